@@ -1,0 +1,134 @@
+#pragma once
+
+#include "store/json_util.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One note: identity, place in the note tree, text, drawing and diagram
+// layers, tags, AI chat history and times.
+//
+// A note is loaded (content holds its text) or unloaded (content is none and
+// only the fields of its index entry are meaningful). Its note file is
+// entity/<id>.json in the data folder; only UUID-shaped ids reach the disk.
+// Times are milliseconds since the epoch; "now" is Clock::now().
+class Entity {
+public:
+    static constexpr qint64 kDefaultHeight = 1258;
+    static constexpr qint64 kDefaultWidth = 880;
+
+    // Arguments of a new note.
+    struct NewOptions {
+        QString id{}; // a fresh version-4 UUID when empty
+        QString title{};
+        QString parent{};
+        qint64 status = 0;
+        bool isSecret = false;
+    };
+
+    // Arguments of update(): every absent member leaves its field alone.
+    // Members are in the order update() applies them.
+    struct Update {
+        std::optional<QString> title{};
+        std::optional<QString> summary{};
+        std::optional<QString> mode{};
+        std::optional<QString> position{};
+        std::optional<QString> content{};
+        std::optional<QStringList> tags{};
+        std::optional<OrderedJson> messages{};
+        std::optional<QStringList> children{};
+        std::optional<QString> parent{};
+        std::optional<QString> askParentId{};
+        std::optional<QString> bgFilePath{};
+        std::optional<QString> mindMapContent{};
+        std::optional<QString> flowChartContent{};
+        std::optional<OrderedJson> paint{};
+        std::optional<qint64> height{};
+        std::optional<qint64> status{};
+        std::optional<bool> isSecret{};
+        std::optional<bool> isShowBg{};
+        std::optional<qint64> width{};
+        std::optional<qint64> createTime{};
+        std::optional<qint64> updateTime{};
+    };
+
+    // A record with every field at its default (unloaded, no id).
+    Entity() = default;
+
+    // A new note: loaded with ten line feeds of text, an empty summary, and
+    // creation and update time now.
+    Entity(const QString& version, const NewOptions& options);
+    explicit Entity(const QString& version);
+
+    // A note built from a stored map (a note file or an index entry). `id`,
+    // `status` and `version` are the caller's; every other field comes from
+    // `obj`. None, with `error` set, when a value has a type the stored forms
+    // do not allow (for example "createTime" as a number, or no "isSecret").
+    [[nodiscard]] static std::optional<Entity> fromMap(const QString& version, const OrderedJson& obj,
+                                                       const QString& id, qint64 status,
+                                                       QString* error = nullptr);
+
+    // Applies the given fields in declaration order, stamping updateTime as the
+    // stored-note rules require; a given updateTime is applied last and wins.
+    void update(const Update& changes);
+
+    // The note-file object, keys in their stored order. Not const: a width of
+    // 0 is written as 880 and the field becomes 880 as well (a height of 0 is
+    // written as 1258 but the field stays 0).
+    [[nodiscard]] OrderedJson toJson();
+
+    // The index-entry object stored under "entityVos" in the index file.
+    [[nodiscard]] OrderedJson toSubJson() const;
+
+    // Writes the note file. Loaded: the whole toJson(). Unloaded: the file on
+    // disk is read, its index fields patched and written back; a missing or
+    // unreadable file is left alone (true). False with `error` for an id that
+    // is not UUID-shaped, a file without a JSON object, or a failed write.
+    bool save(QString* error = nullptr);
+
+    // Deletes the note file; a missing file is no error. False for an id that
+    // is not UUID-shaped or a file that cannot be deleted.
+    bool remove(QString* error = nullptr);
+
+    // Unloads the note: content none, paint empty, diagram layers empty.
+    void clearContent();
+
+    // Whether the text is in memory.
+    [[nodiscard]] bool isLoaded() const { return content.has_value(); }
+
+    // The note file's name relative to the data folder, or none when `id` is
+    // not UUID-shaped.
+    [[nodiscard]] static std::optional<QString> fileNameFor(const QString& id);
+
+    // The summary of `content`: line feeds removed, the first 60 UTF-16 units
+    // kept (never half a surrogate pair), then row prefixes such as "[1|3]"
+    // removed.
+    [[nodiscard]] static QString summaryOf(const QString& content);
+
+    QString id;
+    QString version;
+    qint64 status = 0;
+    QString title;
+    QString summary;
+    std::optional<QString> content;
+    QStringList tags;
+    OrderedJson messages = OrderedJson::array(); // AI chat history: a list of maps
+    QString mode = QStringLiteral("TEXT");
+    QString position = QStringLiteral("0-0");
+    bool isSecret = false;
+    bool isShowBg = false;
+    qint64 height = kDefaultHeight;
+    qint64 width = kDefaultWidth;
+    OrderedJson paint = OrderedJson::array(); // whiteboard strokes, one JSON text each
+    qint64 createTime = 0;
+    qint64 updateTime = 0;
+    bool isExpanded = false; // memory only
+    QStringList children;
+    QString parent;
+    QString askParentId;
+    QString bgFilePath;
+    QString flowChartContent;
+    QString mindMapContent;
+};

@@ -1,0 +1,243 @@
+#include "store/file_functions.h"
+
+#include "store/data_folder.h"
+#include "store/path_guard.h"
+#include "store/store_log.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+std::optional<QByteArray> readAllBytes(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+// Copies `source` to `destination` through a QSaveFile, so the destination is
+// either the old file or the complete copy.
+bool copyFileSafely(const QString& source, const QString& destination) {
+    QFile in(source);
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0) break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+// Moves one file, replacing an existing destination file.
+bool moveOneFile(const QString& source, const QString& destination) {
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(source.toStdString()),
+                            std::filesystem::path(destination.toStdString()), ec);
+    if (!ec) return true;
+    return renameFile(destination, source);
+}
+} // namespace
+
+bool writeAbsoluteFile(const QString& absolutePath, const QByteArray& bytes, QString* error) {
+    QSaveFile file(absolutePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> readAbsoluteText(const QString& absolutePath) {
+    const auto bytes = readAllBytes(absolutePath);
+    if (!bytes) return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> localFile(const QString& name) {
+    const QString root = getLocalPath();
+    if (root.isEmpty()) return std::nullopt;
+    return confinedPath(root, name);
+}
+
+namespace {
+// Like localFile(), but the empty name stands for the data folder itself.
+std::optional<QString> localFolder(const QString& name) {
+    if (name.isEmpty()) {
+        const QString root = getLocalPath();
+        return root.isEmpty() ? std::nullopt : std::optional<QString>(root);
+    }
+    return localFile(name);
+}
+} // namespace
+
+bool writeFile(const QString& name, const QString& text, QString* error) {
+    return writeFileBytes(name, text.toUtf8(), error);
+}
+
+std::optional<QString> tryReadFile(const QString& name) {
+    const auto path = localFile(name);
+    if (!path) return std::nullopt;
+    return readAbsoluteText(*path);
+}
+
+QString readFile(const QString& name) {
+    return tryReadFile(name).value_or(QStringLiteral("Error"));
+}
+
+bool writeFileBytes(const QString& name, const QByteArray& bytes, QString* error) {
+    const auto path = localFile(name);
+    if (!path) {
+        setError(error, QStringLiteral("Refused file name outside the data folder: %1").arg(name));
+        return false;
+    }
+    return writeAbsoluteFile(*path, bytes, error);
+}
+
+std::optional<QByteArray> readImage(const QString& name) {
+    const auto path = localFile(name);
+    if (!path) return std::nullopt;
+    return readAllBytes(*path);
+}
+
+std::optional<QString> saveImage(const QString& fileName, const QByteArray& bytes, QString* error) {
+    if (!isSafeFileName(fileName)) {
+        setError(error, QStringLiteral("Refused attachment name: %1").arg(fileName));
+        return std::nullopt;
+    }
+    if (!writeFileBytes(QStringLiteral("file/") + fileName, bytes, error)) return std::nullopt;
+    return QStringLiteral("{FILE}/") + fileName;
+}
+
+std::optional<QByteArray> readFileAsBytesSync(const QString& absolutePath) {
+    return readAllBytes(absolutePath);
+}
+
+std::optional<QString> checkDir(const QString& name) {
+    const auto path = localFolder(name);
+    if (!path) return std::nullopt;
+    if (!QDir().mkpath(*path) || !QFileInfo(*path).isDir()) return std::nullopt;
+    return *path;
+}
+
+bool checkFile(const QString& name) {
+    const auto path = localFile(name);
+    return path && QFileInfo(*path).isFile();
+}
+
+bool isFileExit(const QString& absolutePath) {
+    return !absolutePath.isEmpty() && QFileInfo(absolutePath).isFile();
+}
+
+bool removeFile(const QString& name, QString* error) {
+    const auto path = localFile(name);
+    if (!path || !QFileInfo(*path).isFile()) return false;
+    QFile file(*path);
+    if (!file.remove()) {
+        setError(error, QStringLiteral("Cannot delete %1: %2").arg(*path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool renameFile(const QString& destination, const QString& source) {
+    if (!copyFileSafely(source, destination)) return false;
+    return QFile::remove(source);
+}
+
+bool copyFile(const QString& destination, const QString& source, bool isJson, QStringList* leftBehind) {
+    bool allMoved = true;
+    const QDir dir(source);
+    if (!dir.exists()) return true;
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const QString target = destination + QLatin1Char('/') + name;
+        const bool isFolder = entry.isDir() && !entry.isSymLink();
+        if (isJson && (isFolder || !name.contains(QLatin1String("db.json")))) continue;
+        if (isFolder) {
+            if (!QDir().mkpath(target) || !copyFile(target, entry.filePath(), false, leftBehind))
+                allMoved = false;
+            continue;
+        }
+        if (!moveOneFile(entry.filePath(), target)) {
+            qCWarning(lcStore) << "Could not move" << entry.filePath() << "to" << target;
+            allMoved = false;
+            if (leftBehind) leftBehind->append(entry.filePath());
+        }
+    }
+    return allMoved;
+}
+
+QStringList readDirList(const QString& name) {
+    QStringList paths;
+    const auto path = localFolder(name);
+    if (!path || !QFileInfo(*path).isDir()) return paths;
+    QDirIterator it(*path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    return paths;
+}
+
+bool deleteDirectoryAndFile(const QString& absolutePath) {
+    if (absolutePath.isEmpty()) return false;
+    const QFileInfo info(absolutePath);
+    if (!info.isDir() || info.isSymLink()) return false;
+    return QDir(absolutePath).removeRecursively();
+}
+
+std::optional<QString> savePathFile(const QString& name, const QString& sourceFile, QString* error) {
+    const auto path = localFile(name);
+    if (!path) {
+        setError(error, QStringLiteral("Refused file name outside the data folder: %1").arg(name));
+        return std::nullopt;
+    }
+    if (QFileInfo::exists(*path)) return std::nullopt;
+    if (!copyFileSafely(sourceFile, *path)) {
+        setError(error, QStringLiteral("Cannot copy %1 to %2").arg(sourceFile, *path));
+        return std::nullopt;
+    }
+    return *path;
+}
+
+std::optional<QString> readPathFile(const QString& absolutePath) {
+    if (!isFileExit(absolutePath)) return std::nullopt;
+    return absolutePath;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// File functions of the data folder. "Relative" names are relative to the data
+// folder (getLocalPath()), with "/" (or "\") between segments, and must stay
+// inside it: an absolute name, a ".." segment, a NUL or a link leading out is
+// refused like a missing file. "Absolute" arguments are complete paths.
+// Reads report failure by value; writes report it through `error`.
+// Every write goes through QSaveFile, so a crash never leaves half a file.
+
+// Absolute path for the relative `name`, or none when it would leave the data
+// folder. Touches nothing on disk.
+[[nodiscard]] std::optional<QString> localFile(const QString& name);
+
+// Replaces the whole file with `text` as UTF-8; creates the file, not its folder.
+bool writeFile(const QString& name, const QString& text, QString* error = nullptr);
+
+// The file's text, or none when missing, unreadable or not valid UTF-8.
+[[nodiscard]] std::optional<QString> tryReadFile(const QString& name);
+
+// The file's text, or the text "Error" on any failure. Prefer tryReadFile():
+// a file may itself hold "Error".
+[[nodiscard]] QString readFile(const QString& name);
+
+// Replaces the whole file with `bytes`; creates the file, not its folder.
+bool writeFileBytes(const QString& name, const QByteArray& bytes, QString* error = nullptr);
+
+// The file's bytes, or none.
+[[nodiscard]] std::optional<QByteArray> readImage(const QString& name);
+
+// Writes `bytes` to file/<fileName> and returns the attachment reference
+// "{FILE}/" + fileName; none when `fileName` is not a plain file name or the
+// write fails. Does not create the "file" folder.
+[[nodiscard]] std::optional<QString> saveImage(const QString& fileName, const QByteArray& bytes,
+                                               QString* error = nullptr);
+
+// The bytes of the file at an absolute path, or none.
+[[nodiscard]] std::optional<QByteArray> readFileAsBytesSync(const QString& absolutePath);
+
+// Makes sure the relative folder exists (with its parents); its absolute path,
+// or none. The empty name stands for the data folder itself.
+[[nodiscard]] std::optional<QString> checkDir(const QString& name);
+
+// Whether the relative file exists.
+[[nodiscard]] bool checkFile(const QString& name);
+
+// Whether a file exists at the absolute path; false for an empty path or a folder.
+[[nodiscard]] bool isFileExit(const QString& absolutePath);
+
+// Deletes the relative file: false when it does not exist (or cannot be
+// deleted, with `error` set), true after deleting it.
+bool removeFile(const QString& name, QString* error = nullptr);
+
+// Moves a file by copying `source` to `destination` (crash-safe) and then
+// deleting `source`; the first failing step ends it. True when both steps
+// succeeded.
+bool renameFile(const QString& destination, const QString& source);
+
+// Moves the entries of folder `source` into folder `destination` (despite the
+// name, a move): files by rename, falling back to renameFile(); subfolders are
+// created and moved recursively. With `isJson` only files whose name contains
+// "db.json" take part. A missing source has no entries. An existing
+// destination file is replaced. Returns true when every entry moved; entries
+// that did not move stay in place and are appended to `leftBehind`.
+bool copyFile(const QString& destination, const QString& source, bool isJson = false,
+              QStringList* leftBehind = nullptr);
+
+// Absolute paths of every file and folder below the relative folder,
+// recursively, links not followed; empty for a missing folder. The empty name
+// lists the whole data folder.
+[[nodiscard]] QStringList readDirList(const QString& name);
+
+// Deletes the folder at the absolute path with everything in it; false when it
+// is missing or cannot be deleted.
+bool deleteDirectoryAndFile(const QString& absolutePath);
+
+// Copies the file at the absolute path `sourceFile` to the relative `name`.
+// None without `error` when `name` already exists; none with `error` when the
+// copy fails; else the copy's absolute path.
+[[nodiscard]] std::optional<QString> savePathFile(const QString& name, const QString& sourceFile,
+                                                  QString* error = nullptr);
+
+// The absolute path itself when a file exists there, else none.
+[[nodiscard]] std::optional<QString> readPathFile(const QString& absolutePath);
+
+// Crash-safe replacement of the file at the absolute path with `bytes`
+// (QSaveFile); does not create the folder.
+bool writeAbsoluteFile(const QString& absolutePath, const QByteArray& bytes, QString* error = nullptr);
+
+// The text of the file at the absolute path, or none when missing, unreadable
+// or not valid UTF-8.
+[[nodiscard]] std::optional<QString> readAbsoluteText(const QString& absolutePath);

@@ -1,0 +1,61 @@
+#include "store/path_guard.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+bool isUuidShaped(const QString& id) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
+    return pattern.match(id).hasMatch();
+}
+
+bool isSafeFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".")) return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1String("..")) && !name.contains(QChar(u'\0'));
+}
+
+QString resolvedPath(const QString& path) {
+    QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    QString existing = absolute;
+    // Walk up to the deepest part that exists, resolve it, re-append the rest.
+    while (!QFileInfo::exists(existing)) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) {
+            existing = QStringLiteral("/");
+            break;
+        }
+        missing.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+    QString base = QFileInfo(existing).canonicalFilePath();
+    if (base.isEmpty()) base = existing;
+    if (missing.isEmpty()) return base;
+    return QDir::cleanPath(base + QLatin1Char('/') + missing.join(QLatin1Char('/')));
+}
+
+bool isSameOrInside(const QString& path, const QString& folder) {
+    const QString p = resolvedPath(path);
+    QString f = resolvedPath(folder);
+    if (p == f) return true;
+    if (!f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
+    return p.startsWith(f);
+}
+
+std::optional<QString> confinedPath(const QString& folder, const QString& relativeName) {
+    QString name = relativeName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(u'\0')))
+        return std::nullopt;
+    const QStringList segments = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.isEmpty()) return std::nullopt;
+    for (const QString& segment : segments) {
+        if (segment == QLatin1String("..") || segment == QLatin1String(".")) return std::nullopt;
+    }
+    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + segments.join(QLatin1Char('/')));
+    if (!isSameOrInside(path, folder) || resolvedPath(path) == resolvedPath(folder)) return std::nullopt;
+    return path;
+}

@@ -1,0 +1,318 @@
+#include "store/data_folder.h"
+#include "store/file_functions.h"
+#include "store/path_guard.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+// Each test gets a fresh temporary Documents folder.
+class TestDataFolder : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_docs;
+
+    QString locatorText() { return QString::fromUtf8(readBytes(locatorFile())); }
+
+private slots:
+    void init() {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+        m_docs = QFileInfo(m_tmp->path()).canonicalFilePath() + "/Documents";
+        QVERIFY(QDir().mkpath(m_docs));
+        setDocumentsFolder(m_docs);
+    }
+    void cleanup() { setDocumentsFolder({}); }
+
+    void firstStartCreatesLocator() {
+        QCOMPARE(getLocalPath(), m_docs + "/kavenda");
+        QCOMPARE(locatorText(), QString(R"({"basePath":")" + m_docs + R"(","dbFile":"db.json"})"));
+    }
+
+    void emptyBasePathIsFilledInKeepingKeyOrder() {
+        writeBytes(m_docs + "/kavenda/base_data.json", R"({"dbFile":"db.json","basePath":"","x":1})");
+        QCOMPARE(loadPath().value_or("<none>"), m_docs + "/kavenda");
+        QCOMPARE(locatorText(), QString(R"({"dbFile":"db.json","basePath":")" + m_docs + R"(","x":1})"));
+    }
+
+    void basePathDecidesDataFolder_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("plain base") << "/x/Notes"
+                                    << "/x/Notes/kavenda";
+        QTest::newRow("base is the data folder") << "/x/Notes/kavenda"
+                                                 << "/x/Notes/kavenda";
+        QTest::newRow("trailing slash") << "/x/Notes/kavenda/"
+                                        << "/x/Notes/kavenda";
+        QTest::newRow("name merely ends in kavenda") << "/x/mykavenda"
+                                                     << "/x/mykavenda/kavenda";
+        QTest::newRow("kavenda in the middle") << "/x/kavenda/sub"
+                                               << "/x/kavenda/sub/kavenda";
+    }
+    void basePathDecidesDataFolder() {
+        QFETCH(QString, base);
+        QFETCH(QString, data);
+        writeBytes(m_docs + "/kavenda/base_data.json",
+                   R"({"basePath":")" + base.toUtf8() + R"(","dbFile":"db.json"})");
+        QCOMPARE(loadPath().value_or("<none>"), data);
+        QVERIFY(updateBasePath());
+        QCOMPARE(getLocalPath(), data);
+    }
+
+    void brokenLocatorFails_data() {
+        QTest::addColumn<QByteArray>("locator");
+        QTest::newRow("not JSON") << QByteArray("{basePath");
+        QTest::newRow("not an object") << QByteArray("[]");
+        QTest::newRow("no basePath") << QByteArray(R"({"dbFile":"db.json"})");
+        QTest::newRow("basePath a number") << QByteArray(R"({"basePath":3})");
+    }
+    void brokenLocatorFails() {
+        QFETCH(QByteArray, locator);
+        writeBytes(m_docs + "/kavenda/base_data.json", locator);
+        QString error;
+        QVERIFY(!loadPath(&error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!modifyStoragePath(m_docs + "/elsewhere", &error));
+        QVERIFY(!QFileInfo::exists(m_docs + "/elsewhere"));
+        QCOMPARE(readBytes(locatorFile()), locator);
+    }
+
+    void fileCenterLiesBesideDataFolder_data() {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("center");
+        QTest::newRow("usual") << "/x/Notes/kavenda"
+                               << "/x/Notes/fileCenter";
+        // Only the last component counts, not the first "/kavenda" in the path.
+        QTest::newRow("kavenda earlier in the path") << "/home/kavenda-user/Documents/kavenda"
+                                                     << "/home/kavenda-user/Documents/fileCenter";
+    }
+    void fileCenterLiesBesideDataFolder() {
+        QFETCH(QString, data);
+        QFETCH(QString, center);
+        QCOMPARE(fileCenterFolderOf(data), center);
+    }
+
+    void readAndWriteByRelativeName() {
+        const QString root = getLocalPath();
+        QCOMPARE(checkDir(""), std::optional<QString>(root));
+        QVERIFY(QFileInfo(root).isDir());
+        QVERIFY(checkDir("entity").has_value());
+        QString error;
+        QVERIFY(writeFile("entity/a.json", QStringLiteral("Grüße"), &error));
+        QCOMPARE(readBytes(root + "/entity/a.json"), QStringLiteral("Grüße").toUtf8());
+        QCOMPARE(readFile("entity/a.json"), QStringLiteral("Grüße"));
+        QVERIFY(checkFile("entity/a.json"));
+        QVERIFY(isFileExit(root + "/entity/a.json"));
+
+        // A file whose text is "Error" is not a failure for the store.
+        QVERIFY(writeFile("entity/b.json", "Error"));
+        QCOMPARE(tryReadFile("entity/b.json"), std::optional<QString>("Error"));
+        QCOMPARE(tryReadFile("entity/none.json"), std::nullopt);
+        QCOMPARE(readFile("entity/none.json"), QStringLiteral("Error"));
+
+        writeBytes(root + "/entity/latin1.json", "caf\xe9");
+        QCOMPARE(readFile("entity/latin1.json"), QStringLiteral("Error"));
+
+        QVERIFY(removeFile("entity/a.json"));
+        QVERIFY(!removeFile("entity/a.json"));
+        QVERIFY(!isFileExit(""));
+        QVERIFY(!isFileExit(root + "/entity")); // a folder is not a file
+    }
+
+    void writeNeedsItsFolder() {
+        QString error;
+        QVERIFY(!writeFile("missing/x.json", "x", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(getLocalPath() + "/missing"));
+    }
+
+    void namesLeavingTheDataFolderAreRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../outside.txt";
+        QTest::newRow("nested parent") << "entity/../../outside.txt";
+        QTest::newRow("backslash parent") << "entity\\..\\..\\outside.txt";
+        QTest::newRow("absolute") << "/tmp/outside.txt";
+        QTest::newRow("empty") << "";
+        QTest::newRow("NUL") << QString("a") + QChar(u'\0') + "b";
+        QTest::newRow("through a link") << "link/outside.txt";
+    }
+    void namesLeavingTheDataFolderAreRefused() {
+        QFETCH(QString, name);
+        const QString root = getLocalPath();
+        QVERIFY(QDir().mkpath(root));
+        QFile::link(m_docs, root + "/link");
+        writeBytes(m_docs + "/outside.txt", "keep");
+        QString error;
+        QVERIFY(!localFile(name));
+        QVERIFY(!writeFile(name, "overwritten", &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(name), QStringLiteral("Error"));
+        QVERIFY(!removeFile(name));
+        QCOMPARE(readBytes(m_docs + "/outside.txt"), QByteArray("keep"));
+    }
+
+    void pathGuard_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("uuid");
+        QTest::addColumn<bool>("safeName");
+        QTest::newRow("uuid") << "3f2504e0-4f89-41d3-9a0c-0305e82c3301" << true << true;
+        QTest::newRow("uuid upper") << "3F2504E0-4F89-41D3-9A0C-0305E82C3301" << true << true;
+        QTest::newRow("uuid with newline") << "3f2504e0-4f89-41d3-9a0c-0305e82c3301\n" << false << true;
+        QTest::newRow("short") << "111111" << false << true;
+        QTest::newRow("traversal") << "../3f2504e0-4f89-41d3-9a0c-0305e82c3301" << false << false;
+        QTest::newRow("dots in name") << "a..b" << false << false;
+        QTest::newRow("backslash") << "a\\b" << false << false;
+        QTest::newRow("dot") << "." << false << false;
+    }
+    void pathGuard() {
+        QFETCH(QString, text);
+        QFETCH(bool, uuid);
+        QFETCH(bool, safeName);
+        QCOMPARE(isUuidShaped(text), uuid);
+        QCOMPARE(isSafeFileName(text), safeName);
+    }
+
+    void saveImageStoresAttachment() {
+        QVERIFY(checkDir("file"));
+        QCOMPARE(saveImage("a.png", "PNG"), std::optional<QString>("{FILE}/a.png"));
+        QCOMPARE(readBytes(getLocalPath() + "/file/a.png"), QByteArray("PNG"));
+        QCOMPARE(readImage("file/a.png"), std::optional<QByteArray>("PNG"));
+        QString error;
+        QVERIFY(!saveImage("../a.png", "PNG", &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void listAndDeleteFolders() {
+        const QString root = getLocalPath();
+        writeBytes(root + "/export/a/b.md", "b");
+        writeBytes(root + "/export/c.md", "c");
+        QStringList list = readDirList("export");
+        list.sort();
+        QCOMPARE(list, (QStringList{root + "/export/a", root + "/export/a/b.md", root + "/export/c.md"}));
+        QVERIFY(readDirList("none").isEmpty());
+        QVERIFY(deleteDirectoryAndFile(root + "/export"));
+        QVERIFY(!QFileInfo::exists(root + "/export"));
+        QVERIFY(!deleteDirectoryAndFile(root + "/export"));
+    }
+
+    void savePathFileKeepsExisting() {
+        writeBytes(m_docs + "/src.pdf", "pdf");
+        QVERIFY(checkDir("file"));
+        QString error;
+        const auto copy = savePathFile("file/x.pdf", m_docs + "/src.pdf", &error);
+        QCOMPARE(copy, std::optional<QString>(getLocalPath() + "/file/x.pdf"));
+        writeBytes(m_docs + "/src.pdf", "other");
+        QVERIFY(!savePathFile("file/x.pdf", m_docs + "/src.pdf", &error));
+        QCOMPARE(readBytes(getLocalPath() + "/file/x.pdf"), QByteArray("pdf"));
+        QCOMPARE(readPathFile(*copy), copy);
+        QVERIFY(!readPathFile(m_docs + "/none"));
+        QCOMPARE(readFileAsBytesSync(*copy), std::optional<QByteArray>("pdf"));
+        QVERIFY(!readFileAsBytesSync(m_docs + "/none"));
+    }
+
+    void renameFileCopiesThenDeletes() {
+        writeBytes(m_docs + "/a.txt", "a");
+        QVERIFY(renameFile(m_docs + "/b.txt", m_docs + "/a.txt"));
+        QVERIFY(!QFileInfo::exists(m_docs + "/a.txt"));
+        QCOMPARE(readBytes(m_docs + "/b.txt"), QByteArray("a"));
+        QVERIFY(!renameFile(m_docs + "/c.txt", m_docs + "/a.txt"));
+        QVERIFY(!QFileInfo::exists(m_docs + "/c.txt"));
+    }
+
+    void moveDataFolder() {
+        const QString old = getLocalPath();
+        writeBytes(old + "/db.json", "{}");
+        writeBytes(old + "/13800000000db.json", "{\"a\":1}");
+        writeBytes(old + "/entity/n1.json", "n1");
+        writeBytes(old + "/file/sub/a.png", "png");
+        writeBytes(old + "/fonts/simfang.ttf", "ttf");
+        writeBytes(old + "/export/keep.md", "keep");
+        writeBytes(m_docs + "/fileCenter/doc.txt", "doc");
+
+        const QString base = m_docs + "/Notes";
+        QString error;
+        QStringList leftBehind;
+        const auto moved = modifyStoragePath(base, &error, &leftBehind);
+        QVERIFY2(moved, qPrintable(error));
+        QCOMPARE(*moved, base + "/kavenda");
+        QVERIFY(leftBehind.isEmpty());
+        QCOMPARE(readBytes(base + "/kavenda/db.json"), QByteArray("{}"));
+        QCOMPARE(readBytes(base + "/kavenda/13800000000db.json"), QByteArray("{\"a\":1}"));
+        QCOMPARE(readBytes(base + "/kavenda/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(readBytes(base + "/kavenda/file/sub/a.png"), QByteArray("png"));
+        QCOMPARE(readBytes(base + "/kavenda/fonts/simfang.ttf"), QByteArray("ttf"));
+        QCOMPARE(readBytes(base + "/fileCenter/doc.txt"), QByteArray("doc"));
+        for (const char* gone : {"/entity", "/file", "/fonts", "/db.json"})
+            QVERIFY2(!QFileInfo::exists(old + gone), gone);
+        QVERIFY(!QFileInfo::exists(m_docs + "/fileCenter"));
+        QCOMPARE(readBytes(old + "/export/keep.md"), QByteArray("keep"));
+        QCOMPARE(locatorText(), QString(R"({"basePath":")" + base + R"(","dbFile":"db.json"})"));
+        QVERIFY(updateBasePath());
+        QCOMPARE(getLocalPath(), base + "/kavenda");
+    }
+
+    void moveOntoCurrentFolderDoesNothing() {
+        const QString old = getLocalPath();
+        writeBytes(old + "/entity/n1.json", "n1");
+        const QString before = locatorText();
+        QCOMPARE(modifyStoragePath(m_docs), std::optional<QString>(old));
+        QCOMPARE(modifyStoragePath(old), std::optional<QString>(old)); // the data folder named directly
+        QCOMPARE(readBytes(old + "/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(locatorText(), before);
+    }
+
+    void moveIntoCurrentFolderIsRefused_data() {
+        QTest::addColumn<QString>("relativeBase");
+        QTest::newRow("inside the data folder") << "kavenda/sub";
+        QTest::newRow("inside entity") << "kavenda/entity";
+        QTest::newRow("inside the file centre") << "fileCenter";
+    }
+    void moveIntoCurrentFolderIsRefused() {
+        QFETCH(QString, relativeBase);
+        const QString old = getLocalPath();
+        writeBytes(old + "/entity/n1.json", "n1");
+        writeBytes(m_docs + "/fileCenter/doc.txt", "doc");
+        const QString before = locatorText();
+        QString error;
+        QVERIFY(!modifyStoragePath(m_docs + "/" + relativeBase, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(old + "/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(readBytes(m_docs + "/fileCenter/doc.txt"), QByteArray("doc"));
+        QCOMPARE(locatorText(), before);
+    }
+
+    void failedMoveKeepsOldData() {
+        const QString old = getLocalPath();
+        writeBytes(old + "/entity/n1.json", "n1");
+        writeBytes(old + "/entity/n2.json", "n2");
+        writeBytes(old + "/fonts/f.ttf", "ttf");
+        // A folder in the way makes n2.json impossible to move.
+        const QString base = m_docs + "/Notes";
+        writeBytes(base + "/kavenda/entity/n2.json/blocker", "x");
+
+        QString error;
+        QStringList leftBehind;
+        const auto moved = modifyStoragePath(base, &error, &leftBehind);
+        QCOMPARE(moved, std::optional<QString>(base + "/kavenda"));
+        QCOMPARE(leftBehind, QStringList{old + "/entity/n2.json"});
+        QCOMPARE(readBytes(old + "/entity/n2.json"), QByteArray("n2"));
+        QCOMPARE(readBytes(base + "/kavenda/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(readBytes(base + "/kavenda/fonts/f.ttf"), QByteArray("ttf"));
+        QVERIFY(QFileInfo::exists(old + "/entity"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataFolder)
+#include "tst_data_folder.moc"

@@ -1,0 +1,415 @@
+#include "store/clock.h"
+#include "store/data_folder.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+#include "store/path_guard.h"
+
+#include <QtTest>
+
+namespace {
+constexpr qint64 kCreated = 1700000000000;
+constexpr qint64 kNow = 1700000099999;
+const QString kId = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+
+QString dump(const OrderedJson& j) {
+    return dumpCompact(j);
+}
+
+OrderedJson parse(const char* text) {
+    return OrderedJson::parse(text);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A loaded note with every field set to something recognisable.
+Entity fullNote() {
+    Entity e("3.5.6", {.id = kId, .title = "Title \"q\"", .parent = "p-1"});
+    e.summary = "Sum";
+    e.content = "# Hi\n\n中文 😀\n";
+    e.tags = {"work", "标签"};
+    e.messages = parse(R"([{"role":"user","content":"hi","t":80.0}])");
+    e.mode = "PAINT";
+    e.isSecret = true;
+    e.isShowBg = false;
+    e.height = 0;
+    e.width = 0;
+    e.paint = parse("[\"{\\\"p\\\":[1,2]}\",\"{\\\"p\\\":[3]}\"]");
+    e.createTime = kCreated;
+    e.updateTime = kNow;
+    e.children = {"c-1", "c-2"};
+    e.askParentId = "3";
+    e.bgFilePath = "{FILE}/bg.pdf";
+    e.flowChartContent = R"({"components":[],"links":[]})";
+    e.mindMapContent = "";
+    return e;
+}
+} // namespace
+
+class TestEntity : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_tmp;
+
+    QString noteFile(const QString& id = kId) { return getLocalPath() + "/entity/" + id + ".json"; }
+
+private slots:
+    void init() {
+        Clock::setNow(kNow);
+        m_tmp = std::make_unique<QTemporaryDir>();
+        setDocumentsFolder(m_tmp->path());
+        QVERIFY(checkDir("entity"));
+    }
+    void cleanup() {
+        Clock::reset();
+        setDocumentsFolder({});
+    }
+
+    void newNoteDefaults() {
+        Entity e("3.5.6");
+        QVERIFY(isUuidShaped(e.id));
+        QCOMPARE(e.id.at(14), QLatin1Char('4')); // version-4 UUID
+        QCOMPARE(e.version, QStringLiteral("3.5.6"));
+        QCOMPARE(e.content, std::optional<QString>(QString(10, '\n')));
+        QCOMPARE(e.summary, QString());
+        QCOMPARE(e.width, 880);
+        QCOMPARE(e.height, 1258);
+        QCOMPARE(e.mode, QStringLiteral("TEXT"));
+        QCOMPARE(e.position, QStringLiteral("0-0"));
+        QCOMPARE(e.createTime, kNow);
+        QCOMPARE(e.updateTime, kNow);
+        QVERIFY(!e.isExpanded);
+
+        Entity named("", {.id = kId, .title = "T", .parent = "p", .status = 1, .isSecret = true});
+        QCOMPARE(named.id, kId);
+        QCOMPARE(named.version, QString());
+        QCOMPARE(named.title, QStringLiteral("T"));
+        QCOMPARE(named.parent, QStringLiteral("p"));
+        QCOMPARE(named.status, 1);
+        QVERIFY(named.isSecret);
+    }
+
+    void summaryRule_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("summary");
+        const QString hundred = QString(50, 'a') + QString(50, 'b');
+        QTest::newRow("long line keeps 60") << hundred << QString(50, 'a') + QString(10, 'b');
+        QTest::newRow("line feeds removed") << "ab\ncd\n\n"
+                                            << "abcd";
+        QTest::newRow("carriage return kept") << "a\r\nb"
+                                              << "a\rb";
+        QTest::newRow("row prefix removed") << "[1|2]Hello"
+                                            << "Hello";
+        QTest::newRow("prefixes anywhere") << "[1|2]a\n[10|3]b"
+                                           << "ab";
+        QTest::newRow("not a prefix") << "[a|2]x[1|]"
+                                      << "[a|2]x[1|]";
+        QTest::newRow("prefix removed after the cut") << QString(55, 'x') + "[1|2]yyyy" << QString(55, 'x');
+        QTest::newRow("prefix cut by the limit") << QString(57, 'x') + "[12|3]" << QString(57, 'x') + "[12";
+        QTest::newRow("emoji never halved") << QString(59, 'x') + "😀" << QString(59, 'x');
+        QTest::newRow("emoji fits") << QString(58, 'x') + "😀z" << QString(58, 'x') + "😀";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void summaryRule() {
+        QFETCH(QString, content);
+        QFETCH(QString, summary);
+        Entity e("3.5.6", {.id = kId});
+        e.update({.summary = "given", .content = content});
+        QCOMPARE(e.summary, summary);
+        QCOMPARE(e.content, std::optional<QString>(content));
+    }
+
+    void stampingRules_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("stamps");
+        QTest::newRow("same title") << "title-same" << false;
+        QTest::newRow("new title") << "title-new" << true;
+        QTest::newRow("content + trailing line feeds") << "content-lf" << false;
+        QTest::newRow("content changed") << "content-new" << true;
+        QTest::newRow("content of an unloaded note") << "content-unloaded" << true;
+        QTest::newRow("summary") << "summary" << false;
+        QTest::newRow("mode") << "mode" << false;
+        QTest::newRow("position") << "position" << false;
+        QTest::newRow("same tags") << "tags-same" << true;
+        QTest::newRow("messages") << "messages" << false;
+        QTest::newRow("same children") << "children-same" << true;
+        QTest::newRow("same parent") << "parent-same" << true;
+        QTest::newRow("askParentId") << "askParentId" << true;
+        QTest::newRow("bgFilePath") << "bgFilePath" << true;
+        QTest::newRow("same mind map") << "mind-same" << false;
+        QTest::newRow("new mind map") << "mind-new" << true;
+        QTest::newRow("same flowchart") << "flow-same" << false;
+        QTest::newRow("new flowchart") << "flow-new" << true;
+        QTest::newRow("same paint") << "paint-same" << true;
+        QTest::newRow("height") << "height" << false;
+        QTest::newRow("same status") << "status-same" << true;
+        QTest::newRow("isSecret") << "isSecret" << false;
+        QTest::newRow("isShowBg") << "isShowBg" << false;
+        QTest::newRow("width") << "width" << false;
+        QTest::newRow("createTime") << "createTime" << false;
+    }
+    void stampingRules() {
+        QFETCH(QString, change);
+        QFETCH(bool, stamps);
+        Clock::setNow(kCreated);
+        Entity e("3.5.6", {.id = kId, .title = "T", .parent = "p"});
+        e.content = "abc";
+        e.tags = {"a"};
+        e.children = {"c"};
+        e.mindMapContent = "m";
+        e.flowChartContent = "f";
+        e.paint = parse(R"(["s"])");
+        Clock::setNow(kNow);
+
+        const QHash<QString, Entity::Update> updates{
+            {"title-same", {.title = "T"}},
+            {"title-new", {.title = "U"}},
+            {"content-lf", {.content = "abc\n\n"}},
+            {"content-new", {.content = "abd"}},
+            {"content-unloaded", {.content = "abc"}},
+            {"summary", {.summary = "s"}},
+            {"mode", {.mode = "FLOW"}},
+            {"position", {.position = "1-1"}},
+            {"tags-same", {.tags = QStringList{"a"}}},
+            {"messages", {.messages = parse("[]")}},
+            {"children-same", {.children = QStringList{"c"}}},
+            {"parent-same", {.parent = "p"}},
+            {"askParentId", {.askParentId = "2"}},
+            {"bgFilePath", {.bgFilePath = ""}},
+            {"mind-same", {.mindMapContent = "m"}},
+            {"mind-new", {.mindMapContent = "n"}},
+            {"flow-same", {.flowChartContent = "f"}},
+            {"flow-new", {.flowChartContent = "g"}},
+            {"paint-same", {.paint = parse(R"(["s"])")}},
+            {"height", {.height = 2000}},
+            {"status-same", {.status = 0}},
+            {"isSecret", {.isSecret = true}},
+            {"isShowBg", {.isShowBg = true}},
+            {"width", {.width = 1000}},
+            {"createTime", {.createTime = 5}},
+        };
+        QVERIFY(updates.contains(change));
+        if (change == "content-unloaded") e.clearContent();
+        e.update(updates.value(change));
+        QCOMPARE(e.updateTime, stamps ? kNow : kCreated);
+    }
+
+    void givenUpdateTimeWins() {
+        Entity e("3.5.6", {.id = kId});
+        e.update({.title = "new", .tags = QStringList{"x"}, .updateTime = 42});
+        QCOMPARE(e.updateTime, 42);
+        e.update({.updateTime = 7});
+        QCOMPARE(e.updateTime, 7);
+    }
+
+    void zeroSizesBecomeDefaults() {
+        Entity e("3.5.6", {.id = kId});
+        e.update({.height = 0, .width = 0});
+        QCOMPARE(e.height, 1258);
+        QCOMPARE(e.width, 880);
+    }
+
+    void toJsonMatchesGolden() {
+        Entity e = fullNote();
+        const QString actual = dump(e.toJson()) + "\n";
+        QCOMPARE(e.width, 880); // written as 880 and the field follows
+        QCOMPARE(e.height, 0);  // written as 1258, the field stays 0
+        const QString golden = QStringLiteral(KAVENDA_STORE_TEST_DATA "/entity_note_file.json");
+        if (qEnvironmentVariableIsSet("KAVENDA_UPDATE_GOLDEN")) {
+            QFile out(golden);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(actual.toUtf8());
+        }
+        QCOMPARE(actual, QString::fromUtf8(readBytes(golden)));
+    }
+
+    void toSubJsonKeysAndForms() {
+        Entity e = fullNote();
+        QCOMPARE(dump(e.toSubJson()),
+                 QStringLiteral(
+                     "{\"id\":\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\",\"version\":\"3.5.6\",\"status\":0,"
+                     "\"title\":\"Title \\\"q\\\"\",\"summary\":\"Sum\",\"isSecret\":true,\"isShowBg\":false,"
+                     R"("tags":["work","标签"],"parent":"p-1","askParentId":"3","children":["c-1","c-2"],)"
+                     "\"createTime\":\"1700000000000\",\"updateTime\":\"1700000099999\"}"));
+    }
+
+    void noteFileRoundTrip() {
+        Entity e = fullNote();
+        const OrderedJson stored = e.toJson();
+        QString error;
+        auto back = Entity::fromMap("3.5.6", stored, kId, 0, &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(dump(back->toJson()), dump(stored));
+        QCOMPARE(back->height, 1258);
+        QCOMPARE(back->paint.size(), 2u);
+        QVERIFY(back->isLoaded());
+    }
+
+    void fromIndexEntryIsUnloaded() {
+        const OrderedJson entry = fullNote().toSubJson();
+        auto e = Entity::fromMap("3.5.6", entry, kId, 1);
+        QVERIFY(e);
+        QVERIFY(!e->isLoaded());
+        QCOMPARE(e->status, 1);
+        QCOMPARE(e->width, 880);
+        QCOMPARE(e->height, 1258);
+        QCOMPARE(e->mode, QStringLiteral("TEXT"));
+        QCOMPARE(e->children, (QStringList{"c-1", "c-2"}));
+    }
+
+    void strictConstruction_data() {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<bool>("readable");
+        // Every row is added to the minimal readable record below.
+        QTest::newRow("minimal") << QByteArray("") << true;
+        QTest::newRow("createTime as number") << QByteArray(R"("createTime":1)") << false;
+        QTest::newRow("createTime not digits") << QByteArray(R"("createTime":"12a")") << false;
+        QTest::newRow("createTime negative") << QByteArray(R"("createTime":"-1")") << false;
+        QTest::newRow("updateTime null") << QByteArray(R"("updateTime":null)") << false;
+        QTest::newRow("isSecret null") << QByteArray(R"("isSecret":null)") << false;
+        QTest::newRow("isShowBg as text") << QByteArray(R"("isShowBg":"true")") << false;
+        QTest::newRow("width as float") << QByteArray(R"("width":880.0)") << false;
+        QTest::newRow("height as text") << QByteArray(R"("height":"1258")") << false;
+        QTest::newRow("width null") << QByteArray(R"("width":null)") << true;
+        QTest::newRow("tags with a number") << QByteArray(R"("tags":["a",1])") << false;
+        QTest::newRow("tags not a list") << QByteArray(R"("tags":"a")") << false;
+        QTest::newRow("messages as a list") << QByteArray(R"("messages":[])") << false;
+        QTest::newRow("messages not JSON") << QByteArray("\"messages\":\"[\"") << false;
+        QTest::newRow("messages an object") << QByteArray(R"("messages":"{}")") << false;
+        QTest::newRow("paint as a list") << QByteArray(R"("paint":["a"])") << false;
+        QTest::newRow("mode as number") << QByteArray(R"("mode":1)") << false;
+        QTest::newRow("position as number") << QByteArray(R"("position":1)") << false;
+        QTest::newRow("children not a list") << QByteArray(R"("children":"a")") << false;
+        QTest::newRow("children of numbers") << QByteArray(R"("children":[1,"b"])") << true;
+        QTest::newRow("title a number") << QByteArray(R"("title":5)") << true;
+    }
+    void strictConstruction() {
+        QFETCH(QByteArray, fields);
+        QFETCH(bool, readable);
+        // Later keys of the same name replace earlier ones when parsed.
+        const QByteArray text =
+            "{\"createTime\":\"1\",\"updateTime\":\"2\",\"isSecret\":false,\"isShowBg\":false" +
+            (fields.isEmpty() ? QByteArray() : "," + fields) + "}";
+        QString error;
+        const auto e = Entity::fromMap("", OrderedJson::parse(text.toStdString()), kId, 0, &error);
+        QCOMPARE(e.has_value(), readable);
+        QCOMPARE(error.isEmpty(), readable);
+    }
+
+    void storedValueForms() {
+        const auto e = Entity::fromMap("",
+                                       parse("{\"summary\":null,\"createTime\":\"1\",\"updateTime\":\"2\","
+                                             R"("isSecret":false,"isShowBg":true,"parent":null,)"
+                                             R"("askParentId":"null","bgFilePath":7,"children":[1,"b"],)"
+                                             "\"content\":\"x\",\"title\":5}"),
+                                       kId, 0);
+        QVERIFY(e);
+        QCOMPARE(e->title, QStringLiteral("5"));
+        QCOMPARE(e->summary, QStringLiteral("null"));
+        QCOMPARE(e->parent, QString());
+        QCOMPARE(e->askParentId, QString());
+        QCOMPARE(e->bgFilePath, QStringLiteral("7"));
+        QCOMPARE(e->children, (QStringList{"1", "b"}));
+        QCOMPARE(e->content, std::optional<QString>("x"));
+        QCOMPARE(e->createTime, 1);
+        QVERIFY(e->isShowBg);
+        QVERIFY(!Entity::fromMap("", parse("[]"), kId, 0));
+    }
+
+    void saveLoadedWritesWholeRecord() {
+        Entity e = fullNote();
+        QString error;
+        QVERIFY2(e.save(&error), qPrintable(error));
+        QCOMPARE(QString::fromUtf8(readBytes(noteFile())), dump(fullNote().toJson()));
+    }
+
+    void saveUnloadedPatchesIndexFields() {
+        QFile f(noteFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"id\":\"x\",\"title\":\"old\",\"content\":\"body\",\"paint\":\"[\\\"s\\\"]\",\"tags\":[],"
+                "\"extra\":80.0,"
+                "\"updateTime\":\"1\",\"flowChartContent\":\"f\"}");
+        f.close();
+
+        Entity e = fullNote();
+        e.clearContent();
+        QVERIFY(!e.isLoaded());
+        QString error;
+        QVERIFY2(e.save(&error), qPrintable(error));
+        QCOMPARE(
+            QString::fromUtf8(readBytes(noteFile())),
+            QStringLiteral(
+                "{\"id\":\"x\",\"title\":\"Title \\\"q\\\"\",\"content\":\"body\",\"paint\":\"[\\\"s\\\"]\","
+                R"("tags":["work","标签"],"extra":80.0,"updateTime":"1700000099999",)"
+                R"("flowChartContent":"f","status":0,"summary":"Sum","isSecret":true,)"
+                R"("isShowBg":false,"parent":"p-1","children":["c-1","c-2"],"askParentId":"3",)"
+                "\"createTime\":\"1700000000000\"}"));
+    }
+
+    void saveUnloadedWithoutFileWritesNothing() {
+        Entity e = fullNote();
+        e.clearContent();
+        QVERIFY(e.save());
+        QVERIFY(!QFileInfo::exists(noteFile()));
+    }
+
+    void saveUnloadedOverNonObjectFails() {
+        QFile f(noteFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[1]");
+        f.close();
+        Entity e = fullNote();
+        e.clearContent();
+        QString error;
+        QVERIFY(!e.save(&error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(noteFile()), QByteArray("[1]"));
+    }
+
+    void idsThatAreNotUuidsNeverBecomePaths_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("traversal") << "../../base_data";
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("empty") << "";
+        QTest::newRow("uuid plus suffix") << kId + "/../x";
+    }
+    void idsThatAreNotUuidsNeverBecomePaths() {
+        QFETCH(QString, id);
+        Entity e("3.5.6");
+        e.id = id;
+        QString error;
+        QVERIFY(!e.save(&error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!e.remove());
+        QVERIFY(!Entity::fileNameFor(id));
+        QVERIFY(readDirList("entity").isEmpty());
+        QVERIFY(QFileInfo::exists(locatorFile()));
+    }
+
+    void removeDeletesNoteFile() {
+        Entity e = fullNote();
+        QVERIFY(e.save());
+        QVERIFY(QFileInfo::exists(noteFile()));
+        QVERIFY(e.remove());
+        QVERIFY(!QFileInfo::exists(noteFile()));
+        QVERIFY(e.remove()); // missing file is no error
+    }
+
+    void clearContentUnloads() {
+        Entity e = fullNote();
+        e.clearContent();
+        QVERIFY(!e.content);
+        QVERIFY(e.paint.empty());
+        QCOMPARE(e.flowChartContent, QString());
+        QCOMPARE(e.mindMapContent, QString());
+        QCOMPARE(e.title, QStringLiteral("Title \"q\""));
+        QCOMPARE(e.messages.size(), 1u);
+        QCOMPARE(e.tags.size(), 2);
+        QCOMPARE(dump(e.toJson()["content"]), QStringLiteral("null"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntity)
+#include "tst_entity.moc"
