@@ -1,0 +1,1 @@
+#include "document/binary_node_position.h"

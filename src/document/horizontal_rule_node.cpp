@@ -1,0 +1,1 @@
+#include "document/horizontal_rule_node.h"

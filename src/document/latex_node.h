@@ -1,0 +1,29 @@
+#pragma once
+
+#include "document/block_node.h"
+
+// A formula: `text` is the source without delimiters; `altText` the delimiter kind ("\(",
+// "\[", "$$") or, once the view's alignment control was used, "l", "r" or "".
+class LatexNode : public BlockNode {
+public:
+    LatexNode(QString altText, QString id, QString text);
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+    const QString& altText() const { return m_altText; }
+    void setAltText(const QString& altText);
+    bool isRight() const { return m_isRight; }
+    void setIsRight(bool isRight);
+
+    QString typeName() const override { return QStringLiteral("LatexNode"); }
+    bool equals(const DocumentNode& other) const override;
+    size_t hashCode() const override;
+
+protected:
+    QString binaryContent() const override { return m_text; }
+
+private:
+    QString m_altText;
+    QString m_text;
+    bool m_isRight = true;
+};

@@ -1,0 +1,1 @@
+#include "document/movement_modifier.h"
