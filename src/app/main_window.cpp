@@ -1,11 +1,118 @@
 #include "app/main_window.h"
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(QStringLiteral("Kavenda"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    resize(1160, 720);
-    setMinimumSize(800, 500);
+#include "app/startup.h"
+#include "app/window_drag_area.h"
+#include "store/preference_store.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *captionButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setFixedSize(40, 28);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+MainWindow::MainWindow(PreferenceStore &prefs, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_prefs(prefs)
+    , m_exit([](int code) { QCoreApplication::exit(code); })
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    // The window itself is white (painted, so the theme's palette still reaches the views).
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    // Title area: drag to move, caption buttons on the right.
+    auto *caption = new WindowDragArea(this);
+    caption->setObjectName(QStringLiteral("windowCaption"));
+    caption->setFixedHeight(30);
+    caption->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(caption);
+    row->setContentsMargins(8, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    auto *minimise = captionButton(QStringLiteral("\u2013"), QStringLiteral("minimiseButton"), caption);
+    auto *maximise = captionButton(QStringLiteral("\u25A1"), QStringLiteral("maximiseButton"), caption);
+    auto *close = captionButton(QStringLiteral("\u2715"), QStringLiteral("closeButton"), caption);
+    row->addWidget(minimise);
+    row->addWidget(maximise);
+    row->addWidget(close);
+    connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(maximise, &QToolButton::clicked, this,
+            [this] { isMaximized() ? showNormal() : showMaximized(); });
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    m_layout->addWidget(caption);
+}
+
+void MainWindow::applyWindowOptions()
+{
+    if (windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized))
+        setWindowState(Qt::WindowNoState);
+    setMinimumSize(kMinimumWindowSize);
+    const QSize size = storedWindowSize(m_prefs).expandedTo(kMinimumWindowSize);
+    resize(size);
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+}
+
+void MainWindow::setContent(QWidget *content)
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content, 1);
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(0xFFFFFFFF));
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    storeWindowSize(m_prefs, width(), height());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Nothing may be lost on close: pending saves go to disk before the program ends.
+    if (m_beforeExit)
+        m_beforeExit();
+    event->accept();
+    if (m_exit)
+        m_exit(0);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit focusGained();
 }

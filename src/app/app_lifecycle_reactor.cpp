@@ -1,0 +1,150 @@
+#include "app/app_lifecycle_reactor.h"
+
+#include "app/app_fonts.h"
+#include "app/my_observer.h"
+#include "app/placeholder_page.h"
+#include "app/router.h"
+#include "app/router_ctrl.h"
+#include "app/theme_applier.h"
+#include "editor/editor_machine.h"
+#include "l10n/language_setting.h"
+#include "l10n/s.h"
+#include "store/device.h"
+#include "store/note_machine.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+bool widthUnrecorded()
+{
+    const QVariant w = Device::info().value(QStringLiteral("width"));
+    if (w.typeId() == QMetaType::QString)
+        return w.toString().isEmpty();
+    bool ok = false;
+    const double d = w.toDouble(&ok);
+    return !ok || d == 0;
+}
+
+} // namespace
+
+const QStringList &AppLifecycleReactor::routeNames()
+{
+    static const QStringList names = {
+        QStringLiteral("/"),         QStringLiteral("/keymap"),  QStringLiteral("/note"),
+        QStringLiteral("/login"),    QStringLiteral("/import"),  QStringLiteral("/export"),
+        QStringLiteral("/avatar"),   QStringLiteral("/info"),    QStringLiteral("/account"),
+        QStringLiteral("/password"), QStringLiteral("/secret"),  QStringLiteral("/settings"),
+        QStringLiteral("/pdf")};
+    return names;
+}
+
+AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues startup, QWidget *parent)
+    : QWidget(parent)
+    , m_machine(machine)
+    , m_startup(std::move(startup))
+    , m_desktopPalette(QGuiApplication::palette())
+{
+    setObjectName(QStringLiteral("appLifecycleReactor"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_router = new Router(this);
+    m_router->setObjectName(QStringLiteral("router"));
+    layout->addWidget(m_router);
+    RouterCtrl::setNavigator(m_router);
+    m_router->addObserver(MyObserver::getInstance(machine));
+
+    rebuild();
+    m_router->pushNamed(QStringLiteral("/"));
+
+    if (machine)
+        connect(machine, &NoteMachine::changed, this, &AppLifecycleReactor::rebuild);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    hideBar();
+            });
+}
+
+AppLifecycleReactor::~AppLifecycleReactor()
+{
+    if (RouterCtrl::navigator() == m_router)
+        RouterCtrl::setNavigator(nullptr);
+}
+
+void AppLifecycleReactor::rebuild()
+{
+    ++m_builds;
+    // The editor state lives as long as this view; a rebuild never replaces it.
+    if (!m_editor)
+        m_editor = std::make_unique<EditorMachine>();
+
+    if (widthUnrecorded()) {
+        const QWidget *top = window();
+        Device::setInfo({{QStringLiteral("dpr"), top->devicePixelRatioF()},
+                         {QStringLiteral("width"), double(top->width())},
+                         {QStringLiteral("height"), double(top->height())},
+                         {QStringLiteral("type"), QStringLiteral("Pc")}});
+    }
+
+    ThemeValues values;
+    if (m_firstBuild || !m_machine) {
+        values = startupThemeValues(m_startup);
+        if (m_machine)
+            m_machine->setDefaultTheme(values.mode, values.style, values.color, values.colorDark,
+                                       values.fontFamily, values.fontSize, values.language,
+                                       values.country);
+        m_firstBuild = false;
+    } else {
+        values = m_machine->themeValues();
+    }
+
+    const double size = themeFontSize(values.language, values.fontSize);
+    const QString family = themeFontFamilyFor(values.fontFamily, m_startup.dataPath,
+                                              &AppFonts::registerFontFile);
+    m_light = themeLight(values.style, values.color, family, size);
+    m_dark = themeDark(values.colorDark, family, size);
+    m_usesDark = useDarkTheme(values.mode, isDarkPalette(m_desktopPalette));
+    const AppTheme &theme = m_usesDark ? m_dark : m_light;
+    if (!m_applied || *m_applied != theme) {
+        applyTheme(*qApp, theme);
+        m_applied = theme;
+    }
+
+    LanguageSetting setting;
+    setting.language = values.language.isEmpty() ? QStringLiteral("system") : values.language;
+    setting.country = values.country;
+    const LocaleId locale = resolveSupportedLocale(requestedLocale(setting, QLocale::system()));
+    if (!m_locale || *m_locale != locale) {
+        S::load(locale);
+        m_locale = locale;
+    }
+    window()->setWindowTitle(S::current().kavenda());
+
+    buildRoutes();
+}
+
+void AppLifecycleReactor::buildRoutes()
+{
+    const bool isPhone = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Phone");
+    Q_UNUSED(isPhone) // handed to the key-map and PDF pages once they exist
+    QHash<QString, Router::PageFactory> routes;
+    NoteMachine *machine = m_machine;
+    for (const QString &name : routeNames()) {
+        routes.insert(name, [name, machine]() -> QWidget * {
+            const bool home = name == QLatin1String("/");
+            return new PlaceholderPage(name, home ? S::current().kavenda() : name,
+                                       home ? machine : nullptr);
+        });
+    }
+    m_router->setRoutes(std::move(routes));
+}
+
+void AppLifecycleReactor::hideBar()
+{
+    if (Device::info().value(QStringLiteral("type")).toString().isEmpty())
+        QTimer::singleShot(1000, this, [this] { hideBar(); });
+}

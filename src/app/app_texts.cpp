@@ -1,0 +1,12 @@
+#include "app/app_texts.h"
+
+#include "l10n/s.h"
+
+QString AppTexts::exampleTitle() const { return S::current().exampleTitle(); }
+QString AppTexts::exampleSub() const { return S::current().exampleSub(); }
+QString AppTexts::exampleNode() const { return S::current().exampleNode(); }
+QString AppTexts::secretTip1() const { return S::current().secretTip1(); }
+QString AppTexts::openFileError() const { return S::current().openFileError(); }
+QString AppTexts::all() const { return S::current().all(); }
+QString AppTexts::fav() const { return S::current().fav(); }
+QString AppTexts::recycle() const { return S::current().recycle(); }

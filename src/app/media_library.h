@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The media player library (libmpv), loaded at run time so that the program starts without it.
+// Audio and video attachments use it through the few entry points resolved here.
+class MediaLibrary
+{
+public:
+    struct Status
+    {
+        bool loaded = false;
+        QString path;  // the file that was tried or loaded
+        QString error; // why loading failed; empty when loaded
+    };
+
+    // Loads the library from LIBMPV_LIBRARY_PATH, or else the system's libmpv.so.2, and checks its
+    // client interface. A missing library is reported in the status and the log, never fatal.
+    static Status initialise();
+    // The status of the last initialise().
+    [[nodiscard]] static const Status &status();
+    // Resolves a symbol of the loaded library; null when the library is not loaded.
+    [[nodiscard]] static void *resolve(const char *symbol);
+};

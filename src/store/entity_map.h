@@ -1,0 +1,62 @@
+#pragma once
+
+#include "store/entity.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The note map: note id → note, iterated in the order the ids were first inserted (the order in
+// which the index file lists its entries). Replacing a note keeps its place.
+class EntityMap
+{
+public:
+    using Ptr = std::shared_ptr<Entity>;
+
+    [[nodiscard]] Ptr value(const QString &id) const { return m_map.value(id); }
+    [[nodiscard]] bool contains(const QString &id) const { return m_map.contains(id); }
+    [[nodiscard]] qsizetype size() const { return m_map.size(); }
+    [[nodiscard]] bool isEmpty() const { return m_map.isEmpty(); }
+
+    void insert(const QString &id, Ptr entity)
+    {
+        auto it = m_map.find(id);
+        if (it != m_map.end()) {
+            *it = std::move(entity);
+            return;
+        }
+        m_map.insert(id, std::move(entity));
+        m_order.append(id);
+    }
+
+    bool remove(const QString &id)
+    {
+        if (!m_map.remove(id))
+            return false;
+        m_order.removeOne(id);
+        return true;
+    }
+
+    void clear()
+    {
+        m_map.clear();
+        m_order.clear();
+    }
+
+    // The ids in insertion order.
+    [[nodiscard]] const QStringList &keys() const { return m_order; }
+
+    // Calls `f(id, note)` for every entry in order.
+    template<typename F>
+    void forEach(F &&f) const
+    {
+        for (const QString &id : m_order)
+            f(id, m_map.value(id));
+    }
+
+private:
+    QHash<QString, Ptr> m_map;
+    QStringList m_order;
+};

@@ -1,0 +1,773 @@
+#include "store/note_machine.h"
+
+#include "store/clock.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/file_functions.h"
+#include "store/note_services.h"
+#include "store/preference_store.h"
+#include "store/store_log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
+
+namespace {
+
+const QString kDbFile = QStringLiteral("db.json");
+const QString kAccountIndexSuffix = QStringLiteral("db.json");
+const QString kTokenCredential = QStringLiteral("user_token");
+const QString kUserPrefix = QStringLiteral("user_");
+
+// The index file is read with an ordered object type that appends keys without searching for an
+// earlier one, so reading an index of many notes stays linear (the ordered map of OrderedJson
+// searches linearly on every insertion). A repeated key is kept twice; lookups find the first.
+template<class Key, class T, class IgnoredLess = std::less<Key>,
+         class Allocator = std::allocator<std::pair<const Key, T>>>
+struct AppendingMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
+{
+    using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
+    using Base::Base;
+    T &operator[](const Key &key)
+    {
+        this->Base::Container::emplace_back(key, T{});
+        return this->Base::Container::back().second;
+    }
+    T &operator[](Key &&key)
+    {
+        this->Base::Container::emplace_back(std::move(key), T{});
+        return this->Base::Container::back().second;
+    }
+};
+using IndexJson = nlohmann::basic_json<AppendingMap>;
+
+template<class Json>
+QString textForm(const Json &value)
+{
+    if (value.is_string())
+        return fromStd(value.template get<std::string>());
+    if (value.is_null())
+        return QStringLiteral("null");
+    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+// The status of a stored record: the integer its text form reads as.
+template<class Json>
+std::optional<qint64> statusOf(const Json &obj)
+{
+    const auto it = obj.find("status");
+    const QString text = it == obj.end() ? QStringLiteral("null") : textForm(*it);
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+template<class Json>
+QString idOf(const Json &obj)
+{
+    const auto it = obj.find("id");
+    if (it == obj.end() || it->is_null())
+        return QString();
+    return textForm(*it);
+}
+
+template<class Json>
+QString versionOf(const Json &obj)
+{
+    const auto it = obj.find("version");
+    if (it == obj.end() || it->is_null())
+        return QString();
+    return textForm(*it);
+}
+
+OrderedJson jsonList(const QStringList &list)
+{
+    OrderedJson array = OrderedJson::array();
+    for (const QString &item : list)
+        array.push_back(toStd(item));
+    return array;
+}
+
+} // namespace
+
+// What a strict read of the index file found. Everything is checked before anything is applied,
+// so a damaged file leaves the store as it was.
+struct NoteMachine::ParsedIndex
+{
+    struct Entry
+    {
+        QString key;
+        QString id;
+        Entity entity;
+    };
+    std::vector<Entry> entries;
+    std::optional<QStringList> foldList, recycleList, favList, allNoteList, deletedList, tagList;
+    std::optional<QString> curEntity, md5key, aiType, codeLanguage;
+    std::optional<bool> isFirstLaunch, isFileAsked, showMenu, showFather, toolMenu;
+    std::optional<qint64> sortRule, lastUpdateTime, bar;
+    QString error;
+
+    // Reads the index text. False, with `error` set, when it cannot be loaded.
+    bool parse(const QString &text)
+    {
+        const IndexJson doc = IndexJson::parse(toStd(text), nullptr, false);
+        if (doc.is_discarded() || !doc.is_object())
+            return fail(QStringLiteral("not a JSON object"));
+        const IndexJson &obj = doc;
+
+        const auto vos = obj.find("entityVos");
+        if (vos == obj.end() || !vos->is_object())
+            return fail(QStringLiteral("\"entityVos\" missing or not an object"));
+        for (auto it = vos->begin(); it != vos->end(); ++it) {
+            if (!it.value().is_object())
+                return fail(QStringLiteral("entry %1 is not an object").arg(fromStd(it.key())));
+            const OrderedJson entry = it.value();
+            const QString id = idOf(entry);
+            const std::optional<qint64> status = statusOf(entry);
+            if (!status)
+                return fail(QStringLiteral("entry %1 has no readable status").arg(fromStd(it.key())));
+            if (id.isEmpty() || (*status != 0 && *status != 1))
+                continue;
+            QString why;
+            std::optional<Entity> e = Entity::fromMap(versionOf(entry), entry, id, *status, &why);
+            if (!e)
+                return fail(QStringLiteral("entry %1: %2").arg(fromStd(it.key()), why));
+            entries.push_back({fromStd(it.key()), id, std::move(*e)});
+        }
+
+        if (!list(obj, "foldList", foldList) || !list(obj, "recycleList", recycleList)
+            || !list(obj, "favList", favList) || !list(obj, "allNoteList", allNoteList)
+            || !list(obj, "deletedList", deletedList) || !list(obj, "tagList", tagList))
+            return false;
+        return string(obj, "curEntity", curEntity) && string(obj, "md5key", md5key)
+            && string(obj, "aiType", aiType) && string(obj, "codeLanguage", codeLanguage)
+            && boolean(obj, "isFirstLaunch", isFirstLaunch)
+            && boolean(obj, "isFileAsked", isFileAsked) && integer(obj, "sortRule", sortRule)
+            && integer(obj, "lastUpdateTime", lastUpdateTime) && integer(obj, "bar", bar)
+            && boolean(obj, "showMenu", showMenu) && boolean(obj, "showFather", showFather)
+            && boolean(obj, "toolMenu", toolMenu);
+    }
+
+private:
+    bool fail(const QString &why)
+    {
+        error = why;
+        return false;
+    }
+    bool wrongType(const char *key, const char *expected)
+    {
+        return fail(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+    }
+    // A list key counts only when its value is not null; the elements' text forms, null elements
+    // skipped.
+    bool list(const IndexJson &obj, const char *key, std::optional<QStringList> &out)
+    {
+        const auto it = obj.find(key);
+        if (it == obj.end() || it->is_null())
+            return true;
+        if (!it->is_array())
+            return wrongType(key, "an array");
+        QStringList values;
+        values.reserve(qsizetype(it->size()));
+        for (const IndexJson &v : *it) {
+            if (v.is_null())
+                continue;
+            values.append(textForm(v));
+        }
+        out = std::move(values);
+        return true;
+    }
+    bool string(const IndexJson &obj, const char *key, std::optional<QString> &out)
+    {
+        const auto it = obj.find(key);
+        if (it == obj.end())
+            return true;
+        if (!it->is_string())
+            return wrongType(key, "a string");
+        out = fromStd(it->get<std::string>());
+        return true;
+    }
+    bool boolean(const IndexJson &obj, const char *key, std::optional<bool> &out)
+    {
+        const auto it = obj.find(key);
+        if (it == obj.end())
+            return true;
+        if (!it->is_boolean())
+            return wrongType(key, "a boolean");
+        out = it->get<bool>();
+        return true;
+    }
+    bool integer(const IndexJson &obj, const char *key, std::optional<qint64> &out)
+    {
+        const auto it = obj.find(key);
+        if (it == obj.end())
+            return true;
+        if (!it->is_number_integer())
+            return wrongType(key, "an integer");
+        out = it->get<qint64>();
+        return true;
+    }
+};
+
+NoteMachine::NoteMachine(QObject *parent)
+    : NoteMachine(Services(), parent)
+{
+}
+
+NoteMachine::NoteMachine(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (!m_services.preferences)
+        m_services.preferences = std::make_shared<PreferenceStore>();
+    if (!m_services.credentials)
+        m_services.credentials = std::make_shared<MemoryCredentialStore>();
+    if (!m_services.cloud)
+        m_services.cloud = std::make_shared<CloudService>();
+    if (!m_services.downloads)
+        m_services.downloads = std::make_shared<NoDownloadQueue>();
+    if (!m_services.texts)
+        m_services.texts = std::make_shared<StoreTexts>();
+
+    foldTypes = {{QStringLiteral("ALL"), QStringLiteral("ALL")},
+                 {QStringLiteral("TAG"), QStringLiteral("TAG")},
+                 {QStringLiteral("FAVOURITE"), QStringLiteral("FAVOURITE")},
+                 {QStringLiteral("RECYCLE"), QStringLiteral("RECYCLE")}};
+    exampleIds = {QStringLiteral("11111111-1111-1111-1111-111111111111"),
+                  QStringLiteral("22222222-2222-2222-2222-222222222222")};
+    exampleTitles = {texts().exampleTitle(), texts().exampleSub()};
+    exampleContents = {texts().exampleNode(), QStringLiteral("\n\n\n\n")};
+    userInfo = {{QStringLiteral("phone"), QString()}};
+    secretTip = texts().secretTip1();
+    // Service addresses are settings; there is no built-in one.
+    siteUrl = preferences().getString(QStringLiteral("site_url")).value_or(QString());
+    fileHostUrl = preferences().getString(QStringLiteral("file_host_url")).value_or(QString());
+
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { writePendingSaves(); });
+
+    // Warm up the locale data used by date formatting once the first frame is up.
+    m_dateFormatTimer.setSingleShot(true);
+    m_dateFormatTimer.setInterval(100);
+    connect(&m_dateFormatTimer, &QTimer::timeout, this, [] {
+        for (const char *name : {"en_US", "zh_CN", "zh_TW"})
+            (void)QLocale(QLatin1String(name)).dateFormat(QLocale::ShortFormat);
+    });
+    m_dateFormatTimer.start();
+
+    if (m_services.autoInit)
+        QTimer::singleShot(0, this, [this] { init(); });
+
+    cloud().initHttp(*this);
+}
+
+NoteMachine::~NoteMachine()
+{
+    flushPendingSaves();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+//
+// init() reads the profile, picks the index file, makes the folders, takes the sync key from the
+// credential store and reads the index strictly. A readable index replaces the lists it names;
+// one that cannot be read is renamed aside and the tree is rebuilt from the note files, which
+// stay untouched. An index that lists no live note gets the two example notes. Then note files
+// missing from the index are adopted, the list rows are built, the current note is loaded and
+// listeners are told; the usage report follows a second later.
+// ---------------------------------------------------------------------------------------------
+
+bool NoteMachine::init()
+{
+    localPath = getLocalPath();
+    if (localPath.isEmpty()) {
+        qCWarning(lcStore) << "no data folder: the note store stays empty";
+        return false;
+    }
+    getUserFromLocal();
+    const QString indexFile = indexFileName();
+    const bool indexExists = checkFile(indexFile);
+    (void)checkDir(QStringLiteral("entity"));
+    (void)checkDir(QStringLiteral("file"));
+    (void)QDir().mkpath(fileCenterFolderOf(localPath));
+
+    md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
+    damagedIndexPath.clear();
+
+    bool damaged = false;
+    std::optional<QString> text;
+    if (indexExists) {
+        text = tryReadFile(indexFile);
+        if (!text) {
+            damaged = true;
+            qCWarning(lcStore) << "index file" << indexFile << "cannot be read";
+        }
+    }
+
+    if (!indexExists || (text && text->isEmpty())) {
+        isFirstLaunch = true;
+    } else if (text) {
+        ParsedIndex parsed;
+        if (!parsed.parse(*text)) {
+            damaged = true;
+            qCWarning(lcStore) << "index file" << indexFile << "is damaged:" << parsed.error;
+        } else {
+            entityVos.clear();
+            for (ParsedIndex::Entry &e : parsed.entries) {
+                auto note = std::make_shared<Entity>(std::move(e.entity));
+                entityVos.insert(e.id, note);
+                if (e.key != e.id)
+                    entityVos.insert(e.key, note);
+            }
+            totalCount = entityVos.size();
+            if (parsed.foldList)
+                foldList = *parsed.foldList;
+            if (parsed.recycleList)
+                recycleList = *parsed.recycleList;
+            if (parsed.favList)
+                favList = *parsed.favList;
+            if (parsed.allNoteList)
+                allNoteList = *parsed.allNoteList;
+            if (parsed.deletedList)
+                deletedList = *parsed.deletedList;
+            if (parsed.tagList)
+                tagList = *parsed.tagList;
+            if (parsed.curEntity) {
+                curEntityId = *parsed.curEntity;
+                curEntity = getEntityDetailById(curEntityId);
+            }
+            if (parsed.md5key && !parsed.md5key->isEmpty()) {
+                // An earlier version kept the sync key in the index: move it to the credential
+                // store and rewrite the index without it.
+                md5key = *parsed.md5key;
+                if (credentials().write(syncKeyCredentialName(indexFile), md5key))
+                    save(QString(), false);
+                else
+                    qCWarning(lcStore) << "the sync key of" << indexFile
+                                       << "could not be moved to the credential store";
+            }
+            if (parsed.aiType && !parsed.aiType->isEmpty())
+                aiType = *parsed.aiType;
+            if (parsed.codeLanguage)
+                codeLanguage = *parsed.codeLanguage;
+            if (parsed.isFirstLaunch)
+                isFirstLaunch = *parsed.isFirstLaunch;
+            if (parsed.isFileAsked)
+                isFileAsked = *parsed.isFileAsked;
+            if (parsed.sortRule)
+                sortRule = *parsed.sortRule;
+            if (parsed.lastUpdateTime)
+                lastUpdateTime = *parsed.lastUpdateTime;
+            if (parsed.bar)
+                bar = *parsed.bar;
+            if (parsed.showMenu)
+                showMenu = *parsed.showMenu;
+            if (parsed.showFather)
+                showFather = *parsed.showFather;
+            if (parsed.toolMenu)
+                toolMenu = *parsed.toolMenu;
+
+            // An index without entries is rebuilt from the note files of its list. The current
+            // note read above is already in the map, so the test is on the file's entries.
+            if (parsed.entries.empty() && !allNoteList.isEmpty())
+                rebuildFromIndexEntries(allNoteList);
+        }
+    }
+
+    if (damaged) {
+        // Keep the damaged file for inspection and rebuild the tree from the note files alone.
+        damagedIndexPath = setAsideDamagedIndex(indexFile);
+        clearAll();
+        md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
+        checkEntityFold();
+        if (allNoteList.isEmpty())
+            createExampleNotes();
+    } else {
+        if (allNoteList.isEmpty())
+            createExampleNotes();
+        checkEntityFold();
+    }
+
+    updateSearchList(allNoteList);
+    if (curEntityId.isEmpty() && !allNoteList.isEmpty())
+        curEntityId = allNoteList.first();
+    curEntity = getEntityDetailById(curEntityId);
+    emit changed();
+    emit loaded();
+    QTimer::singleShot(m_services.analysisDelayMs, this, [this] { cloud().analysis(*this); });
+    return true;
+}
+
+void NoteMachine::rebuildFromIndexEntries(const QStringList &ids)
+{
+    for (const QString &id : ids) {
+        std::shared_ptr<Entity> note = getEntityDetailById(id);
+        if (note && id != curEntityId)
+            note->clearContent();
+    }
+    save();
+}
+
+void NoteMachine::createExampleNotes()
+{
+    localPath = getLocalPath();
+    Entity::NewOptions rootOptions;
+    rootOptions.id = exampleIds.value(0);
+    rootOptions.title = exampleTitles.value(0);
+    auto root = std::make_shared<Entity>(version, rootOptions);
+
+    for (int i = 1; i < exampleIds.size(); ++i) {
+        Entity::NewOptions o;
+        o.id = exampleIds[i];
+        o.title = exampleTitles.value(i);
+        o.parent = root->id;
+        auto child = std::make_shared<Entity>(version, o);
+        Entity::Update u;
+        u.content = exampleContents.value(i);
+        u.height = 2000;
+        child->update(u);
+        allNoteList.append(child->id);
+        root->children.prepend(child->id);
+        entityVos.insert(child->id, child);
+        QString error;
+        if (!child->save(&error))
+            qCWarning(lcStore) << "example note not written:" << error;
+    }
+
+    Entity::Update u;
+    u.content = exampleContents.value(0);
+    u.height = 2000;
+    root->update(u);
+    root->isExpanded = true;
+    foldList.append(root->id);
+    allNoteList.append(root->id);
+    entityVos.insert(root->id, root);
+    curTag.clear();
+    curEntityId = root->id;
+    QString error;
+    if (!root->save(&error))
+        qCWarning(lcStore) << "example note not written:" << error;
+    totalCount = entityVos.size();
+    save();
+}
+
+QString NoteMachine::setAsideDamagedIndex(const QString &indexFile)
+{
+    const std::optional<QString> from = localFile(indexFile);
+    if (!from)
+        return QString();
+    QString to = *from + QStringLiteral(".damaged-") + QString::number(Clock::now());
+    for (int n = 1; QFileInfo::exists(to); ++n)
+        to = *from + QStringLiteral(".damaged-") + QString::number(Clock::now()) + QLatin1Char('-')
+            + QString::number(n);
+    if (!QFile::rename(*from, to)) {
+        qCWarning(lcStore) << "damaged index" << indexFile << "could not be set aside";
+        return QString();
+    }
+    qCWarning(lcStore) << "damaged index set aside as" << QFileInfo(to).fileName();
+    return to;
+}
+
+std::shared_ptr<Entity> NoteMachine::getEntityById(const QString &id) const
+{
+    return entityVos.value(id);
+}
+
+std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool isSwitch)
+{
+    if (id.isEmpty())
+        return nullptr;
+    if (std::shared_ptr<Entity> known = entityVos.value(id); known && known->isLoaded()) {
+        if (isSwitch)
+            known->isExpanded = true;
+        return known;
+    }
+    const std::optional<QString> name = Entity::fileNameFor(id);
+    const std::optional<QString> text = name ? tryReadFile(*name) : std::nullopt;
+    if (!text) {
+        errorTxt = texts().openFileError();
+        if (std::shared_ptr<Entity> listed = entityVos.value(id);
+            listed && (listed->status == 0 || listed->status == 1))
+            errorTxt += QStringLiteral(" entityVos has this entity");
+        return nullptr;
+    }
+    const std::optional<OrderedJson> obj = parseJson(*text);
+    if (!obj || !obj->is_object())
+        return nullptr;
+    const QString fileId = idOf(*obj);
+    const std::optional<qint64> status = statusOf(*obj);
+    if (fileId.isEmpty() || !status || (*status != 0 && *status != 1))
+        return nullptr;
+    std::optional<Entity> entity = Entity::fromMap(versionOf(*obj), *obj, fileId, *status);
+    if (!entity)
+        return nullptr;
+    auto note = std::make_shared<Entity>(std::move(*entity));
+    if (isSwitch)
+        note->isExpanded = true;
+    entityVos.insert(fileId, note);
+    return note;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The index file
+// ---------------------------------------------------------------------------------------------
+
+QString NoteMachine::accountIndexFileName(const QString &account)
+{
+    // Percent-encode everything but letters, digits and a few harmless marks, so that no account
+    // text can name a folder, a device or another file.
+    const QByteArray encoded = QUrl::toPercentEncoding(account, "@+-_", ".~");
+    return QString::fromLatin1(encoded) + QLatin1Char('-') + kAccountIndexSuffix;
+}
+
+QString NoteMachine::syncKeyCredentialName(const QString &indexFile)
+{
+    return QStringLiteral("md5key/") + indexFile;
+}
+
+QString NoteMachine::indexFileName() const
+{
+    const QString phone = userInfo.value(QStringLiteral("phone")).toString();
+    return phone.isEmpty() ? kDbFile : accountIndexFileName(phone);
+}
+
+OrderedJson NoteMachine::toJson() const
+{
+    OrderedJson o = OrderedJson::object();
+    o["version"] = toStd(version);
+    o["aiType"] = toStd(aiType);
+    o["codeLanguage"] = toStd(codeLanguage);
+    o["isFirstLaunch"] = isFirstLaunch;
+    o["isFileAsked"] = isFileAsked;
+    o["language"] = toStd(language);
+    o["sortRule"] = sortRule;
+    o["totalCount"] = totalCount;
+    o["curEntity"] = toStd(curEntityId);
+    o["lastUpdateTime"] = lastUpdateTime;
+    o["foldList"] = jsonList(foldList);
+    o["recycleList"] = jsonList(recycleList);
+    o["favList"] = jsonList(favList);
+    o["allNoteList"] = jsonList(allNoteList);
+    o["deletedList"] = jsonList(deletedList);
+    o["tagList"] = jsonList(tagList);
+    o["bar"] = bar;
+    o["showMenu"] = showMenu;
+    o["toolMenu"] = toolMenu;
+    o["showFather"] = showFather;
+    // The note map's keys are unique, so entries are appended without the ordered map's linear
+    // duplicate check (which would make saving a large index quadratic).
+    OrderedJson vos = OrderedJson::object();
+    auto &entries = static_cast<OrderedJson::object_t::Container &>(vos.get_ref<OrderedJson::object_t &>());
+    entries.reserve(size_t(entityVos.size()));
+    entityVos.forEach([&entries](const QString &key, const std::shared_ptr<Entity> &note) {
+        if (note)
+            entries.emplace_back(toStd(key), note->toSubJson());
+    });
+    o["entityVos"] = std::move(vos);
+    return o;
+}
+
+void NoteMachine::save(const QString &path, bool shouldUpdate)
+{
+    if (shouldUpdate)
+        lastUpdateTime = Clock::now();
+    const QString target = path.isEmpty() ? indexFileName() : path;
+    // The text is the index as it is now; a pending write of the same file is replaced.
+    QByteArray text = QByteArray::fromStdString(
+        toJson().dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+    for (auto &pending : m_pendingSaves) {
+        if (pending.first == target) {
+            pending.second = std::move(text);
+            m_saveTimer.start(m_services.saveDelayMs);
+            return;
+        }
+    }
+    m_pendingSaves.append({target, std::move(text)});
+    m_saveTimer.start(m_services.saveDelayMs);
+}
+
+bool NoteMachine::writeIndexText(const QString &path, const QByteArray &text)
+{
+    QString error;
+    if (!writeFileBytes(path, text, &error)) {
+        qCWarning(lcStore) << "index file" << path << "not written:" << error;
+        return false;
+    }
+    return true;
+}
+
+void NoteMachine::writePendingSaves()
+{
+    flushPendingSaves();
+}
+
+bool NoteMachine::flushPendingSaves()
+{
+    m_saveTimer.stop();
+    bool ok = true;
+    // Take the queue first: a write never re-enters, but keep the loop safe against new saves.
+    while (!m_pendingSaves.isEmpty()) {
+        const auto [path, text] = m_pendingSaves.takeFirst();
+        ok = writeIndexText(path, text) && ok;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clean-up and small setters
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::cleanAllData()
+{
+    if (userInfo.value(QStringLiteral("phone")).toString().isEmpty())
+        return;
+    const QString accountFile = indexFileName();
+    for (const QStringList *list : {&allNoteList, &recycleList}) {
+        for (const QString &id : *list) {
+            if (std::shared_ptr<Entity> note = entityVos.value(id))
+                note->remove();
+        }
+    }
+    clearAll();
+    clearFiles();
+    save(accountFile);
+    credentials().remove(syncKeyCredentialName(accountFile));
+    userInfo.insert(QStringLiteral("phone"), QString());
+    setUserInfo(userInfo);
+    QTimer::singleShot(0, this, [this] { init(); });
+}
+
+void NoteMachine::clearAll()
+{
+    favList.clear();
+    foldList.clear();
+    searchList.clear();
+    recycleList.clear();
+    deletedList.clear();
+    allNoteList.clear();
+    tagList.clear();
+    entityVos.clear();
+    totalCount = 0;
+    curEntityId.clear();
+    curEntity.reset();
+    md5key.clear();
+}
+
+bool NoteMachine::clearFiles()
+{
+    return deleteDirectoryAndFile(localPath + QStringLiteral("/file"));
+}
+
+void NoteMachine::refresh()
+{
+    emit changed();
+}
+
+void NoteMachine::setLocalPath(const QString &path)
+{
+    if (path == localPath)
+        return;
+    localPath = path;
+    emit changed();
+}
+
+void NoteMachine::setIsFirstLaunch()
+{
+    isFirstLaunch = false;
+    save();
+}
+
+void NoteMachine::setCodeLanguage(const QString &languageName)
+{
+    if (languageName == codeLanguage)
+        return;
+    codeLanguage = languageName;
+    save();
+}
+
+void NoteMachine::setErrorTxt()
+{
+    errorTxt.clear();
+}
+
+void NoteMachine::setMainPage(const QString &page)
+{
+    if (page != mainPage)
+        mainPage = page;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Profile and credentials
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::getUserFromLocal()
+{
+    QVariantMap info;
+    info.insert(QStringLiteral("phone"), QString());
+    PreferenceStore &prefs = preferences();
+    for (const QString &key : prefs.keys()) {
+        if (!key.startsWith(kUserPrefix) || key == kTokenCredential)
+            continue;
+        info.insert(key.mid(kUserPrefix.size()), prefs.getString(key).value_or(QString()));
+    }
+    // A token left in the preference store by an earlier version moves to the credential store.
+    // When the credential store cannot take it, it stays where it was (not lost) and is used.
+    std::optional<QString> token;
+    if (const std::optional<QString> legacy = prefs.getString(kTokenCredential)) {
+        if (legacy->isEmpty() || credentials().write(kTokenCredential, *legacy)) {
+            prefs.remove(kTokenCredential);
+            prefs.sync();
+        } else {
+            token = legacy;
+        }
+    }
+    if (!token)
+        token = credentials().read(kTokenCredential);
+    info.insert(QStringLiteral("token"), token.value_or(QString()));
+    userInfo = info;
+    emit changed();
+}
+
+void NoteMachine::setUserInfo(const QVariantMap &info)
+{
+    PreferenceStore &prefs = preferences();
+    for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
+        if (it.key() == QLatin1String("token")) {
+            const QString token = it.value().toString();
+            if (token.isEmpty())
+                credentials().remove(kTokenCredential);
+            else
+                credentials().write(kTokenCredential, token);
+            continue;
+        }
+        const QString key = kUserPrefix + it.key();
+        switch (it.value().typeId()) {
+        case QMetaType::Bool:
+            prefs.setBool(key, it.value().toBool());
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            prefs.setInt(key, it.value().toLongLong());
+            break;
+        default:
+            prefs.setString(key, it.value().toString());
+            break;
+        }
+    }
+    prefs.sync();
+}
+
+void NoteMachine::setMd5key(const QString &key)
+{
+    md5key = key;
+    credentials().write(syncKeyCredentialName(indexFileName()), key);
+}
+
+void NoteMachine::clearMd5key()
+{
+    md5key.clear();
+    credentials().remove(syncKeyCredentialName(indexFileName()));
+}

@@ -1,0 +1,363 @@
+#pragma once
+
+#include "store/app_theme.h"
+#include "store/entity.h"
+#include "store/entity_map.h"
+#include "store/json_util.h"
+#include "store/note_list_row.h"
+#include "store/search_field_controller.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CloudService;
+class CredentialStore;
+class DownloadQueue;
+class PreferenceStore;
+class StoreTexts;
+
+// The app-wide state of the notes: the note map, the ordered id lists of the tree and the views,
+// the current note, the settings kept in the index file, the theme choices and the user profile.
+//
+// Views read the public fields and listen to changed(); every change goes through the methods,
+// which notify when the Part of the program that owns them says so. The store writes the index
+// file ("db.json", or the account index file of a signed-in account) and the note files itself.
+//
+// The class is split by topic over several source files: note_machine.cpp (construction, loading,
+// the index file, settings), note_machine_theme.cpp (theme settings and fonts),
+// note_machine_tree.cpp (the note tree) and note_machine_lists.cpp (the note list).
+class NoteMachine : public QObject
+{
+    Q_OBJECT
+public:
+    // What the store works with. Null members get a default: the user's preference store, an
+    // in-memory credential store, a cloud service that does nothing, no downloads, English texts.
+    struct Services
+    {
+        std::shared_ptr<PreferenceStore> preferences;
+        std::shared_ptr<CredentialStore> credentials;
+        std::shared_ptr<CloudService> cloud;
+        std::shared_ptr<DownloadQueue> downloads;
+        std::shared_ptr<StoreTexts> texts;
+        // Delay of the usage report after loading (ms).
+        int analysisDelayMs = 1000;
+        // Delay before a pending index write runs (ms); saves within it are merged.
+        int saveDelayMs = 0;
+        // Delay of the removal of list rows whose note has gone (ms).
+        int staleRowDelayMs = 1500;
+        // false: the constructor does not start init(); the caller does (tests).
+        bool autoInit = true;
+    };
+
+    explicit NoteMachine(QObject *parent = nullptr);
+    explicit NoteMachine(Services services, QObject *parent = nullptr);
+    ~NoteMachine() override;
+
+    // ---- loading and the index file ----
+
+    // Loads the store from the data folder (see note_machine.cpp for the order of steps).
+    // Returns false when the store could not be loaded at all (no data folder).
+    bool init();
+    // Saves the index to `path` (relative to the data folder; empty: the index file of the current
+    // account). With `shouldUpdate` the index's update time is stamped first. The text is taken
+    // now; the write runs shortly after, a newer pending save of the same file replacing an older
+    // one. Writes are atomic and never interleave.
+    void save(const QString &path = QString(), bool shouldUpdate = true);
+    // Writes every pending index save now. False when a write failed.
+    bool flushPendingSaves();
+    [[nodiscard]] bool hasPendingSaves() const { return !m_pendingSaves.isEmpty(); }
+    // The index file's object.
+    [[nodiscard]] OrderedJson toJson() const;
+
+    // The index file of the current account: "db.json", or the account index file.
+    [[nodiscard]] QString indexFileName() const;
+    // The account index file of `account` (the "phone" of the profile), in a file-name-safe form.
+    [[nodiscard]] static QString accountIndexFileName(const QString &account);
+    // The credential-store key of the sync key of `indexFile`.
+    [[nodiscard]] static QString syncKeyCredentialName(const QString &indexFile);
+
+    // The note of `id` from the note map, or none; never reads the disk.
+    [[nodiscard]] std::shared_ptr<Entity> getEntityById(const QString &id) const;
+    // The note with its content loaded (read from its file when needed), or none.
+    std::shared_ptr<Entity> getEntityDetailById(const QString &id, bool isSwitch = false);
+
+    // Removes the local notes, attachments and index of the signed-in account, then loads "db.json".
+    void cleanAllData();
+    // Empties the lists and the note map; neither saves nor notifies.
+    void clearAll();
+    // Deletes the attachments folder.
+    bool clearFiles();
+
+    void refresh();
+    void setLocalPath(const QString &path);
+    void setIsFirstLaunch();
+    void setCodeLanguage(const QString &language);
+    void setErrorTxt();
+    void setMainPage(const QString &page);
+
+    // ---- profile and credentials ----
+
+    // Fills userInfo from the preference store ("user_" + field) and the login token from the
+    // credential store. A token left in the preference store by an earlier version is moved.
+    void getUserFromLocal();
+    // Stores the profile: every field under "user_" + field name, the login token in the
+    // credential store only.
+    void setUserInfo(const QVariantMap &info);
+    // Sets the sync key of the current index file (kept in the credential store).
+    void setMd5key(const QString &key);
+    void clearMd5key();
+
+    // ---- theme settings ----
+
+    void setThemeLanguage(const QString &language, const QString &country);
+    void setThemeMode(ThemeMode mode);
+    void setThemeStyle(const QString &style);
+    void setThemeColor(const QColor &color);
+    void setThemeColorDark(const QColor &color);
+    void setThemeFontFamily(const QString &family);
+    void setThemeFontSize(double size);
+    // Sets the eight theme fields at once; writes nothing and does not notify.
+    void setDefaultTheme(ThemeMode mode, const QString &style, const std::optional<QColor> &color,
+                         const std::optional<QColor> &colorDark, const QString &family, double size,
+                         const QString &language, const QString &country);
+    [[nodiscard]] ThemeValues themeValues() const;
+    // Makes sure the font file of `family` is in the data folder's "fonts" folder, downloading it
+    // from the file host when missing. Calls `done` once, with success and the file's path.
+    void downloadFontFromUrl(const QString &family, std::function<void(bool, const QString &)> done);
+    // The path of the font file of `family` in the data folder.
+    [[nodiscard]] QString fontFilePath(const QString &family) const;
+
+    // ---- tree and lists (note_machine_tree.cpp, note_machine_lists.cpp) ----
+
+    // Adopts note files that the index does not list.
+    void checkEntityFold();
+    // Rebuilds the list rows from `ids`, newest first.
+    void updateSearchList(const QStringList &ids);
+    void sortSearchList();
+
+    // ---- Tree operations (note_machine_tree.cpp) ----
+    // Notes are named by id. Server calls go through cloud() and their results are ignored.
+
+    // Delays of the deferred tree steps in ms; tests shorten them.
+    struct TreeDelays
+    {
+        int upload = 100;    // upload of a new or copied note and of a command-line PDF
+        int renumber = 1000; // renumbering of a sibling list after a move
+    };
+    TreeDelays treeDelays;
+
+    // Creates a note and makes it current. `position` -1 makes a root note; any other value a
+    // child of `parentId` (nothing happens when that note cannot be read). `tag` goes on the note
+    // only, not into tagList. Does not notify: callers re-initialise the editor.
+    void addEntity(int position, const QString &parentId = QString(), const QString &tag = QString(),
+                   const QString &title = QString());
+    // Creates a root note with the background reference `background` (may be empty); returns its
+    // id. Neither switches to it nor notifies; the index is saved after the upload step.
+    QString addEntitySimple(const QString &background, const QString &title);
+    // Imports a Markdown or text file as a new note (root, or last child of `parentId`). Returns
+    // the new id, or an empty text when the file or the parent cannot be read or nothing could be
+    // written. Neither saves the index nor notifies.
+    QString importFile(const QString &path, const QString &parentId = QString());
+    // Opens a file named on the command line: "md" and "txt" (exactly, lower case) are imported,
+    // "pdf" becomes the background of a new note. The new note's id becomes curEntityId; none for
+    // a missing file, another extension or a failure.
+    std::optional<QString> openFileDirect(const QString &path);
+    // Copies the attachment at `path` into the data folder's "file" folder under a fresh name;
+    // returns its reference (name, "||" size when given, "||" cloud address when the cloud gives
+    // one), or an empty text when the source cannot be read.
+    QString saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize = std::nullopt);
+    // Copies a note ("-copy" title, end of the source's sibling list) and makes the copy current
+    // without notifying. None when the source cannot be read.
+    std::shared_ptr<Entity> copyEntity(const QString &id);
+    // Moves note `id`: without `to` to the front of the root list; with `isChild` to the end of
+    // `to`'s children; otherwise right below `to`. Onto its own parent it becomes the first child.
+    // Refused (false, nothing changed) into the note's own subtree or when the note, the target
+    // or the target's parent cannot be read.
+    bool moveEntity(const QString &id, const QString &to = QString(), bool isChild = false);
+    // Renumbers a sibling list ("0", "1", ...) after treeDelays.renumber ms, as the list stands
+    // then: the root list when `ownerId` is empty, else the children of that note.
+    void updateIndex(const QString &ownerId);
+    // Moves a note to the recycle bin; with `deleteChildren` its descendants too, each as a note
+    // of its own. Does not notify by itself.
+    void deleteEntity(const QString &id, bool deleteChildren = false);
+    void deleteChildrenEntity(const QStringList &ids);
+    // Restores a note of the recycle bin as the last root note.
+    void recycleEntity(const QString &id);
+    // Removes a note for good: its file, and its id from every list and children list.
+    void deleteEntityForever(const QString &id, bool needApi = true, bool needRefresh = true);
+    // Empties the recycle bin.
+    void clearRecycle();
+    // Makes a note current (an empty id: the first live note) and, unlike switchEntityOnly, shows
+    // all notes again and clears the tag. The previous current note is unloaded. Do not notify.
+    void switchEntity(const QString &id);
+    void switchEntityOnly(const QString &id = QString());
+    // The ancestors of the current note, root-most first, as {"title", "id"} maps.
+    [[nodiscard]] QList<QVariantMap> getEntityPath() const;
+    [[nodiscard]] QList<QVariantMap> getPath(QList<QVariantMap> list, const Entity &note) const;
+    // Flips the expand flag of a tree row and notifies.
+    void onToggleFold(const QString &id);
+
+    // ---- Lists, sorting, search and tags (note_machine_lists.cpp) ----
+
+    // After an autosave: when the first row is another note, rebuild all notes and notify.
+    void updateSearchListAfterChange(const QString &id);
+    // Refreshes titles and summaries of the rows in place; rows whose note has gone are dropped
+    // a little later.
+    void updateSearchListWithoutChange();
+    // "ALL", "TAG", "FAVOURITE" or "RECYCLE"; rebuilds the rows and notifies when it changes.
+    // A filter change supersedes a running search.
+    void setCurFoldType(const QString &type);
+    // The caption of the note list.
+    [[nodiscard]] QString curFoldText() const;
+    // Sorts `ids` in place by sortRule and returns it.
+    QStringList &sortFolderList(QStringList &ids) const;
+    // Sets the sort rule, re-sorts the root list, saves the index and notifies.
+    void setSortRule(qint64 rule);
+    // Searches the live notes: a tag equal to the query (ignoring case), else (unless `isTag`)
+    // the title, summary, text and diagram data holding it. An empty query shows all notes.
+    // Note files are read on a worker thread; rows arrive on this thread. A search asked for
+    // while one runs replaces any waiting one and runs when the running one ends, whose results
+    // are then dropped, so the list always ends with the newest query's rows.
+    void search(const QString &query, bool isTag = false);
+    // The search field's text, made on first use.
+    SearchFieldController *searchController();
+    void clearSearch();
+    void setCurTag(const QString &tag);
+    void addTag(const QString &tag);
+    // Drops `tag` from tagList when no live note carries it any more.
+    void removeTag(const QString &tag);
+    // Takes `tag` off every live note and out of tagList.
+    void removeCurTag(const QString &tag);
+    void toggleFav(const QString &id);
+    // Sets the password-access flag on a note and its whole subtree; saves the note files only.
+    void setToSecret(const QString &id, bool value);
+    void setChangeCurRefresh();
+    void switchMenu(std::optional<bool> isShow = std::nullopt);
+    void switchBar(std::optional<qint64> bar = std::nullopt);
+    void switchToolMenu();
+
+    // ---- services ----
+
+    [[nodiscard]] PreferenceStore &preferences() const { return *m_services.preferences; }
+    [[nodiscard]] CredentialStore &credentials() const { return *m_services.credentials; }
+    [[nodiscard]] CloudService &cloud() const { return *m_services.cloud; }
+    [[nodiscard]] DownloadQueue &downloads() const { return *m_services.downloads; }
+    [[nodiscard]] const StoreTexts &texts() const { return *m_services.texts; }
+
+    // ---- state ----
+
+    EntityMap entityVos;
+    QStringList allNoteList;
+    QStringList foldList;
+    QStringList recycleList;
+    QStringList favList;
+    QStringList deletedList;
+    QStringList tagList;
+    QList<NoteListRow> searchList;
+    qint64 totalCount = 0;
+    QString curEntityId;
+    std::shared_ptr<Entity> curEntity;
+    qint64 lastUpdateTime = 0;
+    QString version = QStringLiteral("3.5.6");
+    QString localPath;
+    QString errorTxt;
+    bool isFirstLaunch = true;
+    bool isFileAsked = false;
+    QString md5key;
+    QString aiType = QStringLiteral("DeepSeek-R1");
+    QString codeLanguage = QStringLiteral("dart");
+    qint64 sortRule = 0;
+    qint64 bar = 2;
+    bool showMenu = true;
+    bool toolMenu = true;
+    bool showFather = true;
+    QString curFoldType = QStringLiteral("ALL");
+    QMap<QString, QString> foldTypes;
+    QString curTag;
+    bool changeCurRefresh = false;
+    bool isSearching = false;
+    QStringList exampleIds;
+    QStringList exampleTitles;
+    QStringList exampleContents;
+    QVariantMap userInfo;
+
+    // Shell state.
+    QString mainPage = QStringLiteral("/");
+    bool isKeyboardShow = false;
+    double keyboardHeight = 0.0;
+
+    // Theme choices.
+    ThemeMode themeMode = ThemeMode::System;
+    QString themeStyle = QStringLiteral("light");
+    std::optional<QColor> themeColor;
+    std::optional<QColor> themeColorDark;
+    QString fontFamily = QStringLiteral("msyh");
+    double fontSize = 16.0;
+    QString language;
+    QString country;
+
+    // Cloud account state (owned by the cloud subsystem).
+    QString secretTip;
+    QString siteUrl;
+    QString fileHostUrl;
+    QString accessKeyId;
+    QString accessKeySecret;
+    bool isUpdating = false;
+
+    // File centre state (owned by the file centre).
+    bool isFileCenter = false;
+    QString fileCenterFolder;
+    QVariantMap fileCenterMap;
+    QVariantMap fileManagerMap;
+    bool isFileCenterBusy = false;
+    qint64 fileCenterBarToRestore = 0;
+
+    // Relation graph state (owned by the workspace).
+    bool isRelationBusy = false;
+    QVariantList relationRows;
+    QVariantMap relationVertices;
+    QVariantMap relationEdges;
+
+    // Where the damaged index was put aside by the last init(), empty when none.
+    QString damagedIndexPath;
+
+signals:
+    void changed();
+    // The store finished loading (after the closing notification of init()).
+    void loaded();
+
+private:
+    struct ParsedIndex;
+    bool writeIndexText(const QString &path, const QByteArray &text);
+    void writePendingSaves();
+    void createExampleNotes();
+    void rebuildFromIndexEntries(const QStringList &ids);
+    QString setAsideDamagedIndex(const QString &indexFile);
+    void scheduleStaleRowRemoval(const QString &id);
+
+    // ---- Tree operations and lists: private (note_machine_tree.cpp, note_machine_lists.cpp) ----
+    struct SearchRun;
+    void switchTo(const QString &id, bool showAllNotes);
+    [[nodiscard]] bool isInSubtreeOf(const QString &rootId, const QString &id) const;
+    void purgeFromLists(const QString &id);
+    void startSearch(const QString &query, bool isTag);
+    void finishSearch();
+    std::shared_ptr<SearchRun> m_searchRun;
+    std::optional<QPair<QString, bool>> m_pendingSearch;
+    SearchFieldController *m_searchController = nullptr;
+
+    Services m_services;
+    QTimer m_saveTimer;
+    QTimer m_dateFormatTimer;
+    // Relative path → index text waiting to be written, in the order of the first request.
+    QList<QPair<QString, QByteArray>> m_pendingSaves;
+};

@@ -1,0 +1,407 @@
+// Note list operations of NoteMachine.
+
+#include "store/note_machine.h"
+
+#include "store/file_functions.h"
+#include "store/note_search.h"
+#include "store/note_services.h"
+#include "store/note_sort.h"
+#include "store/path_guard.h"
+#include "store/store_log.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <utility>
+
+// One search in flight (see "Search" below).
+struct NoteMachine::SearchRun
+{
+    QStringList ids; // the notes tested, in the order of allNoteList
+    std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
+    QFutureWatcher<QList<bool>> watcher;
+    bool superseded = false;
+
+    ~SearchRun() { cancel->store(true); }
+};
+
+// Rebuilds the rows of the note list from `ids` (all notes, the recycle bin or the favourites),
+// newest first. An id without a note, or whose note carries another id, is dropped from the list
+// of all notes and the note map a little later.
+void NoteMachine::updateSearchList(const QStringList &ids)
+{
+    searchList.clear();
+    if (ids.isEmpty())
+        return;
+    searchList.reserve(ids.size());
+    for (const QString &id : ids) {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note) {
+            scheduleStaleRowRemoval(id);
+            continue;
+        }
+        if (note->id != id)
+            scheduleStaleRowRemoval(id);
+        searchList.append({note->id, note->title, note->summary, note->isSecret, note->updateTime});
+    }
+    sortSearchList();
+}
+
+void NoteMachine::sortSearchList()
+{
+    sortRowsByUpdateTime(searchList);
+}
+
+void NoteMachine::scheduleStaleRowRemoval(const QString &id)
+{
+    QTimer::singleShot(m_services.staleRowDelayMs, this, [this, id] {
+        allNoteList.removeAll(id);
+        entityVos.remove(id);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filters and captions
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::updateSearchListAfterChange(const QString &id)
+{
+    if (searchList.isEmpty() || searchList.first().id == id)
+        return;
+    updateSearchList(allNoteList);
+    emit changed();
+}
+
+void NoteMachine::updateSearchListWithoutChange()
+{
+    for (NoteListRow &row : searchList) {
+        if (const std::shared_ptr<Entity> note = entityVos.value(row.id)) {
+            row.title = note->title;
+            row.summary = note->summary;
+            continue;
+        }
+        const QString id = row.id;
+        QTimer::singleShot(m_services.staleRowDelayMs, this, [this, id] {
+            searchList.removeIf([&id](const NoteListRow &r) { return r.id == id; });
+        });
+    }
+}
+
+void NoteMachine::setCurFoldType(const QString &type)
+{
+    if (type == curFoldType || !foldTypes.contains(type))
+        return;
+    curFoldType = type;
+    // The new filter's rows replace whatever a running or waiting search would show.
+    m_pendingSearch.reset();
+    if (m_searchRun) {
+        m_searchRun->superseded = true;
+        m_searchRun->cancel->store(true);
+    }
+    if (type == QLatin1String("ALL"))
+        updateSearchList(allNoteList);
+    else if (type == QLatin1String("RECYCLE"))
+        updateSearchList(recycleList);
+    else if (type == QLatin1String("FAVOURITE"))
+        updateSearchList(favList);
+    emit changed();
+}
+
+QString NoteMachine::curFoldText() const
+{
+    if (curFoldType == QLatin1String("TAG") && !curTag.isEmpty())
+        return QLatin1Char('#') + curTag;
+    if (curFoldType == QLatin1String("FAVOURITE"))
+        return texts().fav();
+    if (curFoldType == QLatin1String("RECYCLE"))
+        return texts().recycle();
+    return texts().all();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting the tree
+// ---------------------------------------------------------------------------------------------
+
+QStringList &NoteMachine::sortFolderList(QStringList &ids) const
+{
+    QList<FolderSortItem> items;
+    items.reserve(ids.size());
+    for (const QString &id : ids) {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note) {
+            items.append(FolderSortItem{});
+            continue;
+        }
+        items.append(FolderSortItem{true, note->title, note->askParentId, !note->children.isEmpty(),
+                                    note->updateTime, note->createTime});
+    }
+    sortFolderItems(ids, items, int(sortRule));
+    return ids;
+}
+
+void NoteMachine::setSortRule(qint64 rule)
+{
+    sortRule = rule;
+    sortFolderList(foldList);
+    save();
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search
+//
+// How it works: this thread copies what the rules look at (tags, title, summary, and the text
+// and diagram data of loaded notes; the strings are shared, not duplicated) and hands the copies
+// to a worker thread. The worker applies the rules, reading the files of unloaded notes, touches
+// nothing else, and hands back one flag per note. The rows are then built here, from the note map
+// as it is at that moment, in the order of allNoteList and sorted newest first. So the UI thread
+// neither waits for the disk nor lower-cases thousands of texts.
+//
+// One search runs at a time. A search asked for meanwhile waits as the one pending search (a
+// newer one replaces it) and cancels the running scan; when the running search ends, its
+// results are dropped and the pending one runs. A filter change drops both.
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::search(const QString &query, bool isTag)
+{
+    if (m_searchRun) {
+        m_pendingSearch = qMakePair(query, isTag);
+        m_searchRun->cancel->store(true);
+        return;
+    }
+    if (query.isEmpty()) {
+        updateSearchList(allNoteList);
+        emit changed();
+        return;
+    }
+    startSearch(query, isTag);
+}
+
+void NoteMachine::startSearch(const QString &query, bool isTag)
+{
+    auto run = std::make_shared<SearchRun>();
+    m_searchRun = run;
+    isSearching = true;
+    searchList.clear();
+    emit changed();
+
+    // Copies of what the rules look at; the strings are shared, not duplicated.
+    QList<SearchCandidate> candidates;
+    candidates.reserve(allNoteList.size());
+    const QStringList ids = allNoteList;
+    for (const QString &id : ids) {
+        std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note)
+            note = getEntityDetailById(id);
+        if (!note)
+            continue;
+        SearchCandidate c{id, note->tags, note->title, note->summary, note->content, {}, {}};
+        if (note->isLoaded()) {
+            c.mindMapContent = note->mindMapContent;
+            c.flowChartContent = note->flowChartContent;
+        }
+        candidates.append(std::move(c));
+        run->ids.append(id);
+    }
+
+    SearchOptions options;
+    options.lowerQuery = query.toLower();
+    options.isTag = isTag;
+    options.entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
+    options.threads = qMax(1, QThread::idealThreadCount() - 1);
+
+    auto promise = std::make_shared<QPromise<QList<bool>>>();
+    connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishSearch(); });
+    run->watcher.setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, candidates = std::move(candidates), options, cancel = run->cancel] {
+            promise->start();
+            promise->addResult(matchCandidates(candidates, options, cancel.get()));
+            promise->finish();
+        });
+}
+
+void NoteMachine::finishSearch()
+{
+    const std::shared_ptr<SearchRun> run = std::exchange(m_searchRun, nullptr);
+    if (!run)
+        return;
+    // This runs inside the watcher's finished() signal: keep the watcher alive until control is
+    // back in the event loop.
+    QTimer::singleShot(0, this, [run] {});
+    isSearching = false;
+
+    if (m_pendingSearch) {
+        const auto [query, isTag] = *std::exchange(m_pendingSearch, std::nullopt);
+        search(query, isTag);
+        return;
+    }
+    if (run->superseded) {
+        emit changed();
+        return;
+    }
+
+    QSet<QString> matched;
+    const QFuture<QList<bool>> future = run->watcher.future();
+    if (future.resultCount() > 0) {
+        const QList<bool> hits = future.result();
+        for (qsizetype i = 0; i < hits.size() && i < run->ids.size(); ++i) {
+            if (hits.at(i))
+                matched.insert(run->ids.at(i));
+        }
+    }
+
+    QList<NoteListRow> rows;
+    for (const QString &id : std::as_const(allNoteList)) {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note)
+            continue;
+        if (matched.contains(id))
+            rows.append({note->id, note->title, note->summary, note->isSecret, note->updateTime});
+        // After a search only the current note keeps its content in memory.
+        if (id != curEntityId && note != curEntity && note->isLoaded())
+            note->clearContent();
+    }
+    sortRowsByUpdateTime(rows);
+    searchList = std::move(rows);
+    emit changed();
+}
+
+SearchFieldController *NoteMachine::searchController()
+{
+    if (!m_searchController)
+        m_searchController = new SearchFieldController(this);
+    return m_searchController;
+}
+
+void NoteMachine::clearSearch()
+{
+    searchController()->clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tags, favourites, password access
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::setCurTag(const QString &tag)
+{
+    curTag = tag;
+    search(tag, true);
+}
+
+void NoteMachine::addTag(const QString &tag)
+{
+    if (!tagList.contains(tag))
+        tagList.append(tag);
+    emit changed();
+}
+
+void NoteMachine::removeTag(const QString &tag)
+{
+    if (!tagList.contains(tag))
+        return;
+    const bool carried = std::any_of(allNoteList.cbegin(), allNoteList.cend(), [&](const QString &id) {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        return note && note->tags.contains(tag);
+    });
+    if (!carried)
+        tagList.removeAll(tag);
+    emit changed();
+}
+
+void NoteMachine::removeCurTag(const QString &tag)
+{
+    const QStringList ids = allNoteList;
+    for (const QString &id : ids) {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note || !note->tags.contains(tag))
+            continue;
+        Entity::Update u;
+        u.tags = note->tags;
+        u.tags->removeOne(tag);
+        note->update(u);
+        QString error;
+        if (!note->save(&error))
+            qCWarning(lcStore) << "note" << id << "not written:" << error;
+        cloud().docTagApi(*this, id, tag, 2);
+    }
+    tagList.removeAll(tag);
+    save();
+    emit changed();
+}
+
+void NoteMachine::toggleFav(const QString &id)
+{
+    const bool isFav = !favList.contains(id);
+    if (isFav)
+        favList.prepend(id);
+    else
+        favList.removeAll(id);
+    cloud().favDocApi(*this, id, isFav);
+    if (curFoldType == QLatin1String("FAVOURITE"))
+        updateSearchList(favList);
+    emit changed();
+    save();
+}
+
+void NoteMachine::setToSecret(const QString &id, bool value)
+{
+    // Children first, then the note; a damaged tree that loops is walked once.
+    QSet<QString> seen;
+    std::function<void(const QString &)> apply = [&](const QString &noteId) {
+        const std::shared_ptr<Entity> note = entityVos.value(noteId);
+        if (!note || seen.contains(noteId))
+            return;
+        seen.insert(noteId);
+        const QStringList children = note->children;
+        for (const QString &child : children)
+            apply(child);
+        Entity::Update u;
+        u.isSecret = value;
+        note->update(u);
+        QString error;
+        if (!note->save(&error))
+            qCWarning(lcStore) << "note" << noteId << "not written:" << error;
+    };
+    apply(id);
+}
+
+void NoteMachine::setChangeCurRefresh()
+{
+    changeCurRefresh = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pane switches
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::switchMenu(std::optional<bool> isShow)
+{
+    showMenu = isShow.value_or(!showMenu);
+    emit changed();
+    save();
+}
+
+void NoteMachine::switchBar(std::optional<qint64> newBar)
+{
+    if (newBar)
+        bar = *newBar;
+    else
+        bar = bar == 2 ? 1 : 2;
+    emit changed();
+    save();
+}
+
+void NoteMachine::switchToolMenu()
+{
+    toolMenu = !toolMenu;
+    emit changed();
+    save();
+}

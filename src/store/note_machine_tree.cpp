@@ -1,0 +1,700 @@
+// Note tree operations of NoteMachine.
+
+#include "store/note_machine.h"
+
+#include "store/clock.h"
+#include "store/file_functions.h"
+#include "store/note_services.h"
+#include "store/path_guard.h"
+#include "store/store_log.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+// Adopts note files that the index does not list: a live note joins the list of all notes (and the
+// root list when it has no parent), a recycled one the recycle bin. Runs once while loading.
+void NoteMachine::checkEntityFold()
+{
+    const QStringList paths = readDirList(QStringLiteral("entity"));
+    if (paths.isEmpty())
+        return;
+    QSet<QString> listed(allNoteList.cbegin(), allNoteList.cend());
+    QSet<QString> inRoot(foldList.cbegin(), foldList.cend());
+    QSet<QString> recycled(recycleList.cbegin(), recycleList.cend());
+    bool changedIndex = false;
+    for (const QString &path : paths) {
+        const QString fileName = QFileInfo(path).fileName();
+        const QString id = fileName.section(QLatin1Char('.'), 0, 0);
+        // Only note files reach the disk under a UUID-shaped name; anything else is not a note.
+        if (listed.contains(id) || !isUuidShaped(id))
+            continue;
+        // A note the index already keeps in the recycle bin would change nothing here; reading
+        // its file would only load its content, so it is skipped.
+        if (recycled.contains(id)) {
+            if (const std::shared_ptr<Entity> known = entityVos.value(id); known && known->status == 1)
+                continue;
+        }
+        const std::shared_ptr<Entity> note = getEntityDetailById(id);
+        if (!note)
+            continue;
+        if (note->status == 0) {
+            allNoteList.append(id);
+            listed.insert(id);
+            if (note->parent.isEmpty() && !inRoot.contains(id)) {
+                foldList.append(id);
+                inRoot.insert(id);
+            }
+            changedIndex = true;
+        } else if (note->status == 1 && !recycled.contains(id)) {
+            recycleList.append(id);
+            recycled.insert(id);
+            changedIndex = true;
+        }
+    }
+    totalCount = allNoteList.size();
+    if (changedIndex)
+        save();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating notes
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+const QString kNewNoteContent = QString(10, QLatin1Char('\n'));
+
+// A rough page height for imported text: one line of the default font per line of text, plus
+// the page margins; never less than the default page.
+qint64 pageHeightFor(const QString &content)
+{
+    constexpr qint64 kLineHeight = 30;
+    constexpr qint64 kMargins = 200;
+    const qint64 lines = content.count(QLatin1Char('\n')) + 1;
+    return qMax(Entity::kDefaultHeight, lines * kLineHeight + kMargins);
+}
+
+// The extension of a path's file name: the text after its last "."; empty without one.
+QString extensionOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+void saveNote(Entity &note)
+{
+    QString error;
+    if (!note.save(&error))
+        qCWarning(lcStore) << "note" << note.id << "not written:" << error;
+}
+
+} // namespace
+
+void NoteMachine::addEntity(int position, const QString &parentId, const QString &tag,
+                            const QString &title)
+{
+    std::shared_ptr<Entity> parent;
+    if (position != -1) {
+        // A child needs a parent that can be read; no caller asks otherwise.
+        if (parentId.isEmpty() || !isUuidShaped(parentId))
+            return;
+        parent = entityVos.value(parentId);
+        if (!parent)
+            parent = getEntityDetailById(parentId);
+        if (!parent)
+            return;
+    }
+
+    Entity::NewOptions options;
+    options.title = title;
+    options.parent = parent ? parent->id : QString();
+    options.isSecret = parent ? parent->isSecret : false;
+    auto note = std::make_shared<Entity>(version, options);
+    if (!tag.isEmpty())
+        note->tags.append(tag);
+
+    if (!parent) {
+        foldList.append(note->id);
+        note->askParentId = QString::number(foldList.size());
+    } else {
+        parent->children.append(note->id);
+        note->askParentId = QString::number(parent->children.size());
+        saveNote(*parent);
+        entityVos.insert(parent->id, parent);
+    }
+
+    allNoteList.append(note->id);
+    saveNote(*note);
+    entityVos.insert(note->id, note);
+
+    switchEntity(note->id);
+    save();
+
+    const QString id = note->id;
+    QTimer::singleShot(treeDelays.upload, this, [this, id] { cloud().getDockNewApi(*this, id); });
+}
+
+QString NoteMachine::addEntitySimple(const QString &background, const QString &title)
+{
+    Entity::NewOptions options;
+    options.title = title;
+    auto note = std::make_shared<Entity>(version, options);
+    if (!background.isEmpty())
+        note->bgFilePath = background;
+
+    foldList.append(note->id);
+    allNoteList.append(note->id);
+    entityVos.insert(note->id, note);
+    totalCount = entityVos.size();
+    saveNote(*note);
+
+    const QString id = note->id;
+    QTimer::singleShot(treeDelays.upload, this, [this, id] {
+        cloud().getDockNewApi(*this, id);
+        save();
+    });
+    return id;
+}
+
+QString NoteMachine::importFile(const QString &path, const QString &parentId)
+{
+    std::optional<QString> text = readAbsoluteText(path);
+    if (!text)
+        return QString();
+
+    std::shared_ptr<Entity> parent;
+    if (!parentId.isEmpty()) {
+        if (!isUuidShaped(parentId))
+            return QString();
+        parent = getEntityDetailById(parentId);
+        if (!parent)
+            return QString();
+    }
+
+    text->remove(QChar(0x200B));
+    text->replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
+    text->replace(QStringLiteral("\r\n"), QStringLiteral("\n\n"));
+
+    Entity::NewOptions options;
+    options.title = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    options.parent = parent ? parent->id : QString();
+    auto note = std::make_shared<Entity>(version, options);
+    Entity::Update u;
+    u.content = *text + kNewNoteContent;
+    u.height = pageHeightFor(*u.content);
+    note->update(u);
+
+    QString error;
+    if (!note->save(&error)) {
+        qCWarning(lcStore) << "imported note not written:" << error;
+        return QString();
+    }
+    if (!allNoteList.contains(note->id))
+        allNoteList.append(note->id);
+    entityVos.insert(note->id, note);
+
+    if (!parent) {
+        if (!foldList.contains(note->id))
+            foldList.append(note->id);
+    } else {
+        parent->children.append(note->id);
+        parent->updateTime = Clock::now();
+        saveNote(*parent);
+    }
+    return note->id;
+}
+
+std::optional<QString> NoteMachine::openFileDirect(const QString &path)
+{
+    if (!isFileExit(path))
+        return std::nullopt;
+    // Compared exactly: "PDF" or "MD" are not taken.
+    const QString extension = extensionOf(path);
+
+    if (extension == QLatin1String("md") || extension == QLatin1String("txt")) {
+        const QString id = importFile(path);
+        if (id.isEmpty())
+            return std::nullopt;
+        curEntityId = id;
+        return id;
+    }
+
+    if (extension == QLatin1String("pdf")) {
+        const QString reference = saveWithoutUploadFile(path);
+        if (reference.isEmpty())
+            return std::nullopt;
+        const QString id = addEntitySimple(QStringLiteral("{FILE}/") + reference,
+                                           QFileInfo(path).fileName());
+        curEntityId = id;
+        QTimer::singleShot(treeDelays.upload, this, [this, reference] {
+            cloud().upLoadFile(*this, reference, QStringLiteral("pdf"));
+        });
+        return id;
+    }
+    return std::nullopt;
+}
+
+QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize)
+{
+    if (!isFileExit(path) || !checkDir(QStringLiteral("file")))
+        return QString();
+    // The stored name is ours: a fresh UUID with the source's extension, kept only when it is a
+    // plain name segment.
+    QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString extension = extensionOf(path);
+    if (!extension.isEmpty() && isSafeFileName(extension))
+        name += QLatin1Char('.') + extension;
+
+    QString error;
+    if (!savePathFile(QStringLiteral("file/") + name, path, &error)) {
+        qCWarning(lcStore) << "attachment not copied:" << error;
+        return QString();
+    }
+    QString reference = name;
+    if (fileSize)
+        reference += QStringLiteral("||") + QString::number(*fileSize);
+    const QString address = cloud().attachmentCloudAddress(*this, name);
+    if (!address.isEmpty())
+        reference += QStringLiteral("||") + address;
+    return reference;
+}
+
+std::shared_ptr<Entity> NoteMachine::copyEntity(const QString &id)
+{
+    const std::shared_ptr<Entity> source = getEntityDetailById(id);
+    if (!source)
+        return nullptr;
+
+    // The copy joins the source's sibling list; when that parent cannot be read the copy becomes
+    // a root note instead of a note that no list shows.
+    std::shared_ptr<Entity> parent;
+    if (!source->parent.isEmpty()) {
+        parent = entityVos.value(source->parent);
+        if (!parent)
+            parent = getEntityDetailById(source->parent);
+    }
+
+    Entity::NewOptions options;
+    options.title = source->title + QStringLiteral("-copy");
+    options.parent = parent ? parent->id : QString();
+    options.isSecret = source->isSecret;
+    auto copy = std::make_shared<Entity>(version, options);
+    Entity::Update u;
+    u.content = source->content.value_or(QString());
+    u.paint = source->paint;
+    u.height = source->height;
+    u.width = source->width;
+    u.flowChartContent = source->flowChartContent;
+    u.mindMapContent = source->mindMapContent;
+    u.bgFilePath = source->bgFilePath;
+    u.tags = source->tags;
+    copy->update(u);
+
+    if (!parent) {
+        foldList.append(copy->id);
+    } else {
+        parent->children.append(copy->id);
+        parent->updateTime = Clock::now();
+        saveNote(*parent);
+    }
+
+    allNoteList.append(copy->id);
+    entityVos.insert(copy->id, copy);
+    totalCount = entityVos.size();
+    saveNote(*copy);
+    save();
+
+    const QString copyId = copy->id;
+    QTimer::singleShot(treeDelays.upload, this, [this, copyId] { cloud().getDockNewApi(*this, copyId); });
+
+    curEntityId = copy->id;
+    curEntity = copy;
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving and renumbering
+// ---------------------------------------------------------------------------------------------
+
+bool NoteMachine::isInSubtreeOf(const QString &rootId, const QString &id) const
+{
+    // Walks from `id` up its chain of parents; a damaged chain that loops ends the walk.
+    QSet<QString> seen;
+    QString current = id;
+    while (!current.isEmpty() && !seen.contains(current)) {
+        if (current == rootId)
+            return true;
+        seen.insert(current);
+        const std::shared_ptr<Entity> note = entityVos.value(current);
+        if (!note)
+            return false;
+        current = note->parent;
+    }
+    return false;
+}
+
+// How it works: every note the move will write is looked up first, so a move whose target, or
+// the target's parent, cannot be read is refused before the note leaves its old place. Only then
+// is the note detached (root list or old parent's children), its parent cleared, and attached at
+// the new place, whose sibling list is renumbered a second later.
+bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChild)
+{
+    if (!isUuidShaped(id))
+        return false;
+    std::shared_ptr<Entity> note = entityVos.value(id);
+    if (!note)
+        note = getEntityDetailById(id);
+    if (!note)
+        return false;
+
+    std::shared_ptr<Entity> to;
+    if (!toId.isEmpty()) {
+        if (!isUuidShaped(toId))
+            return false;
+        to = entityVos.value(toId);
+        if (!to)
+            to = getEntityDetailById(toId);
+        if (!to || isInSubtreeOf(id, toId))
+            return false;
+    }
+
+    // Onto its own parent: first among its siblings.
+    if (to && note->parent == to->id) {
+        to->children.removeAll(id);
+        to->children.prepend(id);
+        to->updateTime = Clock::now();
+        saveNote(*to);
+        save();
+        emit changed();
+        updateIndex(to->id);
+        return true;
+    }
+
+    // Below a note that is not a root note: that note's parent must be readable.
+    std::shared_ptr<Entity> targetParent;
+    if (to && !isChild && !to->parent.isEmpty()) {
+        if (!isUuidShaped(to->parent))
+            return false;
+        targetParent = getEntityDetailById(to->parent);
+        if (!targetParent)
+            return false;
+        // Reading the parent may have replaced `to` in the note map; keep working on the live one.
+        if (std::shared_ptr<Entity> live = entityVos.value(to->id))
+            to = live;
+    }
+
+    // Detach.
+    if (note->parent.isEmpty()) {
+        foldList.removeAll(id);
+    } else if (std::shared_ptr<Entity> oldParent = getEntityDetailById(note->parent)) {
+        oldParent->children.removeAll(id);
+        oldParent->updateTime = Clock::now();
+        saveNote(*oldParent);
+        if (targetParent && targetParent->id == oldParent->id)
+            targetParent = oldParent;
+        if (to && to->id == oldParent->id)
+            to = oldParent;
+    }
+    // Reading the old parent may have replaced the note or the target; keep the live ones.
+    if (std::shared_ptr<Entity> live = entityVos.value(id))
+        note = live;
+    if (to) {
+        if (std::shared_ptr<Entity> live = entityVos.value(to->id))
+            to = live;
+    }
+    Entity::Update detach;
+    detach.parent = QString();
+    note->update(detach);
+
+    // Attach.
+    if (!to) {
+        if (!foldList.contains(id))
+            foldList.prepend(id);
+        updateIndex(QString());
+    } else if (isChild) {
+        if (!to->children.contains(id))
+            to->children.append(id);
+        to->updateTime = Clock::now();
+        saveNote(*to);
+        updateIndex(to->id);
+        Entity::Update attach;
+        attach.parent = to->id;
+        note->update(attach);
+    } else if (!targetParent) {
+        const qsizetype at = foldList.indexOf(to->id);
+        foldList.insert(at < 0 ? 0 : at + 1, id);
+        updateIndex(QString());
+    } else {
+        const qsizetype at = targetParent->children.indexOf(to->id);
+        targetParent->children.insert(at < 0 ? 0 : at + 1, id);
+        targetParent->updateTime = Clock::now();
+        Entity::Update attach;
+        attach.parent = targetParent->id;
+        note->update(attach);
+        saveNote(*targetParent);
+        updateIndex(targetParent->id);
+    }
+
+    saveNote(*note);
+    cloud().updateExtraApi(*this, id, QStringLiteral("parent"), note->parent);
+    save();
+    emit changed();
+    return true;
+}
+
+void NoteMachine::updateIndex(const QString &ownerId)
+{
+    QTimer::singleShot(treeDelays.renumber, this, [this, ownerId] {
+        QStringList list;
+        if (ownerId.isEmpty()) {
+            list = foldList;
+        } else if (const std::shared_ptr<Entity> owner = entityVos.value(ownerId)) {
+            list = owner->children;
+        } else {
+            return;
+        }
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const std::shared_ptr<Entity> note = entityVos.value(list.at(i));
+            const QString position = QString::number(i);
+            if (!note || note->askParentId == position)
+                continue;
+            Entity::Update u;
+            u.askParentId = position;
+            note->update(u);
+            saveNote(*note);
+            cloud().updateExtraApi(*this, note->id, QStringLiteral("askParentId"), position);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recycle bin
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
+{
+    std::shared_ptr<Entity> note = entityVos.value(id);
+    if (!note)
+        note = getEntityDetailById(id);
+    if (!note)
+        return;
+    const QStringList tags = note->tags;
+    const QStringList children = note->children;
+
+    if (!note->parent.isEmpty()) {
+        if (const std::shared_ptr<Entity> parent = entityVos.value(note->parent)) {
+            Entity::Update u;
+            u.children = parent->children;
+            u.children->removeAll(id);
+            parent->update(u);
+            saveNote(*parent);
+        }
+    }
+    foldList.removeAll(id);
+
+    if (!recycleList.contains(id))
+        recycleList.prepend(id);
+    allNoteList.removeAll(id);
+
+    for (const QString &tag : tags)
+        removeTag(tag);
+    favList.removeAll(id);
+
+    Entity::Update u;
+    u.parent = QString();
+    u.children = QStringList();
+    u.tags = QStringList();
+    u.status = 1;
+    note->update(u);
+    saveNote(*note);
+
+    if (deleteChildren && !children.isEmpty())
+        deleteChildrenEntity(children);
+
+    updateSearchList(allNoteList);
+
+    if (id == curEntityId) {
+        curEntityId = searchList.isEmpty() ? QString() : searchList.first().id;
+        curEntity = getEntityDetailById(curEntityId);
+    }
+
+    save();
+    cloud().deleteDocApi(*this, id, true);
+}
+
+void NoteMachine::deleteChildrenEntity(const QStringList &ids)
+{
+    for (const QString &id : ids) {
+        if (entityVos.contains(id))
+            deleteEntity(id, true);
+    }
+}
+
+void NoteMachine::recycleEntity(const QString &id)
+{
+    const std::shared_ptr<Entity> note = entityVos.value(id);
+    if (!note)
+        return;
+    for (const QString &tag : note->tags) {
+        if (!tagList.contains(tag))
+            tagList.append(tag);
+    }
+    if (!foldList.contains(id))
+        foldList.append(id);
+    if (!allNoteList.contains(id))
+        allNoteList.append(id);
+    recycleList.removeAll(id);
+
+    Entity::Update u;
+    u.status = 0;
+    note->update(u);
+    saveNote(*note);
+    save();
+
+    setCurFoldType(QStringLiteral("ALL"));
+    updateSearchList(allNoteList);
+    emit changed();
+    cloud().deleteDocApi(*this, id, false);
+}
+
+// Takes a note removed for good out of every list that could still name it, so that no list,
+// children list or current-note field is left pointing at it.
+void NoteMachine::purgeFromLists(const QString &id)
+{
+    recycleList.removeAll(id);
+    favList.removeAll(id);
+    allNoteList.removeAll(id);
+    foldList.removeAll(id);
+    entityVos.forEach([this, &id](const QString &key, const std::shared_ptr<Entity> &note) {
+        if (!note || key != note->id || !note->children.contains(id))
+            return;
+        Entity::Update u;
+        u.children = note->children;
+        u.children->removeAll(id);
+        note->update(u);
+        saveNote(*note);
+    });
+    searchList.removeIf([&id](const NoteListRow &row) { return row.id == id; });
+    if (curEntityId == id || (curEntity && curEntity->id == id)) {
+        curEntityId.clear();
+        curEntity.reset();
+    }
+}
+
+void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool needRefresh)
+{
+    const std::shared_ptr<Entity> note = entityVos.value(id);
+    entityVos.remove(id);
+    purgeFromLists(id);
+    totalCount = entityVos.size();
+    if (note)
+        note->remove();
+
+    if (needRefresh) {
+        if (!deletedList.contains(id))
+            deletedList.append(id);
+        updateSearchList(recycleList);
+        save();
+        emit changed();
+    }
+    if (needApi)
+        cloud().deleteForeverDocApi(*this, {id});
+}
+
+void NoteMachine::clearRecycle()
+{
+    QStringList collected;
+    const QStringList recycled = recycleList;
+    for (const QString &id : recycled) {
+        collected.append(id);
+        if (const std::shared_ptr<Entity> note = entityVos.value(id)) {
+            entityVos.remove(id);
+            purgeFromLists(id);
+            totalCount = entityVos.size();
+            deletedList.append(id);
+            note->remove();
+        }
+    }
+    cloud().deleteForeverDocApi(*this, collected);
+    recycleList.clear();
+    updateSearchList(allNoteList);
+    save();
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current note
+// ---------------------------------------------------------------------------------------------
+
+void NoteMachine::switchTo(const QString &requested, bool showAllNotes)
+{
+    isFileCenter = false;
+
+    // Unload the previous note and put it back under its own id, unless it has left the map.
+    if (curEntity) {
+        curEntity->clearContent();
+        if (entityVos.contains(curEntity->id))
+            entityVos.insert(curEntity->id, curEntity);
+    }
+
+    const QString id = requested.isEmpty() ? allNoteList.value(0) : requested;
+    curEntityId = id;
+    curEntity = id.isEmpty() ? nullptr : getEntityDetailById(id, true);
+
+    if (curEntity
+        && cloud().verifyCloud(*this).value(QStringLiteral("status")).toString() == QLatin1String("OK"))
+        cloud().entityFileSync(*this, curEntity->id);
+
+    if (showAllNotes) {
+        setCurFoldType(QStringLiteral("ALL"));
+        updateSearchList(allNoteList);
+        curTag.clear();
+    }
+
+    totalCount = entityVos.size();
+    save(QString(), false);
+}
+
+void NoteMachine::switchEntity(const QString &id)
+{
+    switchTo(id, true);
+}
+
+void NoteMachine::switchEntityOnly(const QString &id)
+{
+    switchTo(id, false);
+}
+
+QList<QVariantMap> NoteMachine::getEntityPath() const
+{
+    if (!curEntity)
+        return {};
+    return getPath({}, *curEntity);
+}
+
+QList<QVariantMap> NoteMachine::getPath(QList<QVariantMap> list, const Entity &note) const
+{
+    QSet<QString> seen{note.id};
+    QString parentId = note.parent;
+    while (!parentId.isEmpty() && !seen.contains(parentId)) {
+        const std::shared_ptr<Entity> parent = entityVos.value(parentId);
+        if (!parent)
+            break;
+        seen.insert(parentId);
+        list.prepend({{QStringLiteral("title"), parent->title}, {QStringLiteral("id"), parent->id}});
+        parentId = parent->parent;
+    }
+    return list;
+}
+
+void NoteMachine::onToggleFold(const QString &id)
+{
+    const std::shared_ptr<Entity> note = entityVos.value(id);
+    if (!note)
+        return;
+    note->isExpanded = !note->isExpanded;
+    emit changed();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// How far the fields of a note's index entry decide a search.
+enum class IndexMatch {
+    Match,       // a tag equals the query, or the title or summary holds it
+    NoMatch,     // a tag search that no tag matched
+    NeedContent, // the text and diagram layers must be looked at
+};
+
+// Matching rules of the note search. `lowerQuery` is the query already
+// lower-cased. A tag matches only as a whole (ignoring case); title and
+// summary match as substrings of their lower-cased text.
+[[nodiscard]] IndexMatch matchIndexFields(const QStringList &tags, const QString &title,
+                                          const QString &summary, const QString &lowerQuery,
+                                          bool isTag);
+
+// The stored text, mind-map and flowchart data as they are (Markdown markup
+// and diagram JSON keys included) hold the query, ignoring case.
+[[nodiscard]] bool matchContentFields(const QString &content, const QString &mindMapContent,
+                                      const QString &flowChartContent, const QString &lowerQuery);
+
+// Reads the note file at `path` and tests its "content", "mindMapContent" and
+// "flowChartContent". An unreadable or malformed file does not match.
+// Safe to call from any thread: it touches nothing but the file.
+[[nodiscard]] bool noteFileContentMatches(const QString &path, const QString &lowerQuery);
+
+// Tests every file of `paths` with `noteFileContentMatches`, spread over up
+// to `threads` threads (0: the ideal thread count). Returns one flag per path.
+// With `confineTo` set, a file that resolves (through links) to a place outside
+// that folder is not read. When `cancel` becomes true the scan stops early and
+// the flags of the unread files stay false.
+[[nodiscard]] QList<bool> scanNoteFiles(const QStringList &paths, const QString &lowerQuery,
+                                        const std::atomic_bool *cancel = nullptr, int threads = 0,
+                                        const QString &confineTo = QString());
+
+// What a search needs of one note, copied from the note map so that the
+// matching can run on another thread. A loaded note carries its text and
+// diagram data; an unloaded one is read from <entityFolder>/<id>.json.
+struct SearchCandidate
+{
+    QString id;
+    QStringList tags;
+    QString title;
+    QString summary;
+    std::optional<QString> content; // none: read the note file
+    QString mindMapContent;
+    QString flowChartContent;
+};
+
+// Where and how to search.
+struct SearchOptions
+{
+    QString lowerQuery;
+    bool isTag = false;
+    QString entityFolder; // the note files; unloaded notes are not read without it
+    int threads = 0;      // 0: the ideal thread count
+};
+
+// Applies the search rules to every candidate, in parallel, reading the note
+// files of the unloaded ones (UUID-shaped ids only, confined to the folder).
+// Returns one flag per candidate; a cancelled search leaves the rest false.
+[[nodiscard]] QList<bool> matchCandidates(const QList<SearchCandidate> &candidates,
+                                          const SearchOptions &options,
+                                          const std::atomic_bool *cancel = nullptr);

@@ -1,0 +1,619 @@
+// NoteMachine: loading the data folder, the index file, credentials and theme settings.
+
+#include "store/clock.h"
+#include "store/color_converter.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/json_util.h"
+#include "store/note_machine.h"
+#include "store/note_services.h"
+#include "store/preference_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kRootId = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QString kSubId = QStringLiteral("22222222-2222-2222-2222-222222222222");
+const QString kNoteA = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001");
+const QString kNoteB = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
+const QString kNoteC = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+OrderedJson readJson(const QString &path)
+{
+    return OrderedJson::parse(readBytes(path).toStdString(), nullptr, false);
+}
+
+// A note file as the store writes it.
+QByteArray noteFile(const QString &id, const QString &title, int status = 0,
+                    const QString &parent = QString(), const QStringList &children = {})
+{
+    OrderedJson o;
+    o["id"] = id.toStdString();
+    o["version"] = "3.5.6";
+    o["status"] = status;
+    o["title"] = title.toStdString();
+    o["mode"] = "TEXT";
+    o["position"] = "0-0";
+    o["summary"] = title.toStdString();
+    o["content"] = (title + QStringLiteral("\n\n")).toStdString();
+    o["paint"] = "[]";
+    o["height"] = 1258;
+    o["isSecret"] = false;
+    o["isShowBg"] = false;
+    o["width"] = 880;
+    o["createTime"] = "1700000000000";
+    o["updateTime"] = "1700000000000";
+    o["tags"] = OrderedJson::array();
+    o["messages"] = "[]";
+    OrderedJson kids = OrderedJson::array();
+    for (const QString &c : children)
+        kids.push_back(c.toStdString());
+    o["children"] = kids;
+    o["parent"] = parent.toStdString();
+    o["askParentId"] = "";
+    o["bgFilePath"] = "";
+    o["mindMapContent"] = "";
+    o["flowChartContent"] = "";
+    return QByteArray::fromStdString(o.dump());
+}
+
+OrderedJson indexEntry(const QString &id, const OrderedJson &status, const QString &title)
+{
+    OrderedJson o;
+    o["id"] = id.toStdString();
+    o["version"] = "3.5.6";
+    o["status"] = status;
+    o["title"] = title.toStdString();
+    o["summary"] = "";
+    o["isSecret"] = false;
+    o["isShowBg"] = false;
+    o["tags"] = OrderedJson::array();
+    o["parent"] = "";
+    o["askParentId"] = "";
+    o["children"] = OrderedJson::array();
+    o["createTime"] = "1700000000000";
+    o["updateTime"] = "1700000000000";
+    return o;
+}
+
+class FakeDownloads final : public DownloadQueue
+{
+public:
+    void download(const QUrl &url, const QString &target, std::function<void(bool)> done) override
+    {
+        urls.append(url);
+        targets.append(target);
+        done(result);
+    }
+    QList<QUrl> urls;
+    QStringList targets;
+    bool result = true;
+};
+
+// A credential store that cannot keep anything (no secret service running).
+class UnavailableCredentials final : public CredentialStore
+{
+public:
+    std::optional<QString> read(const QString &) override { return std::nullopt; }
+    bool write(const QString &, const QString &) override { return false; }
+    bool remove(const QString &) override { return false; }
+};
+
+class CountingCloud final : public CloudService
+{
+public:
+    void initHttp(NoteMachine &) override { ++httpSetups; }
+    void analysis(NoteMachine &) override { ++reports; }
+    int httpSetups = 0;
+    int reports = 0;
+};
+
+} // namespace
+
+class TestNoteMachine : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<MemoryCredentialStore> m_credentials;
+    std::shared_ptr<PreferenceStore> m_prefs;
+    std::shared_ptr<FakeDownloads> m_downloads;
+    std::shared_ptr<CountingCloud> m_cloud;
+
+    QString dataPath() const { return m_dir->path() + QStringLiteral("/kavenda"); }
+    QString dataFile(const QString &name) const { return dataPath() + QLatin1Char('/') + name; }
+    QString noteFilePath(const QString &id) const
+    {
+        return dataFile(QStringLiteral("entity/") + id + QStringLiteral(".json"));
+    }
+
+    std::unique_ptr<NoteMachine> makeMachine(int saveDelayMs = 0)
+    {
+        NoteMachine::Services s;
+        s.preferences = m_prefs;
+        s.credentials = m_credentials;
+        s.downloads = m_downloads;
+        s.cloud = m_cloud;
+        s.autoInit = false;
+        s.analysisDelayMs = 0;
+        s.saveDelayMs = saveDelayMs;
+        s.staleRowDelayMs = 0;
+        return std::make_unique<NoteMachine>(s);
+    }
+
+    void writeIndex(const OrderedJson &index, const QString &name = QStringLiteral("db.json"))
+    {
+        writeBytes(dataFile(name), QByteArray::fromStdString(index.dump()));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        setDocumentsFolder(m_dir->path());
+        m_credentials = std::make_shared<MemoryCredentialStore>();
+        m_prefs = std::make_shared<PreferenceStore>(m_dir->path() + QStringLiteral("/prefs.ini"));
+        m_downloads = std::make_shared<FakeDownloads>();
+        m_cloud = std::make_shared<CountingCloud>();
+        Clock::setNow(1760000000000);
+    }
+
+    void cleanup()
+    {
+        Clock::reset();
+        setDocumentsFolder(QString());
+    }
+
+    void newDataFolderGetsExampleNotes()
+    {
+        auto m = makeMachine();
+        QCOMPARE(m_cloud->httpSetups, 1);
+        QSignalSpy changed(m.get(), &NoteMachine::changed);
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        QVERIFY(changed.count() >= 1);
+
+        const OrderedJson db = readJson(dataFile(QStringLiteral("db.json")));
+        QVERIFY(db.is_object());
+        QCOMPARE(QString::fromStdString(db["curEntity"].get<std::string>()), kRootId);
+        QCOMPARE(db["isFirstLaunch"].get<bool>(), true);
+        QCOMPARE(db["entityVos"].size(), size_t(2));
+        QVERIFY(db["entityVos"].contains(kRootId.toStdString()));
+        QVERIFY(db["entityVos"].contains(kSubId.toStdString()));
+        QVERIFY(!db.contains("md5key"));
+        QCOMPARE(m->allNoteList, (QStringList{kSubId, kRootId}));
+        QCOMPARE(m->foldList, QStringList{kRootId});
+        QCOMPARE(m->curEntityId, kRootId);
+        QVERIFY(m->curEntity);
+        QVERIFY(m->curEntity->isExpanded);
+        QCOMPARE(m->curEntity->children, QStringList{kSubId});
+        QCOMPARE(m->searchList.size(), 2);
+        for (const QString &id : {kRootId, kSubId}) {
+            const OrderedJson note = readJson(noteFilePath(id));
+            QVERIFY2(note.is_object(), qPrintable(id));
+            QCOMPARE(note["height"].get<qint64>(), qint64(2000));
+        }
+        QCOMPARE(QString::fromStdString(readJson(noteFilePath(kSubId))["parent"].get<std::string>()),
+                 kRootId);
+        QVERIFY(QFileInfo(m->localPath + QStringLiteral("/entity")).isDir());
+        QVERIFY(QFileInfo(m->localPath + QStringLiteral("/file")).isDir());
+        QVERIFY(QFileInfo(m_dir->path() + QStringLiteral("/fileCenter")).isDir());
+
+        // The usage report goes out after loading.
+        QTRY_COMPARE(m_cloud->reports, 1);
+
+        // The next start reads the same store back, without new example files.
+        auto again = makeMachine();
+        QVERIFY(again->init());
+        QCOMPARE(again->allNoteList, m->allNoteList);
+        QCOMPARE(again->curEntityId, kRootId);
+        QVERIFY(again->curEntity && again->curEntity->isLoaded());
+        QVERIFY(!again->getEntityById(kSubId)->isLoaded());
+    }
+
+    void legacySyncKeyMovesToCredentialStore()
+    {
+        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        OrderedJson index;
+        index["version"] = "3.5.6";
+        index["md5key"] = "s3cret-sync-key";
+        index["curEntity"] = kNoteA.toStdString();
+        index["allNoteList"] = {kNoteA.toStdString()};
+        index["foldList"] = {kNoteA.toStdString()};
+        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+        writeIndex(index);
+
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QCOMPARE(m->md5key, QStringLiteral("s3cret-sync-key"));
+        QCOMPARE(m_credentials->read(NoteMachine::syncKeyCredentialName(QStringLiteral("db.json"))),
+                 std::optional<QString>(QStringLiteral("s3cret-sync-key")));
+        QVERIFY(m->flushPendingSaves());
+        QVERIFY(!readBytes(dataFile(QStringLiteral("db.json"))).contains("s3cret"));
+
+        // A later start takes the key from the credential store.
+        auto again = makeMachine();
+        QVERIFY(again->init());
+        QCOMPARE(again->md5key, QStringLiteral("s3cret-sync-key"));
+        again->save();
+        QVERIFY(again->flushPendingSaves());
+        QVERIFY(!readBytes(dataFile(QStringLiteral("db.json"))).contains("md5key"));
+    }
+
+    void unreadableEntriesAreSkipped_data()
+    {
+        QTest::addColumn<QString>("entryId");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("live") << kNoteB << "0" << true;
+        QTest::newRow("recycled") << kNoteB << "1" << true;
+        QTest::newRow("deleted on the wire") << kNoteB << "2" << false;
+        QTest::newRow("empty id") << QString() << "0" << false;
+    }
+
+    void unreadableEntriesAreSkipped()
+    {
+        QFETCH(QString, entryId);
+        QFETCH(QString, status);
+        QFETCH(bool, loaded);
+        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        OrderedJson index;
+        index["allNoteList"] = {kNoteA.toStdString()};
+        index["foldList"] = {kNoteA.toStdString()};
+        index["curEntity"] = kNoteA.toStdString();
+        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+        index["entityVos"]["key-of-other"] = indexEntry(entryId, status.toStdString(), QStringLiteral("B"));
+        writeIndex(index);
+
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QCOMPARE(m->getEntityById(kNoteB) != nullptr, loaded);
+        QCOMPARE(m->getEntityById(QStringLiteral("key-of-other")) != nullptr, loaded);
+        QVERIFY(m->getEntityById(kNoteA));
+        QVERIFY(m->damagedIndexPath.isEmpty());
+    }
+
+    void damagedIndexIsSetAsideAndTreeRebuilt_data()
+    {
+        QTest::addColumn<QByteArray>("indexText");
+        const QByteArray good = QByteArray::fromStdString([] {
+            OrderedJson index;
+            index["allNoteList"] = {kNoteA.toStdString()};
+            index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+            return index.dump();
+        }());
+        QTest::newRow("torn write") << good.left(good.size() / 2);
+        QTest::newRow("not an object") << QByteArray("[1,2,3]");
+        QTest::newRow("no entityVos") << QByteArray(R"({"allNoteList":["x"]})");
+        QTest::newRow("wrong type") << QByteArray(R"({"sortRule":"2","entityVos":{}})");
+        QTest::newRow("list not an array") << QByteArray(R"({"foldList":"a","entityVos":{}})");
+        QTest::newRow("binary garbage") << QByteArray("\xff\xfe\x00\x01garbage", 12);
+    }
+
+    void damagedIndexIsSetAsideAndTreeRebuilt()
+    {
+        QFETCH(QByteArray, indexText);
+        const QByteArray fileA = noteFile(kNoteA, QStringLiteral("A"), 0, QString(), {kNoteB});
+        const QByteArray fileB = noteFile(kNoteB, QStringLiteral("B"), 0, kNoteA);
+        const QByteArray fileC = noteFile(kNoteC, QStringLiteral("C"), 1);
+        writeBytes(noteFilePath(kNoteA), fileA);
+        writeBytes(noteFilePath(kNoteB), fileB);
+        writeBytes(noteFilePath(kNoteC), fileC);
+        writeBytes(dataFile(QStringLiteral("db.json")), indexText);
+        m_credentials->write(NoteMachine::syncKeyCredentialName(QStringLiteral("db.json")),
+                             QStringLiteral("kept-key"));
+
+        auto m = makeMachine();
+        QSignalSpy changed(m.get(), &NoteMachine::changed);
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        QVERIFY(changed.count() >= 1);
+
+        // The damaged file is kept aside, byte for byte.
+        QVERIFY(!m->damagedIndexPath.isEmpty());
+        QCOMPARE(readBytes(m->damagedIndexPath), indexText);
+        // The tree comes back from the note files; no example note is made.
+        QCOMPARE(m->allNoteList.size(), 2);
+        QVERIFY(m->allNoteList.contains(kNoteA) && m->allNoteList.contains(kNoteB));
+        QCOMPARE(m->foldList, QStringList{kNoteA});
+        QCOMPARE(m->recycleList, QStringList{kNoteC});
+        QVERIFY(!m->getEntityById(kRootId));
+        QVERIFY(m->curEntity);
+        QCOMPARE(m->md5key, QStringLiteral("kept-key"));
+        // Note files are untouched; a fresh index is written.
+        QCOMPARE(readBytes(noteFilePath(kNoteA)), fileA);
+        QCOMPARE(readBytes(noteFilePath(kNoteB)), fileB);
+        QCOMPARE(readBytes(noteFilePath(kNoteC)), fileC);
+        const OrderedJson db = readJson(dataFile(QStringLiteral("db.json")));
+        QVERIFY(db.is_object());
+        QCOMPARE(db["allNoteList"].size(), size_t(2));
+    }
+
+    void emptyIndexListRebuiltFromNoteFiles()
+    {
+        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        OrderedJson index;
+        index["curEntity"] = kNoteB.toStdString();
+        index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+        index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+        index["entityVos"] = OrderedJson::object();
+        writeIndex(index);
+
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QCOMPARE(m->entityVos.size(), 2);
+        QVERIFY(!m->getEntityById(kNoteA)->isLoaded());
+        QVERIFY(m->getEntityById(kNoteB)->isLoaded());
+        QCOMPARE(m->curEntity, m->getEntityById(kNoteB));
+    }
+
+    void missingCurrentNoteFileSetsErrorText()
+    {
+        OrderedJson index;
+        index["curEntity"] = kNoteA.toStdString();
+        index["allNoteList"] = {kNoteA.toStdString()};
+        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+        writeIndex(index);
+
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QVERIFY(!m->curEntity);
+        QVERIFY(m->errorTxt.endsWith(QStringLiteral(" entityVos has this entity")));
+        m->setErrorTxt();
+        QVERIFY(m->errorTxt.isEmpty());
+        QVERIFY(!m->getEntityDetailById(QString()));
+    }
+
+    void accountIndexFileNameIsSafe_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("phone") << "13800000000";
+        QTest::newRow("e-mail") << "someone.else@example.com";
+        QTest::newRow("slash") << "../../etc/passwd";
+        QTest::newRow("backslash") << "..\\..\\windows";
+        QTest::newRow("windows specials") << "a:b*c?d\"e<f>g|h";
+        QTest::newRow("dots") << "..";
+        QTest::newRow("non-ascii") << QString::fromUtf8("用户@例子.中国");
+    }
+
+    void accountIndexFileNameIsSafe()
+    {
+        QFETCH(QString, account);
+        const QString name = NoteMachine::accountIndexFileName(account);
+        QVERIFY(name.endsWith(QStringLiteral("db.json")));
+        for (const QChar c : name)
+            QVERIFY2(c.isLetterOrNumber() || QStringLiteral("%@+-_.").contains(c), qPrintable(name));
+        QVERIFY(!name.contains(QStringLiteral("..")));
+        // The encoding is reversible, so two accounts never share a file.
+        const QString encoded = name.chopped(QStringLiteral("-db.json").size());
+        QCOMPARE(QUrl::fromPercentEncoding(encoded.toLatin1()), account);
+    }
+
+    void signedInAccountUsesItsOwnIndexFile()
+    {
+        m_prefs->setString(QStringLiteral("user_phone"), QStringLiteral("a/b@example.com"));
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        const QString accountFile = NoteMachine::accountIndexFileName(QStringLiteral("a/b@example.com"));
+        QCOMPARE(m->indexFileName(), accountFile);
+        QVERIFY(QFileInfo::exists(dataFile(accountFile)));
+        QVERIFY(!QFileInfo::exists(dataFile(QStringLiteral("db.json"))));
+    }
+
+    void savesAreMergedAndKeepTheirSnapshot()
+    {
+        auto m = makeMachine(60000);
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        const QString db = dataFile(QStringLiteral("db.json"));
+
+        m->sortRule = 3;
+        m->save();
+        m->sortRule = 4;
+        m->save();
+        // Nothing written yet; one pending write carries the newer state.
+        QCOMPARE(readJson(db)["sortRule"].get<int>(), 0);
+        QVERIFY(m->hasPendingSaves());
+        QVERIFY(m->flushPendingSaves());
+        QVERIFY(!m->hasPendingSaves());
+        QCOMPARE(readJson(db)["sortRule"].get<int>(), 4);
+
+        // A save to another file keeps the state of its moment (the account switch saves, empties
+        // the store and saves the empty index).
+        m->save(QStringLiteral("other-db.json"));
+        m->clearAll();
+        m->save();
+        QVERIFY(m->flushPendingSaves());
+        QCOMPARE(readJson(dataFile(QStringLiteral("other-db.json")))["entityVos"].size(), size_t(2));
+        QCOMPARE(readJson(db)["entityVos"].size(), size_t(0));
+
+        // shouldUpdate false leaves the stamp alone.
+        m->lastUpdateTime = 5;
+        m->save(QString(), false);
+        QCOMPARE(m->lastUpdateTime, qint64(5));
+        m->save();
+        QCOMPARE(m->lastUpdateTime, Clock::now());
+        // Destroying the store writes what is pending.
+        m.reset();
+        QCOMPARE(readJson(db)["lastUpdateTime"].get<qint64>(), Clock::now());
+    }
+
+    void cleanAllDataRemovesTheAccount()
+    {
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        // Nobody signed in: nothing happens.
+        m->cleanAllData();
+        QCOMPARE(m->allNoteList.size(), 2);
+
+        m->userInfo.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));
+        m->setMd5key(QStringLiteral("k"));
+        const QString accountFile = m->indexFileName();
+        writeBytes(dataFile(QStringLiteral("file/pic.png")), "png");
+        m->cleanAllData();
+        QVERIFY(m->flushPendingSaves());
+        QVERIFY(!QFileInfo::exists(noteFilePath(kRootId)));
+        QVERIFY(!QFileInfo::exists(dataFile(QStringLiteral("file/pic.png"))));
+        QCOMPARE(readJson(dataFile(accountFile))["entityVos"].size(), size_t(0));
+        QVERIFY(!m_credentials->read(NoteMachine::syncKeyCredentialName(accountFile)));
+        QCOMPARE(m_prefs->getString(QStringLiteral("user_phone")), std::optional<QString>(QString()));
+        // The store then loads "db.json" again.
+        QTRY_COMPARE(m->allNoteList.size(), 2);
+    }
+
+    void loginTokenStaysInCredentialStore()
+    {
+        // A token an earlier version left in the preference store is moved.
+        m_prefs->setString(QStringLiteral("user_token"), QStringLiteral("tok-1"));
+        m_prefs->setString(QStringLiteral("user_nickname"), QStringLiteral("Ann"));
+        auto m = makeMachine();
+        m->getUserFromLocal();
+        QCOMPARE(m->userInfo.value(QStringLiteral("token")).toString(), QStringLiteral("tok-1"));
+        QCOMPARE(m->userInfo.value(QStringLiteral("nickname")).toString(), QStringLiteral("Ann"));
+        QVERIFY(!m_prefs->contains(QStringLiteral("user_token")));
+        QCOMPARE(m_credentials->read(QStringLiteral("user_token")),
+                 std::optional<QString>(QStringLiteral("tok-1")));
+
+        QVariantMap info = m->userInfo;
+        info.insert(QStringLiteral("token"), QStringLiteral("tok-2"));
+        info.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));
+        m->setUserInfo(info);
+        QVERIFY(!m_prefs->contains(QStringLiteral("user_token")));
+        QCOMPARE(m_credentials->read(QStringLiteral("user_token")),
+                 std::optional<QString>(QStringLiteral("tok-2")));
+        QVERIFY(!readBytes(m_dir->path() + QStringLiteral("/prefs.ini")).contains("tok-"));
+    }
+
+    void unavailableCredentialStoreLosesNothing()
+    {
+        m_prefs->setString(QStringLiteral("user_token"), QStringLiteral("tok-1"));
+        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        OrderedJson index;
+        index["md5key"] = "s3cret-sync-key";
+        index["allNoteList"] = {kNoteA.toStdString()};
+        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+        writeIndex(index);
+
+        NoteMachine::Services s;
+        s.preferences = m_prefs;
+        s.credentials = std::make_shared<UnavailableCredentials>();
+        s.autoInit = false;
+        s.analysisDelayMs = 0;
+        NoteMachine m(s);
+        QVERIFY(m.init());
+        QVERIFY(m.flushPendingSaves());
+        // The token stays where an earlier version left it and is used.
+        QCOMPARE(m.userInfo.value(QStringLiteral("token")).toString(), QStringLiteral("tok-1"));
+        QCOMPARE(m_prefs->getString(QStringLiteral("user_token")), std::optional<QString>("tok-1"));
+        // The sync key is usable for this run; the index is not rewritten just to drop it.
+        QCOMPARE(m.md5key, QStringLiteral("s3cret-sync-key"));
+        QVERIFY(readBytes(dataFile(QStringLiteral("db.json"))).contains("s3cret-sync-key"));
+    }
+
+    void themeSettersWriteOnlyChanges()
+    {
+        auto m = makeMachine();
+        QSignalSpy changed(m.get(), &NoteMachine::changed);
+        m->setThemeMode(ThemeMode::System);
+        m->setThemeStyle(QStringLiteral("light"));
+        m->setThemeFontFamily(QStringLiteral("msyh"));
+        m->setThemeFontSize(16);
+        m->setThemeLanguage(QString(), QString());
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(m_prefs->keys().isEmpty());
+
+        m->setThemeMode(ThemeMode::Dark);
+        m->setThemeColor(QColor::fromRgba(0xFFFFFFFF));
+        m->setThemeColor(QColor::fromRgba(0xFFFFFFFF));
+        m->setThemeLanguage(QStringLiteral("zh"), QStringLiteral("TW"));
+        m->setThemeFontSize(18);
+        QCOMPARE(changed.count(), 4);
+        QCOMPARE(m_prefs->getString(QStringLiteral("theme_mode")), std::optional<QString>("dark"));
+        QCOMPARE(m_prefs->getString(QStringLiteral("theme_color")),
+                 std::optional<QString>("4294967295"));
+        QCOMPARE(stringToColor(*m_prefs->getString(QStringLiteral("theme_color"))).rgba(), 0xFFFFFFFFu);
+        QCOMPARE(m_prefs->getString(QStringLiteral("theme_language")), std::optional<QString>("zh"));
+        QCOMPARE(m_prefs->getString(QStringLiteral("theme_country")), std::optional<QString>("TW"));
+        QCOMPARE(m_prefs->getDouble(QStringLiteral("theme_font_size")), std::optional<double>(18));
+
+        // setDefaultTheme neither writes nor notifies.
+        m->setDefaultTheme(ThemeMode::Light, QStringLiteral("eyes"), std::nullopt, std::nullopt,
+                           QStringLiteral("simkai"), 20, QStringLiteral("en"), QStringLiteral("US"));
+        QCOMPARE(changed.count(), 4);
+        QCOMPARE(m->themeValues().style, QStringLiteral("eyes"));
+        QCOMPARE(m_prefs->getString(QStringLiteral("theme_style")), std::nullopt);
+    }
+
+    void downloadFontFromUrl()
+    {
+        auto m = makeMachine();
+        m->localPath = getLocalPath();
+        const QString fonts = dataFile(QStringLiteral("fonts"));
+
+        // No file host configured: fails, nothing fetched.
+        std::optional<std::pair<bool, QString>> result;
+        m->downloadFontFromUrl(QStringLiteral("simkai"),
+                               [&](bool ok, const QString &path) { result = {ok, path}; });
+        QVERIFY(result && !result->first);
+        QVERIFY(m_downloads->urls.isEmpty());
+
+        m->fileHostUrl = QStringLiteral("https://files.example.org/");
+        result.reset();
+        m->downloadFontFromUrl(QStringLiteral("simkai"),
+                               [&](bool ok, const QString &path) { result = {ok, path}; });
+        QVERIFY(result && result->first);
+        QCOMPARE(result->second, fonts + QStringLiteral("/simkai.ttf"));
+        QCOMPARE(m_downloads->urls.value(0),
+                 QUrl(QStringLiteral("https://files.example.org/static/fonts/simkai.ttf")));
+
+        // A present file answers at once.
+        writeBytes(fonts + QStringLiteral("/simhei.ttf"), "font");
+        result.reset();
+        m->downloadFontFromUrl(QStringLiteral("simhei"),
+                               [&](bool ok, const QString &path) { result = {ok, path}; });
+        QVERIFY(result && result->first);
+        QCOMPARE(m_downloads->urls.size(), 1);
+
+        // A family that is no plain file name is refused.
+        result.reset();
+        m->downloadFontFromUrl(QStringLiteral("../evil"),
+                               [&](bool ok, const QString &path) { result = {ok, path}; });
+        QVERIFY(result && !result->first);
+        QCOMPARE(m_downloads->urls.size(), 1);
+
+        m_downloads->result = false;
+        result.reset();
+        m->downloadFontFromUrl(QStringLiteral("simfang"),
+                               [&](bool ok, const QString &path) { result = {ok, path}; });
+        QVERIFY(result && !result->first);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoteMachine)
+#include "tst_note_machine.moc"
