@@ -10,6 +10,7 @@
 #include "app/my_app.h"
 #include "app/network_download_queue.h"
 #include "app/startup.h"
+#include "document/markdown/markdown_reader.h"
 #include "l10n/language_setting.h"
 #include "l10n/s.h"
 #include "store/device.h"
@@ -55,6 +56,8 @@ int main(int argc, char *argv[])
     language.language = startup.language;
     language.country = startup.country;
     S::load(resolveSupportedLocale(requestedLocale(language, QLocale::system())));
+    // A note block too long to show is replaced on screen by this message.
+    setTooLongMessage([](const QString& blockStart) { return S::current().errorToLong(blockStart); });
 
     MainWindow window(*prefs);
     window.setWindowTitle(S::current().kavenda());

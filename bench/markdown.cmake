@@ -1,0 +1,8 @@
+# Note-text Markdown read + write, with cmark (libcmark-dev) parse + render as the reference.
+find_library(KAVENDA_CMARK_LIBRARY cmark)
+find_path(KAVENDA_CMARK_INCLUDE cmark.h)
+if(KAVENDA_CMARK_LIBRARY AND KAVENDA_CMARK_INCLUDE AND TARGET document)
+  kavenda_add_bench(NAME bench_markdown SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_markdown.cpp
+    LIBS document ${KAVENDA_CMARK_LIBRARY})
+  target_include_directories(bench_markdown PRIVATE ${KAVENDA_CMARK_INCLUDE})
+endif()

@@ -1,0 +1,328 @@
+#include "document/markdown/markdown_reader.h"
+
+#include "document/document_editor.h"
+#include "document/document_exception.h"
+#include "document/list_item_node.h"
+#include "document/markdown/block_parser.h"
+#include "document/markdown/markdown_to_document.h"
+#include "document/markdown/parse_document.h"
+#include "document/paragraph_node.h"
+#include "document/table_node.h"
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+constexpr qsizetype kMaxBlockLength = 30000;
+
+TooLongMessage& tooLongMessage()
+{
+    static TooLongMessage message = [](const QString& blockStart) {
+        return QStringLiteral(
+                   "> @@The content of a single [module|line] is too long to be displayed.(>30000 "
+                   "words)@@\\n It is recommended to split into multiple [modules|lines] or insert "
+                   "them as files.\\n Content\uFF1A\\n ")
+            + blockStart + QStringLiteral("\\n.......");
+    };
+    return message;
+}
+
+struct Entry {
+    enum Kind { text, empty, verbatim, table } kind = text;
+    int ind = 0;
+    int wid = 1;
+    QString content;
+    QStringList rows;
+};
+
+// "[ind|wid]" at the very start of a block; numbers that do not fit an int make no prefix.
+bool takePrefix(QString& piece, int& ind, int& wid)
+{
+    ind = 0;
+    wid = 1;
+    if (!piece.startsWith(QLatin1Char('[')))
+        return false;
+    qsizetype i = 1;
+    const qsizetype n = piece.size();
+    const qsizetype firstStart = i;
+    while (i < n && piece.at(i).unicode() >= '0' && piece.at(i).unicode() <= '9')
+        ++i;
+    if (i == firstStart || i >= n || piece.at(i) != QLatin1Char('|'))
+        return false;
+    const qsizetype firstEnd = i++;
+    const qsizetype secondStart = i;
+    while (i < n && piece.at(i).unicode() >= '0' && piece.at(i).unicode() <= '9')
+        ++i;
+    if (i == secondStart || i >= n || piece.at(i) != QLatin1Char(']'))
+        return false;
+    bool okInd = false;
+    bool okWid = false;
+    const int parsedInd = QStringView(piece).mid(firstStart, firstEnd - firstStart).toInt(&okInd);
+    const int parsedWid = QStringView(piece).mid(secondStart, i - secondStart).toInt(&okWid);
+    if (!okInd || !okWid)
+        return false;
+    ind = parsedInd;
+    wid = parsedWid;
+    piece.remove(0, i + 1);
+    return true;
+}
+
+bool isTableRow(const QString& piece)
+{
+    if (piece.size() < 3 || !piece.startsWith(QLatin1Char('|')) || !piece.endsWith(QLatin1Char('|')))
+        return false;
+    for (QChar c : piece) {
+        const char16_t u = c.unicode();
+        if (u == '\n' || u == '\r' || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+QString legacyRewrite(const QString& text)
+{
+    static const QRegularExpression label(QStringLiteral(
+        "(?<!_)_{2}[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+_{2}(?!_)"));
+    static const QRegularExpression tt(QStringLiteral(
+        "(?<!_)_{1}[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+_{1}(?!_)"));
+    static const QRegularExpression italics(QStringLiteral(
+        "(?<!\\*)\\*{1}[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+\\*{1}(?!\\*)"));
+    QString result = replaceOld(text, label, QStringLiteral("__"), QStringLiteral("@@"));
+    result = replaceOld(result, tt, QStringLiteral("_"), QStringLiteral("%%"));
+    result = replaceOld(result, italics, QStringLiteral("*"), QStringLiteral("__"));
+    return result;
+}
+
+std::shared_ptr<ParagraphNode> plainParagraph(const QString& text)
+{
+    return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText(text));
+}
+
+// Marks a node as standing for a block kept as it was read.
+void keepSource(const DocumentNodePtr& node, const QString& source)
+{
+    if (auto textNode = nodeAs<TextNode>(node)) {
+        textNode->metadata().insert(markdownSourceKey, source);
+        textNode->metadata().insert(markdownShownKey, textNode->plainText());
+    }
+}
+
+DocumentNodePtr makeTableNode(const QStringList& rowTexts)
+{
+    QList<QStringList> rows;
+    std::optional<QStringList> colAlign;
+    std::optional<QList<int>> colWidth;
+    bool hasHeader = false;
+    // The alignment row is the second row when it holds "--" (the first is then the header),
+    // else the first when it does. When both hold "--", the first stays the header row rather
+    // than being dropped.
+    qsizetype alignmentRow = -1;
+    if (rowTexts.size() > 1 && rowTexts.at(1).contains(QLatin1String("--")))
+        alignmentRow = 1;
+    else if (!rowTexts.isEmpty() && rowTexts.at(0).contains(QLatin1String("--")))
+        alignmentRow = 0;
+    for (qsizetype j = 0; j < rowTexts.size(); ++j) {
+        QString row = rowTexts.at(j);
+        row.replace(QLatin1String("| "), QLatin1String("|"));
+        row.replace(QLatin1String(" |"), QLatin1String("|"));
+        QStringList cells = row.split(QLatin1Char('|'));
+        cells.removeFirst();
+        cells.removeLast();
+        if (j == alignmentRow) {
+            colAlign = tabAlignTrans(cells);
+            colWidth = tabWidthTrans(cells);
+            hasHeader = j == 1;
+            continue;
+        }
+        rows.append(cells);
+    }
+    // A table of alignment rows only still needs a row: one of empty cells, as many as the
+    // alignment has (so it is written back with the same number of "|").
+    if (rows.isEmpty())
+        rows.append(QStringList(colAlign ? colAlign->size() : 1, QString()));
+    return std::make_shared<TableNode>(DocumentEditor::createNodeId(), rows, colAlign, colWidth,
+                                       hasHeader);
+}
+
+// Parses one text block into its node. Blocks that make no node keep their text as a plain
+// paragraph; blocks that fail keep their text aside behind the failure paragraph.
+DocumentNodePtr makeTextNode(const QString& block, markdown::Document& document)
+{
+    const bool tooLong = block.size() > kMaxBlockLength;
+    const QString parsed = tooLong ? tooLongMessage()(block.left(100)) : block;
+    DocumentNodePtr node;
+    bool keep = tooLong;
+    try {
+        markdown::BlockParser parser(QStringList{parsed}, document);
+        const markdown::NodeList elements = parser.parseLines();
+        if (!elements.empty()) {
+            markdown::MarkdownToDocument visitor(/*firstNodeOnly=*/true);
+            elements.front()->accept(visitor);
+            if (!visitor.content().isEmpty())
+                node = visitor.content().front();
+        }
+        if (!node) {
+            node = plainParagraph(block);
+            keep = true;
+        }
+    } catch (const DocumentException& error) {
+        node = plainParagraph(QStringLiteral("解析失败： ") + error.message());
+        keep = true;
+    } catch (const std::exception& error) {
+        node = plainParagraph(QStringLiteral("解析失败： ") + QString::fromUtf8(error.what()));
+        keep = true;
+    }
+    if (keep)
+        keepSource(node, block);
+    return node;
+}
+
+} // namespace
+
+void setTooLongMessage(TooLongMessage message)
+{
+    if (message)
+        tooLongMessage() = std::move(message);
+}
+
+QStringList tabAlignTrans(const QStringList& cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const QString& cell : cells) {
+        const bool left = cell.contains(QLatin1String(":--"));
+        const bool right = cell.contains(QLatin1String("--:"));
+        out.append(left && right ? QStringLiteral("center")
+                   : right       ? QStringLiteral("right")
+                                 : QStringLiteral("left"));
+    }
+    return out;
+}
+
+QList<int> tabWidthTrans(const QStringList& cells)
+{
+    QList<int> out;
+    out.reserve(cells.size());
+    for (const QString& cell : cells) {
+        const qsizetype start = cell.indexOf(QLatin1Char('-'));
+        if (start < 0) {
+            out.append(4);
+            continue;
+        }
+        qsizetype end = start;
+        while (end < cell.size() && cell.at(end) == QLatin1Char('-'))
+            ++end;
+        out.append(int(end - start));
+    }
+    return out;
+}
+
+QString replaceOld(const QString& text, const QRegularExpression& pattern, const QString& oldMarker,
+                   const QString& newMarker)
+{
+    QStringList matched;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext())
+        matched.append(it.next().captured(0));
+    QString result = text;
+    for (const QString& match : matched) {
+        QString replacement = match;
+        replacement.replace(oldMarker, newMarker);
+        result.replace(match, replacement);
+    }
+    return result;
+}
+
+QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool legacy)
+{
+    // 1-3: pieces, prefixes, entries.
+    const QStringList pieces = text.split(QStringLiteral("\n\n"));
+    QList<Entry> entries;
+    entries.reserve(pieces.size());
+    Entry pendingTable;
+    pendingTable.kind = Entry::table;
+    qsizetype tablePipes = 0;
+    auto closeTable = [&] {
+        if (!pendingTable.rows.isEmpty())
+            entries.append(pendingTable);
+        pendingTable.rows.clear();
+        tablePipes = 0;
+    };
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        QString piece = pieces.at(p);
+        Entry entry;
+        takePrefix(piece, entry.ind, entry.wid);
+        if (isTableRow(piece)) {
+            const qsizetype pipes = piece.count(QLatin1Char('|'));
+            if (tablePipes != 0 && pipes != tablePipes)
+                closeTable();
+            if (tablePipes == 0)
+                tablePipes = pipes;
+            pendingTable.rows.append(piece);
+            if (p == pieces.size() - 1)
+                closeTable();
+            continue;
+        }
+        closeTable();
+        if (piece.startsWith(QLatin1String("[-]"))) {
+            entry.kind = Entry::verbatim;
+        } else if (piece.isEmpty()) {
+            entry.kind = Entry::empty;
+        } else {
+            entry.kind = Entry::text;
+            if (legacy)
+                piece = legacyRewrite(piece);
+        }
+        entry.content = piece;
+        entries.append(entry);
+    }
+
+    // 5: one node per entry.
+    markdown::Document document;
+    QList<DocumentNodePtr> nodes;
+    nodes.reserve(entries.size());
+    bool parsedTopLevelItem = false;
+    QList<std::shared_ptr<ListItemNode>> items;
+    for (const Entry& entry : entries) {
+        DocumentNodePtr node;
+        try {
+            switch (entry.kind) {
+            case Entry::table:
+                node = makeTableNode(entry.rows);
+                break;
+            case Entry::empty:
+                node = plainParagraph(QString());
+                break;
+            case Entry::verbatim:
+                node = plainParagraph(entry.content);
+                break;
+            case Entry::text:
+                node = makeTextNode(entry.content, document);
+                if (auto item = nodeAs<ListItemNode>(node); item && item->indent() <= 0)
+                    parsedTopLevelItem = true;
+                break;
+            }
+        } catch (...) {
+            node = plainParagraph(QString());
+            if (entry.kind == Entry::text)
+                keepSource(node, entry.content);
+        }
+        if (entry.kind != Entry::table) {
+            node->setInd(entry.ind);
+            node->setWid(entry.wid);
+        }
+        if (auto item = nodeAs<ListItemNode>(node))
+            items.append(item);
+        nodes.append(node);
+    }
+
+    // 6: list depth correction.
+    if (!parsedTopLevelItem) {
+        for (const auto& item : items) {
+            if (item->indent() > 0)
+                item->setIndent(item->indent() - 1);
+        }
+    }
+    return nodes;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "document/document_node.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Reading note text (the in-house Markdown dialect) into document nodes.
+
+// Cuts `text` at every blank line and makes one node per block (a table of consecutive row
+// blocks makes one node). `legacy`: the text uses the older inline markers ("__" label, "_" tt,
+// "*" italics) and is rewritten first. Never fails as a whole: a block that fails to parse, or
+// is longer than 30000 UTF-16 units, shows a message paragraph that keeps the block's own text
+// (see markdownSourceKey) so that saving writes the block back unchanged.
+[[nodiscard]] QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool legacy);
+
+// Metadata keys of a text node that stands for a block kept as it was read: the block's text
+// (without its row prefix) and the text the node showed for it. While the node still shows that
+// text the writer writes the kept block.
+inline const QString markdownSourceKey = QStringLiteral("markdownSource");
+inline const QString markdownShownKey = QStringLiteral("markdownShown");
+
+// Alignment-row cells to "left", "right" or "center".
+[[nodiscard]] QStringList tabAlignTrans(const QStringList& cells);
+// Alignment-row cells to widths: the length of each cell's first run of "-", 4 without one.
+[[nodiscard]] QList<int> tabWidthTrans(const QStringList& cells);
+
+// Finds all matches of `pattern` in `text` first; then, for each match in order, replaces every
+// occurrence of the matched string in the current text by that string with every `oldMarker`
+// replaced by `newMarker`.
+[[nodiscard]] QString replaceOld(const QString& text, const QRegularExpression& pattern,
+                                 const QString& oldMarker, const QString& newMarker);
+
+// The localised "errorToLong" message for a block's first 100 characters. Defaults to the
+// English text; the application installs the catalogue's accessor.
+using TooLongMessage = std::function<QString(const QString& blockStart)>;
+void setTooLongMessage(TooLongMessage message);

@@ -1,0 +1,540 @@
+#include "markdown_fixture.h"
+
+#include "document/markdown/editor_text_transforms.h"
+#include "document/markdown/markdown_reader.h"
+#include "document/markdown/markdown_writer.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+using Nodes = QList<DocumentNodePtr>;
+
+QString id() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+DocumentNodePtr para(const AttributedText& text, const QString& blockType = QString(), int ind = 0,
+                     int wid = 1)
+{
+    auto node = std::make_shared<ParagraphNode>(id(), text);
+    if (!blockType.isEmpty())
+        node->setBlockType(blockType);
+    node->setInd(ind);
+    node->setWid(wid);
+    return node;
+}
+DocumentNodePtr para(const QString& text, const QString& spans = QString())
+{
+    return para(textFrom(text, spans));
+}
+DocumentNodePtr item(ListItemType type, int indent, const QString& text, const QString& spans = QString(),
+                     int index = 0, bool checked = false)
+{
+    return std::make_shared<ListItemNode>(id(), type, indent, textFrom(text, spans), index, checked);
+}
+DocumentNodePtr code(const QString& language, const QString& text)
+{
+    return std::make_shared<CodeNode>(id(), AttributedText(text), language);
+}
+DocumentNodePtr table(QList<QStringList> rows, std::optional<QStringList> align,
+                      std::optional<QList<int>> width, bool header)
+{
+    return std::make_shared<TableNode>(id(), rows, align, width, header);
+}
+
+// Reading the written text; the separator after the last block reads as one more (empty)
+// paragraph, which is dropped.
+Nodes readBack(const QString& written)
+{
+    Nodes nodes = deserializeMarkdownToDocument(written, false);
+    if (!nodes.isEmpty() && describeNode(nodes.last()) == QLatin1String(R"(P "")"))
+        nodes.removeLast();
+    return nodes;
+}
+
+QStringList roundTrip(const Nodes& nodes)
+{
+    return describeNodes(readBack(serializeDocumentToMarkdown(nodes)));
+}
+
+// The sorted attribution names of each character (spans that meet count as one).
+QStringList styleByCharacter(const AttributedText& text)
+{
+    QStringList out;
+    for (int i = 0; i < text.length(); ++i) {
+        QStringList names;
+        for (const Attribution& attribution : text.getAllAttributionsAt(i))
+            names << attributionName(attribution);
+        names.sort();
+        out << names.join(QLatin1Char(','));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMarkdownDialect : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reading_data();
+    void reading();
+    void writing_data();
+    void writing();
+    void roundTrip_data();
+    void roundTrip();
+    void randomStyledTextsRoundTrip();
+    void blockLengthLimit();
+    void failedBlockKeepsItsText();
+    void blocksWithoutNodeKeepTheirText();
+    void listDepthCorrection();
+    void tableHelpers();
+    void editorTextTransforms_data();
+    void editorTextTransforms();
+    void realMarkdownReachesFixedPoint_data();
+    void realMarkdownReachesFixedPoint();
+};
+
+void TestMarkdownDialect::reading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<QStringList>("nodes");
+    QTest::newRow("empty text") << "" << false << QStringList{R"(P "")"};
+    QTest::newRow("extra blank lines") << "a\n\n\n\nb" << false << QStringList{R"(P "a")", R"(P "")", R"(P "b")"};
+    QTest::newRow("ten line ends") << "a" + QString(10, QLatin1Char('\n')) << false
+                                   << QStringList{R"(P "a")", R"(P "")", R"(P "")", R"(P "")", R"(P "")", R"(P "")"};
+    QTest::newRow("row prefix") << "[3|2]abc" << false << QStringList{R"(P "abc" @3|2)"};
+    QTest::newRow("prefix alone") << "[3|2]" << false << QStringList{R"(P "" @3|2)"};
+    QTest::newRow("no prefix") << "[3|x]abc" << false << QStringList{R"(P "[3|x]abc")"};
+    QTest::newRow("overflowing prefix is text") << "[99999999999999999999|1]x" << false
+                                                << QStringList{R"(P "[99999999999999999999|1]x")"};
+    QTest::newRow("disable markdown") << "[2|1][-] **x**" << false << QStringList{R"(P "[-] **x**" @2|1)"};
+    QTest::newRow("heading") << "## Plan" << false << QStringList{R"(P[header2] "Plan")"};
+    QTest::newRow("heading closing hashes") << "# C#" << false << QStringList{R"(P[header1] "C")"};
+    QTest::newRow("styled heading") << "## **B**" << false << QStringList{R"(P[header2] "B" {bold 0-0})"};
+    QTest::newRow("quote") << "> quote" << false << QStringList{R"(LI blockquote indent=0 "quote")"};
+    QTest::newRow("tasks") << "  - [x] **done**\n\n- [] todo" << false
+                           << QStringList{R"(LI checkbox indent=1 checked "done" {bold 0-3})",
+                                          R"(LI checkbox indent=0 unchecked "todo")"};
+    QTest::newRow("ordered") << "    3. x\n\n3) y\n\n* z" << false
+                             << QStringList{"LI ordered indent=2 index=3 \"x\"", "LI ordered indent=0 index=0 \"y\"",
+                                            R"(LI unordered indent=0 "z")"};
+    QTest::newRow("spaced task brackets") << "- [ ] x" << false << QStringList{R"(LI unordered indent=0 "[ ] x")"};
+    QTest::newRow("nested list marker dropped") << "- # Title" << false
+                                                << QStringList{R"(LI unordered indent=0 "Title")"};
+    QTest::newRow("spaced stars vs rule") << "* * *\n\n***" << false
+                                          << QStringList{R"(LI unordered indent=0 "")", "HR"};
+    QTest::newRow("code with language") << "```js\nlet a;```" << false << QStringList{R"(CODE[js] "let a;")"};
+    QTest::newRow("language without code") << "```js\n```" << false << QStringList{R"(CODE[] "js")"};
+    QTest::newRow("code html") << "```json\na < b && c```" << false << QStringList{R"(CODE[json] "a < b && c")"};
+    QTest::newRow("formulas") << "\\(x\\)\n\n$$x$$\n\n\\[a\\]\n\n![f](latex://x)" << false
+                              << QStringList{"LATEX[\\(] \"x\"", "LATEX[$$] \"x\"", "LATEX[\\[] \"a\"",
+                                             "LATEX[$$] \"x\""};
+    QTest::newRow("text around formula") << "$$a$$ b\n\nsee \\(x\\) here" << false
+                                         << QStringList{R"(P "$$a$$ b")", R"(P "see (x) here")"};
+    QTest::newRow("image and file") << "![cap::400x300::l]({FILE}/a.png)\n\n![report.pdf]({FILE}/b.pdf||2048)\n\n"
+                                       "![v](clip.mp4)\n\n![x](gifts.txt)"
+                                    << false
+                                    << QStringList{R"(IMG "cap::400x300::l" "{FILE}/a.png")",
+                                                   R"(FILE "report.pdf" "{FILE}/b.pdf||2048")",
+                                                   R"(IMG "v" "clip.mp4")", R"(IMG "x" "gifts.txt")"};
+    QTest::newRow("image inside text dropped") << "see ![a](b.png)" << false << QStringList{R"(P "see ")"};
+    QTest::newRow("rule") << "---" << false << QStringList{"HR"};
+    QTest::newRow("table") << "| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |" << false
+                           << QStringList{"TABLE [A,B|1,2] header align=left,right width=4,6"};
+    QTest::newRow("table ignores prefix") << "[7|2]| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |" << false
+                                          << QStringList{"TABLE [A,B|1,2] header align=left,right width=4,6"};
+    QTest::newRow("table then text") << "| a |\n\nx" << false << QStringList{"TABLE [a]", R"(P "x")"};
+    QTest::newRow("header row holding dashes kept") << "| a--b |\n\n| :--- |\n\n| 1 |" << false
+                                                    << QStringList{"TABLE [a--b|1] header align=left width=3"};
+    QTest::newRow("three tables") << "| a |\n\n| b | c |\n\n| d |" << false
+                                  << QStringList{"TABLE [a]", "TABLE [b,c]", "TABLE [d]"};
+    QTest::newRow("legacy markers") << "__a__ _b_ *c*" << true
+                                    << QStringList{R"(P "a b c" {label 0-0; tt 2-2; italics 4-4})"};
+    QTest::newRow("current markers") << "__a__ _b_ *c*" << false
+                                     << QStringList{R"(P "a _b_ *c*" {italics 0-0})"};
+    QTest::newRow("link") << "[site](kavenda://abc-123)" << false
+                          << QStringList{R"(P "site" {link:ABC-123 0-3})"};
+    QTest::newRow("space placeholder") << "{{SPACE}}" << false << QStringList{R"(P "")"};
+    QTest::newRow("hard break keeps its text") << "a  \nb\\\nc" << false << QStringList{"P \"a  \nb\nc\""};
+}
+
+void TestMarkdownDialect::reading()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, legacy);
+    QFETCH(QStringList, nodes);
+    QCOMPARE(describeNodes(deserializeMarkdownToDocument(text, legacy)), nodes);
+}
+
+void TestMarkdownDialect::writing_data()
+{
+    QTest::addColumn<Nodes>("nodes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << Nodes{} << "";
+    QTest::newRow("empty paragraph") << Nodes{para("")} << "\n\n";
+    QTest::newRow("row prefix") << Nodes{para(AttributedText("abc"), {}, 3, 2)} << "[3|2]abc\n\n";
+    QTest::newRow("no prefix for row 0") << Nodes{para(AttributedText("abc"), {}, 0, 5)} << "abc\n\n";
+    QTest::newRow("heading") << Nodes{para(AttributedText("Plan"), "header3")} << "### Plan\n\n";
+    QTest::newRow("heading ending in hash") << Nodes{para(AttributedText("C#"), "header1")} << "# C# \n\n";
+    QTest::newRow("quote paragraph") << Nodes{para(AttributedText("x"), "blockquote")} << "> x\n\n";
+    QTest::newRow("code paragraph") << Nodes{para(AttributedText("x"), "code")} << "```\nx\n```\n\n";
+    QTest::newRow("ordered") << Nodes{item(ListItemType::ordered, 2, "x", {}, 3)} << "    3. x\n\n";
+    QTest::newRow("tasks") << Nodes{item(ListItemType::checkbox, 1, "done", {}, 0, true),
+                                    item(ListItemType::checkbox, 0, "todo")}
+                           << "  - [x] done\n\n- [] todo\n\n";
+    QTest::newRow("negative indent") << Nodes{item(ListItemType::blockquote, -1, "q")} << "> q\n\n";
+    QTest::newRow("unordered") << Nodes{item(ListItemType::unordered, 1, "u")} << "  * u\n\n";
+    QTest::newRow("code") << Nodes{code("js", "a;"), code("", "a;")} << "```js\na;```\n\n```\na;```\n\n";
+    QTest::newRow("code keeps blank lines in one block") << Nodes{code("py", "a\n\n\nb")} << "```py\na\n \n \nb```\n\n";
+    QTest::newRow("formulas") << Nodes{std::make_shared<LatexNode>("\\[", id(), "x^2"),
+                                       std::make_shared<LatexNode>("l", id(), "x^2"),
+                                       std::make_shared<LatexNode>("\\(", id(), "y")}
+                              << "\\[x^2\\]\n\n$$x^2$$\n\n\\(y\\)\n\n";
+    QTest::newRow("image and file") << Nodes{std::make_shared<ImageNode>("c::1x2::l", id(), "{FILE}/a.png"),
+                                             std::make_shared<FileNode>("r.pdf", id(), "{FILE}/r.pdf||12")}
+                                    << "![c::1x2::l]({FILE}/a.png)\n\n![r.pdf]({FILE}/r.pdf||12)\n\n";
+    QTest::newRow("rule") << Nodes{std::make_shared<HorizontalRuleNode>(id())} << "---\n\n";
+    QTest::newRow("table") << Nodes{table({{"A", "B"}, {"1", "2"}}, QStringList{"left", "right"}, QList<int>{4, 6}, true)}
+                           << "| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |\n\n";
+    QTest::newRow("table default widths")
+        << Nodes{table({{"A", "B"}, {"1", "2"}}, QStringList{"left", "right"}, std::nullopt, true)}
+        << "| A | B |\n\n| :---- | ----: |\n\n| 1 | 2 |\n\n";
+    QTest::newRow("table from widths") << Nodes{table({{"x"}}, std::nullopt, QList<int>{3}, false)}
+                                       << "| :---: |\n\n| x |\n\n";
+    QTest::newRow("table generated alignment")
+        << Nodes{table({{"A"}, {"1"}}, std::nullopt, std::nullopt, true)} << "| A |\n\n| :---- |\n\n| 1 |\n\n";
+    {
+        auto prefixed = table({{"a"}}, std::nullopt, std::nullopt, false);
+        prefixed->setInd(7);
+        prefixed->setWid(2);
+        QTest::newRow("table prefix on first row") << Nodes{prefixed, para("x")} << "[7|2]| a |\n\nx\n\n";
+    }
+    QTest::newRow("styled link") << Nodes{para("ab", "bold 0-1; link:A 0-1")} << "[**ab**](https://a.example)\n\n";
+    QTest::newRow("underline and strike") << Nodes{para("x", "underline 0-0; strikethrough 0-0")} << "~~~x~~~\n\n";
+    QTest::newRow("code and tt") << Nodes{para("x", "code 0-0; tt 0-0")} << "`%%x%%`\n\n";
+    QTest::newRow("back-to-back spans join") << Nodes{para("ab", "bold 0-0; bold 1-1")} << "**ab**\n\n";
+    QTest::newRow("meeting runs stay nested") << Nodes{para("ab", "bold 0-1; italics 1-1")} << "**a__b__**\n\n";
+    QTest::newRow("white space outside markers") << Nodes{para("hello you", "bold 0-5")} << "**hello** you\n\n";
+    QTest::newRow("marker characters escaped") << Nodes{para("**x** ~y~ `z` [a](b)")}
+                                               << "\\*\\*x\\*\\* \\~y\\~ \\`z\\` \\[a\\](b)\n\n";
+    QTest::newRow("lone markers in plain text stay") << Nodes{para("a*b 50% snake_case")} << "a*b 50% snake_case\n\n";
+    QTest::newRow("block starts escaped") << Nodes{para("# x"), para("1. x"), para("- x"), para("> x"), para("|a|"),
+                                                   para("  $$x$$"), para("<div>")}
+                                          << "\\# x\n\n1\\. x\n\n\\- x\n\n\\> x\n\n\\|a|\n\n  \\$$x$$\n\n\\<div>\n\n";
+    QTest::newRow("prefix-like start") << Nodes{para("[1|2]x"), para("a", "link:A 0-0")}
+                                       << "\\[1|2\\]x\n\n[a](https://a.example)\n\n";
+    QTest::newRow("backslashes") << Nodes{para("C:\\dir\\*.txt\\")} << "C:\\dir\\\\*.txt\\\\\n\n";
+    QTest::newRow("disable markdown written as is") << Nodes{para("[-] **x**")} << "[-] **x**\n\n";
+}
+
+void TestMarkdownDialect::writing()
+{
+    QFETCH(Nodes, nodes);
+    QFETCH(QString, text);
+    // Node by node (the whole-document writer may deepen lists, see listDepthCorrection).
+    QString written;
+    for (const auto& node : nodes)
+        nodeToMarkdown(*node, written);
+    QCOMPARE(written, text);
+}
+
+void TestMarkdownDialect::roundTrip_data()
+{
+    QTest::addColumn<Nodes>("nodes");
+    QTest::newRow("every block kind") << Nodes{
+        para("Plain text"),
+        para(textFrom("Title", "bold 0-4"), "header1"),
+        para(AttributedText("Six"), "header6"),
+        item(ListItemType::ordered, 0, "one", {}, 1),
+        item(ListItemType::ordered, 3, "deep", {}, 42),
+        item(ListItemType::unordered, 1, "bullet"),
+        item(ListItemType::checkbox, 0, "done", {}, 0, true),
+        item(ListItemType::checkbox, 2, "todo"),
+        item(ListItemType::blockquote, 1, "quoted"),
+        code("cpp", "int a = 1 < 2 && 3 > 2;\nreturn a;"),
+        code("", "no language"),
+        std::make_shared<HorizontalRuleNode>(id()),
+        std::make_shared<LatexNode>("$$", id(), "E = mc^2"),
+        std::make_shared<LatexNode>("\\(", id(), "a\nb"),
+        std::make_shared<LatexNode>("\\[", id(), "\\frac{1}{2}"),
+        std::make_shared<ImageNode>("cap::400x300::l", id(), "{FILE}/a.png"),
+        std::make_shared<ImageNode>("web", id(), "{Link}/https://x.example/p"),
+        std::make_shared<FileNode>("report.pdf", id(), "{FILE}/r.pdf||2048||https://x.example/r.pdf"),
+        table({{"A", "B", "C"}, {"1", "", "3"}}, QStringList{"left", "center", "right"}, QList<int>{3, 5, 2}, true),
+        table({{"x", "y"}}, QStringList{"right", "left"}, QList<int>{4, 4}, false),
+        para(""),
+        para(AttributedText("side"), {}, 2, 3),
+        para(AttributedText("by side"), {}, 2, 1),
+    };
+    QTest::newRow("every inline marker") << Nodes{
+        para("bold italics underline strike code label tt",
+             "bold 0-3; italics 5-11; underline 13-21; strikethrough 23-28; code 30-33; label 35-39; tt 41-42"),
+        para("all at once", "bold 0-10; italics 0-10; underline 0-10; strikethrough 0-10; code 0-10; label 0-10; tt 0-10"),
+        para("link and note link", "link:A 0-3; link:B 9-17"),
+        para("styled link text", "link:A 0-15; bold 7-10"),
+    };
+    QTest::newRow("runs that meet") << Nodes{
+        para("ab", "bold 0-1; italics 1-1"),
+        para("abc", "bold 0-1; italics 1-2"),
+        para("abcd", "underline 0-2; strikethrough 1-3"),
+        para("abcd", "strikethrough 0-1; underline 1-3"),
+        para("xyz", "underline 0-0; strikethrough 1-1; underline 2-2"),
+        para("a b", "code 0-0; bold 0-2"),
+        para("ab", "link:A 0-0; link:B 1-1"),
+    };
+    QTest::newRow("characters the dialect uses") << Nodes{
+        para("``` fences ``` and | pipes | and [1|2] and [-]"),
+        para("[1|2] at the start"),
+        para("** __ ~ ~~ ` @@ %% * _ @ %"),
+        para("back\\slash \\* \\\\ end\\"),
+        para("<b>tag</b> <http://x.example> <a@b.co> &amp; &lt;"),
+        para("[text](url) ![alt](img.png) ]("),
+        para("# not a heading"),
+        para("   indented"),
+        para("{{SPACE}} inside"),
+        para("line\nbreak  \nand spaces"),
+        para("$$ not a formula", "bold 0-1"),
+        para("\\(x\\)"),
+        item(ListItemType::unordered, 0, "- nested marker"),
+        item(ListItemType::blockquote, 0, "> quote in quote"),
+        item(ListItemType::checkbox, 0, "[x] brackets"),
+        para(AttributedText("ends with #"), "header2"),
+        para("**styled** markers", "italics 0-7"),
+        para("a*b*c", "bold 1-3"),
+    };
+}
+
+void TestMarkdownDialect::roundTrip()
+{
+    QFETCH(Nodes, nodes);
+    const QStringList expected = describeNodes(nodes);
+    QCOMPARE(::roundTrip(nodes), expected);
+    const QString once = serializeDocumentToMarkdown(nodes);
+    QCOMPARE(serializeDocumentToMarkdown(readBack(once)), once);
+}
+
+void TestMarkdownDialect::randomStyledTextsRoundTrip()
+{
+    // Texts made of the characters the dialect gives meaning to, with styles whose runs start and
+    // end on a visible character (styles on white space at a run's edge are not carried).
+    static const QString alphabet = QStringLiteral("ab*_~`@%[]!\\<>#|$-+1.:&(){} ");
+    static const QStringList styles = {"bold", "italics", "underline", "strikethrough", "code", "label", "tt", "link:A",
+                                       "link:B"};
+    QRandomGenerator random(qEnvironmentVariableIntValue("SEED") + 20260512);
+    for (int round = 0; round < 5000; ++round) {
+        const int length = 1 + int(random.bounded(12));
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += alphabet.at(random.bounded(alphabet.size()));
+        // A paragraph starting "[-]" is a disable-Markdown block: written as plain text.
+        if (text.trimmed().isEmpty() || text.trimmed().startsWith(QLatin1String("[-]")))
+            continue;
+        text = text.trimmed();
+        AttributedText attributed(text);
+        const int spanCount = int(random.bounded(4));
+        for (int s = 0; s < spanCount; ++s) {
+            int start = int(random.bounded(text.size()));
+            int end = start + int(random.bounded(text.size() - start));
+            while (start <= end && text.at(start) == QLatin1Char(' '))
+                ++start;
+            while (end >= start && text.at(end) == QLatin1Char(' '))
+                --end;
+            if (start > end)
+                continue;
+            const Attribution attribution = attributionFromName(styles.at(random.bounded(styles.size())));
+            try {
+                attributed.spans().addAttribution(attribution, start, end);
+            } catch (const DocumentException&) {
+                // Two different links on one character: not a valid text.
+            }
+        }
+        // One run of a style that holds a space inside is split there when written only if it
+        // had to close and reopen around it; compare the written form's reading instead.
+        // The same text as a paragraph, a heading, or one of the list items.
+        DocumentNodePtr node;
+        switch (random.bounded(6)) {
+        case 0: node = para(attributed, QStringLiteral("header2")); break;
+        case 1: node = std::make_shared<ListItemNode>(id(), ListItemType::unordered, 0, attributed); break;
+        case 2: node = std::make_shared<ListItemNode>(id(), ListItemType::ordered, 0, attributed, 7); break;
+        case 3: node = std::make_shared<ListItemNode>(id(), ListItemType::checkbox, 0, attributed, 0, true); break;
+        case 4: node = std::make_shared<ListItemNode>(id(), ListItemType::blockquote, 0, attributed); break;
+        default: node = para(attributed); break;
+        }
+        const Nodes nodes{node};
+        const QString written = serializeDocumentToMarkdown(nodes);
+        const Nodes read = readBack(written);
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first()->typeName(), node->typeName());
+        const auto paragraph = nodeAs<TextNode>(read.first());
+        QVERIFY2(paragraph, qPrintable(written));
+        QVERIFY2(paragraph->plainText() == text, qPrintable(written + " -> " + paragraph->plainText()));
+        QCOMPARE(serializeDocumentToMarkdown(read), written);
+        // Every visible character keeps its styles; a space may only lose a style (one that
+        // would have put a marker next to white space).
+        const QStringList got = styleByCharacter(*paragraph->text());
+        const QStringList want = styleByCharacter(attributed);
+        for (int i = 0; i < text.size(); ++i) {
+            const bool same = got.at(i) == want.at(i);
+            const QStringList gotNames = got.at(i).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const QStringList wantNames = want.at(i).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const bool spaceLost = text.at(i) == QLatin1Char(' ')
+                && std::all_of(gotNames.cbegin(), gotNames.cend(),
+                               [&](const QString& name) { return wantNames.contains(name); });
+            QVERIFY2(same || spaceLost, qPrintable(written + " got " + describe(*paragraph->text()) + " want "
+                                                   + describe(attributed)));
+        }
+    }
+}
+
+void TestMarkdownDialect::blockLengthLimit()
+{
+    const QString limit(30000, QLatin1Char('a'));
+    const Nodes atLimit = deserializeMarkdownToDocument(limit, false);
+    QCOMPARE(describeNodes(atLimit), QStringList{"P \"" + limit + "\""});
+
+    const QString over = QStringLiteral("[2|3]") + QString(30001, QLatin1Char('b'));
+    const Nodes tooLong = deserializeMarkdownToDocument(over + "\n\nnext", false);
+    QCOMPARE(tooLong.size(), 2);
+    const auto message = nodeAs<ListItemNode>(tooLong.first());
+    QVERIFY(message);
+    QVERIFY(message->type() == ListItemType::blockquote);
+    QVERIFY(message->plainText().contains(QString(100, QLatin1Char('b'))));
+    QVERIFY(!message->plainText().contains(QString(101, QLatin1Char('b'))));
+    QVERIFY(message->text()->getAllAttributionsAt(0).contains(Attributions::label()));
+    QCOMPARE(message->ind(), 2);
+    // Saving writes the block itself back, not the message.
+    QCOMPARE(serializeDocumentToMarkdown(tooLong), over + "\n\nnext\n\n");
+}
+
+void TestMarkdownDialect::failedBlockKeepsItsText()
+{
+    const QString block = QStringLiteral("[1|1]see [a](http://[x) **b**");
+    const Nodes nodes = deserializeMarkdownToDocument(block, false);
+    QCOMPARE(nodes.size(), 1);
+    const auto paragraph = nodeAs<ParagraphNode>(nodes.first());
+    QVERIFY(paragraph);
+    QVERIFY(paragraph->plainText().startsWith(QStringLiteral("解析失败： ")));
+    QCOMPARE(serializeDocumentToMarkdown(nodes), block + "\n\n");
+    // Once the user changes the text, the new text is written.
+    paragraph->setText(AttributedText(QStringLiteral("fixed")));
+    QCOMPARE(serializeDocumentToMarkdown(nodes), QStringLiteral("[1|1]fixed\n\n"));
+}
+
+void TestMarkdownDialect::blocksWithoutNodeKeepTheirText()
+{
+    const QString text = QStringLiteral("<!-- comment -->\n\n[ref]: http://x.example\n\n  \t\n\n<div>\n**x**\n</div>");
+    const Nodes nodes = deserializeMarkdownToDocument(text, false);
+    QCOMPARE(describeNodes(nodes), (QStringList{R"(P "<!-- comment -->")", R"(P "[ref]: http://x.example")",
+                                                "P \"  \t\"", "P \"<div>\n**x**\n</div>\""}));
+    QCOMPARE(serializeDocumentToMarkdown(nodes), text + "\n\n");
+}
+
+void TestMarkdownDialect::listDepthCorrection()
+{
+    QCOMPARE(describeNodes(deserializeMarkdownToDocument("  * a\n\n    * b\n\n  1. c", false)),
+             (QStringList{R"(LI unordered indent=0 "a")", R"(LI unordered indent=1 "b")",
+                          "LI ordered indent=0 index=1 \"c\""}));
+    QCOMPARE(describeNodes(deserializeMarkdownToDocument("* a\n\n    * b", false)),
+             (QStringList{R"(LI unordered indent=0 "a")", R"(LI unordered indent=2 "b")"}));
+
+    // A note whose items all stand deeper is written one level deeper, so saves never move them.
+    const Nodes deep{item(ListItemType::unordered, 1, "a"), item(ListItemType::ordered, 2, "b", {}, 1)};
+    const QString written = serializeDocumentToMarkdown(deep);
+    QCOMPARE(written, QStringLiteral("    * a\n\n      1. b\n\n"));
+    QCOMPARE(describeNodes(readBack(written)), describeNodes(deep));
+    // A single node (copy to the clipboard) is written at its own depth.
+    QString single;
+    nodeToMarkdown(*deep.first(), single);
+    QCOMPARE(single, QStringLiteral("  * a\n\n"));
+}
+
+void TestMarkdownDialect::tableHelpers()
+{
+    QCOMPARE(tabAlignTrans({":---:", "---:", ":---", "---", "x"}),
+             (QStringList{"center", "right", "left", "left", "left"}));
+    QCOMPARE(tabWidthTrans({":---:", "--:", "x", ":-"}), (QList<int>{3, 2, 4, 1}));
+    const QRegularExpression pattern(QStringLiteral("a+"));
+    QCOMPARE(replaceOld(QStringLiteral("a aa b aa"), pattern, QStringLiteral("a"), QStringLiteral("x")),
+             QStringLiteral("x xx b xx"));
+}
+
+void TestMarkdownDialect::editorTextTransforms_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("placeholder removed") << "read" << "a![placeholder::::l]()b" << "ab";
+    QTest::newRow("trailing line ends made ten") << "read" << "a\n\n\n" << "a" + QString(10, QLatin1Char('\n'));
+    QTest::newRow("no trailing line end") << "read" << "a\n\nb" << "a\n\nb";
+    QTest::newRow("doubled bold merged") << "merge" << "**a****b** c" << "**ab** c";
+    QTest::newRow("doubled label merged") << "merge" << "@@ab@@@@cd@@" << "@@abcd@@";
+    QTest::newRow("underline merged") << "merge" << "~a~~b~" << "~ab~";
+    QTest::newRow("strike merged") << "merge" << "~~a~~~~b~~" << "~~ab~~";
+    QTest::newRow("longer runs left") << "merge" << "***a****b**" << "***a****b**";
+    QTest::newRow("non-word between") << "merge" << "**a ****b**" << "**a ****b**";
+}
+
+void TestMarkdownDialect::editorTextTransforms()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QCOMPARE(kind == "read" ? prepareNoteTextForReading(input) : mergeDoubledMarkers(input), output);
+}
+
+void TestMarkdownDialect::realMarkdownReachesFixedPoint_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("sample") << QFINDTESTDATA("data/markdown/sample.md");
+    // Every Markdown file of the system's documentation, when there is any.
+    QString all;
+    QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.md")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    if (!files.isEmpty()) {
+        static QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("all-doc-markdown.md"));
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) {
+            for (const QString& file : files) {
+                QFile in(file);
+                if (in.open(QIODevice::ReadOnly))
+                    out.write(in.readAll());
+            }
+            QTest::newRow("/usr/share/doc") << path;
+        }
+    }
+}
+
+void TestMarkdownDialect::realMarkdownReachesFixedPoint()
+{
+    // read -> write -> read -> write through the editor's own rewrites: the second write equals
+    // the first.
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    auto cycle = [](const QString& note) {
+        return mergeDoubledMarkers(
+            serializeDocumentToMarkdown(deserializeMarkdownToDocument(prepareNoteTextForReading(note), false)));
+    };
+    const QString first = cycle(text);
+    const QString second = cycle(first);
+    if (first != second) {
+        const QStringList a = first.split(QStringLiteral("\n\n"));
+        const QStringList b = second.split(QStringLiteral("\n\n"));
+        for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
+            if (a.at(i) != b.at(i))
+                QFAIL(qPrintable(QStringLiteral("block %1 changed:\n%2\n---\n%3").arg(i).arg(a.at(i), b.at(i))));
+        }
+        QCOMPARE(a.size(), b.size());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMarkdownDialect)
+#include "tst_markdown_dialect.moc"
