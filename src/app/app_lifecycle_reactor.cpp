@@ -60,8 +60,11 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues sta
     rebuild();
     m_router->pushNamed(QStringLiteral("/"));
 
-    if (machine)
+    if (machine) {
         connect(machine, &NoteMachine::changed, this, &AppLifecycleReactor::rebuild);
+        connect(machine, &NoteMachine::loaded, this, &AppLifecycleReactor::afterStoreLoaded,
+                Qt::SingleShotConnection);
+    }
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -141,6 +144,49 @@ void AppLifecycleReactor::buildRoutes()
         });
     }
     m_router->setRoutes(std::move(routes));
+}
+
+void AppLifecycleReactor::afterStoreLoaded()
+{
+    openCommandLineFile();
+    downloadFonts({QStringLiteral("simfang"), QStringLiteral("simfang-Bold"),
+                   QStringLiteral("notoColorEmoji")});
+}
+
+void AppLifecycleReactor::openCommandLineFile()
+{
+    const QString path = Device::info().value(QStringLiteral("openFile")).toString();
+    if (path.isEmpty() || !m_machine)
+        return;
+    if (const std::optional<QString> id = m_machine->openFileDirect(path)) {
+        m_editor->setIsInit();
+        QTimer::singleShot(m_homeDelays.switchToOpenedMs, this, [this, noteId = *id] {
+            if (!m_machine)
+                return;
+            m_machine->switchEntityOnly(noteId);
+            m_editor->reInit(m_machine->curEntity.get());
+            m_editor->reInitDone(true);
+            // Until the workspace pane shows it, the note list picks up the new note here.
+            m_machine->updateSearchListAfterChange(noteId);
+        });
+    }
+    // The file is opened once: later rebuilds must not import it again.
+    QTimer::singleShot(m_homeDelays.clearOpenFileMs, this, [] {
+        QVariantMap info = Device::info();
+        info.insert(QStringLiteral("openFile"), QString());
+        Device::setInfo(info);
+    });
+}
+
+void AppLifecycleReactor::downloadFonts(QStringList families)
+{
+    if (families.isEmpty() || !m_machine)
+        return;
+    const QString family = families.takeFirst();
+    // One after another; a failed download only means the fallback font is used.
+    m_machine->downloadFontFromUrl(family, [this, rest = std::move(families)](bool, const QString &) {
+        QTimer::singleShot(0, this, [this, rest] { downloadFonts(rest); });
+    });
 }
 
 void AppLifecycleReactor::hideBar()

@@ -38,9 +38,21 @@ public:
     // Re-reads the store and applies themes and language.
     void rebuild();
 
+    // Delays of the home page's first-frame work; tests shorten them.
+    struct HomeDelays {
+        int switchToOpenedMs = 1000; // from creating the note of the file to showing it
+        int clearOpenFileMs = 600;   // from opening the file to forgetting its path
+    };
+    void setHomeDelays(HomeDelays delays) { m_homeDelays = delays; }
+
 private:
     void buildRoutes();
     void hideBar();
+    // The home page's work once the store has loaded: open the file named on the command line,
+    // then fetch the fonts that are not yet in the data folder.
+    void afterStoreLoaded();
+    void openCommandLineFile();
+    void downloadFonts(QStringList families);
 
     QPointer<NoteMachine> m_machine;
     StartupValues m_startup;
@@ -54,4 +66,5 @@ private:
     bool m_usesDark = false;
     std::optional<AppTheme> m_applied;
     std::optional<LocaleId> m_locale;
+    HomeDelays m_homeDelays;
 };

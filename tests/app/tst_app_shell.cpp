@@ -208,6 +208,50 @@ private slots:
         QVERIFY(!Device::info().value(QStringLiteral("openFile")).isValid());
     }
 
+    void commandLineFileOpensOnceAfterLoading_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("markdown") << QStringLiteral("plan.md") << QStringLiteral("# Plan\n\nship it") << true;
+        QTest::newRow("text") << QStringLiteral("todo.txt") << QStringLiteral("milk") << true;
+        QTest::newRow("other kind") << QStringLiteral("photo.png") << QStringLiteral("x") << false;
+    }
+
+    void commandLineFileOpensOnceAfterLoading()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, text);
+        QFETCH(bool, opens);
+        const QString path = m_dir->filePath(fileName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        Device::setInfo({{QStringLiteral("dpr"), 1.0},
+                         {QStringLiteral("width"), 1160.0},
+                         {QStringLiteral("height"), 720.0},
+                         {QStringLiteral("type"), QStringLiteral("Pc")},
+                         {QStringLiteral("openFile"), path}});
+        StartupValues startup;
+        startup.dataPath = getLocalPath();
+        MyApp app(makeMachine(), startup);
+        app.reactor()->setHomeDelays({0, 0});
+        NoteMachine *machine = app.noteMachine();
+        QVERIFY(machine->init());
+        const QString title = fileName.section(QLatin1Char('.'), 0, 0);
+        if (opens) {
+            QTRY_COMPARE(machine->curEntity ? machine->curEntity->title : QString(), title);
+            QVERIFY(machine->curEntity->isLoaded());
+        }
+        QTRY_COMPARE(Device::info().value(QStringLiteral("openFile")).toString(), QString());
+        // A second load of the store imports nothing again.
+        const qsizetype notes = machine->entityVos.size();
+        QVERIFY(machine->init());
+        QTest::qWait(20);
+        QCOMPARE(machine->entityVos.size(), notes);
+    }
+
     void missingMediaLibraryIsNotFatal()
     {
         qputenv("LIBMPV_LIBRARY_PATH", QByteArray("/nonexistent/libmpv-missing.so"));
