@@ -12,21 +12,6 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-OrderedJson jsonList(const QStringList& list) {
-    OrderedJson array = OrderedJson::array();
-    for (const QString& item : list)
-        array.push_back(toStd(item));
-    return array;
-}
-
-// A stored value printed as text: strings as they are, numbers in decimal,
-// true and false, anything else as its JSON text.
-QString textForm(const OrderedJson& value) {
-    if (value.is_string()) return fromStd(value.get<std::string>());
-    if (value.is_null()) return QStringLiteral("null");
-    return dumpCompact(value);
-}
-
 QString withoutTrailingLineFeeds(QString text) {
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,14 @@ using OrderedJson = nlohmann::ordered_json;
     return QString::fromStdString(text);
 }
 
+// A JSON array of the strings of `list`.
+[[nodiscard]] inline OrderedJson jsonList(const QStringList& list) {
+    OrderedJson array = OrderedJson::array();
+    for (const QString& item : list)
+        array.push_back(toStd(item));
+    return array;
+}
+
 // Compact JSON text (no white space), UTF-8 kept as is; invalid UTF-8 inside
 // strings is replaced instead of throwing.
 [[nodiscard]] inline QString dumpCompact(const OrderedJson& value) {
@@ -29,4 +38,14 @@ using OrderedJson = nlohmann::ordered_json;
     OrderedJson value = OrderedJson::parse(toStd(text), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
+}
+
+// A stored value printed as text: strings as they are, null as "null", numbers
+// in decimal, true and false, anything else as its compact JSON text. Works for
+// any nlohmann JSON flavour.
+template <class Json>
+[[nodiscard]] QString textForm(const Json& value) {
+    if (value.is_string()) return fromStd(value.template get<std::string>());
+    if (value.is_null()) return QStringLiteral("null");
+    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

@@ -42,16 +42,6 @@ struct AppendingMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
 };
 using IndexJson = nlohmann::basic_json<AppendingMap>;
 
-template<class Json>
-QString textForm(const Json &value)
-{
-    if (value.is_string())
-        return fromStd(value.template get<std::string>());
-    if (value.is_null())
-        return QStringLiteral("null");
-    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 // The status of a stored record: the integer its text form reads as.
 template<class Json>
 std::optional<qint64> statusOf(const Json &obj)
@@ -81,14 +71,6 @@ QString versionOf(const Json &obj)
     if (it == obj.end() || it->is_null())
         return QString();
     return textForm(*it);
-}
-
-OrderedJson jsonList(const QStringList &list)
-{
-    OrderedJson array = OrderedJson::array();
-    for (const QString &item : list)
-        array.push_back(toStd(item));
-    return array;
 }
 
 } // namespace
