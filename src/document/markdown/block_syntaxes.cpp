@@ -691,9 +691,10 @@ NodePtr ParagraphSyntax::parse(BlockParser& parser) const
     }
     if (lines.isEmpty())
         return std::make_shared<Text>(QString());
-    const QString joined = lines.join(QLatin1Char('\n'));
-    static const QRegularExpression referenceStart = compile(QStringLiteral("^[ ]{0,3}\\["));
-    if (matches(referenceStart, joined) && parseLinkReferenceDefinition(joined, parser.document()))
+    const QString joined = lines.size() == 1 ? lines.front() : lines.join(QLatin1Char('\n'));
+    // A link reference definition starts with "[" after at most three spaces.
+    if (afterSpaces(joined, 3) == QLatin1Char('[')
+        && parseLinkReferenceDefinition(joined, parser.document()))
         return std::make_shared<Text>(QString());
     return std::make_shared<Element>(
         QStringLiteral("p"), NodeList{std::make_shared<UnparsedContent>(trimRightJs(joined))});

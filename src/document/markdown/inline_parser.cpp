@@ -6,7 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -16,6 +18,29 @@ struct DelimiterTag {
     QString tag;
     int indicatorLength;
 };
+
+namespace {
+
+// The characters of a delimiter run. The short runs of the style characters are shared
+// constants, so the usual run costs no string of its own.
+QString runText(const QString& s, qsizetype pos, qsizetype length)
+{
+    static const std::array<QString, 12> shortRuns = {
+        QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("_"), QStringLiteral("__"),
+        QStringLiteral("~"), QStringLiteral("~~"), QStringLiteral("@"), QStringLiteral("@@"),
+        QStringLiteral("%"), QStringLiteral("%%"), QStringLiteral("`"), QStringLiteral("``"),
+    };
+    if (length <= 2) {
+        for (qsizetype k = length - 1; k < qsizetype(shortRuns.size()); k += 2) {
+            const QString& run = shortRuns[size_t(k)];
+            if (run.at(0) == s.at(pos))
+                return run;
+        }
+    }
+    return s.mid(pos, length);
+}
+
+} // namespace
 
 // A syntax that pushes delimiter runs of one style character.
 class DelimiterSyntax : public InlineSyntax {
@@ -50,7 +75,7 @@ public:
             return false;
         }
         Delimiter run;
-        run.node = std::make_shared<Text>(s.mid(pos, length));
+        run.node = std::make_shared<Text>(runText(s, pos, length));
         run.character = m_character;
         run.canOpen = leftFlanking;
         run.canClose = rightFlanking;
@@ -126,6 +151,8 @@ public:
 
 class AutolinkSyntax : public InlineSyntax {
 public:
+    AutolinkSyntax() : InlineSyntax(QChar(u'<')) {}
+
     qsizetype matchLength(const QString& s, qsizetype pos) const override
     {
         const qsizetype n = s.size();
@@ -188,6 +215,8 @@ public:
 // A backslash before an ASCII punctuation character gives that character.
 class EscapeSyntax : public InlineSyntax {
 public:
+    EscapeSyntax() : InlineSyntax(QChar(u'\\')) {}
+
     qsizetype matchLength(const QString& s, qsizetype pos) const override
     {
         return (s.at(pos) == QLatin1Char('\\') && pos + 1 < s.size()
@@ -206,19 +235,19 @@ public:
 // "[ \tA-Za-z0-9]*[A-Za-z0-9](?=\s)": passes plain words over in one step.
 qsizetype matchWordRun(const QString& s, qsizetype pos)
 {
+    // One pass: the match ends after the run's last letter or digit followed by white space.
     const qsizetype n = s.size();
-    qsizetype end = pos;
-    while (end < n) {
-        const QChar c = s.at(end);
-        if (!(isAsciiAlnum(c) || c == QLatin1Char(' ') || c == QLatin1Char('\t')))
+    qsizetype matchEnd = -1;
+    for (qsizetype k = pos; k < n; ++k) {
+        const QChar c = s.at(k);
+        if (isAsciiAlnum(c)) {
+            if (k + 1 < n && isJsSpace(s.at(k + 1)))
+                matchEnd = k + 1;
+        } else if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
             break;
-        ++end;
+        }
     }
-    for (qsizetype k = end - 1; k >= pos; --k) {
-        if (isAsciiAlnum(s.at(k)) && k + 1 < n && isJsSpace(s.at(k + 1)))
-            return k + 1 - pos;
-    }
-    return -1;
+    return matchEnd < 0 ? -1 : matchEnd - pos;
 }
 
 qsizetype matchSpaced(const QString& s, qsizetype pos, char16_t marker)
@@ -244,10 +273,11 @@ qsizetype matchEntity(const QString& s, qsizetype pos)
 struct SharedSyntaxes {
     std::shared_ptr<const InlineSyntax> wordRun =
         std::make_shared<TextSyntax>(&matchWordRun, QChar());
+    std::shared_ptr<const InlineSyntax> lineBreak = std::make_shared<LineBreakSyntax>();
     std::vector<std::shared_ptr<const InlineSyntax>> defaults = {
         std::make_shared<EmailAutolinkSyntax>(),
         std::make_shared<AutolinkSyntax>(),
-        std::make_shared<LineBreakSyntax>(),
+        lineBreak,
         std::make_shared<EscapeSyntax>(),
         std::make_shared<TextSyntax>(&matchSpacedStar, QChar(u' ')),
         std::make_shared<TextSyntax>(&matchSpacedUnderscore, QChar(u' ')),
@@ -509,6 +539,16 @@ bool canFormEmphasis(const Delimiter& opener, const Delimiter& closer)
 
 void combineAdjacentText(NodeList& nodes)
 {
+    bool adjacent = false;
+    for (size_t i = 1; i < nodes.size() && !adjacent; ++i)
+        adjacent = dynamic_cast<Text*>(nodes[i].get()) && dynamic_cast<Text*>(nodes[i - 1].get());
+    if (!adjacent) {
+        for (const auto& node : nodes) {
+            if (auto* element = dynamic_cast<Element*>(node.get()); element && !element->isEmpty())
+                combineAdjacentText(element->children());
+        }
+        return;
+    }
     NodeList out;
     out.reserve(nodes.size());
     size_t i = 0;
@@ -589,37 +629,69 @@ QString escapeAttribute(const QString& value)
     return out;
 }
 
-InlineParser::InlineParser(QString source, Document& document)
-    : m_source(std::move(source)), m_document(document)
-{
-    const SharedSyntaxes& shared = SharedSyntaxes::get();
-    m_syntaxes.reserve(document.inlineSyntaxes().size() + shared.defaults.size() + 4);
-    // Every built-in syntax starts with a known character; a document syntax without a start
-    // character could start anywhere and turns the shortcut off.
-    for (const auto& syntax : document.inlineSyntaxes()) {
-        m_syntaxes.push_back(syntax.get());
-        if (syntax->startCharacter().isNull())
-            m_prefilter = false;
+// The syntaxes of one parse context in the order they are tried, and for every ASCII character
+// those of them that can start there (the ones with that start character or with none).
+struct SyntaxOrder {
+    std::vector<const InlineSyntax*> all;
+    std::array<std::vector<const InlineSyntax*>, 128> byCharacter;
+    // Positions where no built-in syntax can start are passed over; off when a document syntax
+    // has no start character.
+    bool prefilter = true;
+
+    explicit SyntaxOrder(const std::vector<std::shared_ptr<const InlineSyntax>>& documentSyntaxes)
+    {
+        const SharedSyntaxes& shared = SharedSyntaxes::get();
+        all.reserve(documentSyntaxes.size() + shared.defaults.size() + 4);
+        // A document syntax without a start character could start anywhere and turns the
+        // shortcut off.
+        for (const auto& syntax : documentSyntaxes) {
+            all.push_back(syntax.get());
+            if (syntax->startCharacter().isNull())
+                prefilter = false;
+        }
+        all.push_back(shared.wordRun.get());
+        all.push_back(shared.link.get());
+        all.push_back(shared.image.get());
+        for (const auto& syntax : shared.defaults)
+            all.push_back(syntax.get());
+        all.push_back(shared.entity.get());
+        for (char16_t c = 0; c < 128; ++c) {
+            for (const InlineSyntax* syntax : all) {
+                if (syntax->startCharacter().isNull() || syntax->startCharacter() == QChar(c))
+                    byCharacter[c].push_back(syntax);
+            }
+        }
     }
-    m_syntaxes.push_back(shared.wordRun.get());
-    m_syntaxes.push_back(shared.link.get());
-    m_syntaxes.push_back(shared.image.get());
-    for (const auto& syntax : shared.defaults)
-        m_syntaxes.push_back(syntax.get());
-    m_syntaxes.push_back(shared.entity.get());
+
+    static std::shared_ptr<const SyntaxOrder> of(const Document& document)
+    {
+        static const std::shared_ptr<const SyntaxOrder> common =
+            std::make_shared<SyntaxOrder>(ExtensionSet::commonMark().inlineSyntaxes);
+        if (document.inlineSyntaxes() == ExtensionSet::commonMark().inlineSyntaxes)
+            return common;
+        return std::make_shared<SyntaxOrder>(document.inlineSyntaxes());
+    }
+};
+
+InlineParser::InlineParser(QString source, Document& document)
+    : m_source(std::move(source)), m_document(document), m_order(SyntaxOrder::of(document))
+{
+    m_tree.reserve(32);
+    m_stack.reserve(16);
 }
 
 NodeList InlineParser::parse()
 {
     const qsizetype n = m_source.size();
     const InlineSyntax* wordRun = SharedSyntaxes::get().wordRun.get();
+    const InlineSyntax* lineBreak = SharedSyntaxes::get().lineBreak.get();
     while (m_pos < n) {
         if (m_source.at(m_pos) == QLatin1Char(']')) {
             writeText();
             linkOrImage();
             continue;
         }
-        if (m_prefilter) {
+        if (m_order->prefilter) {
             const QChar c = m_source.at(m_pos);
             if (!mayStartSyntax(c)) {
                 ++m_pos;
@@ -637,8 +709,13 @@ NodeList InlineParser::parse()
                 continue;
             }
         }
+        // Only the syntaxes that can start at this character are tried (with the prefilter on,
+        // the character is ASCII).
+        const std::vector<const InlineSyntax*>& candidates = m_order->prefilter
+            ? m_order->byCharacter[m_source.at(m_pos).unicode()]
+            : m_order->all;
         bool matched = false;
-        for (const InlineSyntax* syntax : m_syntaxes) {
+        for (const InlineSyntax* syntax : candidates) {
             if (syntax == wordRun) {
                 // A failed word run also fails at every later position inside the same run.
                 if (m_pos < m_wordRunFailUntil)
@@ -657,9 +734,19 @@ NodeList InlineParser::parse()
                 matched = true;
                 break;
             }
+            if (syntax == lineBreak && m_pos < m_lineBreakFailUntil)
+                continue;
             if (tryMatch(*syntax)) {
                 matched = true;
                 break;
+            }
+            if (syntax == lineBreak && m_source.at(m_pos) == QLatin1Char(' ')) {
+                // Spaces make a break only when at least two of them end the line: a run that
+                // fails here fails at each of its later spaces too.
+                qsizetype end = m_pos;
+                while (end < n && m_source.at(end) == QLatin1Char(' '))
+                    ++end;
+                m_lineBreakFailUntil = end;
             }
         }
         if (!matched)
@@ -707,22 +794,39 @@ qsizetype InlineParser::treeIndexOf(const Node* node) const
 
 void InlineParser::processEmphasis(qsizetype bottom)
 {
-    // Opener floors per character and closer length modulo 3, as delimiter sequence numbers
-    // (indexes shift as entries leave the stack).
+    // Opener floors per character and closer length modulo 3, as delimiter sequence numbers.
     const qint64 bottomSeq = bottom >= 0 ? m_stack[size_t(bottom)].seq : -1;
     std::map<std::pair<char16_t, int>, qint64> floors;
+    // Every entry above `bottom` leaves the stack at the end. Until then a used-up delimiter is
+    // only unlinked from its neighbours, so no removal shifts the rest of the stack.
+    const qsizetype size = qsizetype(m_stack.size());
+    m_prev.resize(size_t(std::max<qsizetype>(size, 0)));
+    m_next.resize(size_t(std::max<qsizetype>(size, 0)));
+    for (qsizetype k = bottom + 1; k < size; ++k) {
+        m_prev[size_t(k)] = k - 1;
+        m_next[size_t(k)] = k + 1;
+    }
+    auto unlink = [&](qsizetype k) {
+        const qsizetype before = m_prev[size_t(k)];
+        const qsizetype after = m_next[size_t(k)];
+        if (after < size)
+            m_prev[size_t(after)] = before;
+        if (before > bottom)
+            m_next[size_t(before)] = after;
+    };
     qsizetype i = bottom + 1;
-    while (i < qsizetype(m_stack.size())) {
+    while (i < size) {
         Delimiter& closer = m_stack[size_t(i)];
         if (!closer.canClose || !closer.isRun) {
-            ++i;
+            i = m_next[size_t(i)];
             continue;
         }
         const auto key = std::make_pair(closer.character.unicode(), int(closer.length() % 3));
         const auto floorIt = floors.find(key);
         const qint64 floorSeq = floorIt == floors.end() ? bottomSeq : floorIt->second;
         qsizetype openerIndex = -1;
-        for (qsizetype j = i - 1; j > bottom && m_stack[size_t(j)].seq > floorSeq; --j) {
+        for (qsizetype j = m_prev[size_t(i)]; j > bottom && m_stack[size_t(j)].seq > floorSeq;
+             j = m_prev[size_t(j)]) {
             const Delimiter& candidate = m_stack[size_t(j)];
             if (candidate.isRun && candidate.character == closer.character && candidate.canOpen
                 && canFormEmphasis(candidate, closer)) {
@@ -731,11 +835,12 @@ void InlineParser::processEmphasis(qsizetype bottom)
             }
         }
         if (openerIndex < 0) {
-            floors[key] = i - 1 > bottom ? m_stack[size_t(i - 1)].seq : bottomSeq;
+            const qsizetype before = m_prev[size_t(i)];
+            floors[key] = before > bottom ? m_stack[size_t(before)].seq : bottomSeq;
+            const qsizetype after = m_next[size_t(i)];
             if (!closer.canOpen)
-                m_stack.erase(m_stack.begin() + i);
-            else
-                ++i;
+                unlink(i);
+            i = after;
             continue;
         }
         Delimiter& opener = m_stack[size_t(openerIndex)];
@@ -746,38 +851,45 @@ void InlineParser::processEmphasis(qsizetype bottom)
                 tag = &candidate;
         }
         if (!tag) {
-            ++i;
+            i = m_next[size_t(i)];
             continue;
         }
         const int used = tag->indicatorLength;
+        // The nodes between the opener's and the closer's text become the element's children;
+        // the tree then reads opener, element, closer.
         const qsizetype openerNode = treeIndexOf(opener.node.get());
         const qsizetype closerNode = treeIndexOf(closer.node.get());
-        NodeList children(m_tree.begin() + openerNode + 1, m_tree.begin() + closerNode);
+        NodeList children(std::make_move_iterator(m_tree.begin() + openerNode + 1),
+                          std::make_move_iterator(m_tree.begin() + closerNode));
         auto element = std::make_shared<Element>(tag->tag, std::move(children));
-        m_tree.erase(m_tree.begin() + openerNode + 1, m_tree.begin() + closerNode);
-        m_tree.insert(m_tree.begin() + openerNode + 1, element);
-
-        m_stack.erase(m_stack.begin() + openerIndex + 1, m_stack.begin() + i);
-        i = openerIndex + 1;
-
-        Delimiter& o = m_stack[size_t(openerIndex)];
-        if (o.length() == used) {
-            m_tree.erase(m_tree.begin() + treeIndexOf(o.node.get()));
-            m_stack.erase(m_stack.begin() + openerIndex);
-            --i;
+        if (closerNode > openerNode + 1) {
+            m_tree[size_t(openerNode + 1)] = std::move(element);
+            m_tree.erase(m_tree.begin() + openerNode + 2, m_tree.begin() + closerNode);
         } else {
-            const qsizetype at = treeIndexOf(o.node.get());
-            o.node = std::make_shared<Text>(o.node->text().mid(used));
-            m_tree[size_t(at)] = o.node;
+            m_tree.insert(m_tree.begin() + openerNode + 1, std::move(element));
         }
-        Delimiter& c = m_stack[size_t(i)];
-        if (c.length() == used) {
-            m_tree.erase(m_tree.begin() + treeIndexOf(c.node.get()));
-            m_stack.erase(m_stack.begin() + i);
+        qsizetype closerAt = openerNode + 2;
+
+        // The delimiters between the two are used up.
+        m_next[size_t(openerIndex)] = i;
+        m_prev[size_t(i)] = openerIndex;
+
+        if (opener.length() == used) {
+            m_tree.erase(m_tree.begin() + openerNode);
+            unlink(openerIndex);
+            --closerAt;
         } else {
-            const qsizetype at = treeIndexOf(c.node.get());
-            c.node = std::make_shared<Text>(c.node->text().mid(used));
-            m_tree[size_t(at)] = c.node;
+            opener.node = std::make_shared<Text>(opener.node->text().mid(used));
+            m_tree[size_t(openerNode)] = opener.node;
+        }
+        if (closer.length() == used) {
+            m_tree.erase(m_tree.begin() + closerAt);
+            const qsizetype after = m_next[size_t(i)];
+            unlink(i);
+            i = after;
+        } else {
+            closer.node = std::make_shared<Text>(closer.node->text().mid(used));
+            m_tree[size_t(closerAt)] = closer.node;
         }
     }
     if (qsizetype(m_stack.size()) > bottom + 1)

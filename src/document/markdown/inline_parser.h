@@ -12,6 +12,7 @@ namespace markdown {
 class Document;
 class InlineSyntax;
 class DelimiterSyntax;
+struct SyntaxOrder;
 
 // A delimiter on the parser's stack: a "[" / "![" bracket (simple) or a run of one style
 // character. `node` is the tree's `Text` holding the characters; a run's length is that
@@ -65,15 +66,18 @@ private:
 
     QString m_source;
     Document& m_document;
-    std::vector<const InlineSyntax*> m_syntaxes;
-    std::vector<std::shared_ptr<const InlineSyntax>> m_ownSyntaxes;
+    // The syntaxes in the order they are tried; shared by every parser of the same context.
+    std::shared_ptr<const SyntaxOrder> m_order;
     std::vector<Delimiter> m_stack;
+    // Neighbour links over the stack while emphasis is processed.
+    std::vector<qsizetype> m_prev;
+    std::vector<qsizetype> m_next;
     NodeList m_tree;
     qsizetype m_pos = 0;
     qsizetype m_start = 0;
     qsizetype m_wordRunFailUntil = -1;
+    qsizetype m_lineBreakFailUntil = -1;
     qint64 m_nextSeq = 0;
-    bool m_prefilter = true;
 };
 
 // Percent-encodes `uri` as a full URI: letters, digits and !#$&'()*+,-./:;=?@_~ stay.

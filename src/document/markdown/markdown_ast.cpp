@@ -59,9 +59,8 @@ void Element::accept(NodeVisitor& visitor)
     if (!visitor.visitElementBefore(*this))
         return;
     if (m_hasChildren) {
-        // A visitor may not change the tree, but copy the handles so a child stays alive.
-        const NodeList children = m_children;
-        for (const auto& child : children)
+        // Visitors never change the tree they walk, so the children are visited in place.
+        for (const auto& child : m_children)
             child->accept(visitor);
     }
     visitor.visitElementAfter(*this);

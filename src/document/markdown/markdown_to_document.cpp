@@ -220,7 +220,7 @@ AttributedText InlineMarkdownToDocument::text() const
     for (const Range& range : ranges) {
         bool joined = false;
         for (Range& existing : merged) {
-            if (existing.attribution == range.attribution && range.start <= existing.end + 1) {
+            if (range.start <= existing.end + 1 && existing.attribution == range.attribution) {
                 existing.end = std::max(existing.end, range.end);
                 joined = true;
                 break;
@@ -292,6 +292,8 @@ AttributedText parseInlineMarkdown(const QString& markdown, InlineMarkdownToDocu
         if (const auto* text = dynamic_cast<const Text*>(nodes.front().get()))
             return AttributedText(text->text());
     }
+    // The built text is never longer than its Markdown (line breaks keep what they stood for).
+    visitor.reserveText(markdown.size());
     for (const auto& node : nodes)
         node->accept(visitor);
     return visitor.text();

@@ -25,6 +25,7 @@ public:
 
     // The built text.
     AttributedText text() const;
+    void reserveText(qsizetype size) { m_text.reserve(size); }
     const QString& imageSource() const { return m_imageSource; }
     const QString& fileSource() const { return m_fileSource; }
     bool hasImage() const { return m_hasImage; }

@@ -113,9 +113,20 @@ bool isRunMarker(QChar c)
 void appendEscaped(QString& out, const QString& text, qsizetype from, qsizetype to, bool styled,
                    qsizetype blockMarker)
 {
+    // Characters go out in runs between the escapes, not one by one. Only these ASCII
+    // characters may need a backslash; any other character only when it is the block marker.
+    static constexpr auto mayEscape = [] {
+        std::array<bool, 128> table{};
+        for (char c : {'\\', '`', '~', '[', ']', '*', '_', '@', '%', '!', '<'})
+            table[size_t(c)] = true;
+        return table;
+    }();
+    qsizetype runStart = from;
     for (qsizetype i = from; i < to; ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
+        if (i != blockMarker && (u >= 128 || !mayEscape[u]))
+            continue;
         const bool first = i == from;
         const bool last = i + 1 == to;
         bool escape = false;
@@ -133,10 +144,13 @@ void appendEscaped(QString& out, const QString& text, qsizetype from, qsizetype 
             // Could start an HTML tag or an autolink with whatever follows.
             escape = last || !markdown::isJsSpace(text.at(i + 1));
         }
-        if (escape)
+        if (escape) {
+            out += QStringView(text).mid(runStart, i - runStart);
             out += QLatin1Char('\\');
-        out += c;
+            runStart = i;
+        }
     }
+    out += QStringView(text).mid(runStart, to - runStart);
 }
 
 void clearStyle(CharStyle& style, int kind)
@@ -179,6 +193,7 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
             }
         }
     };
+    std::vector<std::pair<qsizetype, int>> opening;
     qsizetype i = 0;
     while (i < n) {
         const CharStyle style = styles[size_t(i)];
@@ -190,7 +205,7 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
             ++keep;
         closeFrom(keep, i);
         // Styles to open, by how far they last from here (longest first), then link, then rank.
-        std::vector<std::pair<qsizetype, int>> opening;
+        opening.clear();
         for (int kind = 0; kind < StyleCount; ++kind) {
             if (!hasStyle(style, kind, style.link))
                 continue;
@@ -218,46 +233,49 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
     closeFrom(0, n);
 }
 
-QString inlineForm(const AttributedText& attributed)
+// Appends the written form of `attributed` to `out`, after what `out` already holds.
+void appendInlineForm(QString& out, const AttributedText& attributed)
 {
     const QString& text = attributed.text();
     const qsizetype n = text.size();
     if (n == 0)
-        return QString();
+        return;
+    const qsizetype base = out.size();
     const qsizetype blockMarker = blockMarkerIndex(text);
 
     std::vector<CharStyle> styles(static_cast<size_t>(n), CharStyle{});
     std::vector<QUrl> links;
     bool anyStyle = false;
-    try {
-        const QList<MultiAttributionSpan> segments = attributed.spans().collapseSpans(int(n));
-        for (const MultiAttributionSpan& segment : segments) {
-            CharStyle style;
-            for (const Attribution& attribution : segment.attributions) {
-                const int kind = styleOf(attribution);
-                if (kind == Link) {
-                    if (style.link < 0) {
-                        if (links.empty() || links.back() != attribution.url())
-                            links.push_back(attribution.url());
-                        style.link = int(links.size()) - 1;
+    // Without markers every character is plain: no segments to collapse.
+    if (!attributed.spans().isEmpty()) {
+        try {
+            const QList<MultiAttributionSpan> segments = attributed.spans().collapseSpans(int(n));
+            for (const MultiAttributionSpan& segment : segments) {
+                CharStyle style;
+                for (const Attribution& attribution : segment.attributions) {
+                    const int kind = styleOf(attribution);
+                    if (kind == Link) {
+                        if (style.link < 0) {
+                            if (links.empty() || links.back() != attribution.url())
+                                links.push_back(attribution.url());
+                            style.link = int(links.size()) - 1;
+                        }
+                    } else if (kind > 0) {
+                        style.mask |= 1u << kind;
                     }
-                } else if (kind > 0) {
-                    style.mask |= 1u << kind;
                 }
+                    if (style.mask || style.link >= 0)
+                    anyStyle = true;
+                for (int i = std::max(0, segment.start); i <= segment.end && i < n; ++i)
+                    styles[size_t(i)] = style;
             }
-            if (style.mask || style.link >= 0)
-                anyStyle = true;
-            for (int i = std::max(0, segment.start); i <= segment.end && i < n; ++i)
-                styles[size_t(i)] = style;
+        } catch (const DocumentException&) {
+            styles.assign(size_t(n), CharStyle());
+            anyStyle = false;
         }
-    } catch (const DocumentException&) {
-        styles.assign(size_t(n), CharStyle());
-        anyStyle = false;
     }
 
-    QString out;
     if (!anyStyle) {
-        out.reserve(n + 8);
         appendEscaped(out, text, 0, n, false, blockMarker);
     } else {
         // A marker run next to white space can neither open nor close, so no style may open
@@ -265,8 +283,7 @@ QString inlineForm(const AttributedText& attributed)
         // (they lose the style, never their text). Emitting can force a style to close and open
         // again where spans cross; repeat until every emitted run is clean.
         for (int round = 0; round <= n; ++round) {
-            out.clear();
-            out.reserve(n + 16);
+            out.truncate(base);
             std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
             emitStyled(out, text, styles, links, blockMarker, runs);
             bool changed = false;
@@ -293,31 +310,32 @@ QString inlineForm(const AttributedText& attributed)
     // "\[" … "\]" as a whole block reads as a formula: leave the first bracket bare. A bare
     // "[" stays text: every "]" of the text is escaped, so only a link of ours could close it,
     // and a link's own "[" stands nearer.
-    if (out.size() >= 4 && out.startsWith(QLatin1String("\\[")) && out.endsWith(QLatin1String("\\]")))
-        out.remove(0, 1);
+    const QStringView written = QStringView(out).mid(base);
+    if (written.size() >= 4 && written.startsWith(QLatin1String("\\["))
+        && written.endsWith(QLatin1String("\\]")))
+        out.remove(base, 1);
     // A written start that reads as a row prefix or as a disable-Markdown block.
-    if (out.startsWith(QLatin1String("[-]"))) {
-        out.insert(1, QLatin1Char('\\'));
-    } else if (out.startsWith(QLatin1Char('['))) {
-        qsizetype d = 1;
+    if (QStringView(out).mid(base).startsWith(QLatin1String("[-]"))) {
+        out.insert(base + 1, QLatin1Char('\\'));
+    } else if (QStringView(out).mid(base).startsWith(QLatin1Char('['))) {
+        qsizetype d = base + 1;
         while (d < out.size() && isAsciiDigit(out.at(d)))
             ++d;
-        if (d > 1 && d < out.size() && out.at(d) == QLatin1Char('|'))
+        if (d > base + 1 && d < out.size() && out.at(d) == QLatin1Char('|'))
             out.insert(d, QLatin1Char('\\'));
     }
-    return out;
 }
 
 // Text blocks end without a line end: the reader drops it anyway, and a final line end would
 // join the separator and move into the next block.
-QString textBlock(const TextNode& node)
+void appendTextBlock(QString& buffer, const TextNode& node)
 {
-    QString out = attributedTextToMarkdown(*node.text());
-    qsizetype end = out.size();
-    while (end > 0 && out.at(end - 1) == QLatin1Char('\n'))
+    const qsizetype base = buffer.size();
+    appendInlineForm(buffer, *node.text());
+    qsizetype end = buffer.size();
+    while (end > base && buffer.at(end - 1) == QLatin1Char('\n'))
         --end;
-    out.truncate(end);
-    return out;
+    buffer.truncate(end);
 }
 
 // A blank line always ends a block, so a code or formula block keeps its blank lines as lines
@@ -391,7 +409,10 @@ QString encodeMarkdownStyle(const Attribution& attribution)
 
 QString attributedTextToMarkdown(const AttributedText& text)
 {
-    return inlineForm(text);
+    QString out;
+    out.reserve(text.length() + 16);
+    appendInlineForm(out, text);
+    return out;
 }
 
 namespace {
@@ -431,21 +452,22 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         const QString blockType = paragraph->blockType();
         if (blockType.startsWith(QLatin1String("header")) && blockType.size() == 7
             && blockType.at(6) >= QLatin1Char('1') && blockType.at(6) <= QLatin1Char('6')) {
-            QString content = textBlock(*paragraph);
+            buffer += QString(blockType.at(6).unicode() - '0', QLatin1Char('#')) + QLatin1Char(' ');
+            const qsizetype contentStart = buffer.size();
+            appendTextBlock(buffer, *paragraph);
             // A final "#" would be taken for the heading's closing sequence.
-            if (content.endsWith(QLatin1Char('#')))
-                content += QLatin1Char(' ');
-            buffer += QString(blockType.at(6).unicode() - '0', QLatin1Char('#'))
-                + QLatin1Char(' ') + content;
+            if (buffer.size() > contentStart && buffer.endsWith(QLatin1Char('#')))
+                buffer += QLatin1Char(' ');
         } else if (blockType == Attributions::blockquoteId) {
-            buffer += QLatin1String("> ") + textBlock(*paragraph);
+            buffer += QLatin1String("> ");
+            appendTextBlock(buffer, *paragraph);
         } else if (blockType == Attributions::codeId) {
             buffer += withoutBlankLines(QLatin1String("```\n") + paragraph->plainText()
                                         + QLatin1String("\n```"));
         } else if (paragraph->plainText().startsWith(QLatin1String("[-]"))) {
             buffer += paragraph->plainText();
         } else {
-            buffer += textBlock(*paragraph);
+            appendTextBlock(buffer, *paragraph);
         }
         buffer += separator;
         return;
@@ -466,7 +488,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
             buffer += QLatin1String("> ");
             break;
         }
-        buffer += textBlock(*item);
+        appendTextBlock(buffer, *item);
         buffer += separator;
         return;
     }
@@ -518,15 +540,20 @@ QString serializeDocumentToMarkdown(const QList<DocumentNodePtr>& nodes)
     // save never moves the items).
     bool anyItem = false;
     bool topLevelItem = false;
+    // Room for the whole note up front, so the buffer is not copied over and over as it grows.
+    qsizetype estimate = 0;
     for (const auto& node : nodes) {
         if (const auto item = nodeAs<ListItemNode>(node)) {
             anyItem = true;
             if (item->indent() <= 0)
                 topLevelItem = true;
         }
+        const auto* textNode = dynamic_cast<const TextNode*>(node.get());
+        estimate += (textNode ? textNode->plainText().size() : 0) + 32;
     }
     const int indentShift = anyItem && !topLevelItem ? 1 : 0;
     QString buffer;
+    buffer.reserve(estimate + estimate / 8);
     for (const auto& node : nodes) {
         if (node)
             writeNode(*node, buffer, indentShift);
