@@ -108,25 +108,43 @@ NodePosition CommonEditorOperations::viewEndPosition(const DocumentNodePtr &node
 // ---------------------------------------------------------------------------------------------
 // Caret and selection
 
-bool CommonEditorOperations::moveCaretUpstream(bool expand, const MovementModifiers &modifiers)
+std::optional<CommonEditorOperations::CaretMoveStart> CommonEditorOperations::caretMoveStart() const
 {
     const std::optional<DocumentSelection> selection = m_composer->selection();
     if (!selection)
-        return false;
-    MutableDocument &doc = document();
-    if (!selection->isCollapsed() && !expand) {
-        m_composer->setSelection(selection->collapseUpstream(doc));
-        return true;
-    }
-    const DocumentNodePtr node = doc.getNode(selection->extent);
+        return std::nullopt;
+    const DocumentNodePtr node = document().getNode(selection->extent);
     if (!node)
-        return false;
+        return std::nullopt;
     DocumentComponent *component = componentFor(node->id());
     if (!component)
+        return std::nullopt;
+    return CaretMoveStart{*selection, node, component};
+}
+
+void CommonEditorOperations::finishCaretMove(const DocumentSelection &from, const DocumentPosition &to,
+                                             bool expand)
+{
+    m_composer->setSelection(expand ? DocumentSelection(from.base, to) : DocumentSelection::collapsed(to));
+}
+
+bool CommonEditorOperations::moveCaretUpstream(bool expand, const MovementModifiers &modifiers)
+{
+    MutableDocument &doc = document();
+    if (const std::optional<DocumentSelection> current = m_composer->selection();
+        current && !current->isCollapsed() && !expand) {
+        m_composer->setSelection(current->collapseUpstream(doc));
+        return true;
+    }
+    const std::optional<CaretMoveStart> start = caretMoveStart();
+    if (!start)
         return false;
+    const DocumentSelection &selection = start->selection;
+    const DocumentNodePtr &node = start->node;
+    DocumentComponent *component = start->component;
 
     DocumentPosition newPosition;
-    if (const auto moved = component->movePositionLeft(selection->extent.nodePosition, modifiers)) {
+    if (const auto moved = component->movePositionLeft(selection.extent.nodePosition, modifiers)) {
         newPosition = {node->id(), snapped(node, *moved, false)};
     } else {
         const DocumentNodePtr previous = doc.getNodeBefore(node);
@@ -137,30 +155,27 @@ bool CommonEditorOperations::moveCaretUpstream(bool expand, const MovementModifi
             return false;
         newPosition = {previous->id(), previousComponent->getEndPosition()};
     }
-    m_composer->setSelection(expand ? DocumentSelection(selection->base, newPosition)
-                                    : DocumentSelection::collapsed(newPosition));
+    finishCaretMove(selection, newPosition, expand);
     return true;
 }
 
 bool CommonEditorOperations::moveCaretDownstream(bool expand, const MovementModifiers &modifiers)
 {
-    const std::optional<DocumentSelection> selection = m_composer->selection();
-    if (!selection)
-        return false;
     MutableDocument &doc = document();
-    if (!selection->isCollapsed() && !expand) {
-        m_composer->setSelection(selection->collapseDownstream(doc));
+    if (const std::optional<DocumentSelection> current = m_composer->selection();
+        current && !current->isCollapsed() && !expand) {
+        m_composer->setSelection(current->collapseDownstream(doc));
         return true;
     }
-    const DocumentNodePtr node = doc.getNode(selection->extent);
-    if (!node)
+    const std::optional<CaretMoveStart> start = caretMoveStart();
+    if (!start)
         return false;
-    DocumentComponent *component = componentFor(node->id());
-    if (!component)
-        return false;
+    const DocumentSelection &selection = start->selection;
+    const DocumentNodePtr &node = start->node;
+    DocumentComponent *component = start->component;
 
     DocumentPosition newPosition;
-    if (const auto moved = component->movePositionRight(selection->extent.nodePosition, modifiers)) {
+    if (const auto moved = component->movePositionRight(selection.extent.nodePosition, modifiers)) {
         newPosition = {node->id(), snapped(node, *moved, true)};
     } else {
         const DocumentNodePtr next = doc.getNodeAfter(node);
@@ -173,68 +188,59 @@ bool CommonEditorOperations::moveCaretDownstream(bool expand, const MovementModi
                 + next->id());
         newPosition = {next->id(), nextComponent->getBeginningPosition()};
     }
-    m_composer->setSelection(expand ? DocumentSelection(selection->base, newPosition)
-                                    : DocumentSelection::collapsed(newPosition));
+    finishCaretMove(selection, newPosition, expand);
     return true;
 }
 
 bool CommonEditorOperations::moveCaretUp(bool expand)
 {
-    const std::optional<DocumentSelection> selection = m_composer->selection();
-    if (!selection)
+    const std::optional<CaretMoveStart> start = caretMoveStart();
+    if (!start)
         return false;
     MutableDocument &doc = document();
-    const DocumentNodePtr node = doc.getNode(selection->extent);
-    if (!node)
-        return false;
-    DocumentComponent *component = componentFor(node->id());
-    if (!component)
-        return false;
+    const DocumentSelection &selection = start->selection;
+    const DocumentNodePtr &node = start->node;
+    DocumentComponent *component = start->component;
 
     DocumentPosition newPosition;
-    if (const auto moved = component->movePositionUp(selection->extent.nodePosition)) {
+    if (const auto moved = component->movePositionUp(selection.extent.nodePosition)) {
         newPosition = {node->id(), snapped(node, *moved, false)};
     } else if (const DocumentNodePtr previous = doc.getNodeBefore(node)) {
         DocumentComponent *previousComponent = componentFor(previous->id());
         if (!previousComponent)
             return false;
-        const std::optional<QPointF> caret = component->getOffsetForPosition(selection->extent.nodePosition);
+        const std::optional<QPointF> caret = component->getOffsetForPosition(selection.extent.nodePosition);
         newPosition = {previous->id(), previousComponent->getEndPositionNearX(caret ? caret->x() : 0)};
     } else {
         newPosition = {node->id(), component->getBeginningPosition()};
     }
-    m_composer->setSelection(expand ? DocumentSelection(selection->base, newPosition)
-                                    : DocumentSelection::collapsed(newPosition));
+    finishCaretMove(selection, newPosition, expand);
     return true;
 }
 
 bool CommonEditorOperations::moveCaretDown(bool expand)
 {
-    const std::optional<DocumentSelection> selection = m_composer->selection();
-    if (!selection)
+    const std::optional<CaretMoveStart> start = caretMoveStart();
+    if (!start)
         return false;
     MutableDocument &doc = document();
-    const DocumentNodePtr node = doc.getNode(selection->extent);
-    if (!node)
-        return false;
-    DocumentComponent *component = componentFor(node->id());
-    if (!component)
-        return false;
+    const DocumentSelection &selection = start->selection;
+    const DocumentNodePtr &node = start->node;
+    DocumentComponent *component = start->component;
 
     DocumentPosition newPosition;
-    if (const auto moved = component->movePositionDown(selection->extent.nodePosition)) {
+    if (const auto moved = component->movePositionDown(selection.extent.nodePosition)) {
         newPosition = {node->id(), snapped(node, *moved, true)};
     } else if (const DocumentNodePtr next = doc.getNodeAfter(node)) {
         DocumentComponent *nextComponent = componentFor(next->id());
         if (!nextComponent)
             return false;
-        const std::optional<QPointF> caret = component->getOffsetForPosition(selection->extent.nodePosition);
+        const std::optional<QPointF> caret = component->getOffsetForPosition(selection.extent.nodePosition);
         newPosition = {next->id(), nextComponent->getBeginningPositionNearX(caret ? caret->x() : 0)};
     } else {
         newPosition = {node->id(), component->getEndPosition()};
     }
-    m_composer->setSelection(expand ? DocumentSelection(selection->base, newPosition)
-                                    : DocumentSelection::collapsed(newPosition));
+    finishCaretMove(selection, newPosition, expand);
     return true;
 }
 

@@ -132,6 +132,17 @@ private:
     bool deleteBlockUnderCaret(const DocumentSelection& selection);
     bool replaceParagraphWithBlock(const DocumentNodePtr& block);
 
+    // The current selection, the node of its extent and that node's view: what every caret move
+    // starts from. None when any of them is missing.
+    struct CaretMoveStart {
+        DocumentSelection selection;
+        DocumentNodePtr node;
+        DocumentComponent* component = nullptr;
+    };
+    std::optional<CaretMoveStart> caretMoveStart() const;
+    // Moves the extent to `to`, keeping the base when `expand`, else collapsing there.
+    void finishCaretMove(const DocumentSelection& from, const DocumentPosition& to, bool expand);
+
     std::shared_ptr<DocumentEditor> m_editor;
     std::shared_ptr<DocumentComposer> m_composer;
     LayoutResolver m_layoutResolver;
