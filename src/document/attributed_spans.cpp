@@ -181,6 +181,43 @@ QList<Presence> matchingWithin(const QList<SpanMarker>& markers, const QSet<QStr
     return result;
 }
 
+// The markers that stay when every span of `pairing` meeting start..end is cut out of that
+// range, and the markers of the pieces left outside it; none when no span meets the range.
+struct RangeCut {
+    QList<SpanMarker> kept;
+    QList<SpanMarker> pieces;
+};
+
+std::optional<RangeCut> cutOutRange(const QList<SpanMarker>& markers, const Pairing& pairing, int start, int end)
+{
+    std::vector<bool> dropped(markers.size(), false);
+    RangeCut cut;
+    bool touched = false;
+    for (const PairedSpan& span : pairing.spans) {
+        if (!intersects(span, start, end))
+            continue;
+        touched = true;
+        const Attribution& a = pairing.distinct.at(span.attribution);
+        dropped[span.startIndex] = true;
+        dropped[span.endIndex] = true;
+        if (span.start < start) {
+            cut.pieces.append(SpanMarker(a, span.start, SpanMarkerType::start));
+            cut.pieces.append(SpanMarker(a, start - 1, SpanMarkerType::end));
+        }
+        if (span.end > end) {
+            cut.pieces.append(SpanMarker(a, end + 1, SpanMarkerType::start));
+            cut.pieces.append(SpanMarker(a, span.end, SpanMarkerType::end));
+        }
+    }
+    if (!touched)
+        return std::nullopt;
+    cut.kept.reserve(markers.size() + cut.pieces.size());
+    for (int i = 0; i < markers.size(); ++i)
+        if (!dropped[i])
+            cut.kept.append(markers.at(i));
+    return cut;
+}
+
 } // namespace
 
 AttributedSpans::AttributedSpans(const QList<SpanMarker>& attributions) : m_markers(attributions)
@@ -366,31 +403,12 @@ void AttributedSpans::removeAttribution(const Attribution& attribution, int star
     if (!hasAttributionsWithin({attribution}, start, end))
         return;
 
-    const Pairing pairing = pairMarkers(m_markers, attribution);
-    std::vector<bool> dropped(m_markers.size(), false);
-    QList<SpanMarker> caps;
-    for (const PairedSpan& span : pairing.spans) {
-        if (!intersects(span, start, end))
-            continue;
-        dropped[span.startIndex] = true;
-        dropped[span.endIndex] = true;
-        if (span.start < start) {
-            caps.append(SpanMarker(attribution, span.start, SpanMarkerType::start));
-            caps.append(SpanMarker(attribution, start - 1, SpanMarkerType::end));
-        }
-        if (span.end > end) {
-            caps.append(SpanMarker(attribution, end + 1, SpanMarkerType::start));
-            caps.append(SpanMarker(attribution, span.end, SpanMarkerType::end));
-        }
-    }
-    QList<SpanMarker> markers;
-    markers.reserve(m_markers.size() + caps.size());
-    for (int i = 0; i < m_markers.size(); ++i)
-        if (!dropped[i])
-            markers.append(m_markers.at(i));
-    for (const SpanMarker& cap : caps)
-        insertMarker(markers, cap);
-    takeOver(std::move(markers), &attribution);
+    std::optional<RangeCut> cut = cutOutRange(m_markers, pairMarkers(m_markers, attribution), start, end);
+    if (!cut)
+        return;
+    for (const SpanMarker& piece : cut->pieces)
+        insertMarker(cut->kept, piece);
+    takeOver(std::move(cut->kept), &attribution);
 }
 
 void AttributedSpans::removeAttributionsWithin(int start, int end)
@@ -398,34 +416,12 @@ void AttributedSpans::removeAttributionsWithin(int start, int end)
     start = qMax(0, start);
     if (start > end)
         return;
-    const Pairing pairing = pairMarkers(m_markers);
-    std::vector<bool> dropped(m_markers.size(), false);
-    QList<SpanMarker> caps;
-    for (const PairedSpan& span : pairing.spans) {
-        if (!intersects(span, start, end))
-            continue;
-        const Attribution& a = pairing.distinct.at(span.attribution);
-        dropped[span.startIndex] = true;
-        dropped[span.endIndex] = true;
-        if (span.start < start) {
-            caps.append(SpanMarker(a, span.start, SpanMarkerType::start));
-            caps.append(SpanMarker(a, start - 1, SpanMarkerType::end));
-        }
-        if (span.end > end) {
-            caps.append(SpanMarker(a, end + 1, SpanMarkerType::start));
-            caps.append(SpanMarker(a, span.end, SpanMarkerType::end));
-        }
-    }
-    if (caps.isEmpty() && std::find(dropped.cbegin(), dropped.cend(), true) == dropped.cend())
+    std::optional<RangeCut> cut = cutOutRange(m_markers, pairMarkers(m_markers), start, end);
+    if (!cut)
         return;
-    QList<SpanMarker> markers;
-    markers.reserve(m_markers.size() + caps.size());
-    for (int i = 0; i < m_markers.size(); ++i)
-        if (!dropped[i])
-            markers.append(m_markers.at(i));
-    for (const SpanMarker& cap : caps)
-        insertMarker(markers, cap);
-    takeOver(std::move(markers), nullptr);
+    for (const SpanMarker& piece : cut->pieces)
+        insertMarker(cut->kept, piece);
+    takeOver(std::move(cut->kept), nullptr);
 }
 
 bool AttributedSpans::isContinuousAttribution(const Attribution& attribution, int start, int end) const

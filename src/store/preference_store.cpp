@@ -25,15 +25,11 @@ std::optional<QString> PreferenceStore::getString(const QString &key) const
 
 std::optional<qint64> PreferenceStore::getInt(const QString &key) const
 {
-    const QVariant v = m_settings->value(key);
-    if (!v.isValid())
-        return std::nullopt;
-    bool ok = false;
     // Sizes may have been stored as floating point; truncate like an integer read would.
-    const double d = v.toDouble(&ok);
-    if (!ok)
+    const std::optional<double> d = getDouble(key);
+    if (!d)
         return std::nullopt;
-    return qint64(d);
+    return qint64(*d);
 }
 
 std::optional<double> PreferenceStore::getDouble(const QString &key) const
