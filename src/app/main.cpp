@@ -6,7 +6,7 @@
 #include "app/app_texts.h"
 #include "app/keychain_credential_store.h"
 #include "app/main_window.h"
-#include "app/media_library.h"
+#include "editor/components/media_library.h"
 #include "app/my_app.h"
 #include "app/network_download_queue.h"
 #include "app/startup.h"

@@ -23,6 +23,14 @@ void LatexNode::setAltText(const QString& altText)
     notifyListeners();
 }
 
+void LatexNode::setAlignment(const QString& alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    notifyListeners();
+}
+
 void LatexNode::setIsRight(bool isRight)
 {
     if (isRight == m_isRight)

@@ -3,7 +3,9 @@
 #include "document/block_node.h"
 
 // A formula: `text` is the source without delimiters; `altText` the delimiter kind ("\(",
-// "\[", "$$") or, once the view's alignment control was used, "l", "r" or "".
+// "\[", "$$"; notes written by older versions may hold an alignment letter there instead).
+// `alignment` ("l", "r", or "" for centre) is where the block shows it; the note text has no
+// place for it, so it lasts while the note is open.
 class LatexNode : public BlockNode {
 public:
     LatexNode(QString altText, QString id, QString text);
@@ -12,6 +14,8 @@ public:
     void setText(const QString& text);
     const QString& altText() const { return m_altText; }
     void setAltText(const QString& altText);
+    const QString& alignment() const { return m_alignment; }
+    void setAlignment(const QString& alignment);
     bool isRight() const { return m_isRight; }
     void setIsRight(bool isRight);
 
@@ -25,5 +29,6 @@ protected:
 private:
     QString m_altText;
     QString m_text;
+    QString m_alignment;
     bool m_isRight = true;
 };

@@ -2,7 +2,7 @@
 
 #include "app/app_lifecycle_reactor.h"
 #include "app/main_window.h"
-#include "app/media_library.h"
+#include "editor/components/media_library.h"
 #include "app/my_app.h"
 #include "app/my_observer.h"
 #include "app/placeholder_page.h"

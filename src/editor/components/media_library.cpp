@@ -1,9 +1,9 @@
-#include "app/media_library.h"
+#include "editor/components/media_library.h"
 
 #include <QLibrary>
-#include <QLoggingCategory>
+#include "editor/components/editor_components_log.h"
 
-Q_LOGGING_CATEGORY(lcMedia, "kavenda.app.media")
+
 
 namespace {
 
@@ -17,6 +17,12 @@ MediaLibrary::Status &statusSlot()
 {
     static MediaLibrary::Status s;
     return s;
+}
+
+bool &triedSlot()
+{
+    static bool tried = false;
+    return tried;
 }
 
 } // namespace
@@ -38,10 +44,14 @@ MediaLibrary::Status MediaLibrary::initialise()
     if (!lib.load()) {
         s.error = lib.errorString();
     } else {
-        // The client interface every player needs.
-        for (const char *name : {"mpv_client_api_version", "mpv_create", "mpv_initialize",
-                                 "mpv_terminate_destroy", "mpv_command", "mpv_set_property",
-                                 "mpv_observe_property", "mpv_wait_event"}) {
+        // The client interface every player needs, and the software render interface that
+        // turns video frames into images.
+        for (const char *name :
+             {"mpv_client_api_version", "mpv_create", "mpv_initialize", "mpv_terminate_destroy",
+              "mpv_command", "mpv_set_property", "mpv_set_property_string", "mpv_set_option_string",
+              "mpv_observe_property", "mpv_wait_event", "mpv_set_wakeup_callback", "mpv_error_string",
+              "mpv_render_context_create", "mpv_render_context_set_update_callback",
+              "mpv_render_context_update", "mpv_render_context_render", "mpv_render_context_free"}) {
             if (!lib.resolve(name)) {
                 s.error = QStringLiteral("missing symbol %1").arg(QLatin1String(name));
                 break;
@@ -54,12 +64,20 @@ MediaLibrary::Status MediaLibrary::initialise()
         }
     }
     if (s.loaded)
-        qCInfo(lcMedia) << "media library loaded from" << s.path;
+        qCInfo(lcBlocks) << "media library loaded from" << s.path;
     else
-        qCWarning(lcMedia) << "media library not available (" << s.path << "):" << s.error
+        qCWarning(lcBlocks) << "media library not available (" << s.path << "):" << s.error
                            << "- audio and video playback is off";
     statusSlot() = s;
+    triedSlot() = true;
     return s;
+}
+
+const MediaLibrary::Status &MediaLibrary::ensureInitialised()
+{
+    if (!triedSlot())
+        initialise();
+    return statusSlot();
 }
 
 const MediaLibrary::Status &MediaLibrary::status()

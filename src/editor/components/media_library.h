@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The media player library (libmpv), loaded at run time so that the program starts without it.
-// Audio and video attachments use it through the few entry points resolved here.
+// The media player library (libmpv), loaded once at run time (at start-up by the app, or on the
+// first player) so that the program starts without it. Audio and video attachments use it
+// through the entry points resolved here (see MpvPlayer).
 class MediaLibrary
 {
 public:
@@ -17,6 +18,8 @@ public:
     // Loads the library from LIBMPV_LIBRARY_PATH, or else the system's libmpv.so.2, and checks its
     // client interface. A missing library is reported in the status and the log, never fatal.
     static Status initialise();
+    // initialise() unless it already ran; the status.
+    static const Status &ensureInitialised();
     // The status of the last initialise().
     [[nodiscard]] static const Status &status();
     // Resolves a symbol of the loaded library; null when the library is not loaded.

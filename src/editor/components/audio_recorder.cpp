@@ -1,0 +1,3 @@
+#include "editor/components/audio_recorder.h"
+
+AudioRecorder::~AudioRecorder() = default;

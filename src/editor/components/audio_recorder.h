@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// What a recording block needs of an audio recorder. The block's session (RecordingSession)
+// drives it; the application uses the Qt Multimedia one (QtAudioRecorder), tests a fake.
+class AudioRecorder
+{
+public:
+    enum class State { Stopped, Recording, Paused };
+
+    // The recording settings: AAC-LC at 128000 bit/s, 44100 Hz, one channel, no automatic gain,
+    // echo cancellation or noise suppression.
+    struct Settings
+    {
+        int bitRate = 128000;
+        int sampleRate = 44100;
+        int channels = 1;
+    };
+
+    virtual ~AudioRecorder();
+
+    // Whether recording may start: here, whether an audio input exists.
+    [[nodiscard]] virtual bool hasPermission() = 0;
+    // Starts writing to `path`; an error text (empty on success).
+    [[nodiscard]] virtual QString start(const QString& path, const Settings& settings) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    // Stops and finalises the file; its path, or empty when nothing was recorded.
+    virtual QString stop() = 0;
+    [[nodiscard]] virtual State state() const = 0;
+    // Frees the input; the recorder is not used afterwards.
+    virtual void release() = 0;
+};

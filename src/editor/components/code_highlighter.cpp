@@ -1,0 +1,253 @@
+#include "editor/components/code_highlighter.h"
+
+#include "editor/components/code_language.h"
+#include "editor/components/highlight_engine.h"
+#include "editor/components/highlight_view.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+
+// What the UI thread and the worker share, under `mutex`.
+struct CodeHighlighterShared
+{
+    struct Job
+    {
+        QString blockId;
+        quint64 generation = 0;
+        QString source;   // as asked (for the answer)
+        QString language; // as asked
+        HighlightTheme theme;
+    };
+
+    QMutex mutex;
+    std::deque<Job> queue; // at most one job per block
+    QString runningBlock;  // block whose job the worker runs now; empty when idle
+    HighlightEngine* engine = nullptr; // set by the worker while it lives
+    std::vector<QString> forgotten;    // blocks whose kept lines the worker drops
+    bool stopping = false;
+
+    // Removes the block's waiting job and interrupts its running one. Call under `mutex`.
+    void dropBlock(const QString& blockId)
+    {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (it->blockId == blockId) {
+                queue.erase(it);
+                break;
+            }
+        }
+        if (runningBlock == blockId && engine)
+            engine->interrupt();
+    }
+};
+
+namespace {
+
+QString cacheKey(const QString& source, const QString& language, const QString& themeName)
+{
+    QString key;
+    key.reserve(language.size() + themeName.size() + source.size() + 2);
+    key += language;
+    key += QChar(0x1f);
+    key += themeName;
+    key += QChar(0x1f);
+    key += source;
+    return key;
+}
+
+using Deliver = std::function<void(CodeHighlighterShared::Job, HighlightSpanPtr)>;
+
+// The worker: owns the engine on its thread and runs jobs until the queue is empty.
+class HighlightWorker : public QObject
+{
+public:
+    HighlightWorker(std::shared_ptr<CodeHighlighterShared> shared, QString root, Deliver deliver)
+        : m_shared(std::move(shared)), m_root(std::move(root)), m_deliver(std::move(deliver))
+    {
+    }
+
+    ~HighlightWorker() override
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->engine = nullptr;
+    }
+
+    void start()
+    {
+        m_engine = std::make_unique<HighlightEngine>(m_root);
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            m_shared->engine = m_engine.get();
+        }
+        m_engine->load();
+        drain();
+    }
+
+    void drain()
+    {
+        if (!m_engine)
+            return; // start() drains once the engine is there
+        for (;;) {
+            CodeHighlighterShared::Job job;
+            std::vector<QString> forgotten;
+            {
+                QMutexLocker lock(&m_shared->mutex);
+                forgotten.swap(m_shared->forgotten);
+            }
+            for (const QString& blockId : forgotten)
+                m_engine->forgetBlock(blockId);
+            {
+                QMutexLocker lock(&m_shared->mutex);
+                if (m_shared->stopping || m_shared->queue.empty())
+                    return;
+                job = std::move(m_shared->queue.front());
+                m_shared->queue.pop_front();
+                m_shared->runningBlock = job.blockId;
+                m_engine->clearInterrupt();
+            }
+            std::optional<std::vector<HighlightNode>> nodes =
+                m_engine->parseBlock(job.blockId, highlightSourceText(job.source), highlightLanguageId(job.language));
+            {
+                QMutexLocker lock(&m_shared->mutex);
+                m_shared->runningBlock.clear();
+            }
+            if (!nodes) // interrupted: superseded or stopping
+                continue;
+            auto span = std::make_shared<const HighlightSpan>(highlightView(*nodes, job.theme));
+            m_deliver(std::move(job), std::move(span));
+        }
+    }
+
+private:
+    std::shared_ptr<CodeHighlighterShared> m_shared;
+    QString m_root;
+    Deliver m_deliver;
+    std::unique_ptr<HighlightEngine> m_engine;
+};
+
+} // namespace
+
+CodeHighlighter::CodeHighlighter(QObject* parent) : CodeHighlighter(Options(), parent) {}
+
+CodeHighlighter::CodeHighlighter(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_shared(std::make_shared<CodeHighlighterShared>())
+{
+    qRegisterMetaType<HighlightSpanPtr>();
+    m_cache.setMaxCost(m_options.cacheUnits);
+}
+
+CodeHighlighter::~CodeHighlighter()
+{
+    if (!m_thread)
+        return;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->stopping = true;
+        m_shared->queue.clear();
+        if (m_shared->engine)
+            m_shared->engine->interrupt();
+    }
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread; // the worker was deleted when the thread finished
+}
+
+void CodeHighlighter::ensureWorker()
+{
+    if (m_thread)
+        return;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("code highlighter"));
+    // The grammars' regular expressions recurse deeply on long sources.
+    m_thread->setStackSize(16 * 1024 * 1024);
+    auto* worker = new HighlightWorker(m_shared, m_options.highlightJsRoot,
+                                       [this](CodeHighlighterShared::Job job, HighlightSpanPtr span) {
+                                           // On the worker: hand the answer to the UI thread. This
+                                           // object outlives the worker (its destructor waits for
+                                           // the thread).
+                                           QMetaObject::invokeMethod(
+                                               this,
+                                               [this, job = std::move(job), span = std::move(span)] {
+                                                   deliver(job.blockId, job.generation, job.source,
+                                                           job.language, job.theme.name(), span);
+                                               },
+                                               Qt::QueuedConnection);
+                                       });
+    worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    m_worker = worker;
+    m_thread->start();
+    QMetaObject::invokeMethod(worker, [worker] { worker->start(); }, Qt::QueuedConnection);
+}
+
+void CodeHighlighter::warmUp()
+{
+    ensureWorker();
+}
+
+HighlightSpanPtr CodeHighlighter::cached(const QString& source, const QString& language,
+                                         const HighlightTheme& theme) const
+{
+    const HighlightSpanPtr* span = m_cache.object(cacheKey(source, language, theme.name()));
+    return span ? *span : HighlightSpanPtr();
+}
+
+void CodeHighlighter::request(const QString& blockId, const QString& source, const QString& language,
+                              const HighlightTheme& theme)
+{
+    const quint64 generation = m_nextGeneration++;
+    m_latest.insert(blockId, generation);
+    const bool isCached = m_cache.contains(cacheKey(source, language, theme.name()));
+    ensureWorker();
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->dropBlock(blockId);
+        if (!isCached)
+            m_shared->queue.push_back({blockId, generation, source, language, theme});
+    }
+    if (isCached) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, blockId, generation, source, language, theme] {
+                if (m_latest.value(blockId) != generation)
+                    return; // superseded or cancelled meanwhile
+                if (HighlightSpanPtr span = cached(source, language, theme)) {
+                    m_latest.remove(blockId);
+                    emit highlighted(blockId, source, language, span);
+                } else { // evicted meanwhile: ask the worker after all
+                    request(blockId, source, language, theme);
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto* worker = static_cast<HighlightWorker*>(m_worker);
+    QMetaObject::invokeMethod(worker, [worker] { worker->drain(); }, Qt::QueuedConnection);
+}
+
+void CodeHighlighter::cancel(const QString& blockId)
+{
+    m_latest.remove(blockId);
+    if (!m_thread)
+        return;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->dropBlock(blockId);
+        m_shared->forgotten.push_back(blockId);
+    }
+    auto* worker = static_cast<HighlightWorker*>(m_worker);
+    QMetaObject::invokeMethod(worker, [worker] { worker->drain(); }, Qt::QueuedConnection);
+}
+
+void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const QString& source,
+                              const QString& language, const QString& themeName, const HighlightSpanPtr& span)
+{
+    m_cache.insert(cacheKey(source, language, themeName), new HighlightSpanPtr(span),
+                   qMax<qsizetype>(1, source.size()));
+    if (m_latest.value(blockId) != generation)
+        return; // superseded: cached, not shown
+    m_latest.remove(blockId);
+    emit highlighted(blockId, source, language, span);
+}

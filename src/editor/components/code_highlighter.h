@@ -1,0 +1,76 @@
+#pragma once
+
+#include "editor/components/highlight_span.h"
+#include "editor/components/highlight_theme.h"
+
+#include <QCache>
+#include <QHash>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QThread;
+struct CodeHighlighterShared;
+
+// A finished highlight, shared between the cache and the blocks that show it.
+using HighlightSpanPtr = std::shared_ptr<const HighlightSpan>;
+Q_DECLARE_METATYPE(HighlightSpanPtr)
+
+// Highlights code blocks off the UI thread.
+//
+// One worker thread runs its own highlight.js engine. A block asks with request(); the answer
+// comes through highlighted() on the UI thread. A newer request of the same block supersedes an
+// older one: a waiting one is replaced, a running one is interrupted, and only the newest
+// answer is delivered. Answers are cached by (text, language, theme), so unchanged blocks and
+// theme flips back and forth answer from the cache. Nothing here ever waits for the worker.
+class CodeHighlighter : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString highlightJsRoot = defaultHighlightJsRoot();
+        // Cache bound, in UTF-16 units of highlighted text.
+        qsizetype cacheUnits = 4 * 1024 * 1024;
+    };
+
+    explicit CodeHighlighter(QObject* parent = nullptr);
+    explicit CodeHighlighter(Options options, QObject* parent = nullptr);
+    // Interrupts the worker and waits for it to stop.
+    ~CodeHighlighter() override;
+
+    // The cached highlight of `source` (a block's plain text) in `language` (a block's language
+    // id: "html" is highlighted with "htmlbars"; an id without grammar gives plain text), or null.
+    [[nodiscard]] HighlightSpanPtr cached(const QString& source, const QString& language,
+                                                      const HighlightTheme& theme) const;
+
+    // Asks for the highlight of block `blockId`. The answer comes through highlighted(), never
+    // during this call (a cached answer is delivered from the event loop).
+    void request(const QString& blockId, const QString& source, const QString& language,
+                 const HighlightTheme& theme);
+    // Drops the block's pending request and what the worker keeps of it; a late answer for it is
+    // not delivered. Call when the block goes away.
+    void cancel(const QString& blockId);
+
+    // Starts the worker and loads the engine now, so that the first block does not wait for it.
+    void warmUp();
+
+signals:
+    // The highlight of the block's newest request: `source` and `language` are the ones asked for.
+    void highlighted(const QString& blockId, const QString& source, const QString& language,
+                     const HighlightSpanPtr& span);
+
+private:
+    void ensureWorker();
+    void deliver(const QString& blockId, quint64 generation, const QString& source, const QString& language,
+                 const QString& themeName, const HighlightSpanPtr& span);
+
+    Options m_options;
+    QThread* m_thread = nullptr;
+    QObject* m_worker = nullptr; // lives on m_thread
+    std::shared_ptr<CodeHighlighterShared> m_shared;
+    QHash<QString, quint64> m_latest; // block -> generation of its newest request
+    quint64 m_nextGeneration = 1;
+    mutable QCache<QString, HighlightSpanPtr> m_cache;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class LatexNode;
+
+// The rules of a formula block's source text. A formula is stored without its delimiters; the
+// delimiter kind it is written with ("\(", "\[" or "$$") is the node's `altText`, and its
+// alignment ("l", "r" or "" for centre) is the node's `alignment`, so that aligning a formula
+// never changes how it is written.
+
+// The delimiter kind of an edited source: "\[" when it starts with "\[", "\(" when it starts
+// with "\(", else "$$" (also for "$").
+[[nodiscard]] QString latexDelimiterKind(const QString& source);
+
+// The formula without its delimiters: for a source that starts with "\(", "\[", "$$" or "$",
+// the text after that opening up to the last closing delimiter ("\)", "\]", "$$" or "$") after
+// it; the whole source when it starts with none or has no closing delimiter.
+[[nodiscard]] QString latexBody(const QString& source);
+
+// The text the source editor starts with when Edit is pressed: the formula with every "$" removed.
+[[nodiscard]] QString latexEditText(const QString& text);
+
+// The text the block renders: the formula, or `placeholder` when it is empty after trimming.
+[[nodiscard]] QString latexShownText(const QString& text, const QString& placeholder);
+
+// Stores an edited source in the node: its body as `text`, then its delimiter kind as `altText`
+// (each setter notifies only on change). The alignment is left alone.
+void applyLatexSource(LatexNode& node, const QString& source);
+
+// The alignment of a formula: the node's own, or for a node read from an older note whose
+// `altText` holds an alignment letter, that letter. "l", "r" or "" (centre).
+[[nodiscard]] QString latexAlignment(const LatexNode& node);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editor/components/latex_render_result.h"
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+
+// Renders LaTeX formulas to SVG with the installed TeX system: `latex` turns a one-formula
+// document into DVI and `dvisvgm --no-fonts` the DVI into an SVG whose glyphs are paths.
+//
+// Runs asynchronously (QProcess, never waited for) in a private temporary folder, with shell
+// escape off, files readable and writable only below that folder (openin_any/openout_any
+// "p"), and a kill time-out. Finished drawings are kept on disk by formula text (and colour), so
+// a formula renders once per machine. Requests for the same formula while it renders join it.
+// Errors come back as values.
+class LatexRenderer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Where finished drawings are kept: by default "latex" under the user's cache folder.
+        QString cacheDir;
+        // A render still running after this long is killed and reported as failed (ms).
+        int timeoutMs = 15000;
+        QString latexProgram = QStringLiteral("latex");
+        QString dvisvgmProgram = QStringLiteral("dvisvgm");
+        // How many formulas render at once; the others wait their turn.
+        int parallel = 2;
+    };
+
+    using Callback = std::function<void(const LatexRenderResult&)>;
+
+    explicit LatexRenderer(QObject* parent = nullptr);
+    explicit LatexRenderer(Options options, QObject* parent = nullptr);
+    ~LatexRenderer() override;
+
+    // The default cache folder ("latex" under QStandardPaths::CacheLocation).
+    [[nodiscard]] static QString defaultCacheDir();
+
+    // The kept drawing of `formula`, when there is one (a small file read; never runs LaTeX).
+    [[nodiscard]] std::optional<LatexRenderResult> cached(const QString& formula, double fontSize = 16,
+                                                          const QColor& color = Qt::black) const;
+
+    // Renders `formula` (LaTeX math without delimiters) at `fontSize` pixels in `color`.
+    // `done` runs on this thread from the event loop (never during this call), unless `context`
+    // was destroyed meanwhile.
+    void render(const QString& formula, QObject* context, Callback done, double fontSize = 16,
+                const QColor& color = Qt::black);
+
+    // The document that `latex` compiles for a formula.
+    [[nodiscard]] static QString documentFor(const QString& formula, const QColor& color);
+
+private:
+    struct Job;
+    void startNext();
+    void runLatex(const std::shared_ptr<Job>& job);
+    void runDvisvgm(const std::shared_ptr<Job>& job);
+    void finish(const std::shared_ptr<Job>& job, LatexRenderResult result);
+    [[nodiscard]] QString cachePath(const QString& formula, const QColor& color) const;
+
+    Options m_options;
+    QHash<QString, std::shared_ptr<Job>> m_jobs; // by cache path: running or waiting
+    QList<std::shared_ptr<Job>> m_waiting;
+    int m_running = 0;
+};

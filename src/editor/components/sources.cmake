@@ -1,0 +1,38 @@
+# Back ends of the special blocks of the note page (code, formula, table, media, attachments) and
+# the searchable dropdown. Part of the `editor` library.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Svg Multimedia)
+
+target_sources(editor PRIVATE
+  components/code_language.h components/code_language.cpp
+  components/highlight_node.h
+  components/highlight_style.h
+  components/highlight_span.h
+  components/highlight_theme.h components/highlight_theme.cpp
+  components/highlight_html_parser.h components/highlight_html_parser.cpp
+  components/highlight_view.h components/highlight_view.cpp
+  components/highlight_engine.h components/highlight_engine.cpp
+  components/code_highlighter.h components/code_highlighter.cpp
+  components/searchable_dropdown_menu_item.h
+  components/searchable_dropdown_controller.h components/searchable_dropdown_controller.cpp
+  components/searchable_dropdown.h components/searchable_dropdown.cpp
+  components/latex_formula.h components/latex_formula.cpp
+  components/latex_render_result.h
+  components/latex_renderer.h components/latex_renderer.cpp
+  components/table_operations.h components/table_operations.cpp
+  components/table_layout.h components/table_layout.cpp
+  components/table_tool_menus.h components/table_tool_menus.cpp
+  components/media_library.h components/media_library.cpp
+  components/mpv_player.h components/mpv_player.cpp
+  components/audio_recorder.h components/audio_recorder.cpp
+  components/qt_audio_recorder.h components/qt_audio_recorder.cpp
+  components/recording_session.h components/recording_session.cpp
+  components/image_alt_text.h components/image_alt_text.cpp
+  components/attachment_reference.h components/attachment_reference.cpp
+  components/file_kind.h components/file_kind.cpp
+  components/media_text.h components/media_text.cpp
+  components/resize_drag.h components/resize_drag.cpp
+  components/file_host.h components/file_host.cpp
+  components/file_open_policy.h components/file_open_policy.cpp
+  components/editor_components_log.h components/editor_components_log.cpp
+)
+target_link_libraries(editor PUBLIC document Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
