@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QRegularExpression>
+
+#include <mutex>
 
 namespace {
 
@@ -107,6 +110,17 @@ function __kavendaHighlightBlock(block, languageName, text) {
 }
 )JS";
 
+// The engine's compiler warns about the library's own style (variables used before their
+// declaration) on every load; that says nothing about this program.
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+void quietCompilerFilter(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.qml.compiler") == 0)
+        category->setEnabled(QtWarningMsg, false);
+}
+
 } // namespace
 
 HighlightEngine::HighlightEngine(QString root) : m_root(std::move(root)), m_engine(std::make_unique<QJSEngine>())
@@ -120,6 +134,8 @@ bool HighlightEngine::load()
     if (m_tried)
         return m_loaded;
     m_tried = true;
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { previousFilter = QLoggingCategory::installFilter(quietCompilerFilter); });
     // Some grammars and the library's own warnings write to `console`.
     m_engine->installExtensions(QJSEngine::ConsoleExtension);
 

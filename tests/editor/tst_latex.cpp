@@ -1,0 +1,174 @@
+#include "editor/components/latex_formula.h"
+#include "editor/components/latex_renderer.h"
+
+#include "document/latex_node.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Renders and waits for the answer (tests only).
+LatexRenderResult renderNow(LatexRenderer& renderer, const QString& formula, int timeoutMs = 30000)
+{
+    std::optional<LatexRenderResult> got;
+    renderer.render(formula, nullptr, [&](const LatexRenderResult& r) { got = r; });
+    QElapsedTimer t;
+    t.start();
+    while (!got && t.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return got.value_or(LatexRenderResult{false, {}, {}, QStringLiteral("no answer"), false});
+}
+
+} // namespace
+
+class TestLatex : public QObject
+{
+    Q_OBJECT
+private slots:
+    void delimiters_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bare") << "x^2" << "x^2" << "$$";
+        QTest::newRow("inline parens") << "\\(a+b\\)" << "a+b" << "\\(";
+        QTest::newRow("display brackets") << "\\[a\\]" << "a" << "\\[";
+        QTest::newRow("dollar") << "$y$" << "y" << "$$";
+        QTest::newRow("double dollar") << "$$x$$" << "x" << "$$";
+        QTest::newRow("space after close") << "\\(a\\) " << "a" << "\\(";
+        QTest::newRow("parens inside") << "$\\left(x\\right)$" << "\\left(x\\right)" << "$$";
+        QTest::newRow("no close") << "$abc" << "$abc" << "$$";
+        QTest::newRow("empty") << "" << "" << "$$";
+    }
+    void delimiters()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, body);
+        QFETCH(QString, kind);
+        QCOMPARE(latexBody(source), body);
+        QCOMPARE(latexDelimiterKind(source), kind);
+    }
+
+    void aligningKeepsTheDelimiterKind()
+    {
+        LatexNode node(QString(), "n", QString());
+        applyLatexSource(node, "\\(a+b\\)");
+        QCOMPARE(node.text(), QStringLiteral("a+b"));
+        QCOMPARE(node.altText(), QStringLiteral("\\("));
+        node.setAlignment("r");
+        QCOMPARE(node.altText(), QStringLiteral("\\("));
+        QCOMPARE(latexAlignment(node), QStringLiteral("r"));
+        applyLatexSource(node, "$y$");
+        QCOMPARE(latexAlignment(node), QStringLiteral("r"));
+        QCOMPARE(node.altText(), QStringLiteral("$$"));
+        // An older note's alignment letter in altText still reads as the alignment.
+        LatexNode legacy("l", "m", "x");
+        QCOMPARE(latexAlignment(legacy), QStringLiteral("l"));
+        QCOMPARE(latexEditText("$a$+b"), QStringLiteral("a+b"));
+        QCOMPARE(latexShownText("  ", "hint"), QStringLiteral("hint"));
+        QCOMPARE(latexShownText("\\frac{a}{b}", "hint"), QStringLiteral("\\frac{a}{b}"));
+    }
+
+    void rendersAndCaches()
+    {
+        QTemporaryDir cache;
+        LatexRenderer renderer({cache.path()});
+        QVERIFY(!renderer.cached("x^2"));
+        const LatexRenderResult first = renderNow(renderer, "x^2");
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QVERIFY(!first.fromCache);
+        QVERIFY(QSvgRenderer(first.svg).isValid());
+        QVERIFY(!first.svg.contains("<font")); // glyphs as paths
+        QVERIFY(first.size.width() > 0 && first.size.height() > 0);
+        QCOMPARE(QDir(cache.path()).entryList(QDir::Files).size(), 1);
+        const LatexRenderResult second = renderNow(renderer, "x^2");
+        QVERIFY(second.ok && second.fromCache);
+        QCOMPARE(second.svg, first.svg);
+        // Twice the font size, twice the size.
+        const auto big = renderer.cached("x^2", 32);
+        QVERIFY(big);
+        QCOMPARE(big->size, first.size * 2);
+    }
+
+    void amsmathLoads()
+    {
+        QTemporaryDir cache;
+        LatexRenderer renderer({cache.path()});
+        const LatexRenderResult r = renderNow(
+            renderer, "\\begin{bmatrix} 1 & 2 & 3 \\\\ 4 & 5 & 6 \\\\ 7 & 8 & 9 \\end{bmatrix} + \\mathbb{R}");
+        QVERIFY2(r.ok, qPrintable(r.error));
+    }
+
+    void errorsAreValues_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unbalanced") << "\\frac{a" << "";
+        QTest::newRow("unknown command") << "\\nosuchcommand{x}" << "Undefined control sequence";
+        // Reading files outside the working folder is refused, and so are shell commands.
+        QTest::newRow("read outside") << "\\input{/etc/hostname}" << "";
+        QTest::newRow("shell") << "\\immediate\\write18{touch /tmp/kavenda-latex-shell}x" << "";
+    }
+    void errorsAreValues()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, error);
+        QTemporaryDir cache;
+        LatexRenderer renderer({cache.path()});
+        QFile::remove("/tmp/kavenda-latex-shell");
+        const LatexRenderResult r = renderNow(renderer, formula);
+        if (QTest::currentDataTag() == QLatin1String("shell")) {
+            QVERIFY(!QFile::exists("/tmp/kavenda-latex-shell"));
+            return;
+        }
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY2(r.error.contains(error), qPrintable(r.error));
+        QVERIFY(QDir(cache.path()).entryList(QDir::Files).isEmpty()); // failures are not kept
+    }
+
+    void runawayFormulaIsKilled()
+    {
+        QTemporaryDir cache;
+        LatexRenderer::Options options{cache.path()};
+        options.timeoutMs = 1500;
+        LatexRenderer renderer(options);
+        const LatexRenderResult r = renderNow(renderer, "\\def\\x{\\x}\\x");
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("stopped"), qPrintable(r.error));
+        // The renderer still works afterwards.
+        QVERIFY(renderNow(renderer, "y").ok);
+    }
+
+    void missingProgramIsAnError()
+    {
+        QTemporaryDir cache;
+        LatexRenderer::Options options{cache.path()};
+        options.latexProgram = "/nonexistent/latex";
+        LatexRenderer renderer(options);
+        const LatexRenderResult r = renderNow(renderer, "x");
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("could not be started"), qPrintable(r.error));
+    }
+
+    void sameFormulaJoinsAndGoneContextGetsNothing()
+    {
+        QTemporaryDir cache;
+        LatexRenderer renderer({cache.path()});
+        int calls = 0;
+        auto* context = new QObject;
+        renderer.render("a_1", context, [&](const LatexRenderResult&) { ++calls; });
+        renderer.render("a_1", nullptr, [&](const LatexRenderResult& r) { calls += r.ok ? 10 : 100; });
+        delete context;
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 10, 30000);
+        QTest::qWait(100);
+        QCOMPARE(calls, 10);
+    }
+};
+
+QTEST_MAIN(TestLatex)
+#include "tst_latex.moc"

@@ -1,0 +1,145 @@
+#include "editor/components/recording_session.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Records nothing; tracks what it was asked and writes a file on stop.
+struct FakeRecorder : AudioRecorder
+{
+    struct Log
+    {
+        bool permission = true;
+        QString startError;
+        QStringList calls;
+        bool released = false;
+    };
+    explicit FakeRecorder(Log* log) : log(log) {}
+    ~FakeRecorder() override { log->calls << "destroyed"; }
+
+    bool hasPermission() override { return log->permission; }
+    QString start(const QString& p, const Settings& s) override
+    {
+        log->calls << QStringLiteral("start %1 %2 %3").arg(s.bitRate).arg(s.sampleRate).arg(s.channels);
+        if (!log->startError.isEmpty())
+            return log->startError;
+        path = p;
+        st = State::Recording;
+        return QString();
+    }
+    void pause() override { log->calls << "pause"; st = State::Paused; }
+    void resume() override { log->calls << "resume"; st = State::Recording; }
+    QString stop() override
+    {
+        log->calls << "stop";
+        if (st == State::Stopped)
+            return QString();
+        st = State::Stopped;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(1234, 'a'));
+        return path;
+    }
+    State state() const override { return st; }
+    void release() override { log->calls << "release"; log->released = true; }
+
+    Log* log;
+    QString path;
+    State st = State::Stopped;
+};
+
+} // namespace
+
+class TestRecordingSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { RecordingSession::tickMs = 20; }
+
+    void recordPauseResumeStop()
+    {
+        QTemporaryDir dir;
+        FakeRecorder::Log log;
+        const QString out = dir.filePath("r.m4a");
+        RecordingSession session(out, [&] { return std::make_unique<FakeRecorder>(&log); });
+        QVERIFY(!session.canStop());
+        QCOMPARE(session.start(), RecordingSession::StartResult::Started);
+        QCOMPARE(log.calls.first(), QStringLiteral("start 128000 44100 1"));
+        QVERIFY(session.isRecording());
+        QVERIFY(!session.canStop()); // no stop button during the first second
+        QTRY_VERIFY(session.seconds() >= 3);
+        QVERIFY(session.canStop());
+        session.pause();
+        QVERIFY(!session.isRecording());
+        const int paused = session.seconds();
+        QTest::qWait(80);
+        QCOMPARE(session.seconds(), paused); // the ticker stops while paused
+        session.resume();
+        QVERIFY(session.isRecording());
+        QTRY_VERIFY(session.seconds() > paused); // and goes on from there
+        const auto result = session.stop();
+        QVERIFY(result);
+        QCOMPARE(result->path, out);
+        QCOMPARE(result->fileSize, qint64(1234));
+        QVERIFY(result->seconds > paused);
+        QVERIFY(log.released);
+        QVERIFY(!session.hasRecorder());
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<bool>("permission");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("result");
+        using R = RecordingSession::StartResult;
+        QTest::newRow("no permission") << false << "" << int(R::NoPermission);
+        QTest::newRow("no device, original text") << true << "错误：未找到任何录音设备" << int(R::NoDevice);
+        QTest::newRow("no device, localised") << true << "Kein Aufnahmegerät" << int(R::NoDevice);
+        QTest::newRow("other") << true << "encoder missing" << int(R::Failed);
+    }
+    void startFailures()
+    {
+        QFETCH(bool, permission);
+        QFETCH(QString, error);
+        QFETCH(int, result);
+        FakeRecorder::Log log;
+        log.permission = permission;
+        log.startError = error;
+        RecordingSession session("/tmp/unused.m4a", [&] { return std::make_unique<FakeRecorder>(&log); });
+        QCOMPARE(int(session.start("Kein Aufnahmegerät")), result);
+        QVERIFY(!session.isRecording());
+        QCOMPARE(session.seconds(), 0);
+    }
+
+    void stopWithoutRecorderIsSimple()
+    {
+        RecordingSession session("/tmp/unused.m4a", [] { return std::unique_ptr<AudioRecorder>(); });
+        QVERIFY(!session.stop());
+        QVERIFY(!session.prepare()); // no recorder at all: no permission
+    }
+
+    void goingAwayFinalisesTheRecording()
+    {
+        QTemporaryDir dir;
+        FakeRecorder::Log log;
+        {
+            RecordingSession session(dir.filePath("r.m4a"), [&] { return std::make_unique<FakeRecorder>(&log); });
+            QCOMPARE(session.start(), RecordingSession::StartResult::Started);
+            session.pause();
+        }
+        QCOMPARE(log.calls.mid(log.calls.size() - 3), QStringList({"stop", "release", "destroyed"}));
+        QCOMPARE(QFileInfo(dir.filePath("r.m4a")).size(), qint64(1234));
+    }
+
+    void storedResult()
+    {
+        QCOMPARE(recordingStoredSource("{FILE}/r.m4a", 1234), QStringLiteral("{FILE}/r.m4a||1234"));
+        QCOMPARE(recordingStoredSource("{FILE}/r.m4a||https://files.example.com/u/r.m4a", 9),
+                 QStringLiteral("{FILE}/r.m4a||9||https://files.example.com/u/r.m4a"));
+        QCOMPARE(recordingAltText("2026-01-02 Recording", 65), QStringLiteral("2026-01-02 Recording 0:01:05"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingSession)
+#include "tst_recording_session.moc"
