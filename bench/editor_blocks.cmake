@@ -1,0 +1,9 @@
+# The code block's highlighter (2,000 lines of C++: cold, cached, a keystroke) and the formula
+# renderer (first render, cached).
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_code_highlighter SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_code_highlighter.cpp
+    LIBS editor)
+  target_compile_definitions(bench_code_highlighter PRIVATE KAVENDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  kavenda_add_bench(NAME bench_latex_renderer SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_latex_renderer.cpp
+    LIBS editor)
+endif()
