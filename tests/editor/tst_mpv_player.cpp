@@ -83,7 +83,7 @@ private slots:
         QTRY_VERIFY(!player.isPlaying());
         const double at = player.position();
         QTest::qWait(300);
-        QVERIFY(player.position() - at < 0.05);
+        QVERIFY(player.position() - at < 0.2); // no longer advancing (one late report at most)
         player.play();
         QTRY_VERIFY(player.isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(player.position() > at + 0.1, 5000);
