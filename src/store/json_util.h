@@ -33,11 +33,9 @@ using OrderedJson = nlohmann::ordered_json;
     return fromStd(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-// Parses `text`; none when it is not JSON.
-[[nodiscard]] inline std::optional<OrderedJson> parseJson(const QString& text) {
-    OrderedJson value = OrderedJson::parse(toStd(text), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+// The same text as UTF-8 bytes, for writing (no detour through UTF-16).
+[[nodiscard]] inline std::string compactBytes(const OrderedJson& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // A stored value printed as text: strings as they are, null as "null", numbers
