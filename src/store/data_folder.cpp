@@ -198,6 +198,15 @@ DataFolderState checkDataFolder(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
         state.kind = info.isSymLink() ? DataFolderState::Kind::NotAFolder : DataFolderState::Kind::Missing;
+        // A file on the way (a base folder that is a file) can never hold a folder.
+        for (QFileInfo up(info.absolutePath()); state.kind == DataFolderState::Kind::Missing;
+             up = QFileInfo(up.absolutePath())) {
+            if (up.exists()) {
+                if (!up.isDir()) state.kind = DataFolderState::Kind::NotAFolder;
+                break;
+            }
+            if (up.isRoot()) break;
+        }
         return state;
     }
     if (!info.isDir()) {

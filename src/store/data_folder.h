@@ -84,7 +84,7 @@ struct DataFolderState {
     enum class Kind {
         Usable,
         Missing,     // nothing exists at the path
-        NotAFolder,  // a file or something else has the name
+        NotAFolder,  // a file or something else has the name, or stands on the way to it
         NotWritable, // files cannot be created in it (or in its "entity" folder)
     };
     Kind kind = Kind::Usable;

@@ -551,7 +551,8 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
         return nullptr;
     }
     if (!read.entity) {
-        qCWarning(lcStore) << "note file of" << id << "not read:" << read.reason;
+        qCWarning(lcStore).noquote() << "note file" << Entity::fileNameFor(id).value_or(id)
+                                     << "not read:" << read.reason;
         return nullptr;
     }
     auto note = std::make_shared<Entity>(std::move(*read.entity));

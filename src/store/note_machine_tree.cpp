@@ -53,7 +53,7 @@ int NoteMachine::adoptUnlistedNoteFiles()
         if (!read.entity) {
             // Left as it is on disk; the user hears how many were left out.
             const QString name = QStringLiteral("entity/") + info.fileName();
-            qCWarning(lcStore) << "note file" << name << "left out:" << read.reason;
+            qCWarning(lcStore).noquote() << "note file" << name << "left out:" << read.reason;
             loadReport.leftOut.append({name, read.reason});
             continue;
         }

@@ -173,6 +173,7 @@ private slots:
         QTest::newRow("usable") << "folder" << int(DataFolderState::Kind::Usable);
         QTest::newRow("missing") << "" << int(DataFolderState::Kind::Missing);
         QTest::newRow("a file") << "file" << int(DataFolderState::Kind::NotAFolder);
+        QTest::newRow("below a file") << "below a file" << int(DataFolderState::Kind::NotAFolder);
         QTest::newRow("a dangling link") << "dangling" << int(DataFolderState::Kind::NotAFolder);
         QTest::newRow("read-only folder") << "read-only" << int(DataFolderState::Kind::NotWritable);
         QTest::newRow("read-only entity folder") << "read-only entity" << int(DataFolderState::Kind::NotWritable);
@@ -194,6 +195,11 @@ private slots:
         if (setUp.startsWith("read-only") && geteuid() == 0) QSKIP("permissions do not bind the superuser");
         if (setUp == "folder" || setUp.startsWith("read-only")) QVERIFY(QDir().mkpath(path + "/entity"));
         if (setUp == "file") writeBytes(path, "x");
+        if (setUp == "below a file") {
+            writeBytes(m_tmp->path() + "/data/notes.txt", "x");
+            QCOMPARE(int(checkDataFolder(m_tmp->path() + "/data/notes.txt/kavenda").kind), kind);
+            return;
+        }
         if (setUp == "dangling") QVERIFY(QFile::link(m_tmp->path() + "/nowhere", path));
         const QString locked = setUp == "read-only" ? path : path + "/entity";
         if (setUp.startsWith("read-only")) QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
