@@ -43,7 +43,11 @@ using OrderedJson = nlohmann::ordered_json;
 // any nlohmann JSON flavour.
 template <class Json>
 [[nodiscard]] QString textForm(const Json& value) {
-    if (value.is_string()) return fromStd(value.template get<std::string>());
+    if (value.is_string()) {
+        // By reference: a note's text can be large, and a copy would hold it twice more.
+        const std::string& text = value.template get_ref<const std::string&>();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
     if (value.is_null()) return QStringLiteral("null");
     return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

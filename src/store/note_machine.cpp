@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
@@ -22,28 +21,6 @@ const QString kDbFile = QStringLiteral("db.json");
 const QString kAccountIndexSuffix = QStringLiteral("db.json");
 const QString kTokenCredential = QStringLiteral("user_token");
 const QString kUserPrefix = QStringLiteral("user_");
-
-// The index file is read with an ordered object type that appends keys without searching for an
-// earlier one, so reading an index of many notes stays linear (the ordered map of OrderedJson
-// searches linearly on every insertion). A repeated key is kept twice; lookups find the first.
-template<class Key, class T, class IgnoredLess = std::less<Key>,
-         class Allocator = std::allocator<std::pair<const Key, T>>>
-struct AppendingMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
-{
-    using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
-    using Base::Base;
-    T &operator[](const Key &key)
-    {
-        this->Base::Container::emplace_back(key, T{});
-        return this->Base::Container::back().second;
-    }
-    T &operator[](Key &&key)
-    {
-        this->Base::Container::emplace_back(std::move(key), T{});
-        return this->Base::Container::back().second;
-    }
-};
-using IndexJson = nlohmann::basic_json<AppendingMap>;
 
 // The status of a stored record: the integer its text form reads as.
 template<class Json>
@@ -103,12 +80,12 @@ struct NoteMachine::ParsedIndex
     bool parse(std::string_view bytes)
     {
         QString why;
-        const std::optional<IndexJson> doc = parseStoredJson<IndexJson>(bytes, &why);
+        const std::optional<OrderedJson> doc = parseStoredJson<OrderedJson>(bytes, &why);
         if (!doc)
             return fail(why);
         if (!doc->is_object())
             return fail(QStringLiteral("not a JSON object"));
-        const IndexJson &obj = *doc;
+        const OrderedJson &obj = *doc;
 
         const auto vos = obj.find("entityVos");
         if (vos != obj.end() && !vos->is_object())
@@ -148,7 +125,7 @@ private:
         skipped << QStringLiteral("\"%1\" is not %2; its default is used")
                        .arg(QLatin1String(key), QLatin1String(expected));
     }
-    void readEntries(const IndexJson &vos)
+    void readEntries(const OrderedJson &vos)
     {
         entries.reserve(vos.size());
         for (auto it = vos.begin(); it != vos.end(); ++it) {
@@ -157,7 +134,7 @@ private:
                 skipped << QStringLiteral("entry %1 is not an object; skipped").arg(key);
                 continue;
             }
-            const OrderedJson entry = it.value();
+            const OrderedJson &entry = it.value();
             const QString id = idOf(entry);
             const std::optional<qint64> status = statusOf(entry);
             if (!status) {
@@ -177,7 +154,7 @@ private:
     }
     // A list key counts only when its value is not null; the elements' text forms, null elements
     // skipped.
-    void list(const IndexJson &obj, const char *key, std::optional<QStringList> &out)
+    void list(const OrderedJson &obj, const char *key, std::optional<QStringList> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end() || it->is_null())
@@ -186,14 +163,14 @@ private:
             return wrongType(key, "an array");
         QStringList values;
         values.reserve(qsizetype(it->size()));
-        for (const IndexJson &v : *it) {
+        for (const OrderedJson &v : *it) {
             if (v.is_null())
                 continue;
             values.append(textForm(v));
         }
         out = std::move(values);
     }
-    void string(const IndexJson &obj, const char *key, std::optional<QString> &out)
+    void string(const OrderedJson &obj, const char *key, std::optional<QString> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end())
@@ -202,7 +179,7 @@ private:
             return wrongType(key, "a string");
         out = fromStd(it->get<std::string>());
     }
-    void boolean(const IndexJson &obj, const char *key, std::optional<bool> &out)
+    void boolean(const OrderedJson &obj, const char *key, std::optional<bool> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end())
@@ -211,7 +188,7 @@ private:
             return wrongType(key, "a boolean");
         out = it->get<bool>();
     }
-    void integer(const IndexJson &obj, const char *key, std::optional<qint64> &out)
+    void integer(const OrderedJson &obj, const char *key, std::optional<qint64> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end())
@@ -567,25 +544,20 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id) const
     NoteRead result;
     const std::optional<QString> name = Entity::fileNameFor(id);
     const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
-    std::optional<QByteArray> bytes = path ? readFileAsBytesSync(*path) : std::nullopt;
-    if (!bytes) {
+    bool unreadable = true;
+    QString why;
+    std::optional<OrderedJson> obj = path ? readStoredJsonFile(*path, &why, &unreadable) : std::nullopt;
+    if (unreadable) {
         result.missing = true;
         result.reason = QStringLiteral("cannot be read");
         return result;
     }
-    QString why;
-    std::optional<OrderedJson> obj =
-        parseStoredJson<OrderedJson>(std::string_view(bytes->constData(), size_t(bytes->size())), &why);
     if (!obj) {
         // A file that is not UTF-8 cannot be read as text at all, as for a missing file.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)decoder.decode(*bytes);
-        result.missing = decoder.hasError();
+        result.missing = !tryReadFile(*name).has_value();
         result.reason = result.missing ? QStringLiteral("not UTF-8 text") : why;
         return result;
     }
-    // The text is no longer needed; release it before the note's fields are converted.
-    bytes.reset();
     if (!obj->is_object()) {
         result.reason = QStringLiteral("not a JSON object");
         return result;

@@ -2,6 +2,11 @@
 
 #include "store/file_functions.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <fstream>
+
 std::optional<OrderedJson> parseStoredJson(const QString &text, QString *error, int maxDepth)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -13,17 +18,16 @@ std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath, QStri
 {
     if (unreadable)
         *unreadable = false;
-    std::optional<QByteArray> bytes = readFileAsBytesSync(absolutePath);
-    if (!bytes) {
+    std::ifstream in;
+    if (QFileInfo(absolutePath).isFile())
+        in.open(QFile::encodeName(absolutePath).toStdString(), std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
         if (unreadable)
             *unreadable = true;
         if (error)
             *error = QStringLiteral("cannot be read");
         return std::nullopt;
     }
-    std::optional<OrderedJson> value = parseStoredJson<OrderedJson>(
-        std::string_view(bytes->constData(), size_t(bytes->size())), error);
-    // The text is no longer needed; release it before the caller converts the values.
-    bytes.reset();
-    return value;
+    return stored_json_detail::parse<OrderedJson>(
+        [&in](auto &builder) { return OrderedJson::sax_parse(in, &builder); }, error, kStoredJsonMaxDepth);
 }

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The one parser for JSON that comes from disk or from a peer: the locator, the
@@ -25,8 +27,12 @@ inline constexpr int kStoredJsonMaxDepth = 512;
 
 namespace stored_json_detail {
 
-// Builds a DOM from SAX events, counting the open arrays and objects. String
-// values are moved out of the lexer's buffer, so a large text is held once.
+// Builds a DOM from SAX events, counting the open arrays and objects.
+//
+// String values are moved out of the lexer's buffer, so a large text is held once. An object's
+// members are gathered first and moved into the ordered map once it closes, with room made for
+// all of them: the map's vector would otherwise copy every member (the large note text among
+// them) each time it grows. A repeated key keeps its first place and its last value.
 template<class Json>
 class DepthLimitedBuilder
 {
@@ -53,14 +59,22 @@ public:
 
     bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool start_array(std::size_t) { return open(Json::value_t::array); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
+    bool end_array()
+    {
+        m_frames.pop_back();
+        return true;
+    }
+    bool end_object()
+    {
+        Frame frame = std::move(m_frames.back());
+        m_frames.pop_back();
+        fill(*frame.value, frame.members);
+        return true;
+    }
 
     bool key(string_t &k)
     {
-        // The slot is created now so that the value lands under its key; the object type decides
-        // what a repeated key does (the last one wins for the ordered map).
-        m_slot = &(*m_stack.back())[std::move(k)];
+        m_frames.back().members.emplace_back(std::move(k), Json());
         return true;
     }
 
@@ -74,21 +88,28 @@ public:
     [[nodiscard]] const QString &error() const { return m_error; }
 
 private:
+    using Members = std::vector<std::pair<string_t, Json>>;
+    struct Frame
+    {
+        Json *value;     // the array or object being filled
+        Members members; // an object's members until it closes
+    };
+
     template<class Value>
     Json *place(Value &&v)
     {
-        if (m_stack.empty()) {
+        if (m_frames.empty()) {
             m_root = Json(std::forward<Value>(v));
             return &m_root;
         }
-        Json &parent = *m_stack.back();
-        if (parent.is_array()) {
-            auto &array = parent.template get_ref<typename Json::array_t &>();
+        Frame &top = m_frames.back();
+        if (top.value->is_array()) {
+            auto &array = top.value->template get_ref<typename Json::array_t &>();
             array.emplace_back(std::forward<Value>(v));
             return &array.back();
         }
-        *m_slot = Json(std::forward<Value>(v));
-        return m_slot;
+        top.members.back().second = Json(std::forward<Value>(v));
+        return &top.members.back().second;
     }
 
     template<class Value>
@@ -100,41 +121,59 @@ private:
 
     bool open(typename Json::value_t type)
     {
-        if (int(m_stack.size()) >= m_maxDepth) {
+        if (int(m_frames.size()) >= m_maxDepth) {
             m_error = QStringLiteral("nested deeper than %1 levels").arg(m_maxDepth);
             return false;
         }
-        m_stack.push_back(place(type));
+        Json *slot = place(type);
+        m_frames.push_back(Frame{slot, {}});
         return true;
     }
 
-    bool close()
+    static void fill(Json &object, Members &members)
     {
-        m_stack.pop_back();
-        return true;
+        auto &entries = static_cast<typename Json::object_t::Container &>(
+            object.template get_ref<typename Json::object_t &>());
+        entries.reserve(members.size());
+        // Repeated keys are found by a linear look for small objects and a hash for large ones,
+        // so that no object, however large, costs more than linear time.
+        constexpr size_t kLinear = 16;
+        std::unordered_map<std::string_view, size_t> where;
+        if (members.size() > kLinear)
+            where.reserve(members.size());
+        for (auto &[name, v] : members) {
+            if (members.size() <= kLinear) {
+                auto it = std::find_if(entries.begin(), entries.end(),
+                                       [&name](const auto &e) { return e.first == name; });
+                if (it != entries.end()) {
+                    it->second = std::move(v);
+                    continue;
+                }
+            } else if (const auto seen = where.find(std::string_view(name)); seen != where.end()) {
+                entries[seen->second].second = std::move(v);
+                continue;
+            }
+            entries.emplace_back(std::move(name), std::move(v));
+            if (members.size() > kLinear)
+                where.emplace(std::string_view(entries.back().first), entries.size() - 1);
+        }
     }
 
     Json &m_root;
     int m_maxDepth;
-    std::vector<Json *> m_stack;
-    Json *m_slot = nullptr;
+    std::vector<Frame> m_frames;
     QString m_error;
 };
 
-} // namespace stored_json_detail
-
-// Parses stored or received JSON text into `Json` (OrderedJson by default; the
-// index uses an appending object type). None, with `error` set, when the text
-// is not JSON or nests deeper than `maxDepth`.
-template<class Json = OrderedJson>
-[[nodiscard]] std::optional<Json> parseStoredJson(std::string_view text, QString *error = nullptr,
-                                                  int maxDepth = kStoredJsonMaxDepth)
+// Parses into `Json`; `run` hands the builder to one of nlohmann's sax_parse() overloads.
+template<class Json, class Run>
+std::optional<Json> parse(Run &&run, QString *error, int maxDepth)
 {
     Json root;
-    stored_json_detail::DepthLimitedBuilder<Json> builder(root, maxDepth);
+    DepthLimitedBuilder<Json> builder(root, maxDepth);
     bool ok = false;
     try {
-        ok = Json::sax_parse(text.data(), text.data() + text.size(), &builder);
+        ok = run(builder);
     } catch (const std::exception &ex) {
         // Only an allocation failure or a size beyond the container's limit lands here.
         if (error)
@@ -149,14 +188,28 @@ template<class Json = OrderedJson>
     return root;
 }
 
+} // namespace stored_json_detail
+
+// Parses stored or received JSON text into `Json` (OrderedJson by default; the
+// index uses an appending object type). None, with `error` set, when the text
+// is not JSON or nests deeper than `maxDepth`.
+template<class Json = OrderedJson>
+[[nodiscard]] std::optional<Json> parseStoredJson(std::string_view text, QString *error = nullptr,
+                                                  int maxDepth = kStoredJsonMaxDepth)
+{
+    return stored_json_detail::parse<Json>(
+        [text](auto &builder) { return Json::sax_parse(text.data(), text.data() + text.size(), &builder); },
+        error, maxDepth);
+}
+
 // The same for text held in a QString (converted to UTF-8 first).
 [[nodiscard]] std::optional<OrderedJson> parseStoredJson(const QString &text, QString *error = nullptr,
                                                          int maxDepth = kStoredJsonMaxDepth);
 
-// Reads the file at the absolute path and parses it with parseStoredJson(). The
-// file's bytes are released before the result is returned. None, with `error`
-// set, when the file cannot be read or is damaged; `unreadable` (when given)
-// tells the two apart.
+// Reads the file at the absolute path and parses it with parseStoredJson(),
+// streaming: the file's text is never held whole beside the document. None,
+// with `error` set, when the file cannot be read or is damaged; `unreadable`
+// (when given) tells the two apart.
 [[nodiscard]] std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath,
                                                             QString *error = nullptr,
                                                             bool *unreadable = nullptr);

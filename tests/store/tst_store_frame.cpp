@@ -56,10 +56,24 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(compactBytes(copy)), expected);
     }
 
+    // A repeated key keeps its first place and its last value, in small and in large objects.
     void repeatedKeyKeepsTheLastValue() {
-        const auto doc = parseStoredJson(std::string_view(R"({"a":1,"b":2,"a":3})"));
-        QVERIFY(doc);
-        QCOMPARE(QString::fromStdString(doc->dump()), QStringLiteral(R"({"a":3,"b":2})"));
+        const auto small = parseStoredJson(std::string_view(R"({"a":1,"b":2,"a":3})"));
+        QVERIFY(small);
+        QCOMPARE(QString::fromStdString(small->dump()), QStringLiteral(R"({"a":3,"b":2})"));
+
+        QByteArray text = "{";
+        QByteArray expected = "{";
+        for (int i = 0; i < 100; ++i) {
+            text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+            expected += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i == 7 ? 1000 : i) + ",";
+        }
+        text += "\"k7\":1000}";
+        expected.back() = '}';
+        const auto large = parseStoredJson(std::string_view(text.constData(), size_t(text.size())));
+        QVERIFY(large);
+        QCOMPARE(QByteArray::fromStdString(large->dump()), expected);
+        QCOMPARE((*large)["k99"].get<int>(), 99);
     }
 };
 
