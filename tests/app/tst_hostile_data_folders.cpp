@@ -258,9 +258,9 @@ private slots:
         QTest::newRow("empty index beside existing notes") << "empty index" << "db.json was missing or empty"
                                                            << true << true;
         QTest::newRow("torn note during a rebuild")
-            << "torn note" << "1 note files could not be read and were left out" << true << true;
+            << "torn note" << "could not be read and were left out: 1" << true << true;
         QTest::newRow("note nested 50,000 deep during a rebuild")
-            << "deep unlisted note" << "1 note files could not be read and were left out" << true << true;
+            << "deep unlisted note" << "could not be read and were left out: 1" << true << true;
     }
 
     void damagedFolder()
