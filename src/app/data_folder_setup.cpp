@@ -29,7 +29,7 @@ std::optional<QString> prepareDataFolder(StartupPrompts &prompts)
         }
         if (!path) {
             qCWarning(lcApp) << "no locator:" << error;
-            prompts.inform(locatorNotWritableText(locatorFolder()));
+            prompts.inform(locatorNotWritableText(locatorFile()));
             return std::nullopt;
         }
 
@@ -52,7 +52,7 @@ std::optional<QString> prepareDataFolder(StartupPrompts &prompts)
                 break;
             if (!setBasePath(base, &error)) {
                 qCWarning(lcApp) << error;
-                prompts.inform(locatorNotWritableText(locatorFolder()));
+                prompts.inform(locatorNotWritableText(locatorFile()));
                 return std::nullopt;
             }
             // A folder the user picked is meant to be used: make its data folder now.

@@ -36,9 +36,9 @@ QString locatorUnusableText(LocatorProblem problem, const QString &locator)
     return locatorProblem(problem, locator);
 }
 
-QString locatorNotWritableText(const QString &locatorFolder)
+QString locatorNotWritableText(const QString &locator)
 {
-    return S::current().locatorNotWritable(shown(locatorFolder));
+    return S::current().locatorNotWritable(shown(locator));
 }
 
 QString dataFolderProblemText(const QString &path, const DataFolderState &state, bool createFailed)

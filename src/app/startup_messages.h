@@ -14,8 +14,8 @@
                                           const QString &keptAs, const QString &dataFolder);
 // The locator was damaged or a link and could not even be set aside.
 [[nodiscard]] QString locatorUnusableText(LocatorProblem problem, const QString &locator);
-// No locator could be made in `locatorFolder`.
-[[nodiscard]] QString locatorNotWritableText(const QString &locatorFolder);
+// The locator file could not be made.
+[[nodiscard]] QString locatorNotWritableText(const QString &locator);
 // The data folder at `path` cannot be used, and why. `createFailed`: creating it was tried.
 [[nodiscard]] QString dataFolderProblemText(const QString &path, const DataFolderState &state,
                                             bool createFailed = false);

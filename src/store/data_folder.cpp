@@ -148,12 +148,15 @@ std::optional<QString> loadPath(QString* error, LocatorProblem* problem) {
         auto locator = readLocator(error, problem);
         if (!locator) return std::nullopt;
         base = fromStd((*locator)["basePath"].get<std::string>());
-        if (base.isEmpty()) {
-            base = documents;
-            (*locator)["basePath"] = toStd(storedBasePath(documents));
+        // An empty base is filled in; an absolute one in the home folder (written by an earlier
+        // version) is rewritten relative to it, so that renaming the home folder keeps it.
+        const QString stored = storedBasePath(base.isEmpty() ? documents : base);
+        if (base.isEmpty() || (QDir::isAbsolutePath(base) && stored != QDir::cleanPath(base))) {
+            if (base.isEmpty()) base = documents;
+            (*locator)["basePath"] = toStd(stored);
             QString writeError;
             if (!writeAbsoluteFile(locatorFile(), compactBytes(*locator), &writeError))
-                qCWarning(lcStore) << "Could not fill in the base path:" << writeError;
+                qCWarning(lcStore) << "Could not rewrite the base path:" << writeError;
         }
     } else {
         OrderedJson locator = OrderedJson::object();

@@ -25,6 +25,7 @@ class TestDataFolder : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_docs;
+    QByteArray m_oldHome;
 
     QString locatorText() { return QString::fromUtf8(readBytes(locatorFile())); }
 
@@ -35,8 +36,14 @@ private slots:
         m_docs = QFileInfo(m_tmp->path()).canonicalFilePath() + "/Documents";
         QVERIFY(QDir().mkpath(m_docs));
         setDocumentsFolder(m_docs);
+        // Paths in the home folder are stored relative to it; keep the temporary folder outside.
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", "/nonexistent-home-of-the-test");
     }
-    void cleanup() { setDocumentsFolder({}); }
+    void cleanup() {
+        setDocumentsFolder({});
+        qputenv("HOME", m_oldHome);
+    }
 
     void firstStartCreatesLocator() {
         QCOMPARE(getLocalPath(), m_docs + "/kavenda");
@@ -149,6 +156,23 @@ private slots:
         QCOMPARE(storedBasePath("/srv/users/ann2"), QString("~"));
         QCOMPARE(storedBasePath("/srv/users/ann22/Notes"), QString("/srv/users/ann22/Notes"));
         QCOMPARE(storedBasePath("/x/Notes/"), QString("/x/Notes"));
+    }
+
+    // A locator of an earlier version names the base by its absolute path: once read, it is
+    // rewritten relative to the home folder (other keys and their order kept).
+    void absoluteBaseInHomeIsRewritten() {
+        const QByteArray oldHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QString home = QFileInfo(m_tmp->path()).canonicalFilePath();
+        qputenv("HOME", home.toUtf8());
+        writeBytes(m_docs + "/kavenda/base_data.json",
+                   "{\"dbFile\":\"db.json\",\"basePath\":\"" + home.toUtf8() + "/Notes\"}");
+        QCOMPARE(loadPath().value_or("<none>"), home + "/Notes/kavenda");
+        QCOMPARE(locatorText(), QString(R"({"dbFile":"db.json","basePath":"~/Notes"})"));
+        // Outside the home folder it stays as written.
+        writeBytes(m_docs + "/kavenda/base_data.json", R"({"basePath":"/x/Notes","dbFile":"db.json"})");
+        QCOMPARE(loadPath().value_or("<none>"), QString("/x/Notes/kavenda"));
+        QCOMPARE(locatorText(), QString(R"({"basePath":"/x/Notes","dbFile":"db.json"})"));
     }
 
     void movedBaseIsStoredRelativeToHome() {
