@@ -8,7 +8,6 @@
 #include "store/stored_json.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>

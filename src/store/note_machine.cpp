@@ -10,7 +10,6 @@
 #include "store/stored_json.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
@@ -338,7 +337,6 @@ bool NoteMachine::init()
         }
     }
 
-    int noteFiles = 0;
     if (damaged) {
         qCWarning(lcStore) << "index file" << indexFile << "is damaged:" << loadReport.indexError;
         // Keep the damaged file for inspection and rebuild the tree from the note files alone.
@@ -346,7 +344,7 @@ bool NoteMachine::init()
         clearAll();
         md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
     }
-    noteFiles = adoptUnlistedNoteFiles();
+    const int noteFiles = adoptUnlistedNoteFiles();
     if (allNoteList.isEmpty() && noteFiles == 0)
         createExampleNotes();
 
