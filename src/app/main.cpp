@@ -1,7 +1,10 @@
-// Start-up: device information, media library, data folder, theme settings, language, window,
-// root view, and the one-time app-store shortcut copy.
+// Start-up: device information, media library, data folder, theme settings, language, the data
+// folder's checks and lock, window, root view, and the one-time app-store shortcut copy.
 
 #include "app/app_fonts.h"
+#include "app/app_log.h"
+#include "app/data_folder_setup.h"
+#include "app/instance_lock.h"
 #include "app/app_store_shortcuts.h"
 #include "app/app_texts.h"
 #include "app/keychain_credential_store.h"
@@ -9,7 +12,10 @@
 #include "editor/components/media_library.h"
 #include "app/my_app.h"
 #include "app/network_download_queue.h"
+#include "app/signal_watcher.h"
 #include "app/startup.h"
+#include "app/startup_messages.h"
+#include "app/startup_prompts.h"
 #include "document/markdown/markdown_reader.h"
 #include "l10n/language_setting.h"
 #include "l10n/s.h"
@@ -19,7 +25,31 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+
+namespace {
+
+// Tells the user once, after the store has loaded, when its index had to be rebuilt.
+void reportLoadingOnce(MainWindow &window, NoteMachine &machine, const QString &dataFolder)
+{
+    QObject::connect(
+        &machine, &NoteMachine::loaded, &window,
+        [&window, &machine, dataFolder] {
+            const QString text =
+                loadReportText(machine.loadReport, dataFolder, machine.allNoteList.size());
+            if (text.isEmpty())
+                return;
+            qCWarning(lcApp).noquote() << "start-up:" << text;
+            auto *box = new QMessageBox(QMessageBox::Warning, S::current().kavenda(), text,
+                                        QMessageBox::Ok, &window);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,6 +57,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("kavenda"));
     QCoreApplication::setApplicationName(QStringLiteral("kavenda"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.5.6"));
+
+    // Logout (SIGTERM), Ctrl+C and a closed terminal end the program through its normal close.
+    SignalWatcher signalWatcher;
+    QPointer<MainWindow> shownWindow;
+    QObject::connect(&signalWatcher, &SignalWatcher::termination, &app, [&shownWindow] {
+        if (shownWindow)
+            shownWindow->close(); // flushes pending saves, then exits with 0
+        else
+            QCoreApplication::exit(0); // still starting: leaves any open question
+    });
 
     const QStringList args = QCoreApplication::arguments();
     const QString openFile = args.size() > 1 ? args.at(1) : QString();
@@ -42,14 +82,7 @@ int main(int argc, char *argv[])
                      {QStringLiteral("type"), QStringLiteral("Pc")},
                      {QStringLiteral("openFile"), openFile}});
 
-    const StartupValues startup = initBaseData(*prefs);
-    if (startup.dataPath.isEmpty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Kavenda"),
-                              QStringLiteral("The data folder under Documents cannot be used. "
-                                             "Check that the Documents folder exists and is "
-                                             "writable, then start Kavenda again."));
-        return 1;
-    }
+    StartupValues startup = initBaseData(*prefs);
     AppFonts::registerMsyh();
 
     LanguageSetting language;
@@ -58,6 +91,29 @@ int main(int argc, char *argv[])
     S::load(resolveSupportedLocale(requestedLocale(language, QLocale::system())));
     // A note block too long to show is replaced on screen by this message.
     setTooLongMessage([](const QString& blockStart) { return S::current().errorToLong(blockStart); });
+
+    // Before anything is read or written there: a data folder that can hold the notes (the user
+    // is asked when it cannot), held by this copy of the program alone.
+    MessageBoxPrompts prompts([&signalWatcher] { return signalWatcher.terminationRequested(); });
+    const std::optional<QString> dataFolder = prepareDataFolder(prompts);
+    if (signalWatcher.terminationRequested())
+        return 0;
+    if (!dataFolder)
+        return 1;
+    startup.dataPath = *dataFolder;
+    InstanceLock lock(*dataFolder);
+    if (!lock.tryLock()) {
+        if (lock.error() == QLockFile::LockFailedError) {
+            lock.askHolderToRaise();
+            prompts.inform(folderAlreadyOpenText(*dataFolder));
+        } else {
+            DataFolderState state;
+            state.kind = DataFolderState::Kind::NotWritable;
+            state.detail = lock.lockFilePath();
+            prompts.inform(dataFolderProblemText(*dataFolder, state));
+        }
+        return signalWatcher.terminationRequested() ? 0 : 1;
+    }
 
     MainWindow window(*prefs);
     window.setWindowTitle(S::current().kavenda());
@@ -72,10 +128,18 @@ int main(int argc, char *argv[])
     window.setContent(root);
     window.setBeforeExit([root] { root->flushPendingSaves(); });
     QObject::connect(&window, &MainWindow::focusGained, root, &MyApp::rebuild);
+    reportLoadingOnce(window, *root->noteMachine(), *dataFolder);
+    QObject::connect(&lock, &InstanceLock::raiseRequested, &window, [&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
 
     window.show();
     window.raise();
     window.activateWindow();
+    shownWindow = &window;
 
     moveLnkFileToDesktopIfWindows();
     return app.exec();

@@ -1,13 +1,16 @@
 #include "store/data_folder.h"
 
+#include "store/clock.h"
 #include "store/file_functions.h"
 #include "store/json_util.h"
 #include "store/path_guard.h"
 #include "store/store_log.h"
+#include "store/stored_json.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace {
 const QString kFolderName = QStringLiteral("kavenda");
@@ -28,19 +31,26 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-QByteArray toBytes(const OrderedJson& value) {
-    return dumpCompact(value).toUtf8();
+void setProblem(LocatorProblem* problem, LocatorProblem value) {
+    if (problem) *problem = value;
 }
 
-// The parsed locator object; none when it cannot be read or parsed or its
-// "basePath" is not a string.
-std::optional<OrderedJson> readLocator(QString* error) {
-    const auto text = readAbsoluteText(locatorFile());
-    if (!text) {
+// The parsed locator object; none when it is a link, cannot be read or parsed,
+// or its "basePath" is not a string.
+std::optional<OrderedJson> readLocator(QString* error, LocatorProblem* problem = nullptr) {
+    if (QFileInfo(locatorFile()).isSymLink()) {
+        setError(error, QStringLiteral("%1 is a symbolic link").arg(locatorFile()));
+        setProblem(problem, LocatorProblem::SymbolicLink);
+        return std::nullopt;
+    }
+    setProblem(problem, LocatorProblem::Damaged);
+    bool unreadable = false;
+    QString why;
+    auto locator = readStoredJsonFile(locatorFile(), &why, &unreadable);
+    if (unreadable) {
         setError(error, QStringLiteral("Cannot read %1").arg(locatorFile()));
         return std::nullopt;
     }
-    auto locator = parseJson(*text);
     if (!locator || !locator->is_object()) {
         setError(error, QStringLiteral("%1 is not a JSON object").arg(locatorFile()));
         return std::nullopt;
@@ -50,9 +60,39 @@ std::optional<OrderedJson> readLocator(QString* error) {
         setError(error, QStringLiteral("%1 has no text \"basePath\"").arg(locatorFile()));
         return std::nullopt;
     }
+    setProblem(problem, LocatorProblem::None);
     return locator;
 }
+
+// `path` relative to `folder` when it lies strictly inside it (plain text
+// comparison of cleaned absolute paths), else none.
+std::optional<QString> relativeInside(const QString& path, const QString& folder) {
+    if (folder.isEmpty() || folder == QLatin1String("/")) return std::nullopt;
+    const QString prefix = folder + QLatin1Char('/');
+    if (!path.startsWith(prefix) || path.size() == prefix.size()) return std::nullopt;
+    return path.mid(prefix.size());
+}
 } // namespace
+
+QString homeFolder() {
+    return QDir::cleanPath(QDir::homePath());
+}
+
+QString resolveBasePath(const QString& stored) {
+    if (stored.isEmpty()) return documentsFolder();
+    if (stored == QLatin1String("~")) return homeFolder();
+    if (stored.startsWith(QLatin1String("~/"))) return QDir::cleanPath(homeFolder() + stored.mid(1));
+    if (QDir::isRelativePath(stored)) return QDir::cleanPath(homeFolder() + QLatin1Char('/') + stored);
+    return QDir::cleanPath(stored);
+}
+
+QString storedBasePath(const QString& base) {
+    const QString clean = QDir::cleanPath(base);
+    const QString home = homeFolder();
+    if (home != QLatin1String("/") && clean == home) return QStringLiteral("~");
+    if (const auto inside = relativeInside(clean, home)) return QStringLiteral("~/") + *inside;
+    return clean;
+}
 
 void setDocumentsFolder(const QString& path) {
     documentsOverride() = path;
@@ -73,7 +113,7 @@ QString locatorFile() {
 }
 
 QString dataFolderOf(const QString& base) {
-    const QString folder = QDir::cleanPath(base.isEmpty() ? documentsFolder() : base);
+    const QString folder = resolveBasePath(base);
     // Only a last component that is exactly "kavenda" marks the data folder
     // itself; "/x/mykavenda" is an ordinary base folder.
     if (QFileInfo(folder).fileName() == kFolderName) return folder;
@@ -88,36 +128,113 @@ QString fileCenterFolderOf(const QString& dataFolder) {
     return QDir::cleanPath(parent + QLatin1Char('/') + kFileCenterName);
 }
 
-std::optional<QString> loadPath(QString* error) {
+std::optional<QString> loadPath(QString* error, LocatorProblem* problem) {
+    setProblem(problem, LocatorProblem::None);
     const QString documents = documentsFolder();
     if (documents.isEmpty()) {
         setError(error, QStringLiteral("No Documents folder"));
+        setProblem(problem, LocatorProblem::NotWritable);
         return std::nullopt;
     }
     if (!QDir().mkpath(locatorFolder())) {
         setError(error, QStringLiteral("Cannot create %1").arg(locatorFolder()));
+        setProblem(problem, LocatorProblem::NotWritable);
         return std::nullopt;
     }
     QString base;
-    if (QFileInfo::exists(locatorFile())) {
-        auto locator = readLocator(error);
+    const QFileInfo locatorInfo(locatorFile());
+    if (locatorInfo.exists() || locatorInfo.isSymLink()) {
+        auto locator = readLocator(error, problem);
         if (!locator) return std::nullopt;
         base = fromStd((*locator)["basePath"].get<std::string>());
-        if (base.isEmpty()) {
-            base = documents;
-            (*locator)["basePath"] = toStd(documents);
+        // An empty base is filled in; an absolute one in the home folder (written by an earlier
+        // version) is rewritten relative to it, so that renaming the home folder keeps it.
+        const QString stored = storedBasePath(base.isEmpty() ? documents : base);
+        if (base.isEmpty() || (QDir::isAbsolutePath(base) && stored != QDir::cleanPath(base))) {
+            if (base.isEmpty()) base = documents;
+            (*locator)["basePath"] = toStd(stored);
             QString writeError;
-            if (!writeAbsoluteFile(locatorFile(), toBytes(*locator), &writeError))
-                qCWarning(lcStore) << "Could not fill in the base path:" << writeError;
+            if (!writeAbsoluteFile(locatorFile(), compactBytes(*locator), &writeError))
+                qCWarning(lcStore) << "Could not rewrite the base path:" << writeError;
         }
     } else {
         OrderedJson locator = OrderedJson::object();
-        locator["basePath"] = toStd(documents);
+        locator["basePath"] = toStd(storedBasePath(documents));
         locator["dbFile"] = "db.json";
-        if (!writeAbsoluteFile(locatorFile(), toBytes(locator), error)) return std::nullopt;
+        if (!writeAbsoluteFile(locatorFile(), compactBytes(locator), error)) {
+            setProblem(problem, LocatorProblem::NotWritable);
+            return std::nullopt;
+        }
         base = documents;
     }
     return dataFolderOf(base);
+}
+
+std::optional<QString> setLocatorAside(QString* error) {
+    const QString from = locatorFile();
+    const QString stem = from + QStringLiteral(".damaged-") + QString::number(Clock::now());
+    QString to = stem;
+    for (int n = 1; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
+        to = stem + QLatin1Char('-') + QString::number(n);
+    if (!renameNoFollow(from, to, error)) return std::nullopt;
+    localPathCache().clear();
+    qCWarning(lcStore) << "unusable locator set aside as" << to;
+    return to;
+}
+
+bool setBasePath(const QString& base, QString* error) {
+    OrderedJson locator = OrderedJson::object();
+    if (auto current = readLocator(nullptr)) locator = std::move(*current);
+    locator["basePath"] = toStd(storedBasePath(base));
+    if (!locator.contains("dbFile")) locator["dbFile"] = "db.json";
+    if (!QDir().mkpath(locatorFolder()) || !writeAbsoluteFile(locatorFile(), compactBytes(locator), error)) {
+        if (error && error->isEmpty()) *error = QStringLiteral("Cannot create %1").arg(locatorFolder());
+        return false;
+    }
+    localPathCache().clear();
+    return true;
+}
+
+DataFolderState checkDataFolder(const QString& path) {
+    DataFolderState state;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        state.kind = info.isSymLink() ? DataFolderState::Kind::NotAFolder : DataFolderState::Kind::Missing;
+        // A file on the way (a base folder that is a file) can never hold a folder.
+        for (QFileInfo up(info.absolutePath()); state.kind == DataFolderState::Kind::Missing;
+             up = QFileInfo(up.absolutePath())) {
+            if (up.exists()) {
+                if (!up.isDir()) state.kind = DataFolderState::Kind::NotAFolder;
+                break;
+            }
+            if (up.isRoot()) break;
+        }
+        return state;
+    }
+    if (!info.isDir()) {
+        state.kind = DataFolderState::Kind::NotAFolder;
+        return state;
+    }
+    // Writing is what matters, and permission bits do not tell it all (read-only
+    // mounts, access lists): make a file and remove it again.
+    QStringList folders{path};
+    if (QFileInfo(path + QStringLiteral("/entity")).isDir()) folders << path + QStringLiteral("/entity");
+    for (const QString& folder : folders) {
+        QTemporaryFile probe(folder + QStringLiteral("/.kavenda-probe-XXXXXX"));
+        if (!probe.open() || probe.write("k", 1) != 1 || !probe.flush()) {
+            state.kind = DataFolderState::Kind::NotWritable;
+            state.detail = probe.errorString();
+            if (folder != path) state.detail = folder + QStringLiteral(": ") + state.detail;
+            return state;
+        }
+    }
+    return state;
+}
+
+bool createDataFolder(const QString& path, QString* error) {
+    if (QDir().mkpath(path) && QFileInfo(path).isDir()) return true;
+    setError(error, QStringLiteral("Cannot create %1").arg(path));
+    return false;
 }
 
 QString getLocalPath() {
@@ -188,8 +305,8 @@ std::optional<QString> modifyStoragePath(const QString& newBase, QString* error,
     }
     allMoved = copyFile(newCenter, oldCenter, false, leftBehind) && allMoved;
 
-    (*locator)["basePath"] = toStd(newBase);
-    if (!writeAbsoluteFile(locatorFile(), toBytes(*locator), error)) {
+    (*locator)["basePath"] = toStd(storedBasePath(newBase));
+    if (!writeAbsoluteFile(locatorFile(), compactBytes(*locator), error)) {
         qCWarning(lcStore) << "Data moved to" << newData << "but the locator was not rewritten";
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "store/clock.h"
 #include "store/file_functions.h"
 #include "store/path_guard.h"
+#include "store/stored_json.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -124,8 +125,9 @@ public:
         const OrderedJson* v = find(key);
         if (!v) return OrderedJson::array();
         if (v->is_string()) {
-            if (auto parsed = parseJson(fromStd(v->get<std::string>())); parsed && parsed->is_array())
-                return *parsed;
+            if (auto parsed = parseStoredJson(std::string_view(v->get_ref<const std::string&>()));
+                parsed && parsed->is_array())
+                return std::move(*parsed);
         }
         fail(key, "a string holding a JSON array");
         return OrderedJson::array();
@@ -323,13 +325,17 @@ bool Entity::save(QString* error) {
         setError(error, QStringLiteral("Refused note id: %1").arg(id));
         return false;
     }
-    if (content) return writeFile(*name, dumpCompact(toJson()), error);
+    if (content) return writeFileBytes(*name, compactBytes(toJson()), error);
 
-    const auto text = tryReadFile(*name);
-    if (!text) return true; // nothing on disk to patch
-    auto stored = parseJson(*text);
+    const auto path = localFile(*name);
+    if (!path) return true; // nothing on disk to patch
+    bool unreadable = false;
+    QString why;
+    auto stored = readStoredJsonFile(*path, &why, &unreadable);
+    if (unreadable) return true;
     if (!stored || !stored->is_object()) {
-        setError(error, QStringLiteral("Note file %1 holds no JSON object").arg(*name));
+        setError(error, QStringLiteral("Note file %1 holds no JSON object%2")
+                            .arg(*name, why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')'));
         return false;
     }
     OrderedJson& j = *stored;
@@ -344,7 +350,7 @@ bool Entity::save(QString* error) {
     j["askParentId"] = toStd(askParentId);
     j["createTime"] = std::to_string(createTime);
     j["updateTime"] = std::to_string(updateTime);
-    return writeFile(*name, dumpCompact(j), error);
+    return writeFileBytes(*name, compactBytes(j), error);
 }
 
 bool Entity::remove(QString* error) {

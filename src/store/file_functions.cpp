@@ -61,13 +61,18 @@ bool moveOneFile(const QString& source, const QString& destination) {
 }
 } // namespace
 
-bool writeAbsoluteFile(const QString& absolutePath, const QByteArray& bytes, QString* error) {
+bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error) {
+    // QSaveFile follows a link and replaces its target, wherever that lies.
+    if (QFileInfo(absolutePath).isSymLink()) {
+        setError(error, QStringLiteral("Refused to write through the symbolic link %1").arg(absolutePath));
+        return false;
+    }
     QSaveFile file(absolutePath);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
         setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         file.cancelWriting();
         return false;
@@ -120,7 +125,7 @@ QString readFile(const QString& name) {
     return tryReadFile(name).value_or(QStringLiteral("Error"));
 }
 
-bool writeFileBytes(const QString& name, const QByteArray& bytes, QString* error) {
+bool writeFileBytes(const QString& name, QByteArrayView bytes, QString* error) {
     const auto path = localFile(name);
     if (!path) {
         setError(error, QStringLiteral("Refused file name outside the data folder: %1").arg(name));
@@ -178,6 +183,17 @@ bool removeFile(const QString& name, QString* error) {
 bool renameFile(const QString& destination, const QString& source) {
     if (!copyFileSafely(source, destination)) return false;
     return QFile::remove(source);
+}
+
+bool renameNoFollow(const QString& from, const QString& to, QString* error) {
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                            std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
+    if (ec) {
+        setError(error, QStringLiteral("Cannot rename %1: %2").arg(from, QString::fromStdString(ec.message())));
+        return false;
+    }
+    return true;
 }
 
 bool copyFile(const QString& destination, const QString& source, bool isJson, QStringList* leftBehind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,9 @@
 // inside it: an absolute name, a ".." segment, a NUL or a link leading out is
 // refused like a missing file. "Absolute" arguments are complete paths.
 // Reads report failure by value; writes report it through `error`.
-// Every write goes through QSaveFile, so a crash never leaves half a file.
+// Every write goes through QSaveFile, so a crash never leaves half a file, and
+// never through a symbolic link: a link in place of the file is refused, so a
+// write cannot replace a file elsewhere.
 
 // Absolute path for the relative `name`, or none when it would leave the data
 // folder. Touches nothing on disk.
@@ -28,7 +31,7 @@ bool writeFile(const QString& name, const QString& text, QString* error = nullpt
 [[nodiscard]] QString readFile(const QString& name);
 
 // Replaces the whole file with `bytes`; creates the file, not its folder.
-bool writeFileBytes(const QString& name, const QByteArray& bytes, QString* error = nullptr);
+bool writeFileBytes(const QString& name, QByteArrayView bytes, QString* error = nullptr);
 
 // The file's bytes, or none.
 [[nodiscard]] std::optional<QByteArray> readImage(const QString& name);
@@ -61,6 +64,11 @@ bool removeFile(const QString& name, QString* error = nullptr);
 // succeeded.
 bool renameFile(const QString& destination, const QString& source);
 
+// Renames the entry at the absolute path `from` to `to` on the same file
+// system; a symbolic link is renamed itself, never its target, and a dangling
+// link can be renamed too. An existing `to` is replaced.
+bool renameNoFollow(const QString& from, const QString& to, QString* error = nullptr);
+
 // Moves the entries of folder `source` into folder `destination` (despite the
 // name, a move): files by rename, falling back to renameFile(); subfolders are
 // created and moved recursively. With `isJson` only files whose name contains
@@ -89,8 +97,9 @@ bool deleteDirectoryAndFile(const QString& absolutePath);
 [[nodiscard]] std::optional<QString> readPathFile(const QString& absolutePath);
 
 // Crash-safe replacement of the file at the absolute path with `bytes`
-// (QSaveFile); does not create the folder.
-bool writeAbsoluteFile(const QString& absolutePath, const QByteArray& bytes, QString* error = nullptr);
+// (QSaveFile); does not create the folder. Refused when the path is a symbolic
+// link.
+bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error = nullptr);
 
 // The text of the file at the absolute path, or none when missing, unreadable
 // or not valid UTF-8.

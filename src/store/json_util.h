@@ -33,11 +33,9 @@ using OrderedJson = nlohmann::ordered_json;
     return fromStd(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-// Parses `text`; none when it is not JSON.
-[[nodiscard]] inline std::optional<OrderedJson> parseJson(const QString& text) {
-    OrderedJson value = OrderedJson::parse(toStd(text), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+// The same text as UTF-8 bytes, for writing (no detour through UTF-16).
+[[nodiscard]] inline std::string compactBytes(const OrderedJson& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // A stored value printed as text: strings as they are, null as "null", numbers
@@ -45,7 +43,11 @@ using OrderedJson = nlohmann::ordered_json;
 // any nlohmann JSON flavour.
 template <class Json>
 [[nodiscard]] QString textForm(const Json& value) {
-    if (value.is_string()) return fromStd(value.template get<std::string>());
+    if (value.is_string()) {
+        // By reference: a note's text can be large, and a copy would hold it twice more.
+        const std::string& text = value.template get_ref<const std::string&>();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
     if (value.is_null()) return QStringLiteral("null");
     return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

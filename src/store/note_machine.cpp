@@ -7,6 +7,7 @@
 #include "store/note_services.h"
 #include "store/preference_store.h"
 #include "store/store_log.h"
+#include "store/stored_json.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,28 +20,6 @@ const QString kDbFile = QStringLiteral("db.json");
 const QString kAccountIndexSuffix = QStringLiteral("db.json");
 const QString kTokenCredential = QStringLiteral("user_token");
 const QString kUserPrefix = QStringLiteral("user_");
-
-// The index file is read with an ordered object type that appends keys without searching for an
-// earlier one, so reading an index of many notes stays linear (the ordered map of OrderedJson
-// searches linearly on every insertion). A repeated key is kept twice; lookups find the first.
-template<class Key, class T, class IgnoredLess = std::less<Key>,
-         class Allocator = std::allocator<std::pair<const Key, T>>>
-struct AppendingMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
-{
-    using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
-    using Base::Base;
-    T &operator[](const Key &key)
-    {
-        this->Base::Container::emplace_back(key, T{});
-        return this->Base::Container::back().second;
-    }
-    T &operator[](Key &&key)
-    {
-        this->Base::Container::emplace_back(std::move(key), T{});
-        return this->Base::Container::back().second;
-    }
-};
-using IndexJson = nlohmann::basic_json<AppendingMap>;
 
 // The status of a stored record: the integer its text form reads as.
 template<class Json>
@@ -75,8 +54,10 @@ QString versionOf(const Json &obj)
 
 } // namespace
 
-// What a strict read of the index file found. Everything is checked before anything is applied,
-// so a damaged file leaves the store as it was.
+// What a read of the index file found. The file is damaged only when it is not JSON (or nests
+// too deep) or not an object; every field is then read on its own: a field of the wrong type
+// keeps its default and is logged, an entry from which no note can be built is skipped and
+// logged. Everything is checked before anything is applied.
 struct NoteMachine::ParsedIndex
 {
     struct Entry
@@ -91,46 +72,45 @@ struct NoteMachine::ParsedIndex
     std::optional<bool> isFirstLaunch, isFileAsked, showMenu, showFather, toolMenu;
     std::optional<qint64> sortRule, lastUpdateTime, bar;
     QString error;
+    // Fields and entries that were not taken, with the reason, for the log.
+    QStringList skipped;
 
-    // Reads the index text. False, with `error` set, when it cannot be loaded.
-    bool parse(const QString &text)
+    // Reads the index bytes. False, with `error` set, when the file is damaged.
+    bool parse(std::string_view bytes)
     {
-        const IndexJson doc = IndexJson::parse(toStd(text), nullptr, false);
-        if (doc.is_discarded() || !doc.is_object())
+        QString why;
+        const std::optional<OrderedJson> doc = parseStoredJson<OrderedJson>(bytes, &why);
+        if (!doc)
+            return fail(why);
+        if (!doc->is_object())
             return fail(QStringLiteral("not a JSON object"));
-        const IndexJson &obj = doc;
+        const OrderedJson &obj = *doc;
 
         const auto vos = obj.find("entityVos");
-        if (vos == obj.end() || !vos->is_object())
-            return fail(QStringLiteral("\"entityVos\" missing or not an object"));
-        for (auto it = vos->begin(); it != vos->end(); ++it) {
-            if (!it.value().is_object())
-                return fail(QStringLiteral("entry %1 is not an object").arg(fromStd(it.key())));
-            const OrderedJson entry = it.value();
-            const QString id = idOf(entry);
-            const std::optional<qint64> status = statusOf(entry);
-            if (!status)
-                return fail(QStringLiteral("entry %1 has no readable status").arg(fromStd(it.key())));
-            if (id.isEmpty() || (*status != 0 && *status != 1))
-                continue;
-            QString why;
-            std::optional<Entity> e = Entity::fromMap(versionOf(entry), entry, id, *status, &why);
-            if (!e)
-                return fail(QStringLiteral("entry %1: %2").arg(fromStd(it.key()), why));
-            entries.push_back({fromStd(it.key()), id, std::move(*e)});
-        }
+        if (vos != obj.end() && !vos->is_object())
+            wrongType("entityVos", "an object");
+        else if (vos != obj.end())
+            readEntries(*vos);
 
-        if (!list(obj, "foldList", foldList) || !list(obj, "recycleList", recycleList)
-            || !list(obj, "favList", favList) || !list(obj, "allNoteList", allNoteList)
-            || !list(obj, "deletedList", deletedList) || !list(obj, "tagList", tagList))
-            return false;
-        return string(obj, "curEntity", curEntity) && string(obj, "md5key", md5key)
-            && string(obj, "aiType", aiType) && string(obj, "codeLanguage", codeLanguage)
-            && boolean(obj, "isFirstLaunch", isFirstLaunch)
-            && boolean(obj, "isFileAsked", isFileAsked) && integer(obj, "sortRule", sortRule)
-            && integer(obj, "lastUpdateTime", lastUpdateTime) && integer(obj, "bar", bar)
-            && boolean(obj, "showMenu", showMenu) && boolean(obj, "showFather", showFather)
-            && boolean(obj, "toolMenu", toolMenu);
+        list(obj, "foldList", foldList);
+        list(obj, "recycleList", recycleList);
+        list(obj, "favList", favList);
+        list(obj, "allNoteList", allNoteList);
+        list(obj, "deletedList", deletedList);
+        list(obj, "tagList", tagList);
+        string(obj, "curEntity", curEntity);
+        string(obj, "md5key", md5key);
+        string(obj, "aiType", aiType);
+        string(obj, "codeLanguage", codeLanguage);
+        boolean(obj, "isFirstLaunch", isFirstLaunch);
+        boolean(obj, "isFileAsked", isFileAsked);
+        integer(obj, "sortRule", sortRule);
+        integer(obj, "lastUpdateTime", lastUpdateTime);
+        integer(obj, "bar", bar);
+        boolean(obj, "showMenu", showMenu);
+        boolean(obj, "showFather", showFather);
+        boolean(obj, "toolMenu", toolMenu);
+        return true;
     }
 
 private:
@@ -139,58 +119,82 @@ private:
         error = why;
         return false;
     }
-    bool wrongType(const char *key, const char *expected)
+    void wrongType(const char *key, const char *expected)
     {
-        return fail(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+        skipped << QStringLiteral("\"%1\" is not %2; its default is used")
+                       .arg(QLatin1String(key), QLatin1String(expected));
+    }
+    void readEntries(const OrderedJson &vos)
+    {
+        entries.reserve(vos.size());
+        for (auto it = vos.begin(); it != vos.end(); ++it) {
+            const QString key = fromStd(it.key());
+            if (!it.value().is_object()) {
+                skipped << QStringLiteral("entry %1 is not an object; skipped").arg(key);
+                continue;
+            }
+            const OrderedJson &entry = it.value();
+            const QString id = idOf(entry);
+            const std::optional<qint64> status = statusOf(entry);
+            if (!status) {
+                skipped << QStringLiteral("entry %1 has no readable status; skipped").arg(key);
+                continue;
+            }
+            if (id.isEmpty() || (*status != 0 && *status != 1))
+                continue;
+            QString why;
+            std::optional<Entity> e = Entity::fromMap(versionOf(entry), entry, id, *status, &why);
+            if (!e) {
+                skipped << QStringLiteral("entry %1: %2; skipped").arg(key, why);
+                continue;
+            }
+            entries.push_back({key, id, std::move(*e)});
+        }
     }
     // A list key counts only when its value is not null; the elements' text forms, null elements
     // skipped.
-    bool list(const IndexJson &obj, const char *key, std::optional<QStringList> &out)
+    void list(const OrderedJson &obj, const char *key, std::optional<QStringList> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end() || it->is_null())
-            return true;
+            return;
         if (!it->is_array())
             return wrongType(key, "an array");
         QStringList values;
         values.reserve(qsizetype(it->size()));
-        for (const IndexJson &v : *it) {
+        for (const OrderedJson &v : *it) {
             if (v.is_null())
                 continue;
             values.append(textForm(v));
         }
         out = std::move(values);
-        return true;
     }
-    bool string(const IndexJson &obj, const char *key, std::optional<QString> &out)
+    void string(const OrderedJson &obj, const char *key, std::optional<QString> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end())
-            return true;
+            return;
         if (!it->is_string())
             return wrongType(key, "a string");
         out = fromStd(it->get<std::string>());
-        return true;
     }
-    bool boolean(const IndexJson &obj, const char *key, std::optional<bool> &out)
+    void boolean(const OrderedJson &obj, const char *key, std::optional<bool> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end())
-            return true;
+            return;
         if (!it->is_boolean())
             return wrongType(key, "a boolean");
         out = it->get<bool>();
-        return true;
     }
-    bool integer(const IndexJson &obj, const char *key, std::optional<qint64> &out)
+    void integer(const OrderedJson &obj, const char *key, std::optional<qint64> &out)
     {
         const auto it = obj.find(key);
         if (it == obj.end())
-            return true;
+            return;
         if (!it->is_number_integer())
             return wrongType(key, "an integer");
         out = it->get<qint64>();
-        return true;
     }
 };
 
@@ -255,12 +259,30 @@ NoteMachine::~NoteMachine()
 // Loading
 //
 // init() reads the profile, picks the index file, makes the folders, takes the sync key from the
-// credential store and reads the index strictly. A readable index replaces the lists it names;
-// one that cannot be read is renamed aside and the tree is rebuilt from the note files, which
-// stay untouched. An index that lists no live note gets the two example notes. Then note files
-// missing from the index are adopted, the list rows are built, the current note is loaded and
-// listeners are told; the usage report follows a second later.
+// credential store and reads the index field by field. A readable index replaces the lists it
+// names; listed notes without an entry are read from their note files. An index that is not
+// JSON, not an object or a symbolic link is renamed aside and the tree is rebuilt from the note
+// files, which stay untouched. Then note files missing from the index are adopted; only a data
+// folder without any note file gets the two example notes. The list rows are built, the current
+// note is loaded and listeners are told; the usage report follows a second later. What went
+// wrong is kept in loadReport for start-up to tell the user.
 // ---------------------------------------------------------------------------------------------
+
+bool NoteMachine::LoadReport::wasRebuilt() const
+{
+    switch (indexProblem) {
+    case IndexProblem::Damaged:
+    case IndexProblem::SymbolicLink:
+        return true;
+    case IndexProblem::Missing:
+    case IndexProblem::Empty:
+        // A new data folder is no news; notes found without their index are.
+        return adopted > 0 || !leftOut.isEmpty();
+    case IndexProblem::None:
+        break;
+    }
+    return false;
+}
 
 bool NoteMachine::init()
 {
@@ -271,126 +293,156 @@ bool NoteMachine::init()
     }
     getUserFromLocal();
     const QString indexFile = indexFileName();
-    const bool indexExists = checkFile(indexFile);
+    // The index file name is made here (percent-encoded for accounts), so it is one plain name.
+    const QString indexPath = localPath + QLatin1Char('/') + indexFile;
     (void)checkDir(QStringLiteral("entity"));
     (void)checkDir(QStringLiteral("file"));
     (void)QDir().mkpath(fileCenterFolderOf(localPath));
 
     md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
-    damagedIndexPath.clear();
+    loadReport = LoadReport();
+    loadReport.indexFile = indexFile;
 
+    using IndexProblem = LoadReport::IndexProblem;
     bool damaged = false;
-    std::optional<QString> text;
-    if (indexExists) {
-        text = tryReadFile(indexFile);
-        if (!text) {
-            damaged = true;
-            qCWarning(lcStore) << "index file" << indexFile << "cannot be read";
-        }
-    }
-
-    if (!indexExists || (text && text->isEmpty())) {
+    const QFileInfo indexInfo(indexPath);
+    if (indexInfo.isSymLink()) {
+        // Neither read nor written through: a write would replace whatever the link names.
+        damaged = true;
+        loadReport.indexProblem = IndexProblem::SymbolicLink;
+        loadReport.indexError = QStringLiteral("a symbolic link to %1").arg(indexInfo.symLinkTarget());
+    } else if (!indexInfo.exists()) {
+        loadReport.indexProblem = IndexProblem::Missing;
         isFirstLaunch = true;
-    } else if (text) {
+    } else if (std::optional<QByteArray> bytes = readFileAsBytesSync(indexPath); !bytes) {
+        damaged = true;
+        loadReport.indexProblem = IndexProblem::Damaged;
+        loadReport.indexError = QStringLiteral("cannot be read");
+    } else if (bytes->isEmpty()) {
+        loadReport.indexProblem = IndexProblem::Empty;
+        isFirstLaunch = true;
+    } else {
         ParsedIndex parsed;
-        if (!parsed.parse(*text)) {
+        const bool ok = parsed.parse(std::string_view(bytes->constData(), size_t(bytes->size())));
+        bytes.reset();
+        for (const QString &why : std::as_const(parsed.skipped))
+            qCWarning(lcStore) << "index file" << indexFile << ":" << qPrintable(why);
+        if (!ok) {
             damaged = true;
-            qCWarning(lcStore) << "index file" << indexFile << "is damaged:" << parsed.error;
+            loadReport.indexProblem = IndexProblem::Damaged;
+            loadReport.indexError = parsed.error;
         } else {
-            entityVos.clear();
-            for (ParsedIndex::Entry &e : parsed.entries) {
-                auto note = std::make_shared<Entity>(std::move(e.entity));
-                entityVos.insert(e.id, note);
-                if (e.key != e.id)
-                    entityVos.insert(e.key, note);
-            }
-            totalCount = entityVos.size();
-            if (parsed.foldList)
-                foldList = *parsed.foldList;
-            if (parsed.recycleList)
-                recycleList = *parsed.recycleList;
-            if (parsed.favList)
-                favList = *parsed.favList;
-            if (parsed.allNoteList)
-                allNoteList = *parsed.allNoteList;
-            if (parsed.deletedList)
-                deletedList = *parsed.deletedList;
-            if (parsed.tagList)
-                tagList = *parsed.tagList;
-            if (parsed.curEntity) {
-                curEntityId = *parsed.curEntity;
-                curEntity = getEntityDetailById(curEntityId);
-            }
-            if (parsed.md5key && !parsed.md5key->isEmpty()) {
-                // An earlier version kept the sync key in the index: move it to the credential
-                // store and rewrite the index without it.
-                md5key = *parsed.md5key;
-                if (credentials().write(syncKeyCredentialName(indexFile), md5key))
-                    save(QString(), false);
-                else
-                    qCWarning(lcStore) << "the sync key of" << indexFile
-                                       << "could not be moved to the credential store";
-            }
-            if (parsed.aiType && !parsed.aiType->isEmpty())
-                aiType = *parsed.aiType;
-            if (parsed.codeLanguage)
-                codeLanguage = *parsed.codeLanguage;
-            if (parsed.isFirstLaunch)
-                isFirstLaunch = *parsed.isFirstLaunch;
-            if (parsed.isFileAsked)
-                isFileAsked = *parsed.isFileAsked;
-            if (parsed.sortRule)
-                sortRule = *parsed.sortRule;
-            if (parsed.lastUpdateTime)
-                lastUpdateTime = *parsed.lastUpdateTime;
-            if (parsed.bar)
-                bar = *parsed.bar;
-            if (parsed.showMenu)
-                showMenu = *parsed.showMenu;
-            if (parsed.showFather)
-                showFather = *parsed.showFather;
-            if (parsed.toolMenu)
-                toolMenu = *parsed.toolMenu;
-
-            // An index without entries is rebuilt from the note files of its list. The current
-            // note read above is already in the map, so the test is on the file's entries.
-            if (parsed.entries.empty() && !allNoteList.isEmpty())
-                rebuildFromIndexEntries(allNoteList);
+            loadReport.skippedFields = parsed.skipped;
+            applyIndex(parsed, indexFile);
         }
     }
 
     if (damaged) {
+        qCWarning(lcStore) << "index file" << indexFile << "is damaged:" << loadReport.indexError;
         // Keep the damaged file for inspection and rebuild the tree from the note files alone.
-        damagedIndexPath = setAsideDamagedIndex(indexFile);
+        loadReport.setAsidePath = setAsideDamagedIndex(indexPath);
         clearAll();
         md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
-        checkEntityFold();
-        if (allNoteList.isEmpty())
-            createExampleNotes();
-    } else {
-        if (allNoteList.isEmpty())
-            createExampleNotes();
-        checkEntityFold();
     }
+    const int noteFiles = adoptUnlistedNoteFiles();
+    if (allNoteList.isEmpty() && noteFiles == 0)
+        createExampleNotes();
 
     updateSearchList(allNoteList);
     if (curEntityId.isEmpty() && !allNoteList.isEmpty())
         curEntityId = allNoteList.first();
     curEntity = getEntityDetailById(curEntityId);
+    if (loadReport.wasRebuilt())
+        qCWarning(lcStore) << "note tree rebuilt from" << noteFiles << "note files;"
+                           << loadReport.leftOut.size() << "left out";
     emit changed();
     emit loaded();
     QTimer::singleShot(m_services.analysisDelayMs, this, [this] { cloud().analysis(*this); });
     return true;
 }
 
-void NoteMachine::rebuildFromIndexEntries(const QStringList &ids)
+void NoteMachine::applyIndex(ParsedIndex &parsed, const QString &indexFile)
 {
-    for (const QString &id : ids) {
-        std::shared_ptr<Entity> note = getEntityDetailById(id);
-        if (note && id != curEntityId)
-            note->clearContent();
+    entityVos.clear();
+    for (ParsedIndex::Entry &e : parsed.entries) {
+        auto note = std::make_shared<Entity>(std::move(e.entity));
+        entityVos.insert(e.id, note);
+        if (e.key != e.id)
+            entityVos.insert(e.key, note);
     }
-    save();
+    parsed.entries.clear();
+    totalCount = entityVos.size();
+    if (parsed.foldList)
+        foldList = *parsed.foldList;
+    if (parsed.recycleList)
+        recycleList = *parsed.recycleList;
+    if (parsed.favList)
+        favList = *parsed.favList;
+    if (parsed.allNoteList)
+        allNoteList = *parsed.allNoteList;
+    if (parsed.deletedList)
+        deletedList = *parsed.deletedList;
+    if (parsed.tagList)
+        tagList = *parsed.tagList;
+    if (parsed.curEntity) {
+        curEntityId = *parsed.curEntity;
+        curEntity = getEntityDetailById(curEntityId);
+    }
+    if (parsed.md5key && !parsed.md5key->isEmpty()) {
+        // An earlier version kept the sync key in the index: move it to the credential store and
+        // rewrite the index without it.
+        md5key = *parsed.md5key;
+        if (credentials().write(syncKeyCredentialName(indexFile), md5key))
+            save(QString(), false);
+        else
+            qCWarning(lcStore) << "the sync key of" << indexFile
+                               << "could not be moved to the credential store";
+    }
+    if (parsed.aiType && !parsed.aiType->isEmpty())
+        aiType = *parsed.aiType;
+    if (parsed.codeLanguage)
+        codeLanguage = *parsed.codeLanguage;
+    if (parsed.isFirstLaunch)
+        isFirstLaunch = *parsed.isFirstLaunch;
+    if (parsed.isFileAsked)
+        isFileAsked = *parsed.isFileAsked;
+    if (parsed.sortRule)
+        sortRule = *parsed.sortRule;
+    if (parsed.lastUpdateTime)
+        lastUpdateTime = *parsed.lastUpdateTime;
+    if (parsed.bar)
+        bar = *parsed.bar;
+    if (parsed.showMenu)
+        showMenu = *parsed.showMenu;
+    if (parsed.showFather)
+        showFather = *parsed.showFather;
+    if (parsed.toolMenu)
+        toolMenu = *parsed.toolMenu;
+
+    // Listed notes whose entry is missing (an index without entries, or an entry that could not
+    // be read) come from their note files, so that no listed note drops out of the tree.
+    loadListedNotesWithoutEntry();
+}
+
+void NoteMachine::loadListedNotesWithoutEntry()
+{
+    bool found = false;
+    for (const QStringList *list : {&allNoteList, &recycleList}) {
+        for (const QString &id : *list) {
+            if (entityVos.contains(id))
+                continue;
+            NoteRead read = readNoteFile(id);
+            if (!read.entity)
+                continue;
+            read.entity->clearContent();
+            entityVos.insert(id, std::make_shared<Entity>(std::move(*read.entity)));
+            found = true;
+        }
+    }
+    if (found) {
+        totalCount = entityVos.size();
+        save();
+    }
 }
 
 void NoteMachine::createExampleNotes()
@@ -436,17 +488,15 @@ void NoteMachine::createExampleNotes()
     save();
 }
 
-QString NoteMachine::setAsideDamagedIndex(const QString &indexFile)
+QString NoteMachine::setAsideDamagedIndex(const QString &indexPath)
 {
-    const std::optional<QString> from = localFile(indexFile);
-    if (!from)
-        return QString();
-    QString to = *from + QStringLiteral(".damaged-") + QString::number(Clock::now());
-    for (int n = 1; QFileInfo::exists(to); ++n)
-        to = *from + QStringLiteral(".damaged-") + QString::number(Clock::now()) + QLatin1Char('-')
-            + QString::number(n);
-    if (!QFile::rename(*from, to)) {
-        qCWarning(lcStore) << "damaged index" << indexFile << "could not be set aside";
+    const QString stem = indexPath + QStringLiteral(".damaged-") + QString::number(Clock::now());
+    QString to = stem;
+    for (int n = 1; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
+        to = stem + QLatin1Char('-') + QString::number(n);
+    QString error;
+    if (!renameNoFollow(indexPath, to, &error)) {
+        qCWarning(lcStore) << "damaged index could not be set aside:" << error;
         return QString();
     }
     qCWarning(lcStore) << "damaged index set aside as" << QFileInfo(to).fileName();
@@ -467,30 +517,65 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
             known->isExpanded = true;
         return known;
     }
-    const std::optional<QString> name = Entity::fileNameFor(id);
-    const std::optional<QString> text = name ? tryReadFile(*name) : std::nullopt;
-    if (!text) {
+    NoteRead read = readNoteFile(id);
+    if (read.missing) {
         errorTxt = texts().openFileError();
         if (std::shared_ptr<Entity> listed = entityVos.value(id);
             listed && (listed->status == 0 || listed->status == 1))
             errorTxt += QStringLiteral(" entityVos has this entity");
         return nullptr;
     }
-    const std::optional<OrderedJson> obj = parseJson(*text);
-    if (!obj || !obj->is_object())
+    if (!read.entity) {
+        qCWarning(lcStore).noquote() << "note file" << Entity::fileNameFor(id).value_or(id)
+                                     << "not read:" << read.reason;
         return nullptr;
-    const QString fileId = idOf(*obj);
-    const std::optional<qint64> status = statusOf(*obj);
-    if (fileId.isEmpty() || !status || (*status != 0 && *status != 1))
-        return nullptr;
-    std::optional<Entity> entity = Entity::fromMap(versionOf(*obj), *obj, fileId, *status);
-    if (!entity)
-        return nullptr;
-    auto note = std::make_shared<Entity>(std::move(*entity));
+    }
+    auto note = std::make_shared<Entity>(std::move(*read.entity));
     if (isSwitch)
         note->isExpanded = true;
-    entityVos.insert(fileId, note);
+    entityVos.insert(id, note);
     return note;
+}
+
+NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id) const
+{
+    NoteRead result;
+    const std::optional<QString> name = Entity::fileNameFor(id);
+    const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
+    bool unreadable = true;
+    QString why;
+    std::optional<OrderedJson> obj = path ? readStoredJsonFile(*path, &why, &unreadable) : std::nullopt;
+    if (unreadable) {
+        result.missing = true;
+        result.reason = QStringLiteral("cannot be read");
+        return result;
+    }
+    if (!obj) {
+        // A file that is not UTF-8 cannot be read as text at all, as for a missing file.
+        result.missing = !tryReadFile(*name).has_value();
+        result.reason = result.missing ? QStringLiteral("not UTF-8 text") : why;
+        return result;
+    }
+    if (!obj->is_object()) {
+        result.reason = QStringLiteral("not a JSON object");
+        return result;
+    }
+    const QString fileId = idOf(*obj);
+    const std::optional<qint64> status = statusOf(*obj);
+    if (fileId.isEmpty() || !status || (*status != 0 && *status != 1)) {
+        result.reason = QStringLiteral("no id or no status 0 or 1");
+        return result;
+    }
+    // A note file speaks only for the note its name gives: one holding another note's id would
+    // otherwise be filed under that note, and the next save would write it over that note's file.
+    if (fileId != id) {
+        result.reason = QStringLiteral("its \"id\" is %1, not the id of its file name").arg(fileId);
+        return result;
+    }
+    result.entity = Entity::fromMap(versionOf(*obj), *obj, fileId, *status, &why);
+    if (!result.entity)
+        result.reason = why;
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -327,8 +327,33 @@ public:
     QVariantMap relationVertices;
     QVariantMap relationEdges;
 
-    // Where the damaged index was put aside by the last init(), empty when none.
-    QString damagedIndexPath;
+    // What the last init() found wrong in the data folder; start-up tells the user.
+    struct LoadReport
+    {
+        enum class IndexProblem {
+            None,
+            Missing,      // no index file (a new data folder, or one whose index was removed)
+            Empty,        // an index file without any text
+            Damaged,      // not readable, not JSON, nested too deep, or not an object
+            SymbolicLink, // a link in place of the index file; set aside, never followed
+        };
+        IndexProblem indexProblem = IndexProblem::None;
+        QString indexFile;          // the index file's name in the data folder
+        QString indexError;         // why it was damaged, for the log
+        QString setAsidePath;       // where the damaged index (or link) was put; empty if nowhere
+        QStringList skippedFields;  // index fields and entries that were not taken, with reasons
+        int adopted = 0;            // note files taken into the tree that the index did not list
+        struct LeftOut
+        {
+            QString fileName; // relative to the data folder
+            QString reason;
+        };
+        QList<LeftOut> leftOut;     // note files that could not be read while adopting
+        // Whether the tree was rebuilt from the note files: the index was damaged, a link, or
+        // missing or empty beside note files.
+        [[nodiscard]] bool wasRebuilt() const;
+    };
+    LoadReport loadReport;
 
 signals:
     void changed();
@@ -337,11 +362,24 @@ signals:
 
 private:
     struct ParsedIndex;
+    // A note file read on its own: the note (loaded), or why it could not be read. `missing`
+    // tells a file that is not there (or cannot be opened) from one that holds no readable note.
+    struct NoteRead
+    {
+        std::optional<Entity> entity;
+        bool missing = false;
+        QString reason;
+    };
+    [[nodiscard]] NoteRead readNoteFile(const QString &id) const;
     bool writeIndexText(const QString &path, const QByteArray &text);
     void writePendingSaves();
+    void applyIndex(ParsedIndex &parsed, const QString &indexFile);
+    void loadListedNotesWithoutEntry();
+    // Adopts note files the lists do not name, keeping them unloaded, and records files that
+    // cannot be read in loadReport. Returns the number of note files in "entity".
+    int adoptUnlistedNoteFiles();
     void createExampleNotes();
-    void rebuildFromIndexEntries(const QStringList &ids);
-    QString setAsideDamagedIndex(const QString &indexFile);
+    QString setAsideDamagedIndex(const QString &indexPath);
     void scheduleStaleRowRemoval(const QString &id);
 
     // ---- Tree operations and lists: private (note_machine_tree.cpp, note_machine_lists.cpp) ----

@@ -17,18 +17,31 @@
 // root list when it has no parent), a recycled one the recycle bin. Runs once while loading.
 void NoteMachine::checkEntityFold()
 {
+    (void)adoptUnlistedNoteFiles();
+}
+
+int NoteMachine::adoptUnlistedNoteFiles()
+{
+    const std::optional<QString> entityFolder = localFile(QStringLiteral("entity"));
     const QStringList paths = readDirList(QStringLiteral("entity"));
-    if (paths.isEmpty())
-        return;
+    if (!entityFolder || paths.isEmpty())
+        return 0;
+    const QString folder = QFileInfo(*entityFolder).absoluteFilePath();
     QSet<QString> listed(allNoteList.cbegin(), allNoteList.cend());
     QSet<QString> inRoot(foldList.cbegin(), foldList.cend());
     QSet<QString> recycled(recycleList.cbegin(), recycleList.cend());
     bool changedIndex = false;
+    int noteFiles = 0;
     for (const QString &path : paths) {
-        const QString fileName = QFileInfo(path).fileName();
-        const QString id = fileName.section(QLatin1Char('.'), 0, 0);
-        // Only note files reach the disk under a UUID-shaped name; anything else is not a note.
-        if (listed.contains(id) || !isUuidShaped(id))
+        const QFileInfo info(path);
+        // Only files named "<uuid>.json" directly in "entity" are note files.
+        if (!info.fileName().endsWith(QLatin1String(".json")) || info.absolutePath() != folder)
+            continue;
+        const QString id = info.fileName().chopped(5);
+        if (!isUuidShaped(id))
+            continue;
+        ++noteFiles;
+        if (listed.contains(id))
             continue;
         // A note the index already keeps in the recycle bin would change nothing here; reading
         // its file would only load its content, so it is skipped.
@@ -36,26 +49,39 @@ void NoteMachine::checkEntityFold()
             if (const std::shared_ptr<Entity> known = entityVos.value(id); known && known->status == 1)
                 continue;
         }
-        const std::shared_ptr<Entity> note = getEntityDetailById(id);
-        if (!note)
+        NoteRead read = readNoteFile(id);
+        if (!read.entity) {
+            // Left as it is on disk; the user hears how many were left out.
+            const QString name = QStringLiteral("entity/") + info.fileName();
+            qCWarning(lcStore).noquote() << "note file" << name << "left out:" << read.reason;
+            loadReport.leftOut.append({name, read.reason});
             continue;
-        if (note->status == 0) {
+        }
+        // Only what the tree and the lists need stays in memory.
+        read.entity->clearContent();
+        const qint64 status = read.entity->status;
+        const bool isRoot = read.entity->parent.isEmpty();
+        entityVos.insert(id, std::make_shared<Entity>(std::move(*read.entity)));
+        if (status == 0) {
             allNoteList.append(id);
             listed.insert(id);
-            if (note->parent.isEmpty() && !inRoot.contains(id)) {
+            if (isRoot && !inRoot.contains(id)) {
                 foldList.append(id);
                 inRoot.insert(id);
             }
             changedIndex = true;
-        } else if (note->status == 1 && !recycled.contains(id)) {
+            ++loadReport.adopted;
+        } else if (status == 1 && !recycled.contains(id)) {
             recycleList.append(id);
             recycled.insert(id);
             changedIndex = true;
+            ++loadReport.adopted;
         }
     }
     totalCount = allNoteList.size();
     if (changedIndex)
         save();
+    return noteFiles;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "app/placeholder_page.h"
 #include "app/router.h"
 #include "app/router_ctrl.h"
+#include "app/signal_watcher.h"
 #include "app/startup.h"
 #include "editor/editor_machine.h"
 #include "store/credential_store.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 class TestAppShell : public QObject
 {
@@ -123,6 +126,50 @@ private slots:
         QFile db(m_dir->path() + QStringLiteral("/kavenda/db.json"));
         QVERIFY(db.open(QIODevice::ReadOnly));
         QVERIFY(db.readAll().contains("\"sortRule\":2"));
+    }
+
+    // A desktop session ends the program with SIGTERM at logout: the pending save must reach the
+    // disk through the normal close before the program exits. SIGINT and SIGHUP do the same.
+    void signalRunsTheNormalClose_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void signalRunsTheNormalClose()
+    {
+        QFETCH(int, signalNumber);
+        NoteMachine::Services s;
+        s.preferences = m_prefs;
+        s.credentials = std::make_shared<MemoryCredentialStore>();
+        s.autoInit = false;
+        s.analysisDelayMs = 0;
+        s.saveDelayMs = 60000; // the save stays pending until something flushes it
+        NoteMachine machine(s);
+        QVERIFY(machine.init());
+        QVERIFY(machine.flushPendingSaves());
+
+        MainWindow window(*m_prefs);
+        int exitCode = -1;
+        window.setBeforeExit([&] { machine.flushPendingSaves(); });
+        window.setExitHandler([&](int code) { exitCode = code; });
+        SignalWatcher watcher;
+        // As start-up wires it once the window is shown.
+        connect(&watcher, &SignalWatcher::termination, &window, &QWidget::close);
+        window.show();
+
+        machine.tagList = {QStringLiteral("typed just before logout")};
+        machine.save();
+        QVERIFY(machine.hasPendingSaves());
+        QVERIFY(::raise(signalNumber) == 0);
+        QTRY_COMPARE(exitCode, 0);
+        QVERIFY(watcher.terminationRequested());
+        QVERIFY(!machine.hasPendingSaves());
+        QFile db(m_dir->path() + QStringLiteral("/kavenda/db.json"));
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QVERIFY(db.readAll().contains("typed just before logout"));
     }
 
     void routesReportTheTopPage()

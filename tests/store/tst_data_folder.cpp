@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 QByteArray readBytes(const QString& path) {
     QFile f(path);
@@ -23,6 +25,7 @@ class TestDataFolder : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_docs;
+    QByteArray m_oldHome;
 
     QString locatorText() { return QString::fromUtf8(readBytes(locatorFile())); }
 
@@ -33,8 +36,14 @@ private slots:
         m_docs = QFileInfo(m_tmp->path()).canonicalFilePath() + "/Documents";
         QVERIFY(QDir().mkpath(m_docs));
         setDocumentsFolder(m_docs);
+        // Paths in the home folder are stored relative to it; keep the temporary folder outside.
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", "/nonexistent-home-of-the-test");
     }
-    void cleanup() { setDocumentsFolder({}); }
+    void cleanup() {
+        setDocumentsFolder({});
+        qputenv("HOME", m_oldHome);
+    }
 
     void firstStartCreatesLocator() {
         QCOMPARE(getLocalPath(), m_docs + "/kavenda");
@@ -82,11 +91,148 @@ private slots:
         QFETCH(QByteArray, locator);
         writeBytes(m_docs + "/kavenda/base_data.json", locator);
         QString error;
-        QVERIFY(!loadPath(&error));
+        LocatorProblem problem = LocatorProblem::None;
+        QVERIFY(!loadPath(&error, &problem));
         QVERIFY(!error.isEmpty());
+        QCOMPARE(problem, LocatorProblem::Damaged);
         QVERIFY(!modifyStoragePath(m_docs + "/elsewhere", &error));
         QVERIFY(!QFileInfo::exists(m_docs + "/elsewhere"));
         QCOMPARE(readBytes(locatorFile()), locator);
+
+        // Set aside as it was, a new locator then names the Documents folder.
+        const auto aside = setLocatorAside(&error);
+        QVERIFY2(aside, qPrintable(error));
+        QVERIFY(aside->startsWith(locatorFile() + ".damaged-"));
+        QCOMPARE(readBytes(*aside), locator);
+        QCOMPARE(loadPath(&error, &problem), std::optional<QString>(m_docs + "/kavenda"));
+        QCOMPARE(problem, LocatorProblem::None);
+    }
+
+    // A link in place of the locator is neither read nor written through, and setting it aside
+    // moves the link, not the file it names.
+    void symlinkedLocatorIsRefused() {
+        const QString target = m_tmp->path() + "/elsewhere/base_data.json";
+        const QByteArray targetText = R"({"basePath":"/x/Notes","dbFile":"db.json"})";
+        writeBytes(target, targetText);
+        QVERIFY(QDir().mkpath(locatorFolder()));
+        QVERIFY(QFile::link(target, locatorFile()));
+        QString error;
+        LocatorProblem problem = LocatorProblem::None;
+        QVERIFY(!loadPath(&error, &problem));
+        QCOMPARE(problem, LocatorProblem::SymbolicLink);
+        QVERIFY(error.contains("base_data.json"));
+        QVERIFY(!modifyStoragePath(m_docs + "/elsewhere", &error));
+        QVERIFY(!setBasePath(m_docs + "/Notes", &error));
+        QVERIFY(!writeAbsoluteFile(locatorFile(), "{}", &error));
+        QCOMPARE(readBytes(target), targetText);
+
+        const auto aside = setLocatorAside(&error);
+        QVERIFY2(aside, qPrintable(error));
+        QVERIFY(QFileInfo(*aside).isSymLink());
+        QCOMPARE(loadPath(&error, &problem), std::optional<QString>(m_docs + "/kavenda"));
+        QVERIFY(!QFileInfo(locatorFile()).isSymLink());
+        QCOMPARE(readBytes(target), targetText);
+    }
+
+    // The base folder is kept relative to the home folder, so renaming the home folder keeps it.
+    void basePathFollowsTheHomeFolder_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("dataUnderHome"); // data folder relative to the home folder
+        QTest::newRow("tilde") << "~" << "kavenda";
+        QTest::newRow("tilde path") << "~/Notes" << "Notes/kavenda";
+        QTest::newRow("relative path") << "Notes" << "Notes/kavenda";
+        QTest::newRow("tilde path ending in kavenda") << "~/Notes/kavenda" << "Notes/kavenda";
+    }
+    void basePathFollowsTheHomeFolder() {
+        QFETCH(QString, stored);
+        QFETCH(QString, dataUnderHome);
+        const QByteArray oldHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        for (const char* home : {"/home/ann", "/srv/users/ann2"}) {
+            qputenv("HOME", home);
+            QCOMPARE(dataFolderOf(stored), QString(home) + "/" + dataUnderHome);
+        }
+        QCOMPARE(storedBasePath("/srv/users/ann2/Notes"), QString("~/Notes"));
+        QCOMPARE(storedBasePath("/srv/users/ann2"), QString("~"));
+        QCOMPARE(storedBasePath("/srv/users/ann22/Notes"), QString("/srv/users/ann22/Notes"));
+        QCOMPARE(storedBasePath("/x/Notes/"), QString("/x/Notes"));
+    }
+
+    // A locator of an earlier version names the base by its absolute path: once read, it is
+    // rewritten relative to the home folder (other keys and their order kept).
+    void absoluteBaseInHomeIsRewritten() {
+        const QByteArray oldHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QString home = QFileInfo(m_tmp->path()).canonicalFilePath();
+        qputenv("HOME", home.toUtf8());
+        writeBytes(m_docs + "/kavenda/base_data.json",
+                   "{\"dbFile\":\"db.json\",\"basePath\":\"" + home.toUtf8() + "/Notes\"}");
+        QCOMPARE(loadPath().value_or("<none>"), home + "/Notes/kavenda");
+        QCOMPARE(locatorText(), QString(R"({"dbFile":"db.json","basePath":"~/Notes"})"));
+        // Outside the home folder it stays as written.
+        writeBytes(m_docs + "/kavenda/base_data.json", R"({"basePath":"/x/Notes","dbFile":"db.json"})");
+        QCOMPARE(loadPath().value_or("<none>"), QString("/x/Notes/kavenda"));
+        QCOMPARE(locatorText(), QString(R"({"basePath":"/x/Notes","dbFile":"db.json"})"));
+    }
+
+    void movedBaseIsStoredRelativeToHome() {
+        const QByteArray oldHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QString home = QFileInfo(m_tmp->path()).canonicalFilePath();
+        qputenv("HOME", home.toUtf8());
+        (void)getLocalPath();
+        QString error;
+        QVERIFY2(modifyStoragePath(home + "/Notes", &error), qPrintable(error));
+        QCOMPARE(locatorText(), QString(R"({"basePath":"~/Notes","dbFile":"db.json"})"));
+        QVERIFY(updateBasePath());
+        QCOMPARE(getLocalPath(), home + "/Notes/kavenda");
+        QVERIFY(setBasePath(home + "/Other"));
+        QCOMPARE(locatorText(), QString(R"({"basePath":"~/Other","dbFile":"db.json"})"));
+        QCOMPARE(getLocalPath(), home + "/Other/kavenda");
+    }
+
+    void dataFolderState_data() {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("usable") << "folder" << int(DataFolderState::Kind::Usable);
+        QTest::newRow("missing") << "" << int(DataFolderState::Kind::Missing);
+        QTest::newRow("a file") << "file" << int(DataFolderState::Kind::NotAFolder);
+        QTest::newRow("below a file") << "below a file" << int(DataFolderState::Kind::NotAFolder);
+        QTest::newRow("a dangling link") << "dangling" << int(DataFolderState::Kind::NotAFolder);
+        QTest::newRow("read-only folder") << "read-only" << int(DataFolderState::Kind::NotWritable);
+        QTest::newRow("read-only entity folder") << "read-only entity" << int(DataFolderState::Kind::NotWritable);
+        // sysfs takes no new files, not even from the superuser.
+        QTest::newRow("file system without new files") << "sysfs" << int(DataFolderState::Kind::NotWritable);
+    }
+    void dataFolderState() {
+        QFETCH(QString, setUp);
+        QFETCH(int, kind);
+        if (setUp == "sysfs") {
+            if (!QFileInfo("/sys/fs").isDir()) QSKIP("no sysfs here");
+            const DataFolderState state = checkDataFolder("/sys/fs");
+            QCOMPARE(int(state.kind), kind);
+            QVERIFY(!state.detail.isEmpty());
+            return;
+        }
+        const QString path = m_tmp->path() + "/data/kavenda";
+        QDir().mkpath(m_tmp->path() + "/data");
+        if (setUp.startsWith("read-only") && geteuid() == 0) QSKIP("permissions do not bind the superuser");
+        if (setUp == "folder" || setUp.startsWith("read-only")) QVERIFY(QDir().mkpath(path + "/entity"));
+        if (setUp == "file") writeBytes(path, "x");
+        if (setUp == "below a file") {
+            writeBytes(m_tmp->path() + "/data/notes.txt", "x");
+            QCOMPARE(int(checkDataFolder(m_tmp->path() + "/data/notes.txt/kavenda").kind), kind);
+            return;
+        }
+        if (setUp == "dangling") QVERIFY(QFile::link(m_tmp->path() + "/nowhere", path));
+        const QString locked = setUp == "read-only" ? path : path + "/entity";
+        if (setUp.startsWith("read-only")) QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        const auto unlock = qScopeGuard([&] { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        const DataFolderState state = checkDataFolder(path);
+        QCOMPARE(int(state.kind), kind);
+        if (state.kind == DataFolderState::Kind::NotWritable) QVERIFY(!state.detail.isEmpty());
+        // The check leaves nothing behind.
+        if (QFileInfo(path).isDir()) QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
     }
 
     void fileCenterLiesBesideDataFolder_data() {

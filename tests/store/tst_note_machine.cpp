@@ -293,7 +293,8 @@ private slots:
         QCOMPARE(m->getEntityById(kNoteB) != nullptr, loaded);
         QCOMPARE(m->getEntityById(QStringLiteral("key-of-other")) != nullptr, loaded);
         QVERIFY(m->getEntityById(kNoteA));
-        QVERIFY(m->damagedIndexPath.isEmpty());
+        QVERIFY(m->loadReport.setAsidePath.isEmpty());
+        QVERIFY(!m->loadReport.wasRebuilt());
     }
 
     void damagedIndexIsSetAsideAndTreeRebuilt_data()
@@ -307,10 +308,10 @@ private slots:
         }());
         QTest::newRow("torn write") << good.left(good.size() / 2);
         QTest::newRow("not an object") << QByteArray("[1,2,3]");
-        QTest::newRow("no entityVos") << QByteArray(R"({"allNoteList":["x"]})");
-        QTest::newRow("wrong type") << QByteArray(R"({"sortRule":"2","entityVos":{}})");
-        QTest::newRow("list not an array") << QByteArray(R"({"foldList":"a","entityVos":{}})");
         QTest::newRow("binary garbage") << QByteArray("\xff\xfe\x00\x01garbage", 12);
+        QTest::newRow("nested 50,000 deep")
+            << QByteArray(R"({"entityVos":{},"tagList":)") + QByteArray(50000, '[') + QByteArray(50000, ']')
+                   + '}';
     }
 
     void damagedIndexIsSetAsideAndTreeRebuilt()
@@ -333,8 +334,11 @@ private slots:
         QVERIFY(changed.count() >= 1);
 
         // The damaged file is kept aside, byte for byte.
-        QVERIFY(!m->damagedIndexPath.isEmpty());
-        QCOMPARE(readBytes(m->damagedIndexPath), indexText);
+        QVERIFY(m->loadReport.wasRebuilt());
+        QCOMPARE(m->loadReport.indexProblem, NoteMachine::LoadReport::IndexProblem::Damaged);
+        QVERIFY(!m->loadReport.setAsidePath.isEmpty());
+        QCOMPARE(readBytes(m->loadReport.setAsidePath), indexText);
+        QCOMPARE(m->loadReport.adopted, 3);
         // The tree comes back from the note files; no example note is made.
         QCOMPARE(m->allNoteList.size(), 2);
         QVERIFY(m->allNoteList.contains(kNoteA) && m->allNoteList.contains(kNoteB));
@@ -350,6 +354,72 @@ private slots:
         const OrderedJson db = readJson(dataFile(QStringLiteral("db.json")));
         QVERIFY(db.is_object());
         QCOMPARE(db["allNoteList"].size(), size_t(2));
+    }
+
+    void wrongTypedFieldTakesItsDefault_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("sort rule as a word") << QByteArray("sortRule") << QByteArray(R"("zero")");
+        QTest::newRow("list not an array") << QByteArray("favList") << QByteArray(R"("a")");
+        QTest::newRow("flag null") << QByteArray("toolMenu") << QByteArray("null");
+        QTest::newRow("entityVos an array") << QByteArray("entityVos") << QByteArray("[]");
+        QTest::newRow("entry not an object") << QByteArray("entityVos/B") << QByteArray("5");
+        QTest::newRow("entry field of the wrong type") << QByteArray("entityVos/B/isSecret")
+                                                       << QByteArray(R"("no")");
+        QTest::newRow("entry status unreadable") << QByteArray("entityVos/B/status") << QByteArray("[]");
+    }
+
+    void wrongTypedFieldTakesItsDefault()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, value);
+        const QByteArray fileA = noteFile(kNoteA, QStringLiteral("A"));
+        const QByteArray fileB = noteFile(kNoteB, QStringLiteral("B"));
+        writeBytes(noteFilePath(kNoteA), fileA);
+        writeBytes(noteFilePath(kNoteB), fileB);
+        OrderedJson index;
+        index["sortRule"] = 3;
+        index["curEntity"] = kNoteA.toStdString();
+        index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+        index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+        index["favList"] = {kNoteB.toStdString()};
+        index["tagList"] = {"work"};
+        index["showMenu"] = false;
+        index["toolMenu"] = false;
+        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+        index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, QStringLiteral("B"));
+        // Put the wrong value in place ("entityVos/B/..." names a field of B's entry).
+        const QList<QByteArray> path = field.split('/');
+        OrderedJson *slot = &index;
+        for (const QByteArray &step : path)
+            slot = &(*slot)[step == "B" ? kNoteB.toStdString() : step.toStdString()];
+        *slot = OrderedJson::parse(value.toStdString());
+        writeIndex(index);
+
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        // Not damaged: nothing set aside, and the other fields are kept.
+        QVERIFY(!m->loadReport.wasRebuilt());
+        QVERIFY(m->loadReport.setAsidePath.isEmpty());
+        QVERIFY(!m->loadReport.skippedFields.isEmpty());
+        QCOMPARE(m->tagList, QStringList{QStringLiteral("work")});
+        QCOMPARE(m->showMenu, false);
+        QCOMPARE(m->curEntityId, kNoteA);
+        QCOMPARE(m->sortRule, field == "sortRule" ? 0 : 3);
+        QCOMPARE(m->favList, field == "favList" ? QStringList() : QStringList{kNoteB});
+        QCOMPARE(m->toolMenu, field == "toolMenu");
+        // Every listed note is still there, a note without a usable entry read from its file.
+        QCOMPARE(m->allNoteList, (QStringList{kNoteA, kNoteB}));
+        QVERIFY(m->getEntityById(kNoteA));
+        QVERIFY(m->getEntityById(kNoteB));
+        QCOMPARE(m->getEntityById(kNoteB)->title, QStringLiteral("B"));
+        QVERIFY(!m->getEntityById(kNoteB)->isLoaded());
+        QTest::qWait(10); // the list's clean-up of rows without a note must find nothing
+        QCOMPARE(m->allNoteList, (QStringList{kNoteA, kNoteB}));
+        QCOMPARE(readBytes(noteFilePath(kNoteA)), fileA);
+        QCOMPARE(readBytes(noteFilePath(kNoteB)), fileB);
     }
 
     void emptyIndexListRebuiltFromNoteFiles()

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Start-up, the instance lock and shutdown.
+Q_DECLARE_LOGGING_CATEGORY(lcApp)

@@ -1,0 +1,94 @@
+#include "app/instance_lock.h"
+
+#include "app/app_log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray kRaise = QByteArrayLiteral("raise\n");
+
+// The socket of the copy that holds `dataFolder`: in the user's runtime folder (private to the
+// user) when there is one, named by a digest of the folder's canonical path.
+QString socketName(const QString &dataFolder)
+{
+    QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(dataFolder);
+    const QByteArray digest =
+        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    const QString name = QStringLiteral("kavenda-") + QString::fromLatin1(digest);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString &dataFolder, QObject *parent)
+    : QObject(parent)
+    , m_folder(dataFolder)
+    , m_path(dataFolder + QStringLiteral("/.kavenda.lock"))
+    , m_lock(m_path)
+{
+    // A running copy keeps its lock for hours: only a dead owner makes a lock stale.
+    m_lock.setStaleLockTime(0);
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_server)
+        m_server->close();
+    m_lock.unlock();
+}
+
+bool InstanceLock::tryLock()
+{
+    if (!m_lock.tryLock(0)) {
+        qCWarning(lcApp) << "data folder lock" << m_path << "not taken:" << int(m_lock.error());
+        return false;
+    }
+    listen();
+    return true;
+}
+
+void InstanceLock::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = socketName(m_folder);
+    // A socket file left by a crashed holder of this very lock is ours to replace.
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name)) {
+        qCWarning(lcApp) << "no raise requests for this data folder:" << m_server->errorString();
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().contains(kRaise.trimmed())) {
+                    qCInfo(lcApp) << "another start asked for this window";
+                    emit raiseRequested();
+                }
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+bool InstanceLock::askHolderToRaise(int timeoutMs) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName(m_folder));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(kRaise);
+    const bool sent = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return sent;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+// One running copy per data folder.
+//
+// tryLock() takes ".kavenda.lock" in the data folder (QLockFile). A lock whose process has ended
+// on this machine (a crashed run) is taken over; a live one is never treated as stale by its age.
+// While it holds the lock the copy listens on a local socket named after the data folder, so that
+// a second start can ask it to come to the front (raiseRequested()). The lock is released when
+// the object goes.
+class InstanceLock : public QObject
+{
+    Q_OBJECT
+public:
+    explicit InstanceLock(const QString &dataFolder, QObject *parent = nullptr);
+    ~InstanceLock() override;
+
+    // Takes the lock. False when another running copy holds it, or it cannot be made (error()).
+    bool tryLock();
+    [[nodiscard]] bool isLocked() const { return m_lock.isLocked(); }
+    [[nodiscard]] QLockFile::LockError error() const { return m_lock.error(); }
+    [[nodiscard]] QString lockFilePath() const { return m_path; }
+    // Asks the copy that holds the lock to show its window; false when it cannot be reached.
+    bool askHolderToRaise(int timeoutMs = 1000) const;
+
+signals:
+    void raiseRequested();
+
+private:
+    void listen();
+
+    QString m_folder;
+    QString m_path;
+    QLockFile m_lock;
+    QLocalServer *m_server = nullptr;
+};
