@@ -211,7 +211,9 @@ void NoteRowActions::emptyRecycleBin(QWidget *anchor)
         notes.setCurFoldType(QStringLiteral("ALL"));
         // The editor keeps its note unless that note was in the bin: then it lets go of it, so
         // its autosave cannot write the deleted note back.
-        if (notes.curEntity && !notes.getEntityById(notes.curEntity->id))
+        const QString held = context.editor().noteId();
+        if ((!held.isEmpty() && !notes.getEntityById(held))
+            || (notes.curEntity && !notes.getEntityById(notes.curEntity->id)))
             context.opener().rebuildEditor();
     });
 }
