@@ -5,10 +5,12 @@
 #include "workspace/caption_drag_area.h"
 #include "workspace/list_drawer.h"
 #include "workspace/note_opener.h"
+#include "workspace/s_app_bar_search.h"
 #include "workspace/search_bar_controller.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_layout.h"
 
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,9 +77,15 @@ void CenterSide::fill()
 
 void CenterSide::empty()
 {
+    // The field lets go of the search text now; the widgets go once the current event is over
+    // (the pane may close from a key event of its own field).
+    m_header->field()->release();
+    if (m_context.searchFocus == m_header->field()->input())
+        m_context.searchFocus = nullptr;
     m_header = nullptr;
     m_list = nullptr;
-    delete m_content;
+    m_content->hide();
+    m_content->deleteLater();
     m_content = nullptr;
 }
 

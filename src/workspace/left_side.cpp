@@ -48,6 +48,7 @@ void LeftSide::fill()
 
 void LeftSide::empty()
 {
-    delete m_content;
+    m_content->hide();
+    m_content->deleteLater();
     m_content = nullptr;
 }

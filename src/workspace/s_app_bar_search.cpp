@@ -64,8 +64,6 @@ SAppBarSearch::SAppBarSearch(SearchFieldController *controller, const QString &h
                 m_input->setText(text);
                 m_syncing = false;
             }
-            m_textJustChanged = true;
-            QTimer::singleShot(0, this, [this] { m_textJustChanged = false; });
             notify();
         });
     }
@@ -77,10 +75,14 @@ SAppBarSearch::SAppBarSearch(SearchFieldController *controller, const QString &h
         m_controller->setText(text);
         m_syncing = false;
     });
-    // A caret or selection move is a change notification too, unless it came with a new text.
-    connect(m_input, &QLineEdit::cursorPositionChanged, this, [this] {
-        if (!m_syncing && !m_textJustChanged && m_controller && m_input->text() == m_controller->text())
-            notify();
+    // A caret or selection move is a change notification too, unless it came with a new text
+    // (which has notified already, with the caret where it now is).
+    connect(m_input, &QLineEdit::cursorPositionChanged, this, [this](int, int position) {
+        if (m_syncing || !m_controller || m_input->text() != m_controller->text())
+            return;
+        if (m_input->text() == m_notifiedText && position == m_notifiedCursor)
+            return;
+        notify();
     });
     connect(m_input, &QLineEdit::returnPressed, this, [this] {
         if (m_options.onSearch)
@@ -99,10 +101,16 @@ SAppBarSearch::SAppBarSearch(SearchFieldController *controller, const QString &h
 
 SAppBarSearch::~SAppBarSearch()
 {
+    release();
+}
+
+void SAppBarSearch::release()
+{
     // Stop listening first, so that clearing the controller calls nothing.
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
         m_controller->clear();
+        m_controller = nullptr;
     }
 }
 
@@ -119,6 +127,8 @@ QString SAppBarSearch::hintText() const
 void SAppBarSearch::notify()
 {
     updateClear();
+    m_notifiedText = m_input->text();
+    m_notifiedCursor = m_input->cursorPosition();
     if (!m_onChanged || !m_controller)
         return;
     try {
@@ -156,6 +166,12 @@ QString SAppBarSearch::keyLabel(int key)
 
 bool SAppBarSearch::eventFilter(QObject *watched, QEvent *event)
 {
+    // The text input has no use for key releases; they travel on to the views around the field
+    // (the workspace shortcuts act on them).
+    if (watched == m_input && event->type() == QEvent::KeyRelease) {
+        event->ignore();
+        return true;
+    }
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat()) {

@@ -36,6 +36,10 @@ public:
                   QWidget *parent = nullptr);
     ~SAppBarSearch() override;
 
+    // Stops listening to the controller and clears it, which then calls nothing (the field going
+    // away does this too).
+    void release();
+
     // The text input: the field's focus node.
     [[nodiscard]] QLineEdit *input() const { return m_input; }
     [[nodiscard]] QToolButton *clearButton() const { return m_clear; }
@@ -58,5 +62,6 @@ private:
     QLineEdit *m_input = nullptr;
     QToolButton *m_clear = nullptr;
     bool m_syncing = false;
-    bool m_textJustChanged = false;
+    QString m_notifiedText;
+    int m_notifiedCursor = -1;
 };

@@ -35,7 +35,7 @@ SearchBarController::SearchBarController(WorkspaceContext &context, bool isPad,
 
 SearchBarController::~SearchBarController()
 {
-    if (m_context.searchFocus == m_field->input())
+    if (m_context.searchFocus == static_cast<QWidget *>(m_field->input()))
         m_context.searchFocus = nullptr;
 }
 
