@@ -185,8 +185,15 @@ struct PaintWatch : QObject
     }
 };
 
-double startUpMs(const QString &documents)
+struct StartUp
 {
+    double totalMs = 0;
+    double storeMs = 0; // of it, until the store had loaded
+};
+
+StartUp startUp(const QString &documents)
+{
+    StartUp r;
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
@@ -195,19 +202,35 @@ double startUpMs(const QString &documents)
     qApp->installEventFilter(&watch);
     Workspace ws(documents);
     watch.ws = &ws;
+    QObject::connect(ws.notes.get(), &NoteMachine::loaded, [&] { r.storeMs = clock.nsecsElapsed() / 1e6; });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
-    const double ms = clock.nsecsElapsed() / 1e6;
+    r.totalMs = clock.nsecsElapsed() / 1e6;
     qApp->removeEventFilter(&watch);
-    return ms;
+    return r;
+}
+
+void report(benchmark::State &state, const std::vector<StartUp> &runs)
+{
+    double store = 0;
+    double total = 0;
+    for (const StartUp &r : runs) {
+        store += r.storeMs;
+        total += r.totalMs;
+    }
+    state.counters["store_loaded_ms"] = store / double(runs.size());
+    state.counters["after_store_ms"] = (total - store) / double(runs.size());
 }
 
 void BM_StartUpEmptyFolder(benchmark::State &state)
 {
+    std::vector<StartUp> runs;
     for (auto _ : state) {
         QTemporaryDir dir;
-        state.SetIterationTime(startUpMs(dir.path()) / 1000.0);
+        runs.push_back(startUp(dir.path()));
+        state.SetIterationTime(runs.back().totalMs / 1000.0);
     }
+    report(state, runs);
 }
 BENCHMARK(BM_StartUpEmptyFolder)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -217,8 +240,12 @@ void BM_StartUp10000Notes(benchmark::State &state)
         state.SkipWithError("the note folder cannot be written");
         return;
     }
-    for (auto _ : state)
-        state.SetIterationTime(startUpMs(benchRoot()) / 1000.0);
+    std::vector<StartUp> runs;
+    for (auto _ : state) {
+        runs.push_back(startUp(benchRoot()));
+        state.SetIterationTime(runs.back().totalMs / 1000.0);
+    }
+    report(state, runs);
 }
 BENCHMARK(BM_StartUp10000Notes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
