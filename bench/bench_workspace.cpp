@@ -43,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -249,6 +251,15 @@ void BM_StartUp10000Notes(benchmark::State &state)
 }
 BENCHMARK(BM_StartUp10000Notes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// CPU time of the calling thread in ms: what a frame costs the UI thread, whatever else the
+// machine is doing.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -272,13 +283,16 @@ void BM_ScrollList10000(benchmark::State &state)
     QListView *view = ws.list()->view();
     QScrollBar *bar = view->verticalScrollBar();
     std::vector<double> frames;
+    std::vector<double> cpu;
     for (auto _ : state) {
         frames.clear();
+        cpu.clear();
         bar->setValue(0);
         QCoreApplication::processEvents();
         QElapsedTimer t;
         while (bar->value() < bar->maximum()) {
             t.start();
+            const double cpuStart = threadCpuMs();
             QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)),
                               QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
@@ -286,6 +300,7 @@ void BM_ScrollList10000(benchmark::State &state)
             view->viewport()->repaint();
             QCoreApplication::processEvents();
             frames.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - cpuStart);
         }
         double total = 0;
         for (double f : frames)
@@ -296,6 +311,8 @@ void BM_ScrollList10000(benchmark::State &state)
     state.counters["p50_ms"] = percentile(frames, 0.50);
     state.counters["p99_ms"] = percentile(frames, 0.99);
     state.counters["max_ms"] = percentile(frames, 1.0);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = percentile(cpu, 1.0);
 }
 BENCHMARK(BM_ScrollList10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -345,14 +362,13 @@ void BM_TypeSearch10000(benchmark::State &state)
                 typist.stop();
                 return;
             }
-            QElapsedTimer key;
-            key.start();
+            const double cpuStart = threadCpuMs();
             const QChar c = query.at(typed++);
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(input, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(input, &release);
-            worstKey = std::max(worstKey, key.nsecsElapsed() / 1e6);
+            worstKey = std::max(worstKey, threadCpuMs() - cpuStart);
         });
         QMetaObject::Connection done = QObject::connect(ws.notes.get(), &NoteMachine::changed, [&] {
             if (typed == query.size() && !ws.notes->isSearching)
@@ -372,7 +388,7 @@ void BM_TypeSearch10000(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
     state.counters["longest_stall_ms"] = worstStall;
-    state.counters["longest_key_ms"] = worstKey;
+    state.counters["longest_key_cpu_ms"] = worstKey;
 }
 BENCHMARK(BM_TypeSearch10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -125,45 +125,107 @@ void ListItemLine::paint(QPainter *p, const QStyleOptionViewItem &option,
     dim.setAlphaF(0.6f);
     const int left = row.left() + (phone ? 0 : 4);
     const int ageWidth = phone ? 42 : 32;
+    ensureFonts(option.font);
+    const RowTexts &texts = textsFor(index);
 
-    QFont small = option.font;
-    small.setPixelSize(11);
-    p->setFont(small);
+    p->setFont(m_smallFont);
     p->setPen(dim);
-    const QString age = toTime(index.data(NoteListModel::UpdateTimeRole).toLongLong(), Clock::now());
-    p->drawText(QRect(left, row.top(), ageWidth, row.height()), Qt::AlignCenter | Qt::TextWordWrap, age);
+    const QStaticText &age =
+        ageText(toTime(index.data(NoteListModel::UpdateTimeRole).toLongLong(), Clock::now()));
+    const QSizeF ageSize = age.size();
+    p->drawStaticText(QPointF(left + (ageWidth - ageSize.width()) / 2.0,
+                              row.top() + (row.height() - ageSize.height()) / 2.0),
+                      age);
 
     const int contentLeft = left + ageWidth;
-    QFont titleFont = option.font;
-    titleFont.setPixelSize(14);
-    titleFont.setWeight(QFont::DemiBold);
-    p->setFont(titleFont);
-    p->setPen(text);
     const QRect titleRect(contentLeft, row.top() + 8, m_geometry.titleWidth, 22);
-    const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                             Qt::ElideRight, titleRect.width());
-    p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+    p->setFont(m_titleFont);
+    p->setPen(text);
+    p->drawStaticText(QPointF(titleRect.left(),
+                              titleRect.top() + (titleRect.height() - texts.titleText.size().height()) / 2.0),
+                      texts.titleText);
 
     if (!phone && (hovered || current))
         paintWorkspaceIcon(*p, WorkspaceIcon::More, moreButtonRect(row), dim);
 
-    QFont summaryFont = option.font;
-    summaryFont.setPixelSize(12);
-    p->setFont(summaryFont);
+    p->setFont(m_summaryFont);
     p->setPen(dim);
-    const QRect summaryRect(contentLeft, titleRect.bottom() + 2, m_geometry.contentWidth - 8, 38);
-    const QFontMetrics fm(summaryFont);
-    // Two lines at most, the second cut with an ellipsis.
+    const int summaryTop = titleRect.bottom() + 2;
+    const qreal lineHeight = QFontMetricsF(m_summaryFont).height();
+    p->drawStaticText(QPointF(contentLeft, summaryTop), texts.summaryFirst);
+    p->drawStaticText(QPointF(contentLeft, summaryTop + lineHeight), texts.summarySecond);
+    p->restore();
+}
+
+void ListItemLine::ensureFonts(const QFont &base) const
+{
+    if (m_fontsReady && base == m_base)
+        return;
+    m_base = base;
+    m_smallFont = base;
+    m_smallFont.setPixelSize(11);
+    m_titleFont = base;
+    m_titleFont.setPixelSize(14);
+    m_titleFont.setWeight(QFont::DemiBold);
+    m_summaryFont = base;
+    m_summaryFont.setPixelSize(12);
+    m_fontsReady = true;
+    m_rows.clear();
+    m_ages.clear();
+}
+
+const QStaticText &ListItemLine::ageText(const QString &text) const
+{
+    auto it = m_ages.find(text);
+    if (it == m_ages.end()) {
+        if (m_ages.size() > 256)
+            m_ages.clear();
+        QString lines = text;
+        lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QStaticText staticText(lines);
+        staticText.setTextFormat(Qt::PlainText);
+        staticText.setTextWidth(m_geometry.isPhone ? 42 : 32);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WordWrap);
+        staticText.setTextOption(option);
+        staticText.prepare(QTransform(), m_smallFont);
+        it = m_ages.insert(text, staticText);
+    }
+    return *it;
+}
+
+const ListItemLine::RowTexts &ListItemLine::textsFor(const QModelIndex &index) const
+{
+    const QString id = index.data(NoteListModel::IdRole).toString();
+    const QString title = index.data(Qt::DisplayRole).toString();
     const QString summary = index.data(NoteListModel::SummaryRole).toString();
+    if (RowTexts *cached = m_rows.object(id)) {
+        if (cached->title == title && cached->summary == summary)
+            return *cached;
+    }
+    auto *texts = new RowTexts;
+    texts->title = title;
+    texts->summary = summary;
+    auto plain = [](const QString &line, const QFont &font) {
+        QStaticText t(line);
+        t.setTextFormat(Qt::PlainText);
+        t.prepare(QTransform(), font);
+        return t;
+    };
+    texts->titleText = plain(QFontMetrics(m_titleFont).elidedText(title, Qt::ElideRight, m_geometry.titleWidth),
+                             m_titleFont);
+    // The summary in two lines at most, the second cut with an ellipsis.
+    const QFontMetrics fm(m_summaryFont);
+    const int width = m_geometry.contentWidth - 8;
     QString first = summary;
     QString second;
-    if (fm.horizontalAdvance(summary) > summaryRect.width()) {
+    if (fm.horizontalAdvance(summary) > width) {
         // The longest prefix that fits the first line (binary search).
         qsizetype lo = 0;
         qsizetype hi = summary.size();
         while (lo < hi) {
             const qsizetype mid = (lo + hi + 1) / 2;
-            if (fm.horizontalAdvance(summary.left(mid)) <= summaryRect.width())
+            if (fm.horizontalAdvance(summary.left(mid)) <= width)
                 lo = mid;
             else
                 hi = mid - 1;
@@ -175,16 +237,12 @@ void ListItemLine::paint(QPainter *p, const QStyleOptionViewItem &option,
         if (space > lo / 2)
             lo = space + 1;
         first = summary.left(lo);
-        second = fm.elidedText(summary.mid(lo), Qt::ElideRight, summaryRect.width());
+        second = fm.elidedText(summary.mid(lo), Qt::ElideRight, width);
     }
-    const int lineHeight = fm.height();
-    p->drawText(QRect(summaryRect.left(), summaryRect.top(), summaryRect.width(), lineHeight),
-                Qt::AlignLeft | Qt::AlignVCenter, first);
-    if (!second.isEmpty())
-        p->drawText(QRect(summaryRect.left(), summaryRect.top() + lineHeight, summaryRect.width(),
-                          lineHeight),
-                    Qt::AlignLeft | Qt::AlignVCenter, second);
-    p->restore();
+    texts->summaryFirst = plain(first, m_summaryFont);
+    texts->summarySecond = plain(second, m_summaryFont);
+    m_rows.insert(id, texts);
+    return *texts;
 }
 
 bool ListItemLine::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCache>
+#include <QFont>
+#include <QHash>
 #include <QModelIndex>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 // One row of the note list (drawn for every row of a NoteListModel): the age box with the text
@@ -48,6 +52,26 @@ signals:
     void moreRequested(const QModelIndex &index, const QPoint &below);
 
 private:
+    // What a row draws of its note, laid out once and kept while the title and summary stay.
+    struct RowTexts
+    {
+        QString title;
+        QString summary;
+        QStaticText titleText;
+        QStaticText summaryFirst;
+        QStaticText summarySecond;
+    };
+    void ensureFonts(const QFont &base) const;
+    [[nodiscard]] const RowTexts &textsFor(const QModelIndex &index) const;
+    [[nodiscard]] const QStaticText &ageText(const QString &text) const;
+
     Geometry m_geometry;
     QPersistentModelIndex m_pressed;
+    mutable QFont m_base;
+    mutable QFont m_smallFont;
+    mutable QFont m_titleFont;
+    mutable QFont m_summaryFont;
+    mutable bool m_fontsReady = false;
+    mutable QCache<QString, RowTexts> m_rows{512};
+    mutable QHash<QString, QStaticText> m_ages;
 };

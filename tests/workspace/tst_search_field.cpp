@@ -42,14 +42,14 @@ private slots:
 
         field->input()->end(false);
         changes.clear();
-        QTest::keyClicks(field->input(), QStringLiteral("ab"));
-        QCOMPARE(changes, (QStringList{"starta", "startab"}));
-        QCOMPARE(controller.text(), QStringLiteral("startab"));
+        QTest::keyClicks(field->input(), QStringLiteral(" ab"));
+        QCOMPARE(changes, (QStringList{"start ", "start a", "start ab"}));
+        QCOMPARE(controller.text(), QStringLiteral("start ab"));
 
         // A caret move notifies too, with the same text.
         changes.clear();
         QTest::keyClick(field->input(), Qt::Key_Left);
-        QCOMPARE(changes, QStringList{QStringLiteral("startab")});
+        QCOMPARE(changes, QStringList{QStringLiteral("start ab")});
 
         // A text set from outside shows in the field.
         changes.clear();
