@@ -7,6 +7,7 @@
 #include "workspace/bar_controller.h"
 #include "workspace/center_bar.h"
 #include "workspace/center_side.h"
+#include "workspace/confirm_dialog.h"
 #include "workspace/editor_pane_bar.h"
 #include "workspace/file_center_notice.h"
 #include "workspace/home_page.h"
@@ -20,6 +21,7 @@
 #include "workspace/right_side.h"
 #include "workspace/window_buttons.h"
 
+#include <QPushButton>
 #include <QToolButton>
 
 // Records the font downloads; each completes at once.
@@ -342,6 +344,27 @@ private slots:
         QTRY_VERIFY(!window.isMaximized());
         buttons->closeButton()->click();
         QTRY_VERIFY(!window.isVisible());
+    }
+
+    // Exactly one handler of the confirm dialog runs, once, however it closes.
+    void confirmDialogRunsOneHandlerOnce()
+    {
+        int confirmed = 0;
+        int cancelled = 0;
+        ConfirmDialog *dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Delete confirm"), QStringLiteral("Sure?"),
+                                                   [&] { ++confirmed; }, [&] { ++cancelled; });
+        QPointer<ConfirmDialog> guard(dialog);
+        dialog->close();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(cancelled, 1);
+        QCOMPARE(confirmed, 0);
+        dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Delete confirm"), QStringLiteral("Sure?"),
+                                    [&] { ++confirmed; }, [&] { ++cancelled; });
+        guard = dialog;
+        dialog->findChild<QPushButton *>(QStringLiteral("confirmConfirm"))->click();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(confirmed, 1);
+        QCOMPARE(cancelled, 1);
     }
 
     void replacedCurrentNoteIsReloaded()

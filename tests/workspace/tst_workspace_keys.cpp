@@ -300,6 +300,28 @@ private slots:
         QTest::keyClicks(search = qobject_cast<QLineEdit *>(f.context->searchFocus.data()), QStringLiteral("e"));
         QCOMPARE(search->text(), QStringLiteral("e"));
     }
+
+    // Focus that leaves the layout for nowhere comes back to it, unless an overlay is open or
+    // another page is on top.
+    void layoutKeepsTheFocus()
+    {
+        PcView view(*f.context);
+        view.resize(1200, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.hasFocus());
+        QWidget *search = f.context->searchFocus;
+        search->setFocus();
+        QTRY_VERIFY(search->hasFocus());
+        search->clearFocus();
+        QTRY_VERIFY(view.hasFocus());
+
+        f.m->setMainPage(QStringLiteral("/settings"));
+        search->setFocus();
+        search->clearFocus();
+        QTest::qWait(20);
+        QVERIFY(!view.hasFocus());
+    }
 };
 
 QTEST_MAIN(TestWorkspaceKeys)
