@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -98,6 +99,12 @@ ListDrawer::ListDrawer(WorkspaceContext &context, bool isPhone, int width, QWidg
     connect(m_delegate, &ListItemLine::moreRequested, this,
             [this](const QModelIndex &index, const QPoint &at) { showMenu(index.row(), at); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &ListDrawer::updateState);
+    if (isPhone) {
+        m_view->viewport()->installEventFilter(this);
+        // Scrolling the list closes the swipe area; so does a new list.
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { openSwipe(-1); });
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this] { openSwipe(-1); });
+    }
     connect(m_model, &NoteListModel::searchingChanged, this, &ListDrawer::updateState);
     updateState();
 }
@@ -152,6 +159,91 @@ QMenu *ListDrawer::buildMenu(int row, QWidget *parent)
         action->setData(value);
     }
     return menu;
+}
+
+void ListDrawer::openSwipe(int row)
+{
+    const NoteListRow *r = m_model->rowAt(row);
+    QList<ListItemLine::SwipeItem> items;
+    if (r) {
+        for (const NoteRowActions::SwipeAction &a : m_actions->swipeActions(r->id))
+            items.append({a.label, a.destructive, a.share});
+    } else {
+        row = -1;
+    }
+    if (row == m_delegate->swipedRow() && row < 0)
+        return;
+    m_delegate->setSwipe(row, items);
+    m_view->viewport()->update();
+}
+
+int ListDrawer::swipedRow() const
+{
+    return m_delegate->swipedRow();
+}
+
+bool ListDrawer::tapSwipeAction(int index)
+{
+    const NoteListRow *r = m_model->rowAt(m_delegate->swipedRow());
+    if (!r)
+        return false;
+    const QList<NoteRowActions::SwipeAction> actions = m_actions->swipeActions(r->id);
+    if (index < 0 || index >= actions.size())
+        return false;
+    const QString id = r->id;
+    openSwipe(-1);
+    m_actions->runSwipeAction(actions.at(index).value, id, this);
+    return true;
+}
+
+bool ListDrawer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_view->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pressPos = mouse->position().toPoint();
+        m_pressRow = m_view->indexAt(m_pressPos).row();
+        m_gesture = false;
+        const int swiped = m_delegate->swipedRow();
+        if (swiped >= 0) {
+            // A tap while the area is open either hits an action or only closes the area.
+            const QRect rowRect = m_view->visualRect(m_model->index(swiped));
+            const QList<QRect> rects = m_delegate->swipeRects(rowRect);
+            for (int i = 0; i < rects.size(); ++i) {
+                if (rects.at(i).contains(m_pressPos)) {
+                    tapSwipeAction(i);
+                    m_gesture = true;
+                    return true;
+                }
+            }
+            openSwipe(-1);
+            m_gesture = true;
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint delta = mouse->position().toPoint() - m_pressPos;
+        if ((mouse->buttons() & Qt::LeftButton) && !m_gesture && m_pressRow >= 0 && delta.x() < -30
+            && qAbs(delta.y()) < 20) {
+            m_gesture = true;
+            openSwipe(m_pressRow);
+        }
+        return m_gesture;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        if (m_gesture) {
+            m_gesture = false;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 void ListDrawer::showMenu(int row, const QPoint &at)

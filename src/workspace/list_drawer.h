@@ -31,6 +31,14 @@ public:
     void openRow(int row);
     // The "More" menu of a row; each action's data is its value. The caller owns the menu.
     [[nodiscard]] QMenu *buildMenu(int row, QWidget *parent);
+    // The phone's swipe area: uncovers the actions of `row` (-1 closes it); a tap on an action
+    // runs it and closes the area.
+    void openSwipe(int row);
+    [[nodiscard]] int swipedRow() const;
+    bool tapSwipeAction(int index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateState();
@@ -43,4 +51,7 @@ private:
     ListItemLine *m_delegate = nullptr;
     NoteRowActions *m_actions = nullptr;
     QStackedLayout *m_stack = nullptr;
+    QPoint m_pressPos;
+    int m_pressRow = -1;
+    bool m_gesture = false;
 };

@@ -154,7 +154,47 @@ void ListItemLine::paint(QPainter *p, const QStyleOptionViewItem &option,
     const qreal lineHeight = QFontMetricsF(m_summaryFont).height();
     p->drawStaticText(QPointF(contentLeft, summaryTop), texts.summaryFirst);
     p->drawStaticText(QPointF(contentLeft, summaryTop + lineHeight), texts.summarySecond);
+
+    if (phone && index.row() == m_swipedRow) {
+        const QList<QRect> rects = swipeRects(option.rect);
+        for (int i = 0; i < rects.size() && i < m_swipe.size(); ++i) {
+            const SwipeItem &item = m_swipe.at(i);
+            const QColor fill = item.destructive ? QColor(0xFFE53935)
+                                                 : orFallback(theme.onPrimary, QColor(0xFFFAFAFA));
+            p->fillRect(rects.at(i), fill);
+            p->setPen(item.destructive ? QColor(Qt::white)
+                                       : orFallback(theme.inverseSurface, theme.onSurface));
+            p->setFont(m_summaryFont);
+            p->drawText(rects.at(i), Qt::AlignCenter | Qt::TextWordWrap, item.label);
+        }
+    }
     p->restore();
+}
+
+void ListItemLine::setSwipe(int row, const QList<SwipeItem> &items)
+{
+    m_swipedRow = row;
+    m_swipe = row >= 0 ? items : QList<SwipeItem>();
+}
+
+QList<QRect> ListItemLine::swipeRects(const QRect &rowRect) const
+{
+    const QRect row = rowRect.adjusted(10, 4, -10, -4);
+    int shares = 0;
+    for (const SwipeItem &item : m_swipe)
+        shares += item.share;
+    QList<QRect> rects;
+    if (shares == 0)
+        return rects;
+    const int areaWidth = row.width() * 8 / 10;
+    int x = row.right() + 1 - areaWidth;
+    for (const SwipeItem &item : m_swipe) {
+        // The last action takes what the rounding left.
+        const int w = &item == &m_swipe.last() ? row.right() + 1 - x : areaWidth * item.share / shares;
+        rects.append(QRect(x, row.top(), w, row.height()));
+        x += w;
+    }
+    return rects;
 }
 
 void ListItemLine::ensureFonts(const QFont &base) const

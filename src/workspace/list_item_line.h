@@ -33,6 +33,19 @@ public:
     [[nodiscard]] static QString toTime(qint64 updateTime, qint64 now);
 
     [[nodiscard]] const Geometry &geometry() const { return m_geometry; }
+
+    // The phone's swipe area: the actions of `row` shown at its right end (80 % of the row), or
+    // none when `row` is -1. Each action is its label and its share of the area.
+    struct SwipeItem
+    {
+        QString label;
+        bool destructive = false;
+        int share = 1;
+    };
+    void setSwipe(int row, const QList<SwipeItem> &items);
+    [[nodiscard]] int swipedRow() const { return m_swipedRow; }
+    // The action rectangles of a swiped row drawn in `rowRect`, left to right.
+    [[nodiscard]] QList<QRect> swipeRects(const QRect &rowRect) const;
     // Where the "More" button of a row drawn in `rowRect` lies (none on a phone).
     [[nodiscard]] QRect moreButtonRect(const QRect &rowRect) const;
 
@@ -67,6 +80,8 @@ private:
 
     Geometry m_geometry;
     QPersistentModelIndex m_pressed;
+    int m_swipedRow = -1;
+    QList<SwipeItem> m_swipe;
     mutable QFont m_base;
     mutable QFont m_smallFont;
     mutable QFont m_titleFont;

@@ -137,6 +137,32 @@ void NoteRowActions::deleteForever(const QString &id)
     });
 }
 
+QList<NoteRowActions::SwipeAction> NoteRowActions::swipeActions(const QString &id) const
+{
+    const S &s = S::current();
+    if (isRecycled(id))
+        return {{QStringLiteral("recycle"), s.restore(), false, false, 1},
+                {QStringLiteral("deleteForever"), s.deletePermanently(), true, false, 2}};
+    const bool fav = m_context.notes().favList.contains(id);
+    return {{QStringLiteral("fav"), fav ? s.cancel() : s.fav(), false, fav, 1},
+            {QStringLiteral("new"), s.subNote(), false, false, 1},
+            {QStringLiteral("delete"), s.delete_(), true, false, 1}};
+}
+
+void NoteRowActions::runSwipeAction(const QString &value, const QString &id, QWidget *anchor)
+{
+    if (value == QLatin1String("fav"))
+        phoneToggleFav(id);
+    else if (value == QLatin1String("new"))
+        phoneSubNote(id);
+    else if (value == QLatin1String("delete"))
+        phoneDelete(id, anchor);
+    else if (value == QLatin1String("recycle"))
+        phoneRestore(id);
+    else if (value == QLatin1String("deleteForever"))
+        phoneDeleteForever(id);
+}
+
 void NoteRowActions::phoneToggleFav(const QString &id)
 {
     m_context.notes().toggleFav(id);

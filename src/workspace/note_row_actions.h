@@ -41,6 +41,17 @@ public:
     void deleteForever(const QString &id);
 
     // ---- the phone's swipe actions ----
+    struct SwipeAction
+    {
+        QString value;  // "fav", "new", "delete", "recycle", "deleteForever"
+        QString label;
+        bool destructive = false;
+        bool filled = false; // the favourite's heart
+        int share = 1;       // of the action area
+    };
+    // The actions uncovered by swiping the row of note `id` to the left.
+    [[nodiscard]] QList<SwipeAction> swipeActions(const QString &id) const;
+    void runSwipeAction(const QString &value, const QString &id, QWidget *anchor);
     void phoneToggleFav(const QString &id);
     void phoneSubNote(const QString &id);
     void phoneDelete(const QString &id, QWidget *anchor);

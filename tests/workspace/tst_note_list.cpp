@@ -338,6 +338,62 @@ private slots:
         QVERIFY(!QFile::exists(getLocalPath() + QStringLiteral("/entity/") + b + QStringLiteral(".json")));
     }
 
+    void phoneSwipeGesture()
+    {
+        Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 400.0},
+                         {QStringLiteral("height"), 800.0}, {QStringLiteral("type"), QStringLiteral("Phone")}});
+        ListDrawer pane(*f.context, true, 400);
+        pane.resize(400, 700);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QWidget *viewport = pane.view()->viewport();
+        const QRect row0 = pane.view()->visualRect(pane.model()->index(0));
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &e);
+        };
+        const QPoint start = row0.center();
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(QEvent::MouseMove, start - QPoint(60, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start - QPoint(60, 0), Qt::NoButton);
+        QCOMPARE(pane.swipedRow(), 0);
+        QVERIFY(f.editor->noteId().isEmpty() || !f.editor->isInit()); // the swipe opened nothing
+        QTest::qWait(20);
+        QVERIFY(f.ui->routes.isEmpty());
+
+        // Live row: favourite, sub note, delete, sharing 80 % of the row equally.
+        const QList<QRect> rects = pane.delegate()->swipeRects(row0);
+        QCOMPARE(rects.size(), 3);
+        QCOMPARE(rects.last().right(), row0.right() - 10);
+        QVERIFY(qAbs(rects.at(0).width() - rects.at(2).width()) <= 1);
+        const QString id = pane.model()->index(0).data(NoteListModel::IdRole).toString();
+        send(QEvent::MouseButtonPress, rects.at(0).center(), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, rects.at(0).center(), Qt::NoButton);
+        QCOMPARE(f.m->favList, QStringList{id});
+        QCOMPARE(pane.swipedRow(), -1);
+
+        // A recycled row: restore and, twice as wide, delete permanently.
+        f.m->deleteEntity(id);
+        f.m->setCurFoldType(QStringLiteral("RECYCLE"));
+        pane.openSwipe(0);
+        const QList<QRect> recycled = pane.delegate()->swipeRects(pane.view()->visualRect(pane.model()->index(0)));
+        QCOMPARE(recycled.size(), 2);
+        QVERIFY(qAbs(recycled.at(1).width() - 2 * recycled.at(0).width()) <= 2);
+        QVERIFY(pane.tapSwipeAction(1));
+        QVERIFY(!f.m->entityVos.contains(id));
+
+        // A tap beside an open area only closes it.
+        f.m->setCurFoldType(QStringLiteral("ALL"));
+        pane.openSwipe(1);
+        const QPoint left = pane.view()->visualRect(pane.model()->index(1)).topLeft() + QPoint(20, 20);
+        send(QEvent::MouseButtonPress, left, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, left, Qt::NoButton);
+        QCOMPARE(pane.swipedRow(), -1);
+        QTest::qWait(20);
+        QVERIFY(f.ui->routes.isEmpty());
+    }
+
     void phoneSwipeActions()
     {
         NoteRowActions actions(*f.context);
