@@ -260,6 +260,30 @@ double threadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The store alone: from its creation to its "loaded" signal, with nobody listening.
+void BM_StoreOnly10000Notes(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    for (auto _ : state) {
+        setDocumentsFolder(benchRoot());
+        QElapsedTimer clock;
+        clock.start();
+        NoteMachine::Services services;
+        services.analysisDelayMs = 1 << 30;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.preferences = std::make_shared<PreferenceStore>(benchRoot() + QStringLiteral("/prefs.ini"));
+        NoteMachine notes(services);
+        QEventLoop loop;
+        QObject::connect(&notes, &NoteMachine::loaded, &loop, &QEventLoop::quit);
+        loop.exec();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_StoreOnly10000Notes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
