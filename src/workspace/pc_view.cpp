@@ -36,6 +36,12 @@ PcView::PcView(WorkspaceContext &context, QWidget *parent)
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
+PcView::~PcView()
+{
+    // Focus moves while the children go; this view no longer follows it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void PcView::setArea(double width, double height, double contentWidth)
 {
     Q_UNUSED(width)

@@ -17,6 +17,7 @@ class PcView : public QWidget
     Q_OBJECT
 public:
     explicit PcView(WorkspaceContext &context, QWidget *parent = nullptr);
+    ~PcView() override;
 
     // Window size and the editor's content width; the side panes follow the store.
     void setArea(double width, double height, double contentWidth);
