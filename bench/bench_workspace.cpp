@@ -358,6 +358,7 @@ void BM_TypeSearch10000(benchmark::State &state)
     const QString query = QStringLiteral("quokkaneedle");
     double worstStall = 0;
     double worstKey = 0;
+    double worstStallCpu = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
         header->field()->input()->clear();
@@ -370,13 +371,20 @@ void BM_TypeSearch10000(benchmark::State &state)
         clock.start();
         qint64 lastTick = 0;
         qint64 worst = 0;
+        double lastCpu = threadCpuMs();
+        double worstCpu = 0;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, now - lastTick);
+            const double cpuNow = threadCpuMs();
+            if (now - lastTick > worst) {
+                worst = now - lastTick;
+                worstCpu = cpuNow - lastCpu;
+            }
             lastTick = now;
+            lastCpu = cpuNow;
         });
         int typed = 0;
         QTimer typist;
@@ -406,12 +414,17 @@ void BM_TypeSearch10000(benchmark::State &state)
         loop.exec();
         ticker.stop();
         QObject::disconnect(done);
-        worstStall = std::max(worstStall, std::max(worst, clock.nsecsElapsed() - lastTick) / 1e6);
+        if (worst / 1e6 > worstStall) {
+            worstStall = worst / 1e6;
+            worstStallCpu = worstCpu;
+        }
         rows = ws.notes->searchList.size();
         state.SetIterationTime(elapsed.nsecsElapsed() / 1e9);
     }
     state.counters["rows"] = double(rows);
     state.counters["longest_stall_ms"] = worstStall;
+    // How much of that stall the UI thread spent working (the rest it waited for a core).
+    state.counters["longest_stall_cpu_ms"] = worstStallCpu;
     state.counters["longest_key_cpu_ms"] = worstKey;
 }
 BENCHMARK(BM_TypeSearch10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
