@@ -1,37 +1,76 @@
 #include "store/note_search.h"
 
+#include "store/note_byte_filter.h"
+#include "store/note_file_scanner.h"
 #include "store/path_guard.h"
+#include "store/search_text_matcher.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
+namespace {
+
+constexpr int kMaxThreads = 8; // the disk and the memory bound are reached well before
+
+} // namespace
+
 IndexMatch matchIndexFields(const QStringList &tags, const QString &title, const QString &summary,
-                            const QString &lowerQuery, bool isTag)
+                            const SearchTextMatcher &matcher, bool isTag)
 {
     for (const QString &tag : tags) {
-        if (tag.toLower() == lowerQuery)
+        if (tag.toLower() == matcher.query())
             return IndexMatch::Match;
     }
     if (isTag)
         return IndexMatch::NoMatch;
-    if (title.toLower().contains(lowerQuery) || summary.toLower().contains(lowerQuery))
+    if (matcher.matches(title) || matcher.matches(summary))
         return IndexMatch::Match;
     return IndexMatch::NeedContent;
+}
+
+IndexMatch matchIndexFields(const QStringList &tags, const QString &title, const QString &summary,
+                            const QString &lowerQuery, bool isTag)
+{
+    return matchIndexFields(tags, title, summary, SearchTextMatcher(lowerQuery), isTag);
+}
+
+bool matchContentFields(const QString &content, const QString &mindMapContent,
+                        const QString &flowChartContent, const SearchTextMatcher &matcher)
+{
+    return matcher.matches(content) || matcher.matches(mindMapContent) || matcher.matches(flowChartContent);
 }
 
 bool matchContentFields(const QString &content, const QString &mindMapContent,
                         const QString &flowChartContent, const QString &lowerQuery)
 {
-    return content.toLower().contains(lowerQuery) || mindMapContent.toLower().contains(lowerQuery)
-        || flowChartContent.toLower().contains(lowerQuery);
+    return matchContentFields(content, mindMapContent, flowChartContent, SearchTextMatcher(lowerQuery));
 }
 
 namespace {
+
+// The one place where the search parses a note file's JSON. None when the bytes are not a JSON
+// object.
+std::optional<QJsonObject> parseNoteFile(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
 
 // The text form of a stored value: strings as they are, anything else (a
 // number, for example) printed; null and missing give the empty text.
@@ -44,42 +83,178 @@ QString textOf(const QJsonValue &v)
     return v.toVariant().toString();
 }
 
-} // namespace
-
-bool noteFileContentMatches(const QString &path, const QString &lowerQuery)
+// Reads up to `size` bytes; fewer only at the end of the file. -1 on a read error.
+qsizetype readFull(int fd, char *data, qsizetype size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject())
-        return false;
-    const QJsonObject obj = doc.object();
-    return matchContentFields(textOf(obj.value(QLatin1String("content"))),
-                              textOf(obj.value(QLatin1String("mindMapContent"))),
-                              textOf(obj.value(QLatin1String("flowChartContent"))), lowerQuery);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
 }
 
-namespace {
-
-// Runs `test(i)` for i in [0, n) over `threads` threads; one flag per index.
-QList<bool> parallelFlags(qsizetype n, int threads, const std::atomic_bool *cancel,
-                          const std::function<bool(qsizetype)> &test)
+class FileHandle
 {
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    [[nodiscard]] int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// One worker's reading of note files: a buffer of one window, reused for every file.
+//
+// How it works: the file is read window by window and each window goes through the byte filter,
+// which rules out almost every file that does not hold the query. A file that may hold it and
+// fits in one window is parsed from the buffer; a bigger one is read again from its start
+// through the streaming scanner. So no file costs more memory than one window, and only files
+// that pass the filter are parsed or decoded.
+class NoteFileReader
+{
+public:
+    NoteFileReader(const SearchTextMatcher &matcher, const NoteByteFilter &filter, const NoteFileLimits &limits,
+                   const std::atomic_bool *cancel)
+        : m_matcher(matcher)
+        , m_filter(filter)
+        , m_window(qMax(limits.windowBytes, 2 * filter.overlap() + 1))
+        , m_cancel(cancel)
+    {
+    }
+
+    // `confineTo`: when the file is a link, it is followed only when it stays inside that folder.
+    NoteFileMatch test(const QString &path, const QString &confineTo = QString())
+    {
+        const QByteArray name = QFile::encodeName(path);
+        int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno == ELOOP && (confineTo.isEmpty() || isSameOrInside(path, confineTo)))
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return NoteFileMatch::Unreadable;
+        const FileHandle file(fd);
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return NoteFileMatch::Unreadable; // a FIFO or a device would block or never end
+        if (m_buffer.size() < size_t(m_window))
+            m_buffer.resize(size_t(m_window));
+        char *buffer = m_buffer.data();
+
+        NoteByteFilter::Progress progress;
+        qsizetype kept = 0;
+        bool firstWindow = true;
+        for (;;) {
+            const qsizetype got = readFull(fd, buffer + kept, m_window - kept);
+            if (got < 0)
+                return NoteFileMatch::Unreadable;
+            const qsizetype size = kept + got;
+            const bool atEnd = size < m_window;
+            if (m_filter.mayMatch(buffer, size, atEnd, progress)) {
+                if (firstWindow && atEnd)
+                    return parseWhole(QByteArray::fromRawData(buffer, size));
+                return scanWhole(fd);
+            }
+            if (atEnd || cancelled())
+                return NoteFileMatch::NoMatch;
+            kept = qMin(m_filter.overlap(), size);
+            std::memmove(buffer, buffer + size - kept, size_t(kept));
+            NoteByteFilter::advance(progress, size, kept);
+            firstWindow = false;
+        }
+    }
+
+private:
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+
+    NoteFileMatch parseWhole(const QByteArray &bytes) const
+    {
+        const std::optional<QJsonObject> obj = parseNoteFile(bytes);
+        if (!obj)
+            return NoteFileMatch::Malformed;
+        const bool found = matchContentFields(textOf(obj->value(QLatin1String("content"))),
+                                              textOf(obj->value(QLatin1String("mindMapContent"))),
+                                              textOf(obj->value(QLatin1String("flowChartContent"))), m_matcher);
+        return found ? NoteFileMatch::Match : NoteFileMatch::NoMatch;
+    }
+
+    NoteFileMatch scanWhole(int fd)
+    {
+        if (::lseek(fd, 0, SEEK_SET) != 0)
+            return NoteFileMatch::Unreadable;
+        NoteFileScanner scanner(m_matcher);
+        for (;;) {
+            const qsizetype got = readFull(fd, m_buffer.data(), m_window);
+            if (got < 0)
+                return NoteFileMatch::Unreadable;
+            if (got == 0 || !scanner.feed(m_buffer.data(), got))
+                break;
+            if (cancelled())
+                return NoteFileMatch::NoMatch;
+        }
+        switch (scanner.finish()) {
+        case NoteFileScanner::Result::Match:
+            return NoteFileMatch::Match;
+        case NoteFileScanner::Result::NoMatch:
+            return NoteFileMatch::NoMatch;
+        case NoteFileScanner::Result::Malformed:
+            break;
+        }
+        return NoteFileMatch::Malformed;
+    }
+
+    const SearchTextMatcher &m_matcher;
+    const NoteByteFilter &m_filter;
+    const qsizetype m_window;
+    const std::atomic_bool *m_cancel;
+    std::vector<char> m_buffer;
+};
+
+int threadCount(int requested, qsizetype items)
+{
+    int count = requested > 0 ? requested : QThread::idealThreadCount();
+    count = qMin(count, kMaxThreads);
+    return int(qBound<qsizetype>(1, qsizetype(count), qMax<qsizetype>(1, items)));
+}
+
+// Runs `test(i, reader)` for i in [0, n) over `threads` threads, each with a reader of its own.
+// Returns one flag per index; `skipped` counts the files that could not be read or parsed.
+QList<bool> parallelMatch(qsizetype n, int threads, const SearchTextMatcher &matcher, const NoteFileLimits &limits,
+                          const std::atomic_bool *cancel,
+                          const std::function<NoteFileMatch(qsizetype, NoteFileReader &)> &test, int *skipped)
+{
+    const NoteByteFilter filter(matcher.query());
     std::vector<char> hits(size_t(n), 0);
     std::atomic<qsizetype> next{0};
+    std::atomic<int> unreadable{0};
     auto work = [&] {
+        NoteFileReader reader(matcher, filter, limits, cancel);
         for (;;) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return;
             const qsizetype i = next.fetch_add(1);
             if (i >= n)
                 return;
-            hits[size_t(i)] = test(i) ? 1 : 0;
+            const NoteFileMatch result = test(i, reader);
+            hits[size_t(i)] = result == NoteFileMatch::Match ? 1 : 0;
+            if (result == NoteFileMatch::Unreadable || result == NoteFileMatch::Malformed)
+                unreadable.fetch_add(1, std::memory_order_relaxed);
         }
     };
-    int count = threads > 0 ? threads : QThread::idealThreadCount();
-    count = int(qBound<qsizetype>(1, qsizetype(count), qMax<qsizetype>(1, n)));
+    const int count = threadCount(threads, n);
     std::vector<std::thread> pool;
     for (int t = 1; t < count; ++t)
         pool.emplace_back(work);
@@ -87,6 +262,8 @@ QList<bool> parallelFlags(qsizetype n, int threads, const std::atomic_bool *canc
     for (std::thread &t : pool)
         t.join();
 
+    if (skipped)
+        *skipped = unreadable.load();
     QList<bool> out;
     out.reserve(n);
     for (char h : hits)
@@ -96,37 +273,60 @@ QList<bool> parallelFlags(qsizetype n, int threads, const std::atomic_bool *canc
 
 } // namespace
 
-QList<bool> scanNoteFiles(const QStringList &paths, const QString &lowerQuery,
-                          const std::atomic_bool *cancel, int threads, const QString &confineTo)
+NoteFileMatch matchNoteFile(const QString &path, const QString &lowerQuery, const NoteFileLimits &limits)
 {
-    return parallelFlags(paths.size(), threads, cancel, [&](qsizetype i) {
-        const QString &path = paths.at(i);
-        if (!confineTo.isEmpty() && !isSameOrInside(path, confineTo))
-            return false;
-        return noteFileContentMatches(path, lowerQuery);
-    });
+    const SearchTextMatcher matcher(lowerQuery);
+    const NoteByteFilter filter(lowerQuery);
+    NoteFileReader reader(matcher, filter, limits, nullptr);
+    return reader.test(path);
 }
 
-QList<bool> matchCandidates(const QList<SearchCandidate> &candidates, const SearchOptions &options,
-                            const std::atomic_bool *cancel)
+bool noteFileContentMatches(const QString &path, const QString &lowerQuery)
 {
-    return parallelFlags(candidates.size(), options.threads, cancel, [&](qsizetype i) {
-        const SearchCandidate &c = candidates.at(i);
-        switch (matchIndexFields(c.tags, c.title, c.summary, options.lowerQuery, options.isTag)) {
-        case IndexMatch::Match:
-            return true;
-        case IndexMatch::NoMatch:
-            return false;
-        case IndexMatch::NeedContent:
-            break;
-        }
-        if (c.content)
-            return matchContentFields(*c.content, c.mindMapContent, c.flowChartContent, options.lowerQuery);
-        if (options.entityFolder.isEmpty() || !isUuidShaped(c.id))
-            return false;
-        const QString path = options.entityFolder + QLatin1Char('/') + c.id + QStringLiteral(".json");
-        if (!isSameOrInside(path, options.entityFolder))
-            return false;
-        return noteFileContentMatches(path, options.lowerQuery);
-    });
+    return matchNoteFile(path, lowerQuery) == NoteFileMatch::Match;
+}
+
+QList<bool> scanNoteFiles(const QStringList &paths, const QString &lowerQuery, const std::atomic_bool *cancel,
+                          int threads, const QString &confineTo)
+{
+    const SearchTextMatcher matcher(lowerQuery);
+    return parallelMatch(paths.size(), threads, matcher, NoteFileLimits{}, cancel,
+                         [&](qsizetype i, NoteFileReader &reader) {
+                             const QString &path = paths.at(i);
+                             if (!confineTo.isEmpty() && !isSameOrInside(path, confineTo))
+                                 return NoteFileMatch::Unreadable;
+                             return reader.test(path, confineTo);
+                         },
+                         nullptr);
+}
+
+SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const SearchOptions &options,
+                              const std::atomic_bool *cancel)
+{
+    const SearchTextMatcher matcher(options.lowerQuery);
+    SearchOutcome outcome;
+    outcome.matched = parallelMatch(
+        candidates.size(), options.threads, matcher, options.limits, cancel,
+        [&](qsizetype i, NoteFileReader &reader) {
+            const SearchCandidate &c = candidates.at(i);
+            switch (matchIndexFields(c.tags, c.title, c.summary, matcher, options.isTag)) {
+            case IndexMatch::Match:
+                return NoteFileMatch::Match;
+            case IndexMatch::NoMatch:
+                return NoteFileMatch::NoMatch;
+            case IndexMatch::NeedContent:
+                break;
+            }
+            if (c.content) {
+                return matchContentFields(*c.content, c.mindMapContent, c.flowChartContent, matcher)
+                           ? NoteFileMatch::Match
+                           : NoteFileMatch::NoMatch;
+            }
+            if (options.entityFolder.isEmpty() || !isUuidShaped(c.id))
+                return NoteFileMatch::NoMatch;
+            return reader.test(options.entityFolder + QLatin1Char('/') + c.id + QStringLiteral(".json"),
+                               options.entityFolder);
+        },
+        &outcome.skippedFiles);
+    return outcome;
 }
