@@ -45,6 +45,7 @@ constexpr int kNotes = 10000;
 constexpr qint64 kBigNoteBytes = 100'000'000;
 constexpr int kFormatVersion = 1; // bump when the generated folder changes shape
 const QString kNeedle = QStringLiteral("quokkaneedle");
+const QString kOtherWord = QStringLiteral("zebra"); // in no note
 
 QString benchRoot()
 {
@@ -350,6 +351,8 @@ double median(std::vector<double> v)
 // Each iteration runs grep and then our search for the needle, both warm or both cold. The
 // iteration time is ours; the counters give both medians, their ratio, the rows (notes found by
 // us, files listed by grep), the longest UI stall and the peak resident memory a search added.
+// An untimed search for another word comes before each timed one, so that what a search for the
+// needle learnt about the files does not spare the next one any reading: every file is read.
 void searchVsGrep(benchmark::State &state, bool cold)
 {
     if (!ensureNotes()) {
@@ -371,11 +374,11 @@ void searchVsGrep(benchmark::State &state, bool cold)
             state.ResumeTiming();
         }
         const GrepTiming g = timedGrep(kNeedle);
-        if (cold) {
-            state.PauseTiming();
+        state.PauseTiming();
+        (void)timedSearch(*machine, kOtherWord);
+        if (cold)
             evictNoteFiles();
-            state.ResumeTiming();
-        }
+        state.ResumeTiming();
         const SearchTiming t = timedSearch(*machine, kNeedle);
         state.SetIterationTime(t.ms / 1000);
         ours.push_back(t.ms);
@@ -408,11 +411,11 @@ void BM_SearchVsGrepWarm(benchmark::State &state)
 }
 BENCHMARK(BM_SearchVsGrepWarm)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
-// The needle typed letter by letter ("q", "qu", "quo", ...), warm. Each keystroke waits for its
-// rows: the counters give the slowest and the median time from the keystroke to its rows. Then
-// the same word typed quickly, one key every `gapMs` without waiting, as the search field sends
-// it: the time from the last key to the final rows, which must be the whole word's. The longest
-// UI stall covers both.
+// The needle typed letter by letter ("q", "qu", "quo", ...), warm, after a search for another
+// word (so the first letter reads every file). Each keystroke waits for its rows: the counters
+// give the slowest and the median time from the keystroke to its rows. Then the same word typed
+// quickly, one key every `gapMs` without waiting, as the search field sends it: the time from the
+// last key to the final rows, which must be the whole word's. The longest UI stall covers both.
 void BM_TypingWarm(benchmark::State &state)
 {
     if (!ensureNotes()) {
@@ -430,6 +433,7 @@ void BM_TypingWarm(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
+        (void)timedSearch(*machine, kOtherWord); // start from nothing learnt
         for (qsizetype n = 1; n <= kNeedle.size(); ++n) {
             const SearchTiming t = timedSearch(*machine, kNeedle.left(n));
             perKey.push_back(t.ms);
@@ -438,6 +442,7 @@ void BM_TypingWarm(benchmark::State &state)
         }
 
         // Typed quickly.
+        (void)timedSearch(*machine, kOtherWord);
         machine->search(QString());
         QEventLoop loop;
         StallMeter stall;
@@ -490,11 +495,11 @@ void searchWithBigNote(benchmark::State &state, bool cold)
     double worstStall = 0, worstPeak = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
+        state.PauseTiming();
+        (void)timedSearch(*machine, kOtherWord);
+        if (cold)
             evictNoteFiles();
-            state.ResumeTiming();
-        }
+        state.ResumeTiming();
         const SearchTiming t = timedSearch(*machine, kNeedle);
         state.SetIterationTime(t.ms / 1000);
         ours.push_back(t.ms);

@@ -340,59 +340,99 @@ void NoteFileScanner::stringCodePoint(char32_t codePoint)
         m_matcher.feedCodePoint(m_cursor, codePoint);
 }
 
+bool NoteFileScanner::scanPlain(const unsigned char *p, qsizetype size, qsizetype &i)
+{
+    while (i < size) {
+        const bool feeding =
+            m_stringIsKey ? m_decodeKey : (m_valueField >= 0 && !SearchTextMatcher::settled(m_cursor));
+        unsigned char c = p[i];
+        if (c < 0x80 && c != '"' && c != '\\') {
+            // Skip what needs no look: a run of plain ASCII, or up to a possible start of a match.
+            if (!feeding) {
+                i += findSpecial(p + i, size - i, -1, false);
+                if (i >= size)
+                    return false;
+                c = p[i];
+            } else if (!m_stringIsKey && SearchTextMatcher::idle(m_cursor)) {
+                i += findSpecial(p + i, size - i, m_matcher.firstAscii(), !m_cursor.changed);
+                if (i >= size)
+                    return false;
+                c = p[i];
+            }
+            if (c < 0x80 && c != '"' && c != '\\') {
+                ++i;
+                if (m_stringIsKey)
+                    stringUnit(c);
+                else
+                    m_matcher.feedAscii(m_cursor, c);
+                continue;
+            }
+        }
+        ++i;
+        if (c == '"') {
+            endString();
+            return true;
+        }
+        if (c == '\\') {
+            m_stringMode = StringMode::Escape;
+            return false;
+        }
+        // A byte above 0x7F: strict UTF-8, as the reference parser reads it.
+        int pending;
+        char32_t cp;
+        char32_t minimum;
+        if (c <= 0xC1 || c >= 0xF5) {
+            fail();
+            return true;
+        }
+        if (c < 0xE0) {
+            pending = 1;
+            cp = c & 0x1F;
+            minimum = 0x80;
+        } else if (c < 0xF0) {
+            pending = 2;
+            cp = c & 0x0F;
+            minimum = 0x800;
+        } else {
+            pending = 3;
+            cp = c & 0x07;
+            minimum = 0x10000;
+        }
+        if (i + pending > size) {
+            // The rest comes with the next piece.
+            m_pending = pending;
+            m_codePoint = cp;
+            m_minimum = minimum;
+            m_stringMode = StringMode::Utf8;
+            return false;
+        }
+        for (; pending > 0; --pending) {
+            const unsigned char b = p[i++];
+            if ((b & 0xC0) != 0x80) {
+                fail();
+                return true;
+            }
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < minimum || QChar::isSurrogate(cp) || cp > 0x10FFFF) {
+            fail();
+            return true;
+        }
+        if (feeding && (m_stringIsKey || !m_matcher.inert(m_cursor, cp)))
+            stringCodePoint(cp);
+    }
+    return false;
+}
+
 qsizetype NoteFileScanner::scanString(const unsigned char *p, qsizetype size)
 {
     qsizetype i = 0;
     while (i < size) {
         switch (m_stringMode) {
-        case StringMode::Plain: {
-            const bool feeding =
-                m_stringIsKey ? m_decodeKey : (m_valueField >= 0 && !SearchTextMatcher::settled(m_cursor));
-            if (!feeding)
-                i += findSpecial(p + i, size - i, -1, false);
-            else if (!m_stringIsKey && SearchTextMatcher::idle(m_cursor))
-                i += findSpecial(p + i, size - i, m_matcher.firstAscii(), !m_cursor.changed);
-            if (i >= size)
-                return size;
-            const unsigned char c = p[i++];
-            if (c == '"') {
-                endString();
-                return i;
-            }
-            if (c == '\\') {
-                m_stringMode = StringMode::Escape;
-                break;
-            }
-            if (c >= 0x80) {
-                // Strict UTF-8, as the reference parser reads it.
-                if (c <= 0xC1 || c >= 0xF5) {
-                    fail();
-                    return i;
-                }
-                if (c < 0xE0) {
-                    m_pending = 1;
-                    m_codePoint = c & 0x1F;
-                    m_minimum = 0x80;
-                } else if (c < 0xF0) {
-                    m_pending = 2;
-                    m_codePoint = c & 0x0F;
-                    m_minimum = 0x800;
-                } else {
-                    m_pending = 3;
-                    m_codePoint = c & 0x07;
-                    m_minimum = 0x10000;
-                }
-                m_stringMode = StringMode::Utf8;
-                break;
-            }
-            if (feeding) {
-                if (m_stringIsKey)
-                    stringUnit(c);
-                else
-                    m_matcher.feedAscii(m_cursor, c);
-            }
+        case StringMode::Plain:
+            if (scanPlain(p, size, i))
+                return i; // the string ended, or the file turned out malformed
             break;
-        }
         case StringMode::Escape: {
             const char escaped = char(p[i++]);
             m_stringMode = StringMode::Plain;

@@ -70,6 +70,8 @@ private:
     void fail() { m_state = State::Failed; }
     // Returns the number of bytes of `p` consumed by the string (up to and including its end).
     qsizetype scanString(const unsigned char *p, qsizetype size);
+    // The plain part of a string from p[i]; true when the string ended or the file failed.
+    bool scanPlain(const unsigned char *p, qsizetype size, qsizetype &i);
     void stringUnit(char16_t unit);
     void stringCodePoint(char32_t codePoint);
     bool numberByte(unsigned char byte);

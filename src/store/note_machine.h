@@ -20,6 +20,7 @@
 #include <optional>
 
 class CloudService;
+struct SearchMemory;
 class CredentialStore;
 class DownloadQueue;
 class PreferenceStore;
@@ -367,6 +368,8 @@ private:
     void finishSearch();
     std::shared_ptr<SearchRun> m_searchRun;
     int m_searchSkippedFiles = 0;
+    // What the last finished search learnt about the note files (see SearchMemory).
+    std::shared_ptr<const SearchMemory> m_searchMemory;
     std::optional<QPair<QString, bool>> m_pendingSearch;
     SearchFieldController *m_searchController = nullptr;
 

@@ -238,6 +238,7 @@ void NoteMachine::startSearch(const QString &query, bool isTag, int reruns)
     options.isTag = isTag;
     options.entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
     options.threads = qMax(1, QThread::idealThreadCount() - 1);
+    options.previous = m_searchMemory;
 
     auto promise = std::make_shared<QPromise<SearchOutcome>>();
     connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishSearch(); });
@@ -279,6 +280,12 @@ void NoteMachine::finishSearch()
     QTimer::singleShot(0, this, [run] {});
     isSearching = false;
 
+    const QFuture<SearchOutcome> future = run->watcher.future();
+    const SearchOutcome outcome = future.resultCount() > 0 ? future.result() : SearchOutcome{};
+    // Even a search cut short learnt which files do not hold its query.
+    if (outcome.memory)
+        m_searchMemory = outcome.memory;
+
     if (m_pendingSearch) {
         const auto [query, isTag] = *std::exchange(m_pendingSearch, std::nullopt);
         search(query, isTag);
@@ -297,17 +304,13 @@ void NoteMachine::finishSearch()
     }
 
     QSet<QString> matched;
-    const QFuture<SearchOutcome> future = run->watcher.future();
-    if (future.resultCount() > 0) {
-        const SearchOutcome outcome = future.result();
-        for (qsizetype i = 0; i < outcome.matched.size() && i < run->candidates.size(); ++i) {
-            if (outcome.matched.at(i))
-                matched.insert(run->candidates.at(i).id);
-        }
-        m_searchSkippedFiles = outcome.skippedFiles;
-        if (outcome.skippedFiles > 0)
-            qCWarning(lcStore) << outcome.skippedFiles << "note files could not be read or parsed by the search";
+    for (qsizetype i = 0; i < outcome.matched.size() && i < run->candidates.size(); ++i) {
+        if (outcome.matched.at(i))
+            matched.insert(run->candidates.at(i).id);
     }
+    m_searchSkippedFiles = outcome.skippedFiles;
+    if (outcome.skippedFiles > 0)
+        qCWarning(lcStore) << outcome.skippedFiles << "note files could not be read or parsed by the search";
 
     QList<NoteListRow> rows;
     for (const QString &id : std::as_const(allNoteList)) {

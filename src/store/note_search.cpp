@@ -101,6 +101,17 @@ qsizetype readFull(int fd, char *data, qsizetype size)
     return done;
 }
 
+NoteFileStamp stampOf(const struct stat &info)
+{
+    NoteFileStamp stamp;
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.inode = quint64(info.st_ino);
+    stamp.device = quint64(info.st_dev);
+    return stamp;
+}
+
 class FileHandle
 {
 public:
@@ -138,7 +149,8 @@ public:
     }
 
     // `confineTo`: when the file is a link, it is followed only when it stays inside that folder.
-    NoteFileMatch test(const QString &path, const QString &confineTo = QString())
+    // `stamp`, when given, receives the stamp of the file that was read.
+    NoteFileMatch test(const QString &path, const QString &confineTo = QString(), NoteFileStamp *stamp = nullptr)
     {
         const QByteArray name = QFile::encodeName(path);
         int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -150,6 +162,8 @@ public:
         struct stat info;
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
             return NoteFileMatch::Unreadable; // a FIFO or a device would block or never end
+        if (stamp)
+            *stamp = stampOf(info);
         if (m_buffer.size() < size_t(m_window))
             m_buffer.resize(size_t(m_window));
         char *buffer = m_buffer.data();
@@ -304,10 +318,24 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
                               const std::atomic_bool *cancel)
 {
     const SearchTextMatcher matcher(options.lowerQuery);
+    const SearchMemory *previous = options.previous.get();
+    if (previous
+        && (options.isTag || previous->entityFolder != options.entityFolder
+            || !options.lowerQuery.contains(previous->lowerQuery)))
+        previous = nullptr;
+
+    // Per candidate: its file holds no match, as it was when read (or as the earlier search saw it).
+    const qsizetype n = candidates.size();
+    std::vector<char> ruledOut(static_cast<size_t>(n), 0);
+    std::vector<NoteFileStamp> stamps(static_cast<size_t>(n));
+    std::vector<char> decided(static_cast<size_t>(n), 0);
+    std::atomic<int> filesRead{0};
+
     SearchOutcome outcome;
     outcome.matched = parallelMatch(
-        candidates.size(), options.threads, matcher, options.limits, cancel,
+        n, options.threads, matcher, options.limits, cancel,
         [&](qsizetype i, NoteFileReader &reader) {
+            decided[size_t(i)] = 1;
             const SearchCandidate &c = candidates.at(i);
             switch (matchIndexFields(c.tags, c.title, c.summary, matcher, options.isTag)) {
             case IndexMatch::Match:
@@ -324,9 +352,48 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
             }
             if (options.entityFolder.isEmpty() || !isUuidShaped(c.id))
                 return NoteFileMatch::NoMatch;
-            return reader.test(options.entityFolder + QLatin1Char('/') + c.id + QStringLiteral(".json"),
-                               options.entityFolder);
+            const QString path = options.entityFolder + QLatin1Char('/') + c.id + QStringLiteral(".json");
+            if (previous) {
+                const auto known = previous->ruledOut.constFind(c.id);
+                struct stat info;
+                if (known != previous->ruledOut.constEnd()
+                    && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+                    && stampOf(info) == *known) {
+                    ruledOut[size_t(i)] = 1;
+                    stamps[size_t(i)] = *known;
+                    return NoteFileMatch::NoMatch;
+                }
+            }
+            NoteFileStamp stamp;
+            const NoteFileMatch result = reader.test(path, options.entityFolder, &stamp);
+            filesRead.fetch_add(1, std::memory_order_relaxed);
+            // A read cut short by the cancel proves nothing.
+            if (result == NoteFileMatch::NoMatch && stamp.size >= 0 && !(cancel && cancel->load())) {
+                ruledOut[size_t(i)] = 1;
+                stamps[size_t(i)] = stamp;
+            }
+            return result;
         },
         &outcome.skippedFiles);
+    outcome.filesRead = filesRead.load();
+
+    // What was learnt, also by a cancelled search: its own reads, and for the notes it did not
+    // get to, what the earlier search knew (valid for this query too, which contains its query).
+    if (!options.isTag) {
+        outcome.memory = std::make_shared<SearchMemory>();
+        outcome.memory->lowerQuery = options.lowerQuery;
+        outcome.memory->entityFolder = options.entityFolder;
+        outcome.memory->ruledOut.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString &id = candidates.at(i).id;
+            if (ruledOut[size_t(i)]) {
+                outcome.memory->ruledOut.insert(id, stamps[size_t(i)]);
+            } else if (!decided[size_t(i)] && previous) {
+                const auto known = previous->ruledOut.constFind(id);
+                if (known != previous->ruledOut.constEnd())
+                    outcome.memory->ruledOut.insert(id, *known);
+            }
+        }
+    }
     return outcome;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 class SearchTextMatcher;
@@ -81,6 +83,29 @@ struct SearchCandidate
     QString flowChartContent;
 };
 
+// What identifies one state of a file: a file rewritten through a temporary file gets a new
+// identity, one changed in place a new time or size.
+struct NoteFileStamp
+{
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    friend bool operator==(const NoteFileStamp &, const NoteFileStamp &) = default;
+};
+
+// What a finished search learnt about the note files: those whose text and diagram data did not
+// hold its query, each with the stamp it had when it was read. A later query that contains this
+// one (after lower-casing) is not in them either, so a search for it does not read them again
+// while they are unchanged: typing a word letter by letter reads fewer files at each letter.
+struct SearchMemory
+{
+    QString lowerQuery;
+    QString entityFolder;
+    QHash<QString, NoteFileStamp> ruledOut; // note id → the file as it was read
+};
+
 // Where and how to search.
 struct SearchOptions
 {
@@ -89,6 +114,8 @@ struct SearchOptions
     QString entityFolder; // the note files; unloaded notes are not read without it
     int threads = 0;      // 0: the ideal thread count, at most 8
     NoteFileLimits limits;
+    // A finished earlier search; used when this query contains its query.
+    std::shared_ptr<const SearchMemory> previous;
 };
 
 // The result of matchCandidates().
@@ -96,6 +123,8 @@ struct SearchOutcome
 {
     QList<bool> matched; // one flag per candidate
     int skippedFiles = 0; // note files that could not be read or were malformed
+    int filesRead = 0;    // note files opened (the rest were decided without them)
+    std::shared_ptr<SearchMemory> memory; // what this search learnt; none for a tag search
 };
 
 // Applies the search rules to every candidate, in parallel, reading the note

@@ -3,7 +3,6 @@
 #include <QChar>
 
 #include <array>
-#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -14,8 +13,8 @@ namespace {
 struct LowerTable
 {
     std::array<char16_t, 0x10000> single{};
-    std::bitset<0x10000> multi;
-    std::vector<std::pair<char16_t, QString>> multiForms; // the units marked in `multi`
+    std::array<quint64, 0x10000 / 64> multi{}; // one bit per unit: the form has several units
+    std::vector<std::pair<char16_t, QString>> multiForms;
 
     LowerTable()
     {
@@ -29,7 +28,7 @@ struct LowerTable
                 single[u] = lower.at(0).unicode();
             } else {
                 single[u] = char16_t(u);
-                multi.set(u);
+                multi[u >> 6] |= quint64(1) << (u & 63);
                 multiForms.emplace_back(char16_t(u), lower);
             }
         }
@@ -52,7 +51,7 @@ int SearchTextMatcher::lowerCodePoint(char32_t codePoint, char16_t out[3])
     }
     if (codePoint < 0x10000) {
         const LowerTable &t = lowerTable();
-        if (Q_UNLIKELY(t.multi.test(codePoint))) {
+        if (Q_UNLIKELY(t.multi[codePoint >> 6] >> (codePoint & 63) & 1)) {
             for (const auto &[unit, form] : t.multiForms) {
                 if (unit == codePoint) {
                     const int n = int(qMin<qsizetype>(form.size(), 3));
@@ -75,9 +74,11 @@ int SearchTextMatcher::lowerCodePoint(char32_t codePoint, char16_t out[3])
     return 2;
 }
 
-SearchTextMatcher::SearchTextMatcher(const QString &lowerQuery) : m_query(lowerQuery)
+SearchTextMatcher::SearchTextMatcher(const QString &lowerQuery)
+    : m_query(lowerQuery)
+    , m_lowerBmp(lowerTable().single.data())
+    , m_multiBmp(lowerTable().multi.data())
 {
-    (void)lowerTable(); // build it here, not in the middle of a scan
     const qsizetype n = m_query.size();
     m_fail.assign(size_t(n), 0);
     for (qsizetype i = 1, k = 0; i < n; ++i) {
@@ -87,8 +88,11 @@ SearchTextMatcher::SearchTextMatcher(const QString &lowerQuery) : m_query(lowerQ
             ++k;
         m_fail[size_t(i)] = int(k);
     }
-    if (n > 0 && m_query.at(0).unicode() < 0x80)
-        m_firstAscii = m_query.at(0).unicode();
+    if (n > 0) {
+        m_first = m_query.at(0).unicode();
+        if (m_first < 0x80)
+            m_firstAscii = m_first;
+    }
 }
 
 SearchTextMatcher::Cursor SearchTextMatcher::start() const
@@ -133,6 +137,12 @@ void SearchTextMatcher::feedLowered(Cursor &cursor, char32_t codePoint) const
 {
     if (codePoint < 0x80) {
         feedAscii(cursor, static_cast<unsigned char>(codePoint));
+        return;
+    }
+    if (codePoint < 0x10000 && !(m_multiBmp[codePoint >> 6] >> (codePoint & 63) & 1)) {
+        const char16_t lower = m_lowerBmp[codePoint];
+        cursor.changed = cursor.changed || lower != codePoint;
+        step(cursor, lower);
         return;
     }
     char16_t lower[3];

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <QtGlobal>
+
 #include <vector>
 
 // Looks for a lower-cased query in the lower-cased form of texts without building that form.
@@ -65,6 +67,13 @@ public:
     [[nodiscard]] static bool idle(const Cursor &cursor) { return cursor.state == 0 && !cursor.pendingHigh; }
     // The query's first unit when it is ASCII, else -1 (then no ASCII byte can start a match).
     [[nodiscard]] int firstAscii() const { return m_firstAscii; }
+    // Feeding `codePoint` now would change nothing: no match under way, the code point is its own
+    // lower-case form, and it is not where the query starts.
+    [[nodiscard]] bool inert(const Cursor &cursor, char32_t codePoint) const
+    {
+        return idle(cursor) && codePoint < 0x10000 && codePoint != m_first
+            && !(m_multiBmp[codePoint >> 6] >> (codePoint & 63) & 1) && m_lowerBmp[codePoint] == codePoint;
+    }
 
     // QString::toLower() of one code point, written to `out`; returns the number of units (1 to 3).
     static int lowerCodePoint(char32_t codePoint, char16_t out[3]);
@@ -80,4 +89,7 @@ private:
     QString m_query;
     std::vector<int> m_fail; // KMP failure function over the query's units
     int m_firstAscii = -1;
+    char32_t m_first = 0x110000; // the query's first unit; none for an empty query
+    const char16_t *m_lowerBmp;  // the lower-case form of each BMP unit
+    const quint64 *m_multiBmp;   // a bit per BMP unit whose form has several units
 };

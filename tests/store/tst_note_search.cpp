@@ -12,6 +12,7 @@
 #include "store/note_sort.h"
 #include "store/search_text_matcher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -254,6 +255,7 @@ private slots:
     void generatedFiles();
     void bigFileInWindows();
     void unreadableFilesSkippedAndCounted();
+    void longerQueryReadsOnlyWhatItMust();
 
     void searchRowsAsBefore_data();
     void searchRowsAsBefore();
@@ -465,6 +467,72 @@ void TestNoteSearch::unreadableFilesSkippedAndCounted()
     const SearchOutcome outcome = matchCandidates(candidates, options);
     QCOMPARE(outcome.matched, (QList<bool>{true, false, false, false, false, true, false, true}));
     QCOMPARE(outcome.skippedFiles, 5);
+}
+
+void TestNoteSearch::longerQueryReadsOnlyWhatItMust()
+{
+    QTemporaryDir dir;
+    auto idOf = [](int i) { return QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 10, QLatin1Char('0')); };
+    auto pathOf = [&](int i) { return dir.filePath(idOf(i) + QStringLiteral(".json")); };
+    QVERIFY(writeBytes(pathOf(0), R"({"content":"a quokka"})"));
+    QVERIFY(writeBytes(pathOf(1), R"({"content":"a quiet"})"));
+    QVERIFY(writeBytes(pathOf(2), R"({"content":"a rabbit"})"));
+    QVERIFY(writeBytes(pathOf(3), R"({"content":"a rabbit"})"));
+    QList<SearchCandidate> candidates;
+    for (int i = 0; i < 4; ++i)
+        candidates.append(SearchCandidate{idOf(i), {}, QStringLiteral("t"), QString(), std::nullopt, {}, {}});
+    SearchOptions options;
+    options.entityFolder = dir.path();
+    options.lowerQuery = QStringLiteral("qu");
+    const SearchOutcome first = matchCandidates(candidates, options);
+    QCOMPARE(first.matched, (QList<bool>{true, true, false, false}));
+    QCOMPARE(first.filesRead, 4);
+    QVERIFY(first.memory);
+    QCOMPARE(first.memory->ruledOut.size(), 2);
+
+    // Note 2 changes in place to hold the query, same size and modification time: only its
+    // change time tells. Note 3 is rewritten as the store does it, through a new file.
+    QTest::qWait(20); // file times move in steps of a few milliseconds
+    {
+        QFile f(pathOf(2));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime modified = f.fileTime(QFileDevice::FileModificationTime);
+        QVERIFY(f.write(R"({"content":"a quokka"})") > 0);
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QTest::qWait(20);
+    QVERIFY(writeBytes(pathOf(3) + QStringLiteral(".new"), R"({"content":"quokkas"})"));
+    QVERIFY(QFile::remove(pathOf(3)));
+    QVERIFY(QFile::rename(pathOf(3) + QStringLiteral(".new"), pathOf(3)));
+
+    options.previous = first.memory;
+    options.lowerQuery = QStringLiteral("quokka");
+    const SearchOutcome second = matchCandidates(candidates, options);
+    QCOMPARE(second.matched, (QList<bool>{true, false, true, true}));
+    QCOMPARE(second.filesRead, 4); // 0 and 1 matched before, 2 and 3 changed
+
+    options.previous = second.memory;
+    options.lowerQuery = QStringLiteral("quokkas");
+    const SearchOutcome third = matchCandidates(candidates, options);
+    QCOMPARE(third.matched, (QList<bool>{false, false, false, true}));
+    QCOMPARE(third.filesRead, 3); // 1 is known not to hold "quokka"
+
+    // A search cancelled before it read anything hands on what the earlier one knew.
+    std::atomic_bool cancel{true};
+    options.previous = third.memory;
+    options.lowerQuery = QStringLiteral("quokkas!");
+    const SearchOutcome cancelled = matchCandidates(candidates, options, &cancel);
+    QCOMPARE(cancelled.filesRead, 0);
+    QVERIFY(cancelled.memory);
+    QCOMPARE(cancelled.memory->lowerQuery, QStringLiteral("quokkas!"));
+    QCOMPARE(cancelled.memory->ruledOut, third.memory->ruledOut);
+
+    // A query that does not contain the earlier one reads everything.
+    options.previous = third.memory;
+    options.lowerQuery = QStringLiteral("rabbit");
+    const SearchOutcome other = matchCandidates(candidates, options);
+    QCOMPARE(other.matched, (QList<bool>{false, false, false, false}));
+    QCOMPARE(other.filesRead, 4);
 }
 
 // ---- the search of the note machine ----
