@@ -2,6 +2,7 @@
 
 #include "store/search_text_matcher.h"
 
+#include <QHash>
 #include <QtAlgorithms>
 
 #include <cstring>
@@ -13,26 +14,6 @@
 #endif
 
 namespace {
-
-// Every code point above ASCII whose lower-case form differs from itself, with that form.
-const std::vector<std::pair<char32_t, QString>> &caseChangingCodePoints()
-{
-    static const std::vector<std::pair<char32_t, QString>> list = [] {
-        std::vector<std::pair<char32_t, QString>> out;
-        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
-            if (QChar::isSurrogate(cp))
-                continue;
-            char16_t lower[3];
-            const int n = SearchTextMatcher::lowerCodePoint(cp, lower);
-            const bool same = cp < 0x10000 ? (n == 1 && lower[0] == cp)
-                                           : (n == 2 && QChar::surrogateToUcs4(lower[0], lower[1]) == cp);
-            if (!same)
-                out.emplace_back(cp, QString(reinterpret_cast<const QChar *>(lower), n));
-        }
-        return out;
-    }();
-    return list;
-}
 
 // One code point as a string (QString::fromUcs4 would drop U+FEFF as a byte-order mark).
 QString stringOf(char32_t cp)
@@ -92,6 +73,38 @@ bool containsFolded(const char *data, qsizetype size, const QByteArray &pattern,
             return true;
     }
     return false;
+}
+
+// For every code point that occurs in the lower-case form of another code point above ASCII,
+// the UTF-8 bytes of those others (the Kelvin sign for "k", "İ" for "i" and U+0307).
+const QHash<char32_t, QList<QByteArray>> &lowerCaseSources()
+{
+    static const QHash<char32_t, QList<QByteArray>> sources = [] {
+        QHash<char32_t, QList<QByteArray>> out;
+        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+            if (QChar::isSurrogate(cp))
+                continue;
+            char16_t lower[3];
+            const int n = SearchTextMatcher::lowerCodePoint(cp, lower);
+            const bool same = cp < 0x10000 ? (n == 1 && lower[0] == cp)
+                                           : (n == 2 && QChar::surrogateToUcs4(lower[0], lower[1]) == cp);
+            if (same)
+                continue;
+            const QByteArray bytes = utf8Of(cp);
+            for (int i = 0; i < n; ++i) {
+                char32_t part = lower[i];
+                if (QChar::isHighSurrogate(lower[i]) && i + 1 < n) {
+                    part = QChar::surrogateToUcs4(lower[i], lower[i + 1]);
+                    ++i;
+                }
+                QList<QByteArray> &list = out[part];
+                if (part != cp && !list.contains(bytes))
+                    list.append(bytes);
+            }
+        }
+        return out;
+    }();
+    return sources;
 }
 
 bool isJsonSpace(char c)
@@ -161,11 +174,7 @@ NoteByteFilter::NoteByteFilter(const QString &lowerQuery)
     }
 
     for (const char32_t cp : std::as_const(codePoints)) {
-        const QString needle = stringOf(cp);
-        for (const auto &[source, lower] : caseChangingCodePoints()) {
-            if (source == cp || !lower.contains(needle))
-                continue;
-            const QByteArray bytes = utf8Of(source);
+        for (const QByteArray &bytes : lowerCaseSources().value(cp)) {
             if (!m_exotic.contains(bytes))
                 m_exotic.append(bytes);
         }

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -164,23 +165,25 @@ public:
             return NoteFileMatch::Unreadable; // a FIFO or a device would block or never end
         if (stamp)
             *stamp = stampOf(info);
-        if (m_buffer.size() < size_t(m_window))
-            m_buffer.resize(size_t(m_window));
-        char *buffer = m_buffer.data();
+        // A window as big as the file, within the limits (a file that grows meanwhile is simply
+        // read in more windows).
+        const qsizetype fitting = (qsizetype(info.st_size) / 4096 + 1) * 4096;
+        const qsizetype window = qBound(2 * m_filter.overlap() + 1, fitting, m_window);
+        char *buffer = reserve(window);
 
         NoteByteFilter::Progress progress;
         qsizetype kept = 0;
         bool firstWindow = true;
         for (;;) {
-            const qsizetype got = readFull(fd, buffer + kept, m_window - kept);
+            const qsizetype got = readFull(fd, buffer + kept, window - kept);
             if (got < 0)
                 return NoteFileMatch::Unreadable;
             const qsizetype size = kept + got;
-            const bool atEnd = size < m_window;
+            const bool atEnd = size < window;
             if (m_filter.mayMatch(buffer, size, atEnd, progress)) {
                 if (firstWindow && atEnd)
                     return parseWhole(QByteArray::fromRawData(buffer, size));
-                return scanWhole(fd);
+                return scanWhole(fd, window);
             }
             if (atEnd || cancelled())
                 return NoteFileMatch::NoMatch;
@@ -194,6 +197,16 @@ public:
 private:
     bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
 
+    // The buffer, at least `size` bytes; it grows up to one window and is kept for the next file.
+    char *reserve(qsizetype size)
+    {
+        if (m_capacity < size) {
+            m_buffer.reset(new char[size_t(size)]); // not zeroed: only what was read is looked at
+            m_capacity = size;
+        }
+        return m_buffer.get();
+    }
+
     NoteFileMatch parseWhole(const QByteArray &bytes) const
     {
         const std::optional<QJsonObject> obj = parseNoteFile(bytes);
@@ -205,16 +218,16 @@ private:
         return found ? NoteFileMatch::Match : NoteFileMatch::NoMatch;
     }
 
-    NoteFileMatch scanWhole(int fd)
+    NoteFileMatch scanWhole(int fd, qsizetype window)
     {
         if (::lseek(fd, 0, SEEK_SET) != 0)
             return NoteFileMatch::Unreadable;
         NoteFileScanner scanner(m_matcher);
         for (;;) {
-            const qsizetype got = readFull(fd, m_buffer.data(), m_window);
+            const qsizetype got = readFull(fd, m_buffer.get(), window);
             if (got < 0)
                 return NoteFileMatch::Unreadable;
-            if (got == 0 || !scanner.feed(m_buffer.data(), got))
+            if (got == 0 || !scanner.feed(m_buffer.get(), got))
                 break;
             if (cancelled())
                 return NoteFileMatch::NoMatch;
@@ -234,7 +247,8 @@ private:
     const NoteByteFilter &m_filter;
     const qsizetype m_window;
     const std::atomic_bool *m_cancel;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_capacity = 0;
 };
 
 int threadCount(int requested, qsizetype items)

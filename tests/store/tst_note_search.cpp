@@ -242,8 +242,17 @@ class TestNoteSearch : public QObject
     QStringList runSearch(const QString &query, bool isTag = false);
     QStringList plainSearch(const QString &query, bool isTag = false) const;
 
+    void buildRowsFixture();
+
 private slots:
     void cleanup()
+    {
+        // The rows of searchRowsAsBefore share one folder (each search also learns from the one
+        // before, as when typing).
+        if (f.m && QByteArray(QTest::currentTestFunction()) != "searchRowsAsBefore")
+            f.tearDown();
+    }
+    void cleanupTestCase()
     {
         if (f.m)
             f.tearDown();
@@ -257,9 +266,9 @@ private slots:
     void unreadableFilesSkippedAndCounted();
     void longerQueryReadsOnlyWhatItMust();
 
-    void searchRowsAsBefore_data();
-    void searchRowsAsBefore();
     void noteChangedDuringSearch();
+    void searchRowsAsBefore_data();
+    void searchRowsAsBefore(); // last: keeps its folder from row to row
 };
 
 void TestNoteSearch::lowerCaseAsQString()
@@ -384,7 +393,6 @@ void TestNoteSearch::generatedFiles()
 {
     QRandomGenerator rng(2024);
     QTemporaryDir dir;
-    const QString path = dir.filePath("note.json");
     NoteFileLimits small;
     small.windowBytes = 1;
     int matched = 0, malformed = 0;
@@ -392,6 +400,8 @@ void TestNoteSearch::generatedFiles()
         QByteArray bytes = randomNote(rng);
         if (rng.bounded(3) == 0)
             mutate(bytes, rng);
+        // A new file each time: rewriting one file in place makes the file system flush it.
+        const QString path = dir.filePath(QStringLiteral("note-%1.json").arg(round));
         QVERIFY(writeBytes(path, bytes));
         for (const QString &query : queriesFor(bytes, rng)) {
             const std::optional<bool> plain = plainFileMatch(bytes, query);
@@ -586,32 +596,36 @@ void TestNoteSearch::searchRowsAsBefore_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("isTag");
-    QTest::newRow("ascii") << "quokka" << false;
-    QTest::newRow("ascii upper case") << "QUOKKA" << false;
-    QTest::newRow("CJK") << "数据" << false;
-    QTest::newRow("Straße") << "Straße" << false;
-    QTest::newRow("STRASSE") << "STRASSE" << false;
-    QTest::newRow("İstanbul") << "İstanbul" << false;
-    QTest::newRow("istanbul") << "istanbul" << false;
-    QTest::newRow("ΣΊΣΥΦΟΣ") << "ΣΊΣΥΦΟΣ" << false;
-    QTest::newRow("quote") << "say \"hi\"" << false;
-    QTest::newRow("backslash") << "c:\\notes" << false;
-    QTest::newRow("line feed") << "end\nnext" << false;
-    QTest::newRow("emoji") << "😀🎉" << false;
-    QTest::newRow("diagram json only") << "quokkakey" << false;
-    QTest::newRow("json key of a diagram") << "\"links\"" << false;
-    QTest::newRow("tag") << "Travel" << true;
-    QTest::newRow("tag as text") << "travel" << false;
-    QTest::newRow("kelvin") << "kelvin" << false;
-    QTest::newRow("number field") << "1e+20" << false;
-    QTest::newRow("nothing") << "zebra" << false;
+    QTest::addColumn<int>("skipped"); // files counted as unreadable; -1: not checked
+    QTest::newRow("ascii") << "quokka" << false << 0;
+    QTest::newRow("ascii upper case") << "QUOKKA" << false << 0;
+    QTest::newRow("CJK") << "数据" << false << -1;
+    QTest::newRow("Straße") << "Straße" << false << -1;
+    QTest::newRow("STRASSE") << "STRASSE" << false << -1;
+    QTest::newRow("İstanbul") << "İstanbul" << false << -1;
+    QTest::newRow("istanbul") << "istanbul" << false << -1;
+    QTest::newRow("ΣΊΣΥΦΟΣ") << "ΣΊΣΥΦΟΣ" << false << -1;
+    QTest::newRow("quote") << "say \"hi\"" << false << -1;
+    QTest::newRow("backslash") << "c:\\notes" << false << -1;
+    QTest::newRow("line feed") << "end\nnext" << false << -1;
+    QTest::newRow("emoji") << "😀🎉" << false << -1;
+    QTest::newRow("diagram json only") << "quokkakey" << false << 0;
+    QTest::newRow("json key of a diagram") << "\"links\"" << false << -1;
+    QTest::newRow("tag") << "Travel" << true << 0;
+    QTest::newRow("tag as text") << "travel" << false << -1;
+    QTest::newRow("kelvin") << "kelvin" << false << -1;
+    QTest::newRow("number field") << "1e+20" << false << -1;
+    QTest::newRow("broken file skipped, others shown") << "unterminated" << false << 1;
+    QTest::newRow("broken file found by its title") << "broken" << false << 0;
+    QTest::newRow("nothing") << "zebra" << false << 0;
 }
 
-void TestNoteSearch::searchRowsAsBefore()
+void TestNoteSearch::buildRowsFixture()
 {
-    QFETCH(QString, query);
-    QFETCH(bool, isTag);
-    QVERIFY(f.setUp());
+    if (!f.setUp()) {
+        f.m.reset();
+        return;
+    }
     struct Spec
     {
         QString title, content, tag, flow, mind;
@@ -664,6 +678,7 @@ void TestNoteSearch::searchRowsAsBefore()
     writeNote("Kelvin", "\"................................................................................\xE2\x84\xAA" "ELVIN\"");
     writeNote("Number", "100000000000000000000");
     writeNote("Broken", "\"unterminated");
+    writeNote("Second", "\"................................................................................ unterminated\"");
     // Every note but the current one is unloaded, as after loading; "Loaded" stays in memory.
     f.m->switchEntityOnly(f.id("Loaded"));
     f.m->entityVos.forEach([&](const QString &id, const std::shared_ptr<Entity> &e) {
@@ -673,8 +688,22 @@ void TestNoteSearch::searchRowsAsBefore()
     // The summary holds the padding only.
     QVERIFY(!f.note("Animals")->summary.contains("QUOKKA"));
 
+}
+
+void TestNoteSearch::searchRowsAsBefore()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, isTag);
+    QFETCH(int, skipped);
+    if (!f.m)
+        buildRowsFixture();
+    QVERIFY(f.m);
     const QStringList expected = plainSearch(query, isTag);
     QCOMPARE(f.titles(runSearch(query, isTag)), f.titles(expected));
+    if (query == QLatin1String("unterminated"))
+        QCOMPARE(f.titles(expected), QStringList{"Second"});
+    if (skipped >= 0)
+        QCOMPARE(f.m->searchSkippedFiles(), skipped);
 }
 
 void TestNoteSearch::noteChangedDuringSearch()
