@@ -149,14 +149,15 @@ public:
     {
     }
 
-    // `confineTo`: when the file is a link, it is followed only when it stays inside that folder.
-    // `stamp`, when given, receives the stamp of the file that was read.
-    NoteFileMatch test(const QString &path, const QString &confineTo = QString(), NoteFileStamp *stamp = nullptr)
+    // The file `name` in the folder open as `folder` (AT_FDCWD: `name` is the whole path), whose
+    // whole path is `path`. `confineTo`: when the file is a link, it is followed only when it
+    // stays inside that folder. `stamp`, when given, receives the stamp of the file that was read.
+    NoteFileMatch test(int folder, const char *name, const QString &path, const QString &confineTo,
+                       NoteFileStamp *stamp = nullptr)
     {
-        const QByteArray name = QFile::encodeName(path);
-        int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0 && errno == ELOOP && (confineTo.isEmpty() || isSameOrInside(path, confineTo)))
-            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return NoteFileMatch::Unreadable;
         const FileHandle file(fd);
@@ -306,7 +307,7 @@ NoteFileMatch matchNoteFile(const QString &path, const QString &lowerQuery, cons
     const SearchTextMatcher matcher(lowerQuery);
     const NoteByteFilter filter(lowerQuery);
     NoteFileReader reader(matcher, filter, limits, nullptr);
-    return reader.test(path);
+    return reader.test(AT_FDCWD, QFile::encodeName(path).constData(), path, QString());
 }
 
 bool noteFileContentMatches(const QString &path, const QString &lowerQuery)
@@ -323,7 +324,7 @@ QList<bool> scanNoteFiles(const QStringList &paths, const QString &lowerQuery, c
                              const QString &path = paths.at(i);
                              if (!confineTo.isEmpty() && !isSameOrInside(path, confineTo))
                                  return NoteFileMatch::Unreadable;
-                             return reader.test(path, confineTo);
+                             return reader.test(AT_FDCWD, QFile::encodeName(path).constData(), path, confineTo);
                          },
                          nullptr);
 }
@@ -344,6 +345,11 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
     std::vector<NoteFileStamp> stamps(static_cast<size_t>(n));
     std::vector<char> decided(static_cast<size_t>(n), 0);
     std::atomic<int> filesRead{0};
+    // Files are opened relative to their folder, which is looked up once.
+    const FileHandle folder(options.entityFolder.isEmpty()
+                                ? -1
+                                : ::open(QFile::encodeName(options.entityFolder).constData(),
+                                         O_RDONLY | O_CLOEXEC | O_DIRECTORY));
 
     SearchOutcome outcome;
     outcome.matched = parallelMatch(
@@ -366,20 +372,22 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
             }
             if (options.entityFolder.isEmpty() || !isUuidShaped(c.id))
                 return NoteFileMatch::NoMatch;
-            const QString path = options.entityFolder + QLatin1Char('/') + c.id + QStringLiteral(".json");
+            if (folder.fd() < 0)
+                return NoteFileMatch::Unreadable;
+            const QByteArray name = c.id.toLatin1() + ".json"; // UUID-shaped: plain ASCII
             if (previous) {
                 const auto known = previous->ruledOut.constFind(c.id);
                 struct stat info;
-                if (known != previous->ruledOut.constEnd()
-                    && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
-                    && stampOf(info) == *known) {
+                if (known != previous->ruledOut.constEnd() && ::fstatat(folder.fd(), name.constData(), &info, 0) == 0
+                    && S_ISREG(info.st_mode) && stampOf(info) == *known) {
                     ruledOut[size_t(i)] = 1;
                     stamps[size_t(i)] = *known;
                     return NoteFileMatch::NoMatch;
                 }
             }
             NoteFileStamp stamp;
-            const NoteFileMatch result = reader.test(path, options.entityFolder, &stamp);
+            const QString path = options.entityFolder + QLatin1Char('/') + c.id + QStringLiteral(".json");
+            const NoteFileMatch result = reader.test(folder.fd(), name.constData(), path, options.entityFolder, &stamp);
             filesRead.fetch_add(1, std::memory_order_relaxed);
             // A read cut short by the cancel proves nothing.
             if (result == NoteFileMatch::NoMatch && stamp.size >= 0 && !(cancel && cancel->load())) {
