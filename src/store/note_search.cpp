@@ -84,8 +84,10 @@ QString textOf(const QJsonValue &v)
     return v.toVariant().toString();
 }
 
-// Reads up to `size` bytes; fewer only at the end of the file. -1 on a read error.
-qsizetype readFull(int fd, char *data, qsizetype size)
+// Reads up to `size` bytes; fewer only at the end of the file. -1 on a read error. With
+// `knownSize` >= 0, a short read that brings the count to it is taken as the end, which saves
+// asking again (the file was that long when it was opened).
+qsizetype readFull(int fd, char *data, qsizetype size, qsizetype knownSize = -1)
 {
     qsizetype done = 0;
     while (done < size) {
@@ -98,6 +100,8 @@ qsizetype readFull(int fd, char *data, qsizetype size)
         if (n == 0)
             break;
         done += n;
+        if (knownSize >= 0 && done >= knownSize && done < size)
+            break;
     }
     return done;
 }
@@ -176,7 +180,8 @@ public:
         qsizetype kept = 0;
         bool firstWindow = true;
         for (;;) {
-            const qsizetype got = readFull(fd, buffer + kept, window - kept);
+            const qsizetype got =
+                readFull(fd, buffer + kept, window - kept, firstWindow ? qsizetype(info.st_size) : -1);
             if (got < 0)
                 return NoteFileMatch::Unreadable;
             const qsizetype size = kept + got;
