@@ -236,6 +236,15 @@ qint64 residentField(const char *field)
     return 0;
 }
 
+// The one-minute load average of the machine: search and stall figures are read against it.
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
 void resetPeakResident()
 {
     ::malloc_trim(0); // give back what earlier runs freed, so it is not reused unseen
@@ -397,6 +406,7 @@ void searchVsGrep(benchmark::State &state, bool cold)
     state.counters["ui_stall_ms"] = worstStall;
     state.counters["start_ms"] = worstStart;
     state.counters["peak_added_MiB"] = worstPeak;
+    state.counters["load"] = loadAverage();
 }
 
 void BM_SearchVsGrepCold(benchmark::State &state)
@@ -477,6 +487,7 @@ void BM_TypingWarm(benchmark::State &state)
     state.counters["burst_rows_ok"] = burstRowsRight ? 1 : 0;
     state.counters["ui_stall_ms"] = worstStall;
     state.counters["peak_added_MiB"] = worstPeak;
+    state.counters["load"] = loadAverage();
 }
 BENCHMARK(BM_TypingWarm)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -539,6 +550,7 @@ void BM_IdleStall(benchmark::State &state)
         worstStall = qMax(worstStall, stall.stopMs());
     }
     state.counters["ui_stall_ms"] = worstStall;
+    state.counters["load"] = loadAverage();
 }
 BENCHMARK(BM_IdleStall)->Iterations(3)->Unit(benchmark::kMillisecond);
 
