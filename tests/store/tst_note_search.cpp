@@ -626,12 +626,12 @@ void TestNoteSearch::buildRowsFixture()
         f.m.reset();
         return;
     }
-    struct Spec
+    struct NoteText
     {
         QString title, content, tag, flow, mind;
     };
     const QString pad(80, QLatin1Char('.')); // keeps the query out of the summary
-    const QList<Spec> specs{
+    const QList<NoteText> notes{
         {"Animals", pad + "A QUOKKA smiles", "", "", ""},
         {"Chinese", pad + "整理数据", "", "", ""},
         {"Street", pad + "Hauptstraße 5", "", "", ""},
@@ -647,7 +647,7 @@ void TestNoteSearch::buildRowsFixture()
         {"Mind", pad + "plain", "", "", R"({"components":[],"links":[]})"},
         {"Loaded", pad + "quokka loaded", "", "", ""},
     };
-    for (const Spec &s : specs) {
+    for (const NoteText &s : notes) {
         f.add(s.title);
         const std::shared_ptr<Entity> e = f.note(s.title);
         Entity::Update u;
