@@ -11,6 +11,7 @@
 #include "document_editor/text_run_style.h"
 
 #include <QGraphicsObject>
+#include <QHash>
 #include <QMarginsF>
 #include <functional>
 #include <memory>
@@ -65,6 +66,12 @@ public:
     void setScrollController(ScrollController* controller);
     ScrollController* scrollController() const { return m_scroll; }
     void setTapCallback(TapCallback callback);
+    const TapCallback& tapCallback() const { return m_tapCallback; }
+    const SelectionStyle& selectionStyle() const { return m_selectionStyle; }
+    // The touch tool bar's actions ("onCutPressed", "onCopyPressed", "onPastePressed",
+    // "onSelectAllPressed"), for the touch gesture modes.
+    void setClipboardActions(QHash<QString, std::function<void()>> actions) { m_clipboardActions = std::move(actions); }
+    const QHash<QString, std::function<void()>>& clipboardActions() const { return m_clipboardActions; }
     void setAddCallback(std::function<void()> callback);
     // The part of the page that is shown, in this item's coordinates (only views near it are in
     // the scene).
@@ -120,6 +127,7 @@ private:
     DocumentInputSource m_inputSource = DocumentInputSource::platform;
     ScrollController* m_scroll = nullptr;
     TapCallback m_tapCallback;
+    QHash<QString, std::function<void()>> m_clipboardActions;
     TextStyleBuilder m_textStyleBuilder;
     SelectionStyle m_selectionStyle;
     double m_width = 800;
