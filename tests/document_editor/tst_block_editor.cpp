@@ -4,6 +4,7 @@
 
 #include "editor_fixture.h"
 
+#include "document_editor/auto_scroller.h"
 #include "document_editor/document_ime_serializer.h"
 #include "document_editor/document_mouse_interactor.h"
 #include "document_editor/ime_edit_description.h"
@@ -46,6 +47,7 @@ private slots:
     void pasteNormalization_data();
     void pasteNormalization();
     void tapSequences();
+    void autoScroller();
 
     void clickAndType();
     void typeOverSelection();
@@ -192,6 +194,31 @@ void TestBlockEditor::tapSequences()
     QTest::qWait(TapSequenceGestureRecognizer::doubleTapTimeoutMs + 80);
     click({10, 10}, 400);
     QCOMPARE(calls, QStringList({"down", "up", "down", "up"}));
+}
+
+void TestBlockEditor::autoScroller()
+{
+    struct Fake : ScrollController {
+        double position = 50;
+        double offset() const override { return position; }
+        double maxScrollExtent() const override { return 100; }
+        double viewportHeight() const override { return 300; }
+        void jumpTo(double offset) override { position = offset; }
+    } scroll;
+    AutoScroller scroller;
+    scroller.tick(); // nothing attached: a warning, no move
+    scroller.attach(&scroll);
+    scroller.startScrollingDown(0.5);
+    scroller.tick();
+    QCOMPARE(scroll.position, 52.5);
+    scroller.stopScrollingDown();
+    QVERIFY(!scroller.isScrollingDown());
+    scroller.startScrollingUp(1.0);
+    for (int i = 0; i < 20; ++i)
+        scroller.tick();
+    QCOMPARE(scroll.position, 0.0); // stops at the top
+    scroller.stopScrolling();
+    QCOMPARE(AxisOffset({54, 54}).toString(), QStringLiteral("[AxisOffset] - leading: 54, trailing: 54"));
 }
 
 void TestBlockEditor::clickAndType()
