@@ -410,7 +410,8 @@ void TestMarkdownDialect::blockLengthLimit()
 
 void TestMarkdownDialect::failedBlockKeepsItsText()
 {
-    const QString block = QStringLiteral("[1|1]see [a](http://[x) **b**");
+    // Two different links over one character cannot be built.
+    const QString block = QStringLiteral("[1|1]see [<http://a> <http://b>](c) **b**");
     const Nodes nodes = deserializeMarkdownToDocument(block, false);
     QCOMPARE(nodes.size(), 1);
     const auto paragraph = nodeAs<ParagraphNode>(nodes.first());

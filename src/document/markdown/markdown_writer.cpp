@@ -13,7 +13,6 @@
 #include "document/paragraph_node.h"
 #include "document/table_node.h"
 
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -65,17 +64,25 @@ struct CharStyle {
     }
 };
 
-QString linkAddress(const QUrl& url)
+// A link address as the reader takes it back exactly: "(", ")" and "\\" behind a backslash, a
+// first "<" too (it would start the bracketed form). White space that would end the address
+// (space, line ends, form feed), and white space at its start, is percent-encoded.
+void appendLinkAddress(QString& out, const QString& address)
 {
-    QString address = url.toString(QUrl::FullyEncoded);
-    QString out;
-    out.reserve(address.size());
-    for (QChar c : address) {
-        if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('\\'))
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        const char16_t u = c.unicode();
+        if (u == '(' || u == ')' || u == '\\' || (i == 0 && u == '<')) {
             out += QLatin1Char('\\');
-        out += c;
+            out += c;
+        } else if (u == ' ' || u == '\n' || u == '\r' || u == 0x0c || (i == 0 && u >= 9 && u <= 13)) {
+            out += QLatin1Char('%');
+            out += QLatin1Char("0123456789ABCDEF"[u >> 4]);
+            out += QLatin1Char("0123456789ABCDEF"[u & 15]);
+        } else {
+            out += c;
+        }
     }
-    return out;
 }
 
 // The character of the plain text that the block level would read as a block marker when it
@@ -170,7 +177,7 @@ bool hasStyle(const CharStyle& style, int kind, int link)
 // end are closed (with those above them) and the new ones opened, the longest-lasting first so
 // that it encloses the others. Records each style's emitted runs as character ranges.
 void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>& styles,
-                const std::vector<QUrl>& links, qsizetype blockMarker,
+                const std::vector<QString>& links, qsizetype blockMarker,
                 std::vector<std::pair<qsizetype, qsizetype>>* runs)
 {
     const qsizetype n = text.size();
@@ -186,7 +193,9 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
             open.pop_back();
             runs[top.kind].push_back({top.from, at});
             if (top.kind == Link) {
-                out += QLatin1String("](") + linkAddress(links[size_t(openLink)]) + QLatin1Char(')');
+                out += QLatin1String("](");
+                appendLinkAddress(out, links[size_t(openLink)]);
+                out += QLatin1Char(')');
                 openLink = -1;
             } else {
                 out += kMarkers[size_t(top.kind)];
@@ -244,7 +253,7 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
     const qsizetype blockMarker = blockMarkerIndex(text);
 
     std::vector<CharStyle> styles(static_cast<size_t>(n), CharStyle{});
-    std::vector<QUrl> links;
+    std::vector<QString> links;
     bool anyStyle = false;
     // Without markers every character is plain: no segments to collapse.
     if (!attributed.spans().isEmpty()) {
@@ -256,8 +265,8 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
                     const int kind = styleOf(attribution);
                     if (kind == Link) {
                         if (style.link < 0) {
-                            if (links.empty() || links.back() != attribution.url())
-                                links.push_back(attribution.url());
+                            if (links.empty() || links.back() != attribution.address())
+                                links.push_back(attribution.address());
                             style.link = int(links.size()) - 1;
                         }
                     } else if (kind > 0) {
