@@ -37,6 +37,9 @@ int styleIndex(char16_t c)
     return -1;
 }
 
+// How many characters a link destination is read directly before the tables take over.
+constexpr qsizetype kDirectLinkBudget = 256;
+
 bool isLinkSpace(QChar c)
 {
     const char16_t u = c.unicode();
@@ -428,6 +431,175 @@ private:
 
     const QString& m_s;
     const InlineScanTables& m_t;
+};
+
+// The same grammar read directly, character by character, within a budget of characters: the
+// usual link is read this way without building the tables. Gives up (`exhausted`) once the
+// budget is spent, and the tables then answer.
+class DirectLinkScanner {
+public:
+    DirectLinkScanner(const QString& s, qsizetype pos, qsizetype budget)
+        : m_s(s), m_pos(pos), m_limit(std::min<qsizetype>(s.size(), pos + budget))
+    {
+    }
+
+    bool exhausted() const { return m_exhausted; }
+
+    std::optional<InlineLink> parseInlineLink()
+    {
+        skipWhitespace();
+        if (done())
+            return std::nullopt;
+        if (ch() == QLatin1Char('<'))
+            return parseBracketed();
+        return parseBare();
+    }
+
+private:
+    // The end of the source, or the end of the budget (then `exhausted`).
+    bool done()
+    {
+        if (m_pos < m_limit)
+            return false;
+        if (m_pos < m_s.size())
+            m_exhausted = true;
+        return true;
+    }
+    QChar ch() const { return m_s.at(m_pos); }
+    void skipWhitespace()
+    {
+        while (!done() && isLinkSpace(ch()))
+            ++m_pos;
+    }
+
+    std::optional<InlineLink> parseBracketed()
+    {
+        ++m_pos; // '<'
+        if (done())
+            return std::nullopt;
+        QString buffer;
+        while (true) {
+            const QChar c = ch();
+            if (c == QLatin1Char('\\')) {
+                ++m_pos;
+                if (done())
+                    return std::nullopt;
+                const QChar next = ch();
+                if (next != QLatin1Char('\\') && next != QLatin1Char('>'))
+                    buffer += c;
+                buffer += next;
+            } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0c)) {
+                return std::nullopt;
+            } else if (c == QLatin1Char(' ')) {
+                buffer += QLatin1String("%20");
+            } else if (c == QLatin1Char('>')) {
+                break;
+            } else {
+                buffer += c;
+            }
+            ++m_pos;
+            if (done())
+                return std::nullopt;
+        }
+        ++m_pos; // '>'
+        if (done())
+            return std::nullopt;
+        const char16_t c = ch().unicode();
+        if (isDestinationStop(c)) {
+            const auto title = parseTitle();
+            if (!title && (done() || ch() != QLatin1Char(')')))
+                return std::nullopt;
+            return InlineLink{buffer, title.value_or(QString()), m_pos + 1};
+        }
+        if (c == ')')
+            return InlineLink{buffer, QString(), m_pos + 1};
+        return std::nullopt;
+    }
+
+    std::optional<InlineLink> parseBare()
+    {
+        int parenCount = 1;
+        QString buffer;
+        while (true) {
+            const QChar c = ch();
+            const char16_t u = c.unicode();
+            if (u == '\\') {
+                ++m_pos;
+                if (done())
+                    return std::nullopt;
+                const QChar next = ch();
+                if (next != QLatin1Char('\\') && next != QLatin1Char('(') && next != QLatin1Char(')'))
+                    buffer += c;
+                buffer += next;
+            } else if (isDestinationStop(u)) {
+                const auto title = parseTitle();
+                if (!title && (done() || ch() != QLatin1Char(')')))
+                    return std::nullopt;
+                --parenCount;
+                if (parenCount == 0)
+                    return InlineLink{buffer, title.value_or(QString()), m_pos + 1};
+            } else if (u == '(') {
+                ++parenCount;
+                buffer += c;
+            } else if (u == ')') {
+                --parenCount;
+                if (parenCount == 0)
+                    return InlineLink{buffer, QString(), m_pos + 1};
+                buffer += c;
+            } else {
+                buffer += c;
+            }
+            ++m_pos;
+            if (done())
+                return std::nullopt;
+        }
+    }
+
+    std::optional<QString> parseTitle()
+    {
+        skipWhitespace();
+        if (done())
+            return std::nullopt;
+        const QChar open = ch();
+        if (open != QLatin1Char('\'') && open != QLatin1Char('"') && open != QLatin1Char('('))
+            return std::nullopt;
+        const QChar close = open == QLatin1Char('(') ? QChar(u')') : open;
+        ++m_pos;
+        if (done())
+            return std::nullopt;
+        QString buffer;
+        while (true) {
+            const QChar c = ch();
+            if (c == QLatin1Char('\\')) {
+                ++m_pos;
+                if (done())
+                    return std::nullopt;
+                const QChar next = ch();
+                if (next != QLatin1Char('\\') && next != close)
+                    buffer += c;
+                buffer += next;
+            } else if (c == close) {
+                break;
+            } else {
+                buffer += c;
+            }
+            ++m_pos;
+            if (done())
+                return std::nullopt;
+        }
+        ++m_pos;
+        if (done())
+            return std::nullopt;
+        skipWhitespace();
+        if (done() || ch() != QLatin1Char(')'))
+            return std::nullopt;
+        return buffer;
+    }
+
+    const QString& m_s;
+    qsizetype m_pos;
+    qsizetype m_limit;
+    bool m_exhausted = false;
 };
 
 // At "[": reads the reference label up to the next unescaped "]".
@@ -1074,9 +1246,14 @@ void InlineParser::linkOrImage()
     auto labelText = [&] { return s.mid(bracket.endIndex, m_pos - bracket.endIndex); };
     const qsizetype after = m_pos + 1;
     if (after < s.size() && s.at(after) == QLatin1Char('(')) {
-        if (!m_tables)
-            m_tables = std::make_unique<InlineScanTables>(s);
-        link = LinkScanner(s, *m_tables).parseInlineLink(after + 1);
+        // Read directly while that stays short; past that, through the tables (built once).
+        DirectLinkScanner direct(s, after + 1, kDirectLinkBudget);
+        link = direct.parseInlineLink();
+        if (direct.exhausted()) {
+            if (!m_tables)
+                m_tables = std::make_unique<InlineScanTables>(s);
+            link = LinkScanner(s, *m_tables).parseInlineLink(after + 1);
+        }
         if (!link && !references.isEmpty())
             link = lookup(labelText(), after);
     } else if (after < s.size() && s.at(after) == QLatin1Char('[')) {
