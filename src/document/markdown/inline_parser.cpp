@@ -374,8 +374,12 @@ private:
         const qsizetype close = m_t.nextAngleEnd(pos + 1);
         if (close < 0 || m_s.at(close) != QLatin1Char('>'))
             return std::nullopt;
-        QString destination;
-        appendUnescaped(destination, m_s, pos + 1, close, QLatin1String("\\>"), true);
+        // Built only once the link is found: a failing attempt costs no time of its length.
+        auto destination = [&] {
+            QString out;
+            appendUnescaped(out, m_s, pos + 1, close, QLatin1String("\\>"), true);
+            return out;
+        };
         const qsizetype after = close + 1;
         if (after >= m_t.n)
             return std::nullopt;
@@ -384,10 +388,10 @@ private:
             const auto title = titleThenParen(after);
             if (!title)
                 return std::nullopt;
-            return InlineLink{destination, titleText(*title), title->paren + 1};
+            return InlineLink{destination(), titleText(*title), title->paren + 1};
         }
         if (c == ')')
-            return InlineLink{destination, QString(), after + 1};
+            return InlineLink{destination(), QString(), after + 1};
         return std::nullopt;
     }
 
@@ -472,82 +476,84 @@ private:
             ++m_pos;
     }
 
+    // The texts are built only once a link is found: an attempt that fails allocates nothing.
     std::optional<InlineLink> parseBracketed()
     {
         ++m_pos; // '<'
         if (done())
             return std::nullopt;
-        QString buffer;
+        const qsizetype start = m_pos;
         while (true) {
             const QChar c = ch();
             if (c == QLatin1Char('\\')) {
                 ++m_pos;
                 if (done())
                     return std::nullopt;
-                const QChar next = ch();
-                if (next != QLatin1Char('\\') && next != QLatin1Char('>'))
-                    buffer += c;
-                buffer += next;
             } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0c)) {
                 return std::nullopt;
-            } else if (c == QLatin1Char(' ')) {
-                buffer += QLatin1String("%20");
             } else if (c == QLatin1Char('>')) {
                 break;
-            } else {
-                buffer += c;
             }
             ++m_pos;
             if (done())
                 return std::nullopt;
         }
+        const qsizetype close = m_pos;
         ++m_pos; // '>'
         if (done())
             return std::nullopt;
+        auto destination = [&] {
+            QString out;
+            appendUnescaped(out, m_s, start, close, QLatin1String("\\>"), true);
+            return out;
+        };
         const char16_t c = ch().unicode();
         if (isDestinationStop(c)) {
             const auto title = parseTitle();
             if (!title && (done() || ch() != QLatin1Char(')')))
                 return std::nullopt;
-            return InlineLink{buffer, title.value_or(QString()), m_pos + 1};
+            return InlineLink{destination(), titleText(title), m_pos + 1};
         }
         if (c == ')')
-            return InlineLink{buffer, QString(), m_pos + 1};
+            return InlineLink{destination(), QString(), m_pos + 1};
         return std::nullopt;
     }
 
     std::optional<InlineLink> parseBare()
     {
         int parenCount = 1;
-        QString buffer;
+        // The destination's stretches: a title met on the way is left out of it.
+        std::vector<std::pair<qsizetype, qsizetype>> segments;
+        qsizetype segmentStart = m_pos;
+        auto destination = [&](qsizetype end) {
+            segments.push_back({segmentStart, end});
+            QString out;
+            for (const auto& [from, to] : segments)
+                appendUnescaped(out, m_s, from, to, QLatin1String("\\()"), false);
+            return out;
+        };
         while (true) {
-            const QChar c = ch();
-            const char16_t u = c.unicode();
+            const char16_t u = ch().unicode();
             if (u == '\\') {
                 ++m_pos;
                 if (done())
                     return std::nullopt;
-                const QChar next = ch();
-                if (next != QLatin1Char('\\') && next != QLatin1Char('(') && next != QLatin1Char(')'))
-                    buffer += c;
-                buffer += next;
             } else if (isDestinationStop(u)) {
+                const qsizetype stop = m_pos;
                 const auto title = parseTitle();
                 if (!title && (done() || ch() != QLatin1Char(')')))
                     return std::nullopt;
                 --parenCount;
                 if (parenCount == 0)
-                    return InlineLink{buffer, title.value_or(QString()), m_pos + 1};
+                    return InlineLink{destination(stop), titleText(title), m_pos + 1};
+                segments.push_back({segmentStart, stop});
+                segmentStart = m_pos + 1;
             } else if (u == '(') {
                 ++parenCount;
-                buffer += c;
             } else if (u == ')') {
                 --parenCount;
                 if (parenCount == 0)
-                    return InlineLink{buffer, QString(), m_pos + 1};
-                buffer += c;
-            } else {
-                buffer += c;
+                    return InlineLink{destination(m_pos), QString(), m_pos + 1};
             }
             ++m_pos;
             if (done())
@@ -555,7 +561,20 @@ private:
         }
     }
 
-    std::optional<QString> parseTitle()
+    // The title's opening and closing marks.
+    using TitleSpan = std::pair<qsizetype, qsizetype>;
+
+    QString titleText(const std::optional<TitleSpan>& title) const
+    {
+        QString out;
+        if (!title)
+            return out;
+        const char keptChars[3] = {'\\', char(m_s.at(title->second).unicode()), 0};
+        appendUnescaped(out, m_s, title->first + 1, title->second, QLatin1String(keptChars), false);
+        return out;
+    }
+
+    std::optional<TitleSpan> parseTitle()
     {
         skipWhitespace();
         if (done())
@@ -563,37 +582,32 @@ private:
         const QChar open = ch();
         if (open != QLatin1Char('\'') && open != QLatin1Char('"') && open != QLatin1Char('('))
             return std::nullopt;
+        const qsizetype openAt = m_pos;
         const QChar close = open == QLatin1Char('(') ? QChar(u')') : open;
         ++m_pos;
         if (done())
             return std::nullopt;
-        QString buffer;
         while (true) {
             const QChar c = ch();
             if (c == QLatin1Char('\\')) {
                 ++m_pos;
                 if (done())
                     return std::nullopt;
-                const QChar next = ch();
-                if (next != QLatin1Char('\\') && next != close)
-                    buffer += c;
-                buffer += next;
             } else if (c == close) {
                 break;
-            } else {
-                buffer += c;
             }
             ++m_pos;
             if (done())
                 return std::nullopt;
         }
+        const qsizetype closeAt = m_pos;
         ++m_pos;
         if (done())
             return std::nullopt;
         skipWhitespace();
         if (done() || ch() != QLatin1Char(')'))
             return std::nullopt;
-        return buffer;
+        return TitleSpan{openAt, closeAt};
     }
 
     const QString& m_s;
