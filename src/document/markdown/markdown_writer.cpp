@@ -347,6 +347,17 @@ void appendTextBlock(QString& buffer, const TextNode& node)
     buffer.truncate(end);
 }
 
+// A block written as it stands (kept as read, or a disable-Markdown paragraph). A final line end
+// would join the separator and start the next block with it, so it is left out, as for text
+// blocks: the text then reads back the same from the first save on.
+void appendVerbatim(QString& buffer, const QString& block)
+{
+    qsizetype end = block.size();
+    while (end > 0 && block.at(end - 1) == QLatin1Char('\n'))
+        --end;
+    buffer += QStringView(block).left(end);
+}
+
 // A blank line always ends a block, so a code or formula block keeps its blank lines as lines
 // holding one space: the block stays whole (the reader would otherwise cut it there and read
 // the rest as Markdown).
@@ -451,7 +462,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         const auto source = metadata.constFind(markdownSourceKey);
         if (source != metadata.constEnd()
             && metadata.value(markdownShownKey).toString() == textNode->plainText()) {
-            buffer += source->toString();
+            appendVerbatim(buffer, source->toString());
             buffer += separator;
             return;
         }
@@ -474,7 +485,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
             buffer += withoutBlankLines(QLatin1String("```\n") + paragraph->plainText()
                                         + QLatin1String("\n```"));
         } else if (paragraph->plainText().startsWith(QLatin1String("[-]"))) {
-            buffer += paragraph->plainText();
+            appendVerbatim(buffer, paragraph->plainText());
         } else {
             appendTextBlock(buffer, *paragraph);
         }
