@@ -1,7 +1,8 @@
 // libFuzzer target: any note text must read, write and read again without a crash, a sanitizer
 // report or a hang, the second write must equal the first, and no input may take more than a
-// second (every path is linear in the text, so a slow input shows a quadratic one). The work runs
-// on a thread with a 512 KiB stack, as on a worker, so deep recursion shows as a crash.
+// second of processor time (every path is linear in the text, so a slow input shows a quadratic
+// one). The work runs on a thread with a 512 KiB stack, as on a worker, so deep recursion shows
+// as a crash.
 //
 // Input: UTF-8 text; an input whose first byte is 0x01 is the rest read as UTF-16 code units
 // (little-endian), so lone surrogates can be reached too.
@@ -14,7 +15,7 @@
 
 #include <pthread.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,9 +57,25 @@ void checkFixedPoint(const QString& text)
     }
 }
 
-void* runOnWorker(void* text)
+struct Work {
+    QString text;
+    long long cpuMilliseconds = 0;
+};
+
+long long threadCpuMilliseconds()
 {
-    checkFixedPoint(*static_cast<const QString*>(text));
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Measured as the worker's own processor time, so a busy machine does not make an input slow.
+void* runOnWorker(void* argument)
+{
+    auto* work = static_cast<Work*>(argument);
+    const long long started = threadCpuMilliseconds();
+    checkFixedPoint(work->text);
+    work->cpuMilliseconds = threadCpuMilliseconds() - started;
     return nullptr;
 }
 
@@ -66,22 +83,19 @@ void* runOnWorker(void* text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto started = std::chrono::steady_clock::now();
-    QString text = decode(data, size);
+    Work work{decode(data, size)};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, 512 * 1024);
     pthread_t worker;
-    if (pthread_create(&worker, &attributes, &runOnWorker, &text) != 0) {
+    if (pthread_create(&worker, &attributes, &runOnWorker, &work) != 0) {
         std::fprintf(stderr, "cannot start the worker thread\n");
         std::abort();
     }
     pthread_join(worker, nullptr);
     pthread_attr_destroy(&attributes);
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    if (elapsed.count() > 1000) {
-        std::fprintf(stderr, "slow input: %lld ms for %zu bytes\n", static_cast<long long>(elapsed.count()), size);
+    if (work.cpuMilliseconds > 1000) {
+        std::fprintf(stderr, "slow input: %lld ms for %zu bytes\n", work.cpuMilliseconds, size);
         std::abort();
     }
     return 0;
