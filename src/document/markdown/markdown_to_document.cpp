@@ -294,15 +294,64 @@ AttributedText InlineMarkdownToDocument::text() const
                      [](const Range& a, const Range& b) { return a.start < b.start; });
     std::vector<Range> merged;
     merged.reserve(ranges.size());
-    QHash<Attribution, size_t> latest;
+    // The latest span of each named style, by its id; of links, looked up by address (few).
+    std::vector<std::pair<const QString*, size_t>> latestNamed;
+    std::vector<size_t> links;
+    QHash<QString, size_t> linksByAddress; // once there are many
+    auto latestOf = [&](const Attribution& attribution) -> std::optional<size_t> {
+        if (!attribution.isLink()) {
+            for (const auto& [id, index] : latestNamed) {
+                if (*id == attribution.id())
+                    return index;
+            }
+            return std::nullopt;
+        }
+        if (!linksByAddress.isEmpty()) {
+            const auto it = linksByAddress.constFind(attribution.address());
+            return it == linksByAddress.constEnd() ? std::nullopt : std::optional<size_t>(*it);
+        }
+        for (auto it = links.rbegin(); it != links.rend(); ++it) {
+            if (merged[*it].attribution.address() == attribution.address())
+                return *it;
+        }
+        return std::nullopt;
+    };
+    auto setLatest = [&](const Attribution& attribution, size_t index) {
+        if (!attribution.isLink()) {
+            for (auto& entry : latestNamed) {
+                if (*entry.first == attribution.id()) {
+                    entry.second = index;
+                    return;
+                }
+            }
+            latestNamed.push_back({&merged[index].attribution.id(), index});
+            return;
+        }
+        // Each address enters once: a later span of it is found and joined, or replaces it.
+        if (!linksByAddress.isEmpty()) {
+            linksByAddress.insert(attribution.address(), index);
+            return;
+        }
+        for (size_t& link : links) {
+            if (merged[link].attribution.address() == attribution.address()) {
+                link = index;
+                return;
+            }
+        }
+        links.push_back(index);
+        if (links.size() > 32) {
+            for (size_t link : links)
+                linksByAddress.insert(merged[link].attribution.address(), link);
+        }
+    };
     for (const Range& range : ranges) {
-        const auto it = latest.constFind(range.attribution);
-        if (it != latest.constEnd() && range.start <= merged[*it].end + 1) {
-            merged[*it].end = std::max(merged[*it].end, range.end);
+        const std::optional<size_t> latest = latestOf(range.attribution);
+        if (latest && range.start <= merged[*latest].end + 1) {
+            merged[*latest].end = std::max(merged[*latest].end, range.end);
             continue;
         }
-        latest.insert(range.attribution, merged.size());
         merged.push_back(range);
+        setLatest(range.attribution, merged.size() - 1);
     }
     // Only links can conflict: two different addresses over one character. Spans of one
     // address never overlap after the merge, so any overlap of two links is a conflict.

@@ -11,6 +11,7 @@
 #include "document/markdown/markdown_text.h"
 #include "document/multi_attribution_span.h"
 #include "document/paragraph_node.h"
+#include "document/span_marker.h"
 #include "document/table_node.h"
 
 
@@ -242,6 +243,66 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
     closeFrom(0, n);
 }
 
+// The styles of each character from the text's markers: each attribution's start marker pairs
+// with its next end marker. A link gets the index of its address, a new one whenever the address
+// differs from the one before (in offset order). Returns false when the markers do not pair.
+bool stylesFromMarkers(const QList<SpanMarker>& markers, qsizetype n, std::vector<CharStyle>& styles,
+                       std::vector<QString>& links, bool& anyStyle)
+{
+    struct Open {
+        const Attribution* attribution;
+        int offset;
+    };
+    struct LinkRange {
+        int start;
+        int end;
+        const QString* address;
+    };
+    std::vector<Open> open;
+    std::vector<LinkRange> linkRanges;
+    const int last = int(n) - 1;
+    for (const SpanMarker& marker : markers) {
+        if (marker.isStart()) {
+            open.push_back({&marker.attribution(), marker.offset()});
+            continue;
+        }
+        auto it = open.rbegin();
+        while (it != open.rend() && !(*it->attribution == marker.attribution()))
+            ++it;
+        if (it == open.rend())
+            return false;
+        const Attribution& attribution = *it->attribution;
+        const int start = std::max(0, it->offset);
+        const int end = std::min(last, marker.offset());
+        open.erase(std::next(it).base());
+        const int kind = styleOf(attribution);
+        if (kind < 0 || start > end)
+            continue;
+        if (kind == Link) {
+            linkRanges.push_back({start, end, &attribution.address()});
+            continue;
+        }
+        for (int i = start; i <= end; ++i)
+            styles[size_t(i)].mask |= 1u << kind;
+        anyStyle = true;
+    }
+    if (!open.empty())
+        return false;
+    std::stable_sort(linkRanges.begin(), linkRanges.end(),
+                     [](const LinkRange& a, const LinkRange& b) { return a.start < b.start; });
+    for (const LinkRange& range : linkRanges) {
+        if (links.empty() || links.back() != *range.address)
+            links.push_back(*range.address);
+        const int index = int(links.size()) - 1;
+        for (int i = range.start; i <= range.end; ++i) {
+            if (styles[size_t(i)].link < 0)
+                styles[size_t(i)].link = index;
+        }
+        anyStyle = true;
+    }
+    return true;
+}
+
 // Appends the written form of `attributed` to `out`, after what `out` already holds.
 void appendInlineForm(QString& out, const AttributedText& attributed)
 {
@@ -252,34 +313,16 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
     const qsizetype base = out.size();
     const qsizetype blockMarker = blockMarkerIndex(text);
 
-    std::vector<CharStyle> styles(static_cast<size_t>(n), CharStyle{});
+    std::vector<CharStyle> styles;
     std::vector<QString> links;
     bool anyStyle = false;
-    // Without markers every character is plain: no segments to collapse.
+    // Without markers every character is plain.
     if (!attributed.spans().isEmpty()) {
-        try {
-            const QList<MultiAttributionSpan> segments = attributed.spans().collapseSpans(int(n));
-            for (const MultiAttributionSpan& segment : segments) {
-                CharStyle style;
-                for (const Attribution& attribution : segment.attributions) {
-                    const int kind = styleOf(attribution);
-                    if (kind == Link) {
-                        if (style.link < 0) {
-                            if (links.empty() || links.back() != attribution.address())
-                                links.push_back(attribution.address());
-                            style.link = int(links.size()) - 1;
-                        }
-                    } else if (kind > 0) {
-                        style.mask |= 1u << kind;
-                    }
-                }
-                    if (style.mask || style.link >= 0)
-                    anyStyle = true;
-                for (int i = std::max(0, segment.start); i <= segment.end && i < n; ++i)
-                    styles[size_t(i)] = style;
-            }
-        } catch (const DocumentException&) {
+        styles.assign(size_t(n), CharStyle{});
+        if (!stylesFromMarkers(attributed.spans().markers(), n, styles, links, anyStyle)) {
+            // Markers that do not pair: the text is written plain.
             styles.assign(size_t(n), CharStyle());
+            links.clear();
             anyStyle = false;
         }
     }
