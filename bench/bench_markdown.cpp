@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <utility>
 #include <vector>
@@ -168,4 +169,17 @@ BENCHMARK(BM_CmarkParseRender)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 
 BENCHMARK(BM_Read)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Freed memory stays with the process (as in the long-running application) instead of going back
+// to the system after every iteration: otherwise large notes time the virtual machine's page
+// faults, for both readers alike, more than the reading.
+int main(int argc, char** argv)
+{
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,21 +6,29 @@
 
 namespace markdown {
 
-BlockText::BlockText(const QString& text) : m_data(text.constData()), m_size(text.size())
-{
-    for (qsizetype i = m_size - 1; i >= 0; --i) {
-        if (isOtherLineEnd(m_data[i])) {
-            m_lastBreak = i;
-            break;
-        }
-    }
-}
+BlockText::BlockText(const QString& text) : m_data(text.constData()), m_size(text.size()) {}
 
 BlockText::BlockText(const BlockText& outer, qsizetype from)
-    : m_data(outer.m_data + from), m_size(outer.m_size - from), m_lastBreak(outer.m_lastBreak - from)
+    : m_data(outer.m_data + from), m_size(outer.m_size - from), m_lastBreak(outer.lastBreak() - from),
+      m_lastBreakKnown(true)
 {
     if (m_lastBreak < 0)
         m_lastBreak = -1;
+}
+
+qsizetype BlockText::lastBreak() const
+{
+    if (!m_lastBreakKnown) {
+        m_lastBreakKnown = true;
+        m_lastBreak = -1;
+        for (qsizetype i = m_size - 1; i >= 0; --i) {
+            if (isOtherLineEnd(m_data[i])) {
+                m_lastBreak = i;
+                break;
+            }
+        }
+    }
+    return m_lastBreak;
 }
 
 namespace {

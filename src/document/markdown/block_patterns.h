@@ -26,13 +26,17 @@ public:
     QStringView view() const { return QStringView(m_data, m_size); }
     QString toString() const { return view().toString(); }
     // Whether "(?:.|\n)*$" matches from `i` on: no "\r", U+2028 or U+2029 there.
-    bool dotsMatchFrom(qsizetype i) const { return i > m_lastBreak; }
+    bool dotsMatchFrom(qsizetype i) const { return i > lastBreak(); }
 
 private:
+    // Index (in this view) of the last "\r", U+2028 or U+2029, -1 when none; found on first use
+    // (most blocks never ask).
+    qsizetype lastBreak() const;
+
     const QChar* m_data = nullptr;
     qsizetype m_size = 0;
-    // Index (in this view) of the last "\r", U+2028 or U+2029; -1 when none.
-    qsizetype m_lastBreak = -1;
+    mutable qsizetype m_lastBreak = -1;
+    mutable bool m_lastBreakKnown = false;
 };
 
 // "\r", U+2028 or U+2029: a line end for JavaScript's "." besides "\n".

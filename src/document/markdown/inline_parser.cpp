@@ -52,18 +52,38 @@ bool isDestinationStop(char16_t u)
     return u == ' ' || u == '\n' || u == '\r' || u == 0x0c;
 }
 
+// ASCII letters and digits (1), space and tab (2).
+constexpr std::array<quint8, 128> kWordClass = [] {
+    std::array<quint8, 128> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = 1;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = 1;
+    table[size_t(' ')] = 2;
+    table[size_t('\t')] = 2;
+    return table;
+}();
+
+inline int wordClass(char16_t u)
+{
+    return u < 128 ? kWordClass[u] : 0;
+}
+
 // "[ \tA-Za-z0-9]*[A-Za-z0-9](?=\s)": passes plain words over in one step.
 qsizetype matchWordRun(const QString& s, qsizetype pos)
 {
     // One pass: the match ends after the run's last letter or digit followed by white space.
+    const char16_t* data = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     qsizetype matchEnd = -1;
     for (qsizetype k = pos; k < n; ++k) {
-        const QChar c = s.at(k);
-        if (isAsciiAlnum(c)) {
-            if (k + 1 < n && isJsSpace(s.at(k + 1)))
+        const int kind = wordClass(data[k]);
+        if (kind == 1) {
+            if (k + 1 < n && (wordClass(data[k + 1]) == 2 || isJsSpace(QChar(data[k + 1]))))
                 matchEnd = k + 1;
-        } else if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
+        } else if (kind != 2) {
             break;
         }
     }

@@ -291,7 +291,7 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
     QList<DocumentNodePtr> nodes;
     nodes.reserve(entries.size());
     bool parsedTopLevelItem = false;
-    QList<std::shared_ptr<ListItemNode>> items;
+    QList<ListItemNode*> items;
     for (const Entry& entry : entries) {
         DocumentNodePtr node;
         try {
@@ -307,7 +307,7 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
                 break;
             case Entry::text:
                 node = makeTextNode(entry.content, document);
-                if (auto item = nodeAs<ListItemNode>(node); item && item->indent() <= 0)
+                if (auto* item = dynamic_cast<ListItemNode*>(node.get()); item && item->indent() <= 0)
                     parsedTopLevelItem = true;
                 break;
             }
@@ -320,8 +320,10 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
             node->setInd(entry.ind);
             node->setWid(entry.wid);
         }
-        if (auto item = nodeAs<ListItemNode>(node))
-            items.append(item);
+        if (entry.kind == Entry::text) {
+            if (auto* item = dynamic_cast<ListItemNode*>(node.get()))
+                items.append(item);
+        }
         nodes.append(node);
     }
 

@@ -334,9 +334,11 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
         // before or close after white space: such characters are written outside the markers
         // (they lose the style, never their text). Emitting can force a style to close and open
         // again where spans cross; repeat until every emitted run is clean.
+        std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
         for (int round = 0; round <= n; ++round) {
             out.truncate(base);
-            std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
+            for (auto& kindRuns : runs)
+                kindRuns.clear();
             emitStyled(out, text, styles, links, blockMarker, runs);
             bool changed = false;
             // Links have no flanking rule; only the marker styles are trimmed.
