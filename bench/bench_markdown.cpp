@@ -174,7 +174,7 @@ BENCHMARK(BM_Write)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Un
 // faults, for both readers alike, more than the reading.
 int main(int argc, char** argv)
 {
-    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -374,6 +374,12 @@ AttributedText InlineMarkdownToDocument::text() const
         markers.append(SpanMarker(range.attribution, range.start, SpanMarkerType::start));
         markers.append(SpanMarker(range.attribution, range.end, SpanMarkerType::end));
     }
+    // In the spans' own order (by offset, starts before ends), so they take the list as it is.
+    std::stable_sort(markers.begin(), markers.end(), [](const SpanMarker& a, const SpanMarker& b) {
+        if (a.offset() != b.offset())
+            return a.offset() < b.offset();
+        return a.isStart() && b.isEnd();
+    });
     return AttributedText(m_text, AttributedSpans(markers));
 }
 
