@@ -603,6 +603,9 @@ void TestMarkdownDialect::hostileBlocks_data()
                                                  << QStringList{"LI ordered indent=0 index=1 \"a" + lone + "\""};
     QTest::newRow("legacy markers with lone surrogate") << "_a_ " + lone << true
                                                         << QStringList{"P \"a " + lone + "\" {tt 0-0}"};
+    // An attachment address with a backslash no longer loses half of them on every save.
+    QTest::newRow("attachment address with backslashes") << "![f]({FILE}/a\\\\\\\\b.png)" << false
+                                                         << QStringList{R"(IMG "f" "{FILE}/a\\b.png")"};
     QTest::newRow("heading with lone surrogate") << "# a" + QString(QChar(0xdc00)) << false
                                                  << QStringList{"P[header1] \"a" + QString(QChar(0xdc00)) + "\""};
 }
@@ -613,8 +616,12 @@ void TestMarkdownDialect::hostileBlocks()
     QFETCH(bool, legacy);
     QFETCH(QStringList, nodes);
     QCOMPARE(describeNodes(deserializeMarkdownToDocument(text, legacy)), nodes);
-    // The editor's first save may normalise; from the second on the text stays as it is.
-    const QString second = saveCycle(saveCycle(text, legacy));
+    // The first save reads back as the same nodes (followed by the empty paragraphs of the
+    // note's end); from the second save on the text stays as it is.
+    const QString first = saveCycle(text, legacy);
+    QCOMPARE(describeNodes(deserializeMarkdownToDocument(prepareNoteTextForReading(first), false)).mid(0, nodes.size()),
+             nodes);
+    const QString second = saveCycle(first);
     QCOMPARE(saveCycle(second), second);
 }
 

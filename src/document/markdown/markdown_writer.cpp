@@ -392,6 +392,24 @@ void appendTextBlock(QString& buffer, const TextNode& node)
     buffer.truncate(end);
 }
 
+// "![alt](address)" of an image or file node, written as it stands except that a backslash in
+// the address is doubled: the reader takes "\\\\" for one, so an address holding one would
+// lose half its backslashes on every save.
+void appendAttachment(QString& buffer, const QString& alt, const QString& address)
+{
+    buffer += QLatin1String("![");
+    buffer += alt;
+    buffer += QLatin1String("](");
+    if (address.contains(QLatin1Char('\\'))) {
+        QString doubled = address;
+        doubled.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        buffer += doubled;
+    } else {
+        buffer += address;
+    }
+    buffer += QLatin1Char(')');
+}
+
 // A block written as it stands (kept as read, or a disable-Markdown paragraph). A final line end
 // would join the separator and start the next block with it, so it is left out, as for text
 // blocks: the text then reads back the same from the first save on.
@@ -579,14 +597,12 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         return;
     }
     if (const auto* image = dynamic_cast<const ImageNode*>(&node)) {
-        buffer += QLatin1String("![") + image->altText() + QLatin1String("](") + image->imageUrl()
-            + QLatin1Char(')');
+        appendAttachment(buffer, image->altText(), image->imageUrl());
         buffer += separator;
         return;
     }
     if (const auto* file = dynamic_cast<const FileNode*>(&node)) {
-        buffer += QLatin1String("![") + file->altText() + QLatin1String("](") + file->src()
-            + QLatin1Char(')');
+        appendAttachment(buffer, file->altText(), file->src());
         buffer += separator;
         return;
     }
