@@ -132,7 +132,6 @@ private:
     ForwardCache m_spaceOrGreaterThan;
     qsizetype m_pos = 0;
     qsizetype m_start = 0;
-    qsizetype m_wordRunFailUntil = -1;
     qsizetype m_lineBreakFailUntil = -1;
     qint64 m_nextSeq = 0;
     bool m_done = false;
