@@ -1325,6 +1325,36 @@ InlineResult InlineParser::parseFlat()
     return result;
 }
 
+void InlineParser::parseInto(InlineResult& result)
+{
+    run();
+    result.source = m_source;
+    std::swap(result.pieces, m_pieces);
+    std::swap(result.links, m_links);
+    std::swap(result.images, m_images);
+    result.head = m_head;
+}
+
+void InlineParser::reset(QString source)
+{
+    m_source = std::move(source);
+    m_pieces.clear();
+    m_head = m_tail = -1;
+    m_links.clear();
+    m_images.clear();
+    m_stack.clear();
+    m_brackets.clear();
+    m_inactiveBelow = -1;
+    m_tables.reset();
+    m_greaterThan = ForwardCache();
+    m_spaceOrGreaterThan = ForwardCache();
+    m_pos = 0;
+    m_start = 0;
+    m_lineBreakFailUntil = -1;
+    m_nextSeq = 0;
+    m_done = false;
+}
+
 NodeList InlineParser::parse()
 {
     const InlineResult result = parseFlat();

@@ -86,6 +86,11 @@ public:
     NodeList parse();
     // The parse as flat pieces.
     InlineResult parseFlat();
+    // The same into `result`, whose buffers the parser takes for its next parse (a parser that
+    // is reset and used again allocates nothing once its buffers are large enough).
+    void parseInto(InlineResult& result);
+    // Starts over on another source, keeping the buffers.
+    void reset(QString source);
 
     const QString& source() const { return m_source; }
     qsizetype position() const { return m_pos; }

@@ -45,11 +45,13 @@ public:
 
 private:
     void openElement(const QString& linkTarget, bool isLink);
-    void closeElement(const std::optional<Attribution>& attribution);
+    void closeElement(std::optional<InlineTag> tag);
     void noteImage(const QString& source, const QString& alt);
 
+    // An element's characters: its tag, and for a link the index of its address.
     struct Range {
-        Attribution attribution;
+        InlineTag tag;
+        int link;
         int start;
         int end; // included
     };
@@ -64,6 +66,7 @@ private:
     bool m_hasFile = false;
     QString m_altText;
     QString m_linkTarget;
+    std::vector<QString> m_linkTargets;
 };
 
 // Inline-parses `markdown` (with a fresh parse context) and builds its text.
