@@ -139,9 +139,9 @@ std::shared_ptr<AttributedText> shared(AttributedText text)
     return std::make_shared<AttributedText>(std::move(text));
 }
 
-DocumentNodePtr makeCodeNode(const QString& content)
+DocumentNodePtr makeCodeNode(const QString& content, bool htmlEscaped)
 {
-    const QString restored = htmlUnescape(content);
+    const QString restored = htmlEscaped ? htmlUnescape(content) : content;
     const qsizetype lineEnd = restored.indexOf(QLatin1Char('\n'));
     QString language;
     QString code;
@@ -517,7 +517,7 @@ DocumentNodePtr MarkdownToDocument::makeNode(const BlockElement& element)
                                               element.indentNum, shared(parseInlineMarkdown(element.text)),
                                               element.indexNum);
     case BlockElement::code:
-        return makeCodeNode(element.text);
+        return makeCodeNode(element.text, element.htmlEscaped);
     case BlockElement::latex:
         return makeLatexNode(element.text);
     case BlockElement::rule:

@@ -37,22 +37,28 @@ int styleOf(const Attribution& attribution)
 {
     if (attribution.isLink())
         return Link;
+    // The ids differ in length or first letter; one comparison confirms.
     const QString& id = attribution.id();
-    if (id == Attributions::codeId)
-        return Code;
-    if (id == Attributions::boldId)
-        return Bold;
-    if (id == Attributions::underlineId)
-        return Underline;
-    if (id == Attributions::italicsId)
-        return Italics;
-    if (id == Attributions::strikethroughId)
-        return Strike;
-    if (id == Attributions::labelId)
-        return Label;
-    if (id == Attributions::ttId)
-        return Tt;
-    return -1;
+    const QString* known = nullptr;
+    int kind = -1;
+    switch (id.size()) {
+    case 2: known = &Attributions::ttId; kind = Tt; break;
+    case 4:
+        if (id.at(0) == QLatin1Char('c')) {
+            known = &Attributions::codeId;
+            kind = Code;
+        } else {
+            known = &Attributions::boldId;
+            kind = Bold;
+        }
+        break;
+    case 5: known = &Attributions::labelId; kind = Label; break;
+    case 7: known = &Attributions::italicsId; kind = Italics; break;
+    case 9: known = &Attributions::underlineId; kind = Underline; break;
+    case 13: known = &Attributions::strikethroughId; kind = Strike; break;
+    default: return -1;
+    }
+    return id == *known ? kind : -1;
 }
 
 // A stretch [start, end) of the text whose characters all carry the same styles: a bit per
@@ -147,12 +153,18 @@ void appendEscaped(QString& out, const QString& text, qsizetype from, qsizetype 
             table[size_t(c)] = true;
         return table;
     }();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype runStart = from;
-    for (qsizetype i = from; i < to; ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (i != blockMarker && (u >= 128 || !mayEscape[u]))
-            continue;
+    qsizetype i = from;
+    while (true) {
+        // Up to the next character that may need a backslash, or the block marker.
+        const qsizetype stop = blockMarker >= i && blockMarker < to ? blockMarker : to;
+        while (i < stop && (data[i] >= 128 || !mayEscape[data[i]]))
+            ++i;
+        if (i >= to)
+            break;
+        const char16_t u = data[i];
+        const QChar c(u);
         const bool first = i == from;
         const bool last = i + 1 == to;
         bool escape = false;
@@ -175,6 +187,7 @@ void appendEscaped(QString& out, const QString& text, qsizetype from, qsizetype 
             out += QLatin1Char('\\');
             runStart = i;
         }
+        ++i;
     }
     out += QStringView(text).mid(runStart, to - runStart);
 }
@@ -190,6 +203,7 @@ struct InlineScratch {
     std::vector<std::array<int, StyleCount>> counts;
     std::vector<size_t> next;
     std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
+    std::vector<const Attribution*> others;
 };
 
 bool hasStyle(const Segment& segment, int kind, int link)
@@ -359,14 +373,112 @@ void emitStyled(QString& out, const QString& text, const std::vector<Segment>& s
     closeFrom(0, n);
 }
 
+enum class Sweep { done, unpaired, general };
+
+// The usual case in one pass: every marker within the text and in the list's order, links that
+// do not overlap. Each style then holds from its start marker to its end marker, and the
+// segments come out in order. Gives `general` for anything else.
+Sweep sweepSegments(const QList<SpanMarker>& markers, int n, InlineScratch& scratch, bool& anyStyle)
+{
+    std::vector<Segment>& segments = scratch.segments;
+    std::vector<QString>& links = scratch.links;
+    std::vector<const Attribution*>& others = scratch.others;
+    segments.clear();
+    others.clear();
+    std::array<int, StyleCount> open{};
+    const QString* openLink = nullptr;
+    unsigned mask = 0;
+    int link = -1;
+    int segmentStart = 0;
+    bool styled = false;
+    // The styles change at `at`: the characters before it form a segment of the styles so far.
+    auto changeAt = [&](int at) {
+        if (at <= segmentStart)
+            return;
+        if (!segments.empty() && segments.back().mask == mask && segments.back().link == link)
+            segments.back().end = at;
+        else
+            segments.push_back({segmentStart, at, mask, link});
+        segmentStart = at;
+    };
+    const int last = n - 1;
+    for (const SpanMarker& marker : markers) {
+        const int offset = marker.offset();
+        if (offset < 0 || offset > last)
+            return Sweep::general;
+        const Attribution& attribution = marker.attribution();
+        const int kind = styleOf(attribution);
+        if (marker.isStart()) {
+            if (offset < segmentStart)
+                return Sweep::general;
+            if (kind < 0) {
+                others.push_back(&attribution);
+                continue;
+            }
+            changeAt(offset);
+            styled = true;
+            if (kind == Link) {
+                if (openLink)
+                    return Sweep::general;
+                openLink = &attribution.address();
+                if (links.empty() || links.back() != *openLink)
+                    links.push_back(*openLink);
+                link = int(links.size()) - 1;
+            } else {
+                ++open[size_t(kind)];
+                mask |= 1u << kind;
+            }
+            continue;
+        }
+        if (offset + 1 < segmentStart)
+            return Sweep::general;
+        if (kind < 0) {
+            auto it = others.rbegin();
+            while (it != others.rend() && !(**it == attribution))
+                ++it;
+            if (it == others.rend())
+                return Sweep::unpaired;
+            others.erase(std::next(it).base());
+            continue;
+        }
+        if (kind == Link) {
+            if (!openLink || *openLink != attribution.address())
+                return Sweep::unpaired;
+            changeAt(offset + 1);
+            openLink = nullptr;
+            link = -1;
+            continue;
+        }
+        if (open[size_t(kind)] == 0)
+            return Sweep::unpaired;
+        changeAt(offset + 1);
+        if (--open[size_t(kind)] == 0)
+            mask &= ~(1u << kind);
+    }
+    if (openLink || !others.empty() || std::any_of(open.begin(), open.end(), [](int count) { return count > 0; }))
+        return Sweep::unpaired;
+    changeAt(n);
+    anyStyle = styled;
+    return Sweep::done;
+}
+
 // The segments of the text from its markers: each attribution's start marker pairs with its next
 // end marker. A link gets the index of its address, a new one whenever the address differs from
 // the one before (in offset order); a character covered by several links takes the first.
 // Returns false when the markers do not pair.
 bool segmentsFromMarkers(const QList<SpanMarker>& markers, int n, InlineScratch& scratch, bool& anyStyle)
 {
+    switch (sweepSegments(markers, n, scratch, anyStyle)) {
+    case Sweep::done:
+        return true;
+    case Sweep::unpaired:
+        return false;
+    case Sweep::general:
+        break;
+    }
     std::vector<Segment>& segments = scratch.segments;
     std::vector<QString>& links = scratch.links;
+    links.clear();
     struct Open {
         const Attribution* attribution;
         int offset;
