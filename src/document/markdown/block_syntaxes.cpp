@@ -331,6 +331,23 @@ int indentCount(const QString& line)
 
 std::optional<BlockElement> readBlockElement(const QString& block, Document& document)
 {
+    // Most blocks start with a character that starts no block syntax (every syntax allows only
+    // spaces, tabs or JavaScript white space before its marker): a paragraph.
+    if (!block.isEmpty()) {
+        const QChar first = block.at(0);
+        switch (first.unicode()) {
+        case '`': case '<': case '#': case '-': case '*': case '+': case '>': case '$': case '\\':
+        case '!': case '_': case '[':
+            break;
+        default:
+            if (!isJsSpace(first) && !first.isDigit()) {
+                BlockElement element;
+                element.kind = BlockElement::paragraph;
+                element.text = trimRightJs(block);
+                return element;
+            }
+        }
+    }
     const BlockText text(block);
     const QStringView view = text.view();
     BlockElement element;

@@ -938,23 +938,32 @@ void InlineParser::run()
     const char16_t* data = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     const bool inlineHtml = !m_document.inlineSyntaxes().empty();
-    // The characters at which some syntax may start. Every other character stays pending text:
-    // letters, digits and tabs only ever do (a run of them is plain text whatever follows).
+    // The characters at which some syntax may start (1). Every other character stays pending
+    // text: letters, digits and tabs only ever do (a run of them is plain text whatever follows).
+    // A space (2) only matters before another space (a hard line break) or before a marker
+    // (a lone marker between spaces).
     static constexpr auto special = [] {
-        std::array<bool, 128> table{};
-        for (char c : {']', ' ', '\\', '<', '[', '!', '@', '%', '*', '_', '~', '`', '&'})
-            table[size_t(c)] = true;
+        std::array<quint8, 128> table{};
+        for (char c : {']', '\\', '<', '[', '!', '@', '%', '*', '_', '~', '`', '&'})
+            table[size_t(c)] = 1;
+        table[size_t(' ')] = 2;
         return table;
     }();
+    auto passes = [&](qsizetype i) {
+        const char16_t c = data[i];
+        if (c >= 128 || special[c] == 0)
+            return true;
+        if (special[c] == 1 || i + 1 >= n)
+            return false;
+        const char16_t next = data[i + 1];
+        return next != ' ' && next != '*' && next != '_' && next != '~';
+    };
     while (m_pos < n) {
-        char16_t u = data[m_pos];
-        if (u >= 128 || !special[u]) {
-            do
-                ++m_pos;
-            while (m_pos < n && ((u = data[m_pos]) >= 128 || !special[u]));
-            if (m_pos >= n)
-                break;
-        }
+        while (m_pos < n && passes(m_pos))
+            ++m_pos;
+        if (m_pos >= n)
+            break;
+        const char16_t u = data[m_pos];
         const QChar c(u);
         if (u == ']') {
             writeText();

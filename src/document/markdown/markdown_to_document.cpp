@@ -202,20 +202,20 @@ void InlineMarkdownToDocument::noteImage(const QString& source, const QString& a
     m_altText = alt;
 }
 
-void InlineMarkdownToDocument::openElement(const QString& linkTarget, bool isLink)
+void InlineMarkdownToDocument::openElement(const QString& linkTarget, bool isLink, int at)
 {
     if (isLink)
         m_linkTarget = linkTarget;
-    m_openStarts.push_back(int(m_text.size()));
+    m_openStarts.push_back(at);
 }
 
-void InlineMarkdownToDocument::closeElement(std::optional<InlineTag> tag)
+void InlineMarkdownToDocument::closeElement(std::optional<InlineTag> tag, int at)
 {
     if (m_openStarts.empty())
         return;
     const int start = m_openStarts.back();
     m_openStarts.pop_back();
-    const int end = int(m_text.size()) - 1;
+    const int end = at - 1;
     if (end < start || !tag)
         return;
     int link = -1;
@@ -241,7 +241,7 @@ bool InlineMarkdownToDocument::visitElementBefore(Element& element)
         m_text += raw.startsWith(QLatin1Char('\\')) ? QStringLiteral("\n") : raw;
         return false;
     }
-    openElement(element.attribute(QStringLiteral("href")), tag == QLatin1String("a"));
+    openElement(element.attribute(QStringLiteral("href")), tag == QLatin1String("a"), int(m_text.size()));
     return true;
 }
 
@@ -252,26 +252,40 @@ void InlineMarkdownToDocument::visitText(Text& text)
 
 void InlineMarkdownToDocument::visitElementAfter(Element& element)
 {
-    closeElement(inlineTagOf(element.tag()));
+    closeElement(inlineTagOf(element.tag()), int(m_text.size()));
 }
 
 void InlineMarkdownToDocument::build(const InlineResult& result)
 {
-    const QStringView source(result.source);
+    // The characters are copied straight into the text, which is sized for the whole source up
+    // front: the built text is never longer than its Markdown (every piece is a part of it, and
+    // line breaks keep at most what they stood for).
+    const QChar* source = result.source.constData();
+    qsizetype at = m_text.size();
+    m_text.resize(at + result.source.size());
+    QChar* out = m_text.data();
+    auto put = [&](const QChar* from, qsizetype length) {
+        if (at + length > m_text.size()) {
+            m_text.resize(at + length);
+            out = m_text.data();
+        }
+        std::copy_n(from, length, out + at);
+        at += length;
+    };
     for (qint32 k = result.head; k >= 0; k = result.pieces[size_t(k)].next) {
         const InlinePiece& piece = result.pieces[size_t(k)];
         switch (piece.kind) {
         case InlinePiece::text:
-            m_text += source.mid(piece.start, piece.length);
+            put(source + piece.start, piece.length);
             break;
         case InlinePiece::open:
             if (piece.tag == InlineTag::a)
-                openElement(result.links[size_t(piece.extra)].href, true);
+                openElement(result.links[size_t(piece.extra)].href, true, int(at));
             else
-                openElement(QString(), false);
+                openElement(QString(), false, int(at));
             break;
         case InlinePiece::close:
-            closeElement(piece.tag);
+            closeElement(piece.tag, int(at));
             break;
         case InlinePiece::image: {
             const InlineImageInfo& image = result.images[size_t(piece.extra)];
@@ -280,17 +294,19 @@ void InlineMarkdownToDocument::build(const InlineResult& result)
         }
         case InlinePiece::lineBreak: {
             // As in the visitor: the line end, with the spaces before it.
-            const QStringView raw = source.mid(piece.start, piece.length);
-            if (raw.startsWith(QLatin1Char('\\')))
-                m_text += QLatin1Char('\n');
-            else
-                m_text += raw;
+            if (source[piece.start] == QLatin1Char('\\')) {
+                const QChar lineEnd(u'\n');
+                put(&lineEnd, 1);
+            } else {
+                put(source + piece.start, piece.length);
+            }
             break;
         }
         case InlinePiece::removed:
             break;
         }
     }
+    m_text.truncate(at);
 }
 
 namespace {
@@ -471,8 +487,6 @@ AttributedText parseInlineMarkdown(const QString& markdown, InlineMarkdownToDocu
     parser.parseInto(result);
     InlineMarkdownToDocument local;
     InlineMarkdownToDocument& visitor = builder ? *builder : local;
-    // The built text is never longer than its Markdown (line breaks keep what they stood for).
-    visitor.reserveText(markdown.size());
     visitor.build(result);
     return visitor.text();
 }

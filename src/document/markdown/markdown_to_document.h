@@ -44,8 +44,9 @@ public:
     static bool isImage(const QString& source);
 
 private:
-    void openElement(const QString& linkTarget, bool isLink);
-    void closeElement(std::optional<InlineTag> tag);
+    // An element starts or ends at offset `at` of the text.
+    void openElement(const QString& linkTarget, bool isLink, int at);
+    void closeElement(std::optional<InlineTag> tag, int at);
     void noteImage(const QString& source, const QString& alt);
 
     // An element's characters: its tag, and for a link the index of its address.
