@@ -24,6 +24,10 @@ std::optional<NodePosition> DocumentComponent::getPositionOneLineDown(const Node
 }
 std::optional<NodeSelection> DocumentComponent::getWordSelectionAt(const NodePosition&) const { return std::nullopt; }
 QString DocumentComponent::getContiguousTextAt(const NodePosition&) const { return QString(); }
+std::optional<Qt::CursorShape> DocumentComponent::getDesiredCursorAtOffset(const QPointF&) const
+{
+    return std::nullopt;
+}
 
 DocumentLayout::~DocumentLayout() = default;
 

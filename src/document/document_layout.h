@@ -38,6 +38,8 @@ public:
     virtual std::optional<NodePosition> getPositionOneLineDown(const NodePosition& position) const;
     virtual std::optional<NodeSelection> getWordSelectionAt(const NodePosition& position) const;
     virtual QString getContiguousTextAt(const NodePosition& position) const;
+    // The mouse cursor the component asks for at the point, or none.
+    virtual std::optional<Qt::CursorShape> getDesiredCursorAtOffset(const QPointF& localOffset) const;
 };
 
 // The laid-out page: finds the component of a node and converts between points and positions

@@ -1,0 +1,3 @@
+kavenda_add_bench(NAME bench_document_layout
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_document_layout.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
+  LIBS document_editor)

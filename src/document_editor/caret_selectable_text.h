@@ -1,0 +1,123 @@
+#pragma once
+
+#include "document/styled_text_span.h"
+#include "document/text_node_position.h"
+#include "document_editor/text_caret_factory.h"
+#include "document_editor/text_layout.h"
+#include "document_editor/text_run_style.h"
+#include "document_editor/text_selection_decoration.h"
+
+#include <QGraphicsItem>
+#include <QTextLayout>
+#include <limits>
+
+class BlinkingCaret;
+
+using TextSpan = StyledTextSpan<TextRunStyle>;
+
+// Whether two styled spans show the same text in the same styles.
+[[nodiscard]] bool sameTextSpan(const TextSpan& a, const TextSpan& b);
+// The plain text of a span (its own text, then its children's).
+[[nodiscard]] QString textSpanPlainText(const TextSpan& span);
+
+// Styled text with its selection highlight and a blinking caret, laid out with QTextLayout, and
+// the geometry answers of that layout (the text's own coordinates, origin at its top-left).
+//
+// Lines have a forced height of 1.8 times the root style's font size, with the baseline placed as
+// the font's ascent and descent share that height; mixed sizes inside a line keep the baseline.
+// The layout is kept until the span, alignment, direction or width changes.
+//
+// How it paints: the selection boxes (each line box widened 2 above and below; a selected line
+// break or empty line 5 wide), then the text; the caret is its own child item.
+class CaretSelectableText : public QGraphicsItem {
+public:
+    static constexpr double forcedLineHeight = 1.8;
+    static constexpr double unbounded = std::numeric_limits<double>::infinity();
+
+    explicit CaretSelectableText(QGraphicsItem* parent = nullptr);
+    ~CaretSelectableText() override;
+
+    // Configuration. Each setter does nothing when the value is unchanged.
+    void setTextSpan(const TextSpan& span);
+    void setTextAlignment(Qt::Alignment alignment);
+    void setTextDirection(Qt::LayoutDirection direction);
+    // Start and end below 0 mean no selection; the caret sits at the extent.
+    void setTextSelection(const TextNodeSelection& selection);
+    void setSelectionDecoration(const TextSelectionDecoration& decoration);
+    void setCaretFactory(const TextCaretFactory& factory);
+    void setShowCaret(bool show);
+
+    const TextSpan& textSpan() const { return m_span; }
+    const QString& plainText() const { return m_plainText; }
+    const TextNodeSelection& textSelection() const { return m_selection; }
+    bool showCaret() const { return m_showCaret; }
+    Qt::Alignment textAlignment() const { return m_alignment; }
+    Qt::LayoutDirection textDirection() const { return m_direction; }
+
+    // Lays the text out across the width (lines are aligned over all of it); `unbounded` lays it
+    // out on unwrapped lines as wide as the text. Does nothing when already laid out at the width.
+    void layoutToWidth(double width);
+    bool isLaidOut() const { return m_laidOut; }
+    QSizeF size() const { return m_size; }
+    int lineCount() const;
+    double lineHeight() const { return m_lineHeight; }
+    // Distance from a line's top to its baseline.
+    double baselineOffset() const { return m_baseline; }
+    // The caret item (nullptr while no caret is built: the extent is below 0 or not laid out).
+    BlinkingCaret* caret() const { return m_caret; }
+    // The rectangles the selection layer paints.
+    QList<QRectF> selectionBoxes() const;
+
+    // --- TextLayout ---
+    TextNodePosition getPositionAtOffset(const QPointF& offset) const;
+    QPointF getOffsetAtPosition(const TextNodePosition& position) const;
+    QPointF getOffsetForCaret(const TextNodePosition& position) const;
+    double getHeightForCaret(const TextNodePosition& position) const;
+    double getLineHeightAtPosition(const TextNodePosition& position) const;
+    TextBox getCharacterBox(const TextNodePosition& position) const;
+    TextNodeSelection getWordSelectionAt(const TextNodePosition& position) const;
+    TextNodePosition getPositionAtStartOfLine(const TextNodePosition& position) const;
+    TextNodePosition getPositionAtEndOfLine(const TextNodePosition& position) const;
+    std::optional<TextNodePosition> getPositionOneLineUp(const TextNodePosition& position) const;
+    std::optional<TextNodePosition> getPositionOneLineDown(const TextNodePosition& position) const;
+    TextNodePosition getPositionInFirstLineAtX(double x) const;
+    TextNodePosition getPositionInLastLineAtX(double x) const;
+    bool isTextAtOffset(const QPointF& offset) const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    void invalidateLayout();
+    void doLayout();
+    void updateCaret();
+    QTextLine lineAt(int index) const;
+    // The line a caret at the offset stands on (upstream affinity keeps a soft-wrap boundary on
+    // the earlier line).
+    int lineIndexForPosition(const TextNodePosition& position) const;
+    int lineIndexAtY(double y) const;
+    double lineTop(int index) const { return index * m_lineHeight; }
+    // The end of a line's text without its trailing line break.
+    int lineEndWithoutBreak(const QTextLine& line) const;
+    TextNodePosition positionOnLine(int lineIndex, double x) const;
+    void requireLaidOut(const char* what) const;
+
+    TextSpan m_span;
+    QString m_plainText;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    TextNodeSelection m_selection = TextNodeSelection::collapsed(-1);
+    TextSelectionDecoration m_decoration;
+    TextCaretFactory m_caretFactory;
+    bool m_showCaret = false;
+
+    QTextLayout m_layout;
+    bool m_laidOut = false;
+    bool m_hasRightToLeft = false;
+    double m_width = -1;
+    QSizeF m_size;
+    double m_lineHeight = 28.8;
+    double m_baseline = 0;
+    int m_cachedTextLength = 0;
+    BlinkingCaret* m_caret = nullptr;
+};

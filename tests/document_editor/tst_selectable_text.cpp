@@ -1,0 +1,377 @@
+// Selectable text and caret, the text helpers, and the editor infrastructure.
+
+#include "layout_fixture.h"
+
+#include "document/commands/character_bounds.h"
+#include "document/document_exception.h"
+#include "document/logger.h"
+#include "document_editor/blinking_caret.h"
+#include "document_editor/caret_blink_controller.h"
+#include "document_editor/caret_selectable_text.h"
+#include "document_editor/multi_listenable_builder.h"
+#include "document_editor/paragraph_text.h"
+
+#include <QSignalSpy>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+TextSpan span(const QString& text)
+{
+    TextSpan s;
+    s.text = text;
+    s.style = testTextStyle({});
+    return s;
+}
+
+} // namespace
+
+class TestSelectableText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(loadTestFonts()); }
+
+    void graphemeBounds_data();
+    void graphemeBounds();
+    void paragraphDirection_data();
+    void paragraphDirection();
+    void paragraphRange_data();
+    void paragraphRange();
+
+    void beforeLayoutAnswersDefaults();
+    void emptyTextCaretAtOrigin();
+    void caretAndHitTestAgree();
+    void lineNavigationUsesRealLines();
+    void hitTestNeverSplitsClusters();
+    void characterBoxSkipsBoxlessCharacters();
+    void wordSelection();
+    void selectionBoxes();
+    void fillWidthAlignment();
+
+    void caretBlinks();
+    void caretHiddenWhenNotShown();
+    void multiListenableBuilderMovesSubscriptions();
+    void loggerLine();
+};
+
+void TestSelectableText::graphemeBounds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("start");
+    const QString thumbs = QString::fromUtf8("👍🏽"); // 4 units, one cluster
+    const QString flags = QString::fromUtf8("🇫🇷🇯🇵");  // two clusters of 4 units
+    const QString combining = QStringLiteral("e\u0301x");   // e + acute, then x
+    QTest::newRow("emoji at 0") << QString::fromUtf8("😀a") << 0 << 2 << 0;
+    QTest::newRow("emoji end") << QString::fromUtf8("😀a") << 2 << 3 << 0;
+    QTest::newRow("inside pair") << QString::fromUtf8("😀a") << 1 << 2 << 0;
+    QTest::newRow("skin tone") << thumbs + QStringLiteral("b") << 0 << 4 << 0;
+    QTest::newRow("skin tone inside") << thumbs + QStringLiteral("b") << 2 << 4 << 0;
+    QTest::newRow("flag 1") << flags << 0 << 4 << 0;
+    QTest::newRow("flag 2") << flags << 4 << 8 << 0;
+    QTest::newRow("flag 2 end") << flags << 8 << 8 << 4;
+    QTest::newRow("combining") << combining << 0 << 2 << 0;
+    QTest::newRow("after combining") << combining << 2 << 3 << 0;
+    QTest::newRow("text end") << QStringLiteral("ab") << 2 << 2 << 1;
+    QTest::newRow("zero") << QStringLiteral("ab") << 0 << 1 << 0;
+}
+
+void TestSelectableText::graphemeBounds()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QCOMPARE(getCharacterEndBounds(text, offset), fetch<int>("end"));
+    QCOMPARE(getCharacterStartBounds(text, offset), fetch<int>("start"));
+}
+
+void TestSelectableText::paragraphDirection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rtl");
+    QTest::newRow("latin") << QStringLiteral("hello") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blank") << QStringLiteral("   ") << false;
+    QTest::newRow("hebrew after blanks") << QStringLiteral("  \u05E9\u05DC\u05D5\u05DD") << true;
+    QTest::newRow("arabic") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627") << true;
+    QTest::newRow("latin then hebrew") << QStringLiteral("a \u05E9") << false;
+}
+
+void TestSelectableText::paragraphDirection()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, rtl);
+    QCOMPARE(getParagraphDirection(text), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TestSelectableText::paragraphRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("extent");
+    QTest::newRow("second line") << QStringLiteral("ab\ncd") << 4 << 2 << 5;
+    QTest::newRow("first line") << QStringLiteral("ab\ncd") << 1 << 0 << 2;
+    QTest::newRow("on the break") << QStringLiteral("ab\ncd") << 2 << 2 << 2;
+    QTest::newRow("past end") << QStringLiteral("ab\ncd") << 9 << 2 << 5;
+    QTest::newRow("empty") << QString() << 0 << -1 << -1;
+}
+
+void TestSelectableText::paragraphRange()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    const TextNodeSelection range = expandPositionToParagraph(text, TextNodePosition(offset));
+    QCOMPARE(range.baseOffset, fetch<int>("base"));
+    QCOMPARE(range.extentOffset, fetch<int>("extent"));
+}
+
+void TestSelectableText::beforeLayoutAnswersDefaults()
+{
+    CaretSelectableText text;
+    text.setTextSpan(span(QStringLiteral("hello")));
+    QCOMPARE(text.getPositionAtOffset(QPointF(5, 5)).offset, -1);
+    QCOMPARE(text.getPositionAtStartOfLine(TextNodePosition(2)).offset, -1);
+    QCOMPARE(text.getPositionInLastLineAtX(3).offset, -1);
+    QVERIFY(!text.getPositionOneLineUp(TextNodePosition(2)));
+    QVERIFY(!text.getPositionOneLineDown(TextNodePosition(2)));
+    QCOMPARE(text.getWordSelectionAt(TextNodePosition(1)), TextNodeSelection::collapsed(-1));
+    QCOMPARE(text.getCharacterBox(TextNodePosition(1)).rect, QRectF(0, 0, 0, 0));
+    QVERIFY(!text.isTextAtOffset(QPointF(1, 1)));
+    try {
+        (void)text.getOffsetAtPosition(TextNodePosition(1));
+        QFAIL("no exception");
+    } catch (const DocumentException& e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("SelectableText does not yet have a RenderParagraph. Can't getOffsetForPosition()."));
+    }
+    QVERIFY_THROWS_EXCEPTION(DocumentException, text.getLineHeightAtPosition(TextNodePosition(1)));
+    QVERIFY_THROWS_EXCEPTION(DocumentException, text.getHeightForCaret(TextNodePosition(1)));
+    // A caret position alone builds no caret before layout.
+    text.setTextSelection(TextNodeSelection::collapsed(1));
+    QVERIFY(!text.caret());
+}
+
+void TestSelectableText::emptyTextCaretAtOrigin()
+{
+    CaretSelectableText text;
+    text.setTextSpan(span(QString()));
+    text.setTextSelection(TextNodeSelection::collapsed(0));
+    text.layoutToWidth(300);
+    QVERIFY(text.caret());
+    QCOMPARE(text.getOffsetAtPosition(TextNodePosition(0)), QPointF(0, 0));
+    QCOMPARE(text.caret()->caretOffset(), QPointF(0, 0));
+    QCOMPARE(text.caret()->caretHeight(), 16 * 1.8);
+    const TextBox box = text.getCharacterBox(TextNodePosition(0));
+    QCOMPARE(box.rect, QRectF(0, 0, 0, 16 * 1.8));
+    QCOMPARE(text.size(), QSizeF(300, 16 * 1.8));
+    // The caret offset -1 removes the caret.
+    text.setTextSelection(TextNodeSelection::collapsed(-1));
+    QVERIFY(!text.caret());
+}
+
+void TestSelectableText::caretAndHitTestAgree()
+{
+    CaretSelectableText text;
+    const QString plain = QStringLiteral("hello world, a line of text");
+    text.setTextSpan(span(plain));
+    text.layoutToWidth(1000);
+    QCOMPARE(text.lineCount(), 1);
+    for (int offset = 0; offset <= plain.size(); ++offset) {
+        const QPointF caret = text.getOffsetAtPosition(TextNodePosition(offset));
+        QCOMPARE(caret.y(), 0.0);
+        QCOMPARE(text.getPositionAtOffset(caret + QPointF(0.2, 10)).offset, offset);
+    }
+    // Points above and below the text map to its first and last line.
+    QCOMPARE(text.getPositionAtOffset(QPointF(-20, -50)).offset, 0);
+    QCOMPARE(text.getPositionAtOffset(QPointF(5000, 500)).offset, int(plain.size()));
+}
+
+void TestSelectableText::lineNavigationUsesRealLines()
+{
+    CaretSelectableText text;
+    // Three hard lines, the middle one long enough to wrap at 150 px.
+    const QString plain = QStringLiteral("first\nsecond line that wraps around\nlast");
+    text.setTextSpan(span(plain));
+    text.layoutToWidth(150);
+    const int lines = text.lineCount();
+    QVERIFY2(lines >= 4, qPrintable(QString::number(lines)));
+    // Walking down from offset 0 visits every line once and then stops.
+    TextNodePosition position(0);
+    int steps = 0;
+    while (const auto down = text.getPositionOneLineDown(position)) {
+        QVERIFY(text.getOffsetAtPosition(*down).y() > text.getOffsetAtPosition(position).y());
+        position = *down;
+        ++steps;
+    }
+    QCOMPARE(steps, lines - 1);
+    QVERIFY(!text.getPositionOneLineDown(TextNodePosition(int(plain.size()))));
+    QVERIFY(!text.getPositionOneLineUp(TextNodePosition(2)));
+    // Line ends: the hard break is not part of the first line's end; the last line ends the text.
+    QCOMPARE(text.getPositionAtEndOfLine(TextNodePosition(1)).offset, 5);
+    QCOMPARE(text.getPositionAtStartOfLine(TextNodePosition(3)).offset, 0);
+    QCOMPARE(text.getPositionAtEndOfLine(TextNodePosition(int(plain.size()) - 1)).offset, int(plain.size()));
+    QCOMPARE(text.getPositionInLastLineAtX(-5).offset, int(plain.size()) - 4);
+    QCOMPARE(text.getPositionInFirstLineAtX(1000).offset, 5);
+}
+
+void TestSelectableText::hitTestNeverSplitsClusters()
+{
+    CaretSelectableText text;
+    const QString plain = QString::fromUtf8("a👍🏽b🇫🇷c e\u0301");
+    text.setTextSpan(span(plain));
+    text.layoutToWidth(800);
+    const double width = text.getOffsetAtPosition(TextNodePosition(int(plain.size()))).x();
+    for (double x = -2; x < width + 4; x += 0.5) {
+        const int offset = text.getPositionAtOffset(QPointF(x, 5)).offset;
+        QCOMPARE(snapToCharacterBoundary(plain, offset, false), offset);
+    }
+}
+
+void TestSelectableText::characterBoxSkipsBoxlessCharacters()
+{
+    CaretSelectableText text;
+    text.setTextSpan(span(QStringLiteral("ab\u200Bc"))); // a zero-width space at 2
+    text.layoutToWidth(800);
+    const TextBox b = text.getCharacterBox(TextNodePosition(1));
+    QVERIFY(b.rect.width() > 0);
+    QCOMPARE(text.getCharacterBox(TextNodePosition(2)).rect, b.rect); // the nearest earlier one
+    const TextBox last = text.getCharacterBox(TextNodePosition(3));
+    QCOMPARE(text.getCharacterBox(TextNodePosition(9)).rect, last.rect); // past the end: the last one
+    QCOMPARE(text.getLineHeightAtPosition(TextNodePosition(1)), b.rect.height());
+}
+
+void TestSelectableText::wordSelection()
+{
+    CaretSelectableText text;
+    text.setTextSpan(span(QStringLiteral("hello world")));
+    text.layoutToWidth(800);
+    QCOMPARE(text.getWordSelectionAt(TextNodePosition(2)), TextNodeSelection(0, 5));
+    QCOMPARE(text.getWordSelectionAt(TextNodePosition(6)), TextNodeSelection(6, 11));
+    QCOMPARE(text.getWordSelectionAt(TextNodePosition(11)), TextNodeSelection(6, 11));
+    QCOMPARE(text.getWordSelectionAt(TextNodePosition(5)), TextNodeSelection(5, 6));
+}
+
+void TestSelectableText::selectionBoxes()
+{
+    CaretSelectableText text;
+    text.setTextSpan(span(QStringLiteral("ab\n\ncd")));
+    text.layoutToWidth(800);
+    const double lh = 16 * 1.8;
+    text.setTextSelection(TextNodeSelection(-1, -1));
+    QVERIFY(text.selectionBoxes().isEmpty());
+    text.setTextSelection(TextNodeSelection(0, 2));
+    QList<QRectF> boxes = text.selectionBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].top(), -2.0);
+    QCOMPARE(boxes[0].height(), lh + 4);
+    // "ab" and its line break, the empty line (its break), and "c".
+    text.setTextSelection(TextNodeSelection(1, 5));
+    boxes = text.selectionBoxes();
+    QCOMPARE(boxes.size(), 4);
+    QCOMPARE(boxes[1].width(), 5.0);               // the selected line break after "b"
+    QCOMPARE(boxes[1].left(), boxes[0].right());
+    QCOMPARE(boxes[2].width(), 5.0);               // the empty line
+    QCOMPARE(boxes[2].top(), lh - 2);
+    QCOMPARE(boxes[3].top(), 2 * lh - 2);
+}
+
+void TestSelectableText::fillWidthAlignment()
+{
+    CaretSelectableText text;
+    TextSpan s = span(QStringLiteral("centre"));
+    text.setTextSpan(s);
+    text.setTextAlignment(Qt::AlignHCenter);
+    text.layoutToWidth(400);
+    QCOMPARE(text.size().width(), 400.0);
+    const double left = text.getOffsetAtPosition(TextNodePosition(0)).x();
+    const double right = text.getOffsetAtPosition(TextNodePosition(6)).x();
+    QVERIFY(qAbs((left + right) / 2 - 200) < 1);
+    // Unbounded: as wide as the text.
+    text.setTextAlignment(Qt::AlignLeft);
+    text.layoutToWidth(CaretSelectableText::unbounded);
+    QVERIFY(qAbs(text.size().width() - (right - left)) < 1);
+}
+
+void TestSelectableText::caretBlinks()
+{
+    CaretBlinkController controller(40);
+    int notifications = 0;
+    controller.addListener([&] { ++notifications; });
+    controller.onCaretMoved();
+    QVERIFY(controller.isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(notifications, 1, 1000);
+    QVERIFY(!controller.isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(notifications, 2, 1000);
+    QVERIFY(controller.isVisible());
+    // A move shows the caret at once without notifying and restarts the period.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isVisible(), 1000);
+    const int before = notifications;
+    controller.onCaretMoved();
+    QVERIFY(controller.isVisible());
+    QCOMPARE(notifications, before);
+    controller.onCaretRemoved();
+    QVERIFY(!controller.isBlinking());
+    QVERIFY(controller.isVisible());
+    QCOMPARE(CaretBlinkController().periodMs(), 500);
+}
+
+void TestSelectableText::caretHiddenWhenNotShown()
+{
+    CaretSelectableText text;
+    text.setTextSpan(span(QStringLiteral("abc")));
+    text.setTextSelection(TextNodeSelection::collapsed(3));
+    text.setCaretFactory(TextCaretFactory{QColor(255, 0, 0, 100), 1.2, 0});
+    text.layoutToWidth(300);
+    BlinkingCaret* caret = text.caret();
+    QVERIFY(caret);
+    QVERIFY(!caret->showCaret()); // exists, draws nothing
+    QImage image(300, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        caret->paint(&painter, nullptr, nullptr);
+    }
+    QCOMPARE(image.pixelColor(qRound(caret->caretRect().left()), 10), QColor(Qt::white));
+    text.setShowCaret(true);
+    {
+        QPainter painter(&image);
+        caret->paint(&painter, nullptr, nullptr);
+    }
+    // Drawn fully opaque in the visible phase.
+    QCOMPARE(image.pixelColor(qRound(caret->caretRect().left()), 10), QColor(255, 0, 0));
+    QCOMPARE(caret->caretRect().width(), 1.2);
+}
+
+void TestSelectableText::multiListenableBuilderMovesSubscriptions()
+{
+    ChangeNotifier a, b, c;
+    int rebuilds = 0;
+    {
+        MultiListenableBuilder builder({&a, &b}, [&] { ++rebuilds; });
+        a.notifyListeners();
+        QCOMPARE(rebuilds, 1);
+        builder.setListenables({&b, &c});
+        QCOMPARE(a.listenerCount(), 0);
+        QCOMPARE(b.listenerCount(), 1);
+        QCOMPARE(c.listenerCount(), 1);
+        a.notifyListeners();
+        b.notifyListeners();
+        c.notifyListeners();
+        QCOMPARE(rebuilds, 3);
+    }
+    QCOMPARE(b.listenerCount(), 0);
+    QCOMPARE(c.listenerCount(), 0);
+}
+
+void TestSelectableText::loggerLine()
+{
+    const Logger logger(QStringLiteral("list_items"));
+    QCOMPARE(logger.format(QStringLiteral("SplitListItemCommand"), QStringLiteral("Splitting list item:")),
+             QStringLiteral("[list_items] - SplitListItemCommand: Splitting list item:"));
+}
+
+QTEST_MAIN(TestSelectableText)
+#include "tst_selectable_text.moc"
