@@ -2,6 +2,7 @@
 // zoom with its correction table, wheel steps, page growth, horizontal snap and PDF pages.
 
 #include "editor/page_geometry.h"
+#include "editor/page_gesture_tracker.h"
 #include "editor/pdf_background_document.h"
 #include "editor/stored_whiteboard_layer.h"
 #include "editor_fixture.h"
@@ -39,6 +40,8 @@ private slots:
     void pdfPageWindow_data();
     void pdfPageWindow();
     void pdfPagesRenderOffTheUiThread();
+    void twoFingersPanAndPinch();
+    void pointerKindsAndCrossAxisScroll();
 };
 
 void TestPageGeometry::init()
@@ -355,6 +358,88 @@ void TestPageGeometry::pdfPagesRenderOffTheUiThread()
     PendingPdfPage outside = editor.getPdfPage(9);
     outside.waitForFinished();
     QVERIFY(!outside.result().has_value());
+}
+
+void TestPageGeometry::twoFingersPanAndPinch()
+{
+    using Kind = PageGestureTracker::PointerKind;
+    NoteFolder folder;
+    EditorMachine editor;
+    useFastTimings(editor);
+    editor.reInit(makeNote(QStringLiteral("x")));
+    editor.setPositionY(1000);
+    editor.setPositionX(500);
+    PageGestureTracker tracker(editor);
+    int gestureSteps = 0;
+    tracker.onGestureActive = [&](bool on) { gestureSteps += on ? 1 : 0; };
+
+    // Pan: the distance stays, the midpoint moves 20 down and 10 right.
+    tracker.pointerDown(1, Kind::touch, QPointF(100, 100));
+    tracker.pointerDown(2, Kind::touch, QPointF(200, 100));
+    tracker.pointerMove(1, Kind::touch, QPointF(110, 120));
+    tracker.pointerMove(2, Kind::touch, QPointF(210, 120));
+    QCOMPARE(editor.position(), 980.0);
+    QCOMPARE(editor.positionX(), 490.0);
+    QCOMPARE(gestureSteps, 1);
+    QVERIFY(!tracker.isGestureActive());
+
+    // Pinch: the fingers spread from 100 to 150 apart around the same midpoint.
+    tracker.pointerMove(1, Kind::touch, QPointF(85, 120));
+    tracker.pointerMove(2, Kind::touch, QPointF(235, 120));
+    QCOMPARE(editor.scale(), 1.5);
+
+    // A step whose midpoint moves 12 while the distance changes by 10: neither.
+    const double position = editor.position();
+    tracker.pointerMove(1, Kind::touch, QPointF(80, 132));
+    tracker.pointerMove(2, Kind::touch, QPointF(240, 132));
+    QCOMPARE(editor.scale(), 1.5);
+    QCOMPARE(editor.position(), position);
+
+    // Releasing: below two pointers the pinch starts again from the current zoom.
+    tracker.pointerUp(1, Kind::touch);
+    tracker.pointerUp(2, Kind::touch);
+    QCOMPARE(tracker.pointerCount(), 0);
+
+    // The touchpad's pinch.
+    tracker.pinchStarted();
+    tracker.pinchChanged(0.5);
+    QCOMPARE(editor.scale(), 0.75);
+    tracker.nativeZoom(1.0);
+    QCOMPARE(editor.scale(), 1.5);
+}
+
+void TestPageGeometry::pointerKindsAndCrossAxisScroll()
+{
+    using Kind = PageGestureTracker::PointerKind;
+    NoteFolder folder;
+    EditorMachine editor;
+    useFastTimings(editor);
+    editor.reInit(makeNote(QStringLiteral("x")));
+    editor.setPositionX(300);
+    PageGestureTracker tracker(editor);
+    int rightClicks = 0;
+    tracker.onRightClick = [&] { ++rightClicks; };
+
+    // A right click always reaches the selection handler; mice and pens are not tracked.
+    tracker.pointerDown(1, Kind::mouse, QPointF(10, 10), true);
+    QCOMPARE(rightClicks, 1);
+    tracker.pointerDown(1, Kind::mouse, QPointF(10, 10));
+    tracker.pointerDown(2, Kind::stylus, QPointF(10, 10));
+    QCOMPARE(tracker.pointerCount(), 0);
+
+    // One finger while the vertical view scrolls: its sideways movement scrolls horizontally.
+    tracker.setVerticalScrolling(true);
+    tracker.pointerDown(3, Kind::touch, QPointF(100, 100));
+    tracker.pointerMove(3, Kind::touch, QPointF(80, 140));
+    QCOMPARE(editor.positionX(), 320.0);
+    tracker.pointerUp(3, Kind::touch);
+
+    // A lost pointer-up costs at most the reset delay.
+    tracker.resetDelayMs = 10;
+    tracker.pointerDown(4, Kind::touch, QPointF(1, 1));
+    tracker.pointerDown(5, Kind::touch, QPointF(2, 2));
+    tracker.pointerUp(4, Kind::touch);
+    QTRY_COMPARE(tracker.pointerCount(), 0);
 }
 
 QTEST_MAIN(TestPageGeometry)
