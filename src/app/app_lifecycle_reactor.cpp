@@ -83,7 +83,7 @@ void AppLifecycleReactor::rebuild()
     ++m_builds;
     // The editor state lives as long as this view; a rebuild never replaces it.
     if (!m_editor)
-        m_editor = std::make_unique<EditorMachine>();
+        m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
 
     if (widthUnrecorded()) {
         const QWidget *top = window();

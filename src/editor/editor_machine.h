@@ -315,6 +315,9 @@ public:
     void flowHistoryRedo();
     void mindHistoryUndo();
     void mindHistoryRedo();
+    // Apply the diagram history's current entry to its canvas and the note.
+    void flowHistoryChange();
+    void mindHistoryChange();
     [[nodiscard]] const TextHistory &history() const { return m_history; }
     [[nodiscard]] const DiagramHistory &flowHistory() const { return m_flowHistory; }
     [[nodiscard]] const DiagramHistory &mindHistory() const { return m_mindHistory; }

@@ -310,13 +310,18 @@ void EditorMachine::historyChange()
     }
 }
 
+void EditorMachine::flowHistoryChange()
+{
+    reSetFlowChat(m_flowHistory.current());
+}
+
 void EditorMachine::flowHistoryUndo()
 {
     if (!m_flowHistory.undo(Clock::now()))
         return;
     if (m_flowCanvas)
         m_flowCanvas->hideComponentOptions();
-    reSetFlowChat(m_flowHistory.current());
+    flowHistoryChange();
 }
 
 void EditorMachine::flowHistoryRedo()
@@ -325,7 +330,12 @@ void EditorMachine::flowHistoryRedo()
         return;
     if (m_flowCanvas)
         m_flowCanvas->hideComponentOptions();
-    reSetFlowChat(m_flowHistory.current());
+    flowHistoryChange();
+}
+
+void EditorMachine::mindHistoryChange()
+{
+    reSetMindMap(m_mindHistory.current());
 }
 
 void EditorMachine::mindHistoryUndo()
@@ -334,7 +344,7 @@ void EditorMachine::mindHistoryUndo()
         return;
     if (m_mindCanvas)
         m_mindCanvas->hideComponentOptions();
-    reSetMindMap(m_mindHistory.current());
+    mindHistoryChange();
 }
 
 void EditorMachine::mindHistoryRedo()
@@ -343,7 +353,7 @@ void EditorMachine::mindHistoryRedo()
         return;
     if (m_mindCanvas)
         m_mindCanvas->hideComponentOptions();
-    reSetMindMap(m_mindHistory.current());
+    mindHistoryChange();
 }
 
 // ---- Content ----
