@@ -261,7 +261,7 @@ void EditorMachine::buildTextLayer()
     if (!m_editorView)
         return;
     m_editorView->setTextTop(m_textTop);
-    m_editorView->setTextDocument(m_document, m_look);
+    m_editorView->setTextEditor(m_documentEditor, m_composer, m_look);
 }
 
 void EditorMachine::reInitEditor(bool needAddSelection)

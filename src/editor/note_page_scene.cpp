@@ -1,7 +1,8 @@
 #include "editor/note_page_scene.h"
 
-#include "document/mutable_document.h"
-#include "document_editor/component_extensions.h"
+#include "document/document_composer.h"
+#include "document/document_editor.h"
+#include "document_editor/block_editor.h"
 #include "document_editor/default_component_builders.h"
 #include "document_editor/default_document_layout.h"
 
@@ -32,34 +33,51 @@ void NotePageScene::detachLayerItems()
     }
 }
 
-void NotePageScene::setTextDocument(const std::shared_ptr<MutableDocument> &document, const TextLayerLook &look)
+void NotePageScene::setTextEditor(const std::shared_ptr<DocumentEditor> &editor,
+                                  const std::shared_ptr<DocumentComposer> &composer, const TextLayerLook &look)
 {
     if (m_text) {
         removeItem(m_text);
+        // It may be handling the very event that led here (a key that undid the text).
         m_text->deleteLater();
         m_text = nullptr;
     }
-    if (!document)
+    if (!editor || !composer)
         return;
-    m_text = new DefaultDocumentLayout(document);
-    ComponentExtensions extensions;
+    m_text = new BlockEditor(editor, composer);
     if (look.styles)
-        extensions.set<TextStyleBuilder>(ComponentExtensions::textStylesKey, look.styles);
-    extensions.set<SelectionStyle>(ComponentExtensions::selectionStylesKey, look.selection);
-    m_text->setExtensions(extensions);
+        m_text->setTextStyleBuilder(look.styles);
+    m_text->setSelectionStyle(look.selection);
     m_text->setPalette(look.palette);
     m_text->setComponentBuilders(look.builders.isEmpty() ? defaultComponentBuilders() : look.builders);
+    m_text->setKeyboardActions(look.keyboardActions);
     m_text->setPadding(look.padding);
+    m_text->setGestureMode(DocumentGestureMode::mouse);
+    m_text->setInputSource(DocumentInputSource::platform);
     m_text->setWidth(m_textWidth);
     m_text->setPos(0, m_textTop);
-    connect(m_text, &DefaultDocumentLayout::sizeChanged, this, &NotePageScene::textHeightChanged);
+    connect(m_text->layout(), &DefaultDocumentLayout::sizeChanged, this, &NotePageScene::textHeightChanged);
     addItem(m_text);
+    if (!m_viewport.isNull())
+        setViewportRect(m_viewport);
     applyMode();
+}
+
+DefaultDocumentLayout *NotePageScene::textLayout() const
+{
+    return m_text ? m_text->layout() : nullptr;
 }
 
 DocumentLayout *NotePageScene::documentLayout() const
 {
-    return m_text;
+    return textLayout();
+}
+
+void NotePageScene::setViewportRect(const QRectF &sceneRect)
+{
+    m_viewport = sceneRect;
+    if (m_text)
+        m_text->setViewportRect(m_text->mapRectFromScene(sceneRect));
 }
 
 void NotePageScene::setTextTop(double y)
@@ -78,7 +96,7 @@ void NotePageScene::setTextWidth(double width)
 
 double NotePageScene::textHeight() const
 {
-    return m_text ? m_text->size().height() : 0;
+    return m_text ? m_text->layout()->size().height() : 0;
 }
 
 void NotePageScene::setLayerItems(QGraphicsItem *whiteboard, QGraphicsItem *flowChart, QGraphicsItem *mindMap)

@@ -8,11 +8,13 @@
 
 #include <memory>
 
+class BlockEditor;
 class DefaultDocumentLayout;
+class DocumentComposer;
+class DocumentEditor;
 class DocumentLayout;
-class MutableDocument;
 
-// The note page: one scene whose layers are the text (the editor framework's layout over the
+// The note page: one scene whose layers are the text (the editor framework's BlockEditor over the
 // loaded document), the whiteboard and the two diagram canvases. The zoom is the transform of
 // the view that shows it. The layer mode decides which layer lies on top and takes input.
 //
@@ -26,10 +28,14 @@ public:
     explicit NotePageScene(QObject *parent = nullptr);
     ~NotePageScene() override;
 
-    // A new text layer over `document`, in place of the old one.
-    void setTextDocument(const std::shared_ptr<MutableDocument> &document, const TextLayerLook &look);
-    [[nodiscard]] DefaultDocumentLayout *textLayout() const { return m_text; }
+    // A new text layer over the editor's document, in place of the old one (none: no text layer).
+    void setTextEditor(const std::shared_ptr<DocumentEditor> &editor,
+                       const std::shared_ptr<DocumentComposer> &composer, const TextLayerLook &look);
+    [[nodiscard]] BlockEditor *textEditor() const { return m_text; }
+    [[nodiscard]] DefaultDocumentLayout *textLayout() const;
     [[nodiscard]] DocumentLayout *documentLayout() const;
+    // The part of the page the view shows (scene coordinates): only blocks near it are built.
+    void setViewportRect(const QRectF &sceneRect);
     void setTextTop(double y);
     [[nodiscard]] double textTop() const { return m_textTop; }
     void setTextWidth(double width);
@@ -53,7 +59,8 @@ private:
     void applyMode();
     void detachLayerItems();
 
-    DefaultDocumentLayout *m_text = nullptr;
+    BlockEditor *m_text = nullptr;
+    QRectF m_viewport;
     QGraphicsItem *m_whiteboard = nullptr;
     QGraphicsItem *m_flowChart = nullptr;
     QGraphicsItem *m_mindMap = nullptr;

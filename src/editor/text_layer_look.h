@@ -2,14 +2,16 @@
 
 #include "document_editor/component_context.h"
 #include "document_editor/editor_palette.h"
+#include "document_editor/keyboard_action.h"
 #include "document_editor/selection_style.h"
 #include "document_editor/text_run_style.h"
 
 #include <QList>
 #include <QMarginsF>
 
-// How the text layer of the note page looks: what the note editor screen hands to every text
-// layer the editor state builds (style builder, selection style, palette, block builders).
+// How the text layer of the note page looks and reacts: what the note editor screen hands to
+// every text layer the editor state builds (style builder, selection style, palette, block
+// builders, keyboard actions).
 struct TextLayerLook
 {
     TextStyleBuilder styles;
@@ -17,5 +19,7 @@ struct TextLayerLook
     EditorPalette palette;
     // Empty: the framework's default builders.
     QList<ComponentBuilder> builders;
+    // The text layer's keyboard actions (the note page's key handler).
+    QList<KeyboardAction> keyboardActions;
     QMarginsF padding;
 };

@@ -5,6 +5,11 @@
 #include "editor/loaded_window.h"
 #include "editor/note_content.h"
 #include "editor/note_page_scene.h"
+#include "document/document_composer.h"
+#include "document_editor/block_editor.h"
+#include "document_editor/default_document_layout.h"
+#include <QGraphicsView>
+#include <QInputMethodEvent>
 #include "editor_fixture.h"
 
 #include "document/attributed_text.h"
@@ -75,6 +80,7 @@ private slots:
     void undoInLongNoteRestoresScrollAndCaret();
     void imagesThatNeverLoadStillGetAWindow();
     void timersOfOneNoteNeverActOnAnother();
+    void textLayerIsTheBlockEditor();
 };
 
 void TestNoteLoading::init()
@@ -421,6 +427,43 @@ void TestNoteLoading::timersOfOneNoteNeverActOnAnother()
     QCOMPARE(plainTextAt(editor.allNodes(), 0), QStringLiteral("Short"));
     QCOMPARE(longNote->height, qint64(Entity::kDefaultHeight));
     QCOMPARE(shortNote->height, qint64(Entity::kDefaultHeight));
+}
+
+void TestNoteLoading::textLayerIsTheBlockEditor()
+{
+    NoteFolder folder;
+    EditorMachine editor;
+    useFastTimings(editor);
+    editor.reInit(makeNote(QStringLiteral("First\n\nSecond\n\n")));
+    NotePageScene *page = editor.editorView();
+    BlockEditor *text = page->textEditor();
+    QVERIFY(text);
+    QCOMPARE(text->editContext().editor().documentPtr(), editor.document());
+    QCOMPARE(&text->composer(), editor.composer().get());
+    QCOMPARE(editor.documentLayout(), static_cast<DocumentLayout *>(text->layout()));
+    QCOMPARE(editor.editContext()->documentLayout(), editor.documentLayout());
+
+    // Text typed into the layer (committed by the input method) is in the note's text.
+    const DocumentNodePtr first = editor.document()->nodeAt(0);
+    editor.composer()->setSelection(DocumentSelection::collapsed(DocumentPosition(first->id(), first->endPosition())));
+    QGraphicsView view(page);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    text->setFocus();
+    QCOMPARE(page->focusItem(), static_cast<QGraphicsItem *>(text));
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral(" typed"));
+    page->sendEvent(text, &typed);
+    QCOMPARE(blocksOf(editor.getFullContent()).value(0), QStringLiteral("First typed"));
+    QCOMPARE(editor.positionText(), QStringLiteral("0-11-0.0"));
+
+    // A rebuild of the editor objects makes a new text layer over the same document.
+    editor.reInitEditor(true);
+    QVERIFY(editor.isInitSelectionNeed());
+    QVERIFY(page->textEditor());
+    QVERIFY(page->textEditor() != text);
+    QCOMPARE(page->textEditor()->editContext().editor().documentPtr(), editor.document());
 }
 
 QTEST_MAIN(TestNoteLoading)

@@ -1,14 +1,20 @@
 // The note page viewer: opens a note file through the editor state (EditorMachine::reInit) and
 // shows its page at a zoom, to look at the page and drive it under Xvfb. Not part of the
-// application; the note page of the application builds on the same editor state.
+// application; the note page of the application builds on the same editor state. Typing is saved
+// into the note file 100 ms after each change with a text-history entry, and Ctrl+Z /
+// Ctrl+Shift+Z undo and redo through the editor state's history.
 //
-//   note_page_viewer NOTE.json [--zoom Z] [--dark] [--scroll PIXELS]
+//   note_page_viewer NOTE.json [--zoom Z] [--dark] [--scroll PIXELS] [--caret]
 //   note_page_viewer --example [--zoom Z] ...   (writes the first example note to a temporary
 //                                                 data folder and opens that file)
 
 #include "../../document_editor/note_viewer/viewer_style.h"
 
+#include "document/document_composer.h"
+#include "document/mutable_document.h"
+#include "document_editor/block_editor.h"
 #include "document_editor/default_document_layout.h"
+#include "document_editor/document_keyboard_actions.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_scroll_controller.h"
@@ -108,15 +114,87 @@ protected:
 private:
     void updateViewport()
     {
-        NotePageScene *page = m_editor.editorView();
-        if (!page || !page->textLayout())
-            return;
-        const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
-        page->textLayout()->setViewportRect(page->textLayout()->mapFromScene(shown).boundingRect());
+        if (NotePageScene *page = m_editor.editorView())
+            page->setViewportRect(mapToScene(viewport()->rect()).boundingRect());
     }
 
     EditorMachine &m_editor;
     bool m_tracking = false;
+};
+
+// What the note page will do around the text layer, in small: the keys the document actions are
+// bound to, undo and redo through the editor state, and the autosave of each change.
+KeyboardAction viewerKeys(EditorMachine &editor)
+{
+    return [&editor](EditContext &context, QKeyEvent &event) {
+        const int key = event.key();
+        const bool control = event.modifiers() & Qt::ControlModifier;
+        const bool shift = event.modifiers() & Qt::ShiftModifier;
+        if (control && key == Qt::Key_Z) {
+            // The undo replaces the text layer: leave the key handler first.
+            QTimer::singleShot(0, &editor, [&editor, shift] { shift ? editor.historyRedo() : editor.historyUndo(); });
+            return ExecutionInstruction::blocked;
+        }
+        if (key == Qt::Key_Backspace) {
+            backspaceToClearParagraphBlockType(context, event);
+            backspaceToRemoveUpstreamContent(context, event);
+            return ExecutionInstruction::blocked;
+        }
+        if (key == Qt::Key_Delete) {
+            backspaceToRemoveDownstreamContent(context, event);
+            return ExecutionInstruction::blocked;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+            moveUpDownLeftAndRightWithArrowKeys(context, event);
+            return ExecutionInstruction::blocked;
+        }
+        return ExecutionInstruction::continueExecution;
+    };
+}
+
+class AutoSave
+{
+public:
+    explicit AutoSave(EditorMachine &editor)
+        : m_editor(editor)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { save(); });
+        QObject::connect(&editor, &EditorMachine::changed, [this] { attach(); });
+        attach();
+    }
+
+private:
+    void attach()
+    {
+        const std::shared_ptr<MutableDocument> &document = m_editor.document();
+        if (!document || document == m_document.lock())
+            return;
+        m_document = document;
+        document->setChangeCallback([this] { m_timer.start(); });
+        document->addListeners();
+    }
+
+    void save()
+    {
+        Entity *note = m_editor.entity();
+        if (!note || m_editor.isReRender())
+            return;
+        m_editor.updateDocumentNodesSecond();
+        const QString content = m_editor.getFullContent();
+        Entity::Update update;
+        update.content = content;
+        note->update(update);
+        QString error;
+        if (!note->save(&error))
+            qWarning("%s", qPrintable(error));
+        m_editor.historyAdd(content, m_editor.positionText());
+    }
+
+    EditorMachine &m_editor;
+    std::weak_ptr<MutableDocument> m_document;
+    QTimer m_timer;
 };
 
 } // namespace
@@ -131,6 +209,7 @@ int main(int argc, char **argv)
     double zoom = 1;
     bool dark = false;
     bool example = false;
+    bool caret = false;
     int scroll = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -140,6 +219,8 @@ int main(int argc, char **argv)
             dark = true;
         else if (args[i] == QLatin1String("--example"))
             example = true;
+        else if (args[i] == QLatin1String("--caret"))
+            caret = true;
         else if (args[i] == QLatin1String("--scroll") && i + 1 < args.size())
             scroll = args[++i].toInt();
         else
@@ -182,7 +263,9 @@ int main(int argc, char **argv)
     look.selection = viewerSelectionStyle(theme);
     look.palette = viewerPalette(theme);
     look.padding = QMarginsF(16, 16, 24, 16);
+    look.keyboardActions = {viewerKeys(editor)};
     editor.setTextLayerLook(look);
+    AutoSave autoSave(editor);
     editor.setIsInit();
     editor.reInit(note);
     editor.reInitDone();
@@ -194,6 +277,19 @@ int main(int argc, char **argv)
     view.resize(1160, 720);
     view.show();
     QTimer::singleShot(0, &view, [&view] { view.startTracking(); });
+    if (caret) {
+        // A caret at the end of the first block, the focus in the text layer.
+        QTimer::singleShot(300, &view, [&editor, &view] {
+            NotePageScene *page = editor.editorView();
+            if (!page || !page->textEditor() || !editor.document() || editor.document()->nodeCount() == 0)
+                return;
+            const DocumentNodePtr first = editor.document()->nodeAt(0);
+            editor.composer()->setSelection(DocumentSelection::collapsed(DocumentPosition(first->id(), first->endPosition())));
+            view.activateWindow();
+            view.setFocus();
+            page->textEditor()->setFocus();
+        });
+    }
     if (scroll > 0)
         QTimer::singleShot(200, &view, [&editor, scroll] { editor.setPositionY(scroll, true); });
     return app.exec();
