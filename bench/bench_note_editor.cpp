@@ -200,6 +200,54 @@ void BM_UndoAfter200Edits(benchmark::State &state)
 }
 BENCHMARK(BM_UndoAfter200Edits)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The steps an undo of the long note takes, each timed on its own: storing the text in the note
+// (Entity::update), writing the note file (Entity::save), parsing the text, and the new text layer
+// with its first paint.
+void BM_UndoSteps(benchmark::State &state)
+{
+    benchApplication();
+    Folder folder;
+    EditorMachine editor;
+    editor.setTextLayerLook(benchLook());
+    auto note = longNote();
+    editor.reInit(note);
+    const QString text = longNoteText();
+    QImage image(1160, 720, QImage::Format_ARGB32_Premultiplied);
+    double update = 0;
+    double save = 0;
+    double parse = 0;
+    double rebuild = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Entity::Update change;
+        change.content = text + QString::number(runs);
+        note->update(change);
+        const qint64 a = timer.nsecsElapsed();
+        note->save();
+        const qint64 b = timer.nsecsElapsed();
+        editor.getNewDocument(*note->content);
+        const qint64 c = timer.nsecsElapsed();
+        editor.reInitEditor();
+        paintViewport(editor, image);
+        const qint64 d = timer.nsecsElapsed();
+        update += a / 1e6;
+        save += (b - a) / 1e6;
+        parse += (c - b) / 1e6;
+        rebuild += (d - c) / 1e6;
+        ++runs;
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["update_ms"] = update / runs;
+    state.counters["save_ms"] = save / runs;
+    state.counters["parse_ms"] = parse / runs;
+    state.counters["layer_paint_ms"] = rebuild / runs;
+}
+BENCHMARK(BM_UndoSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -38,7 +38,9 @@ void NotePageScene::setTextEditor(const std::shared_ptr<DocumentEditor> &editor,
 {
     if (m_text) {
         removeItem(m_text);
-        // It may be handling the very event that led here (a key that undid the text).
+        // It may be handling the very event that led here (a key that undid the text); the
+        // scene owns it until then.
+        m_text->setParent(this);
         m_text->deleteLater();
         m_text = nullptr;
     }
