@@ -97,6 +97,7 @@ public:
     void reInit(const std::shared_ptr<Entity> &entity);
     // The same for a note owned elsewhere that outlives its time in the editor.
     void reInit(Entity *entity);
+    void reInit(std::nullptr_t) { reInit(std::shared_ptr<Entity>()); }
     // Ends re-initialising; notifies unless `isNeedRefresh` is false.
     void reInitDone(bool isNeedRefresh = true);
     // The editor view of the note, building it (reInit) when there is none.
