@@ -153,6 +153,8 @@ private slots:
     void collapsedHandleAutoHide();
     void handleShapes();
     void flingAndVelocity();
+    void tapAndLongPressRecognizer_data();
+    void tapAndLongPressRecognizer();
 
     // The viewer's option and script.
     void viewerPicksGestureMode();
@@ -166,6 +168,7 @@ private slots:
     void androidHandleDragCrossesBlocks();
     void androidAutoScrollIsBoundedAndStops();
     void androidDragScrollsPage();
+    void androidToolbarFollowsScroll();
 
     // iOS.
     void iosTapsSelectAndToggleToolbar();
@@ -411,6 +414,66 @@ void TestTouchInteraction::flingAndVelocity()
     fling.tick(); // clamped at the end, and stopped
     QCOMPARE(scroll.position, 300.0);
     QVERIFY(!fling.isRunning());
+}
+
+void TestTouchInteraction::tapAndLongPressRecognizer_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    // Steps: down/move/up X Y, wait MS, mark (writes "|" into the log, to show when a callback came).
+    QTest::newRow("a tap is reported once no second tap can come")
+        << "down 10 10; up 12 10; mark; wait 380" << "|tap(12,10)";
+    QTest::newRow("double tap at the second press, no tap")
+        << "down 10 10; up 10 10; wait 60; down 20 12; mark; up 20 12; wait 380" << "double(20,12)|";
+    QTest::newRow("a second press too soon is a new tap")
+        << "down 10 10; up 10 10; down 10 10; up 10 10; wait 380" << "tap(10,10)tap(10,10)";
+    QTest::newRow("a second press too far away ends the first tap")
+        << "down 10 10; up 10 10; wait 60; down 200 10; mark; up 200 10; wait 380" << "tap(10,10)|tap(200,10)";
+    QTest::newRow("a second press after the timeout is a new tap")
+        << "down 10 10; up 10 10; wait 380; down 10 10; up 10 10; wait 380" << "tap(10,10)tap(10,10)";
+    QTest::newRow("long press while still down, then no tap")
+        << "down 10 10; wait 620; mark; up 10 10; wait 380" << "long(10,10)|";
+    QTest::newRow("a double tap held long is no long press")
+        << "down 10 10; up 10 10; wait 60; down 10 10; wait 620; up 10 10; wait 380" << "double(10,10)";
+    QTest::newRow("a drag gives nothing") << "down 10 10; move 40 10; up 40 10; wait 620" << "";
+    QTest::newRow("a move within the slop is still a tap") << "down 10 10; move 25 10; up 25 10; wait 380"
+                                                           << "tap(25,10)";
+    QTest::newRow("a third quick tap starts over")
+        << "down 10 10; up 10 10; wait 60; down 10 10; up 10 10; wait 60; down 10 10; up 10 10; wait 380"
+        << "double(10,10)tap(10,10)";
+}
+
+void TestTouchInteraction::tapAndLongPressRecognizer()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    TapAndLongPressRecognizer recognizer;
+    QString log;
+    auto note = [&log](const char* name) {
+        return [&log, name](const QPointF& p) { log += QStringLiteral("%1(%2,%3)").arg(name).arg(p.x()).arg(p.y()); };
+    };
+    recognizer.onTapUp = note("tap");
+    recognizer.onDoubleTapDown = note("double");
+    recognizer.onLongPressStart = note("long");
+    for (const QString& step : script.split(QLatin1Char(';'))) {
+        const QStringList words = step.simplified().split(QLatin1Char(' '));
+        const QPointF point = words.size() == 3 ? QPointF(words[1].toDouble(), words[2].toDouble()) : QPointF();
+        if (words[0] == QLatin1String("down"))
+            recognizer.pointerDown(point, point);
+        else if (words[0] == QLatin1String("move"))
+            recognizer.pointerMove(point);
+        else if (words[0] == QLatin1String("up"))
+            recognizer.pointerUp(point);
+        else if (words[0] == QLatin1String("wait"))
+            QTest::qWait(words[1].toInt());
+        else if (words[0] == QLatin1String("mark"))
+            log += QLatin1Char('|');
+        else
+            QFAIL(qPrintable(step));
+    }
+    QCOMPARE(log, expected);
+    QVERIFY(!recognizer.hasPendingTap());
+    QVERIFY(!recognizer.isTracking());
 }
 
 // --- The viewer's option and script --------------------------------------------------------
@@ -743,6 +806,31 @@ void TestTouchInteraction::androidDragScrollsPage()
     v.press(from);
     QVERIFY(!v.android()->flingScroller().isRunning());
     v.release(from);
+}
+
+void TestTouchInteraction::androidToolbarFollowsScroll()
+{
+    TouchViewer v(DocumentGestureMode::android, sampleNote(30));
+    QTRY_VERIFY(v.android()->androidOverlay());
+    AndroidDocumentTouchEditingControls* overlay = v.android()->androidOverlay();
+    GraphicsViewScrollController& scroll = v.window->scroll();
+    const QPoint word = v.at(7, 3); // "filler", far enough down to keep the toolbar above it
+    v.press(word);
+    QTest::qWait(TapAndLongPressRecognizer::longPressTimeoutMs + 100);
+    v.release(word);
+    QTRY_VERIFY(overlay->toolbarGlobalRect());
+    QCOMPARE(v.selection(), DocumentSelection(textAt(v.id(7), 0), textAt(v.id(7), 6)));
+    const QRectF before = *overlay->toolbarGlobalRect();
+    const QRectF handleBefore = overlay->handleGlobalRect(HandleType::downstream);
+    QVERIFY(before.bottom() - 40 > 100); // still room above after the scroll below
+    // Scrolling the page carries the toolbar and the handles along with the selection.
+    scroll.jumpTo(scroll.offset() + 40);
+    QTRY_COMPARE(overlay->toolbarGlobalRect()->top(), before.top() - 40);
+    QCOMPARE(overlay->toolbarGlobalRect()->left(), before.left());
+    QCOMPARE(overlay->handleGlobalRect(HandleType::downstream), handleBefore.translated(0, -40));
+    // Scrolled until the selection is near the top: the toolbar goes below it.
+    scroll.jumpTo(scroll.offset() + (v.at(7, 0, 0).y() - 60));
+    QTRY_VERIFY(overlay->toolbarGlobalRect()->top() > v.at(7, 0, 1).y());
 }
 
 // --- iOS -----------------------------------------------------------------------------------
