@@ -333,3 +333,10 @@ void BlockEditor::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
     if (m_gestures)
         m_gestures->hoverMoveEvent(event);
 }
+
+bool BlockEditor::sceneEvent(QEvent* event)
+{
+    if (m_gestures && m_gestures->editorEvent(event))
+        return true;
+    return QGraphicsObject::sceneEvent(event);
+}

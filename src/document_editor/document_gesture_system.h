@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QEvent;
 class QGraphicsSceneHoverEvent;
 class QGraphicsSceneMouseEvent;
 
@@ -17,4 +18,11 @@ public:
     virtual void mouseMoveEvent(QGraphicsSceneMouseEvent* event) = 0;
     virtual void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) = 0;
     virtual void hoverMoveEvent(QGraphicsSceneHoverEvent* event) = 0;
+    // Every event of the editor item (touch, focus, ...) before the item handles it; true consumes
+    // it. The touch modes take their touch events here.
+    virtual bool editorEvent(QEvent* event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
 };

@@ -26,7 +26,7 @@ void TapSequenceGestureRecognizer::reset()
 void TapSequenceGestureRecognizer::pointerDown(const QPointF& position, const QPointF& global,
                                                Qt::MouseButtons buttons, bool isMouse)
 {
-    if (!isMouse || buttons != Qt::LeftButton)
+    if ((!isMouse && !m_acceptsTouch) || buttons != Qt::LeftButton)
         return;
     const qint64 now = m_clock();
     const std::optional<Tap>& previous = m_second ? m_second : m_first;

@@ -7,7 +7,7 @@
 #include <optional>
 
 // Counts mouse clicks into single, double and triple taps. A press counts only with exactly the
-// primary button. A further press joins the sequence when it comes within 300 ms of the last
+// primary button (a touch press counts as one where touch is accepted). A further press joins the sequence when it comes within 300 ms of the last
 // release, at least 40 ms after the previous press, within 100 (global coordinates) of it and
 // with the same buttons; a press too far away is ignored altogether; one too soon or with other
 // buttons starts a new sequence without a down callback. A pointer that moves more than 18 from
@@ -32,6 +32,9 @@ public:
     std::function<void()> onTimeout;
 
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Whether touch presses count too (the iOS touch mode's taps); mouse only by default.
+    void setAcceptsTouch(bool accepts) { m_acceptsTouch = accepts; }
+    bool acceptsTouch() const { return m_acceptsTouch; }
 
     // `position` is handed to the callbacks; `global` measures distances.
     void pointerDown(const QPointF& position, const QPointF& global, Qt::MouseButtons buttons, bool isMouse);
@@ -55,4 +58,5 @@ private:
     std::optional<Tap> m_second;
     QTimer m_timer;
     std::function<qint64()> m_clock;
+    bool m_acceptsTouch = false;
 };
