@@ -211,3 +211,55 @@ void EditorMachine::setExportSize(const std::optional<QSizeF> &size)
     m_exportSize = size;
     emit changed();
 }
+
+void EditorMachine::setIsEditorFocused(bool focused)
+{
+    m_isEditorFocused = focused;
+    emit changed();
+}
+
+void EditorMachine::switchMode(const QString &mode, bool isInit)
+{
+    // Storing the mode in the note and saving the diagram that is left are the note editor's.
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    if (!isInit)
+        emit changed();
+}
+
+void EditorMachine::switchBg()
+{
+    m_isShowBg = !m_isShowBg;
+    emit changed();
+}
+
+void EditorMachine::setNeedShowInfo(bool need)
+{
+    m_needShowInfo = need;
+}
+
+void EditorMachine::setNeedOpenAi(bool need)
+{
+    m_needOpenAi = need;
+}
+
+void EditorMachine::setNeedRecord(bool need)
+{
+    m_needRecord = need;
+}
+
+void EditorMachine::setNeedExport(bool need)
+{
+    m_needExport = need;
+}
+
+void EditorMachine::setNeedExportFile(bool need)
+{
+    m_needExportFile = need;
+}
+
+void EditorMachine::setNeedExportType(const QString &type)
+{
+    m_needExportType = type;
+}

@@ -114,6 +114,37 @@ public:
     [[nodiscard]] std::optional<QSizeF> exportSize() const { return m_exportSize; }
     void setExportSize(const std::optional<QSizeF> &size);
 
+    // ---- What the app bar and the note tree ask of the note editor ----
+    // Plain stored values until the note editor carries them out: it switches the layers, draws
+    // the grid and runs the requests after its next frame.
+
+    // The text editor has the keyboard focus.
+    [[nodiscard]] bool isEditorFocused() const { return m_isEditorFocused; }
+    void setIsEditorFocused(bool focused);
+    // Switches the layer on top ("TEXT", "PAINT", "FLOW", "MIND" or "RELATION"); notifies unless
+    // `isInit` or unchanged.
+    void switchMode(const QString &mode, bool isInit = false);
+    // The canvases show their grid; switchBg() inverts it and notifies.
+    [[nodiscard]] bool isShowBg() const { return m_isShowBg; }
+    void switchBg();
+    // The mode to return to after an export that switched the layer.
+    [[nodiscard]] std::optional<QString> rememberedMode() const { return m_rememberedMode; }
+    void setRememberedMode(const std::optional<QString> &mode) { m_rememberedMode = mode; }
+    // Requests carried out after the next frame; setting one does not notify.
+    [[nodiscard]] bool isNeedShowInfo() const { return m_needShowInfo; }
+    void setNeedShowInfo(bool need);
+    [[nodiscard]] bool isNeedOpenAi() const { return m_needOpenAi; }
+    void setNeedOpenAi(bool need);
+    [[nodiscard]] bool isNeedRecord() const { return m_needRecord; }
+    void setNeedRecord(bool need);
+    [[nodiscard]] bool isNeedExport() const { return m_needExport; }
+    void setNeedExport(bool need);
+    [[nodiscard]] bool isNeedExportFile() const { return m_needExportFile; }
+    void setNeedExportFile(bool need);
+    // "ALL", "TEXT", "PAINT" or "PRINT".
+    [[nodiscard]] const QString &needExportType() const { return m_needExportType; }
+    void setNeedExportType(const QString &type);
+
 signals:
     void changed();
 
@@ -149,4 +180,13 @@ private:
     PageTiles m_pageTiles;
     PdfBackground m_pdf;
     std::optional<QSizeF> m_exportSize;
+    bool m_isEditorFocused = false;
+    bool m_isShowBg = false;
+    std::optional<QString> m_rememberedMode;
+    bool m_needShowInfo = false;
+    bool m_needOpenAi = false;
+    bool m_needRecord = false;
+    bool m_needExport = false;
+    bool m_needExportFile = false;
+    QString m_needExportType = QStringLiteral("ALL");
 };
