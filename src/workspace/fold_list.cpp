@@ -1,5 +1,6 @@
 #include "workspace/fold_list.h"
 
+#include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/fold_actions.h"
@@ -79,6 +80,16 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
 
     // The model brings its rows up to date first (it connected first); then the rows expand.
     connect(&context.notes(), &NoteMachine::changed, this, &FoldList::syncExpansion);
+    // Creating, copying and deleting notes leave the store's notification to the editor's rebuild:
+    // the tree follows the editor too, but only when the current note or the root list changed,
+    // so that the editor's frequent notifications while typing cost nothing here.
+    connect(&context.editor(), &EditorMachine::changed, this, [this] {
+        const NoteMachine &notes = m_context.notes();
+        if (notes.curEntityId == m_seenCurrent && notes.foldList.size() == m_seenRoots)
+            return;
+        m_model->refresh();
+        syncExpansion();
+    });
     connect(&fold, &FoldMachine::changed, this, [this] {
         syncExpansion();
         viewport()->update();
@@ -90,6 +101,8 @@ FoldList::~FoldList() = default;
 
 void FoldList::syncExpansion()
 {
+    m_seenCurrent = m_context.notes().curEntityId;
+    m_seenRoots = m_context.notes().foldList.size();
     std::vector<QModelIndex> pending{m_model->tagsIndex(), m_model->allNotesIndex()};
     bool relayoutAsked = false;
     while (!pending.empty()) {

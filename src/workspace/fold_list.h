@@ -82,4 +82,7 @@ private:
     // The dragged note and everything below it.
     QString m_draggedId;
     QSet<QString> m_draggedSubtree;
+    // The current note and the number of root notes the rows were last brought up to date with.
+    QString m_seenCurrent;
+    qsizetype m_seenRoots = -1;
 };

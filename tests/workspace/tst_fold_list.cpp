@@ -266,6 +266,8 @@ private slots:
         f.m->curTag = QStringLiteral("x");
         FoldMachine fold;
         FoldActions actions(*f.context, fold);
+        // The tree shows what the buttons create, though the store does not notify for it.
+        FoldList list(*f.context, fold, 200, false);
         int closed = 0;
         actions.closeDrawer = [&closed] { ++closed; };
         actions.openNote(f.id("A1"));
@@ -284,6 +286,8 @@ private slots:
         QTRY_COMPARE(f.m->foldList.size(), 4);
         const QString root = f.m->foldList.last();
         QTRY_COMPARE(f.editor->noteId(), root);
+        QCOMPARE(list.treeModel()->rowCount(list.treeModel()->allNotesIndex()), 4);
+        QVERIFY(list.treeModel()->findNote(root).isValid());
         actions.subNote(f.id("A"), 0);
         QTRY_COMPARE(f.note("A")->children.size(), 3);
         QCOMPARE(f.m->curEntityId, f.note("A")->children.last());
