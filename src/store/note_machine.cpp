@@ -364,7 +364,10 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
         return nullptr;
     }
     auto note = std::make_shared<Entity>(std::move(*read.entity));
-    if (isSwitch)
+    // Reading the whole note again keeps its row in the tree open: a move reads the parents it
+    // changes, and the folder the user just dropped into must not fold up under them.
+    const std::shared_ptr<Entity> known = entityVos.value(id);
+    if (isSwitch || (known && known->isExpanded))
         note->isExpanded = true;
     entityVos.insert(id, note);
     return note;

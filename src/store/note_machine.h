@@ -97,7 +97,8 @@ public:
 
     // The note of `id` from the note map, or none; never reads the disk.
     [[nodiscard]] std::shared_ptr<Entity> getEntityById(const QString &id) const;
-    // The note with its content loaded (read from its file when needed), or none.
+    // The note with its content loaded (read from its file when needed), or none. A note read
+    // again keeps its expanded flag; `isSwitch` sets it.
     std::shared_ptr<Entity> getEntityDetailById(const QString &id, bool isSwitch = false);
 
     // Removes the local notes, attachments and index of the signed-in account, then loads "db.json".
@@ -251,7 +252,8 @@ public:
     // Takes `tag` off every live note and out of tagList.
     void removeCurTag(const QString &tag);
     void toggleFav(const QString &id);
-    // Sets the password-access flag on a note and its whole subtree; saves the note files only.
+    // Sets the password-access flag on a note and its whole subtree; saves the note files and
+    // updates the list rows of those notes, without notifying.
     void setToSecret(const QString &id, bool value);
     void setChangeCurRefresh();
     void switchMenu(std::optional<bool> isShow = std::nullopt);

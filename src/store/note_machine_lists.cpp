@@ -425,6 +425,12 @@ void NoteMachine::setToSecret(const QString &id, bool value)
             qCWarning(lcStore) << "note" << noteId << "not written:" << error;
     };
     apply(id);
+    // The list rows carry the flag too: a note just set to password access must not keep showing
+    // its summary in the list until the rows happen to be rebuilt.
+    for (NoteListRow &row : searchList) {
+        if (seen.contains(row.id))
+            row.isSecret = value;
+    }
 }
 
 void NoteMachine::setChangeCurRefresh()

@@ -10,6 +10,7 @@ class EditorMachine;
 class Entity;
 class NoteMachine;
 class QWidget;
+class WorkspaceContext;
 
 // What the workspace asks of the cloud account and sync. The default reports cloud sync as not
 // available: nobody is signed in, every call answers {"status": "ERROR"} without a message, and
@@ -42,4 +43,16 @@ public:
     // watcher; closeUpdateCheck() stops both.
     virtual void initCurrentEntityUpdateCheck(NoteMachine &, EditorMachine &) {}
     virtual void closeUpdateCheck() {}
+
+    // ---- Views and calls of the user label and the app bar ----
+
+    // The cloud sync button. The default shows cloud sync as off and says "not available" when
+    // pressed.
+    virtual QWidget *createCloudSyncButton(WorkspaceContext &context, QWidget *parent);
+    // A profile picture `size` wide for the avatar reference (empty: the placeholder picture).
+    virtual QWidget *createAvatar(WorkspaceContext &context, const QString &reference, int size,
+                                  QWidget *parent);
+    // Signs out (with `isNeedClean` also removing the account's local notes); `done` runs when it
+    // has finished locally. The default has nobody to sign out and finishes at once.
+    virtual void logout(NoteMachine &, bool isNeedClean, std::function<void()> done);
 };

@@ -47,6 +47,13 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     });
 }
 
+ConfirmDialog::~ConfirmDialog()
+{
+    m_onConfirm = nullptr;
+    if (auto handler = std::exchange(m_onCancel, nullptr))
+        handler();
+}
+
 ConfirmDialog *ConfirmDialog::ask(QWidget *anchor, const QString &title, const QString &message,
                                   std::function<void()> onConfirm, std::function<void()> onCancel)
 {

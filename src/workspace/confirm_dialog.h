@@ -14,6 +14,9 @@ public:
     static ConfirmDialog *ask(QWidget *anchor, const QString &title, const QString &message,
                               std::function<void()> onConfirm, std::function<void()> onCancel);
 
+    // Gone without an answer (its window closed under it): the cancel handler runs.
+    ~ConfirmDialog() override;
+
 private:
     ConfirmDialog(QWidget *parent, const QString &title, const QString &message);
     std::function<void()> m_onConfirm;

@@ -5,6 +5,8 @@
 #include "store/note_machine.h"
 #include "workspace/bar_controller.h"
 #include "workspace/center_bar.h"
+#include "workspace/create_controller.h"
+#include "workspace/create_today_controller.h"
 #include "workspace/editor_views.h"
 #include "workspace/note_opener.h"
 #include "workspace/right_bar.h"
@@ -29,13 +31,8 @@ EditorPaneBar::EditorPaneBar(WorkspaceContext &context, QWidget *parent)
     row->setSpacing(4);
     row->addWidget(new BarController(context, false, m_buttons));
     row->addWidget(new CenterBar(context, m_buttons));
-    // The today's-note and new-note buttons come with the menu drawer; their boxes stay free.
-    for (const char *name : {"createTodaySlot", "createSlot"}) {
-        auto *slot = new QWidget(m_buttons);
-        slot->setObjectName(QLatin1String(name));
-        slot->setFixedSize(30, 30);
-        row->addWidget(slot);
-    }
+    row->addWidget(new CreateTodayController(context, m_buttons));
+    row->addWidget(new CreateController(context, m_buttons));
     row->addWidget(new RightBar(context, m_buttons));
     m_buttons->adjustSize();
 

@@ -22,6 +22,13 @@ public:
     {
         return nullptr;
     }
+    // The tablet's insert-tool panel shown in the app bar while the text editor has the focus, or
+    // none.
+    virtual QWidget *createToolPanelPad(WorkspaceContext &, bool /*portrait*/, bool /*narrow*/,
+                                        QWidget * /*parent*/)
+    {
+        return nullptr;
+    }
     // The whiteboard's tool bar, or none.
     virtual QWidget *createDrawTool(WorkspaceContext &, bool /*small*/, bool /*portrait*/,
                                     QWidget * /*parent*/)

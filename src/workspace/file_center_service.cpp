@@ -34,3 +34,14 @@ bool FileCenterService::isFileCenterSyncing(const NoteMachine &machine) const
 {
     return machine.isFileCenterBusy;
 }
+
+void FileCenterService::setIsFileCenter(NoteMachine &notes)
+{
+    notes.isFileCenter = !notes.isFileCenter;
+    if (notes.isFileCenter) {
+        notes.fileCenterBarToRestore = notes.bar;
+        notes.switchBar(1);
+        return;
+    }
+    notes.switchBar(notes.fileCenterBarToRestore > 0 ? notes.fileCenterBarToRestore : 2);
+}

@@ -25,6 +25,10 @@ public:
     virtual void setIsSyncCenter(NoteMachine &, std::function<void()> done) { done(); }
     // Rebuilds the attachment table's data.
     virtual void setIsFileManager(NoteMachine &, std::function<void()> done) { done(); }
+    // Shows or leaves the file centre in place of the note editor: showing it remembers the bar
+    // mode and hides the note list (and starts a sync pass); leaving it restores the bar mode.
+    // Notifies. The default has no sync pass to start.
+    virtual void setIsFileCenter(NoteMachine &notes);
     // A sync pass of the file centre is running.
     [[nodiscard]] virtual bool isFileCenterSyncing(const NoteMachine &) const;
 };

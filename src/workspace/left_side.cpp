@@ -3,7 +3,8 @@
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "workspace/caption_drag_area.h"
-#include "workspace/recycle_item.h"
+#include "workspace/menu_drawer.h"
+#include "workspace/user_label.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_layout.h"
 
@@ -32,17 +33,15 @@ void LeftSide::fill()
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The user label comes with the menu drawer; the strip already moves the window.
+    // The strip moves the window when dragged on a free spot and holds the user label.
     auto *strip = new CaptionDragArea(m_content);
     strip->setObjectName(QStringLiteral("userLabelStrip"));
     strip->setFixedSize(kMenuPaneWidth - 1, 40);
+    auto *stripLayout = new QVBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->addWidget(new UserLabel(m_context, strip));
     column->addWidget(strip);
-    // The note tree and the menu drawer's entries are not built yet: this space stays plain.
-    auto *menu = new QWidget(m_content);
-    menu->setObjectName(QStringLiteral("menuDrawer"));
-    column->addWidget(menu, 1);
-    column->addWidget(new RecycleItem(m_context, kMenuPaneWidth - 1, m_content));
-    column->addSpacing(12);
+    column->addWidget(new MenuDrawer(m_context, kMenuPaneWidth - 1, false, false, m_content), 1);
     static_cast<QVBoxLayout *>(layout())->addWidget(m_content);
 }
 

@@ -5,8 +5,8 @@
 class WorkspaceContext;
 
 // The menu pane of the desktop layout, 200 wide while the menu is shown: on top a 200 by 40
-// strip that moves the window when dragged and holds the user label; below it the menu, with
-// the recycle-bin entry at its foot.
+// strip that moves the window when dragged and holds the user label; below it the menu pane
+// (MenuDrawer) with the note tree.
 class LeftSide : public SlidingPane
 {
     Q_OBJECT

@@ -39,7 +39,10 @@ void NoteOpener::open(const QString &id, Options options)
             return; // a later open took over
         NoteMachine &notes = m_context.notes();
         EditorMachine &editor = m_context.editor();
-        notes.switchEntityOnly(id);
+        if (options.showAllNotes)
+            notes.switchEntity(id);
+        else
+            notes.switchEntityOnly(id);
         if (!isCurrent(sequence, id)) {
             // The note could not be read: the editor stays on its spinner with the error text.
             finish(sequence, options);

@@ -31,6 +31,9 @@ public:
         bool refreshList = false;
         // From the spinner to the switch; below 0 the context's switch delay.
         int delayMs = -1;
+        // Switch with NoteMachine::switchEntity, which also shows all notes and clears the tag
+        // (the note tree); otherwise switchEntityOnly keeps the list as it is.
+        bool showAllNotes = false;
     };
 
     explicit NoteOpener(WorkspaceContext &context);

@@ -1,7 +1,7 @@
 #include "workspace/note_page.h"
 
 #include "workspace/note_body.h"
-#include "workspace/page_app_bar.h"
+#include "workspace/app_bar_controller.h"
 #include "workspace/workspace_context.h"
 
 #include <QVBoxLayout>
@@ -13,7 +13,7 @@ NotePage::NotePage(WorkspaceContext &context, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new PageAppBar(context, PageAppBar::Form::Note, this));
+    column->addWidget(new AppBarController(context, AppBarActions::Form::Note, QString(), this));
     m_body = new NoteBody(context, this);
     column->addWidget(m_body, 1);
 }

@@ -2,7 +2,7 @@
 
 #include "store/note_machine.h"
 #include "workspace/center_side.h"
-#include "workspace/page_app_bar.h"
+#include "workspace/app_bar_controller.h"
 #include "workspace/right_side.h"
 #include "workspace/slide_drawer.h"
 #include "workspace/workspace_context.h"
@@ -18,7 +18,7 @@ PadView::PadView(WorkspaceContext &context, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_appBar = new PageAppBar(context, PageAppBar::Form::Pad, this);
+    m_appBar = new AppBarController(context, AppBarActions::Form::Pad, QString(), this);
     column->addWidget(m_appBar);
     auto *row = new QHBoxLayout();
     row->setSpacing(0);

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class CenterSide;
-class PageAppBar;
+class AppBarController;
 class RightSide;
 class SlideDrawer;
 class WorkspaceContext;
@@ -20,10 +20,11 @@ public:
     [[nodiscard]] CenterSide *centerSide() const { return m_center; }
     [[nodiscard]] RightSide *rightSide() const { return m_right; }
     [[nodiscard]] SlideDrawer *drawer() const { return m_drawer; }
+    [[nodiscard]] AppBarController *appBar() const { return m_appBar; }
 
 private:
     WorkspaceContext &m_context;
-    PageAppBar *m_appBar = nullptr;
+    AppBarController *m_appBar = nullptr;
     CenterSide *m_center = nullptr;
     RightSide *m_right = nullptr;
     SlideDrawer *m_drawer = nullptr;

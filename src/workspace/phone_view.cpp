@@ -9,7 +9,7 @@
 #include "workspace/file_center_service.h"
 #include "workspace/list_drawer.h"
 #include "workspace/note_opener.h"
-#include "workspace/page_app_bar.h"
+#include "workspace/app_bar_controller.h"
 #include "workspace/s_app_bar_search.h"
 #include "workspace/slide_drawer.h"
 #include "workspace/workspace_context.h"
@@ -35,7 +35,7 @@ PhoneView::PhoneView(WorkspaceContext &context, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_appBar = new PageAppBar(context, PageAppBar::Form::Phone, this);
+    m_appBar = new AppBarController(context, AppBarActions::Form::Phone, QString(), this);
     column->addWidget(m_appBar);
     auto *body = new QWidget(this);
     m_stack = new QStackedLayout(body);

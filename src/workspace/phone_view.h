@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class ListDrawer;
-class PageAppBar;
+class AppBarController;
 class QLabel;
 class QStackedLayout;
 class QToolButton;
@@ -25,6 +25,8 @@ public:
     [[nodiscard]] QString bodyState() const;
     [[nodiscard]] ListDrawer *list() const { return m_list; }
     [[nodiscard]] QToolButton *addButton() const { return m_add; }
+    [[nodiscard]] AppBarController *appBar() const { return m_appBar; }
+    [[nodiscard]] SlideDrawer *drawer() const { return m_drawer; }
     // The "+" button: a new root note, shown on the note page.
     void addNote();
 
@@ -35,7 +37,7 @@ private:
     void refresh();
 
     WorkspaceContext &m_context;
-    PageAppBar *m_appBar = nullptr;
+    AppBarController *m_appBar = nullptr;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_listPage = nullptr;
     ListDrawer *m_list = nullptr;

@@ -1,12 +1,10 @@
 #include "workspace/slide_drawer.h"
 
-#include "store/app_theme.h"
-#include "workspace/recycle_item.h"
+#include "workspace/menu_drawer.h"
 #include "workspace/workspace_context.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 SlideDrawer::SlideDrawer(WorkspaceContext &context, int panelWidth, int edgeWidth, QWidget *page)
     : QWidget(page)
@@ -15,18 +13,9 @@ SlideDrawer::SlideDrawer(WorkspaceContext &context, int panelWidth, int edgeWidt
     , m_edgeWidth(edgeWidth)
 {
     setObjectName(QStringLiteral("slideDrawer"));
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("menuDrawer"));
-    m_panel->setAutoFillBackground(true);
-    QPalette p = m_panel->palette();
-    p.setColor(QPalette::Window, currentAppTheme().palette.onPrimary);
-    m_panel->setPalette(p);
-    auto *column = new QVBoxLayout(m_panel);
-    column->setContentsMargins(0, 40, 0, 12);
-    column->addStretch(1);
-    auto *recycle = new RecycleItem(context, panelWidth, m_panel);
-    recycle->closeDrawer = [this] { close(); };
-    column->addWidget(recycle);
+    m_menu = new MenuDrawer(context, panelWidth, context.isPhone(), context.isPad(), this);
+    m_menu->setCloseDrawer([this] { close(); });
+    m_panel = m_menu;
     m_animation.setDuration(250);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,

@@ -5,12 +5,13 @@
 
 #include <functional>
 
+class MenuDrawer;
 class WorkspaceContext;
 
 // The slide-in menu of the tablet and phone layouts: a panel of the given width over the page,
 // opened by its menu button or by a swipe to the right that starts within `edgeWidth` of the
-// left edge, closed by a tap beside it. It holds the menu (not built yet) and the recycle-bin
-// entry.
+// left edge, closed by a tap beside it. It holds the menu pane (MenuDrawer) in its tablet or
+// phone form.
 class SlideDrawer : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     void open();
     void close();
     [[nodiscard]] bool isOpen() const { return m_open; }
+    [[nodiscard]] MenuDrawer *menu() const { return m_menu; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -31,6 +33,7 @@ private:
 
     QWidget *m_page;
     QWidget *m_panel = nullptr;
+    MenuDrawer *m_menu = nullptr;
     int m_panelWidth;
     int m_edgeWidth;
     bool m_open = false;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CloudSyncService;
@@ -44,6 +45,8 @@ public:
         int focusSearchMs = 600;     // from showing the list (Ctrl+Q) to focusing its search
         int paneAnimationMs = 300;   // side panes sliding in and out
         int backWindowMs = 1000;     // a second back request within this leaves the application
+        int deleteDoneMs = 600;      // after a plain delete from the tree, before the editor shows
+        int recordMs = 100;          // from a recording note on the note page to its recording
     };
 
     WorkspaceContext(NoteMachine &notes, EditorMachine &editor, Services services = {},
@@ -70,6 +73,9 @@ public:
     QPointer<QWidget> searchFocus;
     // The page whose window toasts and dialogs appear over (the home page or the note page).
     QPointer<QWidget> toastAnchor;
+    // Rebuilds the relation graph of the current note (NoteMachine.updateRelation), installed with
+    // the relation graph; until then nothing.
+    std::function<void()> updateRelation;
 
 private:
     NoteMachine &m_notes;

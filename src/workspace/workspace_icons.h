@@ -32,6 +32,36 @@ enum class WorkspaceIcon {
     Plus,
     Heart,
     HeartFilled,
+    ArrowRight,   // the tree's collapsed arrow
+    ArrowDown,    // ... expanded
+    Note,         // a page
+    Notes,        // pages, the "All notes" row
+    Tag,
+    Sort,
+    MoreVertical, // three dots one above the other
+    DragHandle,
+    Today,        // a calendar page
+    FileCenter,   // a folder with a cloud arrow
+    Settings,     // a gear
+    Cloud,        // cloud sync on
+    CloudOff,     // cloud sync off
+    Person,       // the avatar's placeholder
+    Back,         // an arrow to the left
+    Keyboard,     // the text layer
+    Pen,          // the whiteboard
+    MindMap,
+    FlowChart,
+    Relation,     // linked notes
+    Ai,
+    Record,       // a microphone
+    GridOn,
+    GridOff,
+    Pdf,
+    RemovePdf,
+    Printer,
+    Export,
+    ExportFile,
+    Info,
 };
 
 void paintWorkspaceIcon(QPainter &painter, WorkspaceIcon icon, const QRectF &box, const QColor &color);

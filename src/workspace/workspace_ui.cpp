@@ -1,9 +1,11 @@
 #include "workspace/workspace_ui.h"
 
 #include "workspace/confirm_dialog.h"
+#include "workspace/simple_select_dialog.h"
 #include "workspace/toast.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -18,6 +20,19 @@ void WorkspaceUi::confirm(QWidget *anchor, const QString &title, const QString &
                           std::function<void()> onConfirm, std::function<void()> onCancel)
 {
     ConfirmDialog::ask(anchor, title, message, std::move(onConfirm), std::move(onCancel));
+}
+
+void WorkspaceUi::select(QWidget *anchor, const QString &title, const QStringList &options, int index,
+                         double height, std::function<void(int)> onSubmit,
+                         std::function<void()> onCancel)
+{
+    SimpleSelectDialog::ask(anchor, title, options, index, height, std::move(onSubmit),
+                            std::move(onCancel));
+}
+
+QString WorkspaceUi::pickFile(QWidget *anchor)
+{
+    return QFileDialog::getOpenFileName(anchor ? anchor->window() : nullptr);
 }
 
 QString WorkspaceUi::clipboardText() const

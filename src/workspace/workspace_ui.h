@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,6 +24,13 @@ public:
     // Asks a question with "Cancel" and "Confirm"; exactly one handler runs, once.
     virtual void confirm(QWidget *anchor, const QString &title, const QString &message,
                          std::function<void()> onConfirm, std::function<void()> onCancel = {});
+    // Offers `options` with `index` chosen (the single-choice dialog, content `height` high);
+    // exactly one handler runs, once: `onSubmit` with the confirmed index, or `onCancel`.
+    virtual void select(QWidget *anchor, const QString &title, const QStringList &options, int index,
+                        double height, std::function<void(int)> onSubmit,
+                        std::function<void()> onCancel = {});
+    // The native dialog to open one file of any type; empty when the user cancels.
+    [[nodiscard]] virtual QString pickFile(QWidget *anchor);
     [[nodiscard]] virtual QString clipboardText() const;
     virtual void setClipboardText(const QString &text);
     // Shows the page of a named route; false when there is no navigator or no such route.

@@ -367,6 +367,7 @@ void TestNoteLists::setToSecretCoversSubtree()
     for (const QString &t : {QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("A1a"), QStringLiteral("A2")})
         times.insert(t, f.note(t)->updateTime);
     f.tick();
+    m.updateSearchList(m.allNoteList);
     QSignalSpy changed(&*f.m, &NoteMachine::changed);
     m.setToSecret(f.id("A"), true);
     QCOMPARE(changed.count(), 0);
@@ -375,18 +376,24 @@ void TestNoteLists::setToSecretCoversSubtree()
         QCOMPARE(f.note(it.key())->updateTime, it.value());
     }
     QVERIFY(!f.note("B")->isSecret);
-    // Rows keep their old flag until the list is rebuilt; then the summary is masked.
+    // The list rows mask the summaries at once, not only once the list is rebuilt.
+    auto checkRows = [&](bool secret) {
+        for (const NoteListRow &row : std::as_const(m.searchList)) {
+            const bool underA = times.contains(row.title);
+            QCOMPARE(row.isSecret, underA && secret);
+            QCOMPARE(displayedSummary(row, true) == QStringLiteral("*************"), underA && secret);
+        }
+    };
+    checkRows(true);
     m.updateSearchList(m.allNoteList);
-    for (const NoteListRow &row : std::as_const(m.searchList)) {
-        const bool underA = times.contains(row.title);
-        QCOMPARE(row.isSecret, underA);
-        QCOMPARE(displayedSummary(row, true) == QStringLiteral("*************"), underA);
-    }
+    checkRows(true);
     // On disk too.
     std::unique_ptr<NoteMachine> again = f.makeMachine();
     QVERIFY(f.m->flushPendingSaves());
     QVERIFY(again->init());
     QVERIFY(again->getEntityDetailById(f.id("A1a"))->isSecret);
+    m.setToSecret(f.id("A"), false);
+    checkRows(false);
 }
 
 void TestNoteLists::paneSwitches()

@@ -34,6 +34,7 @@ private slots:
     void newNotes();
     void copyNotes();
     void moveRefusedWhenTargetUnreadable();
+    void moveKeepsFoldersOpen();
     void deleteCurrentPicksNewest();
     void deleteForeverLeavesNoDanglingId();
     void switchUnloadsPreviousNote();
@@ -311,6 +312,25 @@ void TestNoteTree::moveRefusedWhenTargetUnreadable()
     QCOMPARE(f.note("A2")->parent, f.id("A"));
     QVERIFY(f.note("A")->children.contains(f.id("A2")));
     QVERIFY(m.allNoteList.contains(f.id("A2")));
+}
+
+// The parents a move reads again keep their expanded flag, so the folder a note was dropped into
+// stays open in the tree.
+void TestNoteTree::moveKeepsFoldersOpen()
+{
+    f.buildTree();
+    f.m->switchEntity(f.id("B"));
+    for (const QString &t : {QStringLiteral("A"), QStringLiteral("A1")}) {
+        f.note(t)->clearContent();
+        f.note(t)->isExpanded = true;
+    }
+    f.note("A2")->isExpanded = false;
+    QVERIFY(f.m->moveEntity(f.id("B"), f.id("A1"), false)); // below A1: A is read again
+    QVERIFY(f.note("A")->isLoaded());
+    QVERIFY(f.note("A")->isExpanded);
+    QVERIFY(f.m->moveEntity(f.id("A1a"), QString(), false)); // out of A1: A1 is read again
+    QVERIFY(f.note("A1")->isExpanded);
+    QVERIFY(!f.m->getEntityDetailById(f.id("A2"))->isExpanded);
 }
 
 void TestNoteTree::deleteCurrentPicksNewest()

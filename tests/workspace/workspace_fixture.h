@@ -36,6 +36,17 @@ public:
         else if (!answer && onCancel)
             onCancel();
     }
+    void select(QWidget *, const QString &title, const QStringList &options, int index, double height,
+                std::function<void(int)> onSubmit, std::function<void()> onCancel) override
+    {
+        selections.append(title + QLatin1Char('|') + options.join(QLatin1Char(',')) + QLatin1Char('|')
+                          + QString::number(index) + QLatin1Char('|') + QString::number(height));
+        if (choice >= 0 && onSubmit)
+            onSubmit(choice);
+        else if (choice < 0 && onCancel)
+            onCancel();
+    }
+    QString pickFile(QWidget *) override { return pickedFile; }
     QString clipboardText() const override { return clipboard; }
     void setClipboardText(const QString &text) override { clipboard = text; }
     bool pushNamed(const QString &name) override
@@ -51,6 +62,10 @@ public:
     void closeApplication(QWidget *) override { ++closed; }
 
     bool answer = true;
+    // The index the single-choice dialog confirms; below 0 it is cancelled.
+    int choice = 0;
+    QString pickedFile;
+    QStringList selections;
     QStringList toasts;
     QList<ToastKind> kinds;
     QStringList questions;

@@ -1,0 +1,270 @@
+// Note tree benchmarks over a tree of 10,000 notes: 2,000 root notes, 16 of which each hold ten
+// chains of 50 notes (so each of these 16 roots carries a subtree of 500 notes).
+//   - expanding all: every note's expanded flag set and one notification of the store; the UI
+//     thread's time until the tree's rows are laid out and painted, and the time back to all
+//     collapsed;
+//   - a drag-move of a 500-note subtree: the drop confirmed, so NoteMachine::moveEntity of a
+//     loaded root with its 500 descendants to the end of another root's children, until the tree
+//     shows it, then the renumbering of the receiving list;
+//   - the index save that follows: taking the index text (UI thread) and writing it.
+// Goal: no step stalls the UI thread over 50 ms. Runs on the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise; the notes are written to a temporary folder.
+
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/device.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+#include "store/note_machine.h"
+#include "store/preference_store.h"
+#include "workspace/fold_list.h"
+#include "workspace/fold_machine.h"
+#include "workspace/fold_tree_model.h"
+#include "workspace/workspace_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRoots = 2000;
+constexpr int kDeepRoots = 16;
+constexpr int kChainsPerRoot = 10;
+constexpr int kChainLength = 50;
+
+QString noteId(int i)
+{
+    return QStringLiteral("%1-0000-4000-8000-00000000f01d").arg(i, 8, 16, QLatin1Char('0'));
+}
+
+double msSince(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Lays out and paints what is pending.
+void settle(QWidget *view)
+{
+    QApplication::processEvents();
+    view->repaint();
+    QApplication::processEvents();
+}
+
+struct Tree
+{
+    QTemporaryDir dir;
+    std::unique_ptr<NoteMachine> notes;
+    std::unique_ptr<EditorMachine> editor;
+    std::unique_ptr<WorkspaceContext> context;
+    std::unique_ptr<FoldMachine> fold;
+    std::unique_ptr<FoldList> view;
+    bool ok = false;
+
+    Tree()
+    {
+        setDocumentsFolder(dir.path());
+        (void)checkDir(QStringLiteral("entity"));
+        NoteMachine::Services services;
+        services.autoInit = false;
+        services.analysisDelayMs = 1 << 30;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.preferences = std::make_shared<PreferenceStore>(dir.path() + QStringLiteral("/prefs.ini"));
+        {
+            NoteMachine writer(services);
+            int next = 0;
+            auto make = [&](const QString &parent, int position) -> std::shared_ptr<Entity> {
+                Entity::NewOptions o;
+                o.id = noteId(next);
+                o.title = QStringLiteral("Note %1").arg(next);
+                o.parent = parent;
+                ++next;
+                auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+                Entity::Update u;
+                u.content = QStringLiteral("text of ") + o.title;
+                u.askParentId = QString::number(position);
+                note->update(u);
+                writer.entityVos.insert(note->id, note);
+                writer.allNoteList.append(note->id);
+                return note;
+            };
+            for (int r = 0; r < kRoots; ++r) {
+                const std::shared_ptr<Entity> root = make(QString(), r);
+                writer.foldList.append(root->id);
+                if (r >= kDeepRoots)
+                    continue;
+                for (int c = 0; c < kChainsPerRoot; ++c) {
+                    std::shared_ptr<Entity> parent = root;
+                    for (int d = 0; d < kChainLength; ++d) {
+                        const std::shared_ptr<Entity> child = make(parent->id, int(parent->children.size()));
+                        parent->children.append(child->id);
+                        parent = child;
+                    }
+                }
+            }
+            bool written = true;
+            writer.entityVos.forEach([&written](const QString &, const std::shared_ptr<Entity> &note) {
+                written = note->save() && written;
+                note->clearContent();
+            });
+            if (!written)
+                return;
+            writer.totalCount = writer.entityVos.size();
+            writer.save();
+            if (!writer.flushPendingSaves())
+                return;
+        }
+        services.saveDelayMs = 0;
+        notes = std::make_unique<NoteMachine>(services);
+        if (!notes->init())
+            return;
+        notes->treeDelays.upload = 0;
+        notes->treeDelays.renumber = 0;
+        editor = std::make_unique<EditorMachine>();
+        context = std::make_unique<WorkspaceContext>(*notes, *editor);
+        fold = std::make_unique<FoldMachine>();
+        view = std::make_unique<FoldList>(*context, *fold, 200, false);
+        view->resize(200, 640);
+        view->show();
+        settle(view.get());
+        ok = notes->entityVos.size() == kRoots + kDeepRoots * kChainsPerRoot * kChainLength;
+    }
+
+    ~Tree()
+    {
+        view.reset();
+        fold.reset();
+        context.reset();
+        editor.reset();
+        notes.reset();
+        setDocumentsFolder(QString());
+    }
+
+    void setAllExpanded(bool expanded)
+    {
+        notes->entityVos.forEach([expanded](const QString &, const std::shared_ptr<Entity> &note) {
+            note->isExpanded = expanded;
+        });
+    }
+};
+
+Tree &tree()
+{
+    static Tree t;
+    return t;
+}
+
+void BM_ExpandAll(benchmark::State &state)
+{
+    Tree &t = tree();
+    if (!t.ok) {
+        state.SkipWithError("the note tree cannot be written");
+        return;
+    }
+    double worstExpand = 0;
+    double worstCollapse = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        t.setAllExpanded(true);
+        t.notes->refresh();
+        settle(t.view.get());
+        const double expand = msSince(clock);
+        state.SetIterationTime(expand / 1000.0);
+        worstExpand = qMax(worstExpand, expand);
+        if (t.view->model()->rowCount(t.view->treeModel()->allNotesIndex()) != kRoots) {
+            state.SkipWithError("the root rows are missing");
+            return;
+        }
+        clock.restart();
+        t.setAllExpanded(false);
+        t.notes->refresh();
+        settle(t.view.get());
+        worstCollapse = qMax(worstCollapse, msSince(clock));
+    }
+    state.counters["worst_expand_ms"] = worstExpand;
+    state.counters["worst_collapse_ms"] = worstCollapse;
+}
+BENCHMARK(BM_ExpandAll)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_MoveSubtreeOf500(benchmark::State &state)
+{
+    Tree &t = tree();
+    if (!t.ok) {
+        state.SkipWithError("the note tree cannot be written");
+        return;
+    }
+    // The tree is shown expanded, as a user dragging between folders sees it.
+    t.setAllExpanded(true);
+    t.notes->refresh();
+    settle(t.view.get());
+    double worstMove = 0;
+    double worstRenumber = 0;
+    double worstIndexText = 0;
+    double worstIndexWrite = 0;
+    int round = 0;
+    for (auto _ : state) {
+        // Alternates the first two roots, so every round moves 500 notes into the other.
+        const QString first = noteId(0);
+        const QString second = noteId(kChainsPerRoot * kChainLength + 1);
+        const QString moved = round % 2 == 0 ? first : second;
+        const QString to = round % 2 == 0 ? second : first;
+        ++round;
+        t.notes->flushPendingSaves();
+        QElapsedTimer clock;
+        clock.start();
+        if (!t.notes->moveEntity(moved, to, true)) {
+            state.SkipWithError("the move was refused");
+            return;
+        }
+        settle(t.view.get());
+        const double move = msSince(clock);
+        state.SetIterationTime(move / 1000.0);
+        worstMove = qMax(worstMove, move);
+        // The renumbering of the receiving list (its timer is 0 here) and the index save.
+        clock.restart();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        worstRenumber = qMax(worstRenumber, msSince(clock));
+        clock.restart();
+        t.notes->save();
+        worstIndexText = qMax(worstIndexText, msSince(clock));
+        clock.restart();
+        if (!t.notes->flushPendingSaves()) {
+            state.SkipWithError("the index was not written");
+            return;
+        }
+        worstIndexWrite = qMax(worstIndexWrite, msSince(clock));
+        // Back to the root list, so the next round starts from the same shape.
+        t.notes->moveEntity(moved);
+        settle(t.view.get());
+        QApplication::processEvents();
+    }
+    state.counters["worst_move_ms"] = worstMove;
+    state.counters["worst_renumber_ms"] = worstRenumber;
+    state.counters["worst_index_text_ms"] = worstIndexText;
+    state.counters["worst_index_write_ms"] = worstIndexWrite;
+}
+BENCHMARK(BM_MoveSubtreeOf500)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    S::load(QLocale(QStringLiteral("en_US")));
+    Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 1160.0},
+                     {QStringLiteral("height"), 720.0}, {QStringLiteral("type"), QStringLiteral("Pc")}});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,467 @@
+#include "workspace/fold_list.h"
+
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/note_machine.h"
+#include "workspace/fold_actions.h"
+#include "workspace/fold_item_line.h"
+#include "workspace/fold_machine.h"
+#include "workspace/fold_rules.h"
+#include "workspace/fold_tree_model.h"
+#include "workspace/menu_item.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_icons.h"
+
+#include <QDrag>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <vector>
+
+namespace {
+using Kind = FoldTreeModel::Kind;
+constexpr int kTouchSlop = 18;
+} // namespace
+
+FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, bool touch,
+                   QWidget *parent)
+    : QTreeView(parent)
+    , m_context(context)
+    , m_fold(fold)
+    , m_paneWidth(paneWidth)
+{
+    setObjectName(QStringLiteral("foldList"));
+    m_model = new FoldTreeModel(context.notes(), fold, this);
+    m_delegate = new FoldItemLine(touch, this);
+    m_actions = new FoldActions(context, fold, this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(false);
+    setAnimated(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(24);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    viewport()->setAttribute(Qt::WA_Hover);
+    QPalette p = viewport()->palette();
+    p.setColor(QPalette::Base, MenuItem::menuColor());
+    viewport()->setPalette(p);
+
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(kHoldMs);
+    connect(&m_hold, &QTimer::timeout, this, [this] {
+        if (!m_pressed || !m_pressIndex.isValid() || FoldTreeModel::kindOf(m_pressIndex) != Kind::Note)
+            return;
+        startDrag(m_pressIndex.data(FoldTreeModel::IdRole).toString());
+    });
+
+    // The model brings its rows up to date first (it connected first); then the rows expand.
+    connect(&context.notes(), &NoteMachine::changed, this, &FoldList::syncExpansion);
+    // Creating, copying and deleting notes leave the store's notification to the editor's rebuild:
+    // the tree follows the editor too, but only when the current note or the root list changed,
+    // so that the editor's frequent notifications while typing cost nothing here.
+    connect(&context.editor(), &EditorMachine::changed, this, [this] {
+        const NoteMachine &notes = m_context.notes();
+        if (notes.curEntityId == m_seenCurrent && notes.foldList.size() == m_seenRoots)
+            return;
+        m_model->refresh();
+        syncExpansion();
+    });
+    connect(&fold, &FoldMachine::changed, this, [this] {
+        syncExpansion();
+        viewport()->update();
+    });
+    syncExpansion();
+}
+
+FoldList::~FoldList() = default;
+
+void FoldList::syncExpansion()
+{
+    m_seenCurrent = m_context.notes().curEntityId;
+    m_seenRoots = m_context.notes().foldList.size();
+    std::vector<QModelIndex> pending{m_model->tagsIndex(), m_model->allNotesIndex()};
+    bool relayoutAsked = false;
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        const bool want = index.data(FoldTreeModel::ExpandedRole).toBool();
+        if (want != isExpanded(index)) {
+            // One layout of all rows afterwards instead of one per row expanded.
+            if (!relayoutAsked) {
+                scheduleDelayedItemsLayout();
+                relayoutAsked = true;
+            }
+            setExpanded(index, want);
+        }
+        if (!want)
+            continue;
+        const int rows = m_model->rowCount(index);
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex child = m_model->index(r, 0, index);
+            if (FoldTreeModel::kindOf(child) == Kind::Note)
+                pending.push_back(child);
+        }
+    }
+}
+
+void FoldList::tapAt(const QPoint &pos)
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return;
+    const QRect row = visualRect(index);
+    const FoldItemLine::Part part = m_delegate->partAt(index, row, pos, true);
+    const QString id = index.data(FoldTreeModel::IdRole).toString();
+    using Part = FoldItemLine::Part;
+    switch (FoldTreeModel::kindOf(index)) {
+    case Kind::Favorites:
+        m_actions->switchFav();
+        break;
+    case Kind::Tags:
+        if (part == Part::Arrow)
+            m_actions->tagsArrow();
+        else
+            m_actions->tagsTap();
+        break;
+    case Kind::Tag:
+        if (part == Part::AddButton)
+            m_actions->tagAdd(id);
+        else if (part == Part::MoreButton)
+            showMenu(index, FoldItemLine::partsFor(index, row, true).more);
+        else
+            m_actions->tagTap(id);
+        break;
+    case Kind::AllNotes:
+        if (part == Part::Arrow)
+            m_actions->allArrow();
+        else if (part == Part::AddButton)
+            m_actions->newNote();
+        else if (part == Part::SortButton)
+            m_actions->chooseSortRule(this);
+        else
+            m_actions->allTap();
+        break;
+    case Kind::Note:
+        if (part == Part::Arrow)
+            m_actions->toggleFold(id);
+        else if (part == Part::AddButton)
+            m_actions->subNote(id, index.data(FoldTreeModel::DepthRole).toInt());
+        else if (part == Part::MoreButton)
+            showMenu(index, FoldItemLine::partsFor(index, row, true).more);
+        else
+            m_actions->openNote(id);
+        break;
+    }
+}
+
+QMenu *FoldList::buildNoteMenu(const QString &id, QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("foldItemMenu"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 30px; padding: 0 16px 0 8px; }"));
+    const QColor text = palette().color(QPalette::WindowText);
+    for (const QString &value : m_actions->menuValues(id)) {
+        WorkspaceIcon icon = WorkspaceIcon::Delete;
+        if (value == QLatin1String("secret"))
+            icon = WorkspaceIcon::Info;
+        else if (value == QLatin1String("copy"))
+            icon = WorkspaceIcon::Copy;
+        else if (value == QLatin1String("link"))
+            icon = WorkspaceIcon::Link;
+        else if (value == QLatin1String("drag"))
+            icon = WorkspaceIcon::DragHandle;
+        QAction *action = menu->addAction(workspaceIcon(icon, text, 18), m_actions->menuLabel(value, id));
+        action->setData(value);
+        action->setEnabled(value != QLatin1String("drag"));
+    }
+    return menu;
+}
+
+QMenu *FoldList::buildTagMenu(QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("tagItemMenu"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 20px; font-size: 12px;"
+                                       " padding: 0 16px 0 8px; }"));
+    menu->addAction(S::current().tagDelete())->setData(QStringLiteral("delete"));
+    return menu;
+}
+
+void FoldList::showMenu(const QModelIndex &index, const QRect &face)
+{
+    const bool isTag = FoldTreeModel::kindOf(index) == Kind::Tag;
+    const QString id = index.data(FoldTreeModel::IdRole).toString();
+    QMenu *menu = isTag ? buildTagMenu(this) : buildNoteMenu(id, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::triggered, this, [this, id, isTag](QAction *action) {
+        const QString value = action->data().toString();
+        if (isTag)
+            m_actions->tagDelete(id, this);
+        else
+            m_actions->runMenu(value, id, this);
+    });
+    menu->popup(viewport()->mapToGlobal(face.topLeft() + QPoint(0, 20)));
+}
+
+QPixmap FoldList::dragPixmap(const QString &id) const
+{
+    const std::shared_ptr<Entity> note = m_context.notes().getEntityById(id);
+    const bool folder = note && !note->children.isEmpty();
+    const QString title = note && !note->title.isEmpty() ? note->title : S::current().untitled();
+    const int width = qMax(120, m_paneWidth);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(QSize(width, 32) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setOpacity(0.9);
+    p.fillRect(QRect(0, 0, width, 32), QColor(0xFFC5E1A5));
+    const QColor text(0, 0, 0, 222);
+    paintWorkspaceIcon(p, WorkspaceIcon::DragHandle, QRectF(6, 6, 20, 20), text);
+    int x = 30;
+    if (folder) {
+        paintWorkspaceIcon(p, WorkspaceIcon::Folder, QRectF(x, 6, 20, 20), text);
+        x += 24;
+    }
+    QFont f = font();
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(text);
+    const int titleWidth = width - (folder ? 76 : 52);
+    p.drawText(QRect(x, 0, titleWidth, 32), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(f).elidedText(title, Qt::ElideRight, titleWidth));
+    return pixmap;
+}
+
+void FoldList::startDrag(const QString &id)
+{
+    if (id.isEmpty() || m_dragging)
+        return;
+    m_dragging = true;
+    m_draggedId = id;
+    m_draggedSubtree = noteSubtree(m_context.notes(), id);
+    m_fold.setDragging(true);
+    auto *drag = new QDrag(this);
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kMimeType), id.toUtf8());
+    drag->setMimeData(mime);
+    drag->setPixmap(dragPixmap(id));
+    // The bar follows the pointer offset by (20, 10).
+    drag->setHotSpot(QPoint(-20, -10));
+    drag->exec(Qt::MoveAction);
+    m_dragging = false;
+    m_pressed = false;
+    m_pressIndex = QPersistentModelIndex();
+    setDropTarget({});
+    m_fold.setDragging(false);
+}
+
+bool FoldList::acceptsDropAt(const QPoint &pos, const QString &draggedId) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || draggedId.isEmpty())
+        return false;
+    switch (FoldTreeModel::kindOf(index)) {
+    case Kind::AllNotes:
+        return true;
+    case Kind::Note: {
+        const QString target = index.data(FoldTreeModel::IdRole).toString();
+        if (draggedId == m_draggedId)
+            return foldRowAcceptsDrop(m_draggedSubtree, target);
+        return foldRowAcceptsDrop(noteSubtree(m_context.notes(), draggedId), target);
+    }
+    default:
+        return false;
+    }
+}
+
+bool FoldList::dropAt(const QPoint &pos, const QString &draggedId)
+{
+    if (!acceptsDropAt(pos, draggedId))
+        return false;
+    const QModelIndex index = indexAt(pos);
+    const bool toTop = FoldTreeModel::kindOf(index) == Kind::AllNotes;
+    const QString target = index.data(FoldTreeModel::IdRole).toString();
+    // The question comes once the drag has ended.
+    QTimer::singleShot(0, this, [this, draggedId, target, toTop] {
+        if (toTop)
+            m_actions->dropOnAllNotes(draggedId, this);
+        else
+            m_actions->dropOnNote(draggedId, target, this);
+    });
+    return true;
+}
+
+void FoldList::setDropTarget(const QModelIndex &index)
+{
+    const QModelIndex old = m_delegate->dropTarget();
+    if (old == index)
+        return;
+    m_delegate->setDropTarget(index);
+    if (old.isValid())
+        viewport()->update(visualRect(old));
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+}
+
+namespace {
+QString draggedIdOf(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(QString::fromLatin1(FoldList::kMimeType)))
+        return QString();
+    return QString::fromUtf8(mime->data(QString::fromLatin1(FoldList::kMimeType)));
+}
+} // namespace
+
+void FoldList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (draggedIdOf(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void FoldList::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QString id = draggedIdOf(event->mimeData());
+    const QPoint pos = event->position().toPoint();
+    if (acceptsDropAt(pos, id)) {
+        setDropTarget(indexAt(pos));
+        event->acceptProposedAction();
+    } else {
+        setDropTarget({});
+        event->ignore();
+    }
+}
+
+void FoldList::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget({});
+    event->accept();
+}
+
+void FoldList::dropEvent(QDropEvent *event)
+{
+    setDropTarget({});
+    if (dropAt(event->position().toPoint(), draggedIdOf(event->mimeData())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FoldList::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    m_pressPos = event->position().toPoint();
+    m_pressIndex = indexAt(m_pressPos);
+    if (m_pressIndex.isValid() && FoldTreeModel::kindOf(m_pressIndex) == Kind::Note)
+        m_hold.start();
+    event->accept();
+}
+
+void FoldList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void FoldList::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    m_delegate->setPointer(pos);
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid())
+        viewport()->update(visualRect(index));
+    if (m_pressed && !m_dragging && (pos - m_pressPos).manhattanLength() > kTouchSlop) {
+        // A pointer that wanders off is neither a hold nor a tap.
+        m_hold.stop();
+        m_pressIndex = QPersistentModelIndex();
+    }
+    event->accept();
+}
+
+void FoldList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QTreeView::mouseReleaseEvent(event);
+        return;
+    }
+    m_hold.stop();
+    const QPoint pos = event->position().toPoint();
+    const bool tap = m_pressed && !m_dragging && m_pressIndex.isValid() && indexAt(pos) == m_pressIndex;
+    m_pressed = false;
+    m_pressIndex = QPersistentModelIndex();
+    if (tap)
+        tapAt(pos);
+    event->accept();
+}
+
+void FoldList::leaveEvent(QEvent *event)
+{
+    m_delegate->setPointer(QPoint(-1, -1));
+    viewport()->update();
+    QTreeView::leaveEvent(event);
+}
+
+bool FoldList::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        QString tip;
+        if (index.isValid()) {
+            const S &s = S::current();
+            const auto part = m_delegate->partAt(index, visualRect(index), help->pos(), true);
+            const Kind kind = FoldTreeModel::kindOf(index);
+            if (kind == Kind::AllNotes && part == FoldItemLine::Part::AddButton)
+                tip = s.newNoteSecond();
+            else if (kind == Kind::AllNotes && part == FoldItemLine::Part::SortButton)
+                tip = s.sort();
+            else if (kind == Kind::Note && part == FoldItemLine::Part::AddButton)
+                tip = s.createNewChild();
+            else if (kind == Kind::Note && part == FoldItemLine::Part::MoreButton)
+                tip = s.more();
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void FoldList::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    // Row widths follow the pane.
+    scheduleDelayedItemsLayout();
+}

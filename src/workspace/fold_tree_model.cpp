@@ -1,0 +1,481 @@
+#include "workspace/fold_tree_model.h"
+
+#include "l10n/s.h"
+#include "store/note_machine.h"
+#include "workspace/fold_machine.h"
+
+#include <QSet>
+
+struct FoldTreeModel::Shown
+{
+    QString title;
+    bool hasChildren = false;
+    bool expanded = false;
+    bool selected = false;
+    bool secret = false;
+
+    bool operator==(const Shown &) const = default;
+};
+
+struct FoldTreeModel::Node
+{
+    Kind kind = Kind::Note;
+    QString id;
+    Node *parent = nullptr;
+    int row = 0;
+    int depth = 0;
+    std::vector<std::unique_ptr<Node>> children;
+    bool populated = false;
+    Shown shown;
+};
+
+namespace {
+bool isContainer(FoldTreeModel::Kind kind)
+{
+    return kind == FoldTreeModel::Kind::Tags || kind == FoldTreeModel::Kind::AllNotes
+        || kind == FoldTreeModel::Kind::Note;
+}
+} // namespace
+
+FoldTreeModel::FoldTreeModel(NoteMachine &notes, FoldMachine &fold, QObject *parent)
+    : QAbstractItemModel(parent)
+    , m_notes(notes)
+    , m_fold(fold)
+    , m_root(std::make_unique<Node>())
+{
+    m_root->populated = true;
+    const Kind headers[] = {Kind::Favorites, Kind::Tags, Kind::AllNotes};
+    for (int i = 0; i < 3; ++i) {
+        auto node = std::make_unique<Node>();
+        node->kind = headers[i];
+        node->parent = m_root.get();
+        node->row = i;
+        node->shown = shownOf(node.get());
+        m_root->children.push_back(std::move(node));
+    }
+    connect(&notes, &NoteMachine::changed, this, &FoldTreeModel::refresh);
+    connect(&fold, &FoldMachine::changed, this, &FoldTreeModel::refresh);
+}
+
+FoldTreeModel::~FoldTreeModel() = default;
+
+FoldTreeModel::Node *FoldTreeModel::nodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
+}
+
+QModelIndex FoldTreeModel::indexOf(const Node *node) const
+{
+    if (!node || node == m_root.get())
+        return {};
+    return createIndex(node->row, 0, const_cast<Node *>(node));
+}
+
+FoldTreeModel::Kind FoldTreeModel::kindOf(const QModelIndex &index)
+{
+    return Kind(index.data(KindRole).toInt());
+}
+
+QModelIndex FoldTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0 || (parent.isValid() && parent.model() != this))
+        return {};
+    Node *node = nodeOf(parent);
+    populate(node);
+    if (row >= int(node->children.size()))
+        return {};
+    return createIndex(row, 0, node->children[size_t(row)].get());
+}
+
+QModelIndex FoldTreeModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid())
+        return {};
+    return indexOf(nodeOf(child)->parent);
+}
+
+int FoldTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    Node *node = nodeOf(parent);
+    if (node != m_root.get() && !isContainer(node->kind))
+        return 0;
+    populate(node);
+    return int(node->children.size());
+}
+
+int FoldTreeModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() && parent.column() != 0 ? 0 : 1;
+}
+
+bool FoldTreeModel::hasChildren(const QModelIndex &parent) const
+{
+    if (parent.isValid() && parent.column() != 0)
+        return false;
+    const Node *node = nodeOf(parent);
+    if (node->populated)
+        return !node->children.empty();
+    return isContainer(node->kind) && hasWantedChildren(node);
+}
+
+Qt::ItemFlags FoldTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (!isContainer(nodeOf(index)->kind))
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
+QHash<int, QByteArray> FoldTreeModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
+    names.insert(KindRole, "kind");
+    names.insert(IdRole, "id");
+    names.insert(TitleRole, "title");
+    names.insert(DepthRole, "depth");
+    names.insert(HasChildrenRole, "hasChildren");
+    names.insert(ExpandedRole, "expanded");
+    names.insert(SelectedRole, "selected");
+    names.insert(IsSecretRole, "isSecret");
+    return names;
+}
+
+QVariant FoldTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Node *node = nodeOf(index);
+    switch (role) {
+    case Qt::DisplayRole: {
+        const S &s = S::current();
+        switch (node->kind) {
+        case Kind::Favorites:
+            return s.fav();
+        case Kind::Tags:
+            return s.tag();
+        case Kind::AllNotes:
+            return s.all();
+        case Kind::Tag:
+            return node->id;
+        case Kind::Note: {
+            const QString title = shownOf(node).title;
+            return title.isEmpty() ? s.untitled() : title;
+        }
+        }
+        return {};
+    }
+    case KindRole:
+        return int(node->kind);
+    case IdRole:
+        return node->id;
+    case TitleRole:
+        return shownOf(node).title;
+    case DepthRole:
+        return node->depth;
+    case HasChildrenRole:
+        return hasChildren(index);
+    case ExpandedRole:
+        return shownOf(node).expanded;
+    case SelectedRole:
+        return shownOf(node).selected;
+    case IsSecretRole:
+        return shownOf(node).secret;
+    default:
+        return {};
+    }
+}
+
+FoldTreeModel::Shown FoldTreeModel::shownOf(const Node *node) const
+{
+    Shown s;
+    const QString &type = m_notes.curFoldType;
+    switch (node->kind) {
+    case Kind::Favorites:
+        s.selected = type == QLatin1String("FAVOURITE");
+        break;
+    case Kind::Tags:
+        s.selected = type == QLatin1String("TAG");
+        s.expanded = m_fold.tagOpen();
+        s.hasChildren = hasWantedChildren(node);
+        break;
+    case Kind::Tag:
+        s.selected = type == QLatin1String("TAG") && m_notes.curTag == node->id;
+        break;
+    case Kind::AllNotes:
+        s.selected = type == QLatin1String("ALL");
+        s.expanded = m_fold.allOpen();
+        s.hasChildren = hasWantedChildren(node);
+        break;
+    case Kind::Note:
+        if (const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id)) {
+            s.title = note->title;
+            s.secret = note->isSecret;
+            s.hasChildren = node->populated ? !node->children.empty() : hasWantedChildren(node);
+            s.expanded = note->isExpanded;
+        }
+        s.selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
+        break;
+    }
+    return s;
+}
+
+namespace {
+// The ids of the notes on the way from `node` up to the root list, `node`'s own included.
+template<typename NodeT>
+QSet<QString> chainOf(const NodeT *node)
+{
+    QSet<QString> chain;
+    for (const NodeT *n = node; n && n->kind == FoldTreeModel::Kind::Note; n = n->parent)
+        chain.insert(n->id);
+    return chain;
+}
+} // namespace
+
+QStringList FoldTreeModel::wantedChildren(const Node *node) const
+{
+    QStringList ids;
+    QSet<QString> seen;
+    switch (node->kind) {
+    case Kind::Tags:
+        for (const QString &tag : m_notes.tagList) {
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                ids.append(tag);
+            }
+        }
+        break;
+    case Kind::AllNotes:
+        for (const QString &id : m_notes.foldList) {
+            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            if (note && note->status == 0 && note->parent.isEmpty() && !seen.contains(id)) {
+                seen.insert(id);
+                ids.append(id);
+            }
+        }
+        break;
+    case Kind::Note: {
+        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
+        if (!note || note->children.isEmpty())
+            break;
+        seen = chainOf(node);
+        for (const QString &id : note->children) {
+            if (!seen.contains(id) && m_notes.entityVos.contains(id)) {
+                seen.insert(id);
+                ids.append(id);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return ids;
+}
+
+bool FoldTreeModel::hasWantedChildren(const Node *node) const
+{
+    switch (node->kind) {
+    case Kind::Tags:
+        return !m_notes.tagList.isEmpty();
+    case Kind::AllNotes:
+        for (const QString &id : m_notes.foldList) {
+            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            if (note && note->status == 0 && note->parent.isEmpty())
+                return true;
+        }
+        return false;
+    case Kind::Note: {
+        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
+        if (!note)
+            return false;
+        for (const QString &id : note->children) {
+            if (!m_notes.entityVos.contains(id))
+                continue;
+            // Only an id on the way up could be left out.
+            bool onChain = false;
+            for (const Node *n = node; n && n->kind == Kind::Note; n = n->parent)
+                onChain = onChain || n->id == id;
+            if (!onChain)
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void FoldTreeModel::populate(Node *node) const
+{
+    if (node->populated)
+        return;
+    node->populated = true;
+    if (!isContainer(node->kind))
+        return;
+    const QStringList ids = wantedChildren(node);
+    node->children.reserve(size_t(ids.size()));
+    const Kind childKind = node->kind == Kind::Tags ? Kind::Tag : Kind::Note;
+    const int depth = node->kind == Kind::Note ? node->depth + 1 : 0;
+    for (int i = 0; i < ids.size(); ++i) {
+        auto child = std::make_unique<Node>();
+        child->kind = childKind;
+        child->id = ids.at(i);
+        child->parent = node;
+        child->row = i;
+        child->depth = depth;
+        child->shown = shownOf(child.get());
+        node->children.push_back(std::move(child));
+    }
+}
+
+QModelIndex FoldTreeModel::findNote(const QString &id) const
+{
+    std::vector<const Node *> queue{m_root.get()};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        for (const auto &child : queue[i]->children) {
+            if (child->kind == Kind::Note && child->id == id)
+                return indexOf(child.get());
+            if (child->populated)
+                queue.push_back(child.get());
+        }
+    }
+    return {};
+}
+
+// How it works: the rows of `node` become `wanted` in three passes, each announced to the views:
+// rows whose id is no longer wanted are removed (runs of neighbours at once); the rows left are
+// put into the wanted order with row moves, so that they keep their own rows below them; then the
+// new ids are inserted (runs at once), as rows not yet made. When many rows would have to move
+// (a new sort order of a long root list), the rows are replaced instead, which is cheaper than
+// moving them one by one.
+void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
+{
+    auto idsOf = [node] {
+        QStringList ids;
+        ids.reserve(qsizetype(node->children.size()));
+        for (const auto &child : node->children)
+            ids.append(child->id);
+        return ids;
+    };
+    auto renumber = [node] {
+        for (size_t i = 0; i < node->children.size(); ++i)
+            node->children[i]->row = int(i);
+    };
+    QStringList current = idsOf();
+    if (current == wanted)
+        return;
+    const QModelIndex parentIndex = indexOf(node);
+    const QSet<QString> wantedSet(wanted.cbegin(), wanted.cend());
+
+    // 1. Removals, from the end, in runs.
+    for (int i = int(current.size()) - 1; i >= 0;) {
+        if (wantedSet.contains(current.at(i))) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !wantedSet.contains(current.at(first - 1)))
+            --first;
+        beginRemoveRows(parentIndex, first, i);
+        node->children.erase(node->children.begin() + first, node->children.begin() + i + 1);
+        renumber();
+        endRemoveRows();
+        i = first - 1;
+    }
+    current = idsOf();
+
+    // 2. The order of the rows left.
+    const QSet<QString> kept(current.cbegin(), current.cend());
+    QStringList target;
+    target.reserve(current.size());
+    for (const QString &id : wanted) {
+        if (kept.contains(id))
+            target.append(id);
+    }
+    if (current != target) {
+        int misplaced = 0;
+        for (int i = 0; i < current.size(); ++i)
+            misplaced += current.at(i) != target.at(i) ? 1 : 0;
+        constexpr int kMaxMoves = 16;
+        if (misplaced > kMaxMoves * 2) {
+            beginRemoveRows(parentIndex, 0, int(node->children.size()) - 1);
+            node->children.clear();
+            endRemoveRows();
+        } else {
+            for (int i = 0; i < target.size(); ++i) {
+                if (node->children[size_t(i)]->id == target.at(i))
+                    continue;
+                int from = i + 1;
+                while (node->children[size_t(from)]->id != target.at(i))
+                    ++from;
+                beginMoveRows(parentIndex, from, from, parentIndex, i);
+                std::unique_ptr<Node> moving = std::move(node->children[size_t(from)]);
+                node->children.erase(node->children.begin() + from);
+                node->children.insert(node->children.begin() + i, std::move(moving));
+                renumber();
+                endMoveRows();
+            }
+        }
+    }
+    current = idsOf();
+
+    // 3. Insertions, in runs.
+    const QSet<QString> present(current.cbegin(), current.cend());
+    const Kind childKind = node->kind == Kind::Tags ? Kind::Tag : Kind::Note;
+    const int depth = node->kind == Kind::Note ? node->depth + 1 : 0;
+    for (int i = 0; i < wanted.size();) {
+        if (present.contains(wanted.at(i))) {
+            ++i;
+            continue;
+        }
+        int last = i;
+        while (last + 1 < wanted.size() && !present.contains(wanted.at(last + 1)))
+            ++last;
+        beginInsertRows(parentIndex, i, last);
+        std::vector<std::unique_ptr<Node>> made;
+        for (int k = i; k <= last; ++k) {
+            auto child = std::make_unique<Node>();
+            child->kind = childKind;
+            child->id = wanted.at(k);
+            child->parent = node;
+            child->depth = depth;
+            made.push_back(std::move(child));
+        }
+        node->children.insert(node->children.begin() + i, std::make_move_iterator(made.begin()),
+                              std::make_move_iterator(made.end()));
+        renumber();
+        for (int k = i; k <= last; ++k)
+            node->children[size_t(k)]->shown = shownOf(node->children[size_t(k)].get());
+        endInsertRows();
+        i = last + 1;
+    }
+}
+
+void FoldTreeModel::refresh()
+{
+    // Each row is looked at after its own rows were brought up to date, so that its flags (has it
+    // rows below it?) are final when compared.
+    std::vector<Node *> stack{m_root.get()};
+    QList<QModelIndex> changedRows;
+    while (!stack.empty()) {
+        Node *node = stack.back();
+        stack.pop_back();
+        if (node != m_root.get()) {
+            if (node->populated && isContainer(node->kind))
+                syncChildren(node, wantedChildren(node));
+            const Shown shown = shownOf(node);
+            if (!(shown == node->shown)) {
+                node->shown = shown;
+                changedRows.append(indexOf(node));
+            }
+        }
+        for (const auto &child : node->children)
+            stack.push_back(child.get());
+    }
+    for (const QModelIndex &index : std::as_const(changedRows))
+        emit dataChanged(index, index);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class FoldMachine;
+class NoteMachine;
+
+// The rows of the note tree as an item model, one column:
+//
+//   "Favorites"
+//   "Tags"        children: one row per entry of the tag list
+//   "All notes"   children: the root notes, each with its child notes below it
+//
+// The root notes are the ids of NoteMachine::foldList whose note is in the note map, live and
+// without parent; a note's children are the ids of its children list that are in the note map.
+// A damaged tree cannot make a row its own descendant (such ids are left out) and lists each id
+// once per parent.
+//
+// Rows are made on demand: a note's children only once the view asks for them, so a tree whose
+// notes are collapsed costs its root rows. When the store changes, the rows made so far are
+// brought up to date with row insertions, removals and moves (never a reset), so the view keeps
+// its scroll position and the expanded state of what did not move; titles and flags that changed
+// are announced with dataChanged. Whether a row should be expanded is the ExpandedRole (the
+// note's expanded flag, the FoldMachine's two flags); the view follows it.
+class FoldTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    enum class Kind { Favorites, Tags, Tag, AllNotes, Note };
+    enum Role {
+        KindRole = Qt::UserRole + 1, // Kind as int
+        IdRole,                      // the note's id, or the tag text
+        TitleRole,                   // the note's stored title (may be empty)
+        DepthRole,                   // 0 for a root note
+        HasChildrenRole,             // the row has rows below it
+        ExpandedRole,                // the row should be shown expanded
+        SelectedRole,                // current list filter, current tag or current note
+        IsSecretRole,
+    };
+
+    FoldTreeModel(NoteMachine &notes, FoldMachine &fold, QObject *parent = nullptr);
+    ~FoldTreeModel() override;
+
+    [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QModelIndex parent(const QModelIndex &child) const override;
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] bool hasChildren(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] QModelIndex favoritesIndex() const { return index(0, 0); }
+    [[nodiscard]] QModelIndex tagsIndex() const { return index(1, 0); }
+    [[nodiscard]] QModelIndex allNotesIndex() const { return index(2, 0); }
+    // The row of note `id` reached through rows already made (the first one found), or none.
+    [[nodiscard]] QModelIndex findNote(const QString &id) const;
+    [[nodiscard]] static Kind kindOf(const QModelIndex &index);
+
+    // Brings the rows up to date with the store; runs on every notification of the store and the
+    // FoldMachine.
+    void refresh();
+
+private:
+    struct Node;
+    struct Shown;
+
+    [[nodiscard]] Node *nodeOf(const QModelIndex &index) const;
+    [[nodiscard]] QModelIndex indexOf(const Node *node) const;
+    [[nodiscard]] QStringList wantedChildren(const Node *node) const;
+    [[nodiscard]] bool hasWantedChildren(const Node *node) const;
+    void populate(Node *node) const;
+    void syncChildren(Node *node, const QStringList &wanted);
+    [[nodiscard]] Shown shownOf(const Node *node) const;
+
+    NoteMachine &m_notes;
+    FoldMachine &m_fold;
+    std::unique_ptr<Node> m_root;
+};

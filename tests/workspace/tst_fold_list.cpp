@@ -1,0 +1,623 @@
+// The note tree of the left menu: its rows as an item model (checked by QAbstractItemModelTester
+// through every kind of store change), the view's expansion and parts, what the rows do, the drops
+// of a dragged note with their questions, the renumbering after a move, and the tag rows.
+
+#include "workspace_fixture.h"
+
+#include "workspace/fold_actions.h"
+#include "workspace/fold_item_line.h"
+#include "workspace/fold_list.h"
+#include "workspace/fold_machine.h"
+#include "workspace/fold_rules.h"
+#include "workspace/fold_tree_model.h"
+#include "workspace/menu_drawer.h"
+#include "workspace/menu_item.h"
+
+#include <QAbstractItemModelTester>
+#include <QMenu>
+
+using Kind = FoldTreeModel::Kind;
+
+class TestFoldList : public QObject
+{
+    Q_OBJECT
+
+    WorkspaceFixture f;
+
+    // The rows as text, "title" per row and indented children in brackets, as far as they are
+    // expanded in the view (or made, without a view).
+    static QString rowsText(const FoldTreeModel &model, const QModelIndex &parent, const QTreeView *view)
+    {
+        QStringList parts;
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            const QModelIndex index = model.index(r, 0, parent);
+            QString part = index.data().toString();
+            const bool open = view ? view->isExpanded(index) : index.data(FoldTreeModel::ExpandedRole).toBool();
+            if (open && model.rowCount(index) > 0)
+                part += QLatin1Char('(') + rowsText(model, index, view) + QLatin1Char(')');
+            parts.append(part);
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+
+    // Every note collapsed (making a note current expands it).
+    void collapseAll()
+    {
+        f.m->entityVos.forEach([](const QString &, const std::shared_ptr<Entity> &note) { note->isExpanded = false; });
+    }
+
+    void setSiblingPositions(const QString &parent)
+    {
+        const QStringList children = f.note(parent)->children;
+        for (int i = 0; i < children.size(); ++i) {
+            Entity::Update u;
+            u.askParentId = QString::number(i);
+            f.m->entityVos.value(children.at(i))->update(u);
+        }
+    }
+
+    // A shown tree over the fixture, laid out.
+    struct Shown
+    {
+        FoldMachine fold;
+        std::unique_ptr<FoldList> list;
+    };
+    std::unique_ptr<Shown> showTree(bool touch = false)
+    {
+        auto shown = std::make_unique<Shown>();
+        shown->list = std::make_unique<FoldList>(*f.context, shown->fold, 200, touch);
+        shown->list->resize(200, 700);
+        shown->list->show();
+        if (!QTest::qWaitForWindowExposed(shown->list.get()))
+            return nullptr;
+        return shown;
+    }
+    QPoint rowCentre(const FoldList &list, const QModelIndex &index)
+    {
+        return list.visualRect(index).center();
+    }
+
+private slots:
+    void init() { QVERIFY(f.setUpWorkspace()); }
+    void cleanup() { f.tearDownWorkspace(); }
+
+    // The model stays consistent through every change the store can make, without ever being
+    // reset, and shows what the store holds.
+    void modelFollowsTheStore()
+    {
+        f.buildTree();
+        collapseAll();
+        FoldMachine fold;
+        FoldTreeModel model(*f.m, fold);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        for (const QString &t : {QStringLiteral("A"), QStringLiteral("A1")})
+            f.note(t)->isExpanded = true;
+        f.m->addTag(QStringLiteral("work"));
+        f.m->addTag(QStringLiteral("home"));
+        QCOMPARE(rowsText(model, {}, nullptr),
+                 QStringLiteral("Favorites Tags(work home) All notes(R A(A1(A1a) A2) B)"));
+
+        const QPersistentModelIndex b = model.findNote(f.id("B"));
+        QVERIFY(b.isValid());
+        QVERIFY(f.m->moveEntity(f.id("A1"), f.id("B"), true));
+        f.note("B")->isExpanded = true;
+        f.m->refresh();
+        QCOMPARE(rowsText(model, {}, nullptr),
+                 QStringLiteral("Favorites Tags(work home) All notes(R A(A2) B(A1(A1a)))"));
+        QVERIFY(b.isValid()); // an untouched row keeps its index
+
+        f.add(QStringLiteral("C"));
+        f.m->moveEntity(f.id("C"));
+        f.note("R")->isExpanded = false;
+        f.m->deleteEntity(f.id("A"), true);
+        f.m->removeCurTag(QStringLiteral("work"));
+        f.m->setSortRule(2);
+        f.m->refresh();
+        QCOMPARE(rowsText(model, {}, nullptr), QStringLiteral("Favorites Tags(home) All notes(B(A1(A1a)) C R)"));
+        fold.onToggleOpen(false);
+        QVERIFY(!model.allNotesIndex().data(FoldTreeModel::ExpandedRole).toBool());
+        QCOMPARE(resets.count(), 0);
+
+        // The current note's row is selected; a renamed note shows its new title.
+        f.m->switchEntity(f.id("B"));
+        Entity::Update u;
+        u.title = QString();
+        f.note("B")->update(u);
+        QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+        f.m->refresh();
+        const QModelIndex bRow = model.findNote(f.id("B"));
+        QVERIFY(bRow.data(FoldTreeModel::SelectedRole).toBool());
+        QCOMPARE(bRow.data().toString(), QStringLiteral("Untitled"));
+        QVERIFY(changedRows.count() >= 1);
+    }
+
+    // Only live root notes of the note map are root rows; missing children are skipped; a damaged
+    // tree that loops shows each note once on its way down.
+    void damagedTreeRows()
+    {
+        f.buildTree();
+        const QString missing = QStringLiteral("99999999-0000-4000-8000-000000000000");
+        f.m->foldList.append(missing);
+        f.m->foldList.append(f.id("A1")); // has a parent
+        f.note("A")->children.insert(1, missing);
+        f.note("A1a")->children.append(f.id("A")); // a loop
+        const QString recycled = f.add(QStringLiteral("Gone"));
+        f.m->deleteEntity(recycled);
+        f.m->foldList.append(recycled); // status 1
+        collapseAll();
+        for (const QString &t : {QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("A1a")})
+            f.note(t)->isExpanded = true;
+        FoldMachine fold;
+        FoldTreeModel model(*f.m, fold);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(rowsText(model, model.allNotesIndex(), nullptr), QStringLiteral("R A(A1(A1a) A2) B"));
+        const QModelIndex a1a = model.findNote(f.id("A1a"));
+        QCOMPARE(model.rowCount(a1a), 0);
+        QVERIFY(!a1a.data(FoldTreeModel::HasChildrenRole).toBool());
+    }
+
+    // The view expands what the flags say, including rows made later, and follows the arrows.
+    void viewFollowsTheFlags()
+    {
+        f.buildTree();
+        collapseAll();
+        auto shown = showTree();
+        QVERIFY(shown);
+        FoldList &list = *shown->list;
+        FoldTreeModel &model = *list.treeModel();
+        QCOMPARE(rowsText(model, {}, &list), QStringLiteral("Favorites Tags All notes(R A B)"));
+
+        // The arrow of a collapsed note asks the server first, then expands.
+        f.sync->checkReply = {{QStringLiteral("status"), QStringLiteral("OK")},
+                              {QStringLiteral("isNeedUpdate"), true}};
+        const QModelIndex a = model.findNote(f.id("A"));
+        list.tapAt(FoldItemLine::partsFor(a, list.visualRect(a), true).arrow.center());
+        QCOMPARE(f.sync->calls, (QStringList{"checkDockApi " + f.id("A"), "getDockNewApi " + f.id("A")}));
+        QCOMPARE(rowsText(model, {}, &list), QStringLiteral("Favorites Tags All notes(R A(A1 A2) B)"));
+        f.note("A1")->isExpanded = true;
+        f.m->refresh();
+        QCOMPARE(rowsText(model, {}, &list), QStringLiteral("Favorites Tags All notes(R A(A1(A1a) A2) B)"));
+
+        // An expanded note collapses at once, without asking.
+        f.sync->calls.clear();
+        const QModelIndex a2 = model.findNote(f.id("A"));
+        list.tapAt(FoldItemLine::partsFor(a2, list.visualRect(a2), true).arrow.center());
+        QVERIFY(f.sync->calls.isEmpty());
+        QCOMPARE(rowsText(model, {}, &list), QStringLiteral("Favorites Tags All notes(R A B)"));
+
+        // "All notes": its arrow closes the roots; a tap on the row opens them again.
+        list.tapAt(FoldItemLine::partsFor(model.allNotesIndex(), list.visualRect(model.allNotesIndex()), true)
+                       .arrow.center());
+        QVERIFY(!shown->fold.allOpen());
+        QVERIFY(!list.isExpanded(model.allNotesIndex()));
+        list.tapAt(list.visualRect(model.allNotesIndex()).center());
+        QVERIFY(shown->fold.allOpen());
+        QVERIFY(list.isExpanded(model.allNotesIndex()));
+    }
+
+    // Where the buttons of a row lie, by depth and by hover.
+    void rowParts_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<int>("actionWidth");
+        QTest::addColumn<bool>("hasAdd");
+        QTest::newRow("depth 5, hovered") << 5 << true << false << 56 << true;
+        QTest::newRow("depth 6, hovered") << 6 << true << false << 30 << false;
+        QTest::newRow("desktop, not hovered") << 0 << false << false << 0 << false;
+        QTest::newRow("tablet, not hovered") << 0 << false << true << 56 << true;
+    }
+
+    void rowParts()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, hovered);
+        QFETCH(bool, touch);
+        QFETCH(int, actionWidth);
+        QFETCH(bool, hasAdd);
+        // A chain seven notes deep, all expanded.
+        QString parent;
+        for (int d = 0; d <= 6; ++d) {
+            parent = f.add(QStringLiteral("N%1").arg(d), d == 0 ? QString() : QStringLiteral("N%1").arg(d - 1));
+            f.m->entityVos.value(parent)->isExpanded = true;
+        }
+        FoldMachine fold;
+        FoldTreeModel model(*f.m, fold);
+        QVERIFY(model.rowCount(model.allNotesIndex()) > 0);
+        const QModelIndex row = model.findNote(f.id(QStringLiteral("N%1").arg(0)));
+        QModelIndex index = row;
+        for (int d = 0; d < depth; ++d)
+            index = model.index(0, 0, index);
+        QCOMPARE(index.data(FoldTreeModel::DepthRole).toInt(), depth);
+        const QRect rect(0, 0, 200, 32);
+        const FoldItemLine::Parts parts = FoldItemLine::partsFor(index, rect, hovered || touch);
+        QCOMPARE(parts.actionWidth, actionWidth);
+        QCOMPARE(!parts.add.isEmpty(), hasAdd);
+        QCOMPARE(parts.arrow.left(), 8 + 14 * depth);
+        QCOMPARE(parts.title.width(), 200 - 26 - (8 + 14 * depth) - actionWidth);
+        FoldItemLine line(touch);
+        QCOMPARE(line.partAt(index, rect, parts.more.isEmpty() ? QPoint(190, 16) : parts.more.center(), hovered),
+                 actionWidth ? FoldItemLine::Part::MoreButton : FoldItemLine::Part::Title);
+    }
+
+    // Opening a note from its row: it becomes current, all notes are listed, the tag filter goes;
+    // a tablet closes its drawer, a phone shows the note page.
+    void openingFromTheTree_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("routes");
+        QTest::addColumn<int>("drawerClosed");
+        QTest::newRow("desktop") << "Pc" << QStringList{} << 0;
+        QTest::newRow("tablet") << "Pad" << QStringList{} << 1;
+        QTest::newRow("phone") << "Phone" << QStringList{"/note"} << 0;
+    }
+
+    void openingFromTheTree()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, routes);
+        QFETCH(int, drawerClosed);
+        f.tearDownWorkspace();
+        QVERIFY(f.setUpWorkspace(device));
+        f.buildTree();
+        f.m->setCurFoldType(QStringLiteral("TAG"));
+        f.m->curTag = QStringLiteral("x");
+        FoldMachine fold;
+        FoldActions actions(*f.context, fold);
+        // The tree shows what the buttons create, though the store does not notify for it.
+        FoldList list(*f.context, fold, 200, false);
+        int closed = 0;
+        actions.closeDrawer = [&closed] { ++closed; };
+        actions.openNote(f.id("A1"));
+        QVERIFY(f.editor->isInit());
+        QTRY_COMPARE(f.editor->noteId(), f.id("A1"));
+        QCOMPARE(f.m->curEntityId, f.id("A1"));
+        QCOMPARE(f.m->curFoldType, QStringLiteral("ALL"));
+        QVERIFY(f.m->curTag.isEmpty());
+        QVERIFY(f.note("A1")->isExpanded);
+        QCOMPARE(f.ui->routes, routes);
+        QCOMPARE(closed, drawerClosed);
+
+        // New notes from the tree: a root note at the end, a sub-note as the last child.
+        f.ui->routes.clear();
+        actions.newNote();
+        QTRY_COMPARE(f.m->foldList.size(), 4);
+        const QString root = f.m->foldList.last();
+        QTRY_COMPARE(f.editor->noteId(), root);
+        QCOMPARE(list.treeModel()->rowCount(list.treeModel()->allNotesIndex()), 4);
+        QVERIFY(list.treeModel()->findNote(root).isValid());
+        actions.subNote(f.id("A"), 0);
+        QTRY_COMPARE(f.note("A")->children.size(), 3);
+        QCOMPARE(f.m->curEntityId, f.note("A")->children.last());
+        QTRY_COMPARE(f.editor->noteId(), f.m->curEntityId);
+        QCOMPARE(f.ui->routes.size(), device == QLatin1String("Phone") ? 2 : 0);
+    }
+
+    // Favorites and the tap on "All notes" change the filter and open the first listed note;
+    // with an empty list they open nothing.
+    void headerRows()
+    {
+        f.buildTree();
+        FoldMachine fold;
+        FoldActions actions(*f.context, fold);
+        f.m->switchBar(1);
+        actions.switchFav();
+        QCOMPARE(f.m->curFoldType, QStringLiteral("FAVOURITE"));
+        QCOMPARE(f.m->bar, 2);
+        f.settle();
+        QVERIFY(!f.editor->isInit());
+        QVERIFY(f.sync->calls.isEmpty()); // nothing opened
+
+        f.m->toggleFav(f.id("A2"));
+        actions.allTap();
+        QCOMPARE(f.m->curFoldType, QStringLiteral("ALL"));
+        actions.switchFav();
+        QTRY_COMPARE(f.editor->noteId(), f.id("A2"));
+        QCOMPARE(f.m->curFoldType, QStringLiteral("FAVOURITE")); // kept by the automatic open
+
+        // The sort dialog offers the five rules with the current one chosen.
+        f.ui->choice = 2;
+        actions.chooseSortRule(nullptr);
+        QCOMPARE(f.ui->selections.last(),
+                 QStringLiteral("Please select sort mode|Default (draggable),Folder first (draggable),"
+                                "Name (A\u2013Z),Edit time,Create time|0|280"));
+        QCOMPARE(f.m->sortRule, 2);
+        f.ui->choice = -1;
+        actions.chooseSortRule(nullptr);
+        QCOMPARE(f.m->sortRule, 2);
+    }
+
+    // Which rows take a dragged note, and what a drop asks and does.
+    void drops_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target"); // "" = "All notes"
+        QTest::addColumn<qint64>("sortRule");
+        QTest::addColumn<int>("choice");     // the move-mode dialog: 0 below, 1 as sub-note
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("tree");
+
+        const QString base = QStringLiteral("R(S) A(A1(A1a) A2) B");
+        const QString select = QStringLiteral("select");
+        QTest::newRow("onto itself") << "A1" << "A1" << qint64(0) << 1 << false << "" << "" << base;
+        QTest::newRow("onto its child") << "A" << "A1" << qint64(0) << 1 << false << "" << "" << base;
+        QTest::newRow("onto a deeper descendant") << "A" << "A1a" << qint64(0) << 1 << false << "" << "" << base;
+        QTest::newRow("child onto its parent")
+            << "A2" << "A" << qint64(3) << 0 << true << "Move position confirm|Change the sorting?" << ""
+            << "R(S) A(A2 A1(A1a)) B";
+        QTest::newRow("below another note") << "B" << "A1" << qint64(0) << 0 << true << select << ""
+                                            << "R(S) A(A1(A1a) B A2)";
+        QTest::newRow("below, folders first") << "B" << "A1" << qint64(1) << 0 << true << select << ""
+                                              << "R(S) A(A1(A1a) B A2)";
+        QTest::newRow("below, sorted by name") << "B" << "A1" << qint64(2) << 0 << true << select
+                                               << "The current sorting mode does not support dragging" << base;
+        QTest::newRow("as sub-note, sorted by name") << "B" << "A1" << qint64(2) << 1 << true << select << ""
+                                                     << "R(S) A(A1(A1a B) A2)";
+        QTest::newRow("a parent onto its parent's sibling") << "A1" << "B" << qint64(0) << 1 << true << select
+                                                             << "" << "R(S) A(A2) B(A1(A1a))";
+        QTest::newRow("root note onto All notes")
+            << "B" << "" << qint64(0) << 0 << true << "Move position confirm|Change the sorting?" << ""
+            << "B R(S) A(A1(A1a) A2)";
+        QTest::newRow("deep note onto All notes, subtree kept")
+            << "A1" << "" << qint64(4) << 0 << true
+            << "Move position confirm|Move note[A1](Internal hierarchy unchanged)to the top" << ""
+            << "A1(A1a) R(S) A(A2) B";
+    }
+
+    void drops()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(qint64, sortRule);
+        QFETCH(int, choice);
+        QFETCH(bool, accepted);
+        QFETCH(QString, question);
+        QFETCH(QString, toast);
+        QFETCH(QString, tree);
+        f.buildTree();
+        collapseAll();
+        f.note("A")->isExpanded = true;
+        f.note("A1")->isExpanded = true;
+        f.m->sortRule = sortRule;
+        f.ui->choice = choice;
+        auto shown = showTree();
+        QVERIFY(shown);
+        FoldList &list = *shown->list;
+        const QModelIndex row = target.isEmpty() ? list.treeModel()->allNotesIndex()
+                                                 : list.treeModel()->findNote(f.id(target));
+        QVERIFY(row.isValid());
+        const QPoint at = rowCentre(list, row);
+        QCOMPARE(list.acceptsDropAt(at, f.id(dragged)), accepted);
+        QCOMPARE(list.dropAt(at, f.id(dragged)), accepted);
+        f.settle();
+        const QStringList asked = f.ui->questions + f.ui->selections;
+        if (question.isEmpty()) {
+            QVERIFY(asked.isEmpty());
+        } else if (question == QLatin1String("select")) {
+            QCOMPARE(f.ui->selections,
+                     QStringList{"Please select move mode|Move to the position below the target,"
+                                 "Move to be sub note of the target|0|100"});
+        } else {
+            QCOMPARE(f.ui->questions, QStringList{question});
+        }
+        QCOMPARE(f.ui->toasts, toast.isEmpty() ? QStringList{} : QStringList{toast});
+        QCOMPARE(f.treeText(), tree);
+        // The root rows follow.
+        QStringList rootRows;
+        FoldTreeModel &model = *list.treeModel();
+        for (int r = 0; r < model.rowCount(model.allNotesIndex()); ++r)
+            rootRows.append(model.index(r, 0, model.allNotesIndex()).data().toString());
+        QCOMPARE(rootRows, f.titles(f.m->foldList));
+    }
+
+    // The title in the move question: 6 characters whole, longer ones cut after 6 with "...".
+    void moveQuestionText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("children");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("6 characters") << "abcdef" << false << "Move note[abcdef]to the top";
+        QTest::newRow("7 characters") << "abcdefg" << false << "Move note[abcdef...]to the top";
+        QTest::newRow("with children") << "abcdefg" << true
+                                       << "Move note[abcdef...](Internal hierarchy unchanged)to the top";
+        QTest::newRow("emoji are not cut in two")
+            << QString::fromUtf8("ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80x") << false
+            << QString::fromUtf8("Move note[ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80...]to the top");
+        QTest::newRow("CJK") << QString::fromUtf8("一二三四五六七") << false
+                             << QString::fromUtf8("Move note[一二三四五六...]to the top");
+    }
+
+    void moveQuestionText()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, children);
+        QFETCH(QString, question);
+        Entity note;
+        note.title = title;
+        note.parent = QStringLiteral("11111111-1111-1111-1111-111111111111");
+        if (children)
+            note.children = QStringList{QStringLiteral("x")};
+        QCOMPARE(moveToTopQuestion(note), question);
+        note.parent.clear();
+        QCOMPARE(moveToTopQuestion(note), QStringLiteral("Change the sorting?"));
+    }
+
+    // A second after a move the list that took the note is numbered 0, 1, ...; only the notes
+    // whose position changed are written and sent.
+    void renumberingSendsOnlyChangedPositions()
+    {
+        f.buildTree();
+        for (const QString &t : {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5")})
+            f.add(t, QStringLiteral("A"));
+        setSiblingPositions(QStringLiteral("A")); // A1 A2 A3 A4 A5 as 0..4
+        f.m->treeDelays.renumber = 30;
+        FoldMachine fold;
+        FoldActions actions(*f.context, fold);
+        f.cloud->extras.clear();
+        f.ui->choice = 0; // below the target
+        actions.dropOnNote(f.id("B"), f.id("A2"), nullptr);
+        QCOMPARE(f.titles(f.note("A")->children), (QStringList{"A1", "A2", "B", "A3", "A4", "A5"}));
+        QCOMPARE(f.cloud->extras, QStringList{f.id("B") + "|parent|" + f.id("A")});
+        QTRY_COMPARE(f.cloud->extras.size(), 5);
+        const QStringList children = f.note("A")->children;
+        for (int i = 0; i < children.size(); ++i)
+            QCOMPARE(f.m->entityVos.value(children.at(i))->askParentId, QString::number(i));
+        QStringList sent = f.cloud->extras.mid(1);
+        sent.sort();
+        QStringList expected{f.id("B") + "|askParentId|2", f.id("A3") + "|askParentId|3",
+                             f.id("A4") + "|askParentId|4", f.id("A5") + "|askParentId|5"};
+        expected.sort();
+        QCOMPARE(sent, expected);
+    }
+
+    // The "More" menu of a note row.
+    void noteMenu()
+    {
+        f.buildTree();
+        FoldMachine fold;
+        FoldActions actions(*f.context, fold);
+        QCOMPARE(actions.menuValues(f.id("A")), (QStringList{"delete", "copy", "link", "drag"}));
+        f.m->userInfo.insert(QStringLiteral("cloudSyncEncryptEnabled"), true);
+        QCOMPARE(actions.menuValues(f.id("A")), (QStringList{"delete", "secret", "copy", "link", "drag"}));
+
+        // Password access: refused without a sync password, and while the notes are locked.
+        actions.runMenu(QStringLiteral("secret"), f.id("A"), nullptr);
+        QCOMPARE(f.ui->toasts.last(), QStringLiteral("Please set your access password"));
+        f.m->md5key = QStringLiteral("key");
+        actions.runMenu(QStringLiteral("secret"), f.id("A"), nullptr);
+        QVERIFY(f.note("A1a")->isSecret);
+        QCOMPARE(actions.menuLabel(QStringLiteral("secret"), f.id("A")), QStringLiteral("Cancel password access"));
+        actions.runMenu(QStringLiteral("secret"), f.id("A"), nullptr);
+        QCOMPARE(f.ui->toasts.last(), QStringLiteral("Please enter the access password first"));
+        QVERIFY(f.note("A")->isSecret);
+        f.editor->switchSecreting();
+        actions.runMenu(QStringLiteral("secret"), f.id("A"), nullptr);
+        QVERIFY(!f.note("A1a")->isSecret);
+
+        actions.runMenu(QStringLiteral("link"), f.id("A1"), nullptr);
+        QCOMPARE(f.ui->clipboard, "[A1](kavenda://" + f.id("A1") + ")");
+        actions.runMenu(QStringLiteral("copy"), f.id("A1"), nullptr);
+        QCOMPARE(f.titles(f.note("A")->children), (QStringList{"A1", "A2", "A1-copy"}));
+
+        // A note with children goes only after the question; a leaf at once.
+        f.ui->answer = false;
+        actions.runMenu(QStringLiteral("delete"), f.id("A1"), nullptr);
+        QCOMPARE(f.ui->questions.size(), 1);
+        QVERIFY(f.m->allNoteList.contains(f.id("A1")));
+        f.ui->answer = true;
+        actions.runMenu(QStringLiteral("delete"), f.id("A1"), nullptr);
+        QTRY_VERIFY(!f.m->allNoteList.contains(f.id("A1a")));
+        actions.runMenu(QStringLiteral("delete"), f.id("B"), nullptr);
+        QCOMPARE(f.ui->questions.size(), 2);
+        QTRY_VERIFY(f.m->recycleList.contains(f.id("B")));
+        QTRY_VERIFY(!f.editor->isInit());
+
+        // The menu of the view marks "drag" as a hint only.
+        auto shown = showTree();
+        QVERIFY(shown);
+        std::unique_ptr<QMenu> menu(shown->list->buildNoteMenu(f.id("A"), nullptr));
+        QCOMPARE(menu->actions().size(), 5);
+        QVERIFY(!menu->actions().last()->isEnabled());
+    }
+
+    // Tag rows: the filter ignores letter case, spaces and CJK included; the tag's "+" makes a
+    // tagged note; deleting a tag removes its first exact occurrence from each note.
+    void tagRows_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("otherCase");
+        QTest::newRow("plain") << "Work" << "work";
+        QTest::newRow("with spaces") << "My Tag" << "my tag";
+        QTest::newRow("CJK") << QString::fromUtf8("标签 一") << QString::fromUtf8("标签 一");
+    }
+
+    void tagRows()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, otherCase);
+        f.buildTree();
+        auto tagNote = [&](const QString &title, const QStringList &tags) {
+            Entity::Update u;
+            u.tags = tags;
+            f.note(title)->update(u);
+            QVERIFY(f.note(title)->save());
+        };
+        tagNote(QStringLiteral("A1"), {tag, QStringLiteral("x"), tag});
+        tagNote(QStringLiteral("B"), {otherCase});
+        f.m->addTag(tag);
+        FoldMachine fold;
+        FoldTreeModel model(*f.m, fold);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        FoldActions actions(*f.context, fold);
+        f.m->switchBar(1);
+        actions.tagTap(tag);
+        QCOMPARE(f.m->curFoldType, QStringLiteral("TAG"));
+        QCOMPARE(f.m->bar, 2);
+        QTRY_VERIFY(!f.m->isSearching);
+        QStringList listed = f.rowTitles();
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"A1", "B"}));
+        QTRY_COMPARE(f.editor->noteId(), f.m->searchList.first().id);
+        QVERIFY(model.index(0, 0, model.tagsIndex()).data(FoldTreeModel::SelectedRole).toBool());
+
+        actions.tagAdd(tag);
+        QTRY_COMPARE(f.m->foldList.size(), 4);
+        QCOMPARE(f.m->entityVos.value(f.m->foldList.last())->tags, QStringList{tag});
+
+        actions.tagDelete(tag, nullptr);
+        QCOMPARE(f.ui->questions.last(),
+                 QStringLiteral("Delete confirm|All tags corresponding to the notes containing this tag will "
+                                "be deleted. Are you sure you want to continue?"));
+        QCOMPARE(f.note("A1")->tags, (QStringList{"x", tag}));
+        QCOMPARE(f.note("B")->tags, QStringList{otherCase} == QStringList{tag} ? QStringList{} : QStringList{otherCase});
+        QVERIFY(!f.m->tagList.contains(tag));
+        QCOMPARE(model.rowCount(model.tagsIndex()), 0);
+        // What was written reads back.
+        QVERIFY(f.m->flushPendingSaves());
+        std::unique_ptr<NoteMachine> again = f.makeMachine();
+        QVERIFY(again->init());
+        QCOMPARE(again->getEntityDetailById(f.id("A1"))->tags, (QStringList{"x", tag}));
+    }
+
+    // On the desktop a tag tap shows the hidden note list but leaves a shown one alone.
+    void tagTapKeepsAShownList()
+    {
+        f.buildTree();
+        FoldMachine fold;
+        FoldActions actions(*f.context, fold);
+        QSignalSpy changed(&*f.m, &NoteMachine::changed);
+        actions.tagTap(QStringLiteral("none"));
+        QCOMPARE(f.m->bar, 2);
+        QTRY_VERIFY(!f.m->isSearching);
+        QVERIFY(f.m->searchList.isEmpty());
+        f.settle();
+        QVERIFY(!f.editor->isInit()); // nothing to open
+    }
+
+    // The menu pane: the tree's height and the fixed rows.
+    void menuPane()
+    {
+        QCOMPARE(foldListHeight(150, false, false), 200 - 165);
+        QCOMPARE(foldListHeight(720, false, true), 720 - 170);
+        QCOMPARE(foldListHeight(800, true, false), 800 - 200);
+        MenuDrawer pane(*f.context, 200, false, false);
+        QVERIFY(!pane.fileCenterRow()->isSelected());
+        const qint64 bar = f.m->bar;
+        pane.toggleFileCenter();
+        QVERIFY(f.m->isFileCenter);
+        QVERIFY(pane.fileCenterRow()->isSelected());
+        QCOMPARE(f.m->bar, 1);
+        pane.toggleFileCenter();
+        QVERIFY(!f.m->isFileCenter);
+        QCOMPARE(f.m->bar, bar);
+        pane.openSettings();
+        QCOMPARE(f.ui->routes, QStringList{"/settings"});
+    }
+};
+
+QTEST_MAIN(TestFoldList)
+#include "tst_fold_list.moc"
