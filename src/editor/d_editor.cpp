@@ -78,7 +78,9 @@ void DEditor::refresh()
     }
     m_notes.errorTxt.clear();
     // The editor of the current note, built when there is none yet.
-    if (!m_editor.editorView())
+    if (!m_editor.editorView()) {
         m_editor.entityToEditor(m_notes.curEntity);
+        m_screen->build();
+    }
     m_stack->setCurrentIndex(1);
 }

@@ -387,8 +387,10 @@ void SEditor::build()
     attachScene();
     m_view->follow(values.locked);
     m_view->setVisible(!values.locked);
-    if (NotePageScene *scene = m_editor.editorView())
+    if (NotePageScene *scene = m_editor.editorView()) {
         scene->setLayerOffset(QPointF(0, values.strokeShift));
+        scene->setTextWidth(values.textWidth);
+    }
 
     if (textMode) {
         if (!m_editor.isReRender())
