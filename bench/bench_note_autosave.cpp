@@ -89,31 +89,48 @@ struct OpenNote {
     void keystroke() { editor.editContext()->operations().insertCharacter(QStringLiteral("x")); }
 };
 
-// Keystroke to saved file: one character, then the save it schedules run at once (flush waits
-// for the file to be written).
+// Keystroke to saved file: one character, the save it schedules (without the debounce's wait),
+// and the note file on disk.
 void BM_KeystrokeToSavedFile(benchmark::State &state)
 {
     benchApplication();
     OpenNote open(state.range(0));
     NoteAutoSave &save = open.editor.autoSave();
-    double serialise = 0, merge = 0, write = 0, ui = 0, uiMax = 0;
+    save.delayMs = 0;
+    double serialise = 0, merge = 0, write = 0, ui = 0, uiMax = 0, update = 0, history = 0, record = 0, cpu = 0, cpuMax = 0;
+    int blocks = 0;
     for (auto _ : state) {
+        const int before = save.saveCount();
         open.keystroke();
-        save.flush();
+        while (save.saveCount() == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        save.waitForWrites();
         const NoteAutoSave::Timing timing = save.lastTiming();
         serialise += timing.serialise;
         merge += timing.merge;
+        update += timing.update;
+        history += timing.history;
+        record += timing.record;
         write += timing.write;
         ui += timing.uiTotal;
         uiMax = qMax(uiMax, timing.uiTotal);
+        cpu += timing.uiCpu;
+        blocks = qMax(blocks, timing.blocksWritten);
+        cpuMax = qMax(cpuMax, timing.uiCpu);
     }
     const double n = double(state.iterations());
     state.counters["note_KB"] = double(open.note->content->toUtf8().size()) / 1024.0;
     state.counters["serialise_ms"] = serialise / n;
     state.counters["merge_ms"] = merge / n;
     state.counters["write_ms"] = write / n;
+    state.counters["update_ms"] = update / n;
+    state.counters["history_ms"] = history / n;
+    state.counters["record_ms"] = record / n;
     state.counters["ui_thread_ms"] = ui / n;
     state.counters["ui_thread_max_ms"] = uiMax;
+    state.counters["ui_cpu_ms"] = cpu / n;
+    state.counters["ui_cpu_max_ms"] = cpuMax;
+    state.counters["blocks_written_max"] = blocks;
 }
 BENCHMARK(BM_KeystrokeToSavedFile)
     ->Arg(10 * 1024)
@@ -132,6 +149,7 @@ void BM_BurstOf50Keystrokes(benchmark::State &state)
     save.delayMs = 100;
     int saves = 0;
     double uiMax = 0;
+    double cpuMax = 0;
     for (auto _ : state) {
         const int before = save.saveCount();
         for (int i = 0; i < 50; ++i) {
@@ -148,8 +166,10 @@ void BM_BurstOf50Keystrokes(benchmark::State &state)
         save.waitForWrites();
         saves = save.saveCount() - before;
         uiMax = qMax(uiMax, save.lastTiming().uiTotal);
+        cpuMax = qMax(cpuMax, save.lastTiming().uiCpu);
     }
     state.counters["saves"] = saves;
+    state.counters["ui_cpu_max_ms"] = cpuMax;
     state.counters["ui_thread_max_ms"] = uiMax;
 }
 BENCHMARK(BM_BurstOf50Keystrokes)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -334,6 +334,8 @@ public:
     [[nodiscard]] QString getRenderedContent() const;
     // The note's whole text for saving, export and sync, whatever part of it is loaded.
     [[nodiscard]] QString getFullContent();
+    // The nodes getFullContent writes, in order.
+    [[nodiscard]] QList<DocumentNodePtr> contentNodes() const { return fullNodeList(); }
     // Parses the note's stored content into the editor again.
     void reInitContent(bool needAddSelection = false);
     // The position text of the current caret: node index "-" offset "-" scroll position.

@@ -15,6 +15,8 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <ctime>
+
 Q_LOGGING_CATEGORY(lcAutoSave, "kavenda.editor.autosave")
 
 namespace {
@@ -22,6 +24,14 @@ namespace {
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of the calling thread (ms).
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The note's text ends in the empty lines the editor keeps below the last block.
@@ -85,6 +95,17 @@ void NoteAutoSave::waitForWrites()
     m_writer.waitForDone();
 }
 
+void NoteAutoSave::prime()
+{
+    if (!m_editor.entity() || m_editor.isReRender())
+        return;
+    if (m_textGeneration != m_editor.loadGeneration()) {
+        m_text.clear();
+        m_textGeneration = m_editor.loadGeneration();
+    }
+    (void)m_text.textOf(m_editor.contentNodes());
+}
+
 NoteAutoSave::Timing NoteAutoSave::lastTiming() const
 {
     Timing timing = m_timing;
@@ -108,6 +129,7 @@ void NoteAutoSave::fire(bool flushing)
 
     QElapsedTimer total;
     total.start();
+    const double cpuStart = threadCpuMs();
     bool changed = false;
     if (title) {
         Entity::Update update;
@@ -123,8 +145,14 @@ void NoteAutoSave::fire(bool flushing)
         m_editor.updateDocumentNodesSecond();
         QElapsedTimer step;
         step.start();
-        const QString content = m_editor.getFullContent();
+        // Another note, or another load of it: the kept blocks name other nodes.
+        if (m_textGeneration != m_editor.loadGeneration()) {
+            m_text.clear();
+            m_textGeneration = m_editor.loadGeneration();
+        }
+        const QString content = m_text.textOf(m_editor.contentNodes(), flushing);
         m_timing.serialise = msSince(step);
+        m_timing.blocksWritten = m_text.lastWritten();
         step.restart();
 
         // A note must end in its empty lines: add the paragraph now, the next save stores it.
@@ -138,7 +166,10 @@ void NoteAutoSave::fire(bool flushing)
 
         Entity::Update update;
         update.content = content;
+        QElapsedTimer part;
+        part.start();
         note->update(update);
+        m_timing.update = msSince(part);
         if (!flushing) {
             m_heightGeneration = m_editor.generation();
             m_heightTimer.start(heightCheckMs);
@@ -146,8 +177,25 @@ void NoteAutoSave::fire(bool flushing)
         if (m_notes)
             m_notes->updateSearchListWithoutChange();
         const std::shared_ptr<DocumentComposer> &composer = m_editor.composer();
-        if (composer && composer->selection())
-            m_editor.historyAdd(content, m_editor.positionText());
+        if (composer && composer->selection()) {
+            const QString posi = m_editor.positionText();
+            if (flushing) {
+                m_editor.historyAdd(content, posi);
+            } else {
+                // The undo entry is made in a slice of its own, right after this one, so that the
+                // UI thread takes input in between; it belongs to this note and this load.
+                const quint64 generation = m_editor.generation();
+                const quint64 load = m_editor.loadGeneration();
+                QTimer::singleShot(0, this, [this, content, posi, generation, load] {
+                    if (m_editor.generation() != generation || m_editor.loadGeneration() != load)
+                        return;
+                    QElapsedTimer slice;
+                    slice.start();
+                    m_editor.historyAdd(content, posi);
+                    m_timing.history = msSince(slice);
+                });
+            }
+        }
         if (afterTextSave && !flushing)
             afterTextSave();
         m_timing.merge = msSince(step);
@@ -155,12 +203,16 @@ void NoteAutoSave::fire(bool flushing)
     }
     if (!changed)
         return;
+    QElapsedTimer record;
+    record.start();
     writeNote(*note);
+    m_timing.record = msSince(record);
     if (m_notes) {
         m_notes->updateSearchListAfterChange(note->id);
         m_notes->save();
     }
     m_timing.uiTotal = msSince(total);
+    m_timing.uiCpu = threadCpuMs() - cpuStart;
     ++m_saveCount;
     emit saved(note->id);
 }
@@ -176,14 +228,17 @@ void NoteAutoSave::writeNote(Entity &note)
             qCWarning(lcAutoSave) << error;
         return;
     }
-    // The record is copied here; turning it into bytes and writing them happen on the writer.
-    auto json = std::make_shared<OrderedJson>(note.toJson());
+    // The record is copied here (its texts are shared, not copied); turning it into bytes and
+    // writing them happen on the writer.
+    if (note.width == 0)
+        note.width = Entity::kDefaultWidth; // as writing the record does
+    auto copy = std::make_shared<Entity>(note);
     const QString id = note.id;
     const QString fileName = *name;
-    m_writer.start([json, id, fileName, this] {
+    m_writer.start([copy, id, fileName, this] {
         QElapsedTimer timer;
         timer.start();
-        const std::string bytes = compactBytes(*json);
+        const std::string bytes = compactBytes(copy->toJson());
         QString error;
         const bool ok = writeFileBytes(fileName, QByteArrayView(bytes.data(), qsizetype(bytes.size())), &error);
         m_writeMs.store(double(timer.nsecsElapsed()) / 1e6);

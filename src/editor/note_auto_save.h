@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/incremental_note_text.h"
+
 #include <QElapsedTimer>
 #include <atomic>
 #include <QObject>
@@ -25,8 +27,10 @@ class NoteMachine;
 // the editor (EditorMachine::cleanData flushes it, with that note's own text) and when the window
 // closes (flush); a save that still finds another note open is dropped, never written into it.
 //
-// The note file is written on a worker thread from a copy of the note record taken on the UI
-// thread; writes run one at a time in the order they were made, so the last one wins.
+// The UI thread does only what must touch the document: the note's Markdown is assembled from the
+// blocks written for earlier saves, only changed blocks are written again (IncrementalNoteText;
+// a flush writes the whole note). The note file is written on a worker thread from a copy of the
+// note record; writes run one at a time in the order they were made, so the last one wins.
 class NoteAutoSave : public QObject
 {
     Q_OBJECT
@@ -53,14 +57,22 @@ public:
     void flush();
     // Waits until every note file handed to the writer is on disk.
     void waitForWrites();
+    // Writes the open note's blocks ahead of its first save (after the note has loaded), so that
+    // the first keystroke's save writes only the changed block.
+    void prime();
 
     // What the last text save spent on the UI thread (ms), for the benchmark and the log.
     struct Timing
     {
         double serialise = 0; // the note's Markdown
-        double merge = 0;     // into the note record, lists, undo entry
+        double merge = 0;     // into the note record and the lists
+        double update = 0;    // Entity::update
+        double history = 0;   // the undo entry (in a slice of its own after the save)
+        double record = 0;    // the note record copied for the writer
         double write = 0;     // the note file (on the worker; measured there)
-        double uiTotal = 0;   // everything the UI thread did for the save
+        double uiTotal = 0;   // everything the UI thread did for the save (wall clock)
+        double uiCpu = 0;     // the same in the UI thread's own processor time (load-independent)
+        int blocksWritten = 0; // blocks whose Markdown was written again (the rest was kept)
     };
     [[nodiscard]] Timing lastTiming() const;
     [[nodiscard]] int saveCount() const { return m_saveCount; }
@@ -90,6 +102,9 @@ private:
     quint64 m_heightGeneration = 0;
     bool m_textPending = false;
     std::optional<QString> m_title;
+    // The text of the open note, block by block.
+    IncrementalNoteText m_text;
+    quint64 m_textGeneration = 0;
     QThreadPool m_writer;
     int m_saveCount = 0;
     Timing m_timing;

@@ -155,6 +155,7 @@ void SEditorState::attachDocument()
     if (document != m_attached.lock()) {
         m_attached = document;
         document->setChangeCallback([this] { onChange(); });
+        m_editor.autoSave().prime();
     }
     document->addListeners();
 }

@@ -21,6 +21,8 @@
 #include "editor/block_builder_registry.h"
 #include "editor/editor_board.h"
 #include "editor/empty_note_tips.h"
+#include "editor/incremental_note_text.h"
+#include "editor/note_content.h"
 #include "editor/note_auto_save.h"
 #include "editor/note_page_scene.h"
 #include "editor/note_page_view.h"
@@ -241,6 +243,47 @@ private slots:
         QCOMPARE(editor->document()->nodeCount(), nodes + 1);
         QKeyEvent composing(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QVERIFY(!screen->state().titleHandleKey(composing, true));
+    }
+
+    // The note text kept block by block is the note text, edit after edit.
+    void incrementalText()
+    {
+        const std::shared_ptr<Entity> a = f.note(QStringLiteral("A"));
+        Entity::Update update;
+        update.content = S().exampleNode() + QStringLiteral("* item\n\n  * deeper\n\n1. one\n\n2. two\n\n");
+        a->update(update);
+        QVERIFY(a->save());
+        open(QStringLiteral("A"));
+        IncrementalNoteText text;
+        const auto same = [&] {
+            const QList<DocumentNodePtr> nodes = editor->contentNodes();
+            return text.textOf(nodes) == noteTextOf(nodes);
+        };
+        QVERIFY(same());
+        QVERIFY(same());
+        QCOMPARE(text.lastWritten(), 0);
+        typeAtEnd(*editor, QStringLiteral(" more **text**"));
+        QVERIFY(same());
+        QCOMPARE(text.lastWritten(), 1);
+        MutableDocument &document = *editor->document();
+        document.nodeAt(2)->setInd(3);
+        document.nodeAt(2)->setWid(2);
+        document.nodeAt(3)->setInd(3);
+        QVERIFY(same());
+        QCOMPARE(text.lastWritten(), 2);
+        document.insertNodeAt(1, paragraph(QStringLiteral("inserted")));
+        document.deleteNodeAt(4);
+        QVERIFY(same());
+        for (int i = 0; i < document.nodeCount(); ++i) {
+            if (const auto item = nodeAs<ListItemNode>(document.nodeAt(i))) {
+                item->setIndent(item->indent() + 1);
+                break;
+            }
+        }
+        QVERIFY(same());
+        if (const auto paragraphNode = nodeAs<ParagraphNode>(document.nodeAt(0)))
+            paragraphNode->setBlockType(QStringLiteral("header2"));
+        QVERIFY(same());
     }
 
     void emptiness_data()
