@@ -4,3 +4,9 @@ if(TARGET editor)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_note_editor.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
     LIBS editor)
 endif()
+# The autosave: keystroke to saved file, its steps, and a burst of keystrokes.
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_note_autosave
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_note_autosave.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
+    LIBS editor)
+endif()

@@ -11,6 +11,7 @@
 #include "document/mutable_document.h"
 #include "editor/diagram_defaults.h"
 #include "editor/focus_node.h"
+#include "editor/note_auto_save.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_scroll_controller.h"
 #include "editor/pdf_background_document.h"
@@ -61,6 +62,7 @@ EditorMachine::EditorMachine(QObject *parent, PreferenceStore *preferences)
     , m_emptyChangeStep([this] { return m_generation; })
     , m_pickerStep(nullptr)
 {
+    m_autoSave = std::make_unique<NoteAutoSave>(*this);
     m_centralTopic = texts().topic();
     m_mainTopic = texts().topic1();
     m_defaultMindData = defaultMindMapJson(m_centralTopic, m_mainTopic);
@@ -74,6 +76,9 @@ EditorMachine::EditorMachine(QObject *parent, PreferenceStore *preferences)
 
 EditorMachine::~EditorMachine()
 {
+    // The owner flushes pending saves while the store still exists (flushPendingSaves); what is
+    // handed to the writer is finished here.
+    m_autoSave->waitForWrites();
     // The scene goes before the layers whose items it shows.
     m_editorView.reset();
 }
@@ -100,7 +105,12 @@ NotePageScene *EditorMachine::entityToEditor(const std::shared_ptr<Entity> &enti
 
 void EditorMachine::flushPendingSaves()
 {
-    // The autosave of the note page keeps nothing pending here yet.
+    m_autoSave->flush();
+}
+
+bool EditorMachine::isTextLayerAllowed() const
+{
+    return !m_textLayerGate || !m_entity || m_textLayerGate(*m_entity);
 }
 
 DocumentLayout *EditorMachine::documentLayout() const

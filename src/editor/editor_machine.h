@@ -35,6 +35,7 @@ class EditContext;
 class Entity;
 class FocusNode;
 class MutableDocument;
+class NoteAutoSave;
 class NotePageScene;
 class PageScrollController;
 class PdfBackgroundDocument;
@@ -105,6 +106,13 @@ public:
 
     // Writes every pending autosave of the open note now. Called before the window closes.
     void flushPendingSaves();
+    // The autosave of the open note (a pending save is written before the note leaves the
+    // editor).
+    [[nodiscard]] NoteAutoSave &autoSave() const { return *m_autoSave; }
+    // Decides whether the open note's text layer may be built (none: always). The note page
+    // keeps a locked secret note's text unbuilt until its password is accepted.
+    void setTextLayerGate(std::function<bool(const Entity &)> gate) { m_textLayerGate = std::move(gate); }
+    [[nodiscard]] bool isTextLayerAllowed() const;
 
     // ---- Editor objects (built by reInit, rebuilt by reInitEditor) ----
 
@@ -326,6 +334,8 @@ public:
     [[nodiscard]] QString getRenderedContent() const;
     // The note's whole text for saving, export and sync, whatever part of it is loaded.
     [[nodiscard]] QString getFullContent();
+    // The nodes getFullContent writes, in order.
+    [[nodiscard]] QList<DocumentNodePtr> contentNodes() const { return fullNodeList(); }
     // Parses the note's stored content into the editor again.
     void reInitContent(bool needAddSelection = false);
     // The position text of the current caret: node index "-" offset "-" scroll position.
@@ -541,6 +551,8 @@ private:
     std::unique_ptr<DiagramCanvas> m_flowCanvas;
     std::unique_ptr<DiagramCanvas> m_mindCanvas;
     TextLayerLook m_look;
+    std::function<bool(const Entity &)> m_textLayerGate;
+    std::unique_ptr<NoteAutoSave> m_autoSave;
     WhiteboardFactory m_whiteboardFactory;
     DiagramCanvasFactory m_canvasFactory;
 

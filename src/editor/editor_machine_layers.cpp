@@ -2,6 +2,7 @@
 // assembly of the note's text.
 
 #include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
 
 #include "document/document_composer.h"
 #include "document/mutable_document.h"
@@ -42,6 +43,8 @@ void EditorMachine::saveEntity()
 {
     if (!m_entity)
         return;
+    // After the autosave's writes, so that an older text never lands over this one.
+    m_autoSave->waitForWrites();
     QString error;
     if (!m_entity->save(&error))
         qCWarning(lcLayers) << "note" << m_entity->id << "not saved:" << error;

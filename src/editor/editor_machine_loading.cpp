@@ -9,6 +9,7 @@
 // before each autosave (updateDocumentNodesSecond) and whenever the note's text is assembled.
 
 #include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
 
 #include "document/common_editor_operations.h"
 #include "document/document_composer.h"
@@ -55,6 +56,9 @@ void EditorMachine::setIsInit()
 
 void EditorMachine::cleanData()
 {
+    // A pending autosave belongs to the note that is leaving: written now, with its own text.
+    if (m_autoSave)
+        m_autoSave->flush();
     ++m_generation;
     ++m_loadGeneration;
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,
@@ -261,6 +265,10 @@ void EditorMachine::buildTextLayer()
     if (!m_editorView)
         return;
     m_editorView->setTextTop(m_textTop);
+    if (!isTextLayerAllowed()) {
+        m_editorView->setTextEditor(nullptr, nullptr, m_look);
+        return;
+    }
     m_editorView->setTextEditor(m_documentEditor, m_composer, m_look);
 }
 

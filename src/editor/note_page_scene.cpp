@@ -57,7 +57,9 @@ void NotePageScene::setTextEditor(const std::shared_ptr<DocumentEditor> &editor,
     m_text->setGestureMode(DocumentGestureMode::mouse);
     m_text->setInputSource(DocumentInputSource::platform);
     m_text->setWidth(m_textWidth);
-    m_text->setPos(0, m_textTop);
+    m_text->setPos(m_textOrigin + QPointF(0, m_textTop));
+    if (look.configure)
+        look.configure(*m_text);
     connect(m_text->layout(), &DefaultDocumentLayout::sizeChanged, this, &NotePageScene::textHeightChanged);
     addItem(m_text);
     if (!m_viewport.isNull())
@@ -86,7 +88,19 @@ void NotePageScene::setTextTop(double y)
 {
     m_textTop = y;
     if (m_text)
-        m_text->setPos(0, y);
+        m_text->setPos(m_textOrigin + QPointF(0, y));
+}
+
+void NotePageScene::setTextOrigin(const QPointF &origin)
+{
+    m_textOrigin = origin;
+    if (m_text)
+        m_text->setPos(m_textOrigin + QPointF(0, m_textTop));
+}
+
+double NotePageScene::textBottom() const
+{
+    return m_textOrigin.y() + m_textTop + textHeight();
 }
 
 void NotePageScene::setTextWidth(double width)
@@ -108,10 +122,23 @@ void NotePageScene::setLayerItems(QGraphicsItem *whiteboard, QGraphicsItem *flow
     m_flowChart = flowChart;
     m_mindMap = mindMap;
     for (QGraphicsItem *item : {m_whiteboard, m_flowChart, m_mindMap}) {
-        if (item)
+        if (item) {
             addItem(item);
+            item->setPos(m_layerOffset);
+        }
     }
     applyMode();
+}
+
+void NotePageScene::setLayerOffset(const QPointF &offset)
+{
+    if (offset == m_layerOffset)
+        return;
+    m_layerOffset = offset;
+    for (QGraphicsItem *item : {m_whiteboard, m_flowChart, m_mindMap}) {
+        if (item)
+            item->setPos(offset);
+    }
 }
 
 void NotePageScene::setMode(const QString &mode)

@@ -37,6 +37,12 @@ public:
     // The part of the page the view shows (scene coordinates): only blocks near it are built.
     void setViewportRect(const QRectF &sceneRect);
     void setTextTop(double y);
+    // Where the text column starts on the page (below the title row); the text layer stands at
+    // this origin plus textTop.
+    void setTextOrigin(const QPointF &origin);
+    [[nodiscard]] QPointF textOrigin() const { return m_textOrigin; }
+    // Bottom of the laid-out text on the page (origin, textTop and the text's height).
+    [[nodiscard]] double textBottom() const;
     [[nodiscard]] double textTop() const { return m_textTop; }
     void setTextWidth(double width);
     [[nodiscard]] double textWidth() const { return m_textWidth; }
@@ -45,6 +51,9 @@ public:
 
     // The items of the whiteboard and the two canvases (any may be null).
     void setLayerItems(QGraphicsItem *whiteboard, QGraphicsItem *flowChart, QGraphicsItem *mindMap);
+    // Where the whiteboard and the two canvases stand (notes of old versions with strokes stand
+    // their layers lower).
+    void setLayerOffset(const QPointF &offset);
     // "TEXT", "PAINT", "FLOW" or "MIND": that layer lies on top and alone takes input.
     void setMode(const QString &mode);
     [[nodiscard]] const QString &mode() const { return m_mode; }
@@ -65,7 +74,9 @@ private:
     QGraphicsItem *m_flowChart = nullptr;
     QGraphicsItem *m_mindMap = nullptr;
     QString m_mode = QStringLiteral("TEXT");
+    QPointF m_layerOffset;
     double m_textTop = 0;
+    QPointF m_textOrigin;
     double m_textWidth = 880;
     QSizeF m_pageSize;
 };

@@ -9,6 +9,10 @@
 #include <QList>
 #include <QMarginsF>
 
+#include <functional>
+
+class BlockEditor;
+
 // How the text layer of the note page looks and reacts: what the note editor screen hands to
 // every text layer the editor state builds (style builder, selection style, palette, block
 // builders, keyboard actions).
@@ -22,4 +26,6 @@ struct TextLayerLook
     // The text layer's keyboard actions (the note page's key handler).
     QList<KeyboardAction> keyboardActions;
     QMarginsF padding;
+    // Runs on every text layer built (the page's clipboard actions, add and tap callbacks).
+    std::function<void(BlockEditor &)> configure;
 };

@@ -14,7 +14,8 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
-QString withoutTrailingLineFeeds(QString text) {
+// The text without its trailing line feeds, as a view (no copy: notes can be megabytes).
+QStringView withoutTrailingLineFeeds(QStringView text) {
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return text;
@@ -54,8 +55,17 @@ std::optional<Entity> Entity::fromMap(const QString& version, const OrderedJson&
 
 QString Entity::summaryOf(const QString& text) {
     static const QRegularExpression rowPrefix(QStringLiteral("\\[[0-9]+\\|[0-9]+\\]"));
-    QString flat = text;
-    flat.remove(QLatin1Char('\n'));
+    // The text without line feeds, read only as far as the summary needs (61 characters tell
+    // whether the cut falls inside the text).
+    QString flat;
+    flat.reserve(61);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            continue;
+        flat.append(c);
+        if (flat.size() > 60)
+            break;
+    }
     qsizetype cut = qMin<qsizetype>(60, flat.size());
     // Never keep the first half of a surrogate pair on its own.
     if (cut > 0 && cut < flat.size() && flat.at(cut - 1).isHighSurrogate()) --cut;

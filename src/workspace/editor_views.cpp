@@ -1,10 +1,31 @@
 #include "workspace/editor_views.h"
 
-#include "workspace/note_editor_placeholder.h"
+#include "editor/d_editor.h"
+#include "editor/s_editor.h"
+#include "editor/s_editor_state.h"
+#include "store/note_machine.h"
+#include "workspace/note_opener.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_ui.h"
+
+#include <QPointer>
 
 EditorViews::~EditorViews() = default;
 
 QWidget *EditorViews::createEditorHost(WorkspaceContext &context, QWidget *parent)
 {
-    return new NoteEditorPlaceholder(context, parent);
+    auto *host = new DEditor(context.editor(), context.notes(), parent);
+    SEditorState &state = host->screen().state();
+    QPointer<QWidget> anchor(host);
+    WorkspaceContext *workspace = &context;
+    state.toast = [workspace, anchor](const QString &text, bool error) {
+        workspace->ui().toast(anchor, text, error ? ToastKind::Error : ToastKind::Success, 3000);
+    };
+    // A note link opens the note like a tap on its row.
+    state.openNote = [workspace](const QString &id) {
+        if (workspace->notes().getEntityById(id))
+            workspace->opener().open(id, NoteOpener::Options());
+    };
+    state.currentRoute = [workspace] { return workspace->notes().mainPage; };
+    return host;
 }

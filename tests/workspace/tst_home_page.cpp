@@ -12,7 +12,7 @@
 #include "workspace/file_center_notice.h"
 #include "workspace/home_page.h"
 #include "workspace/note_body.h"
-#include "workspace/note_editor_placeholder.h"
+#include "editor/d_editor.h"
 #include "workspace/note_page.h"
 #include "workspace/pad_view.h"
 #include "workspace/pc_view.h"
@@ -219,7 +219,7 @@ private slots:
         RightSide pane(*f.context, false);
         pane.setArea(767, 756);
         QCOMPARE(pane.bodyState(), QStringLiteral("editor"));
-        auto *host = qobject_cast<NoteEditorPlaceholder *>(pane.editorHost());
+        auto *host = qobject_cast<DEditor *>(pane.editorHost());
         QVERIFY(host);
         f.editor->setIsInit();
         QVERIFY(host->isShowingSpinner());

@@ -1,8 +1,7 @@
 // The note page viewer: opens a note file through the editor state (EditorMachine::reInit) and
-// shows its page at a zoom, to look at the page and drive it under Xvfb. Not part of the
-// application; the note page of the application builds on the same editor state. Typing is saved
-// into the note file 100 ms after each change with a text-history entry, and Ctrl+Z /
-// Ctrl+Shift+Z undo and redo through the editor state's history.
+// shows it in the application's note screen (SEditor) at a zoom, to look at the page and drive it
+// under Xvfb without the rest of the application. Typing is autosaved into the note file with a
+// text-history entry, and Ctrl+Z / Ctrl+Shift+Z undo and redo, as in the application.
 //
 //   note_page_viewer NOTE.json [--zoom Z] [--dark] [--scroll PIXELS] [--caret]
 //   note_page_viewer --example [--zoom Z] ...   (writes the first example note to a temporary
@@ -13,11 +12,10 @@
 #include "document/document_composer.h"
 #include "document/mutable_document.h"
 #include "document_editor/block_editor.h"
-#include "document_editor/default_document_layout.h"
-#include "document_editor/document_keyboard_actions.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
-#include "editor/page_scroll_controller.h"
+#include "editor/note_page_view.h"
+#include "editor/s_editor.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/device.h"
@@ -27,8 +25,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QGraphicsView>
-#include <QScrollBar>
+#include <QFont>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -54,156 +51,13 @@ std::shared_ptr<Entity> readNoteFile(const QString &path, QString *error)
     return std::make_shared<Entity>(std::move(*note));
 }
 
-// The page view: the scene of the editor state through its zoom; the scroll bars are the page
-// scroll, reported to the editor state and moved by it.
-class PageView : public QGraphicsView
-{
-public:
-    explicit PageView(EditorMachine &editor)
-        : m_editor(editor)
-    {
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
-        connect(&editor, &EditorMachine::changed, this, [this] { follow(); });
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-            if (m_tracking)
-                m_editor.setPositionY(value);
-            updateViewport();
-        });
-        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-            if (m_tracking)
-                m_editor.setPositionX(value);
-        });
-        follow();
-    }
-
-    // From now on the scroll bars are the page scroll (the view centres the scene while it
-    // is being shown).
-    void startTracking()
-    {
-        horizontalScrollBar()->setValue(int(m_editor.positionX()));
-        verticalScrollBar()->setValue(int(m_editor.position()));
-        m_tracking = true;
-    }
-
-    void follow()
-    {
-        if (scene() != m_editor.editorView()) {
-            setScene(m_editor.editorView());
-            horizontalScrollBar()->setValue(int(m_editor.positionX()));
-            verticalScrollBar()->setValue(int(m_editor.position()));
-        }
-        if (transform() != m_editor.matrix())
-            setTransform(m_editor.matrix());
-        if (PageScrollController *scroll = m_editor.scrollController())
-            scroll->setJumpHandler([this](double y) { verticalScrollBar()->setValue(int(y)); });
-        if (PageScrollController *scroll = m_editor.horizontalScrollController())
-            scroll->setJumpHandler([this](double x) { horizontalScrollBar()->setValue(int(x)); });
-        updateViewport();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QGraphicsView::resizeEvent(event);
-        m_editor.setContentWidth(viewport()->width());
-        m_editor.setContentHeight(viewport()->height());
-        updateViewport();
-    }
-
-private:
-    void updateViewport()
-    {
-        if (NotePageScene *page = m_editor.editorView())
-            page->setViewportRect(mapToScene(viewport()->rect()).boundingRect());
-    }
-
-    EditorMachine &m_editor;
-    bool m_tracking = false;
-};
-
-// What the note page will do around the text layer, in small: the keys the document actions are
-// bound to, undo and redo through the editor state, and the autosave of each change.
-KeyboardAction viewerKeys(EditorMachine &editor)
-{
-    return [&editor](EditContext &context, QKeyEvent &event) {
-        const int key = event.key();
-        const bool control = event.modifiers() & Qt::ControlModifier;
-        const bool shift = event.modifiers() & Qt::ShiftModifier;
-        if (control && key == Qt::Key_Z) {
-            // The undo replaces the text layer: leave the key handler first.
-            QTimer::singleShot(0, &editor, [&editor, shift] { shift ? editor.historyRedo() : editor.historyUndo(); });
-            return ExecutionInstruction::blocked;
-        }
-        if (key == Qt::Key_Backspace) {
-            backspaceToClearParagraphBlockType(context, event);
-            backspaceToRemoveUpstreamContent(context, event);
-            return ExecutionInstruction::blocked;
-        }
-        if (key == Qt::Key_Delete) {
-            backspaceToRemoveDownstreamContent(context, event);
-            return ExecutionInstruction::blocked;
-        }
-        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
-            moveUpDownLeftAndRightWithArrowKeys(context, event);
-            return ExecutionInstruction::blocked;
-        }
-        return ExecutionInstruction::continueExecution;
-    };
-}
-
-class AutoSave
-{
-public:
-    explicit AutoSave(EditorMachine &editor)
-        : m_editor(editor)
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(100);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { save(); });
-        QObject::connect(&editor, &EditorMachine::changed, [this] { attach(); });
-        attach();
-    }
-
-private:
-    void attach()
-    {
-        const std::shared_ptr<MutableDocument> &document = m_editor.document();
-        if (!document || document == m_document.lock())
-            return;
-        m_document = document;
-        document->setChangeCallback([this] { m_timer.start(); });
-        document->addListeners();
-    }
-
-    void save()
-    {
-        Entity *note = m_editor.entity();
-        if (!note || m_editor.isReRender())
-            return;
-        m_editor.updateDocumentNodesSecond();
-        const QString content = m_editor.getFullContent();
-        Entity::Update update;
-        update.content = content;
-        note->update(update);
-        QString error;
-        if (!note->save(&error))
-            qWarning("%s", qPrintable(error));
-        m_editor.historyAdd(content, m_editor.positionText());
-    }
-
-    EditorMachine &m_editor;
-    std::weak_ptr<MutableDocument> m_document;
-    QTimer m_timer;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     registerViewerFonts();
+    QFont::insertSubstitution(QStringLiteral("msyh"), QStringLiteral("WenQuanYi Micro Hei"));
     Device::setInfo({{QStringLiteral("width"), 1160}, {QStringLiteral("height"), 720}, {QStringLiteral("type"), QStringLiteral("Pc")}});
 
     QString path;
@@ -257,27 +111,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    EditorMachine editor;
     const AppTheme theme = viewerTheme(dark);
-    TextLayerLook look;
-    look.styles = viewerStyleBuilder(theme);
-    look.selection = viewerSelectionStyle(theme);
-    look.palette = viewerPalette(theme);
-    look.padding = QMarginsF(16, 16, 24, 16);
-    look.keyboardActions = {viewerKeys(editor)};
-    editor.setTextLayerLook(look);
-    AutoSave autoSave(editor);
+    setCurrentAppTheme(theme);
+    EditorMachine editor;
+    SEditor view(editor, nullptr);
+    view.pageView()->setReportsContentSize(true);
     editor.setIsInit();
     editor.reInit(note);
     editor.reInitDone();
     editor.setScale(zoom, true);
 
-    PageView view(editor);
-    view.setBackgroundBrush(theme.palette.pageBackground);
     view.setWindowTitle(note->title.isEmpty() ? QStringLiteral("Kavenda note page") : note->title);
     view.resize(1160, 720);
     view.show();
-    QTimer::singleShot(0, &view, [&view] { view.startTracking(); });
     if (caret) {
         // A caret at the end of the first block, the focus in the text layer.
         QTimer::singleShot(300, &view, [&editor, &view] {
@@ -287,11 +133,13 @@ int main(int argc, char **argv)
             const DocumentNodePtr first = editor.document()->nodeAt(0);
             editor.composer()->setSelection(DocumentSelection::collapsed(DocumentPosition(first->id(), first->endPosition())));
             view.activateWindow();
-            view.setFocus();
-            page->textEditor()->setFocus();
+            view.pageView()->setFocus();
+            page->setFocusItem(page->textEditor());
         });
     }
     if (scroll > 0)
         QTimer::singleShot(200, &view, [&editor, scroll] { editor.setPositionY(scroll, true); });
-    return app.exec();
+    const int code = app.exec();
+    editor.flushPendingSaves();
+    return code;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class EditorMachine;
+class NoteMachine;
+class QLabel;
+class QStackedLayout;
+class SEditor;
+
+// The editor host: a spinner (with the store's error text, or "  Loading...") while the editor
+// re-initialises or no note with loaded content is current; otherwise the note screen of the
+// current note, whose editor it builds when none exists yet.
+class DEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    DEditor(EditorMachine &editor, NoteMachine &notes, QWidget *parent = nullptr);
+
+    [[nodiscard]] SEditor &screen() const { return *m_screen; }
+    [[nodiscard]] bool isShowingSpinner() const;
+    [[nodiscard]] QString spinnerText() const;
+    // The title the screen shows.
+    [[nodiscard]] QString shownTitle() const;
+
+private:
+    void refresh();
+
+    EditorMachine &m_editor;
+    NoteMachine &m_notes;
+    QStackedLayout *m_stack = nullptr;
+    QLabel *m_spinnerText = nullptr;
+    SEditor *m_screen = nullptr;
+};

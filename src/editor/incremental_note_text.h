@@ -1,0 +1,47 @@
+#pragma once
+
+#include "document/change_notifier.h"
+#include "document/document_node.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+// The note text of a node list (as noteTextOf gives it), kept block by block: each node's text is
+// written again only when the node notified a change or its row group or width changed since it
+// was last written, so saving a long note after a keystroke writes one block and joins the rest.
+//
+// A note whose list items all stand indented is written whole (its depths depend on the whole
+// note), as is every call with `whole`.
+class IncrementalNoteText
+{
+public:
+    IncrementalNoteText();
+    ~IncrementalNoteText();
+    IncrementalNoteText(const IncrementalNoteText &) = delete;
+    IncrementalNoteText &operator=(const IncrementalNoteText &) = delete;
+
+    [[nodiscard]] QString textOf(const QList<DocumentNodePtr> &nodes, bool whole = false);
+    // Forgets every kept block (another note).
+    void clear();
+    // Blocks written again by the last call (for tests and the benchmark).
+    [[nodiscard]] int lastWritten() const { return m_lastWritten; }
+
+private:
+    struct Piece
+    {
+        std::weak_ptr<DocumentNode> node;
+        int ind = 0;
+        int wid = 1;
+        QString text;
+    };
+
+    ChangeNotifier::ListenerKey m_key;
+    QHash<const DocumentNode *, Piece> m_pieces;
+    std::shared_ptr<QSet<const DocumentNode *>> m_dirty;
+    qsizetype m_lastSize = 0;
+    int m_lastWritten = 0;
+};

@@ -1,0 +1,281 @@
+#include "editor/note_auto_save.h"
+
+#include "document/document_composer.h"
+#include "document/document_editor.h"
+#include "document/mutable_document.h"
+#include "document/paragraph_node.h"
+#include "editor/editor_machine.h"
+#include "editor/note_page_scene.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+#include "store/json_util.h"
+#include "store/note_machine.h"
+#include "store/note_services.h"
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include <ctime>
+
+Q_LOGGING_CATEGORY(lcAutoSave, "kavenda.editor.autosave")
+
+namespace {
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of the calling thread (ms).
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The note's text ends in the empty lines the editor keeps below the last block.
+bool endsWithTrailingLines(const QString &content)
+{
+    return content.endsWith(QStringLiteral("\n\n\n\n"));
+}
+
+} // namespace
+
+NoteAutoSave::NoteAutoSave(EditorMachine &editor, QObject *parent)
+    : QObject(parent)
+    , m_editor(editor)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { fire(false); });
+    m_heightTimer.setSingleShot(true);
+    connect(&m_heightTimer, &QTimer::timeout, this, &NoteAutoSave::heightCheck);
+    // One writer thread: note files are written one at a time, in order.
+    m_writer.setMaxThreadCount(1);
+    m_writer.setExpiryTimeout(-1);
+}
+
+NoteAutoSave::~NoteAutoSave()
+{
+    m_writer.waitForDone();
+}
+
+void NoteAutoSave::schedule()
+{
+    if (!m_editor.entity())
+        return;
+    if (!m_timer.isActive() || m_generation != m_editor.generation())
+        m_generation = m_editor.generation();
+    m_textPending = true;
+    m_timer.start(delayMs);
+}
+
+void NoteAutoSave::scheduleTitle(const QString &title)
+{
+    if (!m_editor.entity())
+        return;
+    if (m_timer.isActive() && m_generation != m_editor.generation())
+        m_textPending = false;
+    m_generation = m_editor.generation();
+    m_title = title;
+    m_timer.start(delayMs);
+}
+
+void NoteAutoSave::flush()
+{
+    if (m_timer.isActive()) {
+        m_timer.stop();
+        fire(true);
+    }
+    waitForWrites();
+}
+
+void NoteAutoSave::waitForWrites()
+{
+    m_writer.waitForDone();
+}
+
+void NoteAutoSave::prime()
+{
+    if (!m_editor.entity() || m_editor.isReRender())
+        return;
+    if (m_textGeneration != m_editor.loadGeneration()) {
+        m_text.clear();
+        m_textGeneration = m_editor.loadGeneration();
+    }
+    (void)m_text.textOf(m_editor.contentNodes());
+}
+
+NoteAutoSave::Timing NoteAutoSave::lastTiming() const
+{
+    Timing timing = m_timing;
+    timing.write = m_writeMs.load();
+    return timing;
+}
+
+void NoteAutoSave::fire(bool flushing)
+{
+    const bool text = m_textPending;
+    const std::optional<QString> title = m_title;
+    m_textPending = false;
+    m_title.reset();
+
+    Entity *note = m_editor.entity();
+    // A save made for a note that is no longer open is dropped: its text is gone with its editor.
+    if (!note || m_generation != m_editor.generation()) {
+        qCDebug(lcAutoSave) << "dropped a save made for a note that is no longer open";
+        return;
+    }
+
+    QElapsedTimer total;
+    total.start();
+    const double cpuStart = threadCpuMs();
+    bool changed = false;
+    if (title) {
+        Entity::Update update;
+        update.title = *title;
+        note->update(update);
+        if (m_notes)
+            m_notes->updateSearchListWithoutChange();
+        changed = true;
+    }
+    // While a long note is still being loaded nothing of its text is saved; the next change after
+    // the load saves it.
+    if (text && !m_editor.isReRender()) {
+        m_editor.updateDocumentNodesSecond();
+        QElapsedTimer step;
+        step.start();
+        // Another note, or another load of it: the kept blocks name other nodes.
+        if (m_textGeneration != m_editor.loadGeneration()) {
+            m_text.clear();
+            m_textGeneration = m_editor.loadGeneration();
+        }
+        const QString content = m_text.textOf(m_editor.contentNodes(), flushing);
+        m_timing.serialise = msSince(step);
+        m_timing.blocksWritten = m_text.lastWritten();
+        step.restart();
+
+        // A note must end in its empty lines: add the paragraph now, the next save stores it.
+        const std::shared_ptr<MutableDocument> &document = m_editor.document();
+        const bool windowAtEnd = !m_editor.isBatched() || m_editor.windowEnd() >= m_editor.allNodes().size();
+        if (!flushing && document && document->nodeCount() > 0 && windowAtEnd && !endsWithTrailingLines(content)) {
+            document->insertNodeAfter(std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText()),
+                                      document->nodeAt(document->nodeCount() - 1));
+            schedule();
+        }
+
+        Entity::Update update;
+        update.content = content;
+        QElapsedTimer part;
+        part.start();
+        note->update(update);
+        m_timing.update = msSince(part);
+        if (!flushing) {
+            m_heightGeneration = m_editor.generation();
+            m_heightTimer.start(heightCheckMs);
+        }
+        if (m_notes)
+            m_notes->updateSearchListWithoutChange();
+        const std::shared_ptr<DocumentComposer> &composer = m_editor.composer();
+        if (composer && composer->selection()) {
+            const QString posi = m_editor.positionText();
+            if (flushing) {
+                m_editor.historyAdd(content, posi);
+            } else {
+                // The undo entry is made in a slice of its own, right after this one, so that the
+                // UI thread takes input in between; it belongs to this note and this load.
+                const quint64 generation = m_editor.generation();
+                const quint64 load = m_editor.loadGeneration();
+                QTimer::singleShot(0, this, [this, content, posi, generation, load] {
+                    if (m_editor.generation() != generation || m_editor.loadGeneration() != load)
+                        return;
+                    QElapsedTimer slice;
+                    slice.start();
+                    m_editor.historyAdd(content, posi);
+                    m_timing.history = msSince(slice);
+                });
+            }
+        }
+        if (afterTextSave && !flushing)
+            afterTextSave();
+        m_timing.merge = msSince(step);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    QElapsedTimer record;
+    record.start();
+    writeNote(*note);
+    m_timing.record = msSince(record);
+    if (m_notes) {
+        m_notes->updateSearchListAfterChange(note->id);
+        m_notes->save();
+    }
+    m_timing.uiTotal = msSince(total);
+    m_timing.uiCpu = threadCpuMs() - cpuStart;
+    ++m_saveCount;
+    emit saved(note->id);
+}
+
+void NoteAutoSave::writeNote(Entity &note)
+{
+    const std::optional<QString> name = Entity::fileNameFor(note.id);
+    if (!name) {
+        const QString error = QStringLiteral("Refused note id: %1").arg(note.id);
+        if (onError)
+            onError(error);
+        else
+            qCWarning(lcAutoSave) << error;
+        return;
+    }
+    // The record is copied here (its texts are shared, not copied); turning it into bytes and
+    // writing them happen on the writer.
+    if (note.width == 0)
+        note.width = Entity::kDefaultWidth; // as writing the record does
+    auto copy = std::make_shared<Entity>(note);
+    const QString id = note.id;
+    const QString fileName = *name;
+    m_writer.start([copy, id, fileName, this] {
+        QElapsedTimer timer;
+        timer.start();
+        const std::string bytes = compactBytes(copy->toJson());
+        QString error;
+        const bool ok = writeFileBytes(fileName, QByteArrayView(bytes.data(), qsizetype(bytes.size())), &error);
+        m_writeMs.store(double(timer.nsecsElapsed()) / 1e6);
+        // Dropped by Qt when this object is gone by then.
+        QMetaObject::invokeMethod(this, [this, ok, error, id] {
+            if (!ok) {
+                if (onError)
+                    onError(error);
+                else
+                    qCWarning(lcAutoSave) << "note" << id << "not saved:" << error;
+                return;
+            }
+            emit written(id);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void NoteAutoSave::heightCheck()
+{
+    if (m_heightGeneration != m_editor.generation())
+        return;
+    NotePageScene *page = m_editor.editorView();
+    Entity *note = m_editor.entity();
+    if (!page || !note || !page->textEditor())
+        return;
+    const int height = int(page->textBottom());
+    NoteMachine *notes = m_notes;
+    const QString id = note->id;
+    m_editor.updatePageY(height, false, [this, notes, id](int grown) {
+        Entity *open = m_editor.entity();
+        if (!open || open->id != id)
+            return;
+        waitForWrites();
+        QString error;
+        if (!open->save(&error))
+            qCWarning(lcAutoSave) << "note" << id << "not saved:" << error;
+        if (notes)
+            notes->cloud().updateExtraApi(*notes, id, QStringLiteral("height"), QString::number(grown));
+    });
+}

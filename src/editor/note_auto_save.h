@@ -1,0 +1,113 @@
+#pragma once
+
+#include "editor/incremental_note_text.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class EditorMachine;
+class Entity;
+class NoteMachine;
+
+// The autosave of the open note: the only path by which typed text reaches the note store.
+//
+// Every change of the text (or of the title) restarts one debounce timer; when it fires the note
+// is saved once: the Markdown of the whole note, Entity::update, the list rows refreshed, a text
+// undo entry, the note file and the index file written, and 100 ms later the page height checked.
+// A burst of keystrokes therefore gives one save after the last of them.
+//
+// A pending save belongs to the note it was scheduled for. It is written before that note leaves
+// the editor (EditorMachine::cleanData flushes it, with that note's own text) and when the window
+// closes (flush); a save that still finds another note open is dropped, never written into it.
+//
+// The UI thread does only what must touch the document: the note's Markdown is assembled from the
+// blocks written for earlier saves, only changed blocks are written again (IncrementalNoteText;
+// a flush writes the whole note). The note file is written on a worker thread from a copy of the
+// note record; writes run one at a time in the order they were made, so the last one wins.
+class NoteAutoSave : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NoteAutoSave(EditorMachine &editor, QObject *parent = nullptr);
+    ~NoteAutoSave() override;
+
+    // The store whose lists and index follow each save (none: only the note file is written).
+    void setNoteMachine(NoteMachine *notes) { m_notes = notes; }
+    [[nodiscard]] NoteMachine *noteMachine() const { return m_notes; }
+
+    // Delay between the last change and its save (ms).
+    int delayMs = 100;
+    // Delay of the height check after a text save (ms).
+    int heightCheckMs = 100;
+
+    // The text of the open note changed: (re)starts the debounce.
+    void schedule();
+    // The title of the open note changed to `title`: saved with the next save.
+    void scheduleTitle(const QString &title);
+    [[nodiscard]] bool isPending() const { return m_timer.isActive(); }
+    // Writes a pending save now (with the open note's own text) and waits for the note files
+    // being written.
+    void flush();
+    // Waits until every note file handed to the writer is on disk.
+    void waitForWrites();
+    // Writes the open note's blocks ahead of its first save (after the note has loaded), so that
+    // the first keystroke's save writes only the changed block.
+    void prime();
+
+    // What the last text save spent on the UI thread (ms), for the benchmark and the log.
+    struct Timing
+    {
+        double serialise = 0; // the note's Markdown
+        double merge = 0;     // into the note record and the lists
+        double update = 0;    // Entity::update
+        double history = 0;   // the undo entry (in a slice of its own after the save)
+        double record = 0;    // the note record copied for the writer
+        double write = 0;     // the note file (on the worker; measured there)
+        double uiTotal = 0;   // everything the UI thread did for the save (wall clock)
+        double uiCpu = 0;     // the same in the UI thread's own processor time (load-independent)
+        int blocksWritten = 0; // blocks whose Markdown was written again (the rest was kept)
+    };
+    [[nodiscard]] Timing lastTiming() const;
+    [[nodiscard]] int saveCount() const { return m_saveCount; }
+
+    // Reports a note file that could not be written (the default logs it).
+    std::function<void(const QString &error)> onError;
+    // Runs after the note list and undo entry were updated by a text save (the page rebuilds its
+    // outline there while the side bar is shown).
+    std::function<void()> afterTextSave;
+
+signals:
+    // A save of note `id` went to the writer.
+    void saved(const QString &id);
+    // Note `id`'s file is on disk (emitted on the UI thread).
+    void written(const QString &id);
+
+private:
+    void fire(bool flushing);
+    void writeNote(Entity &note);
+    void heightCheck();
+
+    EditorMachine &m_editor;
+    NoteMachine *m_notes = nullptr;
+    QTimer m_timer;
+    QTimer m_heightTimer;
+    quint64 m_generation = 0;
+    quint64 m_heightGeneration = 0;
+    bool m_textPending = false;
+    std::optional<QString> m_title;
+    // The text of the open note, block by block.
+    IncrementalNoteText m_text;
+    quint64 m_textGeneration = 0;
+    QThreadPool m_writer;
+    int m_saveCount = 0;
+    Timing m_timing;
+    // Written on the worker, read on the UI thread.
+    std::atomic<double> m_writeMs{0};
+};

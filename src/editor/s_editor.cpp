@@ -1,0 +1,534 @@
+#include "editor/s_editor.h"
+
+#include "document/document_composer.h"
+#include "document/mutable_document.h"
+#include "document_editor/block_editor.h"
+#include "editor/block_builder_registry.h"
+#include "editor/custom_text_selection_toolbar.h"
+#include "editor/editor_board.h"
+#include "editor/editor_machine.h"
+#include "editor/editor_notification_bar.h"
+#include "editor/empty_note_tips.h"
+#include "editor/focus_node.h"
+#include "editor/note_page_scene.h"
+#include "editor/note_page_view.h"
+#include "editor/page_overlay_registry.h"
+#include "editor/pdf_page_navigator.h"
+#include "editor/s_editor_state.h"
+#include "editor/secret_cover.h"
+#include "editor/tag_chip_row.h"
+#include "editor/text_controller.h"
+#include "l10n/s.h"
+#include "store/app_theme.h"
+#include "store/device.h"
+#include "store/entity.h"
+#include "store/note_machine.h"
+#include "store/note_services.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kText = QStringLiteral("TEXT");
+const QString kPaint = QStringLiteral("PAINT");
+const QString kFlow = QStringLiteral("FLOW");
+const QString kMind = QStringLiteral("MIND");
+const QString kRelation = QStringLiteral("RELATION");
+
+// The width the side bar takes off the page (its own width is 2 less, for its border).
+constexpr int kSideBarWidth = 233;
+constexpr int kComponentBarWidth = 156;
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("| ") + text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
+    : QWidget(parent)
+    , m_editor(editor)
+    , m_notes(notes)
+    , m_state(std::make_unique<SEditorState>(editor, notes))
+{
+    setObjectName(QStringLiteral("sEditor"));
+    setAcceptDrops(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_outer = new QWidget(this);
+    m_outer->setObjectName(QStringLiteral("noteScreenStack"));
+    row->addWidget(m_outer, 1);
+
+    m_sideBar = new QFrame(this);
+    m_sideBar->setObjectName(QStringLiteral("noteSideBar"));
+    m_sideBar->setFixedWidth(kSideBarWidth);
+    auto *sideColumn = new QVBoxLayout(m_sideBar);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    for (const QString &slot : PageOverlayRegistry::sideBarOrder()) {
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+            if (QWidget *widget = factory(*this, m_sideBar))
+                sideColumn->addWidget(widget, slot == QLatin1String("outline") ? 1 : 0);
+        }
+    }
+    sideColumn->addStretch(0);
+    m_sideBar->hide();
+    row->addWidget(m_sideBar);
+
+    // The page frame at the bottom of the stack.
+    m_view = new NotePageView(editor, m_outer);
+    m_view->viewport()->installEventFilter(this);
+    m_board = std::make_unique<EditorBoard>(editor, *m_state);
+    m_tips = std::make_unique<EmptyNoteTips>(*m_state);
+
+    // Over the page: the PDF navigator, then the lock.
+    m_pdf = new PdfPageNavigator(m_outer);
+    connect(m_pdf, &PdfPageNavigator::previousPage, this, [this] {
+        m_editor.setPositionY(m_editor.position() - m_values.viewHeight, true);
+    });
+    connect(m_pdf, &PdfPageNavigator::nextPage, this, [this] {
+        m_editor.setPositionY(m_editor.position() + m_values.viewHeight, true);
+        NoteMachine *notes = m_notes;
+        EditorMachine *machine = &m_editor;
+        m_editor.updatePageY(std::nullopt, false, [machine, notes](int height) {
+            Entity *note = machine->entity();
+            if (!note)
+                return;
+            QString error;
+            note->save(&error);
+            if (notes)
+                notes->cloud().updateExtraApi(*notes, note->id, QStringLiteral("height"), QString::number(height));
+        });
+    });
+    m_pdf->hide();
+    m_cover = new SecretCover(m_outer);
+    connect(m_cover, &SecretCover::submitted, this, [this](const QString &password, bool fromField) {
+        m_state->submitPassword(password, fromField);
+    });
+    m_cover->hide();
+
+    // The mode overlays: the tag row and the text-mode panels, the canvas buttons and title.
+    m_tagRow = new TagChipRow(m_outer);
+    connect(m_tagRow, &TagChipRow::removeRequested, this, [this](const QString &tag) { m_state->removeTag(tag); });
+    m_tagRow->hide();
+    for (const QString &slot : PageOverlayRegistry::textPanelOrder()) {
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+            if (QWidget *widget = factory(*this, m_outer))
+                m_textPanels << widget;
+        }
+    }
+    m_modeButton = new QToolButton(m_outer);
+    m_modeButton->setObjectName(QStringLiteral("canvasModeButton"));
+    m_modeButton->setFixedSize(40, 40);
+    m_modeButton->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; background: rgba(68,138,255,0.15); }"));
+    connect(m_modeButton, &QToolButton::clicked, this, [this] {
+        if (m_editor.mode() == kFlow) {
+            m_editor.setFlowMenuVisible(!m_editor.isFlowMenuVisible());
+        } else {
+            m_editor.switchMode(kFlow);
+        }
+        m_editor.refresh();
+    });
+    m_modeButton->hide();
+    m_componentBar = new QFrame(m_outer);
+    m_componentBar->setObjectName(QStringLiteral("flowComponentBar"));
+    m_componentBar->setFrameShape(QFrame::StyledPanel);
+    {
+        auto *scroll = new QScrollArea(m_componentBar);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *content = new QWidget(scroll);
+        auto *column = new QVBoxLayout(content);
+        column->addWidget(heading(S().generalItem(), content));
+        if (const auto factory = PageOverlayRegistry::factory(QStringLiteral("flowComponents")))
+            if (QWidget *widget = factory(*this, content))
+                column->addWidget(widget);
+        column->addWidget(heading(S().otherItem(), content));
+        if (const auto factory = PageOverlayRegistry::factory(QStringLiteral("otherComponents")))
+            if (QWidget *widget = factory(*this, content))
+                column->addWidget(widget);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        auto *outer = new QVBoxLayout(m_componentBar);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(scroll);
+    }
+    m_componentBar->hide();
+    m_canvasTitle = new QLineEdit(m_outer);
+    m_canvasTitle->setObjectName(QStringLiteral("canvasTitleField"));
+    m_canvasTitle->setFrame(false);
+    m_canvasTitle->setPlaceholderText(S().untitled1());
+    {
+        QFont font = m_canvasTitle->font();
+        font.setPixelSize(22);
+        font.setBold(true);
+        m_canvasTitle->setFont(font);
+    }
+    CustomTextSelectionToolbar::install(m_canvasTitle);
+    m_canvasTitle->installEventFilter(this);
+    connect(m_canvasTitle, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (TextController *controller = m_editor.titleController())
+            controller->setText(text);
+        m_state->autoSave(text);
+    });
+    connect(m_canvasTitle, &QLineEdit::returnPressed, this, [this] { m_editor.setInitSelectionNeed(true); });
+    m_canvasTitle->hide();
+
+    // The notification bars on top.
+    m_reRenderBar = new EditorNotificationBar(S().preRendering(), 320, m_outer);
+    m_reRenderBar->setObjectName(QStringLiteral("preRenderingBar"));
+    m_reRenderBar->hide();
+    updateSyncBar();
+
+    m_restoreTimer.setSingleShot(true);
+    connect(&m_restoreTimer, &QTimer::timeout, this, [this] { m_state->restorePass(m_wasEditorFocused); });
+    m_requestTimer.setSingleShot(true);
+    connect(&m_requestTimer, &QTimer::timeout, this, [this] { m_state->requestPass(); });
+
+    connect(&editor, &EditorMachine::changed, this, &SEditor::build);
+    if (notes)
+        connect(notes, &NoteMachine::changed, this, &SEditor::build);
+    connect(m_state.get(), &SEditorState::rebuildNeeded, this, &SEditor::build);
+
+    installTextLayerLook();
+    build();
+}
+
+SEditor::~SEditor()
+{
+    m_restoreTimer.stop();
+    m_requestTimer.stop();
+    if (const std::shared_ptr<DocumentComposer> composer = m_composer.lock())
+        composer->removeListener(m_composerKey);
+    if (FocusNode *node = m_editor.editorFocusNode())
+        node->setRequester(nullptr);
+    // The text layer must not call into this screen once it has gone.
+    m_editor.setTextLayerLook(TextLayerLook());
+}
+
+SEditor::VersionFlags SEditor::versionFlags(const QString &version)
+{
+    VersionFlags flags;
+    QString digits = version;
+    digits.remove(QLatin1Char('.'));
+    if (digits.isEmpty()) {
+        flags.oldNote = flags.legacyLayout = true;
+        return flags;
+    }
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    // Anything that does not read as a number is taken for a note of this release.
+    if (!ok) {
+        flags.newLayout = true;
+        return flags;
+    }
+    if (number <= 211)
+        flags.oldNote = true;
+    else if (number <= 269)
+        flags.legacyLayout = true;
+    else if (number >= 290)
+        flags.newLayout = true;
+    return flags;
+}
+
+void SEditor::installTextLayerLook()
+{
+    SEditorState *state = m_state.get();
+    TextLayerLook look;
+    look.styles = [state](const AttributionSet &attributions) { return state->defaultStyleBuilder(attributions); };
+    look.selection = state->selectionStyle();
+    const ThemePalette &palette = currentAppTheme().palette;
+    look.palette.dark = palette.dark;
+    if (palette.onSurface.isValid())
+        look.palette.onSurface = palette.onSurface;
+    if (palette.outline.isValid())
+        look.palette.outline = palette.outline;
+    if (palette.pageBackground.isValid())
+        look.palette.pageBackground = palette.pageBackground;
+    if (palette.primary.isValid())
+        look.palette.primary = palette.primary;
+    look.builders = BlockBuilderRegistry::componentBuilders(BlockBuilderHost{m_editor, m_notes, state});
+    look.keyboardActions = {[state](EditContext &context, QKeyEvent &event) { return state->keyHandler(context, event); }};
+    look.padding = QMarginsF(EditorBoard::kTextLeft, 0, EditorBoard::kTextRightInset, 0);
+    look.configure = [state](BlockEditor &text) {
+        QHash<QString, std::function<void()>> actions;
+        actions.insert(QStringLiteral("onCutPressed"), [state] { state->handleTool(QStringLiteral("cut")); });
+        actions.insert(QStringLiteral("onCopyPressed"), [state] { state->handleTool(QStringLiteral("copy")); });
+        actions.insert(QStringLiteral("onPastePressed"), [state] { state->handleTool(QStringLiteral("paste")); });
+        actions.insert(QStringLiteral("onSelectAllPressed"), [state] { state->handleTool(QStringLiteral("selectAll")); });
+        text.setClipboardActions(std::move(actions));
+    };
+    m_editor.setTextLayerLook(look);
+}
+
+void SEditor::attachScene()
+{
+    NotePageScene *scene = m_editor.editorView();
+    if (scene != m_scene) {
+        m_scene = scene;
+        if (scene)
+            connect(scene, &QGraphicsScene::focusItemChanged, this, &SEditor::onFocusItemChanged);
+    }
+    m_board->attach(scene, m_values.version.oldNote);
+    m_tips->attach(scene, scene ? scene->textOrigin() : QPointF());
+    if (FocusNode *node = m_editor.editorFocusNode()) {
+        NotePageView *view = m_view;
+        EditorMachine *editor = &m_editor;
+        node->setRequester([view, editor] {
+            NotePageScene *page = editor->editorView();
+            if (!page || !page->textEditor() || view->scene() != page)
+                return;
+            view->setFocus(Qt::OtherFocusReason);
+            page->setFocusItem(page->textEditor(), Qt::OtherFocusReason);
+        });
+    }
+}
+
+void SEditor::followComposer()
+{
+    const std::shared_ptr<DocumentComposer> &composer = m_editor.composer();
+    if (composer == m_composer.lock())
+        return;
+    if (const std::shared_ptr<DocumentComposer> old = m_composer.lock())
+        old->removeListener(m_composerKey);
+    m_composer = composer;
+    if (composer)
+        composer->addListener(m_composerKey, [this] { m_state->onSelectionChange(false); });
+}
+
+void SEditor::onFocusItemChanged()
+{
+    NotePageScene *scene = m_editor.editorView();
+    FocusNode *node = m_editor.editorFocusNode();
+    if (!scene || !node)
+        return;
+    QGraphicsItem *focus = scene->focusItem();
+    BlockEditor *text = scene->textEditor();
+    const bool focused = text && focus && (focus == text || text->isAncestorOf(focus));
+    node->setHasFocus(focused);
+    m_editor.setIsEditorFocused(focused);
+}
+
+void SEditor::updateSyncBar()
+{
+    const bool english = QLocale().language() == QLocale::English;
+    if (m_syncBar && english == m_syncBarEnglish)
+        return;
+    delete m_syncBar;
+    m_syncBarEnglish = english;
+    m_syncBar = new EditorNotificationBar(S().fileLoading(), english ? 310 : 250, m_outer);
+    m_syncBar->setObjectName(QStringLiteral("syncingBar"));
+    m_syncBar->hide();
+}
+
+void SEditor::build()
+{
+    if (m_building)
+        return;
+    m_building = true;
+    BuildValues values;
+    const QString type = Device::info().value(QStringLiteral("type")).toString();
+    values.isPad = type == QLatin1String("Pad");
+    values.isPhone = type == QLatin1String("Phone");
+    values.isPc = !values.isPad && !values.isPhone;
+    m_wasEditorFocused = m_editor.isEditorFocused();
+
+    Entity *note = m_editor.entity();
+    const QString mode = m_editor.mode();
+    if (!note || m_editor.isInit() || mode == kRelation) {
+        m_values = values;
+        m_view->follow(true);
+        for (QWidget *widget : {static_cast<QWidget *>(m_tagRow), static_cast<QWidget *>(m_pdf),
+                                static_cast<QWidget *>(m_cover), static_cast<QWidget *>(m_modeButton),
+                                static_cast<QWidget *>(m_componentBar), static_cast<QWidget *>(m_canvasTitle),
+                                static_cast<QWidget *>(m_reRenderBar)})
+            widget->hide();
+        m_building = false;
+        return;
+    }
+
+    values.version = versionFlags(note->version);
+    values.strokeShift = values.version.oldNote && !note->paint.empty() ? 26 : 0;
+    values.hasPdf = !note->bgFilePath.isEmpty();
+    values.viewWidth = m_editor.getContentWidth();
+    values.viewHeight = m_editor.contentHeight() - (values.isPad ? 26 : values.isPhone ? 36 : 0);
+    values.textWidth = qMin(values.viewWidth > 0 ? values.viewWidth : m_editor.pageWidth(), m_editor.pageWidth())
+        - (values.isPad ? 20 : 0);
+    values.flowUnder = mode != kFlow;
+    values.flowHasData = mode != kFlow && !note->flowChartContent.isEmpty()
+        && !m_editor.isFlowDataDefault(note->flowChartContent);
+    values.mindUnder = mode != kMind && !note->mindMapContent.isEmpty()
+        && !m_editor.isMindDataDefault(note->mindMapContent);
+    values.tipText = m_editor.getPlaceholderText();
+    values.showTips = !values.tipText.isEmpty() && !values.hasPdf && !values.mindUnder && !values.flowHasData
+        && note->paint.empty();
+    values.locked = m_state->isSecretLocked();
+    m_values = values;
+
+    const bool textMode = mode == kText;
+    attachScene();
+    m_view->follow(values.locked);
+    m_view->setVisible(!values.locked);
+    if (NotePageScene *scene = m_editor.editorView()) {
+        scene->setLayerOffset(QPointF(0, values.strokeShift));
+        scene->setTextWidth(values.textWidth);
+    }
+
+    if (textMode) {
+        if (!m_editor.isReRender())
+            m_state->attachDocument();
+    } else if (FocusNode *node = m_editor.editorFocusNode(); node && node->hasFocus() && m_scene) {
+        // The text page gives up the keyboard to the canvas.
+        m_scene->clearFocus();
+    }
+    followComposer();
+
+    m_board->setShowTitle(textMode);
+    m_board->setWidth(values.textWidth);
+    m_board->syncTitle();
+    m_tips->update(textMode ? values.tipText : QString(), values.showTips, values.isPc);
+
+    m_tagRow->setTags(note->tags);
+    m_tagRow->setVisible(textMode && !note->tags.isEmpty() && !values.locked);
+    for (QWidget *panel : std::as_const(m_textPanels)) {
+        if (!textMode)
+            panel->hide();
+    }
+
+    const bool canvas = mode == kPaint || mode == kFlow || mode == kMind;
+    m_modeButton->setVisible(canvas);
+    if (mode == kFlow) {
+        const bool open = m_editor.isFlowMenuVisible();
+        m_modeButton->setToolTip(open ? S().compHide() : S().compShow());
+        m_modeButton->setText(open ? QStringLiteral("›") : QStringLiteral("‹"));
+        m_componentBar->setVisible(open);
+    } else {
+        m_modeButton->setToolTip(mode == kPaint ? S().compShow1() : S().compShow2());
+        m_modeButton->setText(QStringLiteral("‹"));
+        m_componentBar->hide();
+    }
+    m_canvasTitle->setVisible(canvas && !values.locked);
+    if (canvas) {
+        const TextController *controller = m_editor.titleController();
+        const QString title = controller ? controller->text() : note->title;
+        if (m_canvasTitle->text() != title)
+            m_canvasTitle->setText(title);
+    }
+
+    m_pdf->setVisible(m_editor.pdfPageHeight() > 0);
+    m_pdf->setCurrentPage(m_editor.currentPage());
+    m_cover->setVisible(values.locked);
+    if (!values.locked)
+        m_cover->clear();
+
+    updateSyncBar();
+    m_reRenderBar->setVisible(m_editor.isReRender());
+    m_syncBar->setVisible(m_notes && m_notes->isUpdating);
+    m_sideBar->setVisible(m_editor.isSearchBarShow() && !values.isPhone);
+
+    layoutOverlays();
+    schedulePasses(textMode);
+    m_building = false;
+}
+
+void SEditor::schedulePasses(bool textMode)
+{
+    if (textMode)
+        m_restoreTimer.start(passDelayMs);
+    m_requestTimer.start(passDelayMs);
+}
+
+void SEditor::layoutOverlays()
+{
+    const QRect area = m_outer->rect();
+    m_view->setGeometry(area);
+    // Bottom to top: page, PDF navigator, lock, mode overlays, bars.
+    m_view->lower();
+    m_pdf->adjustSize();
+    m_pdf->move(area.width() - m_pdf->width() - 24, area.height() / 2 - m_pdf->height() - 40);
+    m_pdf->raise();
+    m_cover->setGeometry(area);
+    m_cover->raise();
+    m_tagRow->adjustSize();
+    m_tagRow->move(int(EditorBoard::kTitleIndent), area.height() - m_tagRow->height() - 24);
+    m_tagRow->raise();
+    for (QWidget *panel : std::as_const(m_textPanels))
+        panel->raise();
+    const int scrollBar = m_view->verticalScrollBar()->isVisible() ? m_view->verticalScrollBar()->width() : 0;
+    const int right = area.width() - scrollBar;
+    const bool barShown = m_componentBar->isVisibleTo(m_outer);
+    m_componentBar->setGeometry(right - kComponentBarWidth, 0, kComponentBarWidth, area.height());
+    m_componentBar->raise();
+    m_modeButton->move(right - m_modeButton->width() - 8 - (barShown ? kComponentBarWidth : 0),
+                       area.height() / 2 + 10);
+    m_modeButton->raise();
+    const int titleWidth = int(qMax(138.0, m_values.textWidth - (m_values.isPc ? 168 : m_values.isPad ? 80 : 54)));
+    m_canvasTitle->setGeometry(int(EditorBoard::kTitleIndent + EditorBoard::kEmojiWidth), 39, titleWidth, 40);
+    m_canvasTitle->raise();
+    m_reRenderBar->move(area.width() - m_reRenderBar->width(), 4);
+    m_reRenderBar->raise();
+    m_syncBar->move(area.width() - m_syncBar->width(), 4 + (m_reRenderBar->isVisibleTo(m_outer) ? 34 : 0));
+    m_syncBar->raise();
+}
+
+void SEditor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+}
+
+void SEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !m_values.locked) {
+        for (const QUrl &url : event->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+    QWidget::dragEnterEvent(event);
+}
+
+void SEditor::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            paths << url.toLocalFile();
+    }
+    if (paths.isEmpty() || m_values.locked)
+        return;
+    event->acceptProposedAction();
+    m_state->insertDroppedFiles(paths);
+}
+
+bool SEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+        // After the press has placed the caret.
+        QTimer::singleShot(0, this, [this] { m_state->onSelectionChange(true); });
+    } else if (watched == m_canvasTitle && event->type() == QEvent::KeyPress) {
+        return m_state->titleHandleKey(*static_cast<QKeyEvent *>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "document/change_notifier.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class EditorBoard;
+class EditorMachine;
+class EditorNotificationBar;
+class EmptyNoteTips;
+class MutableDocument;
+class DocumentComposer;
+class NoteMachine;
+class NotePageScene;
+class NotePageView;
+class PdfPageNavigator;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class SecretCover;
+class SEditorState;
+class TagChipRow;
+
+// The note screen: the open note's page (its layers stacked by mode in one zoomable, scrolling
+// page frame) with the title row, the empty-note tips, the tag chips, the mode buttons, the PDF
+// page navigator, the secret-note lock, the notification bars and the search-and-outline side
+// bar laid over and beside it. It follows the editor state and the store: every notification
+// builds it again (build), and 100 ms after each build the focus pass and the request pass run.
+//
+// The text layer is the editor framework's BlockEditor, configured here: the special blocks'
+// builders in their fixed order (BlockBuilderRegistry), the page's key handler as its only
+// keyboard action, the style builder and selection style of the app theme, the mouse gesture
+// mode. The behaviour behind the controls is SEditorState's.
+class SEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent = nullptr);
+    ~SEditor() override;
+
+    [[nodiscard]] SEditorState &state() const { return *m_state; }
+    [[nodiscard]] EditorMachine &editorMachine() const { return m_editor; }
+
+    // The note's version read as flags: empty counts as old and legacy layout; 211 or less is
+    // old; 212 to 269 legacy layout; 290 or more new layout.
+    struct VersionFlags
+    {
+        bool oldNote = false;
+        bool legacyLayout = false;
+        bool newLayout = false;
+    };
+    [[nodiscard]] static VersionFlags versionFlags(const QString &version);
+
+    // What the last build worked out.
+    struct BuildValues
+    {
+        bool isPc = true;
+        bool isPad = false;
+        bool isPhone = false;
+        VersionFlags version;
+        double strokeShift = 0;
+        bool hasPdf = false;
+        double viewWidth = 0;
+        double viewHeight = 0;
+        double textWidth = 0;
+        bool flowUnder = true;
+        bool flowHasData = false;
+        bool mindUnder = false;
+        QString tipText;
+        bool showTips = false;
+        bool locked = false;
+    };
+    [[nodiscard]] const BuildValues &values() const { return m_values; }
+
+    // Builds the screen for the current state (connected to every notification).
+    void build();
+    // Delay of the two passes after a build (ms; tests shorten it).
+    int passDelayMs = 100;
+
+    // Parts, for the panels that lie over the screen and for tests.
+    [[nodiscard]] NotePageView *pageView() const { return m_view; }
+    [[nodiscard]] QWidget *outerStack() const { return m_outer; }
+    [[nodiscard]] QWidget *sideBar() const { return m_sideBar; }
+    [[nodiscard]] EditorBoard *board() const { return m_board.get(); }
+    [[nodiscard]] EmptyNoteTips *tips() const { return m_tips.get(); }
+    [[nodiscard]] TagChipRow *tagRow() const { return m_tagRow; }
+    [[nodiscard]] PdfPageNavigator *pdfNavigator() const { return m_pdf; }
+    [[nodiscard]] SecretCover *secretCover() const { return m_cover; }
+    [[nodiscard]] QToolButton *modeButton() const { return m_modeButton; }
+    [[nodiscard]] QFrame *componentBar() const { return m_componentBar; }
+    [[nodiscard]] QLineEdit *canvasTitleField() const { return m_canvasTitle; }
+    [[nodiscard]] EditorNotificationBar *reRenderBar() const { return m_reRenderBar; }
+    [[nodiscard]] EditorNotificationBar *syncBar() const { return m_syncBar; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void installTextLayerLook();
+    void attachScene();
+    void followComposer();
+    void onFocusItemChanged();
+    void layoutOverlays();
+    void updateSyncBar();
+    void schedulePasses(bool textMode);
+
+    EditorMachine &m_editor;
+    NoteMachine *m_notes = nullptr;
+    std::unique_ptr<SEditorState> m_state;
+    QWidget *m_outer = nullptr;
+    NotePageView *m_view = nullptr;
+    QWidget *m_sideBar = nullptr;
+    std::unique_ptr<EditorBoard> m_board;
+    std::unique_ptr<EmptyNoteTips> m_tips;
+    TagChipRow *m_tagRow = nullptr;
+    PdfPageNavigator *m_pdf = nullptr;
+    SecretCover *m_cover = nullptr;
+    QToolButton *m_modeButton = nullptr;
+    QFrame *m_componentBar = nullptr;
+    QLineEdit *m_canvasTitle = nullptr;
+    EditorNotificationBar *m_reRenderBar = nullptr;
+    EditorNotificationBar *m_syncBar = nullptr;
+    bool m_syncBarEnglish = true;
+    QList<QWidget *> m_textPanels;
+    QPointer<NotePageScene> m_scene;
+    std::weak_ptr<DocumentComposer> m_composer;
+    ChangeNotifier::ListenerKey m_composerKey = ChangeNotifier::newListenerKey();
+    QTimer m_restoreTimer;
+    QTimer m_requestTimer;
+    bool m_wasEditorFocused = false;
+    bool m_building = false;
+    BuildValues m_values;
+};

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "document_editor/keyboard_action.h"
+#include "document_editor/selection_style.h"
+#include "document_editor/text_run_style.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class EditContext;
+class EditorMachine;
+class FocusNode;
+class MutableDocument;
+class NoteMachine;
+class QKeyEvent;
+struct AppTheme;
+
+// The behaviour of the note screen (SEditor): everything the page does around its build. It
+// reacts to document changes (the empty-note check and the autosave), moves the focus between
+// the title and the text, serves the requests other views leave on the editor state (the focus
+// pass and the request pass after each build), opens links, removes tag chips, unlocks secret
+// notes, runs the empty-note tip links, and gives the text layer its styles, its key handler and
+// its tools.
+//
+// Built for one EditorMachine (and the store, none in tools and some tests). The handlers that
+// later parts of the editor fill in (the key handler, the tools, the dialogs) are members defined
+// in their own source files; what the page asks of the rest of the application goes through the
+// std::function hooks below, whose defaults do nothing.
+class SEditorState : public QObject
+{
+    Q_OBJECT
+public:
+    SEditorState(EditorMachine &editor, NoteMachine *notes, QObject *parent = nullptr);
+    ~SEditorState() override;
+
+    [[nodiscard]] EditorMachine &editorMachine() const { return m_editor; }
+    [[nodiscard]] NoteMachine *dataMachine() const { return m_notes; }
+
+    // ---- Focus ----
+    [[nodiscard]] FocusNode &titleFocusNode() const { return *m_titleFocus; }
+    [[nodiscard]] FocusNode &askFocusNode() const { return *m_askFocus; }
+    [[nodiscard]] FocusNode &searchNode() const { return *m_searchFocus; }
+    [[nodiscard]] FocusNode &relationSearchNode() const { return *m_relationSearchFocus; }
+    [[nodiscard]] bool isTitleFocused() const { return m_titleFocused; }
+    // Gives the text the keyboard (a caret at the end of the first block when it has none).
+    void editorFocus();
+    // A key in the title field; true when the page handled it (Enter, Arrow Down, Tab).
+    bool titleHandleKey(QKeyEvent &event, bool composing = false);
+    // The title field was submitted (Done).
+    void titleSubmitted();
+
+    // ---- Changes and saving ----
+    // The document's change callback: the empty-note check, then the autosave.
+    void onChange();
+    // Schedules the save of the text, or with `newTitle` of the title.
+    void autoSave(const std::optional<QString> &newTitle = std::nullopt);
+    // Whether a document counts as an empty note (the tips show on an empty note).
+    [[nodiscard]] static bool isDocumentEmpty(const MutableDocument &document);
+    // Sets the editor's empty-note flag from the open document.
+    void isCurEntityEmpty();
+    // The document of the kept text layer gets onChange as its change callback (idempotent).
+    void attachDocument();
+
+    // ---- Selection ----
+    // The selection changed (or the secondary button went down, `isRightClick`).
+    void onSelectionChange(bool isRightClick = false);
+
+    // ---- Deferred passes (100 ms after each build) ----
+    // Restores the title focus or the caret, then serves one tool, recording or AI request.
+    void restorePass(bool wasEditorFocused);
+    // Serves the side-bar, details, search and export requests.
+    void requestPass();
+    // The passes run only while the route on top is "/" or "/note".
+    [[nodiscard]] bool isOnNoteRoute() const;
+
+    // ---- Text layer ----
+    // The block editor's style builder for the attributions of a run (from the app theme).
+    [[nodiscard]] TextRunStyle defaultStyleBuilder(const AttributionSet &attributions) const;
+    [[nodiscard]] static TextRunStyle styleFor(const AppTheme &theme, const AttributionSet &attributions);
+    [[nodiscard]] SelectionStyle selectionStyle() const;
+    // The text layer's only keyboard action (see s_editor_key_handler.cpp).
+    ExecutionInstruction keyHandler(EditContext &context, QKeyEvent &event);
+    // Runs the tool `type` of the tool catalogue (see s_editor_tools.cpp).
+    void handleTool(const QString &type);
+    // Files dropped onto the page (images become image blocks, others file blocks).
+    void insertDroppedFiles(const QStringList &paths);
+
+    // ---- Links, tags, tips, secret notes ----
+    // Opens a link from the note text: http, https and mailto addresses with the desktop, note
+    // links ("kavenda://" + note id) in the editor; every other address is refused (false).
+    bool linkGo(const QString &address);
+    [[nodiscard]] static bool isOpenableAddress(const QString &address);
+    // The clear icon of the tag chip `tag`.
+    void removeTag(const QString &tag);
+    // A link of the empty-note tips: "panel", "child", "whiteboard", "mindMap", "flows", "ai",
+    // "record", "pdf".
+    void tipLink(const QString &link);
+    // Whether the open note is covered by the password lock.
+    [[nodiscard]] bool isSecretLocked() const;
+    // The password field was submitted (`fromField`) or the confirm button pressed.
+    void submitPassword(const QString &password, bool fromField);
+    // MD5 hex digest of `password` equals the stored sync key.
+    [[nodiscard]] bool verifyMd5key(const QString &password) const;
+
+    // ---- Hooks (what the application provides; the defaults do nothing) ----
+    // An error (red) or success toast for 3 s.
+    std::function<void(const QString &text, bool error)> toast;
+    // Opens note `id` (a note link).
+    std::function<void(const QString &id)> openNote;
+    // The name of the route on top ("/" when none is known).
+    std::function<QString()> currentRoute;
+    // Opens an address with the desktop (tests record it).
+    std::function<bool(const QString &address)> openUrl;
+    // The page's dialogs and panels the request pass and the tips open.
+    struct Requests
+    {
+        std::function<void(bool open)> openOutlineView;
+        std::function<void()> showInfoDialog;
+        std::function<void(const QString &text)> goToSearch;
+        std::function<void()> showExportDialog;
+        std::function<void()> showPrintDialog;
+        std::function<void()> showExportFileDialog;
+        std::function<void(bool open)> openAi;
+        std::function<void()> insertRecord;
+        std::function<void()> insertPdfBackground;
+        std::function<void()> createChildNote;
+    } requests;
+
+signals:
+    // The page should build again (a focus change, the lock going, a tag removed).
+    void rebuildNeeded();
+
+private:
+    void onTitleFocusChange();
+
+    EditorMachine &m_editor;
+    NoteMachine *m_notes = nullptr;
+    std::unique_ptr<FocusNode> m_titleFocus;
+    std::unique_ptr<FocusNode> m_askFocus;
+    std::unique_ptr<FocusNode> m_searchFocus;
+    std::unique_ptr<FocusNode> m_relationSearchFocus;
+    quint64 m_titleFocusKey = 0;
+    bool m_titleFocused = false;
+    std::weak_ptr<MutableDocument> m_attached;
+};
