@@ -9,7 +9,11 @@
 #include "document/markdown/markdown_reader.h"
 #include "document_editor/block_editor.h"
 #include "document_editor/default_document_layout.h"
+#include "document_editor/default_component_builders.h"
 #include "document_editor/graphics_view_scroll_controller.h"
+#include "editor/components/block_host.h"
+#include "editor/components/special_block_builders.h"
+#include "l10n/s.h"
 #include "viewer_key_handler.h"
 
 #include <QApplication>
@@ -69,6 +73,27 @@ std::optional<DocumentPosition> parsePosition(const MutableDocument& document, c
     return DocumentPosition(node->id(), TextNodePosition(parts[1].toInt()));
 }
 
+// What the special blocks ask of the page, answered by the viewer: the editor's edit context,
+// a remembered code language, toasts printed, and the focus back to the text layer when an
+// overlay closes.
+class ViewerBlockHost : public BlockHost {
+public:
+    explicit ViewerBlockHost(BlockEditor* editor) : m_editor(editor) {}
+    void switchOverLayerModel(bool open) override
+    {
+        if (!open && !m_editor->hasFocus())
+            m_editor->setFocus();
+    }
+    QString codeLanguage() const override { return m_language; }
+    void setCodeLanguage(const QString& language) override { m_language = language; }
+    void showToast(const QString& message, BlockToastKind, int) override { qInfo("toast: %s", qPrintable(message)); }
+    EditContext* editContext() const override { return &m_editor->editContext(); }
+
+private:
+    BlockEditor* m_editor;
+    QString m_language = QStringLiteral("dart");
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +132,8 @@ int main(int argc, char** argv)
     document->addListeners();
 
     const AppTheme theme = viewerTheme(dark);
+    setCurrentAppTheme(theme);
+    S::load(QLocale(QLocale::English));
     QGraphicsScene scene;
     auto editor = std::make_shared<DocumentEditor>(document);
     auto composer = std::make_shared<DocumentComposer>();
@@ -115,6 +142,8 @@ int main(int argc, char** argv)
     blockEditor->setSelectionStyle(viewerSelectionStyle(theme));
     blockEditor->setPalette(viewerPalette(theme));
     blockEditor->setPadding(QMarginsF(16, 16, 24, 16));
+    blockEditor->setComponentBuilders(
+        defaultComponentBuilders(specialBlockBuilders(std::make_shared<ViewerBlockHost>(blockEditor))));
     auto undo = std::make_shared<ViewerUndo>(document);
     blockEditor->setKeyboardActions({viewerKeyHandler(undo)});
     scene.addItem(blockEditor);
