@@ -139,7 +139,7 @@ private slots:
         text.insert(text.indexOf("line 1500"), "new line\n");
         code.setContent(text, {{0, int(text.size()), 0}}, formats);
         QCOMPARE(code.lineCount(), 2001);
-        QCOMPARE(code.lastRelaidLines(), 1); // only the new line; the ones after it moved down
+        QCOMPARE(code.lastRelaidLines(), 2); // the new line and the one it was typed into
         code.setContent(text, {{0, int(text.size()), 0}}, formats);
         QCOMPARE(code.lastRelaidLines(), 0);
 

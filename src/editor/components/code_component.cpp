@@ -20,6 +20,7 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTimer>
 
 namespace blocks {
@@ -152,9 +153,12 @@ CodeComponent::CodeComponent(const ComponentContext& context, std::shared_ptr<Bl
                                   this))
 {
     setAcceptedMouseButtons(Qt::LeftButton);
+    setFlag(ItemUsesExtendedStyleOption);
     m_blockId = context.documentNode->id() + QLatin1Char('#') + QString::number(quintptr(this), 16);
     m_copy->setSize(24, 18);
     m_delete->setSize(24, 18);
+    m_pendingTimer.setSingleShot(true);
+    QObject::connect(&m_pendingTimer, &QTimer::timeout, &m_receiver, [this] { showPendingHighlight(); });
     QObject::connect(&m_host->highlighter(), &CodeHighlighter::highlighted, &m_receiver,
                      [this](const QString& blockId, const QString& source, const QString& language,
                             const HighlightSpanPtr& span) { onHighlighted(blockId, source, language, span); });
@@ -200,14 +204,22 @@ void CodeComponent::apply(const ComponentContext& context, bool first)
     const bool languageChanged = first || language != m_language;
     const bool themeChanged = first || theme.name() != m_themeName;
     if (sourceChanged || languageChanged || themeChanged) {
+        if (!first && sourceChanged)
+            m_lastEdit.start();
+        m_pendingTimer.stop();
+        m_pendingSpan.reset();
         m_source = source;
         m_language = language;
         m_themeName = theme.name();
         CodeHighlighter& highlighter = m_host->highlighter();
+        // A new view, language or theme looks for a kept highlight at once; an edit asks the
+        // highlighter, which answers from its cache in the next turn of the event loop.
+        const bool lookUp = first || languageChanged || themeChanged;
         if (source.isEmpty()) {
             highlighter.cancel(m_blockId);
             showRuns(plainCodeRuns(source, theme));
-        } else if (const HighlightSpanPtr cached = highlighter.cached(source, language, theme)) {
+        } else if (const HighlightSpanPtr cached = lookUp ? highlighter.cached(source, language, theme)
+                                                          : HighlightSpanPtr()) {
             highlighter.cancel(m_blockId);
             showRuns(codeRunsOf(*cached, source, theme));
         } else {
@@ -249,7 +261,21 @@ void CodeComponent::onHighlighted(const QString& blockId, const QString& source,
     const HighlightTheme& theme = HighlightTheme::forScheme(m_dark);
     if (theme.name() != m_themeName || (span->style && !(*span->style == highlightBaseStyle(theme))))
         return; // asked for in another theme
+    const qint64 sinceEdit = m_lastEdit.isValid() ? m_lastEdit.elapsed() : typingPauseMs;
+    if (sinceEdit < typingPauseMs) {
+        m_pendingSpan = span;
+        m_pendingTimer.start(int(typingPauseMs - sinceEdit));
+        return;
+    }
     showRuns(codeRunsOf(*span, source, theme));
+}
+
+void CodeComponent::showPendingHighlight()
+{
+    const HighlightSpanPtr span = std::move(m_pendingSpan);
+    m_pendingSpan.reset();
+    if (span)
+        showRuns(codeRunsOf(*span, m_source, HighlightTheme::forScheme(m_dark)));
 }
 
 bool CodeComponent::showsHint() const { return showsEmptyCodeHint(m_source); }
@@ -311,7 +337,10 @@ void CodeComponent::removeChooser()
         m_chooserProxy = nullptr;
         if (QWidget* widget = proxy->widget())
             widget->disconnect(&m_receiver);
-        delete proxy;
+        // Removed from the event loop: this can run inside the chooser's own event (a pick
+        // that moves the focus makes the layout rebuild this view at once).
+        proxy->hide();
+        proxy->deleteLater();
     }
     m_chooserValue.clear();
     setOverLayer(false);
@@ -389,12 +418,20 @@ QRectF CodeComponent::thumbRect() const
     return QRectF(x, bar.top(), thumb, bar.height());
 }
 
-void CodeComponent::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void CodeComponent::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(m_dark ? QColor(255, 255, 255, 26) : QColor(135, 111, 58, 26));
-    painter->drawRoundedRect(QRectF(QPointF(), m_size), 6, 6);
+    const QColor tint = m_dark ? QColor(255, 255, 255, 26) : QColor(135, 111, 58, 26);
+    const QRectF box(QPointF(), m_size);
+    const QRectF exposed = option ? option->exposedRect.intersected(box) : box;
+    constexpr double radius = 6;
+    if (exposed.top() >= radius && exposed.bottom() <= box.bottom() - radius) {
+        painter->fillRect(exposed, tint); // no corner in sight: a long block paints its part only
+    } else {
+        painter->setBrush(tint);
+        painter->drawRoundedRect(box, radius, radius);
+    }
     if (showsHint()) {
         QFont font = painter->font();
         font.setPixelSize(14);

@@ -4,7 +4,9 @@
 #include "editor/components/code_highlighter.h"
 #include "editor/components/code_runs.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 
 #include <functional>
@@ -48,6 +50,9 @@ public:
     static constexpr double insetBottom = 26;
     static constexpr double textInset = 6;
     static constexpr double chooserWidth = 140;
+    // While the user types, an arrived highlight is shown once the typing pauses this long (ms),
+    // so that applying it never lands between two keystrokes.
+    static inline int typingPauseMs = 150;
 
     CodeComponent(const ComponentContext& context, std::shared_ptr<BlockHost> host);
     ~CodeComponent() override;
@@ -85,6 +90,7 @@ private:
     void showRuns(CodeRuns runs);
     void onHighlighted(const QString& blockId, const QString& source, const QString& language,
                        const HighlightSpanPtr& span);
+    void showPendingHighlight();
     void updateChooser();
     void removeChooser();
     void setOverLayer(bool open);
@@ -97,6 +103,9 @@ private:
     CodeCallbacks m_callbacks;
     QString m_blockId;
     QObject m_receiver; // the highlighter's answers are delivered to it
+    QElapsedTimer m_lastEdit;
+    QTimer m_pendingTimer;
+    HighlightSpanPtr m_pendingSpan; // an arrived highlight waiting for a pause in the typing
     Viewport* m_viewport;
     CodeText* m_text;
     IconButtonItem* m_copy;

@@ -5,6 +5,7 @@
 #include "document_editor/blinking_caret.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -76,6 +77,8 @@ void CodeText::layoutLine(Line& line, const std::vector<QTextCharFormat>& format
             }
         }
     }
+    line.picture = QPixmap();
+    line.pictureScale = 0;
     if (!line.layout)
         line.layout = std::make_unique<QTextLayout>();
     QTextLayout& layout = *line.layout;
@@ -116,61 +119,59 @@ void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
         ++suffix;
     const int delta = newLength - oldLength;
 
-    std::vector<Line> old = std::move(m_lines);
-    m_lines.clear();
-    int start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        Line line;
-        line.start = start;
-        line.length = int((end < 0 ? newLength : end) - start);
-        m_lines.push_back(std::move(line));
-        if (end < 0)
-            break;
-        start = int(end) + 1;
+    // The old lines touched by the change: [first, last]. Lines before them are unchanged and in
+    // place; lines after them are unchanged and moved by the change.
+    m_relaid = 0;
+    const int oldCount = int(m_lines.size());
+    const bool same = prefix == oldLength && oldLength == newLength;
+    const int first = same ? oldCount : lineIndexOf(prefix);
+    const int last = same ? oldCount - 1 : lineIndexOf(oldLength - suffix);
+    std::vector<Line> lines;
+    lines.reserve(size_t(oldCount) + 1);
+    for (int i = 0; i < first; ++i)
+        lines.push_back(std::move(m_lines[size_t(i)]));
+    if (!same) {
+        int start = m_lines[size_t(first)].start;
+        const Line& lastOld = m_lines[size_t(last)];
+        const int end = lastOld.start + lastOld.length + delta;
+        for (;;) {
+            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), start);
+            Line line;
+            line.start = start;
+            line.length = int((lineEnd < 0 || lineEnd > end ? end : lineEnd) - start);
+            lines.push_back(std::move(line));
+            if (lineEnd < 0 || lineEnd >= end)
+                break;
+            start = int(lineEnd) + 1;
+        }
+        for (int i = last + 1; i < oldCount; ++i) {
+            Line& moved = m_lines[size_t(i)];
+            moved.start += delta;
+            lines.push_back(std::move(moved));
+        }
     }
-    const int oldCount = int(old.size());
-    const int newCount = int(m_lines.size());
+    m_lines = std::move(lines);
 
-    // Each line's runs, from one sweep over the sorted runs.
+    // Each line's runs, from one sweep over the sorted runs; a line whose runs or text changed is
+    // laid out again.
     size_t r = 0;
+    std::vector<CodeRun> local;
     for (Line& line : m_lines) {
         const int lineEnd = line.start + line.length;
         while (r < runs.size() && runs[r].start + runs[r].length <= line.start)
             ++r;
+        local.clear();
         for (size_t k = r; k < runs.size() && runs[k].start < lineEnd; ++k) {
             const int from = qMax(runs[k].start, line.start);
             const int to = qMin(runs[k].start + runs[k].length, lineEnd);
             if (to > from)
-                line.runs.push_back({from - line.start, to - from, runs[k].style});
+                local.push_back({from - line.start, to - from, runs[k].style});
         }
-    }
-
-    // Keep the layout of every line whose text and runs are unchanged: lines before the first
-    // changed character keep their index, lines after the last one are shifted by the change.
-    m_relaid = 0;
-    for (int i = 0; i < newCount; ++i) {
-        Line& line = m_lines[size_t(i)];
-        Line* kept = nullptr;
-        if (line.start + line.length <= prefix && i < oldCount) {
-            Line& candidate = old[size_t(i)];
-            if (candidate.start == line.start && candidate.length == line.length)
-                kept = &candidate;
-        } else if (line.start >= newLength - suffix) {
-            const int j = i - (newCount - oldCount);
-            if (j >= 0 && j < oldCount) {
-                Line& candidate = old[size_t(j)];
-                if (candidate.start + delta == line.start && candidate.length == line.length)
-                    kept = &candidate;
-            }
-        }
-        if (kept && kept->layout && !formatsChanged && kept->runs == line.runs) {
-            line.layout = std::move(kept->layout);
-            line.width = kept->width;
-        } else {
-            layoutLine(line, m_formats);
-            ++m_relaid;
-        }
+        if (line.layout && !formatsChanged && local == line.runs)
+            continue;
+        line.runs = local;
+        layoutLine(line, m_formats);
+        ++m_relaid;
     }
     prepareGeometryChange();
     recomputeWidth();
@@ -319,10 +320,24 @@ void CodeText::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
         for (const QRectF& box : selectionBoxes(first, last))
             painter->fillRect(box, m_selectionColor);
     }
+    // Pictures of the lines at the device scale when the painter only scales and moves.
+    const QTransform world = painter->worldTransform();
+    const double deviceRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const double deviceScale = world.type() <= QTransform::TxScale && qFuzzyCompare(world.m11(), world.m22())
+                                   ? world.m11() * deviceRatio
+                                   : 0;
     for (int i = first; i <= last; ++i) {
-        const Line& line = m_lines[size_t(i)];
+        Line& line = m_lines[size_t(i)];
         if (line.layout && line.length > 0)
-            line.layout->draw(painter, QPointF(0, i * m_lineHeight));
+            drawLine(painter, line, i * m_lineHeight, deviceScale);
+    }
+    // Pictures far from what is shown are let go.
+    constexpr int keep = 64;
+    for (int i = 0; i < count; ++i) {
+        if ((i < first - keep || i > last + keep) && !m_lines[size_t(i)].picture.isNull()) {
+            m_lines[size_t(i)].picture = QPixmap();
+            m_lines[size_t(i)].pictureScale = 0;
+        }
     }
     if (m_composingStart >= 0 && m_composingEnd > m_composingStart) {
         const QColor color = m_caretColor.isValid() ? m_caretColor : QColor(Qt::black);
@@ -337,6 +352,27 @@ void CodeText::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
             painter->drawLine(QPointF(x1, y), QPointF(x2, y));
         }
     }
+}
+
+void CodeText::drawLine(QPainter* painter, Line& line, double top, double deviceScale)
+{
+    const double width = line.width + 4;
+    if (deviceScale <= 0 || width * deviceScale > 8192) {
+        line.layout->draw(painter, QPointF(0, top));
+        return;
+    }
+    if (line.picture.isNull() || line.pictureScale != deviceScale) {
+        QPixmap picture(qCeil(width * deviceScale), qCeil(m_lineHeight * deviceScale));
+        picture.setDevicePixelRatio(deviceScale);
+        picture.fill(Qt::transparent);
+        QPainter draw(&picture);
+        draw.setRenderHints(painter->renderHints());
+        line.layout->draw(&draw, QPointF(0, 0));
+        draw.end();
+        line.picture = picture;
+        line.pictureScale = deviceScale;
+    }
+    painter->drawPixmap(QPointF(0, top), line.picture);
 }
 
 // --- DocumentComponent ---

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QGraphicsItem>
+#include <QPixmap>
 #include <QTextCharFormat>
 
 #include <memory>
@@ -23,7 +24,8 @@ class QTextLayout;
 // change, so a keystroke in a long block lays out one line again instead of the whole text, and
 // painting draws only the lines in the exposed rectangle. Every line is `lineHeight` high. A tab
 // is one character drawn four spaces wide. Coordinates are the item's own, origin at the top-left
-// of the first line.
+// of the first line. Lines near the shown part keep a picture of themselves at the device scale,
+// so a repaint copies pictures instead of drawing text.
 class CodeText : public QGraphicsItem, public DocumentComponent
 {
 public:
@@ -90,9 +92,13 @@ private:
         std::vector<CodeRun> runs; // offsets local to the line
         std::unique_ptr<QTextLayout> layout;
         double width = 0;
+        // The line drawn once at the device scale it was last painted at (none: not cached).
+        QPixmap picture;
+        double pictureScale = 0;
     };
 
     void layoutLine(Line& line, const std::vector<QTextCharFormat>& formats);
+    void drawLine(QPainter* painter, Line& line, double top, double deviceScale);
     void recomputeWidth();
     void updateCaret();
     double xOf(int offset) const;

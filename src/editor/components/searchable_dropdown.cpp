@@ -205,7 +205,8 @@ void SearchableDropdown::openList()
     const int rowHeight = QFontMetrics(rowFont).height() + 16;
     const int content = 14 + searchBar->sizeHint().height() + rowHeight * int(qMax<qsizetype>(1, m_config.items.size()));
     const double popupHeight = qMin<double>(boxHeight, content * scale);
-    popup->resize(qRound(field.width() / scale), qRound(popupHeight / scale));
+    // Fixed: a list shown inside the page scene (a proxy) would otherwise take its size hint.
+    popup->setFixedSize(qRound(field.width() / scale), qRound(popupHeight / scale));
     const double top = m_reversed ? boxBottom - popupHeight : boxBottom - boxHeight;
     popup->move(placement->windowOrigin + QPoint(qRound(field.left()), qRound(top)));
     popup->show();

@@ -9,7 +9,8 @@ CellEditor::CellEditor(QWidget* parent) : QPlainTextEdit(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Lines do not wrap in the narrow cell: the editor scrolls sideways to the caret.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(true);
     setAttribute(Qt::WA_InputMethodEnabled);
     document()->setDocumentMargin(0);
@@ -55,7 +56,9 @@ void CellEditor::setCellFont(const QFont& font, const QColor& color, const QColo
     QPalette p = palette();
     p.setColor(QPalette::Text, color);
     p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::Window, background);
     setPalette(p);
+    setAutoFillBackground(true);
     centreFirstLine();
 }
 
