@@ -103,7 +103,7 @@ void AppLifecycleReactor::rebuild()
     ++m_builds;
     // The editor state lives as long as this view; a rebuild never replaces it.
     if (!m_editor)
-        m_editor = std::make_unique<EditorMachine>();
+        m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
     if (!m_workspace && m_machine) {
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor);
         Router *router = m_router;
