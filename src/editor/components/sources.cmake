@@ -20,6 +20,7 @@ target_sources(editor PRIVATE
   components/latex_renderer.h components/latex_renderer.cpp
   components/table_operations.h components/table_operations.cpp
   components/table_layout.h components/table_layout.cpp
+  components/editor_block_host.h components/editor_block_host.cpp
   components/table_tool_menus.h components/table_tool_menus.cpp
   components/media_library.h components/media_library.cpp
   components/mpv_player.h components/mpv_player.cpp

@@ -7,6 +7,10 @@
 //   note_page_viewer NOTE.json [--zoom Z] [--dark] [--scroll PIXELS] [--caret]
 //   note_page_viewer --example [--zoom Z] ...   (writes the first example note to a temporary
 //                                                 data folder and opens that file)
+//     --folder DIR      the example's data folder (kept; the note file is printed)
+//     --content FILE    the example note holds this note text instead
+//
+// The special blocks (code, formula, table) are shown by their views, wired to the editor state.
 
 #include "../../document_editor/note_viewer/viewer_style.h"
 
@@ -15,6 +19,8 @@
 #include "document_editor/block_editor.h"
 #include "document_editor/default_document_layout.h"
 #include "document_editor/document_keyboard_actions.h"
+#include "editor/components/editor_block_host.h"
+#include "editor/components/special_block_builders.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_scroll_controller.h"
@@ -212,6 +218,8 @@ int main(int argc, char **argv)
     bool example = false;
     bool caret = false;
     int scroll = 0;
+    QString folder;
+    QString contentFile;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--zoom") && i + 1 < args.size())
@@ -224,19 +232,31 @@ int main(int argc, char **argv)
             caret = true;
         else if (args[i] == QLatin1String("--scroll") && i + 1 < args.size())
             scroll = args[++i].toInt();
+        else if (args[i] == QLatin1String("--folder") && i + 1 < args.size())
+            folder = args[++i];
+        else if (args[i] == QLatin1String("--content") && i + 1 < args.size())
+            contentFile = args[++i];
         else
             path = args[i];
     }
 
     QTemporaryDir documents;
     if (example) {
-        setDocumentsFolder(documents.path());
+        setDocumentsFolder(folder.isEmpty() ? documents.path() : folder);
         (void)checkDir(QStringLiteral("entity"));
         Entity::NewOptions options;
         options.title = S().exampleTitle();
         Entity note(QStringLiteral("3.5.6"), options);
         Entity::Update update;
         update.content = S().exampleNode();
+        if (!contentFile.isEmpty()) {
+            QFile text(contentFile);
+            if (!text.open(QIODevice::ReadOnly)) {
+                qWarning("cannot open %s", qPrintable(contentFile));
+                return 1;
+            }
+            update.content = QString::fromUtf8(text.readAll());
+        }
         update.height = 2000;
         note.update(update);
         QString error;
@@ -245,6 +265,8 @@ int main(int argc, char **argv)
             return 1;
         }
         path = *localFile(*Entity::fileNameFor(note.id));
+        if (!folder.isEmpty())
+            qInfo("note file: %s", qPrintable(path));
     }
     if (path.isEmpty()) {
         qWarning("usage: note_page_viewer NOTE.json|--example [--zoom Z] [--dark] [--scroll PIXELS]");
@@ -259,12 +281,14 @@ int main(int argc, char **argv)
 
     EditorMachine editor;
     const AppTheme theme = viewerTheme(dark);
+    setCurrentAppTheme(theme);
     TextLayerLook look;
     look.styles = viewerStyleBuilder(theme);
     look.selection = viewerSelectionStyle(theme);
     look.palette = viewerPalette(theme);
     look.padding = QMarginsF(16, 16, 24, 16);
     look.keyboardActions = {viewerKeys(editor)};
+    installSpecialBlockBuilders(look, std::make_shared<EditorBlockHost>(editor));
     editor.setTextLayerLook(look);
     AutoSave autoSave(editor);
     editor.setIsInit();
