@@ -56,10 +56,10 @@ private slots:
         const auto &document = *editor.document();
         QVERIFY(document.nodeCount() >= 4);
         QTRY_VERIFY(page->textLayout()->viewForNode(document.nodeAt(1)->id()));
-        QVERIFY(dynamic_cast<CodeComponent *>(page->textLayout()->viewForNode(document.nodeAt(1)->id())));
-        QVERIFY(dynamic_cast<LatexComponent *>(page->textLayout()->viewForNode(document.nodeAt(2)->id())));
-        QVERIFY(dynamic_cast<TableComponent *>(page->textLayout()->viewForNode(document.nodeAt(3)->id())));
-        QVERIFY(!dynamic_cast<CodeComponent *>(page->textLayout()->viewForNode(document.nodeAt(0)->id())));
+        QVERIFY(dynamic_cast<blocks::CodeComponent *>(page->textLayout()->viewForNode(document.nodeAt(1)->id())));
+        QVERIFY(dynamic_cast<blocks::LatexComponent *>(page->textLayout()->viewForNode(document.nodeAt(2)->id())));
+        QVERIFY(dynamic_cast<blocks::TableComponent *>(page->textLayout()->viewForNode(document.nodeAt(3)->id())));
+        QVERIFY(!dynamic_cast<blocks::CodeComponent *>(page->textLayout()->viewForNode(document.nodeAt(0)->id())));
     }
 
     // What the blocks ask of the page reaches the editor state.
