@@ -7,7 +7,8 @@
 //   note_page_viewer NOTE.json [--zoom Z] [--dark] [--scroll PIXELS] [--caret]
 //   note_page_viewer --example [--zoom Z] ...   (writes the first example note to a temporary
 //                                                 data folder and opens that file)
-//     --folder DIR      the example's data folder (kept; the note file is printed)
+//     --folder DIR      the Documents folder holding the data folder: the example is written
+//                       there (kept; the note file is printed), a NOTE.json is saved there
 //     --content FILE    the example note holds this note text instead
 //
 // The special blocks (code, formula, table) are shown by their views, wired to the editor state.
@@ -241,6 +242,8 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir documents;
+    if (!folder.isEmpty() && !example)
+        setDocumentsFolder(folder); // where the opened note's data folder lies: saves go there
     if (example) {
         setDocumentsFolder(folder.isEmpty() ? documents.path() : folder);
         (void)checkDir(QStringLiteral("entity"));
