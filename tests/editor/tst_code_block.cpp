@@ -230,6 +230,34 @@ private slots:
         QVERIFY(code->size().height() >= CodeComponent::insetTop + CodeComponent::insetBottom + 20);
     }
 
+    // A click right of a line's end, anywhere across the block, puts the caret at that line's
+    // end; in an empty block, at its start.
+    void aClickRightOfALineGoesToItsEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset"); // a position on the line clicked
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first line") << "ab\ncdef\ng" << 1 << 2;
+        QTest::newRow("middle line") << "ab\ncdef\ng" << 4 << 7;
+        QTest::newRow("empty block") << "" << 0 << 0;
+    }
+    void aClickRightOfALineGoesToItsEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, expected);
+        BlockFixture f(codeNote("js", "x"));
+        f.node<CodeNode>(1)->setText(AttributedText(text));
+        auto* code = f.view<CodeComponent>(1);
+        QVERIFY(code);
+        const QPoint onLine = f.pointAt(1, offset);
+        const QPointF blockRight = code->mapToScene(QPointF(code->size().width() - CodeComponent::insetRight - 4, 0));
+        const QPoint target(f.EditorFixture::view.mapFromScene(blockRight).x(), onLine.y());
+        QTest::mouseClick(f.target(), Qt::LeftButton, {}, target);
+        QTRY_COMPARE(f.caretOffset(), std::optional<int>(expected));
+        QCOMPARE(f.composer->selection()->extent.nodeId, f.id(1));
+    }
+
     void typingNeverWaitsForTheHighlighter()
     {
         BlockFixture f(codeNote("cpp", "int main()\n{\n    return 0;\n}"));

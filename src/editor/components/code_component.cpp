@@ -191,7 +191,8 @@ void CodeComponent::apply(const ComponentContext& context, bool first)
         m_fontSize = fontSize;
         const QFont font = codeFont(fontSize);
         m_text->setFont(font, 1.8 * fontSize);
-        m_text->setMinimumWidth(QFontMetricsF(font).horizontalAdvance(emptyCodePlaceholder()));
+        m_placeholderWidth = QFontMetricsF(font).horizontalAdvance(emptyCodePlaceholder());
+        m_text->setMinimumWidth(qMax(m_placeholderWidth, visibleTextWidth()));
     }
     if (dark != m_dark)
         update();
@@ -355,6 +356,11 @@ void CodeComponent::setOverLayer(bool open)
         m_callbacks.onFocusChange(open);
 }
 
+double CodeComponent::visibleTextWidth() const
+{
+    return qMax(0.0, m_size.width() - insetLeft - insetRight - textInset - 2);
+}
+
 double CodeComponent::maxScrollOffset() const
 {
     const double area = qMax(0.0, m_size.width() - insetLeft - insetRight);
@@ -387,6 +393,10 @@ void CodeComponent::keepCaretInView()
 void CodeComponent::layoutToWidth(double width)
 {
     prepareGeometryChange();
+    m_size.setWidth(width);
+    // The code spans at least the visible part of the block, so that a click right of a line's
+    // end (or in an empty block) puts the caret on that line.
+    m_text->setMinimumWidth(qMax(m_placeholderWidth, visibleTextWidth()));
     const QSizeF text = m_text->size();
     m_size = QSizeF(width, insetTop + text.height() + insetBottom);
     m_scroll = qBound(0.0, m_scroll, maxScrollOffset());

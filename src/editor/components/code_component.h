@@ -76,6 +76,8 @@ public:
     IconButtonItem* deleteButton() const { return m_delete; }
     double scrollOffset() const { return m_scroll; }
     double maxScrollOffset() const;
+    // The width of the code area less the text inset (the part of a line that shows).
+    double visibleTextWidth() const;
     void setScrollOffset(double offset);
 
 protected:
@@ -123,6 +125,7 @@ private:
     QColor m_baseColor;
     bool m_selected = false;
     double m_scroll = 0;
+    double m_placeholderWidth = 0;
     double m_dragFrom = -1;
     double m_dragScroll = 0;
     QSizeF m_size;
