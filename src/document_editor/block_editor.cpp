@@ -68,6 +68,9 @@ BlockEditor::~BlockEditor()
     m_composer->removeListener(m_typingKey);
     if (m_scroll)
         m_scroll->disposeNotifier().removeListener(m_typingKey);
+    // The scene reports the focus change of this item's own removal later, from the base
+    // class's destructor: by then there is no editor to tell.
+    disconnect(m_sceneFocusConnection);
     m_gestures.reset();
     m_ime.reset();
     m_layoutBuilder.reset();
