@@ -7,3 +7,9 @@ if(TARGET editor)
   kavenda_add_bench(NAME bench_latex_renderer SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_latex_renderer.cpp
     LIBS editor)
 endif()
+# Typing in a 2,000-line highlighted code block on the editor page (keystroke to repaint).
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_code_block SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_code_block.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h LIBS editor)
+  target_compile_definitions(bench_code_block PRIVATE KAVENDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()

@@ -1,5 +1,7 @@
 #include "document_editor/block_editor.h"
 
+#include <QTimer>
+
 #include "document/document_exception.h"
 #include "document_editor/block_tools.h"
 #include "document_editor/default_document_layout.h"
@@ -13,6 +15,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +68,9 @@ BlockEditor::~BlockEditor()
     m_composer->removeListener(m_typingKey);
     if (m_scroll)
         m_scroll->disposeNotifier().removeListener(m_typingKey);
+    // The scene reports the focus change of this item's own removal later, from the base
+    // class's destructor: by then there is no editor to tell.
+    disconnect(m_sceneFocusConnection);
     m_gestures.reset();
     m_ime.reset();
     m_layoutBuilder.reset();
@@ -299,8 +305,44 @@ void BlockEditor::focusOutEvent(QFocusEvent* event)
 {
     QGraphicsObject::focusOutEvent(event);
     m_focused = false;
-    m_ime->setFocused(false);
+    if (event->reason() == Qt::ActiveWindowFocusReason || !scene()) {
+        m_ime->setFocused(false);
+    } else if (event->reason() == Qt::PopupFocusReason) {
+        // A pop-up (a block's menu) has the keyboard for a moment; the selection stays.
+        m_ime->setFocused(false, true);
+    } else {
+        // Where the focus goes is known once the scene has moved it: it reports the new focus
+        // item right after this event (focusItemChanged), else the timer decides.
+        m_focusLeaving = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_focusLeaving)
+                finishFocusOut(scene() ? scene()->focusItem() : nullptr);
+        });
+    }
     m_focusNotifier.notifyListeners();
+}
+
+void BlockEditor::finishFocusOut(QGraphicsItem* newFocus)
+{
+    m_focusLeaving = false;
+    if (m_focused)
+        return;
+    m_ime->setFocused(false, newFocus && isAncestorOf(newFocus));
+}
+
+QVariant BlockEditor::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSceneHasChanged) {
+        disconnect(m_sceneFocusConnection);
+        if (QGraphicsScene* newScene = scene()) {
+            m_sceneFocusConnection = connect(newScene, &QGraphicsScene::focusItemChanged, this,
+                                             [this](QGraphicsItem* newFocus) {
+                                                 if (m_focusLeaving)
+                                                     finishFocusOut(newFocus);
+                                             });
+        }
+    }
+    return QGraphicsObject::itemChange(change, value);
 }
 
 void BlockEditor::mousePressEvent(QGraphicsSceneMouseEvent* event)

@@ -98,6 +98,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
@@ -112,6 +113,9 @@ private:
     void updateComposingUnderline();
     void buildGestureSystem();
     void applyExtensions();
+    // The scene moved the focus away from the editor: the IME lets go, and the selection is
+    // cleared unless the focus went to an item inside the editor (a block's own editor).
+    void finishFocusOut(QGraphicsItem* newFocus);
 
     std::shared_ptr<DocumentEditor> m_editor;
     std::shared_ptr<DocumentComposer> m_composer;
@@ -134,6 +138,8 @@ private:
     double m_width = 800;
     double m_maximumWidth = 1.0e9;
     bool m_focused = false;
+    bool m_focusLeaving = false;
+    QMetaObject::Connection m_sceneFocusConnection;
     std::optional<DocumentPosition> m_lastCaret;
     ChangeNotifier::ListenerKey m_typingKey = ChangeNotifier::newListenerKey();
     std::optional<DocumentSelection> m_underlined;

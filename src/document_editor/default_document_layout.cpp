@@ -260,6 +260,12 @@ void DefaultDocumentLayout::rebuild()
     flush();
 }
 
+void DefaultDocumentLayout::relayoutNode(const QString& nodeId)
+{
+    if (Slot* slot = slotById(nodeId))
+        onNodeChanged(slot);
+}
+
 void DefaultDocumentLayout::subscribe(Slot& slot)
 {
     Slot* raw = &slot;

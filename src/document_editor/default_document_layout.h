@@ -90,6 +90,10 @@ public:
     // Rebuilds every view and regroups the rows: for changes of the plain node fields (`ind`,
     // `wid`, `isShow`, `height`) that notify nobody.
     void rebuild();
+    // Lays the node's view out again at the next flush, for a view whose size changed by its own
+    // state (an editor opened inside a block) while its node stayed the same. The view is handed
+    // its current context again first.
+    void relayoutNode(const QString& nodeId);
 
     // --- DocumentLayout ---
     DocumentComponent* getComponentByNodeId(const QString& nodeId) const override;

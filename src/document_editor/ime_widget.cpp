@@ -37,7 +37,7 @@ IMEWidget::~IMEWidget()
         m_composerNotifier->removeListener(m_composerKey);
 }
 
-void IMEWidget::setFocused(bool focused)
+void IMEWidget::setFocused(bool focused, bool keepSelection)
 {
     if (focused == m_focused)
         return;
@@ -45,7 +45,7 @@ void IMEWidget::setFocused(bool focused)
     if (focused)
         attach();
     else
-        detach();
+        detach(keepSelection);
 }
 
 void IMEWidget::attach()
@@ -56,14 +56,15 @@ void IMEWidget::attach()
     syncWithDocument();
 }
 
-void IMEWidget::detach()
+void IMEWidget::detach(bool keepSelection)
 {
     if (!m_attached)
         return;
     qCInfo(lcEditorIme) << "Detaching TextInputClient from TextInput.";
     m_attached = false;
     setComposing(std::nullopt);
-    m_editContext().composer().clearSelection();
+    if (!keepSelection)
+        m_editContext().composer().clearSelection();
     m_value = TextEditingValue::empty();
     if (QInputMethod* method = QGuiApplication::inputMethod())
         method->reset();

@@ -40,8 +40,10 @@ public:
               QObject* parent = nullptr);
     ~IMEWidget() override;
 
-    // Focus of the editor: attach on gain, detach (clearing the selection) on loss.
-    void setFocused(bool focused);
+    // Focus of the editor: attach on gain, detach (clearing the selection) on loss. With
+    // `keepSelection` a loss detaches but leaves the document selection alone (the focus moved
+    // into an editor inside a block, which works on that selection).
+    void setFocused(bool focused, bool keepSelection = false);
     bool hasFocus() const { return m_focused; }
     bool isAttachedToIme() const { return m_attached; }
 
@@ -75,7 +77,7 @@ signals:
 
 private:
     void attach();
-    void detach();
+    void detach(bool keepSelection = false);
     void send();
     void applyDescription(const ImeEditDescription& description, const TextEditingValue& previous,
                           const TextEditingValue& incoming);

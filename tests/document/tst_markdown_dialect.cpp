@@ -3,6 +3,7 @@
 #include "document/markdown/editor_text_transforms.h"
 #include "document/markdown/markdown_reader.h"
 #include "document/markdown/markdown_writer.h"
+#include "document/markdown/table_cell_text.h"
 
 #include <QRandomGenerator>
 #include <QThread>
@@ -90,6 +91,11 @@ private slots:
     void blocksWithoutNodeKeepTheirText();
     void listDepthCorrection();
     void tableHelpers();
+    void tableCellsRoundTrip_data();
+    void tableCellsRoundTrip();
+    void olderTableRowsReadUnchanged_data();
+    void olderTableRowsReadUnchanged();
+    void storedTablesWrittenAsBefore();
     void editorTextTransforms_data();
     void editorTextTransforms();
     void realMarkdownReachesFixedPoint_data();
@@ -467,6 +473,82 @@ void TestMarkdownDialect::tableHelpers()
     const QRegularExpression pattern(QStringLiteral("a+"));
     QCOMPARE(replaceOld(QStringLiteral("a aa b aa"), pattern, QStringLiteral("a"), QStringLiteral("x")),
              QStringLiteral("x xx b xx"));
+}
+
+void TestMarkdownDialect::tableCellsRoundTrip_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("written"); // the cell as it stands in the row
+    QTest::newRow("pipe") << "a|b" << "a\\|b";
+    QTest::newRow("pipes at the ends") << "|x|" << "\\|x\\|";
+    QTest::newRow("line break") << "a\nb" << "a<br>b";
+    QTest::newRow("blank line") << "a\n\nb" << "a<br><br>b";
+    QTest::newRow("line break at the end") << "a\n" << "a<br>";
+    QTest::newRow("the break's own text") << "x<br>y" << "x\\<br>y";
+    QTest::newRow("backslash before a pipe") << "a\\|b" << "a\\\\\\|b";
+    QTest::newRow("backslash before a line break") << "a\\\nb" << "a\\\\<br>b";
+    QTest::newRow("backslash at the end") << "a\\" << "a\\";
+    QTest::newRow("backslashes elsewhere") << "C:\\dir\\ \\\\server" << "C:\\dir\\ \\\\server";
+    QTest::newRow("spaces around") << "  x  " << "  x  ";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("space and pipe") << "a| b |" << "a\\| b \\|";
+}
+
+// Cells holding "|" and line breaks are written so that they read back as they were.
+void TestMarkdownDialect::tableCellsRoundTrip()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, written);
+    QCOMPARE(escapeTableCell(cell), written);
+    const Nodes nodes{table({{"h", cell}, {cell, "z"}}, QStringList{"left", "right"}, QList<int>{4, 6}, true)};
+    const QString text = serializeDocumentToMarkdown(nodes);
+    // Header, alignment and body row: three blocks, whatever the cell holds.
+    QVERIFY2(text.count(QStringLiteral("\n\n")) == 3, qPrintable(text));
+    const Nodes back = readBack(text);
+    QCOMPARE(back.size(), 1);
+    const auto read = nodeAs<TableNode>(back.first());
+    QVERIFY2(read, qPrintable(text));
+    QCOMPARE(read->rows(), (QList<QStringList>{{"h", cell}, {cell, "z"}}));
+    QCOMPARE(read->colAlign(), (std::optional<QStringList>(QStringList{"left", "right"})));
+    QCOMPARE(read->colWidth(), (std::optional<QList<int>>(QList<int>{4, 6})));
+    // Saving again changes nothing.
+    QCOMPARE(serializeDocumentToMarkdown(back), text);
+}
+
+void TestMarkdownDialect::olderTableRowsReadUnchanged_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("plain") << "| a | b |" << QStringList{"a", "b"};
+    QTest::newRow("no spaces") << "|a|b|" << QStringList{"a", "b"};
+    QTest::newRow("extra spaces") << "|  a   |b  |" << QStringList{" a  ", "b "};
+    QTest::newRow("empty cells") << "|  | |" << QStringList{"", ""};
+    QTest::newRow("backslashes") << "| C:\\x\\ | \\\\srv |" << QStringList{"C:\\x\\", "\\\\srv"};
+    QTest::newRow("markup as text") << "| **b** | `c` |" << QStringList{"**b**", "`c`"};
+}
+
+// Rows written before cells could hold "|" or line breaks read as they always did.
+void TestMarkdownDialect::olderTableRowsReadUnchanged()
+{
+    QFETCH(QString, row);
+    QFETCH(QStringList, cells);
+    QCOMPARE(splitTableRow(row), cells);
+    QCOMPARE(tableRowSeparators(row), cells.size() + 1);
+    const auto back = deserializeMarkdownToDocument(row + "\n\n" + row, false);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(nodeAs<TableNode>(back.first())->rows(), (QList<QStringList>{cells, cells}));
+}
+
+// A stored note whose cells hold no "|", line break or "<br>" is written back byte for byte.
+void TestMarkdownDialect::storedTablesWrittenAsBefore()
+{
+    const QString stored = QStringLiteral(
+        "| Name | Path | Note |\n\n| :---- | :------: | --: |\n\n"
+        "| C:\\dir\\ | \\\\srv\\x | **b** `c` <i> |\n\n"
+        "|  | \u4e2d\u6587 |  two  spaces  |\n\n"
+        "text between\n\n"
+        "| a\\ b | c |\n\n");
+    QCOMPARE(serializeDocumentToMarkdown(readBack(stored)), stored);
 }
 
 void TestMarkdownDialect::editorTextTransforms_data()

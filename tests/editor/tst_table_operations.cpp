@@ -214,22 +214,24 @@ private slots:
         QCOMPARE(back->hasHeader(), true);
     }
 
-    // Cells holding "|" or a line break: the note's table rows cannot carry them yet (the row
-    // is split at every "|" and ends at a line break). Kept as an expected failure so the
-    // dialect's fix shows up here.
+    // Cells holding "|" or line breaks survive a save and a reload (the note text escapes them).
     void specialCellTextSurvivesSaveAndReload_data()
     {
         QTest::addColumn<QString>("cell");
         QTest::newRow("pipe") << "a|b";
         QTest::newRow("line break") << "a\nb";
+        QTest::newRow("both, with a backslash") << "a\\|b\nc\\";
+        QTest::newRow("the break's text") << "<br>";
     }
     void specialCellTextSurvivesSaveAndReload()
     {
         QFETCH(QString, cell);
         TableNode t = table({{"x", cell}, {"y", "z"}});
+        tableAddCol(t, 1);
+        tableChangeCell(t, 1, 2, cell + cell);
         const auto back = roundTrip(t);
-        QEXPECT_FAIL("", "the note text's table rows cannot hold \"|\" or line breaks in a cell", Continue);
-        QVERIFY(back && back->rows() == t.rows());
+        QVERIFY(back);
+        QCOMPARE(back->rows(), t.rows());
     }
 };
 

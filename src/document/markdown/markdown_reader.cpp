@@ -7,6 +7,7 @@
 #include "document/markdown/block_syntaxes.h"
 #include "document/markdown/markdown_to_document.h"
 #include "document/markdown/parse_document.h"
+#include "document/markdown/table_cell_text.h"
 #include "document/paragraph_node.h"
 #include "document/table_node.h"
 
@@ -118,12 +119,7 @@ DocumentNodePtr makeTableNode(const QStringList& rowTexts)
     else if (!rowTexts.isEmpty() && rowTexts.at(0).contains(QLatin1String("--")))
         alignmentRow = 0;
     for (qsizetype j = 0; j < rowTexts.size(); ++j) {
-        QString row = rowTexts.at(j);
-        row.replace(QLatin1String("| "), QLatin1String("|"));
-        row.replace(QLatin1String(" |"), QLatin1String("|"));
-        QStringList cells = row.split(QLatin1Char('|'));
-        cells.removeFirst();
-        cells.removeLast();
+        QStringList cells = splitTableRow(rowTexts.at(j));
         if (j == alignmentRow) {
             colAlign = tabAlignTrans(cells);
             colWidth = tabWidthTrans(cells);
@@ -263,7 +259,7 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
         int wid = 1;
         piece = piece.mid(takePrefix(piece, ind, wid));
         if (isTableRow(piece)) {
-            const qsizetype pipes = piece.count(QLatin1Char('|'));
+            const qsizetype pipes = tableRowSeparators(piece);
             if (tablePipes != 0 && pipes != tablePipes)
                 closeTable();
             if (tablePipes == 0)

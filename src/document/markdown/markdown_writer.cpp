@@ -9,6 +9,7 @@
 #include "document/list_item_node.h"
 #include "document/markdown/markdown_reader.h"
 #include "document/markdown/markdown_text.h"
+#include "document/markdown/table_cell_text.h"
 #include "document/multi_attribution_span.h"
 #include "document/paragraph_node.h"
 #include "document/span_marker.h"
@@ -703,7 +704,7 @@ void appendTable(const TableNode& table, QString& buffer)
     auto appendRow = [&buffer](const QStringList& cells) {
         QString row;
         for (qsizetype i = 0; i < cells.size(); ++i) {
-            row += QLatin1String("| ") + cells.at(i) + QLatin1Char(' ');
+            row += QLatin1String("| ") + escapeTableCell(cells.at(i)) + QLatin1Char(' ');
             if (i + 1 == cells.size())
                 row += QLatin1Char('|');
         }

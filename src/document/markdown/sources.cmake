@@ -9,6 +9,7 @@ target_sources(document PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/inline_syntaxes.h ${CMAKE_CURRENT_LIST_DIR}/inline_syntaxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inline_parser.h ${CMAKE_CURRENT_LIST_DIR}/inline_parser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdown_to_document.h ${CMAKE_CURRENT_LIST_DIR}/markdown_to_document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_cell_text.h ${CMAKE_CURRENT_LIST_DIR}/table_cell_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdown_reader.h ${CMAKE_CURRENT_LIST_DIR}/markdown_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdown_writer.h ${CMAKE_CURRENT_LIST_DIR}/markdown_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_text_transforms.h ${CMAKE_CURRENT_LIST_DIR}/editor_text_transforms.cpp

@@ -27,6 +27,7 @@ struct CodeHighlighterShared
     QString runningBlock;  // block whose job the worker runs now; empty when idle
     HighlightEngine* engine = nullptr; // set by the worker while it lives
     std::vector<QString> forgotten;    // blocks whose kept lines the worker drops
+    std::vector<HighlightSpanPtr> released; // highlights the worker frees
     bool stopping = false;
 
     // Removes the block's waiting job and interrupts its running one. Call under `mutex`.
@@ -43,18 +44,34 @@ struct CodeHighlighterShared
     }
 };
 
+size_t qHash(const HighlightCacheKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.language, key.theme, key.source);
+}
+
+// One cache entry. When it goes and nobody else holds the highlight, the tree is handed to the
+// worker to be freed there.
+struct CachedHighlight
+{
+    HighlightSpanPtr span;
+    std::weak_ptr<CodeHighlighterShared> shared;
+
+    ~CachedHighlight()
+    {
+        const auto keep = shared.lock();
+        if (!keep || !span || span.use_count() > 1)
+            return;
+        QMutexLocker lock(&keep->mutex);
+        if (!keep->stopping)
+            keep->released.push_back(std::move(span));
+    }
+};
+
 namespace {
 
-QString cacheKey(const QString& source, const QString& language, const QString& themeName)
+HighlightCacheKey cacheKey(const QString& source, const QString& language, const QString& themeName)
 {
-    QString key;
-    key.reserve(language.size() + themeName.size() + source.size() + 2);
-    key += language;
-    key += QChar(0x1f);
-    key += themeName;
-    key += QChar(0x1f);
-    key += source;
-    return key;
+    return HighlightCacheKey{language, themeName, source};
 }
 
 using Deliver = std::function<void(CodeHighlighterShared::Job, HighlightSpanPtr)>;
@@ -92,10 +109,13 @@ public:
         for (;;) {
             CodeHighlighterShared::Job job;
             std::vector<QString> forgotten;
+            std::vector<HighlightSpanPtr> released;
             {
                 QMutexLocker lock(&m_shared->mutex);
                 forgotten.swap(m_shared->forgotten);
+                released.swap(m_shared->released);
             }
+            released.clear(); // the trees are freed here, off the UI thread
             for (const QString& blockId : forgotten)
                 m_engine->forgetBlock(blockId);
             {
@@ -190,8 +210,8 @@ void CodeHighlighter::warmUp()
 HighlightSpanPtr CodeHighlighter::cached(const QString& source, const QString& language,
                                          const HighlightTheme& theme) const
 {
-    const HighlightSpanPtr* span = m_cache.object(cacheKey(source, language, theme.name()));
-    return span ? *span : HighlightSpanPtr();
+    const CachedHighlight* entry = m_cache.object(cacheKey(source, language, theme.name()));
+    return entry ? entry->span : HighlightSpanPtr();
 }
 
 void CodeHighlighter::request(const QString& blockId, const QString& source, const QString& language,
@@ -244,7 +264,7 @@ void CodeHighlighter::cancel(const QString& blockId)
 void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const QString& source,
                               const QString& language, const QString& themeName, const HighlightSpanPtr& span)
 {
-    m_cache.insert(cacheKey(source, language, themeName), new HighlightSpanPtr(span),
+    m_cache.insert(cacheKey(source, language, themeName), new CachedHighlight{span, m_shared},
                    qMax<qsizetype>(1, source.size()));
     if (m_latest.value(blockId) != generation)
         return; // superseded: cached, not shown

@@ -12,6 +12,18 @@
 
 class QThread;
 struct CodeHighlighterShared;
+struct CachedHighlight;
+
+// What a cached highlight is found by: the language and theme it was made for and the source.
+struct HighlightCacheKey
+{
+    QString language;
+    QString theme;
+    QString source;
+
+    bool operator==(const HighlightCacheKey&) const = default;
+};
+size_t qHash(const HighlightCacheKey& key, size_t seed = 0) noexcept;
 
 // A finished highlight, shared between the cache and the blocks that show it.
 using HighlightSpanPtr = std::shared_ptr<const HighlightSpan>;
@@ -72,5 +84,7 @@ private:
     std::shared_ptr<CodeHighlighterShared> m_shared;
     QHash<QString, quint64> m_latest; // block -> generation of its newest request
     quint64 m_nextGeneration = 1;
-    mutable QCache<QString, HighlightSpanPtr> m_cache;
+    // Keyed by the block's text itself (shared, not copied); a highlight that leaves the cache
+    // and is not shown anywhere is destroyed on the worker (a large tree takes a while to free).
+    mutable QCache<HighlightCacheKey, CachedHighlight> m_cache;
 };

@@ -129,10 +129,17 @@ void SearchableDropdown::openList()
 {
     closeList();
     QWidget* win = window();
-    const double height = win->height();
+    // The window the field is seen in: this chooser's own, or the one the placement names.
+    std::optional<Placement> placement = m_placement ? m_placement() : std::nullopt;
+    if (!placement) {
+        placement = Placement{double(win->height()), QRectF(mapTo(win, QPoint(0, 0)), size()),
+                              win->mapToGlobal(QPoint(0, 0)), 1.0};
+    }
+    const double scale = placement->scale > 0 ? placement->scale : 1.0;
+    const double height = placement->windowHeight;
     const double boxHeight = 0.35 * height;
-    const QRect field(mapTo(win, QPoint(0, 0)), size());
-    double offset = (height - (field.bottom() + 1)) - boxHeight;
+    const QRectF field = placement->field;
+    double offset = (height - field.bottom()) - boxHeight;
     m_reversed = offset <= 0;
     if (!m_reversed)
         offset -= 35;
@@ -193,13 +200,15 @@ void SearchableDropdown::openList()
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* row) { pick(row); });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* row) { pick(row); });
 
-    // As wide as the field, as high as its content up to the box.
+    // As wide as the field, as high as its content up to the box (window pixels; the list itself
+    // is sized in the chooser's units, which the page zoom scales).
     const int rowHeight = QFontMetrics(rowFont).height() + 16;
     const int content = 14 + searchBar->sizeHint().height() + rowHeight * int(qMax<qsizetype>(1, m_config.items.size()));
-    const int popupHeight = int(qMin<double>(boxHeight, content));
-    popup->resize(field.width(), popupHeight);
+    const double popupHeight = qMin<double>(boxHeight, content * scale);
+    // Fixed: a list shown inside the page scene (a proxy) would otherwise take its size hint.
+    popup->setFixedSize(qRound(field.width() / scale), qRound(popupHeight / scale));
     const double top = m_reversed ? boxBottom - popupHeight : boxBottom - boxHeight;
-    popup->move(win->mapToGlobal(QPoint(field.left(), int(top))));
+    popup->move(placement->windowOrigin + QPoint(qRound(field.left()), qRound(top)));
     popup->show();
     emit tapped();
 }

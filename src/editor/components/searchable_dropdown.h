@@ -3,8 +3,12 @@
 #include "editor/components/searchable_dropdown_controller.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -45,6 +49,20 @@ public:
     [[nodiscard]] QListWidget* listView() const { return m_list; }
     [[nodiscard]] bool opensUpwards() const { return m_reversed; }
 
+    // Where the field is shown, for a chooser that is not a child of the window it is seen in (one
+    // embedded in the page scene through a proxy): the window's height and the field's rectangle
+    // in that window's pixels, the window's top-left on the screen, and the page zoom. The list is
+    // then placed from these and sized in the chooser's own (unzoomed) units. Without it the
+    // chooser's own window is used.
+    struct Placement
+    {
+        double windowHeight = 0;
+        QRectF field;
+        QPoint windowOrigin;
+        double scale = 1;
+    };
+    void setPlacement(std::function<std::optional<Placement>()> placement) { m_placement = std::move(placement); }
+
     // Opens the list (as a click on the field does) and then emits tapped().
     void openList();
     void closeList();
@@ -78,4 +96,5 @@ private:
     QLabel* m_noRecord = nullptr;
     QTimer m_searchTimer;
     bool m_reversed = false;
+    std::function<std::optional<Placement>()> m_placement;
 };

@@ -20,6 +20,7 @@ target_sources(editor PRIVATE
   components/latex_renderer.h components/latex_renderer.cpp
   components/table_operations.h components/table_operations.cpp
   components/table_layout.h components/table_layout.cpp
+  components/editor_block_host.h components/editor_block_host.cpp
   components/table_tool_menus.h components/table_tool_menus.cpp
   components/media_library.h components/media_library.cpp
   components/mpv_player.h components/mpv_player.cpp
@@ -34,5 +35,24 @@ target_sources(editor PRIVATE
   components/file_host.h components/file_host.cpp
   components/file_open_policy.h components/file_open_policy.cpp
   components/editor_components_log.h components/editor_components_log.cpp
+  # The block views of the note page and what they share.
+  components/block_host.h components/block_host.cpp
+  components/block_view_support.h components/block_view_support.cpp
+  components/block_icons.h components/block_icons.cpp
+  components/icon_button_item.h components/icon_button_item.cpp
+  components/code_runs.h components/code_runs.cpp
+  components/code_text.h components/code_text.cpp
+  components/code_component.h components/code_component.cpp
+  components/latex_source_editor.h components/latex_source_editor.cpp
+  components/latex_component.h components/latex_component.cpp
+  components/editable/editable_style.h
+  components/editable/icon_strip_menu.h components/editable/icon_strip_menu.cpp
+  components/editable/cell_editor.h components/editable/cell_editor.cpp
+  components/editable/row_builder.h components/editable/row_builder.cpp
+  components/editable/col_tool.h components/editable/col_tool.cpp
+  components/editable/row_tool.h components/editable/row_tool.cpp
+  components/editable/editable.h components/editable/editable.cpp
+  components/table_component.h components/table_component.cpp
+  components/special_block_builders.h components/special_block_builders.cpp
 )
-target_link_libraries(editor PUBLIC document Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
+target_link_libraries(editor PUBLIC document document_editor l10n Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)

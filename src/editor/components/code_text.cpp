@@ -1,0 +1,539 @@
+#include "editor/components/code_text.h"
+
+#include "document/commands/character_bounds.h"
+#include "document/document_exception.h"
+#include "document_editor/blinking_caret.h"
+
+#include <QPainter>
+#include <QtMath>
+#include <QStyleOptionGraphicsItem>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isSpace(const QString& text, int index) { return text.at(index) == QLatin1Char(' '); }
+
+} // namespace
+
+CodeText::CodeText(ComponentKeyPtr key, QGraphicsItem* parent) : QGraphicsItem(parent), m_key(std::move(key))
+{
+    setFlag(ItemUsesExtendedStyleOption);
+    setAcceptedMouseButtons(Qt::NoButton);
+    m_lines.push_back(Line());
+    m_key->bind(this, this);
+}
+
+CodeText::~CodeText() { m_key->unbind(this); }
+
+void CodeText::setFont(const QFont& font, double lineHeight)
+{
+    if (font == m_font && lineHeight == m_lineHeight)
+        return;
+    m_font = font;
+    m_lineHeight = lineHeight;
+    const QFontMetricsF metrics(m_font);
+    const double fontHeight = metrics.ascent() + metrics.descent();
+    m_baseline = fontHeight > 0 ? metrics.ascent() * m_lineHeight / fontHeight : m_lineHeight * 0.8;
+    prepareGeometryChange();
+    for (Line& line : m_lines)
+        layoutLine(line, m_formats);
+    m_relaid = int(m_lines.size());
+    recomputeWidth();
+    updateCaret();
+    update();
+}
+
+double CodeText::tabSpacing() const
+{
+    QFont plain = m_font;
+    const double spacing = m_font.letterSpacingType() == QFont::AbsoluteSpacing ? m_font.letterSpacing() : 0;
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const double space = QFontMetricsF(plain).horizontalAdvance(QLatin1Char(' '));
+    // A space is `space + spacing` wide; four of them are what one tab shows.
+    return 3 * space + 4 * spacing;
+}
+
+void CodeText::layoutLine(Line& line, const std::vector<QTextCharFormat>& formats)
+{
+    QString text = m_text.mid(line.start, line.length);
+    QList<QTextLayout::FormatRange> ranges;
+    ranges.reserve(int(line.runs.size()));
+    for (const CodeRun& run : line.runs) {
+        if (run.style >= 0 && size_t(run.style) < formats.size())
+            ranges.append({run.start, run.length, formats[size_t(run.style)]});
+    }
+    if (text.contains(QLatin1Char('\t'))) {
+        QTextCharFormat wide;
+        wide.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        wide.setFontLetterSpacing(tabSpacing());
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('\t')) {
+                text[i] = QLatin1Char(' ');
+                ranges.append({i, 1, wide});
+            }
+        }
+    }
+    line.picture = QPixmap();
+    line.pictureScale = 0;
+    if (!line.layout)
+        line.layout = std::make_unique<QTextLayout>();
+    QTextLayout& layout = *line.layout;
+    layout.clearLayout();
+    layout.setText(text);
+    layout.setFont(m_font);
+    layout.setFormats(ranges);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid()) {
+        textLine.setLineWidth(1.0e7);
+        textLine.setPosition(QPointF(0, m_baseline - textLine.ascent()));
+    }
+    layout.endLayout();
+    line.width = textLine.isValid() ? textLine.naturalTextWidth() : 0;
+}
+
+void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
+                          const std::vector<QTextCharFormat>& formats)
+{
+    const bool formatsChanged = formats != m_formats;
+    if (formatsChanged)
+        m_formats = formats;
+    const QString oldText = m_text;
+    m_text = text;
+    const int oldLength = int(oldText.size());
+    const int newLength = int(text.size());
+    int prefix = 0;
+    const int most = qMin(oldLength, newLength);
+    while (prefix < most && oldText.at(prefix) == text.at(prefix))
+        ++prefix;
+    int suffix = 0;
+    while (suffix < most - prefix && oldText.at(oldLength - 1 - suffix) == text.at(newLength - 1 - suffix))
+        ++suffix;
+    const int delta = newLength - oldLength;
+
+    // The old lines touched by the change: [first, last]. Lines before them are unchanged and in
+    // place; lines after them are unchanged and moved by the change.
+    m_relaid = 0;
+    const int oldCount = int(m_lines.size());
+    const bool same = prefix == oldLength && oldLength == newLength;
+    const int first = same ? oldCount : lineIndexOf(prefix);
+    const int last = same ? oldCount - 1 : lineIndexOf(oldLength - suffix);
+    std::vector<Line> lines;
+    lines.reserve(size_t(oldCount) + 1);
+    for (int i = 0; i < first; ++i)
+        lines.push_back(std::move(m_lines[size_t(i)]));
+    if (!same) {
+        int start = m_lines[size_t(first)].start;
+        const Line& lastOld = m_lines[size_t(last)];
+        const int end = lastOld.start + lastOld.length + delta;
+        for (;;) {
+            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), start);
+            Line line;
+            line.start = start;
+            line.length = int((lineEnd < 0 || lineEnd > end ? end : lineEnd) - start);
+            lines.push_back(std::move(line));
+            if (lineEnd < 0 || lineEnd >= end)
+                break;
+            start = int(lineEnd) + 1;
+        }
+        for (int i = last + 1; i < oldCount; ++i) {
+            Line& moved = m_lines[size_t(i)];
+            moved.start += delta;
+            lines.push_back(std::move(moved));
+        }
+    }
+    m_lines = std::move(lines);
+
+    // Each line's runs, from one sweep over the sorted runs; a line whose runs or text changed is
+    // laid out again.
+    size_t r = 0;
+    std::vector<CodeRun> local;
+    for (Line& line : m_lines) {
+        const int lineEnd = line.start + line.length;
+        while (r < runs.size() && runs[r].start + runs[r].length <= line.start)
+            ++r;
+        local.clear();
+        for (size_t k = r; k < runs.size() && runs[k].start < lineEnd; ++k) {
+            const int from = qMax(runs[k].start, line.start);
+            const int to = qMin(runs[k].start + runs[k].length, lineEnd);
+            if (to > from)
+                local.push_back({from - line.start, to - from, runs[k].style});
+        }
+        if (line.layout && !formatsChanged && local == line.runs)
+            continue;
+        line.runs = local;
+        layoutLine(line, m_formats);
+        ++m_relaid;
+    }
+    prepareGeometryChange();
+    recomputeWidth();
+    updateCaret();
+    update();
+}
+
+void CodeText::recomputeWidth()
+{
+    double width = 0;
+    for (const Line& line : m_lines)
+        width = qMax(width, line.width);
+    m_width = width;
+}
+
+void CodeText::setMinimumWidth(double width)
+{
+    if (width == m_minimumWidth)
+        return;
+    prepareGeometryChange();
+    m_minimumWidth = width;
+}
+
+void CodeText::setSelection(const std::optional<TextNodeSelection>& selection, const QColor& selectionColor)
+{
+    if (selection == m_selection && selectionColor == m_selectionColor)
+        return;
+    m_selection = selection;
+    m_selectionColor = selectionColor;
+    updateCaret();
+    update();
+}
+
+void CodeText::setCaretStyle(bool show, const QColor& color)
+{
+    if (show == m_showCaret && color == m_caretColor)
+        return;
+    m_showCaret = show;
+    m_caretColor = color;
+    updateCaret();
+}
+
+void CodeText::setComposingRange(int start, int end)
+{
+    if (start == m_composingStart && end == m_composingEnd)
+        return;
+    m_composingStart = start;
+    m_composingEnd = end;
+    update();
+}
+
+QSizeF CodeText::size() const
+{
+    return QSizeF(qMax(m_width, m_minimumWidth), qMax<qsizetype>(1, m_lines.size()) * m_lineHeight);
+}
+
+QRectF CodeText::boundingRect() const
+{
+    const QSizeF s = size();
+    return QRectF(0, -2, s.width() + 5, s.height() + 4);
+}
+
+int CodeText::lineIndexOf(int offset) const
+{
+    const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), offset,
+                                     [](int value, const Line& line) { return value < line.start; });
+    return qMax(0, int(it - m_lines.begin()) - 1);
+}
+
+double CodeText::xOf(int offset) const
+{
+    const int index = lineIndexOf(offset);
+    const Line& line = m_lines[size_t(index)];
+    if (!line.layout || line.layout->lineCount() == 0)
+        return 0;
+    return line.layout->lineAt(0).cursorToX(qBound(0, offset - line.start, line.length));
+}
+
+int CodeText::offsetOnLine(int lineIndex, double x) const
+{
+    const Line& line = m_lines[size_t(qBound(0, lineIndex, int(m_lines.size()) - 1))];
+    if (!line.layout || line.layout->lineCount() == 0)
+        return line.start;
+    const int local = line.layout->lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters);
+    return line.start + qBound(0, local, line.length);
+}
+
+void CodeText::updateCaret()
+{
+    if (!m_selection || m_selection->extentOffset < 0) {
+        delete m_caret;
+        m_caret = nullptr;
+        return;
+    }
+    if (!m_caret)
+        m_caret = new BlinkingCaret(this);
+    const int extent = qMin(m_selection->extentOffset, int(m_text.size()));
+    const int index = lineIndexOf(extent);
+    m_caret->setStyle(m_caretColor, 1.2, 0);
+    m_caret->setCaret(QPointF(xOf(extent), index * m_lineHeight), m_lineHeight);
+    m_caret->setShowCaret(m_showCaret);
+}
+
+std::optional<QRectF> CodeText::caretRect() const
+{
+    if (!m_selection || m_selection->extentOffset < 0)
+        return std::nullopt;
+    const int extent = qMin(m_selection->extentOffset, int(m_text.size()));
+    return QRectF(xOf(extent), lineIndexOf(extent) * m_lineHeight, 1.2, m_lineHeight);
+}
+
+QList<QRectF> CodeText::selectionBoxes(int firstLine, int lastLine) const
+{
+    QList<QRectF> boxes;
+    if (!m_selection || m_selection->isCollapsed())
+        return boxes;
+    const int start = qBound(0, m_selection->start(), int(m_text.size()));
+    const int end = qBound(0, m_selection->end(), int(m_text.size()));
+    const int from = qMax(firstLine, lineIndexOf(start));
+    const int to = qMin(lastLine, lineIndexOf(end));
+    for (int i = from; i <= to; ++i) {
+        const Line& line = m_lines[size_t(i)];
+        const int lineEnd = line.start + line.length;
+        const int segStart = qMax(start, line.start);
+        const int segEnd = qMin(end, lineEnd);
+        const double top = i * m_lineHeight - 2;
+        const double height = m_lineHeight + 4;
+        if (segStart < segEnd) {
+            const double a = xOf(segStart);
+            const double b = xOf(segEnd);
+            boxes.append(QRectF(qMin(a, b), top, std::abs(b - a), height));
+        }
+        if (end > lineEnd && i < int(m_lines.size()) - 1) // the line break is selected
+            boxes.append(QRectF(xOf(lineEnd), top, 5, height));
+    }
+    return boxes;
+}
+
+void CodeText::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const QRectF exposed = option ? option->exposedRect : boundingRect();
+    const int count = int(m_lines.size());
+    const int first = qBound(0, int(std::floor((exposed.top() - 2) / m_lineHeight)), count - 1);
+    const int last = qBound(0, int(std::floor((exposed.bottom() + 2) / m_lineHeight)), count - 1);
+    if (m_selectionColor.isValid()) {
+        for (const QRectF& box : selectionBoxes(first, last))
+            painter->fillRect(box, m_selectionColor);
+    }
+    // Pictures of the lines at the device scale when the painter only scales and moves.
+    const QTransform world = painter->worldTransform();
+    const double deviceRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const double deviceScale = world.type() <= QTransform::TxScale && qFuzzyCompare(world.m11(), world.m22())
+                                   ? world.m11() * deviceRatio
+                                   : 0;
+    for (int i = first; i <= last; ++i) {
+        Line& line = m_lines[size_t(i)];
+        if (line.layout && line.length > 0)
+            drawLine(painter, line, i * m_lineHeight, deviceScale);
+    }
+    // Pictures far from what is shown are let go.
+    constexpr int keep = 64;
+    for (int i = 0; i < count; ++i) {
+        if ((i < first - keep || i > last + keep) && !m_lines[size_t(i)].picture.isNull()) {
+            m_lines[size_t(i)].picture = QPixmap();
+            m_lines[size_t(i)].pictureScale = 0;
+        }
+    }
+    if (m_composingStart >= 0 && m_composingEnd > m_composingStart) {
+        const QColor color = m_caretColor.isValid() ? m_caretColor : QColor(Qt::black);
+        painter->setPen(QPen(color, 1));
+        const int a = qMin(m_composingStart, int(m_text.size()));
+        const int b = qMin(m_composingEnd, int(m_text.size()));
+        for (int i = lineIndexOf(a); i <= lineIndexOf(b) && i < count; ++i) {
+            const Line& line = m_lines[size_t(i)];
+            const double x1 = xOf(qMax(a, line.start));
+            const double x2 = xOf(qMin(b, line.start + line.length));
+            const double y = i * m_lineHeight + m_baseline + 2.5;
+            painter->drawLine(QPointF(x1, y), QPointF(x2, y));
+        }
+    }
+}
+
+void CodeText::drawLine(QPainter* painter, Line& line, double top, double deviceScale)
+{
+    const double width = line.width + 4;
+    if (deviceScale <= 0 || width * deviceScale > 8192) {
+        line.layout->draw(painter, QPointF(0, top));
+        return;
+    }
+    if (line.picture.isNull() || line.pictureScale != deviceScale) {
+        QPixmap picture(qCeil(width * deviceScale), qCeil(m_lineHeight * deviceScale));
+        picture.setDevicePixelRatio(deviceScale);
+        picture.fill(Qt::transparent);
+        QPainter draw(&picture);
+        draw.setRenderHints(painter->renderHints());
+        line.layout->draw(&draw, QPointF(0, 0));
+        draw.end();
+        line.picture = picture;
+        line.pictureScale = deviceScale;
+    }
+    painter->drawPixmap(QPointF(0, top), line.picture);
+}
+
+// --- DocumentComponent ---
+
+const TextNodePosition& CodeText::requireText(const NodePosition& position) const
+{
+    if (!position.isText())
+        throw DocumentException(QStringLiteral("Expected nodePosition of type TextPosition but received: ")
+                                + position.toString());
+    return *position.asText();
+}
+
+NodePosition CodeText::getBeginningPosition() const { return TextNodePosition(0); }
+
+NodePosition CodeText::getEndPosition() const { return TextNodePosition(int(m_text.size())); }
+
+std::optional<NodePosition> CodeText::movePositionLeft(const NodePosition& position,
+                                                       const MovementModifiers& modifiers) const
+{
+    const TextNodePosition* text = position.asText();
+    const int length = int(m_text.size());
+    if (!text || text->offset <= 0 || text->offset > length)
+        return std::nullopt;
+    if (modifiers.contains(MovementModifier::line()))
+        return NodePosition(TextNodePosition(m_lines[size_t(lineIndexOf(text->offset))].start));
+    if (modifiers.contains(MovementModifier::word())) {
+        int n = text->offset - 1;
+        while (n > 0 && !isSpace(m_text, n - 1))
+            --n;
+        return NodePosition(TextNodePosition(snapToCharacterBoundary(m_text, n, false)));
+    }
+    return NodePosition(TextNodePosition(getCharacterStartBounds(m_text, text->offset)));
+}
+
+std::optional<NodePosition> CodeText::movePositionRight(const NodePosition& position,
+                                                        const MovementModifiers& modifiers) const
+{
+    const TextNodePosition* text = position.asText();
+    const int length = int(m_text.size());
+    if (!text || text->offset < 0 || text->offset >= length)
+        return std::nullopt;
+    if (modifiers.contains(MovementModifier::line())) {
+        const Line& line = m_lines[size_t(lineIndexOf(text->offset))];
+        return NodePosition(TextNodePosition(line.start + line.length));
+    }
+    if (modifiers.contains(MovementModifier::word())) {
+        int i = text->offset + 1;
+        while (i < length && !isSpace(m_text, i))
+            ++i;
+        return NodePosition(TextNodePosition(snapToCharacterBoundary(m_text, i, true)));
+    }
+    return NodePosition(TextNodePosition(getCharacterEndBounds(m_text, text->offset)));
+}
+
+std::optional<NodePosition> CodeText::movePositionUp(const NodePosition& position) const
+{
+    return getPositionOneLineUp(position);
+}
+
+std::optional<NodePosition> CodeText::movePositionDown(const NodePosition& position) const
+{
+    return getPositionOneLineDown(position);
+}
+
+std::optional<NodePosition> CodeText::getPositionAtOffset(const QPointF& localOffset) const
+{
+    const int index = qBound(0, int(std::floor(localOffset.y() / m_lineHeight)), int(m_lines.size()) - 1);
+    return NodePosition(TextNodePosition(offsetOnLine(index, localOffset.x())));
+}
+
+std::optional<QPointF> CodeText::getOffsetForPosition(const NodePosition& position) const
+{
+    const int offset = qBound(0, requireText(position).offset, int(m_text.size()));
+    return QPointF(xOf(offset), lineIndexOf(offset) * m_lineHeight);
+}
+
+std::optional<QRectF> CodeText::getRectForPosition(const NodePosition& position) const
+{
+    const std::optional<QPointF> offset = getOffsetForPosition(position);
+    return QRectF(*offset, QSizeF(0, m_lineHeight));
+}
+
+NodePosition CodeText::getBeginningPositionNearX(double x) const { return TextNodePosition(offsetOnLine(0, x)); }
+
+NodePosition CodeText::getEndPositionNearX(double x) const
+{
+    return TextNodePosition(offsetOnLine(int(m_lines.size()) - 1, x));
+}
+
+std::optional<NodePosition> CodeText::getPositionAtStartOfLine(const NodePosition& position) const
+{
+    const TextNodePosition* text = position.asText();
+    if (!text)
+        return std::nullopt;
+    return NodePosition(TextNodePosition(m_lines[size_t(lineIndexOf(text->offset))].start));
+}
+
+std::optional<NodePosition> CodeText::getPositionAtEndOfLine(const NodePosition& position) const
+{
+    const TextNodePosition* text = position.asText();
+    if (!text)
+        return std::nullopt;
+    const Line& line = m_lines[size_t(lineIndexOf(text->offset))];
+    return NodePosition(TextNodePosition(line.start + line.length));
+}
+
+std::optional<NodePosition> CodeText::getPositionOneLineUp(const NodePosition& position) const
+{
+    const TextNodePosition* text = position.asText();
+    if (!text || text->offset < 0 || text->offset > m_text.size())
+        return std::nullopt;
+    const int index = lineIndexOf(text->offset);
+    if (index == 0)
+        return std::nullopt;
+    return NodePosition(TextNodePosition(offsetOnLine(index - 1, xOf(text->offset))));
+}
+
+std::optional<NodePosition> CodeText::getPositionOneLineDown(const NodePosition& position) const
+{
+    const TextNodePosition* text = position.asText();
+    if (!text || text->offset < 0 || text->offset > m_text.size())
+        return std::nullopt;
+    const int index = lineIndexOf(text->offset);
+    if (index + 1 >= int(m_lines.size()))
+        return std::nullopt;
+    return NodePosition(TextNodePosition(offsetOnLine(index + 1, xOf(text->offset))));
+}
+
+std::optional<NodeSelection> CodeText::getWordSelectionAt(const NodePosition& position) const
+{
+    const TextNodePosition* text = position.asText();
+    if (!text)
+        return std::nullopt;
+    const int length = int(m_text.size());
+    if (length == 0)
+        return NodeSelection(TextNodeSelection::collapsed(0));
+    int offset = qBound(0, text->offset, length);
+    if (offset == length)
+        --offset;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, m_text);
+    finder.setPosition(offset);
+    int start = offset;
+    if (!finder.isAtBoundary()) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        start = previous < 0 ? 0 : int(previous);
+    }
+    finder.setPosition(offset);
+    const qsizetype next = finder.toNextBoundary();
+    const int end = next < 0 ? length : int(next);
+    return NodeSelection(TextNodeSelection(start, end));
+}
+
+QString CodeText::getContiguousTextAt(const NodePosition&) const { return m_text; }
+
+std::optional<Qt::CursorShape> CodeText::getDesiredCursorAtOffset(const QPointF& localOffset) const
+{
+    const int index = int(std::floor(localOffset.y() / m_lineHeight));
+    if (index < 0 || index >= int(m_lines.size()))
+        return std::nullopt;
+    const Line& line = m_lines[size_t(index)];
+    if (line.length > 0 && localOffset.x() >= 0 && localOffset.x() < line.width)
+        return Qt::IBeamCursor;
+    return std::nullopt;
+}
