@@ -260,6 +260,12 @@ void DefaultDocumentLayout::rebuild()
     flush();
 }
 
+void DefaultDocumentLayout::relayoutNode(const QString& nodeId)
+{
+    if (Slot* slot = slotById(nodeId))
+        onNodeChanged(slot);
+}
+
 void DefaultDocumentLayout::subscribe(Slot& slot)
 {
     Slot* raw = &slot;
@@ -291,8 +297,11 @@ void DefaultDocumentLayout::syncStructure()
     int prefix = 0;
     while (prefix < newCount && prefix < oldCount && m_slots[prefix]->node == nodes.at(prefix))
         ++prefix;
-    if (prefix == newCount && prefix == oldCount)
+    if (prefix == newCount && prefix == oldCount) {
+        // Only node content changed; a selection set meanwhile still needs its shares.
+        refreshSelectionShares();
         return;
+    }
     int suffix = 0;
     while (suffix < newCount - prefix && suffix < oldCount - prefix
            && m_slots[oldCount - 1 - suffix]->node == nodes.at(newCount - 1 - suffix))

@@ -90,6 +90,9 @@ public:
     // Rebuilds every view and regroups the rows: for changes of the plain node fields (`ind`,
     // `wid`, `isShow`, `height`) that notify nobody.
     void rebuild();
+    // Lays the node's view out again at the next flush, for a view whose size changed by itself
+    // (a picture decoded, a resize drag) rather than through its node.
+    void relayoutNode(const QString& nodeId);
 
     // --- DocumentLayout ---
     DocumentComponent* getComponentByNodeId(const QString& nodeId) const override;

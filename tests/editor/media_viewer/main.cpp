@@ -1,0 +1,227 @@
+// The media viewer: a note with picture, video, file, audio and recording blocks on the editor's
+// text layer, with the blocks' real views, for looking at them and driving them under Xvfb. Its
+// attachments are made in a temporary data folder at start. Not part of the application.
+//
+//   media_viewer [--zoom Z] [--dark] [--select INDEX] [--fake-recorder] [--width W] [--height H]
+//
+// Toasts show at the bottom of the window and on stderr.
+
+#include "../media_fixture.h"
+#include "../../document_editor/note_viewer/viewer_style.h"
+
+#include "document/file_node.h"
+#include "document/image_node.h"
+#include "document/markdown/markdown_reader.h"
+#include "document_editor/default_component_builders.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/components/media_block_builders.h"
+#include "editor/components/media_library.h"
+#include "l10n/s.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+class PageView : public QGraphicsView
+{
+public:
+    PageView(QGraphicsScene* scene, DefaultDocumentLayout* layout, double zoom)
+        : QGraphicsView(scene), m_layout(layout), m_zoom(zoom)
+    {
+        setTransform(QTransform::fromScale(zoom, zoom));
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        QObject::connect(layout, &DefaultDocumentLayout::sizeChanged, [this] { updateSceneRect(); });
+        QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, [this] { updateViewport(); });
+        m_toast = new QLabel(this);
+        m_toast->setStyleSheet(QStringLiteral("QLabel { background: #323232; color: white; padding: 8px 14px;"
+                                              " border-radius: 6px; }"));
+        m_toast->hide();
+    }
+
+    void showToast(ToastKind kind, const QString& text, int ms)
+    {
+        const char* mark = kind == ToastKind::Success ? "✔" : kind == ToastKind::Error ? "✖" : "!";
+        qInfo("toast: %s %s", mark, qPrintable(text));
+        m_toast->setText(QString::fromUtf8(mark) + QStringLiteral("  ") + text);
+        m_toast->adjustSize();
+        m_toast->move((width() - m_toast->width()) / 2, height() - m_toast->height() - 24);
+        m_toast->show();
+        m_toast->raise();
+        QTimer::singleShot(ms, m_toast, &QWidget::hide);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QGraphicsView::resizeEvent(event);
+        m_layout->setWidth(viewport()->width() / m_zoom);
+        m_layout->flush();
+        updateSceneRect();
+        updateViewport();
+    }
+
+private:
+    void updateSceneRect() { scene()->setSceneRect(QRectF(QPointF(), m_layout->size())); }
+    void updateViewport()
+    {
+        const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
+        m_layout->setViewportRect(m_layout->mapFromScene(shown).boundingRect());
+    }
+
+    DefaultDocumentLayout* m_layout;
+    double m_zoom;
+    QLabel* m_toast;
+};
+
+// The viewer's host: a temporary data folder, toasts in the window, the real dialogs.
+class ViewerHost : public MediaBlockHost
+{
+public:
+    QString directory;
+    PageView* view = nullptr;
+    bool fakeRecorder = false;
+
+    QString fileDirectory() const override { return directory; }
+    QString fileHostDomain() const override { return QStringLiteral("files.example.com"); }
+    QString saveWithoutUploadFile(const QString& path, std::optional<qint64> size) override
+    {
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
+                             + QFileInfo(path).suffix();
+        if (copyFileSafely(path, directory + QLatin1Char('/') + name).startsWith(QLatin1String("Error: ")))
+            return QString();
+        return size ? name + QStringLiteral("||") + QString::number(*size) : name;
+    }
+    void showToast(ToastKind kind, const QString& text, int ms) override
+    {
+        if (view)
+            view->showToast(kind, text, ms);
+    }
+    std::unique_ptr<AudioRecorder> makeRecorder() override
+    {
+        if (fakeRecorder)
+            return std::make_unique<FakeRecorder>(std::make_shared<FakeRecorder::Log>());
+        return MediaBlockHost::makeRecorder();
+    }
+};
+
+QString makeNote(const QString& dir)
+{
+    writeTestPicture(dir + QStringLiteral("/harbour.png"), 1200, 800);
+    writeTestVideo(dir + QStringLiteral("/clip.mp4"), 320, 240, 75, 25);
+    writeTestWav(dir + QStringLiteral("/tone.wav"), 3);
+    QFile pdf(dir + QStringLiteral("/report.pdf"));
+    if (pdf.open(QIODevice::WriteOnly))
+        pdf.write(QByteArray("%PDF-1.4\n%%EOF\n").repeated(20000));
+    pdf.close();
+    QFile(dir + QStringLiteral("/record.m4a")).open(QIODevice::WriteOnly);
+    QFile script(dir + QStringLiteral("/install.sh"));
+    if (script.open(QIODevice::WriteOnly))
+        script.write("#!/bin/sh\necho hello\n");
+    script.close();
+    const QString pdfSize = QString::number(QFileInfo(dir + QStringLiteral("/report.pdf")).size());
+    const QString wavSize = QString::number(QFileInfo(dir + QStringLiteral("/tone.wav")).size());
+    return QStringLiteral("# Media blocks\n\n"
+                          "A picture, a video, attachments, a picture whose file is lost and an empty image block.\n\n"
+                          "![Harbour at dusk::480x320::](" "{FILE}/harbour.png)\n\n"
+                          "![Test pattern::480x460::](" "{FILE}/clip.mp4)\n\n"
+                          "![Quarterly report.pdf](" "{FILE}/report.pdf||%1)\n\n"
+                          "![Voice memo 0:00:03](" "{FILE}/tone.wav||%2)\n\n"
+                          "![install.sh](" "{FILE}/install.sh)\n\n"
+                          "![Lost photo::400x300::](" "{FILE}/lost.png)\n\n"
+                          "![placeholder::::l]()\n\n"
+                          "The end.\n")
+        .arg(pdfSize, wavSize);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    registerViewerFonts();
+    S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+    MediaLibrary::initialise();
+
+    double zoom = 1;
+    bool dark = false;
+    int select = -1;
+    bool fakeRecorder = false;
+    bool recording = false;
+    int width = 960, height = 900;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--zoom") && i + 1 < args.size())
+            zoom = args[++i].toDouble();
+        else if (args[i] == QLatin1String("--dark"))
+            dark = true;
+        else if (args[i] == QLatin1String("--select") && i + 1 < args.size())
+            select = args[++i].toInt();
+        else if (args[i] == QLatin1String("--fake-recorder"))
+            fakeRecorder = true;
+        else if (args[i] == QLatin1String("--recording"))
+            recording = true;
+        else if (args[i] == QLatin1String("--width") && i + 1 < args.size())
+            width = args[++i].toInt();
+        else if (args[i] == QLatin1String("--height") && i + 1 < args.size())
+            height = args[++i].toInt();
+    }
+
+    QTemporaryDir data;
+    const QString fileDir = data.path() + QStringLiteral("/file");
+    QDir().mkpath(fileDir);
+    QString markdown = makeNote(fileDir);
+    if (recording)
+        markdown.replace(QStringLiteral("The end."), QStringLiteral("![2024-05-01 Record](" "{FILE}/record.m4a)\n\nThe end."));
+    NodeList nodes = deserializeMarkdownToDocument(markdown, false);
+    for (int i = 0; i < nodes.size(); ++i) {
+        // The chooser of a freshly inserted image block.
+        if (const auto file = nodeAs<FileNode>(nodes[i]); file && file->src().isEmpty())
+            nodes[i] = std::make_shared<ImageNode>(QStringLiteral("placeholder::::l"), file->id(), QString());
+    }
+    if (recording) {
+        for (int i = 0; i < nodes.size(); ++i) {
+            if (const auto file = nodeAs<FileNode>(nodes[i]); file && file->src().contains(QLatin1String("record.m4a")))
+                nodes[i] = std::make_shared<FileNode>(file->altText(), file->id(), file->src(), true);
+        }
+    }
+    auto document = std::make_shared<MutableDocument>(nodes);
+    document->addListeners();
+
+    auto host = std::make_shared<ViewerHost>();
+    host->directory = fileDir;
+    host->fakeRecorder = fakeRecorder;
+
+    const AppTheme theme = viewerTheme(dark);
+    QGraphicsScene scene;
+    auto* layout = new DefaultDocumentLayout(document);
+    ComponentExtensions extensions;
+    extensions.set<TextStyleBuilder>(ComponentExtensions::textStylesKey, viewerStyleBuilder(theme));
+    extensions.set<SelectionStyle>(ComponentExtensions::selectionStylesKey, viewerSelectionStyle(theme));
+    layout->setExtensions(extensions);
+    layout->setPalette(viewerPalette(theme));
+    layout->setPadding(QMarginsF(16, 16, 24, 16));
+    layout->setComponentBuilders(defaultComponentBuilders(mediaBlockBuilders(host)));
+    scene.addItem(layout);
+    if (select >= 0 && select < document->nodeCount()) {
+        const DocumentNodePtr node = document->nodeAt(select);
+        layout->setSelection(DocumentSelection::collapsed(DocumentPosition(node->id(), node->endPosition())));
+        layout->setShowCaret(true);
+    }
+
+    PageView view(&scene, layout, zoom);
+    host->view = &view;
+    view.setBackgroundBrush(theme.palette.pageBackground);
+    view.setWindowTitle(QStringLiteral("Kavenda media viewer"));
+    view.resize(width, height);
+    view.show();
+    return app.exec();
+}
