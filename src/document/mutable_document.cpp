@@ -49,8 +49,29 @@ void MutableDocument::detach(const DocumentNodePtr& node)
         node->removeListener(m_forwarderKey);
 }
 
+int MutableDocument::indexHint(const QString& id) const
+{
+    auto valid = [this, &id](int index) {
+        return index >= 0 && index < m_nodes->size() && m_nodes->at(index) && m_nodes->at(index)->id() == id;
+    };
+    const auto hint = m_indexHints.constFind(id);
+    if (hint != m_indexHints.cend() && valid(*hint))
+        return *hint;
+    // A miss: the list changed since the hints were taken (or the id is unknown).
+    m_indexHints.clear();
+    m_indexHints.reserve(m_nodes->size());
+    for (int i = 0; i < m_nodes->size(); ++i)
+        if (const DocumentNodePtr& node = m_nodes->at(i))
+            m_indexHints.insert(node->id(), i);
+    const int index = m_indexHints.value(id, -1);
+    return valid(index) ? index : -1;
+}
+
 DocumentNodePtr MutableDocument::getNodeById(const QString& id) const
 {
+    const int index = indexHint(id);
+    if (index >= 0)
+        return m_nodes->at(index);
     for (const DocumentNodePtr& node : *m_nodes)
         if (node && node->id() == id)
             return node;
@@ -59,6 +80,9 @@ DocumentNodePtr MutableDocument::getNodeById(const QString& id) const
 
 int MutableDocument::getNodeIndex(const DocumentNode& node) const
 {
+    const int hinted = indexHint(node.id());
+    if (hinted >= 0 && m_nodes->at(hinted).get() == &node)
+        return hinted;
     for (int i = 0; i < m_nodes->size(); ++i)
         if (m_nodes->at(i).get() == &node)
             return i;

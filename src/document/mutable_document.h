@@ -5,6 +5,7 @@
 #include "document/document_range.h"
 #include "document/document_selection.h"
 
+#include <QHash>
 #include <QList>
 #include <functional>
 #include <memory>
@@ -96,7 +97,12 @@ private:
     void attach(const DocumentNodePtr& node);
     void detach(const DocumentNodePtr& node);
 
+    // The index a node id was last found at: a hint checked on every use (the node list may be
+    // changed by whoever shares it), rebuilt when it misses.
+    int indexHint(const QString& id) const;
+
     std::shared_ptr<NodeList> m_nodes;
+    mutable QHash<QString, int> m_indexHints;
     std::function<void()> m_changeCallback;
     ChangeNotifier::ListenerKey m_forwarderKey = ChangeNotifier::newListenerKey();
     // Lets a forwarder left on a node outlive the document harmlessly.

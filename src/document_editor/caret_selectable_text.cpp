@@ -128,6 +128,15 @@ void CaretSelectableText::setShowCaret(bool show)
     updateCaret();
 }
 
+void CaretSelectableText::setComposingRange(int start, int end)
+{
+    const QPair<int, int> range(start, end);
+    if (range == m_composing)
+        return;
+    m_composing = range;
+    update();
+}
+
 void CaretSelectableText::invalidateLayout()
 {
     m_laidOut = false;
@@ -507,4 +516,20 @@ void CaretSelectableText::paint(QPainter* painter, const QStyleOptionGraphicsIte
             painter->fillRect(box, m_decoration.selectionColor);
     }
     m_layout.draw(painter, QPointF(0, 0), {}, option ? option->exposedRect : QRectF());
+    // The composing text's underline, one stroke per line it covers.
+    const int start = qBound(0, m_composing.first, m_cachedTextLength);
+    const int end = qBound(0, m_composing.second, m_cachedTextLength);
+    if (m_composing.first >= 0 && end > start) {
+        QColor color = m_span.style.color.isValid() ? m_span.style.color : QColor(Qt::black);
+        painter->setPen(QPen(color, 1));
+        for (int i = 0; i < m_layout.lineCount(); ++i) {
+            const QTextLine line = lineAt(i);
+            const int from = qMax(start, line.textStart());
+            const int to = qMin(end, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const double y = std::round(lineTop(i) + m_baseline + 3) + 0.5;
+            painter->drawLine(QPointF(line.cursorToX(from), y), QPointF(line.cursorToX(to), y));
+        }
+    }
 }

@@ -46,6 +46,9 @@ public:
     void setSelectionDecoration(const TextSelectionDecoration& decoration);
     void setCaretFactory(const TextCaretFactory& factory);
     void setShowCaret(bool show);
+    // The input method's composing text [start, end), underlined; -1 for none.
+    void setComposingRange(int start, int end);
+    QPair<int, int> composingRange() const { return m_composing; }
 
     const TextSpan& textSpan() const { return m_span; }
     const QString& plainText() const { return m_plainText; }
@@ -110,6 +113,7 @@ private:
     TextSelectionDecoration m_decoration;
     TextCaretFactory m_caretFactory;
     bool m_showCaret = false;
+    QPair<int, int> m_composing{-1, -1};
 
     QTextLayout m_layout;
     bool m_laidOut = false;

@@ -1063,6 +1063,28 @@ std::optional<QRectF> DefaultDocumentLayout::slotRect(const QString& nodeId) con
     return QRectF(slot->x, m_bands[slot->band].top, slot->width, slot->height);
 }
 
+int DefaultDocumentLayout::nodeIndex(const QString& nodeId) const
+{
+    self()->flush();
+    const Slot* slot = slotById(nodeId);
+    return slot ? slot->index : -1;
+}
+
+int DefaultDocumentLayout::slotIndexAt(const QPointF& point) const
+{
+    self()->flush();
+    const int band = bandAtY(point.y());
+    if (band < 0 || band >= int(m_bands.size()))
+        return -1;
+    const Band& b = m_bands[band];
+    for (int i = 0; i < b.count; ++i) {
+        const Slot& slot = *m_slots[b.first + i];
+        if (point.x() >= slot.x && point.x() < slot.x + slot.width && point.y() < b.top + slot.height)
+            return slot.index;
+    }
+    return -1;
+}
+
 BlockView* DefaultDocumentLayout::viewForNode(const QString& nodeId) const
 {
     DefaultDocumentLayout* me = self();

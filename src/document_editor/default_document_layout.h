@@ -123,6 +123,10 @@ public:
     std::optional<QRectF> componentRect(const QString& nodeId) const;
     // The node's slot (the view's wrapper: 38-px margin, 6-px border), layout coordinates.
     std::optional<QRectF> slotRect(const QString& nodeId) const;
+    // The node's index in the document (-1 for an unknown id), without a search.
+    int nodeIndex(const QString& nodeId) const;
+    // The index of the node whose slot holds the point (layout coordinates), or -1.
+    int slotIndexAt(const QPointF& point) const;
     // The node's view (built on demand), or nullptr for an unknown id.
     BlockView* viewForNode(const QString& nodeId) const;
     // Views currently in the scene.

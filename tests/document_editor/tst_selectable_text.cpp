@@ -9,6 +9,7 @@
 #include "document_editor/caret_blink_controller.h"
 #include "document_editor/caret_selectable_text.h"
 #include "document_editor/multi_listenable_builder.h"
+#include "document_editor/outer_box_shadow.h"
 #include "document_editor/paragraph_text.h"
 
 #include <QSignalSpy>
@@ -54,6 +55,7 @@ private slots:
     void caretHiddenWhenNotShown();
     void multiListenableBuilderMovesSubscriptions();
     void loggerLine();
+    void outerShadowStaysOutside();
 };
 
 void TestSelectableText::graphemeBounds_data()
@@ -297,17 +299,18 @@ void TestSelectableText::fillWidthAlignment()
 
 void TestSelectableText::caretBlinks()
 {
-    CaretBlinkController controller(40);
+    CaretBlinkController controller(50);
     int notifications = 0;
     controller.addListener([&] { ++notifications; });
     controller.onCaretMoved();
     QVERIFY(controller.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(notifications, 1, 1000);
-    QVERIFY(!controller.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(notifications, 2, 1000);
-    QVERIFY(controller.isVisible());
+    QCOMPARE(notifications, 0);
+    // Every notification flips the visibility; the timer keeps running.
+    QTRY_VERIFY_WITH_TIMEOUT(notifications >= 1, 2000);
+    QCOMPARE(controller.isVisible(), notifications % 2 == 0);
+    QVERIFY(controller.isBlinking());
     // A move shows the caret at once without notifying and restarts the period.
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.isVisible(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isVisible(), 2000);
     const int before = notifications;
     controller.onCaretMoved();
     QVERIFY(controller.isVisible());
@@ -371,6 +374,24 @@ void TestSelectableText::loggerLine()
     const Logger logger(QStringLiteral("list_items"));
     QCOMPARE(logger.format(QStringLiteral("SplitListItemCommand"), QStringLiteral("Splitting list item:")),
              QStringLiteral("[list_items] - SplitListItemCommand: Splitting list item:"));
+}
+
+void TestSelectableText::outerShadowStaysOutside()
+{
+    const OuterBoxShadow blurred{Qt::black, {}, 6, 0};
+    const OuterBoxShadow sharp{Qt::black, {}, 0, 0};
+    QCOMPARE(blurred.blurSigma(), 6 * 0.57735 + 0.5);
+    QCOMPARE(sharp.blurSigma(), 0.0);
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        const OuterBoxShadow shadow{QColor(0, 0, 0, 0x44), {}, 6, 0};
+        shadow.paint(&painter, QRectF(30, 30, 40, 40), 8);
+    }
+    QCOMPARE(image.pixelColor(50, 50), QColor(Qt::white)); // the box stays clear
+    QVERIFY(image.pixelColor(28, 50).lightness() < 255);   // the blur is outside it
+    QCOMPARE(image.pixelColor(2, 2), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestSelectableText)

@@ -7,7 +7,10 @@
 #include "viewer_style.h"
 
 #include "document/markdown/markdown_reader.h"
+#include "document_editor/block_editor.h"
 #include "document_editor/default_document_layout.h"
+#include "document_editor/graphics_view_scroll_controller.h"
+#include "viewer_key_handler.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,14 +23,14 @@ namespace {
 
 class PageView : public QGraphicsView {
 public:
-    PageView(QGraphicsScene* scene, DefaultDocumentLayout* layout, double zoom)
-        : QGraphicsView(scene), m_layout(layout), m_zoom(zoom)
+    PageView(QGraphicsScene* scene, BlockEditor* editor, double zoom)
+        : QGraphicsView(scene), m_editor(editor), m_zoom(zoom)
     {
         setTransform(QTransform::fromScale(zoom, zoom));
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
-        QObject::connect(layout, &DefaultDocumentLayout::sizeChanged, [this] { updateSceneRect(); });
+        QObject::connect(editor->layout(), &DefaultDocumentLayout::sizeChanged, [this] { updateSceneRect(); });
         QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, [this] { updateViewport(); });
     }
 
@@ -35,21 +38,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QGraphicsView::resizeEvent(event);
-        m_layout->setWidth(viewport()->width() / m_zoom);
-        m_layout->flush();
+        m_editor->setWidth(viewport()->width() / m_zoom);
+        m_editor->layout()->flush();
         updateSceneRect();
         updateViewport();
     }
 
 private:
-    void updateSceneRect() { scene()->setSceneRect(QRectF(QPointF(), m_layout->size())); }
+    void updateSceneRect() { scene()->setSceneRect(QRectF(QPointF(), m_editor->layout()->size())); }
     void updateViewport()
     {
         const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
-        m_layout->setViewportRect(m_layout->mapFromScene(shown).boundingRect());
+        m_editor->setViewportRect(m_editor->mapRectFromScene(shown));
     }
 
-    DefaultDocumentLayout* m_layout;
+    BlockEditor* m_editor;
     double m_zoom;
 };
 
@@ -105,19 +108,22 @@ int main(int argc, char** argv)
 
     const AppTheme theme = viewerTheme(dark);
     QGraphicsScene scene;
-    auto* layout = new DefaultDocumentLayout(document);
-    ComponentExtensions extensions;
-    extensions.set<TextStyleBuilder>(ComponentExtensions::textStylesKey, viewerStyleBuilder(theme));
-    extensions.set<SelectionStyle>(ComponentExtensions::selectionStylesKey, viewerSelectionStyle(theme));
-    layout->setExtensions(extensions);
-    layout->setPalette(viewerPalette(theme));
-    layout->setPadding(QMarginsF(16, 16, 24, 16));
-    scene.addItem(layout);
+    auto editor = std::make_shared<DocumentEditor>(document);
+    auto composer = std::make_shared<DocumentComposer>();
+    auto* blockEditor = new BlockEditor(editor, composer);
+    blockEditor->setTextStyleBuilder(viewerStyleBuilder(theme));
+    blockEditor->setSelectionStyle(viewerSelectionStyle(theme));
+    blockEditor->setPalette(viewerPalette(theme));
+    blockEditor->setPadding(QMarginsF(16, 16, 24, 16));
+    auto undo = std::make_shared<ViewerUndo>(document);
+    blockEditor->setKeyboardActions({viewerKeyHandler(undo)});
+    scene.addItem(blockEditor);
+    DefaultDocumentLayout* layout = blockEditor->layout();
 
     if (!caret.isEmpty()) {
         if (const auto position = parsePosition(*document, caret))
-            layout->setSelection(DocumentSelection::collapsed(*position));
-        layout->setShowCaret(true);
+            composer->setSelection(DocumentSelection::collapsed(*position));
+        blockEditor->setFocus();
     }
     if (!select.isEmpty()) {
         const QStringList ends = select.split(QLatin1Char('-'));
@@ -125,17 +131,23 @@ int main(int argc, char** argv)
             const auto base = parsePosition(*document, ends[0]);
             const auto extent = parsePosition(*document, ends[1]);
             if (base && extent)
-                layout->setSelection(DocumentSelection(*base, *extent));
+                composer->setSelection(DocumentSelection(*base, *extent));
         }
-        layout->setShowCaret(true);
+        blockEditor->setFocus();
     }
 
-    PageView view(&scene, layout, zoom);
+    // Focus the page's text layer directly: a focus handed over by the scene (tab order) would
+    // also scroll the item into view.
+    blockEditor->setFocus();
+    PageView view(&scene, blockEditor, zoom);
+    GraphicsViewScrollController scroller(&view);
+    blockEditor->setScrollController(&scroller);
+    (void)layout;
     view.setBackgroundBrush(theme.palette.pageBackground);
     view.setWindowTitle(QStringLiteral("Kavenda note viewer"));
     view.resize(960, 900);
     view.show();
-    if (scroll > 0)
-        QTimer::singleShot(200, &view, [&view, scroll] { view.verticalScrollBar()->setValue(scroll); });
+    // The view keeps its centre while the scene grows: start at the requested offset (the top).
+    QTimer::singleShot(200, &view, [&view, scroll] { view.verticalScrollBar()->setValue(scroll); });
     return app.exec();
 }

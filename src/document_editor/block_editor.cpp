@@ -1,0 +1,335 @@
+#include "document_editor/block_editor.h"
+
+#include "document/document_exception.h"
+#include "document_editor/block_tools.h"
+#include "document_editor/default_document_layout.h"
+#include "document_editor/document_editor_log.h"
+#include "document_editor/document_mouse_interactor.h"
+#include "document_editor/ime_widget.h"
+#include "document_editor/scroll_controller.h"
+#include "document_editor/text_component.h"
+
+#include <QCursor>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QHash>
+
+namespace {
+
+QHash<int, BlockEditor::GestureSystemFactory>& gestureFactories()
+{
+    static QHash<int, BlockEditor::GestureSystemFactory> factories;
+    return factories;
+}
+
+} // namespace
+
+BlockEditor::BlockEditor(std::shared_ptr<DocumentEditor> editor, std::shared_ptr<DocumentComposer> composer,
+                         QGraphicsItem* parent)
+    : QGraphicsObject(parent), m_editor(std::move(editor)), m_composer(std::move(composer)),
+      m_layout(new DefaultDocumentLayout(m_editor->documentPtr(), this)),
+      m_tools(new BlockTools(m_layout, m_composer.get(), this))
+{
+    setFlag(ItemIsFocusable);
+    setFlag(ItemAcceptsInputMethod);
+    setFlag(ItemHasNoContents);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setCursor(Qt::IBeamCursor);
+    makeEditContext();
+    connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, [this] { prepareGeometryChange(); });
+    m_layoutBuilder = std::make_unique<MultiListenableBuilder>(
+        QList<ChangeNotifier*>{m_composer.get(), &m_focusNotifier}, [this] { rebuildLayoutState(); });
+    m_composer->addListener(m_typingKey, [this] { typingStylesFollowCaret(); });
+    m_ime = std::make_unique<IMEWidget>([this]() -> EditContext& { return *m_editContext; }, m_panNotifier,
+                                        [this](QKeyEvent& event) { return handleKey(event); });
+    m_ime->setCursorRectangleProvider([this] {
+        const std::optional<DocumentSelection> selection = m_composer->selection();
+        if (!selection)
+            return QRectF();
+        try {
+            if (const auto rect = m_layout->getRectForPosition(selection->extent))
+                return m_layout->mapRectToItem(this, *rect);
+        } catch (const DocumentException&) {
+        }
+        return QRectF();
+    });
+    connect(m_ime.get(), &IMEWidget::composingRangeChanged, this, [this] { updateComposingUnderline(); });
+    buildGestureSystem();
+    applyExtensions();
+    rebuildLayoutState();
+}
+
+BlockEditor::~BlockEditor()
+{
+    m_composer->removeListener(m_typingKey);
+    if (m_scroll)
+        m_scroll->disposeNotifier().removeListener(m_typingKey);
+    m_gestures.reset();
+    m_ime.reset();
+    m_layoutBuilder.reset();
+}
+
+void BlockEditor::makeEditContext()
+{
+    DefaultDocumentLayout* layout = m_layout;
+    LayoutResolver resolver = [layout]() -> DocumentLayout* { return layout; };
+    auto operations = std::make_shared<CommonEditorOperations>(m_editor, m_composer, resolver);
+    m_editContext = std::make_unique<EditContext>(m_editor, resolver, m_composer, operations);
+}
+
+void BlockEditor::setEditor(std::shared_ptr<DocumentEditor> editor)
+{
+    if (!editor || editor == m_editor)
+        return;
+    const bool newDocument = editor->documentPtr() != m_editor->documentPtr();
+    m_editor = std::move(editor);
+    m_composer->clearSelection();
+    if (newDocument) {
+        // A layout shows one document: build the page anew, with the same configuration.
+        DefaultDocumentLayout* old = m_layout;
+        m_layout = new DefaultDocumentLayout(m_editor->documentPtr(), this);
+        m_layout->setPadding(old->padding());
+        m_layout->setWidth(old->width());
+        m_layout->setPalette(old->palette());
+        m_layout->setExtensions(old->extensions());
+        m_layout->setAddCallback(old->addCallback());
+        m_layout->setViewportRect(old->viewportRect());
+        connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, [this] { prepareGeometryChange(); });
+        delete m_tools;
+        m_tools = new BlockTools(m_layout, m_composer.get(), this);
+        prepareGeometryChange();
+        delete old;
+    }
+    makeEditContext();
+    rebuildLayoutState();
+}
+
+void BlockEditor::setGestureSystemFactory(DocumentGestureMode mode, GestureSystemFactory factory)
+{
+    gestureFactories().insert(int(mode), std::move(factory));
+}
+
+void BlockEditor::buildGestureSystem()
+{
+    m_gestures.reset();
+    const GestureSystemFactory factory = gestureFactories().value(int(m_gestureMode));
+    if (m_gestureMode != DocumentGestureMode::mouse && factory) {
+        m_gestures = factory(*this);
+        return;
+    }
+    auto mouse = std::make_unique<DocumentMouseInteractor>(
+        this, [this]() -> EditContext& { return *m_editContext; }, [this] { return m_layout; }, m_panNotifier);
+    mouse->setScrollController(m_scroll);
+    mouse->setTapCallback(m_tapCallback);
+    mouse->setFocusFunctions([this] { return m_focused; }, [this] { setFocus(Qt::MouseFocusReason); });
+    m_gestures = std::move(mouse);
+}
+
+void BlockEditor::setGestureMode(DocumentGestureMode mode)
+{
+    if (mode == m_gestureMode)
+        return;
+    m_gestureMode = mode;
+    buildGestureSystem();
+    rebuildLayoutState();
+}
+
+void BlockEditor::setScrollController(ScrollController* controller)
+{
+    if (m_scroll)
+        m_scroll->disposeNotifier().removeListener(m_typingKey);
+    m_scroll = controller;
+    if (m_scroll)
+        m_scroll->disposeNotifier().addListener(m_typingKey, [this] { m_scroll = nullptr; });
+    if (auto* mouse = dynamic_cast<DocumentMouseInteractor*>(m_gestures.get()))
+        mouse->setScrollController(controller);
+}
+
+void BlockEditor::setTapCallback(TapCallback callback)
+{
+    m_tapCallback = std::move(callback);
+    if (auto* mouse = dynamic_cast<DocumentMouseInteractor*>(m_gestures.get()))
+        mouse->setTapCallback(m_tapCallback);
+}
+
+void BlockEditor::setAddCallback(std::function<void()> callback) { m_layout->setAddCallback(std::move(callback)); }
+
+void BlockEditor::setComponentBuilders(QList<ComponentBuilder> builders)
+{
+    m_layout->setComponentBuilders(std::move(builders));
+}
+
+void BlockEditor::setTextStyleBuilder(TextStyleBuilder builder)
+{
+    m_textStyleBuilder = std::move(builder);
+    applyExtensions();
+}
+
+void BlockEditor::setSelectionStyle(const SelectionStyle& style)
+{
+    m_selectionStyle = style;
+    applyExtensions();
+}
+
+void BlockEditor::applyExtensions()
+{
+    ComponentExtensions extensions;
+    if (m_textStyleBuilder)
+        extensions.set<TextStyleBuilder>(ComponentExtensions::textStylesKey, m_textStyleBuilder);
+    extensions.set<SelectionStyle>(ComponentExtensions::selectionStylesKey, m_selectionStyle);
+    m_layout->setExtensions(extensions);
+}
+
+void BlockEditor::setPalette(const EditorPalette& palette) { m_layout->setPalette(palette); }
+
+void BlockEditor::setPadding(const QMarginsF& padding) { m_layout->setPadding(padding); }
+
+void BlockEditor::setWidth(double width)
+{
+    m_width = width;
+    prepareGeometryChange();
+    m_layout->setWidth(qBound(minimumWidth, width, qMax(minimumWidth, m_maximumWidth)));
+}
+
+void BlockEditor::setMaximumWidth(double width)
+{
+    m_maximumWidth = width;
+    setWidth(m_width);
+}
+
+void BlockEditor::setViewportRect(const QRectF& rect) { m_layout->setViewportRect(mapRectToItem(m_layout, rect)); }
+
+void BlockEditor::rebuildLayoutState()
+{
+    m_layout->setSelection(m_composer->selection());
+    m_tools->refresh();
+    m_layout->setShowCaret(m_focused && m_gestureMode == DocumentGestureMode::mouse);
+}
+
+void BlockEditor::typingStylesFollowCaret()
+{
+    const std::optional<DocumentSelection>& selection = m_composer->selection();
+    const std::optional<DocumentPosition> extent =
+        selection ? std::optional<DocumentPosition>(selection->extent) : std::nullopt;
+    if (extent == m_lastCaret)
+        return;
+    m_lastCaret = extent;
+    ComposerPreferences& preferences = m_composer->typingPreferences();
+    preferences.clearStyles();
+    if (!selection || !selection->isCollapsed())
+        return;
+    const auto node = nodeAs<TextNode>(m_editor->document().getNode(selection->extent));
+    const TextNodePosition* position = selection->extent.nodePosition.asText();
+    if (!node || !position)
+        return;
+    const AttributedText& text = *node->text();
+    int offset = position->offset;
+    if (offset == 0) {
+        if (text.length() == 0)
+            return;
+        offset = 1;
+    } else {
+        offset -= 1;
+    }
+    if (offset < 0 || offset >= text.length())
+        return;
+    preferences.addStyles(text.getAllAttributionsAt(offset));
+}
+
+void BlockEditor::updateComposingUnderline()
+{
+    auto textOf = [this](const std::optional<DocumentSelection>& range) -> TextComponent* {
+        return range ? dynamic_cast<TextComponent*>(m_layout->getComponentByNodeId(range->base.nodeId)) : nullptr;
+    };
+    if (TextComponent* old = textOf(m_underlined))
+        old->selectableText().setComposingRange(-1, -1);
+    m_underlined = m_ime->composingRange();
+    if (TextComponent* current = textOf(m_underlined)) {
+        const TextNodePosition* start = m_underlined->base.nodePosition.asText();
+        const TextNodePosition* end = m_underlined->extent.nodePosition.asText();
+        if (start && end)
+            current->selectableText().setComposingRange(start->offset, end->offset);
+    }
+}
+
+bool BlockEditor::handleKey(QKeyEvent& event) { return runKeyboardActions(m_keyboardActions, *m_editContext, event); }
+
+QRectF BlockEditor::boundingRect() const { return QRectF(QPointF(), m_layout->size()); }
+
+void BlockEditor::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}
+
+QVariant BlockEditor::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (m_inputSource == DocumentInputSource::keyboard)
+        return query == Qt::ImEnabled ? QVariant(false) : QVariant();
+    return m_ime->inputMethodQuery(query);
+}
+
+void BlockEditor::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    if (m_inputSource == DocumentInputSource::keyboard) {
+        handled = !event->isAutoRepeat() && handleKey(*event);
+    } else {
+        handled = m_ime->handleKeyWrapper(*event);
+        if (!handled)
+            handled = m_ime->applyUnconsumedKey(*event);
+    }
+    event->setAccepted(handled);
+}
+
+void BlockEditor::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
+
+void BlockEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (m_inputSource == DocumentInputSource::platform)
+        m_ime->inputMethodEvent(*event);
+}
+
+void BlockEditor::focusInEvent(QFocusEvent* event)
+{
+    QGraphicsObject::focusInEvent(event);
+    m_focused = true;
+    m_ime->setFocused(true);
+    m_focusNotifier.notifyListeners();
+}
+
+void BlockEditor::focusOutEvent(QFocusEvent* event)
+{
+    QGraphicsObject::focusOutEvent(event);
+    m_focused = false;
+    m_ime->setFocused(false);
+    m_focusNotifier.notifyListeners();
+}
+
+void BlockEditor::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_gestures)
+        m_gestures->mousePressEvent(event);
+    event->accept();
+}
+
+void BlockEditor::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    // The tap-sequence recognizer counts clicks itself: a double click is another press.
+    mousePressEvent(event);
+}
+
+void BlockEditor::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_gestures)
+        m_gestures->mouseMoveEvent(event);
+}
+
+void BlockEditor::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_gestures)
+        m_gestures->mouseReleaseEvent(event);
+}
+
+void BlockEditor::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    if (m_gestures)
+        m_gestures->hoverMoveEvent(event);
+}

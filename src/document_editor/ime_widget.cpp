@@ -1,0 +1,310 @@
+#include "document_editor/ime_widget.h"
+
+#include "document/commands/character_bounds.h"
+#include "document/common_editor_operations.h"
+#include "document/document_exception.h"
+#include "document_editor/document_editor_log.h"
+#include "document_editor/document_ime_serializer.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+
+IMEWidget::IMEWidget(EditContextGetter editContext, OnPanUpdateNoti& panNotifier, KeyHandler handleKey,
+                     QObject* parent)
+    : QObject(parent), m_editContext(std::move(editContext)), m_panNotifier(panNotifier),
+      m_handleKey(std::move(handleKey)), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    m_panNotifier.addListener(m_panKey, [this] {
+        if (!m_attached)
+            return;
+        QTimer::singleShot(pointerResyncDelayMs, this, [this] {
+            if (m_attached && !m_value.hasComposing())
+                syncWithDocument();
+        });
+    });
+    m_composerNotifier = &m_editContext().composer().selectionNotifier();
+    m_composerNotifier->addListener(m_composerKey, [this] {
+        QTimer::singleShot(attachDelayMs, this, [this] { attach(); });
+    });
+}
+
+IMEWidget::~IMEWidget()
+{
+    m_panNotifier.removeListener(m_panKey);
+    if (m_composerNotifier)
+        m_composerNotifier->removeListener(m_composerKey);
+}
+
+void IMEWidget::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    if (focused)
+        attach();
+    else
+        detach();
+}
+
+void IMEWidget::attach()
+{
+    if (!m_focused || m_attached)
+        return;
+    m_attached = true;
+    syncWithDocument();
+}
+
+void IMEWidget::detach()
+{
+    if (!m_attached)
+        return;
+    qCInfo(lcEditorIme) << "Detaching TextInputClient from TextInput.";
+    m_attached = false;
+    setComposing(std::nullopt);
+    m_editContext().composer().clearSelection();
+    m_value = TextEditingValue::empty();
+    if (QInputMethod* method = QGuiApplication::inputMethod())
+        method->reset();
+}
+
+void IMEWidget::send()
+{
+    if (!m_attached)
+        return;
+    if (QInputMethod* method = QGuiApplication::inputMethod())
+        method->update(Qt::ImQueryInput | Qt::ImCursorRectangle);
+}
+
+TextEditingValue IMEWidget::documentValue() const
+{
+    EditContext& context = m_editContext();
+    const std::optional<DocumentSelection> selection = context.composer().selection();
+    if (!selection)
+        return TextEditingValue::empty();
+    return DocumentImeSerializer(context.editor().document(), *selection).toTextEditingValue();
+}
+
+bool IMEWidget::inSyncWithDocument() const
+{
+    const TextEditingValue current = documentValue();
+    return current.text == m_value.text && current.selectionBase == m_value.selectionBase
+        && current.selectionExtent == m_value.selectionExtent;
+}
+
+void IMEWidget::syncWithDocument()
+{
+    m_value = documentValue();
+    setComposing(std::nullopt);
+    send();
+}
+
+void IMEWidget::setComposing(std::optional<DocumentSelection> range)
+{
+    if (range == m_composing)
+        return;
+    m_composing = std::move(range);
+    emit composingRangeChanged();
+}
+
+bool IMEWidget::handleKeyWrapper(QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    if (event.isAutoRepeat()) {
+        const qint64 now = m_clock();
+        if (event.key() != m_lastRepeatKey) {
+            m_lastRepeatKey = event.key();
+            m_lastRepeatTime = now;
+            return false;
+        }
+        if (now - m_lastRepeatTime < minRepeatIntervalMs)
+            return false;
+        m_lastRepeatTime = now;
+    }
+    const bool handled = m_handleKey ? m_handleKey(event) : false;
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() == Qt::Key_V) {
+        QTimer::singleShot(pasteResyncDelayMs, this, [this] {
+            if (m_attached)
+                syncWithDocument();
+        });
+        return handled;
+    }
+    if (handled && m_attached)
+        syncWithDocument();
+    return handled;
+}
+
+bool IMEWidget::applyUnconsumedKey(QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const int key = event.key();
+    const QString typed = event.text();
+    const bool control = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint() && !control;
+    if (key != Qt::Key_Backspace && key != Qt::Key_Delete && key != Qt::Key_Return && key != Qt::Key_Enter
+        && !printable)
+        return false;
+    if (!m_attached)
+        attach();
+    if (!m_attached)
+        return false;
+    if (!m_value.hasComposing() && !inSyncWithDocument())
+        syncWithDocument();
+    TextEditingValue next = m_value;
+    const int length = int(m_value.text.size());
+    int start = qBound(0, m_value.selectionStart(), length);
+    int end = qBound(start, m_value.selectionEnd(), length);
+    QString insert;
+    if (key == Qt::Key_Backspace) {
+        if (start == end)
+            start = getCharacterStartBounds(m_value.text, start);
+    } else if (key == Qt::Key_Delete) {
+        if (start == end)
+            end = getCharacterEndBounds(m_value.text, end);
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        insert = QStringLiteral("\n");
+    } else {
+        insert = typed;
+    }
+    if (start == end && insert.isEmpty())
+        return false;
+    next.text = m_value.text.left(start) + insert + m_value.text.mid(end);
+    next.selectionBase = next.selectionExtent = start + int(insert.size());
+    next.composingStart = next.composingEnd = -1;
+    updateEditingValue(next);
+    return true;
+}
+
+void IMEWidget::inputMethodEvent(QInputMethodEvent& event)
+{
+    if (!m_attached)
+        attach();
+    if (!m_attached)
+        return;
+    if (!m_value.hasComposing() && !inSyncWithDocument())
+        syncWithDocument();
+    TextEditingValue next = m_value;
+    // What the input method replaces: the composing text, else the selection.
+    int start = m_value.hasComposing() ? m_value.composingStart : qMax(0, m_value.selectionStart());
+    int end = m_value.hasComposing() ? m_value.composingEnd : qMax(0, m_value.selectionEnd());
+    if (event.replacementLength() > 0 || event.replacementStart() != 0) {
+        start = qBound(0, start + event.replacementStart(), int(m_value.text.size()));
+        end = qBound(start, start + event.replacementLength(), int(m_value.text.size()));
+    }
+    start = qMin(start, int(m_value.text.size()));
+    end = qBound(start, end, int(m_value.text.size()));
+    const QString commit = event.commitString();
+    const QString preedit = event.preeditString();
+    next.text = m_value.text.left(start) + commit + preedit + m_value.text.mid(end);
+    const int caret = start + int(commit.size() + preedit.size());
+    next.selectionBase = next.selectionExtent = caret;
+    if (preedit.isEmpty()) {
+        next.composingStart = next.composingEnd = -1;
+    } else {
+        next.composingStart = start + int(commit.size());
+        next.composingEnd = caret;
+    }
+    updateEditingValue(next);
+    event.accept();
+}
+
+void IMEWidget::updateEditingValue(const TextEditingValue& value)
+{
+    const bool hasSelection = [&] {
+        const std::optional<DocumentSelection> selection = m_editContext().composer().selection();
+        return selection && !selection->isCollapsed();
+    }();
+    const TextEditingValue previous = m_value;
+    const ImeEditDescription description = diffEditingValues(previous, value, hasSelection);
+    m_value = value;
+    qCDebug(lcEditorIme) << "edit:" << toString(description.type) << description.start << description.end;
+    try {
+        applyDescription(description, previous, value);
+    } catch (const DocumentException& e) {
+        qCWarning(lcEditorIme) << "input method edit failed:" << e.message();
+        syncWithDocument();
+    }
+}
+
+void IMEWidget::applyDescription(const ImeEditDescription& description, const TextEditingValue& previous,
+                                 const TextEditingValue& incoming)
+{
+    using Type = ImeEditDescription::Type;
+    EditContext& context = m_editContext();
+    CommonEditorOperations& operations = context.operations();
+    if (description.type == Type::Null) {
+        if (!incoming.hasComposing())
+            setComposing(std::nullopt);
+        return;
+    }
+    const std::optional<DocumentSelection> selection = context.composer().selection();
+    if (!selection) {
+        syncWithDocument();
+        return;
+    }
+    const DocumentImeSerializer serializer(context.editor().document(), *selection);
+    if (serializer.toTextEditingValue().text != previous.text) {
+        // The value no longer describes the document: start again from the document.
+        qCInfo(lcEditorIme) << "editing value out of step with the document; re-synchronising";
+        syncWithDocument();
+        return;
+    }
+    if (serializer.textNodes().isEmpty()) {
+        // A block without text is selected ("*"): typing inserts nothing, deleting removes the block.
+        if (description.type == Type::Delete)
+            operations.deleteUpstream();
+        syncWithDocument();
+        return;
+    }
+    const std::optional<DocumentPosition> start = serializer.imeToDocumentPosition(description.start);
+    const std::optional<DocumentPosition> end = serializer.imeToDocumentPosition(description.end);
+    if (!start || !end) {
+        syncWithDocument();
+        return;
+    }
+    if (description.end > description.start) {
+        operations.selectRegion(*start, *end);
+        operations.deleteSelection();
+    } else {
+        context.composer().setSelection(DocumentSelection::collapsed(*start));
+    }
+    if (!description.text.isEmpty())
+        operations.insertCharacter(description.text);
+
+    // The composing text ends at the caret after the edit.
+    const std::optional<DocumentSelection> after = context.composer().selection();
+    if (incoming.hasComposing() && after && after->extent.nodePosition.asText()) {
+        const int caret = after->extent.nodePosition.asText()->offset;
+        const int length = incoming.composingEnd - incoming.composingStart;
+        setComposing(DocumentSelection({after->extent.nodeId, TextNodePosition(qMax(0, caret - length))},
+                                       after->extent));
+    } else {
+        setComposing(std::nullopt);
+    }
+}
+
+QVariant IMEWidget::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return m_cursorRect ? m_cursorRect() : QRectF();
+    case Qt::ImSurroundingText:
+        return m_value.text;
+    case Qt::ImCursorPosition:
+        return qMax(0, m_value.selectionExtent);
+    case Qt::ImAnchorPosition:
+        return qMax(0, m_value.selectionBase);
+    case Qt::ImCurrentSelection:
+        return m_value.text.mid(qMax(0, m_value.selectionStart()),
+                                qMax(0, m_value.selectionEnd() - m_value.selectionStart()));
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    default:
+        return QVariant();
+    }
+}

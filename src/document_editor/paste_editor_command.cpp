@@ -1,0 +1,67 @@
+#include "document_editor/paste_editor_command.h"
+
+#include "document/code_node.h"
+#include "document/commands/insert_text_command.h"
+#include "document/commands/split_paragraph_command.h"
+#include "document/document_editor.h"
+#include "document/document_editor_transaction.h"
+#include "document/document_exception.h"
+#include "document/list_item_node.h"
+#include "document/logger.h"
+#include "document/mutable_document.h"
+#include "document/paragraph_node.h"
+
+PasteEditorCommand::PasteEditorCommand(QString content, DocumentPosition pastePosition,
+                                       std::shared_ptr<DocumentComposer> composer)
+    : m_content(std::move(content)), m_pastePosition(std::move(pastePosition)), m_composer(std::move(composer))
+{
+}
+
+void PasteEditorCommand::execute(MutableDocument& document, DocumentEditorTransaction& transaction)
+{
+    const Logger log(QStringLiteral("document_keyboard_actions"));
+    QStringList parts = m_content.split(QStringLiteral("\n\n"));
+    // The pasted text itself is never logged: it may be anything the user copied.
+    log.log(QStringLiteral("_PasteEditorCommand"), QStringLiteral("Split content: %1 parts").arg(parts.size()));
+
+    DocumentNodePtr node = document.getNode(m_pastePosition);
+    std::optional<DocumentPosition> caret;
+    const auto textNode = nodeAs<TextNode>(node);
+    const TextNodePosition* textPosition = m_pastePosition.nodePosition.asText();
+    if (textNode && textPosition
+        && (nodeAs<ParagraphNode>(node) || nodeAs<ListItemNode>(node) || nodeAs<CodeNode>(node))) {
+        const int offset = qBound(0, textPosition->offset, textNode->text()->length());
+        const AttributionSet attributions = textNode->text()->getAllAttributionsAt(offset);
+        if (parts.size() > 1 && offset < textNode->text()->length()) {
+            if (!nodeAs<ParagraphNode>(node))
+                throw DocumentException(QStringLiteral("Can't handle pasting text within node of type: ")
+                                        + node->toString());
+            SplitParagraphCommand(node->id(), TextNodePosition(offset), DocumentEditor::createNodeId(), false)
+                .execute(document, transaction);
+        }
+        InsertTextCommand(DocumentPosition(node->id(), TextNodePosition(offset)), parts.first(), attributions)
+            .execute(document, transaction);
+        caret = DocumentPosition(node->id(), TextNodePosition(offset + int(parts.first().size())));
+        parts.removeFirst();
+    }
+
+    NodeList newNodes;
+    for (const QString& part : std::as_const(parts))
+        newNodes.append(std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText(part)));
+    log.log(QStringLiteral("_PasteEditorCommand"), QStringLiteral(" - new nodes: %1").arg(newNodes.size()));
+
+    node = document.getNodeById(m_pastePosition.nodeId);
+    if (!node)
+        throw DocumentException(QStringLiteral(
+            "Failed to complete paste process because the node being pasted into disappeared from the document "
+            "unexpectedly."));
+    DocumentNodePtr previous = node;
+    for (const DocumentNodePtr& newNode : std::as_const(newNodes)) {
+        transaction.insertNodeAfter(newNode, previous);
+        previous = newNode;
+        caret = DocumentPosition(newNode->id(), newNode->endPosition());
+    }
+    if (caret)
+        m_composer->setSelection(DocumentSelection::collapsed(*caret));
+    log.log(QStringLiteral("_PasteEditorCommand"), QStringLiteral("Done with paste command."));
+}
