@@ -3,7 +3,10 @@
 
 #include "media_page.h"
 
+#include "document/file_node.h"
 #include "document/image_node.h"
+#include "document/markdown/markdown_reader.h"
+#include "document/markdown/markdown_writer.h"
 #include "editor/components/block_button.h"
 #include "editor/components/block_caret_edge.h"
 #include "editor/components/empty_image_component.h"
@@ -11,6 +14,7 @@
 #include "editor/components/image_component.h"
 #include "editor/components/mk_resize_image.h"
 #include "editor/components/mpv_player.h"
+#include "editor/components/new_file_component.h"
 #include "editor/components/picture_source.h"
 #include "editor/components/progress_strip.h"
 #include "editor/components/video_surface_item.h"
@@ -461,6 +465,48 @@ private slots:
         QVERIFY(!view->caret()->isBlinking());
         QVERIFY(view->caret()->edgeRect().isEmpty());
         QVERIFY(page.view<EmptyImageComponent>("b")->caret()->isBlinking());
+    }
+
+    // What the blocks changed is in the note text, and a note read back shows the same blocks:
+    // the resized picture (painted at its new size), the video and the file.
+    void blocksSurviveAReload()
+    {
+        MediaPage page;
+        QVERIFY(writeTestPicture(page.filePath("p.png"), 1200, 900));
+        QVERIFY(writeTestVideo(page.filePath("v.mp4"), 32, 24, 2));
+        page.open({imageNode("a", "{FILE}/p.png", "pic::400x400::"), imageNode("v", "{FILE}/v.mp4", "clip::400x400::l"),
+                   std::make_shared<FileNode>(QStringLiteral("notes.pdf"), QStringLiteral("f"),
+                                              QStringLiteral("{FILE}/notes.pdf||1024"))});
+        auto* view = page.view<ImageComponent>("a");
+        waitForPicture(view);
+        view->resizeView()->onPanStart(0);
+        view->resizeView()->onPanUpdate(100);
+        view->resizeView()->onPanEnd();
+        const QString markdown = serializeDocumentToMarkdown(page.document->nodes());
+        QVERIFY2(markdown.contains(QLatin1String("![pic::500x375::]({FILE}/p.png)")), qPrintable(markdown));
+
+        MediaPage again;
+        again.host->directory = page.host->directory;
+        again.open(deserializeMarkdownToDocument(markdown, false));
+        const NodeList& nodes = again.document->nodes();
+        QCOMPARE(nodeAs<ImageNode>(nodes.at(0))->altText(), QStringLiteral("pic::500x375::"));
+        auto* picture = again.view<ImageComponent>(nodes.at(0)->id());
+        waitForPicture(picture);
+        QCOMPARE(picture->size().height(), 375.0);
+        QVERIFY(again.view<ImageComponent>(nodes.at(1)->id())->isVideo());
+        auto* file = again.view<NewFileComponent>(nodes.at(2)->id());
+        QVERIFY(file);
+        QCOMPARE(file->inputs().src, QStringLiteral("{FILE}/notes.pdf||1024"));
+        QCOMPARE(file->title(), QStringLiteral("notes.pdf"));
+        // The picture is painted into its box, at the block's scale.
+        QImage shot(800, 375, QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        picture->resizeView()->paint(&painter, nullptr, nullptr);
+        painter.end();
+        const QRectF box = picture->resizeView()->mediaRect();
+        QVERIFY(shot.pixelColor(box.center().toPoint()) != QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(int(box.left()) - 5, 10), QColor(Qt::white));
     }
 
     // A node change and a selection change in the same turn: the block still learns it is

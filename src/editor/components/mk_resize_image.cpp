@@ -384,8 +384,20 @@ void MKResizeImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (m_video)
         return;
     if (m_picture && m_picture->state() == PictureSource::State::Ready) {
+        // Scaling a large picture on every repaint is slow: keep it scaled to the size it is shown
+        // at (page zoom and device pixels included) until that changes.
+        const QImage& source = m_picture->image();
+        const double scale = painter->worldTransform().m11() * painter->device()->devicePixelRatioF();
+        const QSize target = (media.size() * scale).toSize().boundedTo(source.size());
+        if (target.isEmpty())
+            return;
+        if (m_scaled.size() != target || m_scaledFrom != source.cacheKey()) {
+            m_scaled = source.size() == target ? source
+                                               : source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_scaledFrom = source.cacheKey();
+        }
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(media, m_picture->image());
+        painter->drawImage(media, m_scaled);
     } else {
         painter->fillRect(media, m_inputs.outlineColor);
     }

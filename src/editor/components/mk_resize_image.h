@@ -130,6 +130,8 @@ private:
     VideoSurfaceItem* m_video;
     double m_width = 0;
     QSizeF m_reportedSize;
+    QImage m_scaled; // the picture at the size it was last painted at
+    qint64 m_scaledFrom = 0;
     QGraphicsItem* m_toolBar = nullptr;
     QList<BlockButton*> m_tools;
     QGraphicsTextItem* m_caption = nullptr;

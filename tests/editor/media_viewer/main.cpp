@@ -1,19 +1,24 @@
-// The media viewer: a note with picture, video, file, audio and recording blocks on the editor's
-// text layer, with the blocks' real views, for looking at them and driving them under Xvfb. Its
-// attachments are made in a temporary data folder at start. Not part of the application.
+// The media viewer: a note with picture, video, file, audio and recording blocks in the editor's
+// text layer (editable: click, type, arrows, Backspace, Delete), with the blocks' real views, for
+// looking at them and driving them under Xvfb. Its attachments are made in a temporary data folder
+// at start. Not part of the application.
 //
-//   media_viewer [--zoom Z] [--dark] [--select INDEX] [--fake-recorder] [--width W] [--height H]
+//   media_viewer [--zoom Z] [--dark] [--select INDEX] [--recording] [--fake-recorder]
+//                [--width W] [--height H]
 //
 // Toasts show at the bottom of the window and on stderr.
 
 #include "../media_fixture.h"
+#include "../../document_editor/note_viewer/viewer_key_handler.h"
 #include "../../document_editor/note_viewer/viewer_style.h"
 
 #include "document/file_node.h"
 #include "document/image_node.h"
 #include "document/markdown/markdown_reader.h"
+#include "document_editor/block_editor.h"
 #include "document_editor/default_component_builders.h"
 #include "document_editor/default_document_layout.h"
+#include "document_editor/graphics_view_scroll_controller.h"
 #include "editor/components/media_block_builders.h"
 #include "editor/components/media_library.h"
 #include "l10n/s.h"
@@ -33,13 +38,13 @@ namespace {
 class PageView : public QGraphicsView
 {
 public:
-    PageView(QGraphicsScene* scene, DefaultDocumentLayout* layout, double zoom)
-        : QGraphicsView(scene), m_layout(layout), m_zoom(zoom)
+    PageView(QGraphicsScene* scene, BlockEditor* editor, double zoom)
+        : QGraphicsView(scene), m_editor(editor), m_layout(editor->layout()), m_zoom(zoom)
     {
         setTransform(QTransform::fromScale(zoom, zoom));
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        QObject::connect(layout, &DefaultDocumentLayout::sizeChanged, [this] { updateSceneRect(); });
+        QObject::connect(m_layout, &DefaultDocumentLayout::sizeChanged, [this] { updateSceneRect(); });
         QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, [this] { updateViewport(); });
         m_toast = new QLabel(this);
         m_toast->setStyleSheet(QStringLiteral("QLabel { background: #323232; color: white; padding: 8px 14px;"
@@ -63,7 +68,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QGraphicsView::resizeEvent(event);
-        m_layout->setWidth(viewport()->width() / m_zoom);
+        m_editor->setWidth(viewport()->width() / m_zoom);
         m_layout->flush();
         updateSceneRect();
         updateViewport();
@@ -74,9 +79,10 @@ private:
     void updateViewport()
     {
         const QRectF shown = mapToScene(viewport()->rect()).boundingRect();
-        m_layout->setViewportRect(m_layout->mapFromScene(shown).boundingRect());
+        m_editor->setViewportRect(m_editor->mapRectFromScene(shown));
     }
 
+    BlockEditor* m_editor;
     DefaultDocumentLayout* m_layout;
     double m_zoom;
     QLabel* m_toast;
@@ -202,22 +208,24 @@ int main(int argc, char** argv)
 
     const AppTheme theme = viewerTheme(dark);
     QGraphicsScene scene;
-    auto* layout = new DefaultDocumentLayout(document);
-    ComponentExtensions extensions;
-    extensions.set<TextStyleBuilder>(ComponentExtensions::textStylesKey, viewerStyleBuilder(theme));
-    extensions.set<SelectionStyle>(ComponentExtensions::selectionStylesKey, viewerSelectionStyle(theme));
-    layout->setExtensions(extensions);
-    layout->setPalette(viewerPalette(theme));
-    layout->setPadding(QMarginsF(16, 16, 24, 16));
-    layout->setComponentBuilders(defaultComponentBuilders(mediaBlockBuilders(host)));
-    scene.addItem(layout);
+    auto composer = std::make_shared<DocumentComposer>();
+    auto* editor = new BlockEditor(std::make_shared<DocumentEditor>(document), composer);
+    editor->setTextStyleBuilder(viewerStyleBuilder(theme));
+    editor->setSelectionStyle(viewerSelectionStyle(theme));
+    editor->setPalette(viewerPalette(theme));
+    editor->setPadding(QMarginsF(16, 16, 24, 16));
+    editor->setKeyboardActions({viewerKeyHandler(std::make_shared<ViewerUndo>(document))});
+    editor->setComponentBuilders(defaultComponentBuilders(mediaBlockBuilders(host)));
+    scene.addItem(editor);
     if (select >= 0 && select < document->nodeCount()) {
         const DocumentNodePtr node = document->nodeAt(select);
-        layout->setSelection(DocumentSelection::collapsed(DocumentPosition(node->id(), node->endPosition())));
-        layout->setShowCaret(true);
+        composer->setSelection(DocumentSelection::collapsed(DocumentPosition(node->id(), node->endPosition())));
     }
+    editor->setFocus();
 
-    PageView view(&scene, layout, zoom);
+    PageView view(&scene, editor, zoom);
+    GraphicsViewScrollController scroller(&view);
+    editor->setScrollController(&scroller);
     host->view = &view;
     view.setBackgroundBrush(theme.palette.pageBackground);
     view.setWindowTitle(QStringLiteral("Kavenda media viewer"));
