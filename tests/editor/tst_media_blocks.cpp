@@ -298,6 +298,9 @@ private slots:
         QTest::newRow("host only in the path") << "{FILE}/x.png||https://evil.test/files.example.com/x.png" << "err"
                                                << "err" << QStringList();
         QTest::newRow("web") << "{Link}/http://127.0.0.1:9/a.png" << "link" << "link" << QStringList();
+        QTest::newRow("web, player protocol") << "{Link}/av://lavfi:testsrc=duration=3.mp4" << "err" << "err"
+                                              << QStringList();
+        QTest::newRow("web, local file") << "{Link}/file:///etc/hosts.png" << "err" << "err" << QStringList();
     }
     void sourcesResolve()
     {

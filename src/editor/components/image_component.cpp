@@ -19,6 +19,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -153,6 +154,15 @@ void ImageComponent::resolveSource()
         const qsizetype at = address.indexOf(QLatin1String("{Link}/"));
         if (at >= 0)
             address.remove(at, 7);
+        // Only web addresses: the player would also open its own protocols (lavfi, edl, file...)
+        // named by note text that may come from anywhere.
+        const QString scheme = QUrl(address).scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            qCWarning(lcBlocks) << "web media refused (not an http or https address):" << address;
+            m_sourceKind = QStringLiteral("err");
+            m_resolvedSource.clear();
+            return;
+        }
         m_resolvedSource = address;
         return;
     }
