@@ -159,10 +159,14 @@ private:
 };
 
 BlockTools::BlockTools(DefaultDocumentLayout* layout, DocumentComposer* composer, QGraphicsItem* parent)
-    : QGraphicsObject(parent), m_layout(layout), m_composer(composer), m_handle(new Handle(this)),
-      m_add(new AddButton(this)), m_sliderItem(new Slider(this)),
+    : QGraphicsObject(parent), m_layout(layout), m_composer(composer),
       m_random([] { return int(QRandomGenerator::global()->bounded(100)); })
 {
+    // The parts are made once every member is set: making one (its cursor) can ask the scene for
+    // this item's box.
+    m_handle = new Handle(this);
+    m_add = new AddButton(this);
+    m_sliderItem = new Slider(this);
     setFlag(ItemHasNoContents, false);
     setAcceptedMouseButtons(Qt::NoButton);
     setZValue(10);

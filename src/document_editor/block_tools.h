@@ -62,9 +62,9 @@ private:
 
     DefaultDocumentLayout* m_layout;
     DocumentComposer* m_composer;
-    Handle* m_handle;
-    AddButton* m_add;
-    Slider* m_sliderItem;
+    Handle* m_handle = nullptr;
+    AddButton* m_add = nullptr;
+    Slider* m_sliderItem = nullptr;
     WidthSliderState m_slider;
     bool m_dragging = false;
     QString m_draggedId;

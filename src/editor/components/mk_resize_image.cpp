@@ -97,8 +97,10 @@ MKResizeImage::MKResizeImage(ComponentKeyPtr key, ResizeImageInputs inputs, Resi
     if (m_video)
         m_video->setParentItem(this);
 
+    // Shown, not selectable: selecting would take the keyboard focus from the editor, which then
+    // drops its selection and with it this block's tools and caption.
     m_caption = new QGraphicsTextItem(this);
-    m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_caption->setAcceptedMouseButtons(Qt::NoButton);
     m_caption->setDefaultTextColor(Qt::gray);
     QFont captionFont = m_caption->font();
     captionFont.setPixelSize(12);
