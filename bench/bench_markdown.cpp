@@ -11,7 +11,10 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,11 +122,64 @@ void BM_CmarkParseRender(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * utf8.size());
 }
 
+// One block of a marker run repeated up to `units` UTF-16 units (the last one "x"): nested list,
+// quote, ordered, task markers, link and image openers, "<" runs, marker pairs. Time per unit
+// must stay flat from 1,000 to 30,000 units (the longest block that is parsed).
+const std::vector<std::pair<const char*, QString>>& markerRuns()
+{
+    static const std::vector<std::pair<const char*, QString>> runs = {
+        {"list", QStringLiteral("- ")},       {"list+quote", QStringLiteral("- > ")},
+        {"ordered", QStringLiteral("1. ")},   {"quote", QStringLiteral("> ")},
+        {"task", QStringLiteral("- [x] ")},   {"link", QStringLiteral("[a](")},
+        {"lt", QStringLiteral("<")},          {"tag", QStringLiteral("<a ")},
+        {"autolink", QStringLiteral("<a:")},  {"image", QStringLiteral("![a](")},
+        {"title", QStringLiteral("[a](b (")}, {"bold-open", QStringLiteral("**a ")},
+        {"brackets", QStringLiteral("[")},    {"stars", QStringLiteral("*a")},
+    };
+    return runs;
+}
+
+void BM_MarkerRun(benchmark::State& state)
+{
+    const auto& [name, run] = markerRuns().at(size_t(state.range(0)));
+    const int units = int(state.range(1));
+    const QString block = run.repeated(units / run.size() + 1).left(units - 1) + QLatin1Char('x');
+    for (auto _ : state) {
+        const auto nodes = deserializeMarkdownToDocument(block, false);
+        benchmark::DoNotOptimize(serializeDocumentToMarkdown(nodes));
+    }
+    state.SetLabel(name);
+    state.counters["ns_per_unit"] = benchmark::Counter(double(units) * double(state.iterations()) / 1e9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void markerRunArgs(benchmark::internal::Benchmark* bench)
+{
+    for (int kind = 0; kind < int(markerRuns().size()); ++kind) {
+        for (int units : {1000, 3000, 10000, 30000})
+            bench->Args({kind, units});
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_MarkerRun)->Apply(markerRunArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadWrite)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CmarkParseRender)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Freed memory stays with the process (as in the long-running application) instead of going back
+// to the system after every iteration: otherwise large notes time the virtual machine's page
+// faults, for both readers alike, more than the reading.
+int main(int argc, char** argv)
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,14 @@
-// Note list benchmarks: search over 10,000 notes of 10 KB to 1 MB (cold and warm page cache),
-// with the longest stall of the UI thread while it runs, and the name sort of 10,000 titles.
+// Note list benchmarks: search over 10,000 notes of 10 KB to 1 MB against `grep -ril` over the
+// same files in the same run (cold and warm page cache); a query typed letter by letter; the
+// longest stall of the UI thread and the resident memory a search adds at its peak, also with a
+// 100 MB note among the notes; and the name sort of 10,000 titles.
 //
 // The notes are generated once into $KAVENDA_BENCH_DIR (default /tmp/kavenda-bench-notes) and
 // reused by later runs. Sizes are skewed small: most notes are near 10 KB, about 1.5% above
-// 500 KB; the folder holds roughly 340 MB. "Cold" evicts the note files from the page cache
-// (posix_fadvise) before each search.
+// 500 KB; the folder holds roughly 340 MB. One note in a hundred holds the needle near its end.
+// A second data folder, $KAVENDA_BENCH_DIR-big, holds the same note files (hard links) plus one
+// note of 100 MB that holds the needle near its end too. "Cold" evicts the note files from the
+// page cache (posix_fadvise) before each search and each grep.
 
 #include "store/credential_store.h"
 #include "store/data_folder.h"
@@ -22,25 +26,36 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kNotes = 10000;
+constexpr qint64 kBigNoteBytes = 100'000'000;
 constexpr int kFormatVersion = 1; // bump when the generated folder changes shape
 const QString kNeedle = QStringLiteral("quokkaneedle");
+const QString kOtherWord = QStringLiteral("zebra"); // in no note
 
 QString benchRoot()
 {
     const QByteArray env = qgetenv("KAVENDA_BENCH_DIR");
     return env.isEmpty() ? QStringLiteral("/tmp/kavenda-bench-notes") : QString::fromLocal8Bit(env);
+}
+
+QString bigNoteRoot()
+{
+    return benchRoot() + QStringLiteral("-big");
 }
 
 QString noteId(int i)
@@ -123,9 +138,14 @@ bool ensureNotes()
     return true;
 }
 
+QString entityFolder()
+{
+    return getLocalPath() + QStringLiteral("/entity");
+}
+
 void evictNoteFiles()
 {
-    const QString folder = getLocalPath() + QStringLiteral("/entity");
+    const QString folder = entityFolder();
     for (const QString &name : QDir(folder).entryList(QDir::Files)) {
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
         const int fd = ::open(path.constData(), O_RDONLY);
@@ -136,44 +156,158 @@ void evictNoteFiles()
     }
 }
 
-std::unique_ptr<NoteMachine> loadedMachine()
+std::unique_ptr<NoteMachine> loadedMachine(const QString &root = benchRoot())
 {
-    setDocumentsFolder(benchRoot());
+    setDocumentsFolder(root);
     NoteMachine::Services services;
     services.autoInit = false;
     services.analysisDelayMs = 1 << 30;
     services.credentials = std::make_shared<MemoryCredentialStore>();
-    services.preferences = std::make_shared<PreferenceStore>(benchRoot() + QStringLiteral("/prefs.ini"));
+    services.preferences = std::make_shared<PreferenceStore>(root + QStringLiteral("/prefs.ini"));
     auto machine = std::make_unique<NoteMachine>(services);
     machine->init();
     return machine;
 }
 
+// The second data folder: the same note files, hard-linked, and one note of 100 MB.
+bool ensureBigNoteFolder()
+{
+    if (!ensureNotes())
+        return false;
+    const QString root = bigNoteRoot();
+    const QString stamp = root + QStringLiteral("/generated-v") + QString::number(kFormatVersion);
+    if (QFile::exists(stamp))
+        return true;
+
+    std::unique_ptr<NoteMachine> machine = loadedMachine(benchRoot());
+    const QString from = entityFolder();
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    setDocumentsFolder(root);
+    (void)checkDir(QStringLiteral("entity"));
+    const QString to = entityFolder();
+    for (const QString &name : QDir(from).entryList(QDir::Files)) {
+        const QByteArray src = QFile::encodeName(from + QLatin1Char('/') + name);
+        const QByteArray dst = QFile::encodeName(to + QLatin1Char('/') + name);
+        if (::link(src.constData(), dst.constData()) != 0
+            && !QFile::copy(QFile::decodeName(src), QFile::decodeName(dst)))
+            return false;
+    }
+
+    const QString pool = textPool();
+    QString content;
+    content.reserve(kBigNoteBytes);
+    while (content.size() < kBigNoteBytes * 9 / 10)
+        content += pool;
+    content.insert(content.size() - 10, QLatin1Char(' ') + kNeedle + QLatin1Char(' '));
+    Entity::NewOptions o;
+    o.id = noteId(kNotes);
+    o.title = QStringLiteral("Big note");
+    auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+    Entity::Update up;
+    up.content = std::move(content);
+    note->update(up);
+    if (!note->save())
+        return false;
+    note->clearContent();
+    machine->entityVos.insert(note->id, note);
+    machine->allNoteList.append(note->id);
+    machine->foldList.append(note->id);
+    machine->totalCount = machine->entityVos.size();
+    machine->save();
+    if (!machine->flushPendingSaves())
+        return false;
+    QFile f(stamp);
+    return f.open(QIODevice::WriteOnly);
+}
+
+// The resident size now and at its peak since the last resetPeakResident(), in bytes
+// (/proc/self/status).
+qint64 residentField(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key(field);
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// The one-minute load average of the machine: search and stall figures are read against it.
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
+void resetPeakResident()
+{
+    ::malloc_trim(0); // give back what earlier runs freed, so it is not reused unseen
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// A 1 ms timer on the event loop; the longest gap between its ticks is the longest time the UI
+// thread was not free to handle events.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_worst = 0;
+        m_ticker.start();
+    }
+    double stopMs()
+    {
+        tick();
+        m_ticker.stop();
+        return m_worst / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = qMax(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
 struct SearchTiming
 {
-    double seconds = 0;
+    double ms = 0;
     double longestStallMs = 0;
     double startMs = 0; // the part of search() that runs before it returns
+    double peakAddedMiB = 0;
     qsizetype rows = 0;
 };
 
-// Runs one search from the event loop while a 1 ms timer measures the longest gap between its
-// ticks: the longest time the UI thread was not free to handle events.
+// Runs one search from the event loop and waits for its rows.
 SearchTiming timedSearch(NoteMachine &machine, const QString &query)
 {
     SearchTiming t;
+    resetPeakResident();
+    const qint64 residentBefore = residentField("VmRSS:");
     QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 worst = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = qMax(worst, now - lastTick);
-        lastTick = now;
-    });
+    StallMeter stall;
     QMetaObject::Connection done = QObject::connect(&machine, &NoteMachine::changed, [&] {
         if (!machine.isSearching)
             loop.quit();
@@ -184,60 +318,223 @@ SearchTiming timedSearch(NoteMachine &machine, const QString &query)
         machine.search(query);
         t.startMs = elapsed.nsecsElapsed() / 1e6;
     });
-    clock.start();
-    ticker.start();
+    stall.start();
     loop.exec();
-    t.seconds = elapsed.nsecsElapsed() / 1e9;
-    ticker.stop();
-    // The last gap, up to the moment the rows arrived.
-    worst = qMax(worst, clock.nsecsElapsed() - lastTick);
+    t.ms = elapsed.nsecsElapsed() / 1e6;
+    t.longestStallMs = stall.stopMs();
     QObject::disconnect(done);
-    t.longestStallMs = worst / 1e6;
+    t.peakAddedMiB = double(residentField("VmHWM:") - residentBefore) / (1 << 20);
     t.rows = machine.searchList.size();
     return t;
 }
 
-void searchBench(benchmark::State &state, bool cold)
+struct GrepTiming
+{
+    double ms = 0;
+    qsizetype files = 0;
+};
+
+// `grep -ril QUERY entity/` in the data folder, as a user would type it.
+GrepTiming timedGrep(const QString &query)
+{
+    GrepTiming g;
+    QProcess grep;
+    grep.setWorkingDirectory(getLocalPath());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    grep.start(QStringLiteral("grep"), {QStringLiteral("-ril"), query, QStringLiteral("entity/")});
+    grep.waitForFinished(-1);
+    g.ms = elapsed.nsecsElapsed() / 1e6;
+    g.files = grep.readAllStandardOutput().count('\n');
+    return g;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each iteration runs grep and then our search for the needle, both warm or both cold. The
+// iteration time is ours; the counters give both medians, their ratio, the rows (notes found by
+// us, files listed by grep), the longest UI stall and the peak resident memory a search added.
+// An untimed search for another word comes before each timed one, so that what a search for the
+// needle learnt about the files does not spare the next one any reading: every file is read.
+void searchVsGrep(benchmark::State &state, bool cold)
 {
     if (!ensureNotes()) {
         state.SkipWithError("could not generate the notes");
         return;
     }
     std::unique_ptr<NoteMachine> machine = loadedMachine();
-    if (!cold)
-        (void)timedSearch(*machine, kNeedle); // fill the page cache
-    double worstStall = 0;
-    double worstStart = 0;
-    qsizetype rows = 0;
+    if (!cold) { // fill the page cache
+        (void)timedGrep(kNeedle);
+        (void)timedSearch(*machine, kNeedle);
+    }
+    std::vector<double> ours, theirs;
+    double worstStall = 0, worstStart = 0, worstPeak = 0;
+    qsizetype rows = 0, grepFiles = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
             evictNoteFiles();
             state.ResumeTiming();
         }
+        const GrepTiming g = timedGrep(kNeedle);
+        state.PauseTiming();
+        (void)timedSearch(*machine, kOtherWord);
+        if (cold)
+            evictNoteFiles();
+        state.ResumeTiming();
         const SearchTiming t = timedSearch(*machine, kNeedle);
-        state.SetIterationTime(t.seconds);
+        state.SetIterationTime(t.ms / 1000);
+        ours.push_back(t.ms);
+        theirs.push_back(g.ms);
         worstStall = qMax(worstStall, t.longestStallMs);
         worstStart = qMax(worstStart, t.startMs);
+        worstPeak = qMax(worstPeak, t.peakAddedMiB);
         rows = t.rows;
+        grepFiles = g.files;
     }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["grep_ms"] = median(theirs);
+    state.counters["ratio"] = median(ours) / qMax(1e-9, median(theirs));
     state.counters["rows"] = double(rows);
+    state.counters["grep_files"] = double(grepFiles);
     state.counters["ui_stall_ms"] = worstStall;
     state.counters["start_ms"] = worstStart;
-    state.counters["notes"] = kNotes;
+    state.counters["peak_added_MiB"] = worstPeak;
+    state.counters["load"] = loadAverage();
 }
 
-void BM_SearchCold(benchmark::State &state)
+void BM_SearchVsGrepCold(benchmark::State &state)
 {
-    searchBench(state, true);
+    searchVsGrep(state, true);
 }
-BENCHMARK(BM_SearchCold)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchVsGrepCold)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_SearchWarm(benchmark::State &state)
+void BM_SearchVsGrepWarm(benchmark::State &state)
 {
-    searchBench(state, false);
+    searchVsGrep(state, false);
 }
-BENCHMARK(BM_SearchWarm)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchVsGrepWarm)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// The needle typed letter by letter ("q", "qu", "quo", ...), warm, after a search for another
+// word (so the first letter reads every file). Each keystroke waits for its rows: the counters
+// give the slowest and the median time from the keystroke to its rows. Then the same word typed
+// quickly, one key every `gapMs` without waiting, as the search field sends it: the time from the
+// last key to the final rows, which must be the whole word's. The longest UI stall covers both.
+void BM_TypingWarm(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("could not generate the notes");
+        return;
+    }
+    constexpr int gapMs = 40;
+    std::unique_ptr<NoteMachine> machine = loadedMachine();
+    (void)timedGrep(kNeedle); // fill the page cache
+    (void)timedSearch(*machine, kNeedle);
+    const qsizetype expectedRows = machine->searchList.size();
+    std::vector<double> perKey;
+    double worstStall = 0, worstPeak = 0, burstFinal = 0;
+    bool burstRowsRight = true;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        (void)timedSearch(*machine, kOtherWord); // start from nothing learnt
+        for (qsizetype n = 1; n <= kNeedle.size(); ++n) {
+            const SearchTiming t = timedSearch(*machine, kNeedle.left(n));
+            perKey.push_back(t.ms);
+            worstStall = qMax(worstStall, t.longestStallMs);
+            worstPeak = qMax(worstPeak, t.peakAddedMiB);
+        }
+
+        // Typed quickly.
+        (void)timedSearch(*machine, kOtherWord);
+        machine->search(QString());
+        QEventLoop loop;
+        StallMeter stall;
+        QElapsedTimer sinceLastKey;
+        bool typed = false;
+        QMetaObject::Connection done = QObject::connect(machine.get(), &NoteMachine::changed, [&] {
+            if (typed && !machine->isSearching)
+                loop.quit();
+        });
+        for (qsizetype n = 1; n <= kNeedle.size(); ++n) {
+            QTimer::singleShot(int(n * gapMs), [&, n] {
+                machine->search(kNeedle.left(n));
+                if (n == kNeedle.size()) {
+                    typed = true;
+                    sinceLastKey.start();
+                    if (!machine->isSearching)
+                        loop.quit();
+                }
+            });
+        }
+        stall.start();
+        loop.exec();
+        burstFinal = qMax(burstFinal, sinceLastKey.nsecsElapsed() / 1e6);
+        worstStall = qMax(worstStall, stall.stopMs());
+        QObject::disconnect(done);
+        burstRowsRight = burstRowsRight && machine->searchList.size() == expectedRows;
+        state.SetIterationTime(wall.nsecsElapsed() / 1e9);
+    }
+    state.counters["key_worst_ms"] = *std::max_element(perKey.begin(), perKey.end());
+    state.counters["key_median_ms"] = median(perKey);
+    state.counters["burst_final_ms"] = burstFinal;
+    state.counters["burst_rows_ok"] = burstRowsRight ? 1 : 0;
+    state.counters["ui_stall_ms"] = worstStall;
+    state.counters["peak_added_MiB"] = worstPeak;
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(BM_TypingWarm)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A search in the second folder, where one more note holds 100 MB and the needle (warm, then
+// cold): the time, the rows and the resident memory the search adds at its peak.
+void searchWithBigNote(benchmark::State &state, bool cold)
+{
+    if (!ensureBigNoteFolder()) {
+        state.SkipWithError("could not generate the notes");
+        return;
+    }
+    std::unique_ptr<NoteMachine> machine = loadedMachine(bigNoteRoot());
+    if (!cold)
+        (void)timedSearch(*machine, kNeedle); // fill the page cache
+    std::vector<double> ours;
+    double worstStall = 0, worstPeak = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)timedSearch(*machine, kOtherWord);
+        if (cold)
+            evictNoteFiles();
+        state.ResumeTiming();
+        const SearchTiming t = timedSearch(*machine, kNeedle);
+        state.SetIterationTime(t.ms / 1000);
+        ours.push_back(t.ms);
+        worstStall = qMax(worstStall, t.longestStallMs);
+        worstPeak = qMax(worstPeak, t.peakAddedMiB);
+        rows = t.rows;
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["rows"] = double(rows);
+    state.counters["ui_stall_ms"] = worstStall;
+    state.counters["peak_added_MiB"] = worstPeak;
+}
+
+void BM_SearchWithBigNoteWarm(benchmark::State &state)
+{
+    searchWithBigNote(state, false);
+}
+BENCHMARK(BM_SearchWithBigNoteWarm)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_SearchWithBigNoteCold(benchmark::State &state)
+{
+    searchWithBigNote(state, true);
+}
+BENCHMARK(BM_SearchWithBigNoteCold)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The same 1 ms ticker on an idle event loop for one second: the stall the machine itself causes
 // (scheduling, other load), to read the search figures against.
@@ -246,24 +543,14 @@ void BM_IdleStall(benchmark::State &state)
     double worstStall = 0;
     for (auto _ : state) {
         QEventLoop loop;
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 worst = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = qMax(worst, now - lastTick);
-            lastTick = now;
-        });
+        StallMeter stall;
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        clock.start();
-        ticker.start();
+        stall.start();
         loop.exec();
-        worstStall = qMax(worstStall, worst / 1e6);
+        worstStall = qMax(worstStall, stall.stopMs());
     }
     state.counters["ui_stall_ms"] = worstStall;
+    state.counters["load"] = loadAverage();
 }
 BENCHMARK(BM_IdleStall)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -6,3 +6,9 @@ if(KAVENDA_CMARK_LIBRARY AND KAVENDA_CMARK_INCLUDE AND TARGET document)
     LIBS document ${KAVENDA_CMARK_LIBRARY})
   target_include_directories(bench_markdown PRIVATE ${KAVENDA_CMARK_INCLUDE})
 endif()
+
+# Whole-process read + write of one file, for timing beside other tools and for output diffs.
+if(TARGET document)
+  add_executable(markdown_cycle ${CMAKE_CURRENT_LIST_DIR}/markdown_cycle.cpp)
+  target_link_libraries(markdown_cycle PRIVATE document Qt6::Core)
+endif()

@@ -11,6 +11,10 @@
 #include "l10n/s.h"
 #include "store/device.h"
 #include "store/note_machine.h"
+#include "workspace/home_page.h"
+#include "workspace/note_page.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_ui.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -60,11 +64,10 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues sta
     rebuild();
     m_router->pushNamed(QStringLiteral("/"));
 
-    if (machine) {
+    if (machine)
         connect(machine, &NoteMachine::changed, this, &AppLifecycleReactor::rebuild);
-        connect(machine, &NoteMachine::loaded, this, &AppLifecycleReactor::afterStoreLoaded,
-                Qt::SingleShotConnection);
-    }
+    connect(m_router, &QStackedWidget::currentChanged, this, &AppLifecycleReactor::showWindowCaption);
+    showWindowCaption();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -76,6 +79,23 @@ AppLifecycleReactor::~AppLifecycleReactor()
 {
     if (RouterCtrl::navigator() == m_router)
         RouterCtrl::setNavigator(nullptr);
+    // The pages go before the workspace state they read.
+    delete m_router;
+    m_router = nullptr;
+}
+
+void AppLifecycleReactor::setHomeDelays(HomeDelays delays)
+{
+    if (!m_workspace)
+        return;
+    m_workspace->delays.openFileMs = delays.switchToOpenedMs;
+    m_workspace->delays.clearOpenFileMs = delays.clearOpenFileMs;
+}
+
+void AppLifecycleReactor::showWindowCaption()
+{
+    if (QWidget *caption = window()->findChild<QWidget *>(QStringLiteral("windowCaption")))
+        caption->setVisible(m_router->topName() != QLatin1String("/"));
 }
 
 void AppLifecycleReactor::rebuild()
@@ -83,7 +103,13 @@ void AppLifecycleReactor::rebuild()
     ++m_builds;
     // The editor state lives as long as this view; a rebuild never replaces it.
     if (!m_editor)
-        m_editor = std::make_unique<EditorMachine>();
+        m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
+    if (!m_workspace && m_machine) {
+        m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor);
+        Router *router = m_router;
+        m_workspace->ui().navigator = [router](const QString &name) { return router->pushNamed(name); };
+        m_workspace->ui().popper = [router] { return router->pop(); };
+    }
 
     if (widthUnrecorded()) {
         const QWidget *top = window();
@@ -128,6 +154,7 @@ void AppLifecycleReactor::rebuild()
     window()->setWindowTitle(S::current().kavenda());
 
     buildRoutes();
+    showWindowCaption();
 }
 
 void AppLifecycleReactor::buildRoutes()
@@ -136,57 +163,19 @@ void AppLifecycleReactor::buildRoutes()
     Q_UNUSED(isPhone) // handed to the key-map and PDF pages once they exist
     QHash<QString, Router::PageFactory> routes;
     NoteMachine *machine = m_machine;
+    WorkspaceContext *workspace = m_workspace.get();
     for (const QString &name : routeNames()) {
-        routes.insert(name, [name, machine]() -> QWidget * {
+        routes.insert(name, [name, machine, workspace]() -> QWidget * {
+            if (workspace && name == QLatin1String("/"))
+                return new HomePage(*workspace);
+            if (workspace && name == QLatin1String("/note"))
+                return new NotePage(*workspace);
             const bool home = name == QLatin1String("/");
             return new PlaceholderPage(name, home ? S::current().kavenda() : name,
                                        home ? machine : nullptr);
         });
     }
     m_router->setRoutes(std::move(routes));
-}
-
-void AppLifecycleReactor::afterStoreLoaded()
-{
-    openCommandLineFile();
-    downloadFonts({QStringLiteral("simfang"), QStringLiteral("simfang-Bold"),
-                   QStringLiteral("notoColorEmoji")});
-}
-
-void AppLifecycleReactor::openCommandLineFile()
-{
-    const QString path = Device::info().value(QStringLiteral("openFile")).toString();
-    if (path.isEmpty() || !m_machine)
-        return;
-    if (const std::optional<QString> id = m_machine->openFileDirect(path)) {
-        m_editor->setIsInit();
-        QTimer::singleShot(m_homeDelays.switchToOpenedMs, this, [this, noteId = *id] {
-            if (!m_machine)
-                return;
-            m_machine->switchEntityOnly(noteId);
-            m_editor->reInit(m_machine->curEntity.get());
-            m_editor->reInitDone(true);
-            // Until the workspace pane shows it, the note list picks up the new note here.
-            m_machine->updateSearchListAfterChange(noteId);
-        });
-    }
-    // The file is opened once: later rebuilds must not import it again.
-    QTimer::singleShot(m_homeDelays.clearOpenFileMs, this, [] {
-        QVariantMap info = Device::info();
-        info.insert(QStringLiteral("openFile"), QString());
-        Device::setInfo(info);
-    });
-}
-
-void AppLifecycleReactor::downloadFonts(QStringList families)
-{
-    if (families.isEmpty() || !m_machine)
-        return;
-    const QString family = families.takeFirst();
-    // One after another; a failed download only means the fallback font is used.
-    m_machine->downloadFontFromUrl(family, [this, rest = std::move(families)](bool, const QString &) {
-        QTimer::singleShot(0, this, [this, rest] { downloadFonts(rest); });
-    });
 }
 
 void AppLifecycleReactor::hideBar()

@@ -14,6 +14,7 @@
 class EditorMachine;
 class NoteMachine;
 class Router;
+class WorkspaceContext;
 
 // The view below MyApp. Owns the one EditorMachine and the router with the named routes, and at
 // every notification of the note store rebuilds what depends on it: device metrics, the light and
@@ -29,6 +30,8 @@ public:
     ~AppLifecycleReactor() override;
 
     [[nodiscard]] EditorMachine *editorMachine() const { return m_editor.get(); }
+    // What the workspace pages ("/" and "/note") share.
+    [[nodiscard]] WorkspaceContext *workspace() const { return m_workspace.get(); }
     [[nodiscard]] Router *router() const { return m_router; }
     [[nodiscard]] const AppTheme &lightTheme() const { return m_light; }
     [[nodiscard]] const AppTheme &darkTheme() const { return m_dark; }
@@ -43,20 +46,18 @@ public:
         int switchToOpenedMs = 1000; // from creating the note of the file to showing it
         int clearOpenFileMs = 600;   // from opening the file to forgetting its path
     };
-    void setHomeDelays(HomeDelays delays) { m_homeDelays = delays; }
+    void setHomeDelays(HomeDelays delays);
 
 private:
     void buildRoutes();
     void hideBar();
-    // The home page's work once the store has loaded: open the file named on the command line,
-    // then fetch the fonts that are not yet in the data folder.
-    void afterStoreLoaded();
-    void openCommandLineFile();
-    void downloadFonts(QStringList families);
+    // The home page brings its own caption; other pages show the window's.
+    void showWindowCaption();
 
     QPointer<NoteMachine> m_machine;
     StartupValues m_startup;
     std::unique_ptr<EditorMachine> m_editor;
+    std::unique_ptr<WorkspaceContext> m_workspace;
     Router *m_router = nullptr;
     bool m_firstBuild = true;
     int m_builds = 0;
@@ -66,5 +67,4 @@ private:
     bool m_usesDark = false;
     std::optional<AppTheme> m_applied;
     std::optional<LocaleId> m_locale;
-    HomeDelays m_homeDelays;
 };

@@ -3,7 +3,7 @@
 QString Attribution::toString() const
 {
     if (m_isLink)
-        return QStringLiteral("[LinkAttribution]: ") + m_url.toString();
+        return QStringLiteral("[LinkAttribution]: ") + m_address;
     return QStringLiteral("[NamedAttribution]: ") + m_id;
 }
 
@@ -11,7 +11,7 @@ size_t qHash(const Attribution& attribution, size_t seed) noexcept
 {
     size_t h = qHash(attribution.id(), seed);
     if (attribution.isLink())
-        h ^= qHash(attribution.url(), seed);
+        h ^= qHash(attribution.address(), seed);
     return h;
 }
 

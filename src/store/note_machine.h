@@ -20,6 +20,7 @@
 #include <optional>
 
 class CloudService;
+struct SearchMemory;
 class CredentialStore;
 class DownloadQueue;
 class PreferenceStore;
@@ -28,9 +29,18 @@ class StoreTexts;
 // The app-wide state of the notes: the note map, the ordered id lists of the tree and the views,
 // the current note, the settings kept in the index file, the theme choices and the user profile.
 //
-// Views read the public fields and listen to changed(); every change goes through the methods,
-// which notify when the Part of the program that owns them says so. The store writes the index
-// file ("db.json", or the account index file of a signed-in account) and the note files itself.
+// Views read the public fields and listen to changed(); every change goes through the methods.
+// These notify: the theme setters (setThemeMode, setThemeStyle, setThemeColor,
+// setThemeColorDark, setThemeFontFamily, setThemeFontSize, setThemeLanguage), setLocalPath when
+// the path changes, the list methods (setCurFoldType when the filter changes, setSortRule,
+// search, addTag, removeTag, removeCurTag, toggleFav, updateSearchListAfterChange when it
+// rebuilds), the pane switches, the tree operations moveEntity, recycleEntity,
+// deleteEntityForever, clearRecycle and onToggleFold, and init(), refresh() and
+// getUserFromLocal(). The rest do not: the note switches, addEntity, copyEntity, deleteEntity and
+// setToSecret leave the refresh to their callers, who re-initialise the editor, and neither do
+// setIsFirstLaunch, setCodeLanguage, setErrorTxt, setMainPage, setUserInfo, setMd5key and
+// setDefaultTheme. The store writes the index file
+// ("db.json", or the account index file of a signed-in account) and the note files itself.
 //
 // The class is split by topic over several source files: note_machine.cpp (construction, loading,
 // the index file, settings), note_machine_theme.cpp (theme settings and fonts),
@@ -224,10 +234,13 @@ public:
     void setSortRule(qint64 rule);
     // Searches the live notes: a tag equal to the query (ignoring case), else (unless `isTag`)
     // the title, summary, text and diagram data holding it. An empty query shows all notes.
-    // Note files are read on a worker thread; rows arrive on this thread. A search asked for
+    // Note files are read on worker threads; rows arrive on this thread. A search asked for
     // while one runs replaces any waiting one and runs when the running one ends, whose results
-    // are then dropped, so the list always ends with the newest query's rows.
+    // are then dropped, so the list always ends with the newest query's rows. When notes change
+    // while the files are read, the query runs again before its rows are shown.
     void search(const QString &query, bool isTag = false);
+    // Note files the last finished search could not read or parse; they did not match.
+    [[nodiscard]] int searchSkippedFiles() const { return m_searchSkippedFiles; }
     // The search field's text, made on first use.
     SearchFieldController *searchController();
     void clearSearch();
@@ -387,9 +400,14 @@ private:
     void switchTo(const QString &id, bool showAllNotes);
     [[nodiscard]] bool isInSubtreeOf(const QString &rootId, const QString &id) const;
     void purgeFromLists(const QString &id);
-    void startSearch(const QString &query, bool isTag);
+    static constexpr int kMaxSearchReruns = 3;
+    void startSearch(const QString &query, bool isTag, int reruns = 0);
+    [[nodiscard]] bool changedDuringSearch(const SearchRun &run) const;
     void finishSearch();
     std::shared_ptr<SearchRun> m_searchRun;
+    int m_searchSkippedFiles = 0;
+    // What the last finished search learnt about the note files (see SearchMemory).
+    std::shared_ptr<const SearchMemory> m_searchMemory;
     std::optional<QPair<QString, bool>> m_pendingSearch;
     SearchFieldController *m_searchController = nullptr;
 

@@ -24,13 +24,30 @@
 // One search in flight (see "Search" below).
 struct NoteMachine::SearchRun
 {
-    QStringList ids; // the notes tested, in the order of allNoteList
+    QString query;
+    bool isTag = false;
+    int reruns = 0;                   // times this query was run again because notes changed
+    QStringList listed;               // allNoteList when the search started
+    QList<SearchCandidate> candidates; // what the worker tests, in the order of allNoteList
+    QList<const Entity *> notes;      // the note object each candidate was copied from
+    QList<qint64> updateTimes;        // and its update time then
     std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
-    QFutureWatcher<QList<bool>> watcher;
+    QFutureWatcher<SearchOutcome> watcher;
     bool superseded = false;
 
     ~SearchRun() { cancel->store(true); }
 };
+
+namespace {
+
+// The same text object, or equal short texts: a changed text is always a new object, and long
+// texts are not compared here on the UI thread.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.isSharedWith(b) || (a.size() == b.size() && a.size() <= 256 && a == b);
+}
+
+} // namespace
 
 // Rebuilds the rows of the note list from `ids` (all notes, the recycle bin or the favourites),
 // newest first. An id without a note, or whose note carries another id, is dropped from the list
@@ -184,19 +201,23 @@ void NoteMachine::search(const QString &query, bool isTag)
     startSearch(query, isTag);
 }
 
-void NoteMachine::startSearch(const QString &query, bool isTag)
+void NoteMachine::startSearch(const QString &query, bool isTag, int reruns)
 {
     auto run = std::make_shared<SearchRun>();
+    run->query = query;
+    run->isTag = isTag;
+    run->reruns = reruns;
     m_searchRun = run;
     isSearching = true;
     searchList.clear();
     emit changed();
 
     // Copies of what the rules look at; the strings are shared, not duplicated.
-    QList<SearchCandidate> candidates;
-    candidates.reserve(allNoteList.size());
-    const QStringList ids = allNoteList;
-    for (const QString &id : ids) {
+    run->listed = allNoteList;
+    run->candidates.reserve(allNoteList.size());
+    run->notes.reserve(allNoteList.size());
+    run->updateTimes.reserve(allNoteList.size());
+    for (const QString &id : std::as_const(run->listed)) {
         std::shared_ptr<Entity> note = entityVos.value(id);
         if (!note)
             note = getEntityDetailById(id);
@@ -207,8 +228,9 @@ void NoteMachine::startSearch(const QString &query, bool isTag)
             c.mindMapContent = note->mindMapContent;
             c.flowChartContent = note->flowChartContent;
         }
-        candidates.append(std::move(c));
-        run->ids.append(id);
+        run->candidates.append(std::move(c));
+        run->notes.append(note.get());
+        run->updateTimes.append(note->updateTime);
     }
 
     SearchOptions options;
@@ -216,16 +238,36 @@ void NoteMachine::startSearch(const QString &query, bool isTag)
     options.isTag = isTag;
     options.entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
     options.threads = qMax(1, QThread::idealThreadCount() - 1);
+    options.previous = m_searchMemory;
 
-    auto promise = std::make_shared<QPromise<QList<bool>>>();
+    auto promise = std::make_shared<QPromise<SearchOutcome>>();
     connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishSearch(); });
     run->watcher.setFuture(promise->future());
     QThreadPool::globalInstance()->start(
-        [promise, candidates = std::move(candidates), options, cancel = run->cancel] {
+        [promise, candidates = run->candidates, options, cancel = run->cancel] {
             promise->start();
             promise->addResult(matchCandidates(candidates, options, cancel.get()));
             promise->finish();
         });
+}
+
+bool NoteMachine::changedDuringSearch(const SearchRun &run) const
+{
+    if (allNoteList != run.listed)
+        return true;
+    for (qsizetype i = 0; i < run.candidates.size(); ++i) {
+        const SearchCandidate &c = run.candidates.at(i);
+        const std::shared_ptr<Entity> note = entityVos.value(c.id);
+        if (!note || note.get() != run.notes.at(i) || note->updateTime != run.updateTimes.at(i)
+            || note->tags != c.tags || !sameText(note->title, c.title) || !sameText(note->summary, c.summary)
+            || note->isLoaded() != c.content.has_value())
+            return true;
+        if (note->isLoaded()
+            && (!sameText(*note->content, *c.content) || !sameText(note->mindMapContent, c.mindMapContent)
+                || !sameText(note->flowChartContent, c.flowChartContent)))
+            return true;
+    }
+    return false;
 }
 
 void NoteMachine::finishSearch()
@@ -238,6 +280,12 @@ void NoteMachine::finishSearch()
     QTimer::singleShot(0, this, [run] {});
     isSearching = false;
 
+    const QFuture<SearchOutcome> future = run->watcher.future();
+    const SearchOutcome outcome = future.resultCount() > 0 ? future.result() : SearchOutcome{};
+    // Even a search cut short learnt which files do not hold its query.
+    if (outcome.memory)
+        m_searchMemory = outcome.memory;
+
     if (m_pendingSearch) {
         const auto [query, isTag] = *std::exchange(m_pendingSearch, std::nullopt);
         search(query, isTag);
@@ -247,16 +295,22 @@ void NoteMachine::finishSearch()
         emit changed();
         return;
     }
+    // A note changed, was added or went away while the worker read the files: what it found may
+    // be out of date, so the same query runs again (a few times at most, should the notes keep
+    // changing).
+    if (run->reruns < kMaxSearchReruns && changedDuringSearch(*run)) {
+        startSearch(run->query, run->isTag, run->reruns + 1);
+        return;
+    }
 
     QSet<QString> matched;
-    const QFuture<QList<bool>> future = run->watcher.future();
-    if (future.resultCount() > 0) {
-        const QList<bool> hits = future.result();
-        for (qsizetype i = 0; i < hits.size() && i < run->ids.size(); ++i) {
-            if (hits.at(i))
-                matched.insert(run->ids.at(i));
-        }
+    for (qsizetype i = 0; i < outcome.matched.size() && i < run->candidates.size(); ++i) {
+        if (outcome.matched.at(i))
+            matched.insert(run->candidates.at(i).id);
     }
+    m_searchSkippedFiles = outcome.skippedFiles;
+    if (outcome.skippedFiles > 0)
+        qCWarning(lcStore) << outcome.skippedFiles << "note files could not be read or parsed by the search";
 
     QList<NoteListRow> rows;
     for (const QString &id : std::as_const(allNoteList)) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <functional>
+#include <memory>
 #include <optional>
+
+class SearchTextMatcher;
 
 // How far the fields of a note's index entry decide a search.
 enum class IndexMatch {
@@ -21,19 +24,44 @@ enum class IndexMatch {
 [[nodiscard]] IndexMatch matchIndexFields(const QStringList &tags, const QString &title,
                                           const QString &summary, const QString &lowerQuery,
                                           bool isTag);
+[[nodiscard]] IndexMatch matchIndexFields(const QStringList &tags, const QString &title,
+                                          const QString &summary, const SearchTextMatcher &matcher,
+                                          bool isTag);
 
 // The stored text, mind-map and flowchart data as they are (Markdown markup
 // and diagram JSON keys included) hold the query, ignoring case.
 [[nodiscard]] bool matchContentFields(const QString &content, const QString &mindMapContent,
                                       const QString &flowChartContent, const QString &lowerQuery);
+[[nodiscard]] bool matchContentFields(const QString &content, const QString &mindMapContent,
+                                      const QString &flowChartContent, const SearchTextMatcher &matcher);
+
+// What testing one note file found.
+enum class NoteFileMatch {
+    Match,
+    NoMatch,
+    Unreadable, // missing, not a regular file, a link leading out of its folder, or a read error
+    Malformed,  // not a JSON object
+};
+
+// How a note file is read: in windows of `windowBytes`, and parsed whole only when it is no
+// larger than one window (bigger files are scanned piece by piece). Tests make them small.
+struct NoteFileLimits
+{
+    qsizetype windowBytes = qsizetype(512) * 1024;
+};
 
 // Reads the note file at `path` and tests its "content", "mindMapContent" and
-// "flowChartContent". An unreadable or malformed file does not match.
-// Safe to call from any thread: it touches nothing but the file.
+// "flowChartContent". Most files are ruled out from their raw bytes without parsing; a file
+// that may match is parsed (or, when big, scanned piece by piece). A file is never held whole
+// in memory when it is larger than one window. Malformed files are reported as such only when
+// they had to be parsed. Safe to call from any thread: it touches nothing but the file.
+[[nodiscard]] NoteFileMatch matchNoteFile(const QString &path, const QString &lowerQuery,
+                                          const NoteFileLimits &limits = {});
+// matchNoteFile() == Match.
 [[nodiscard]] bool noteFileContentMatches(const QString &path, const QString &lowerQuery);
 
 // Tests every file of `paths` with `noteFileContentMatches`, spread over up
-// to `threads` threads (0: the ideal thread count). Returns one flag per path.
+// to `threads` threads (0: the ideal thread count, at most 8). Returns one flag per path.
 // With `confineTo` set, a file that resolves (through links) to a place outside
 // that folder is not read. When `cancel` becomes true the scan stops early and
 // the flags of the unread files stay false.
@@ -55,18 +83,54 @@ struct SearchCandidate
     QString flowChartContent;
 };
 
+// What identifies one state of a file: a file rewritten through a temporary file gets a new
+// identity, one changed in place a new time or size.
+struct NoteFileStamp
+{
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    friend bool operator==(const NoteFileStamp &, const NoteFileStamp &) = default;
+};
+
+// What a finished search learnt about the note files: those whose text and diagram data did not
+// hold its query, each with the stamp it had when it was read. A later query that contains this
+// one (after lower-casing) is not in them either, so a search for it does not read them again
+// while they are unchanged: typing a word letter by letter reads fewer files at each letter.
+struct SearchMemory
+{
+    QString lowerQuery;
+    QString entityFolder;
+    QHash<QString, NoteFileStamp> ruledOut; // note id → the file as it was read
+};
+
 // Where and how to search.
 struct SearchOptions
 {
     QString lowerQuery;
     bool isTag = false;
     QString entityFolder; // the note files; unloaded notes are not read without it
-    int threads = 0;      // 0: the ideal thread count
+    int threads = 0;      // 0: the ideal thread count, at most 8
+    NoteFileLimits limits;
+    // A finished earlier search; used when this query contains its query.
+    std::shared_ptr<const SearchMemory> previous;
+};
+
+// The result of matchCandidates().
+struct SearchOutcome
+{
+    QList<bool> matched; // one flag per candidate
+    int skippedFiles = 0; // note files that could not be read or were malformed
+    int filesRead = 0;    // note files opened (the rest were decided without them)
+    std::shared_ptr<SearchMemory> memory; // what this search learnt; none for a tag search
 };
 
 // Applies the search rules to every candidate, in parallel, reading the note
 // files of the unloaded ones (UUID-shaped ids only, confined to the folder).
-// Returns one flag per candidate; a cancelled search leaves the rest false.
-[[nodiscard]] QList<bool> matchCandidates(const QList<SearchCandidate> &candidates,
-                                          const SearchOptions &options,
-                                          const std::atomic_bool *cancel = nullptr);
+// A file that cannot be read or parsed does not match and is counted. A
+// cancelled search leaves the rest false.
+[[nodiscard]] SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates,
+                                            const SearchOptions &options,
+                                            const std::atomic_bool *cancel = nullptr);

@@ -90,6 +90,16 @@ class TestAppProcesses : public QObject
         QVERIFY(app.process->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(app.logHas("notoColorEmoji"), 30000);
         QVERIFY(QFileInfo::exists(lockFile()));
+        // Writes that follow the load (a new folder's index) come after the first frame: wait
+        // until the folder has settled, so later snapshots compare only what other starts did.
+        QMap<QString, QByteArray> last = snapshot();
+        for (int i = 0; i < 40; ++i) {
+            QTest::qWait(250);
+            QMap<QString, QByteArray> now = snapshot();
+            if (now == last)
+                break;
+            last = std::move(now);
+        }
     }
 
     // Ends the program with SIGTERM and checks that it closed normally and let go of the lock.
@@ -116,6 +126,7 @@ private slots:
     {
         App first;
         startLoaded(first);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dataFolder() + QStringLiteral("/db.json")), 30000);
         const QMap<QString, QByteArray> before = snapshot();
         QVERIFY(before.contains(dataFolder() + QStringLiteral("/db.json")));
 

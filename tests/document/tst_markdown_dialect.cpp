@@ -5,6 +5,7 @@
 #include "document/markdown/markdown_writer.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -93,6 +94,13 @@ private slots:
     void editorTextTransforms();
     void realMarkdownReachesFixedPoint_data();
     void realMarkdownReachesFixedPoint();
+    void hostileBlocks_data();
+    void hostileBlocks();
+    void deepNestingOnWorkerStack();
+    void linkAddressesKeptExactly_data();
+    void linkAddressesKeptExactly();
+    void keptBlocksStableAfterFirstSave_data();
+    void keptBlocksStableAfterFirstSave();
 };
 
 void TestMarkdownDialect::reading_data()
@@ -410,7 +418,8 @@ void TestMarkdownDialect::blockLengthLimit()
 
 void TestMarkdownDialect::failedBlockKeepsItsText()
 {
-    const QString block = QStringLiteral("[1|1]see [a](http://[x) **b**");
+    // Two different links over one character cannot be built.
+    const QString block = QStringLiteral("[1|1]see [<http://a> <http://b>](c) **b**");
     const Nodes nodes = deserializeMarkdownToDocument(block, false);
     QCOMPARE(nodes.size(), 1);
     const auto paragraph = nodeAs<ParagraphNode>(nodes.first());
@@ -534,6 +543,163 @@ void TestMarkdownDialect::realMarkdownReachesFixedPoint()
         }
         QCOMPARE(a.size(), b.size());
     }
+}
+
+// What the note editor does on load and save.
+QString saveCycle(const QString& text, bool legacy = false)
+{
+    return mergeDoubledMarkers(
+        serializeDocumentToMarkdown(deserializeMarkdownToDocument(prepareNoteTextForReading(text), legacy)));
+}
+
+QString repeatedTo(const QString& run, int units)
+{
+    return run.repeated(units / run.size() + 1).left(units - 1) + QLatin1Char('x');
+}
+
+// Blocks that once crashed the reader, read markers by the wrong line-end rules or lost their
+// reading to a lone surrogate: each reads as the sound node, and its second save equals its first.
+void TestMarkdownDialect::hostileBlocks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<QStringList>("nodes");
+    // Nested markers at the depths that overflowed the stack (12,200 list levels, 6,800 list and
+    // quote levels) and more.
+    QTest::newRow("nested list") << QStringLiteral("- ").repeated(12200) + "x" << false
+                                 << QStringList{R"(LI unordered indent=0 "x")"};
+    QTest::newRow("nested list and quote") << QStringLiteral("- > ").repeated(6800) + "x" << false
+                                           << QStringList{R"(LI unordered indent=0 "x")"};
+    QTest::newRow("nested ordered") << QStringLiteral("1. ").repeated(9999) + "x" << false
+                                    << QStringList{R"(LI ordered indent=0 index=1 "x")"};
+    QTest::newRow("nested quote") << QStringLiteral("> ").repeated(14999) + "x" << false
+                                  << QStringList{R"(LI blockquote indent=0 "x")"};
+    QTest::newRow("nested task") << QStringLiteral("- [x] ").repeated(4999) + "x" << false
+                                 << QStringList{R"(LI checkbox indent=0 checked "x")"};
+    QTest::newRow("mixed nested markers") << "- > 1. - [] # t" << false
+                                          << QStringList{R"(LI unordered indent=0 "t")"};
+    // "." matches no "\r", U+2028 or U+2029, so a block holding one is no heading, code, list
+    // item, task or quote; "\s" before a task's brackets takes them.
+    QTest::newRow("heading with carriage return") << "# a\rb" << false << QStringList{"P \"# a\rb\""};
+    QTest::newRow("fence with carriage return") << "```js\r\nx" << false << QStringList{"P \"```js\r\nx\""};
+    QTest::newRow("list with carriage return") << "- a\rb" << false << QStringList{"P \"- a\rb\""};
+    QTest::newRow("ordered with line separator") << QString("1. a") + QChar(0x2028) + "b" << false
+                                                 << QStringList{QString("P \"1. a") + QChar(0x2028) + "b\""};
+    QTest::newRow("quote with paragraph separator") << QString("> a") + QChar(0x2029) + "b" << false
+                                                    << QStringList{QString("P \"> a") + QChar(0x2029) + "b\""};
+    QTest::newRow("task with carriage return") << "- [x] a\rb" << false << QStringList{"P \"- [x] a\rb\""};
+    QTest::newRow("carriage return before task brackets") << "-\r[x] a" << false
+                                                          << QStringList{R"(LI checkbox indent=0 checked "a")"};
+    QTest::newRow("formula holds any line end") << "$$a\rb$$" << false << QStringList{"LATEX[$$] \"a\rb\""};
+    QTest::newRow("line feed still ends nothing") << "- a\nb" << false
+                                                 << QStringList{"LI unordered indent=0 \"a\nb\""};
+    // A lone surrogate is one ordinary character.
+    const QString lone(QChar(0xd800));
+    QTest::newRow("list with lone surrogate") << "- a" + lone << false
+                                              << QStringList{"LI unordered indent=0 \"a" + lone + "\""};
+    QTest::newRow("quote with lone surrogate") << "> a" + lone << false
+                                               << QStringList{"LI blockquote indent=0 \"a" + lone + "\""};
+    QTest::newRow("ordered with lone surrogate") << "1. a" + lone << false
+                                                 << QStringList{"LI ordered indent=0 index=1 \"a" + lone + "\""};
+    QTest::newRow("legacy markers with lone surrogate") << "_a_ " + lone << true
+                                                        << QStringList{"P \"a " + lone + "\" {tt 0-0}"};
+    // An attachment address with a backslash no longer loses half of them on every save.
+    QTest::newRow("attachment address with backslashes") << "![f]({FILE}/a\\\\\\\\b.png)" << false
+                                                         << QStringList{R"(IMG "f" "{FILE}/a\\b.png")"};
+    QTest::newRow("heading with lone surrogate") << "# a" + QString(QChar(0xdc00)) << false
+                                                 << QStringList{"P[header1] \"a" + QString(QChar(0xdc00)) + "\""};
+}
+
+void TestMarkdownDialect::hostileBlocks()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, legacy);
+    QFETCH(QStringList, nodes);
+    QCOMPARE(describeNodes(deserializeMarkdownToDocument(text, legacy)), nodes);
+    // The first save reads back as the same nodes (followed by the empty paragraphs of the
+    // note's end); from the second save on the text stays as it is.
+    const QString first = saveCycle(text, legacy);
+    QCOMPARE(describeNodes(deserializeMarkdownToDocument(prepareNoteTextForReading(first), false)).mid(0, nodes.size()),
+             nodes);
+    const QString second = saveCycle(first);
+    QCOMPARE(saveCycle(second), second);
+}
+
+void TestMarkdownDialect::deepNestingOnWorkerStack()
+{
+    // A worker thread has far less stack than the main thread; reading never recurses per level.
+    const QStringList blocks = {repeatedTo(QStringLiteral("- "), 30000), repeatedTo(QStringLiteral("- > "), 30000),
+                                repeatedTo(QStringLiteral("- [x] "), 30000), repeatedTo(QStringLiteral("![a]("), 30000),
+                                repeatedTo(QStringLiteral("**a "), 15000) + QStringLiteral(" b**").repeated(3750)};
+    QStringList written;
+    QThread* worker = QThread::create([&] {
+        for (const QString& block : blocks)
+            written << saveCycle(block);
+    });
+    worker->setStackSize(512 * 1024);
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QCOMPARE(written.size(), blocks.size());
+    QCOMPARE(written.at(0), QStringLiteral("* \\-x\n\n"));
+}
+
+void TestMarkdownDialect::linkAddressesKeptExactly_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("written");
+    // Held as text: no host, number, case or escape normalisation.
+    QTest::newRow("number host") << "kavenda://123" << "kavenda://123";
+    QTest::newRow("hex host") << "kavenda://0x10" << "kavenda://0x10";
+    QTest::newRow("upper-case host") << "kavenda://ABC-Def" << "kavenda://ABC-Def";
+    QTest::newRow("escaped letter") << "?q=%41" << "?q=%41";
+    QTest::newRow("bad escape") << "%zz" << "%zz";
+    QTest::newRow("note link") << "kavenda://3f2a9c1e-0b7d-4e55-9a51-2c6e8f0d4b17"
+                               << "kavenda://3f2a9c1e-0b7d-4e55-9a51-2c6e8f0d4b17";
+    QTest::newRow("fragment with hash") << "https://matrix.to/#/#room:x.y" << "https://matrix.to/#/#room:x.y";
+    QTest::newRow("non-ASCII") << QString("http://例子.测试/ü") << QString("http://例子.测试/ü");
+    QTest::newRow("parentheses") << "a\\(b\\)" << "a\\(b\\)";
+    QTest::newRow("leading angle bracket") << "\\<x" << "\\<x";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMarkdownDialect::linkAddressesKeptExactly()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, written);
+    const QString text = "see [the note](" + address + ")";
+    const Nodes nodes = deserializeMarkdownToDocument(text, false);
+    QCOMPARE(nodes.size(), 1);
+    const auto paragraph = nodeAs<ParagraphNode>(nodes.first());
+    QVERIFY(paragraph);
+    QCOMPARE(paragraph->plainText(), QStringLiteral("see the note"));
+    const AttributionSet attributions = paragraph->text()->getAllAttributionsAt(4);
+    QCOMPARE(attributions.size(), 1);
+    const Attribution link = *attributions.begin();
+    QVERIFY(link.isLink());
+    QCOMPARE(serializeDocumentToMarkdown(nodes), "see [the note](" + written + ")\n\n");
+    const QString second = saveCycle(saveCycle(text));
+    QCOMPARE(saveCycle(second), second);
+    // The address is parsed only to be opened.
+    if (address == QLatin1String("kavenda://123"))
+        QCOMPARE(link.address(), address);
+}
+
+void TestMarkdownDialect::keptBlocksStableAfterFirstSave_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("disable markdown ending in a line end") << "[-] a\n\n\nb";
+    QTest::newRow("html block ending in a line end") << "<div>\n\n\nb";
+    QTest::newRow("over-long block ending in a line end") << QString(30001, QLatin1Char('a')) + "\n\n\nb";
+    QTest::newRow("kept block at the end") << "x\n\n[-] a\n";
+}
+
+void TestMarkdownDialect::keptBlocksStableAfterFirstSave()
+{
+    QFETCH(QString, text);
+    const QString second = saveCycle(saveCycle(text));
+    QCOMPARE(saveCycle(second), second);
+    QCOMPARE(saveCycle(saveCycle(second)), second);
 }
 
 QTEST_GUILESS_MAIN(TestMarkdownDialect)

@@ -66,6 +66,14 @@ void TestMarkdownParser::blocks_data()
     QTest::newRow("four backticks") << "````\ncode````" << "<code><code>T(\ncode`)</code></code>";
     QTest::newRow("fence escapes html") << "```\na < b && c" << "<code><code>T(\na &lt; b &amp;&amp; c)</code></code>";
     QTest::newRow("trailing space dropped") << "text  \t" << "<p>U(text)</p>";
+    // JavaScript's ".": no "\r", U+2028 or U+2029; its "\s": the Unicode spaces too.
+    QTest::newRow("heading with carriage return") << "# a\rb" << "<p>U(# a\rb)</p>";
+    QTest::newRow("fence with carriage return") << "```js\r\nx```" << "<p>U(```js\r\nx```)</p>";
+    QTest::newRow("quote with line separator") << QString("> a") + QChar(0x2028) + "b"
+                                               << QString("<p>U(> a") + QChar(0x2028) + "b)</p>";
+    QTest::newRow("tag before no-break space") << QString("<div") + QChar(0xa0) + "x" << QString("T(<div") + QChar(0xa0) + "x)";
+    QTest::newRow("list with lone surrogate") << QString("- a") + QChar(0xd800)
+                                              << QString(R"(<ul start="null" indentNum="0" indexNum="0"><li>U(a)") + QChar(0xd800) + ")</li></ul>";
 }
 
 void TestMarkdownParser::blocks()
@@ -139,6 +147,10 @@ void TestMarkdownParser::inlineNodes_data()
     QTest::newRow("mail autolink") << "<a@b.co>" << R"(<a href="mailto:a@b.co">T(a@b.co)</a>)";
     QTest::newRow("parenthesised destination") << "[x](a(b)c)" << R"(<a href="a(b)c">T(x)</a>)";
     QTest::newRow("unclosed link") << "[x](a b" << "T([x](a b)";
+    QTest::newRow("autolink with lone surrogate") << QString("<http://a") + QChar(0xd800) + "b>"
+                                                  << QString(R"(<a href="http://a)") + QChar(0xd800) + R"(b">T(http://a)" + QChar(0xd800) + "b)</a>";
+    QTest::newRow("title continues a destination") << "[x](a( 't')b)" << R"(<a href="a(b">T(x)</a>)";
+    QTest::newRow("link after failed openers") << "[a](<[b](c)" << R"(T([a](<)<a href="c">T(b)</a>)";
 }
 
 void TestMarkdownParser::inlineNodes()

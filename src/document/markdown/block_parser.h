@@ -13,8 +13,10 @@ namespace markdown {
 class BlockSyntax;
 class Document;
 
-// Turns lines of Markdown into top-level syntax-tree nodes. The note-text reader always gives
-// it one line: a whole block of note text, single line ends included.
+// Turns lines of Markdown into top-level syntax-tree nodes, one line being a whole block of note
+// text (single line ends included). Nested list, task and quote markers each make a nested
+// parser, so the tree is as deep as the markers: the note-text reader does not build it but
+// reads the same syntaxes in one pass (`readBlockElement`); the tree serves tests and tools.
 class BlockParser {
 public:
     BlockParser(QStringList lines, Document& document);

@@ -1,6 +1,7 @@
 #include "document/markdown/block_syntaxes.h"
 
 #include "document/markdown/block_parser.h"
+#include "document/markdown/block_patterns.h"
 #include "document/markdown/markdown_text.h"
 #include "document/markdown/parse_document.h"
 
@@ -8,110 +9,75 @@ namespace markdown {
 
 namespace {
 
-QRegularExpression compile(const QString& pattern)
+// A JavaScript pattern as PCRE2 reads it: "\s" with JavaScript's white space, "." without any
+// line end, and "$" at the very end only. Enough for the patterns this parser is given.
+QRegularExpression compileJs(const QString& pattern)
 {
-    QRegularExpression re(pattern);
+    static const QString space = QStringLiteral(
+        "[\\s\\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}]");
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            if (pattern.at(i + 1) == QLatin1Char('s'))
+                out += space;
+            else
+                out += QStringView(pattern).mid(i, 2);
+            ++i;
+        } else if (c == QLatin1Char('.')) {
+            out += QLatin1String("[^\\n\\r\\x{2028}\\x{2029}]");
+        } else if (c == QLatin1Char('$')) {
+            out += QLatin1String("\\z");
+        } else {
+            out += c;
+        }
+    }
+    QRegularExpression re(out);
     re.optimize();
     return re;
 }
 
-bool matches(const QRegularExpression& re, const QString& subject)
+bool matchesJs(const QRegularExpression& re, const QString& subject)
 {
-    return re.match(subject).hasMatch();
+    return re.match(withoutLoneSurrogates(subject)).hasMatch();
 }
 
-const QRegularExpression& emptyPattern()
-{
-    static const QRegularExpression re = compile(QStringLiteral("^[ \\t]*\\z"));
-    return re;
-}
-
-const QRegularExpression& checkboxPattern()
-{
-    static const QRegularExpression re =
-        compile(QStringLiteral("^[ ]{0,24}-\\s?\\[(x?)\\][ ]?([\\s\\S]*)\\z"));
-    return re;
-}
-
-const QRegularExpression& orderedListPattern()
-{
-    static const QRegularExpression re = compile(
-        QStringLiteral("^([ ]{0,24})(\\d{1,9})([.)])(([ \\t])([ \\t]*)([\\s\\S]*))?\\z"));
-    return re;
-}
-
-const QRegularExpression& unorderedListPattern()
-{
-    static const QRegularExpression re =
-        compile(QStringLiteral("^([ ]{0,24})()([*+-])(([ \\t])([ \\t]*)([\\s\\S]*))?\\z"));
-    return re;
-}
-
-const QRegularExpression& blockquotePattern()
-{
-    static const QRegularExpression re = compile(QStringLiteral("^[ ]{0,24}>[ ]?([\\s\\S]*)\\z"));
-    return re;
-}
-
-const QRegularExpression& rulePattern()
-{
-    static const QRegularExpression re =
-        compile(QStringLiteral("^ {0,3}([-*_])[ \\t]*\\1[ \\t]*\\1(?:\\1|[ \\t])*\\z"));
-    return re;
-}
-
-const QRegularExpression& setextUnderlinePattern()
-{
-    static const QRegularExpression re = compile(QStringLiteral("^[ ]{0,3}(=+|-+)\\s*\\z"));
-    return re;
-}
-
-const QRegularExpression& indentedCodePattern()
-{
-    static const QRegularExpression re =
-        compile(QStringLiteral("^(?:    | {0,3}\\t)[^\\n\\r\\x{2028}\\x{2029}]*\\z"));
-    return re;
-}
-
-// Heading: up to three spaces, one to six "#", then a space, tab, vertical tab or form feed.
-// Returns the level, 0 when `line` is no heading; `contentStart` is where the text begins.
-int headingLevel(const QString& line, qsizetype* contentStart)
+// "^[ ]{0,3}(=+|-+)\s*$".
+bool isSetextUnderline(const QString& line)
 {
     qsizetype i = 0;
     while (i < line.size() && i < 3 && line.at(i) == QLatin1Char(' '))
         ++i;
-    qsizetype hashes = 0;
-    while (i + hashes < line.size() && line.at(i + hashes) == QLatin1Char('#'))
-        ++hashes;
-    if (hashes < 1 || hashes > 6 || i + hashes >= line.size())
-        return 0;
-    const char16_t sep = line.at(i + hashes).unicode();
-    if (sep != ' ' && sep != '\t' && sep != 0x0b && sep != 0x0c)
-        return 0;
-    if (contentStart)
-        *contentStart = i + hashes + 1;
-    return int(hashes);
-}
-
-// Fence: optional white space (line ends included), then three or more backticks.
-// Returns the fence length, 0 when there is none; `rest` gets the text after the fence.
-qsizetype fenceAt(const QString& line, qsizetype* restStart)
-{
-    qsizetype i = 0;
+    if (i >= line.size() || (line.at(i) != QLatin1Char('=') && line.at(i) != QLatin1Char('-')))
+        return false;
+    const QChar c = line.at(i);
+    while (i < line.size() && line.at(i) == c)
+        ++i;
     while (i < line.size() && isJsSpace(line.at(i)))
         ++i;
-    qsizetype ticks = 0;
-    while (i + ticks < line.size() && line.at(i + ticks) == QLatin1Char('`'))
-        ++ticks;
-    if (ticks < 3)
-        return 0;
-    if (restStart)
-        *restStart = i + ticks;
-    return ticks;
+    return i == line.size();
+}
+
+// "^(?:    | {0,3}\t)(.*)$".
+bool isIndentedCode(const QString& line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && i < 4 && line.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i < 4) {
+        if (i >= line.size() || line.at(i) != QLatin1Char('\t'))
+            return false;
+        ++i;
+    }
+    for (; i < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('\n') || isOtherLineEnd(line.at(i)))
+            return false;
+    }
+    return true;
 }
 
 // The first character after at most `maxSpaces` leading spaces, or a null QChar.
-QChar afterSpaces(const QString& line, int maxSpaces)
+QChar afterSpaces(QStringView line, int maxSpaces)
 {
     qsizetype i = 0;
     while (i < line.size() && i <= maxSpaces && line.at(i) == QLatin1Char(' '))
@@ -119,31 +85,7 @@ QChar afterSpaces(const QString& line, int maxSpaces)
     return (i < line.size() && i <= maxSpaces) ? line.at(i) : QChar();
 }
 
-// Cheap necessary conditions checked before a block pattern runs.
-bool mayBeHtml(const QString& line) { return afterSpaces(line, 3) == QLatin1Char('<'); }
-bool mayBeCheckbox(const QString& line) { return afterSpaces(line, 24) == QLatin1Char('-'); }
-bool mayBeOrdered(const QString& line) { return isAsciiDigit(afterSpaces(line, 24)); }
-bool mayBeUnordered(const QString& line)
-{
-    const QChar c = afterSpaces(line, 24);
-    return c == QLatin1Char('*') || c == QLatin1Char('+') || c == QLatin1Char('-');
-}
-bool mayBeQuote(const QString& line) { return afterSpaces(line, 24) == QLatin1Char('>'); }
-bool mayBeRule(const QString& line)
-{
-    const QChar c = afterSpaces(line, 3);
-    return c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('_');
-}
-bool isBlank(const QString& line)
-{
-    for (QChar c : line) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            return false;
-    }
-    return true;
-}
-
-QString htmlEscape(const QString& text)
+QString htmlEscape(QStringView text)
 {
     QString out;
     out.reserve(text.size());
@@ -158,15 +100,26 @@ QString htmlEscape(const QString& text)
     return out;
 }
 
+// The code text of a fenced block: the rest after the fence without any "```", HTML-escaped.
+QString fencedCodeText(QStringView rest)
+{
+    QString code = rest.toString();
+    code.remove(QStringLiteral("```")); // left to right, without overlap
+    return htmlEscape(code);
+}
+
+bool isListLine(const BlockText& line)
+{
+    return matchOrderedList(line) || matchUnorderedList(line);
+}
+
 // A line that reads as paragraph text (for the setext heading's look-ahead).
 bool isParagraphLine(const QString& line)
 {
-    return !matches(indentedCodePattern(), line) && headingLevel(line, nullptr) == 0
-        && !(mayBeQuote(line) && matches(blockquotePattern(), line)) && fenceAt(line, nullptr) == 0
-        && !(mayBeCheckbox(line) && matches(checkboxPattern(), line))
-        && !(mayBeRule(line) && matches(rulePattern(), line))
-        && !(mayBeOrdered(line) && matches(orderedListPattern(), line))
-        && !(mayBeUnordered(line) && matches(unorderedListPattern(), line)) && !isBlank(line);
+    const BlockText text(line);
+    return !isIndentedCode(line) && matchHeading(text, nullptr, nullptr) == 0 && !matchBlockquote(text)
+        && matchFence(text, nullptr) == 0 && !matchCheckbox(text) && !matchesRule(line) && !isListLine(text)
+        && !isBlankBlock(line);
 }
 
 // Whether the first syntax of the parser that can parse the current line is the paragraph.
@@ -179,15 +132,15 @@ bool paragraphTakesCurrent(const BlockParser& parser)
     return false;
 }
 
-// Child lines of a quote or checkbox: group 1 of each line matching `own`, plus lazy
-// paragraph continuation lines.
-QStringList childLines(BlockParser& parser, const QRegularExpression& own, int contentGroup)
+// Child lines of a quote or checkbox: the content of each line that `own` matches (the start of
+// the content, or nothing), plus lazy paragraph continuation lines.
+template <typename Own>
+QStringList childLines(BlockParser& parser, Own own)
 {
     QStringList lines;
     while (!parser.isDone()) {
-        const auto match = own.match(parser.current());
-        if (match.hasMatch()) {
-            lines.append(match.captured(contentGroup));
+        if (const std::optional<qsizetype> contentStart = own(parser.current())) {
+            lines.append(parser.current().mid(*contentStart));
             parser.advance();
         } else if (paragraphTakesCurrent(parser)) {
             lines.append(parser.current());
@@ -199,9 +152,20 @@ QStringList childLines(BlockParser& parser, const QRegularExpression& own, int c
     return lines;
 }
 
+std::optional<qsizetype> checkboxContent(const QString& line)
+{
+    const auto match = matchCheckbox(BlockText(line));
+    return match ? std::optional<qsizetype>(match->contentStart) : std::nullopt;
+}
+
+std::optional<qsizetype> quoteContent(const QString& line)
+{
+    return matchBlockquote(BlockText(line));
+}
+
 // "[label]: destination 'title'" filling the whole text. On success adds the reference
 // (first definition of a label wins) and returns true.
-bool parseLinkReferenceDefinition(const QString& text, Document& document)
+bool parseLinkReferenceDefinition(QStringView text, Document& document)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -218,7 +182,7 @@ bool parseLinkReferenceDefinition(const QString& text, Document& document)
     }
     if (i >= n || i == labelStart)
         return false;
-    const QString label = text.mid(labelStart, i - labelStart);
+    const QString label = text.mid(labelStart, i - labelStart).toString();
     ++i; // ']'
     if (i >= n || text.at(i) != QLatin1Char(':'))
         return false;
@@ -230,7 +194,7 @@ bool parseLinkReferenceDefinition(const QString& text, Document& document)
         ++i;
     if (i == destStart)
         return false;
-    QString destination = text.mid(destStart, i - destStart);
+    QString destination = text.mid(destStart, i - destStart).toString();
     if (destination.size() >= 3 && destination.startsWith(QLatin1Char('<'))
         && destination.endsWith(QLatin1Char('>')))
         destination = destination.mid(1, destination.size() - 2);
@@ -252,7 +216,7 @@ bool parseLinkReferenceDefinition(const QString& text, Document& document)
             ++j;
         if (j >= n || j == titleStart)
             return false;
-        title = text.mid(titleStart, j - titleStart);
+        title = text.mid(titleStart, j - titleStart).toString();
         i = j + 1;
         while (i < n && isJsSpace(text.at(i)))
             ++i;
@@ -267,23 +231,70 @@ bool parseLinkReferenceDefinition(const QString& text, Document& document)
     return true;
 }
 
+// A paragraph's text that is a link reference definition as a whole (it then enters the table).
+bool isLinkReferenceDefinition(QStringView text, Document& document)
+{
+    return afterSpaces(text, 3) == QLatin1Char('[') && parseLinkReferenceDefinition(text, document);
+}
+
 NodePtr rawLinesUpToBlank(BlockParser& parser)
 {
     QStringList lines;
-    while (!parser.isDone() && !matches(emptyPattern(), parser.current())) {
+    while (!parser.isDone() && !isBlankBlock(parser.current())) {
         lines.append(parser.current());
         parser.advance();
     }
     return std::make_shared<Text>(trimRightJs(lines.join(QLatin1Char('\n'))));
 }
 
-} // namespace
-
-bool BlockSyntax::canParse(const BlockParser& parser) const
+// The text content of what the parser makes of the block from `from` on as one line: a nested
+// item's or quote's content. Markers met on the way only move the start on, so a block of nested
+// markers is read in one pass, whatever its depth.
+QString nestedText(const BlockText& block, qsizetype from, Document& document)
 {
-    const QRegularExpression* re = pattern();
-    return re && matches(*re, parser.current());
+    while (true) {
+        const BlockText text(block, from);
+        const QStringView view = text.view();
+        qsizetype restStart = 0;
+        if (matchFence(text, &restStart) > 0)
+            return fencedCodeText(view.mid(restStart));
+        if (isBlankBlock(view))
+            return QString();
+        if (isHtmlBlockStart(view))
+            return trimRightJs(view.toString());
+        qsizetype contentStart = 0;
+        qsizetype contentEnd = 0;
+        if (matchHeading(text, &contentStart, &contentEnd) > 0)
+            return trimJs(view.mid(contentStart, contentEnd - contentStart).toString());
+        if (const auto checkbox = matchCheckbox(text)) {
+            from += checkbox->contentStart;
+            continue;
+        }
+        auto list = matchOrderedList(text);
+        if (!list)
+            list = matchUnorderedList(text);
+        if (list) {
+            // An item whose text is blank has no line at all.
+            if (!list->hasBody || isBlankBlock(view.mid(list->bodyStart)))
+                return QString();
+            from += list->bodyStart;
+            continue;
+        }
+        if (const auto quote = matchBlockquote(text)) {
+            from += *quote;
+            continue;
+        }
+        if (isFormulaBlock(view))
+            return view.toString();
+        if (matchesRule(view))
+            return QString();
+        if (isLinkReferenceDefinition(view, document))
+            return QString();
+        return trimRightJs(view.toString());
+    }
 }
+
+} // namespace
 
 bool isAtBlockEnd(const BlockParser& parser)
 {
@@ -298,10 +309,68 @@ bool isAtBlockEnd(const BlockParser& parser)
 
 int indentCount(const QString& line)
 {
-    qsizetype n = 0;
-    while (n < line.size() && isJsSpace(line.at(n)))
-        ++n;
-    return n >= 2 ? int(n / 2) : 0;
+    return indentCountOf(line);
+}
+
+std::optional<BlockElement> readBlockElement(const QString& block, Document& document)
+{
+    const BlockText text(block);
+    const QStringView view = text.view();
+    BlockElement element;
+    qsizetype restStart = 0;
+    if (matchFence(text, &restStart) > 0) {
+        element.kind = BlockElement::code;
+        element.text = fencedCodeText(view.mid(restStart));
+        return element;
+    }
+    if (isBlankBlock(view) || isHtmlBlockStart(view))
+        return std::nullopt;
+    qsizetype contentStart = 0;
+    qsizetype contentEnd = 0;
+    if (const int level = matchHeading(text, &contentStart, &contentEnd)) {
+        element.kind = BlockElement::heading;
+        element.level = level;
+        element.text = trimJs(view.mid(contentStart, contentEnd - contentStart).toString());
+        return element;
+    }
+    if (const auto checkbox = matchCheckbox(text)) {
+        element.kind = BlockElement::checkbox;
+        element.indentNum = indentCountOf(view);
+        element.isCheck = checkbox->checked;
+        element.text = nestedText(text, checkbox->contentStart, document);
+        return element;
+    }
+    const auto ordered = matchOrderedList(text);
+    const auto list = ordered ? ordered : matchUnorderedList(text);
+    if (list) {
+        element.kind = ordered ? BlockElement::ordered : BlockElement::unordered;
+        element.indentNum = indentCountOf(view);
+        if (ordered && list->marker == QLatin1Char('.'))
+            element.indexNum = view.mid(list->digitsStart, list->digitsLength).toInt();
+        if (list->hasBody && !isBlankBlock(view.mid(list->bodyStart)))
+            element.text = nestedText(text, list->bodyStart, document);
+        return element;
+    }
+    if (const auto quote = matchBlockquote(text)) {
+        element.kind = BlockElement::blockquote;
+        element.indentNum = indentCountOf(view);
+        element.text = nestedText(text, *quote, document);
+        return element;
+    }
+    if (isFormulaBlock(view)) {
+        element.kind = BlockElement::latex;
+        element.text = block;
+        return element;
+    }
+    if (matchesRule(view)) {
+        element.kind = BlockElement::rule;
+        return element;
+    }
+    if (isLinkReferenceDefinition(view, document))
+        return std::nullopt;
+    element.kind = BlockElement::paragraph;
+    element.text = trimRightJs(block);
+    return element;
 }
 
 const std::vector<std::shared_ptr<const BlockSyntax>>& standardBlockSyntaxes()
@@ -309,11 +378,11 @@ const std::vector<std::shared_ptr<const BlockSyntax>>& standardBlockSyntaxes()
     static const std::vector<std::shared_ptr<const BlockSyntax>> syntaxes = {
         std::make_shared<EmptyBlockSyntax>(),
         std::make_shared<BlockTagBlockHtmlSyntax>(),
-        std::make_shared<LongBlockHtmlSyntax>(QStringLiteral("^ {0,3}<pre(?:\\s|>|\\z)"),
+        std::make_shared<LongBlockHtmlSyntax>(QStringLiteral("^ {0,3}<pre(?:\\s|>|$)"),
                                               QStringLiteral("</pre>")),
-        std::make_shared<LongBlockHtmlSyntax>(QStringLiteral("^ {0,3}<script(?:\\s|>|\\z)"),
+        std::make_shared<LongBlockHtmlSyntax>(QStringLiteral("^ {0,3}<script(?:\\s|>|$)"),
                                               QStringLiteral("</script>")),
-        std::make_shared<LongBlockHtmlSyntax>(QStringLiteral("^ {0,3}<style(?:\\s|>|\\z)"),
+        std::make_shared<LongBlockHtmlSyntax>(QStringLiteral("^ {0,3}<style(?:\\s|>|$)"),
                                               QStringLiteral("</style>")),
         std::make_shared<LongBlockHtmlSyntax>(QStringLiteral("^ {0,3}<!--"),
                                               QStringLiteral("-->")),
@@ -340,14 +409,9 @@ const std::vector<std::shared_ptr<const BlockSyntax>>& standardBlockSyntaxes()
 
 // --- empty -----------------------------------------------------------------------------------
 
-const QRegularExpression* EmptyBlockSyntax::pattern() const
-{
-    return &emptyPattern();
-}
-
 bool EmptyBlockSyntax::canParse(const BlockParser& parser) const
 {
-    return isBlank(parser.current());
+    return isBlankBlock(parser.current());
 }
 
 NodePtr EmptyBlockSyntax::parse(BlockParser& parser) const
@@ -361,14 +425,7 @@ NodePtr EmptyBlockSyntax::parse(BlockParser& parser) const
 
 bool BlockTagBlockHtmlSyntax::canParse(const BlockParser& parser) const
 {
-    static const QRegularExpression re = compile(QStringLiteral(
-        "^ {0,3}</?(?:address|article|aside|base|basefont|blockquote|body|caption|center|col|"
-        "colgroup|dd|details|dialog|dir|div|dl|dt|fieldset|figcaption|figure|footer|form|frame|"
-        "frameset|h1|head|header|hr|html|iframe|legend|li|link|main|menu|menuitem|meta|nav|"
-        "noframes|ol|optgroup|option|p|param|section|source|summary|table|tbody|td|tfoot|th|"
-        "thead|title|tr|track|ul)(?:\\s|>|/>|\\z)"));
-    const QString& line = parser.current();
-    return mayBeHtml(line) && matches(re, line);
+    return matchesBlockTagHtml(parser.current());
 }
 
 NodePtr BlockTagBlockHtmlSyntax::parse(BlockParser& parser) const
@@ -377,13 +434,13 @@ NodePtr BlockTagBlockHtmlSyntax::parse(BlockParser& parser) const
 }
 
 LongBlockHtmlSyntax::LongBlockHtmlSyntax(const QString& startPattern, const QString& endPattern)
-    : m_start(compile(startPattern)), m_end(compile(endPattern))
+    : m_start(compileJs(startPattern)), m_end(compileJs(endPattern))
 {
 }
 
 bool LongBlockHtmlSyntax::canParse(const BlockParser& parser) const
 {
-    return mayBeHtml(parser.current()) && matches(m_start, parser.current());
+    return afterSpaces(parser.current(), 3) == QLatin1Char('<') && matchesJs(m_start, parser.current());
 }
 
 NodePtr LongBlockHtmlSyntax::parse(BlockParser& parser) const
@@ -391,7 +448,7 @@ NodePtr LongBlockHtmlSyntax::parse(BlockParser& parser) const
     QStringList lines;
     while (!parser.isDone()) {
         lines.append(parser.current());
-        const bool ended = matches(m_end, parser.current());
+        const bool ended = matchesJs(m_end, parser.current());
         parser.advance();
         if (ended)
             break;
@@ -401,11 +458,7 @@ NodePtr LongBlockHtmlSyntax::parse(BlockParser& parser) const
 
 bool OtherTagBlockHtmlSyntax::canParse(const BlockParser& parser) const
 {
-    // "\s[^>]*>" is the possessive-safe form of "\s+[^>]*>": the same language, no overlap.
-    static const QRegularExpression re =
-        compile(QStringLiteral("^ {0,3}</?\\w+(?:>|\\s[^>]*>)\\s*\\z"));
-    const QString& line = parser.current();
-    return mayBeHtml(line) && matches(re, line);
+    return matchesOtherTagHtml(parser.current());
 }
 
 NodePtr OtherTagBlockHtmlSyntax::parse(BlockParser& parser) const
@@ -425,7 +478,7 @@ bool SetextHeaderSyntax::canParse(const BlockParser& parser) const
         const auto line = parser.peek(i);
         if (!line)
             return false;
-        if (matches(setextUnderlinePattern(), *line))
+        if (isSetextUnderline(*line))
             return true;
         if (!isParagraphLine(*line))
             return false;
@@ -437,14 +490,14 @@ NodePtr SetextHeaderSyntax::parse(BlockParser& parser) const
     QStringList lines;
     QString tag = QStringLiteral("h2");
     while (!parser.isDone()) {
-        const auto match = setextUnderlinePattern().match(parser.current());
-        if (match.hasMatch()) {
-            if (match.captured(1).startsWith(QLatin1Char('=')))
+        const QString& line = parser.current();
+        if (isSetextUnderline(line)) {
+            if (afterSpaces(line, 3) == QLatin1Char('='))
                 tag = QStringLiteral("h1");
             parser.advance();
             break;
         }
-        lines.append(parser.current());
+        lines.append(line);
         parser.advance();
     }
     return std::make_shared<Element>(
@@ -453,17 +506,15 @@ NodePtr SetextHeaderSyntax::parse(BlockParser& parser) const
 
 bool HeaderSyntax::canParse(const BlockParser& parser) const
 {
-    return headingLevel(parser.current(), nullptr) > 0;
+    return matchHeading(BlockText(parser.current()), nullptr, nullptr) > 0;
 }
 
 NodePtr HeaderSyntax::parse(BlockParser& parser) const
 {
     const QString& line = parser.current();
     qsizetype start = 0;
-    const int level = headingLevel(line, &start);
-    qsizetype end = line.size();
-    while (end > start && line.at(end - 1) == QLatin1Char('#'))
-        --end;
+    qsizetype end = 0;
+    const int level = matchHeading(BlockText(line), &start, &end);
     const QString content = trimJs(line.mid(start, end - start));
     parser.advance();
     return std::make_shared<Element>(QStringLiteral("h") + QString::number(level),
@@ -472,21 +523,16 @@ NodePtr HeaderSyntax::parse(BlockParser& parser) const
 
 // --- checkbox, lists, quote ------------------------------------------------------------------
 
-const QRegularExpression* CheckboxSyntax::pattern() const
-{
-    return &checkboxPattern();
-}
-
 bool CheckboxSyntax::canParse(const BlockParser& parser) const
 {
-    return mayBeCheckbox(parser.current()) && BlockSyntax::canParse(parser);
+    return matchCheckbox(BlockText(parser.current())).has_value();
 }
 
 NodePtr CheckboxSyntax::parse(BlockParser& parser) const
 {
     const QString first = parser.current();
-    const bool checked = checkboxPattern().match(first).capturedLength(1) > 0;
-    const QStringList lines = childLines(parser, checkboxPattern(), 2);
+    const bool checked = matchCheckbox(BlockText(first))->checked;
+    const QStringList lines = childLines(parser, &checkboxContent);
     BlockParser nested(lines, parser.document());
     auto element = std::make_shared<Element>(QStringLiteral("checkbox"), nested.parseLines());
     element->setAttribute(QStringLiteral("indentNum"), QString::number(indentCount(first)));
@@ -495,36 +541,39 @@ NodePtr CheckboxSyntax::parse(BlockParser& parser) const
     return element;
 }
 
+bool ListSyntax::canParse(const BlockParser& parser) const
+{
+    return match(parser.current()).has_value();
+}
+
 bool ListSyntax::canEndBlock(const BlockParser& parser) const
 {
-    if (!canParse(parser))
-        return false;
-    const auto match = pattern()->match(parser.current());
-    return match.hasMatch() && match.capturedLength(7) > 0;
+    const auto found = match(parser.current());
+    return found && found->hasBody && found->textStart < parser.current().size();
 }
 
 NodePtr ListSyntax::parse(BlockParser& parser) const
 {
     const QString first = parser.current();
-    const auto firstMatch = pattern()->match(first);
+    const auto firstMatch = match(first);
     NodeList items;
     bool loose = false;
     while (!parser.isDone()) {
-        const auto match = pattern()->match(parser.current());
-        if (!match.hasMatch())
+        const QString line = parser.current();
+        const auto found = match(line);
+        if (!found)
             break;
         parser.advance();
         QStringList lines;
-        const QString text = match.captured(6) + match.captured(7);
-        if (!matches(emptyPattern(), text))
-            lines.append(text);
+        if (found->hasBody && !isBlankBlock(QStringView(line).mid(found->bodyStart)))
+            lines.append(line.mid(found->bodyStart));
         BlockParser nested(lines, parser.document());
         auto item = std::make_shared<Element>(QStringLiteral("li"), nested.parseLines());
         if (nested.encounteredBlankLine())
             loose = true;
         items.push_back(item);
         // A rule line ends the list.
-        if (!parser.isDone() && matches(rulePattern(), parser.current()))
+        if (!parser.isDone() && matchesRule(parser.current()))
             break;
     }
     if (!loose) {
@@ -542,57 +591,34 @@ NodePtr ListSyntax::parse(BlockParser& parser) const
         }
     }
     auto list = std::make_shared<Element>(listTag(), std::move(items));
-    const QString digits = firstMatch.captured(2);
+    const QStringView digits = QStringView(first).mid(firstMatch->digitsStart, firstMatch->digitsLength);
     list->setAttribute(QStringLiteral("start"),
                        digits.isEmpty() ? QStringLiteral("null") : QString::number(digits.toInt()));
     list->setAttribute(QStringLiteral("indentNum"), QString::number(indentCount(first)));
-    qsizetype i = 0;
-    while (i < first.size() && isJsSpace(first.at(i)))
-        ++i;
-    qsizetype d = 0;
-    while (i + d < first.size() && isAsciiDigit(first.at(i + d)))
-        ++d;
-    int indexNum = 0;
-    if (d >= 1 && d <= 9 && i + d < first.size() && first.at(i + d) == QLatin1Char('.'))
-        indexNum = first.mid(i, d).toInt();
-    list->setAttribute(QStringLiteral("indexNum"), QString::number(indexNum));
+    const bool dotted = !digits.isEmpty() && firstMatch->marker == QLatin1Char('.');
+    list->setAttribute(QStringLiteral("indexNum"), QString::number(dotted ? digits.toInt() : 0));
     return list;
 }
 
-const QRegularExpression* OrderedListSyntax::pattern() const
+std::optional<ListMatch> OrderedListSyntax::match(const QString& line) const
 {
-    return &orderedListPattern();
+    return matchOrderedList(BlockText(line));
 }
 
-bool OrderedListSyntax::canParse(const BlockParser& parser) const
+std::optional<ListMatch> UnorderedListSyntax::match(const QString& line) const
 {
-    return mayBeOrdered(parser.current()) && BlockSyntax::canParse(parser);
-}
-
-const QRegularExpression* UnorderedListSyntax::pattern() const
-{
-    return &unorderedListPattern();
-}
-
-bool UnorderedListSyntax::canParse(const BlockParser& parser) const
-{
-    return mayBeUnordered(parser.current()) && BlockSyntax::canParse(parser);
-}
-
-const QRegularExpression* BlockquoteSyntax::pattern() const
-{
-    return &blockquotePattern();
+    return matchUnorderedList(BlockText(line));
 }
 
 bool BlockquoteSyntax::canParse(const BlockParser& parser) const
 {
-    return mayBeQuote(parser.current()) && BlockSyntax::canParse(parser);
+    return matchBlockquote(BlockText(parser.current())).has_value();
 }
 
 NodePtr BlockquoteSyntax::parse(BlockParser& parser) const
 {
     const QString first = parser.current();
-    const QStringList lines = childLines(parser, blockquotePattern(), 1);
+    const QStringList lines = childLines(parser, &quoteContent);
     BlockParser nested(lines, parser.document());
     auto element = std::make_shared<Element>(QStringLiteral("blockquote"), nested.parseLines());
     element->setAttribute(QStringLiteral("indentNum"), QString::number(indentCount(first)));
@@ -603,24 +629,7 @@ NodePtr BlockquoteSyntax::parse(BlockParser& parser) const
 
 bool LatexSyntax::isFormulaBlock(const QString& block)
 {
-    const qsizetype n = block.size();
-    if (n >= 4) {
-        if (block.startsWith(QLatin1String("$$")) && block.endsWith(QLatin1String("$$")))
-            return true;
-        if (block.startsWith(QLatin1String("\\(")) && block.endsWith(QLatin1String("\\)")))
-            return true;
-        if (block.startsWith(QLatin1String("\\[")) && block.endsWith(QLatin1String("\\]")))
-            return true;
-    }
-    if (block.startsWith(QLatin1String("![")) && block.endsWith(QLatin1Char(')'))) {
-        qsizetype lineEnd = block.indexOf(QLatin1Char('\n'));
-        if (lineEnd < 0)
-            lineEnd = n;
-        const qsizetype at = block.indexOf(QLatin1String("](latex://"), 2);
-        // The "(" must not be the block's final ")" itself.
-        return at >= 2 && at < lineEnd && at + 1 < n - 1;
-    }
-    return false;
+    return markdown::isFormulaBlock(QStringView(block));
 }
 
 bool LatexSyntax::canParse(const BlockParser& parser) const
@@ -636,14 +645,9 @@ NodePtr LatexSyntax::parse(BlockParser& parser) const
                                      NodeList{std::make_shared<UnparsedContent>(line)});
 }
 
-const QRegularExpression* HorizontalRuleSyntax::pattern() const
-{
-    return &rulePattern();
-}
-
 bool HorizontalRuleSyntax::canParse(const BlockParser& parser) const
 {
-    return mayBeRule(parser.current()) && BlockSyntax::canParse(parser);
+    return matchesRule(parser.current());
 }
 
 NodePtr HorizontalRuleSyntax::parse(BlockParser& parser) const
@@ -654,21 +658,21 @@ NodePtr HorizontalRuleSyntax::parse(BlockParser& parser) const
 
 bool FencedCodeBlockSyntax::canParse(const BlockParser& parser) const
 {
-    return fenceAt(parser.current(), nullptr) > 0;
+    return matchFence(BlockText(parser.current()), nullptr) > 0;
 }
 
 NodePtr FencedCodeBlockSyntax::parse(BlockParser& parser) const
 {
     const QString first = parser.current();
     qsizetype restStart = 0;
-    const qsizetype fenceLength = fenceAt(first, &restStart);
+    const qsizetype fenceLength = matchFence(BlockText(first), &restStart);
     QString code = removeAll(first.mid(restStart), QStringLiteral("```"));
     parser.advance();
     // Further lines (never given by the note-text reader) run up to a closing fence.
     while (!parser.isDone()) {
         const QString line = parser.current();
         parser.advance();
-        if (fenceAt(line, nullptr) >= fenceLength)
+        if (matchFence(BlockText(line), nullptr) >= fenceLength)
             break;
         code += QLatin1Char('\n') + removeAll(line, QStringLiteral("```"));
     }
@@ -692,9 +696,7 @@ NodePtr ParagraphSyntax::parse(BlockParser& parser) const
     if (lines.isEmpty())
         return std::make_shared<Text>(QString());
     const QString joined = lines.size() == 1 ? lines.front() : lines.join(QLatin1Char('\n'));
-    // A link reference definition starts with "[" after at most three spaces.
-    if (afterSpaces(joined, 3) == QLatin1Char('[')
-        && parseLinkReferenceDefinition(joined, parser.document()))
+    if (isLinkReferenceDefinition(joined, parser.document()))
         return std::make_shared<Text>(QString());
     return std::make_shared<Element>(
         QStringLiteral("p"), NodeList{std::make_shared<UnparsedContent>(trimRightJs(joined))});

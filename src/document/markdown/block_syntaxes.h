@@ -5,25 +5,24 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
-// The block syntaxes of the note-text Markdown parser. Every pattern takes the whole block
-// (single line ends included) as its subject: "^" is the start and "\z" the end of the block.
+// The block syntaxes of the note-text Markdown parser. Every syntax takes the whole block (single
+// line ends included) as one line; the patterns are the scanners of block_patterns.h.
 namespace markdown {
 
 class BlockParser;
+class Document;
 
 class BlockSyntax {
 public:
     virtual ~BlockSyntax() = default;
-    // By default: the syntax's pattern has a match on the current line.
-    virtual bool canParse(const BlockParser& parser) const;
+    // Whether the syntax's pattern matches the current line.
+    virtual bool canParse(const BlockParser& parser) const = 0;
     virtual bool canEndBlock(const BlockParser&) const { return true; }
     // Consumes one or more lines; returns an element, a raw `Text`, or nothing.
     virtual NodePtr parse(BlockParser& parser) const = 0;
-
-protected:
-    virtual const QRegularExpression* pattern() const { return nullptr; }
 };
 
 // True when the parser is done or some syntax can parse and end a block at the current line.
@@ -39,8 +38,6 @@ class EmptyBlockSyntax : public BlockSyntax {
 public:
     bool canParse(const BlockParser& parser) const override;
     NodePtr parse(BlockParser& parser) const override;
-protected:
-    const QRegularExpression* pattern() const override;
 };
 
 class BlockTagBlockHtmlSyntax : public BlockSyntax {
@@ -49,6 +46,8 @@ public:
     NodePtr parse(BlockParser& parser) const override;
 };
 
+// Start and end patterns are written as JavaScript patterns ("\s", "." and "$" keep their
+// JavaScript meaning).
 class LongBlockHtmlSyntax : public BlockSyntax {
 public:
     LongBlockHtmlSyntax(const QString& startPattern, const QString& endPattern);
@@ -81,40 +80,36 @@ class CheckboxSyntax : public BlockSyntax {
 public:
     bool canParse(const BlockParser& parser) const override;
     NodePtr parse(BlockParser& parser) const override;
-protected:
-    const QRegularExpression* pattern() const override;
 };
+
+struct ListMatch;
 
 class ListSyntax : public BlockSyntax {
 public:
+    bool canParse(const BlockParser& parser) const override;
     bool canEndBlock(const BlockParser& parser) const override;
     NodePtr parse(BlockParser& parser) const override;
 protected:
     virtual QString listTag() const = 0;
+    virtual std::optional<ListMatch> match(const QString& line) const = 0;
 };
 
 class OrderedListSyntax : public ListSyntax {
-public:
-    bool canParse(const BlockParser& parser) const override;
 protected:
-    const QRegularExpression* pattern() const override;
     QString listTag() const override { return QStringLiteral("ol"); }
+    std::optional<ListMatch> match(const QString& line) const override;
 };
 
 class UnorderedListSyntax : public ListSyntax {
-public:
-    bool canParse(const BlockParser& parser) const override;
 protected:
-    const QRegularExpression* pattern() const override;
     QString listTag() const override { return QStringLiteral("ul"); }
+    std::optional<ListMatch> match(const QString& line) const override;
 };
 
 class BlockquoteSyntax : public BlockSyntax {
 public:
     bool canParse(const BlockParser& parser) const override;
     NodePtr parse(BlockParser& parser) const override;
-protected:
-    const QRegularExpression* pattern() const override;
 };
 
 // A block that is one formula as a whole: "$$…$$", "\(…\)", "\[…\]" or "![…](latex://…)".
@@ -129,8 +124,6 @@ class HorizontalRuleSyntax : public BlockSyntax {
 public:
     bool canParse(const BlockParser& parser) const override;
     NodePtr parse(BlockParser& parser) const override;
-protected:
-    const QRegularExpression* pattern() const override;
 };
 
 class FencedCodeBlockSyntax : public BlockSyntax {
@@ -145,5 +138,22 @@ public:
     bool canEndBlock(const BlockParser&) const override { return false; }
     NodePtr parse(BlockParser& parser) const override;
 };
+
+// What the block parser makes of one whole block of note text, as the reader needs it: the kind
+// of the first top-level element, its attributes and its text content. Read in one pass over
+// the block, without building the tree, so nested markers cost neither stack nor time per level.
+struct BlockElement {
+    // "h1".."h6" (heading), "p", "blockquote", "checkbox", "ul", "ol", "code", "latex", "hr".
+    enum Kind { heading, paragraph, blockquote, checkbox, unordered, ordered, code, latex, rule } kind = paragraph;
+    int level = 0;
+    int indentNum = 0;
+    int indexNum = 0;
+    bool isCheck = false;
+    QString text;
+};
+
+// The element the parser's first top-level node stands for; nothing for a blank block, an HTML
+// block and a paragraph that is a link reference definition (which enters `document`).
+std::optional<BlockElement> readBlockElement(const QString& block, Document& document);
 
 } // namespace markdown

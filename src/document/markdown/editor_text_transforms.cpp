@@ -1,5 +1,7 @@
 #include "document/markdown/editor_text_transforms.h"
 
+#include "document/markdown/block_patterns.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -52,10 +54,13 @@ QString mergeDoubledMarkers(const QString& text)
     };
     QString result = text;
     for (const DoubledMarker& marker : markers) {
+        // Matched on a copy where a lone surrogate is an ordinary character.
         QStringList found;
-        auto it = marker.pattern.globalMatch(result);
-        while (it.hasNext())
-            found.append(it.next().captured(0));
+        auto it = marker.pattern.globalMatch(markdown::withoutLoneSurrogates(result));
+        while (it.hasNext()) {
+            const auto match = it.next();
+            found.append(result.mid(match.capturedStart(0), match.capturedLength(0)));
+        }
         for (const QString& match : found) {
             QString merged = match;
             merged.remove(merged.indexOf(marker.inner), marker.inner.size());

@@ -4,309 +4,41 @@
 #include "document/markdown/markdown_text.h"
 #include "document/markdown/parse_document.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <map>
 #include <optional>
 
 namespace markdown {
 
-struct DelimiterTag {
-    QString tag;
-    int indicatorLength;
-};
-
 namespace {
 
-// The characters of a delimiter run. The short runs of the style characters are shared
-// constants, so the usual run costs no string of its own.
-QString runText(const QString& s, qsizetype pos, qsizetype length)
+// The style characters and their tags (indicator length: tag), sorted by length.
+struct StyleTags {
+    char16_t character;
+    int count;
+    std::array<std::pair<int, InlineTag>, 2> tags;
+};
+
+constexpr std::array<StyleTags, 6> kStyles = {{
+    {u'@', 1, {{{2, InlineTag::label}, {0, InlineTag::label}}}},
+    {u'%', 1, {{{2, InlineTag::tt}, {0, InlineTag::tt}}}},
+    {u'*', 1, {{{2, InlineTag::strong}, {0, InlineTag::strong}}}},
+    {u'_', 1, {{{2, InlineTag::em}, {0, InlineTag::em}}}},
+    {u'~', 2, {{{1, InlineTag::u}, {2, InlineTag::del}}}},
+    {u'`', 1, {{{1, InlineTag::code}, {0, InlineTag::code}}}},
+}};
+
+int styleIndex(char16_t c)
 {
-    static const std::array<QString, 12> shortRuns = {
-        QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("_"), QStringLiteral("__"),
-        QStringLiteral("~"), QStringLiteral("~~"), QStringLiteral("@"), QStringLiteral("@@"),
-        QStringLiteral("%"), QStringLiteral("%%"), QStringLiteral("`"), QStringLiteral("``"),
-    };
-    if (length <= 2) {
-        for (qsizetype k = length - 1; k < qsizetype(shortRuns.size()); k += 2) {
-            const QString& run = shortRuns[size_t(k)];
-            if (run.at(0) == s.at(pos))
-                return run;
-        }
+    for (size_t i = 0; i < kStyles.size(); ++i) {
+        if (kStyles[i].character == c)
+            return int(i);
     }
-    return s.mid(pos, length);
+    return -1;
 }
 
-} // namespace
-
-// A syntax that pushes delimiter runs of one style character.
-class DelimiterSyntax : public InlineSyntax {
-public:
-    DelimiterSyntax(QChar character, std::vector<DelimiterTag> tags)
-        : m_character(character), m_tags(std::move(tags))
-    {
-        std::sort(m_tags.begin(), m_tags.end(), [](const DelimiterTag& a, const DelimiterTag& b) {
-            return a.indicatorLength < b.indicatorLength;
-        });
-    }
-
-    const std::vector<DelimiterTag>& tags() const { return m_tags; }
-
-    qsizetype matchLength(const QString& s, qsizetype pos) const override
-    {
-        qsizetype i = pos;
-        while (i < s.size() && s.at(i) == m_character)
-            ++i;
-        return i > pos ? i - pos : -1;
-    }
-
-    bool onMatch(InlineParser& parser, qsizetype pos, qsizetype length) const override
-    {
-        const QString& s = parser.source();
-        const QChar before = pos == 0 ? QChar(u'\n') : s.at(pos - 1);
-        const QChar after = pos + length >= s.size() ? QChar(u'\n') : s.at(pos + length);
-        const bool leftFlanking = !isFlankSpace(after);
-        const bool rightFlanking = !isFlankSpace(before);
-        if (!leftFlanking && !rightFlanking) {
-            parser.setPosition(pos + length);
-            return false;
-        }
-        Delimiter run;
-        run.node = std::make_shared<Text>(runText(s, pos, length));
-        run.character = m_character;
-        run.canOpen = leftFlanking;
-        run.canClose = rightFlanking;
-        run.isRun = true;
-        run.syntax = this;
-        parser.addNode(run.node);
-        parser.pushDelimiter(std::move(run));
-        return true;
-    }
-
-private:
-    QChar m_character;
-    std::vector<DelimiterTag> m_tags;
-};
-
-namespace {
-
-// "[" of a link or "![" of an image.
-class BracketSyntax : public InlineSyntax {
-public:
-    explicit BracketSyntax(bool image)
-        : InlineSyntax(image ? QChar(u'!') : QChar(u'[')), m_image(image)
-    {
-    }
-
-    qsizetype matchLength(const QString& s, qsizetype pos) const override
-    {
-        if (!m_image)
-            return 1;
-        return (pos + 1 < s.size() && s.at(pos + 1) == QLatin1Char('[')) ? 2 : -1;
-    }
-
-    bool onMatch(InlineParser& parser, qsizetype pos, qsizetype length) const override
-    {
-        Delimiter bracket;
-        bracket.node = std::make_shared<Text>(parser.source().mid(pos, length));
-        bracket.character = m_image ? QChar(u'!') : QChar(u'[');
-        bracket.canOpen = true;
-        bracket.endIndex = pos + length;
-        parser.addNode(bracket.node);
-        parser.pushDelimiter(std::move(bracket));
-        return true;
-    }
-
-private:
-    bool m_image;
-};
-
-class EmailAutolinkSyntax : public InlineSyntax {
-public:
-    EmailAutolinkSyntax() : InlineSyntax(QChar(u'<')) {}
-
-    qsizetype matchLength(const QString& s, qsizetype pos) const override
-    {
-        static const QRegularExpression re(QStringLiteral(
-            "<([a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?"
-            "(?:\\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*)>"));
-        const auto m = re.match(s, pos, QRegularExpression::NormalMatch,
-                                QRegularExpression::AnchorAtOffsetMatchOption);
-        return m.hasMatch() ? m.capturedLength(0) : -1;
-    }
-
-    bool onMatch(InlineParser& parser, qsizetype pos, qsizetype length) const override
-    {
-        const QString address = parser.source().mid(pos + 1, length - 2);
-        auto anchor = Element::withText(QStringLiteral("a"), address);
-        anchor->setAttribute(QStringLiteral("href"),
-                             QStringLiteral("mailto:") + encodeFullUri(address));
-        parser.addNode(anchor);
-        return true;
-    }
-};
-
-class AutolinkSyntax : public InlineSyntax {
-public:
-    AutolinkSyntax() : InlineSyntax(QChar(u'<')) {}
-
-    qsizetype matchLength(const QString& s, qsizetype pos) const override
-    {
-        const qsizetype n = s.size();
-        if (s.at(pos) != QLatin1Char('<'))
-            return -1;
-        qsizetype i = pos + 1;
-        if (i >= n || !isAsciiLetter(s.at(i)))
-            return -1;
-        ++i;
-        const qsizetype schemeRest = i;
-        while (i < n
-               && (isAsciiLetter(s.at(i)) || s.at(i) == QLatin1Char('-')
-                   || s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('.')))
-            ++i;
-        if (i == schemeRest || i >= n || s.at(i) != QLatin1Char(':'))
-            return -1;
-        ++i;
-        while (i < n && s.at(i) != QLatin1Char('>') && !isJsSpace(s.at(i)))
-            ++i;
-        if (i >= n || s.at(i) != QLatin1Char('>'))
-            return -1;
-        return i + 1 - pos;
-    }
-
-    bool onMatch(InlineParser& parser, qsizetype pos, qsizetype length) const override
-    {
-        const QString uri = parser.source().mid(pos + 1, length - 2);
-        auto anchor = Element::withText(QStringLiteral("a"), uri);
-        anchor->setAttribute(QStringLiteral("href"), encodeFullUri(uri));
-        parser.addNode(anchor);
-        return true;
-    }
-};
-
-// "(?:\\|  +)\n": a hard line break. The element keeps the spaces it stood for in "raw".
-class LineBreakSyntax : public InlineSyntax {
-public:
-    qsizetype matchLength(const QString& s, qsizetype pos) const override
-    {
-        const qsizetype n = s.size();
-        if (s.at(pos) == QLatin1Char('\\'))
-            return (pos + 1 < n && s.at(pos + 1) == QLatin1Char('\n')) ? 2 : -1;
-        qsizetype i = pos;
-        while (i < n && s.at(i) == QLatin1Char(' '))
-            ++i;
-        if (i - pos >= 2 && i < n && s.at(i) == QLatin1Char('\n'))
-            return i + 1 - pos;
-        return -1;
-    }
-
-    bool onMatch(InlineParser& parser, qsizetype pos, qsizetype length) const override
-    {
-        auto br = Element::empty(QStringLiteral("br"));
-        br->setAttribute(QStringLiteral("raw"), parser.source().mid(pos, length));
-        parser.addNode(br);
-        return true;
-    }
-};
-
-// A backslash before an ASCII punctuation character gives that character.
-class EscapeSyntax : public InlineSyntax {
-public:
-    EscapeSyntax() : InlineSyntax(QChar(u'\\')) {}
-
-    qsizetype matchLength(const QString& s, qsizetype pos) const override
-    {
-        return (s.at(pos) == QLatin1Char('\\') && pos + 1 < s.size()
-                && isAsciiPunctuation(s.at(pos + 1)))
-            ? 2
-            : -1;
-    }
-
-    bool onMatch(InlineParser& parser, qsizetype pos, qsizetype) const override
-    {
-        parser.addNode(std::make_shared<Text>(QString(parser.source().at(pos + 1))));
-        return true;
-    }
-};
-
-// "[ \tA-Za-z0-9]*[A-Za-z0-9](?=\s)": passes plain words over in one step.
-qsizetype matchWordRun(const QString& s, qsizetype pos)
-{
-    // One pass: the match ends after the run's last letter or digit followed by white space.
-    const qsizetype n = s.size();
-    qsizetype matchEnd = -1;
-    for (qsizetype k = pos; k < n; ++k) {
-        const QChar c = s.at(k);
-        if (isAsciiAlnum(c)) {
-            if (k + 1 < n && isJsSpace(s.at(k + 1)))
-                matchEnd = k + 1;
-        } else if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
-            break;
-        }
-    }
-    return matchEnd < 0 ? -1 : matchEnd - pos;
-}
-
-qsizetype matchSpaced(const QString& s, qsizetype pos, char16_t marker)
-{
-    return (pos + 2 < s.size() && s.at(pos) == QLatin1Char(' ') && s.at(pos + 1).unicode() == marker
-            && s.at(pos + 2) == QLatin1Char(' '))
-        ? 3
-        : -1;
-}
-qsizetype matchSpacedStar(const QString& s, qsizetype pos) { return matchSpaced(s, pos, '*'); }
-qsizetype matchSpacedUnderscore(const QString& s, qsizetype pos) { return matchSpaced(s, pos, '_'); }
-qsizetype matchSpacedTilde(const QString& s, qsizetype pos) { return matchSpaced(s, pos, '~'); }
-
-qsizetype matchEntity(const QString& s, qsizetype pos)
-{
-    qsizetype i = pos + 1;
-    while (i < s.size()
-           && (isAsciiAlnum(s.at(i)) || s.at(i) == QLatin1Char('#')))
-        ++i;
-    return (i < s.size() && s.at(i) == QLatin1Char(';')) ? i + 1 - pos : -1;
-}
-
-struct SharedSyntaxes {
-    std::shared_ptr<const InlineSyntax> wordRun =
-        std::make_shared<TextSyntax>(&matchWordRun, QChar());
-    std::shared_ptr<const InlineSyntax> lineBreak = std::make_shared<LineBreakSyntax>();
-    std::vector<std::shared_ptr<const InlineSyntax>> defaults = {
-        std::make_shared<EmailAutolinkSyntax>(),
-        std::make_shared<AutolinkSyntax>(),
-        lineBreak,
-        std::make_shared<EscapeSyntax>(),
-        std::make_shared<TextSyntax>(&matchSpacedStar, QChar(u' ')),
-        std::make_shared<TextSyntax>(&matchSpacedUnderscore, QChar(u' ')),
-        std::make_shared<DelimiterSyntax>(QChar(u'@'),
-                                          std::vector<DelimiterTag>{{QStringLiteral("label"), 2}}),
-        std::make_shared<DelimiterSyntax>(QChar(u'%'),
-                                          std::vector<DelimiterTag>{{QStringLiteral("tt"), 2}}),
-        std::make_shared<DelimiterSyntax>(QChar(u'*'),
-                                          std::vector<DelimiterTag>{{QStringLiteral("strong"), 2}}),
-        std::make_shared<DelimiterSyntax>(QChar(u'_'),
-                                          std::vector<DelimiterTag>{{QStringLiteral("em"), 2}}),
-        std::make_shared<TextSyntax>(&matchSpacedTilde, QChar(u' ')),
-        std::make_shared<DelimiterSyntax>(
-            QChar(u'~'),
-            std::vector<DelimiterTag>{{QStringLiteral("u"), 1}, {QStringLiteral("del"), 2}}),
-        std::make_shared<DelimiterSyntax>(QChar(u'`'),
-                                          std::vector<DelimiterTag>{{QStringLiteral("code"), 1}}),
-    };
-    std::shared_ptr<const InlineSyntax> entity =
-        std::make_shared<TextSyntax>(&matchEntity, QChar(u'&'));
-    std::shared_ptr<const InlineSyntax> link = std::make_shared<BracketSyntax>(false);
-    std::shared_ptr<const InlineSyntax> image = std::make_shared<BracketSyntax>(true);
-
-    static const SharedSyntaxes& get()
-    {
-        static const SharedSyntaxes shared;
-        return shared;
-    }
-};
+// How many characters a link destination is read directly before the tables take over.
+constexpr qsizetype kDirectLinkBudget = 256;
 
 bool isLinkSpace(QChar c)
 {
@@ -314,16 +46,428 @@ bool isLinkSpace(QChar c)
     return u == ' ' || (u >= 9 && u <= 13);
 }
 
+// Where a bare link destination stops to look for a title.
+bool isDestinationStop(char16_t u)
+{
+    return u == ' ' || u == '\n' || u == '\r' || u == 0x0c;
+}
+
+// ASCII letters and digits (1), space and tab (2).
+constexpr std::array<quint8, 128> kWordClass = [] {
+    std::array<quint8, 128> table{};
+    for (int c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = 1;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = 1;
+    table[size_t(' ')] = 2;
+    table[size_t('\t')] = 2;
+    return table;
+}();
+
+inline int wordClass(char16_t u)
+{
+    return u < 128 ? kWordClass[u] : 0;
+}
+
+// "[ \tA-Za-z0-9]*[A-Za-z0-9](?=\s)": passes plain words over in one step.
+qsizetype matchWordRun(const QString& s, qsizetype pos)
+{
+    // One pass: the match ends after the run's last letter or digit followed by white space.
+    const char16_t* data = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype matchEnd = -1;
+    for (qsizetype k = pos; k < n; ++k) {
+        const int kind = wordClass(data[k]);
+        if (kind == 1) {
+            if (k + 1 < n && (wordClass(data[k + 1]) == 2 || isJsSpace(QChar(data[k + 1]))))
+                matchEnd = k + 1;
+        } else if (kind != 2) {
+            break;
+        }
+    }
+    return matchEnd < 0 ? -1 : matchEnd - pos;
+}
+
+// " \* ", " _ " and " ~ ": a lone marker between spaces stays text.
+bool isSpacedMarker(const QString& s, qsizetype pos)
+{
+    if (pos + 2 >= s.size() || s.at(pos + 2) != QLatin1Char(' '))
+        return false;
+    const char16_t m = s.at(pos + 1).unicode();
+    return m == '*' || m == '_' || m == '~';
+}
+
+// "&[#a-zA-Z0-9]*;".
+qsizetype matchEntity(const QString& s, qsizetype pos)
+{
+    qsizetype i = pos + 1;
+    while (i < s.size() && (isAsciiAlnum(s.at(i)) || s.at(i) == QLatin1Char('#')))
+        ++i;
+    return (i < s.size() && s.at(i) == QLatin1Char(';')) ? i + 1 - pos : -1;
+}
+
+bool isEmailLocalCharacter(QChar c)
+{
+    if (isAsciiAlnum(c))
+        return true;
+    switch (c.unicode()) {
+    case '.': case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '/':
+    case '=': case '?': case '^': case '_': case '`': case '{': case '|': case '}': case '~': case '-':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "<" local part "@" domain ">" in the form of the HTML standard's valid e-mail address.
+qsizetype matchEmailAutolink(const QString& s, qsizetype pos)
+{
+    const qsizetype n = s.size();
+    qsizetype i = pos + 1;
+    while (i < n && isEmailLocalCharacter(s.at(i)))
+        ++i;
+    if (i == pos + 1 || i >= n || s.at(i) != QLatin1Char('@'))
+        return -1;
+    ++i;
+    while (true) {
+        // One label: 1 to 63 letters, digits and hyphens, no hyphen at either end. Labels end
+        // at a character outside the class, so a label is always the longest such run.
+        const qsizetype labelStart = i;
+        while (i < n && (isAsciiAlnum(s.at(i)) || s.at(i) == QLatin1Char('-')))
+            ++i;
+        const qsizetype length = i - labelStart;
+        if (length < 1 || length > 63 || s.at(labelStart) == QLatin1Char('-')
+            || s.at(i - 1) == QLatin1Char('-'))
+            return -1;
+        if (i < n && s.at(i) == QLatin1Char('.')) {
+            ++i;
+            continue;
+        }
+        if (i < n && s.at(i) == QLatin1Char('>'))
+            return i + 1 - pos;
+        return -1;
+    }
+}
+
+} // namespace
+
+// The first position at or after `from` that `accept` takes, remembering the last answer: the
+// parser asks with positions that mostly grow, so a run of failing attempts over the same
+// stretch of text scans it once.
+qsizetype InlineParser::ForwardCache::find(const QString& s, qsizetype from, bool (*accept)(QChar))
+{
+    if (this->from >= 0 && from >= this->from && (found < 0 || from <= found))
+        return found;
+    qsizetype i = from;
+    while (i < s.size() && !accept(s.at(i)))
+        ++i;
+    this->from = from;
+    found = i < s.size() ? i : -1;
+    return found;
+}
+
+namespace {
+
+bool isGreaterThan(QChar c)
+{
+    return c == QLatin1Char('>');
+}
+
+bool isSpaceOrGreaterThan(QChar c)
+{
+    return c == QLatin1Char('>') || isJsSpace(c);
+}
+
+} // namespace
+
+// Look-up tables over the source for link destinations and titles, built once per parse on the
+// first link: each attempt then costs time of what it uses, not of the text after it.
+struct InlineScanTables {
+    explicit InlineScanTables(const QString& s);
+
+    // Whether the character at `i` is taken by the backslash before it.
+    bool escaped(qsizetype i) const { return (backslashes[size_t(i)] & 1) != 0; }
+    // The first index at or after `from` (or -1) of an unescaped character of the kind.
+    qsizetype nextStop(qsizetype from) const { return at(stop, from); }
+    qsizetype nextAngleEnd(qsizetype from) const { return at(angleEnd, from); }
+    qsizetype nextUnescaped(char16_t close, qsizetype from) const
+    {
+        return at(close == '"' ? quote : close == '\'' ? apostrophe : paren, from);
+    }
+    qsizetype nextNonSpace(qsizetype from) const
+    {
+        return from >= n ? n : nonSpace[size_t(from)];
+    }
+    // The first index i after `from` at which the parenthesis depth (`depth` at `from`) is 0.
+    qsizetype depthZeroAfter(qsizetype from, qint32 depth) const;
+
+    qsizetype n;
+    // Consecutive backslashes just before each index.
+    std::vector<qint32> backslashes;
+    // Parenthesis balance of the unescaped "(" and ")" before each index (backslash pairs count
+    // as one token, so the value inside a pair repeats the one before it).
+    std::vector<qint32> balance;
+    std::vector<qint32> stop;
+    std::vector<qint32> angleEnd;
+    std::vector<qint32> quote;
+    std::vector<qint32> apostrophe;
+    std::vector<qint32> paren;
+    std::vector<qint32> nonSpace;
+    // For each balance value (from the lowest), the indices 1..n holding it, ascending:
+    // positions[levelStart[v - lowest] .. levelStart[v - lowest + 1]).
+    qint32 lowest = 0;
+    std::vector<qint32> levelStart;
+    std::vector<qint32> positions;
+
+private:
+    qsizetype at(const std::vector<qint32>& table, qsizetype from) const
+    {
+        return from >= n ? -1 : table[size_t(from)];
+    }
+};
+
+InlineScanTables::InlineScanTables(const QString& s) : n(s.size())
+{
+    const size_t size = size_t(n);
+    backslashes.assign(size + 1, 0);
+    for (qsizetype i = 1; i <= n; ++i)
+        backslashes[size_t(i)] = s.at(i - 1) == QLatin1Char('\\') ? backslashes[size_t(i - 1)] + 1 : 0;
+    balance.assign(size + 1, 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s.at(i).unicode();
+        qint32 delta = 0;
+        if (!escaped(i) && u == '(')
+            delta = 1;
+        else if (!escaped(i) && u == ')')
+            delta = -1;
+        balance[size_t(i + 1)] = balance[size_t(i)] + delta;
+    }
+    lowest = *std::min_element(balance.begin(), balance.end());
+    const qint32 highest = *std::max_element(balance.begin(), balance.end());
+    levelStart.assign(size_t(highest - lowest + 2), 0);
+    for (qsizetype i = 1; i <= n; ++i)
+        ++levelStart[size_t(balance[size_t(i)] - lowest + 1)];
+    for (size_t v = 1; v < levelStart.size(); ++v)
+        levelStart[v] += levelStart[v - 1];
+    positions.resize(size_t(n));
+    {
+        std::vector<qint32> fill(levelStart.begin(), levelStart.end() - 1);
+        for (qsizetype i = 1; i <= n; ++i)
+            positions[size_t(fill[size_t(balance[size_t(i)] - lowest)]++)] = qint32(i);
+    }
+    stop.assign(size, -1);
+    angleEnd.assign(size, -1);
+    quote.assign(size, -1);
+    apostrophe.assign(size, -1);
+    paren.assign(size, -1);
+    nonSpace.assign(size, qint32(n));
+    qint32 nextStopAt = -1, nextAngle = -1, nextQuote = -1, nextApostrophe = -1, nextParen = -1;
+    qint32 nextNonSpaceAt = qint32(n);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const char16_t u = s.at(i).unicode();
+        if (!escaped(i)) {
+            if (isDestinationStop(u))
+                nextStopAt = qint32(i);
+            if (u == '>' || u == '\n' || u == '\r' || u == 0x0c)
+                nextAngle = qint32(i);
+            if (u == '"')
+                nextQuote = qint32(i);
+            if (u == '\'')
+                nextApostrophe = qint32(i);
+            if (u == ')')
+                nextParen = qint32(i);
+        }
+        if (!isLinkSpace(s.at(i)))
+            nextNonSpaceAt = qint32(i);
+        stop[size_t(i)] = nextStopAt;
+        angleEnd[size_t(i)] = nextAngle;
+        quote[size_t(i)] = nextQuote;
+        apostrophe[size_t(i)] = nextApostrophe;
+        paren[size_t(i)] = nextParen;
+        nonSpace[size_t(i)] = nextNonSpaceAt;
+    }
+}
+
+qsizetype InlineScanTables::depthZeroAfter(qsizetype from, qint32 depth) const
+{
+    // The balance moves by one at a time, so the first index where it has dropped by `depth`
+    // is the first that holds exactly that value.
+    const qint64 target = qint64(balance[size_t(from)]) - depth - lowest;
+    if (target < 0 || target + 1 >= qint64(levelStart.size()))
+        return -1;
+    const auto begin = positions.begin() + levelStart[size_t(target)];
+    const auto end = positions.begin() + levelStart[size_t(target + 1)];
+    const auto it = std::upper_bound(begin, end, qint32(from));
+    return it == end ? -1 : *it;
+}
+
+namespace {
+
 struct InlineLink {
     QString destination;
     QString title;
     qsizetype end = 0; // index just past the link's final character
 };
 
-// A cursor over the source for the link-destination grammar.
+// The characters of [from, to) of a destination or title with its backslash pairs resolved:
+// a backslash before one of `kept` keeps only that character, before anything else both.
+void appendUnescaped(QString& out, const QString& s, qsizetype from, qsizetype to, QLatin1String kept,
+                     bool spaceAsPercent)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < to) {
+            const QChar next = s.at(i + 1);
+            if (!kept.contains(next))
+                out += c;
+            out += next;
+            ++i;
+        } else if (spaceAsPercent && c == QLatin1Char(' ')) {
+            out += QLatin1String("%20");
+        } else {
+            out += c;
+        }
+    }
+}
+
+// The link-destination grammar over the scan tables.
 class LinkScanner {
 public:
-    LinkScanner(const QString& s, qsizetype pos) : m_s(s), m_pos(pos) {}
+    LinkScanner(const QString& s, const InlineScanTables& tables) : m_s(s), m_t(tables) {}
+
+    // After "(": the inline link, or nothing.
+    std::optional<InlineLink> parseInlineLink(qsizetype pos) const
+    {
+        pos = m_t.nextNonSpace(pos);
+        if (pos >= m_t.n)
+            return std::nullopt;
+        if (m_s.at(pos) == QLatin1Char('<'))
+            return parseBracketed(pos);
+        return parseBare(pos);
+    }
+
+private:
+    struct Title {
+        qsizetype open = -1;  // index of the opening mark, -1 for none
+        qsizetype close = -1; // index of the closing mark
+        qsizetype paren = -1; // index of the ")" after it
+    };
+
+    // At white space after a destination: a title and the ")" after it, or only a ")". Returns
+    // the index of that ")", or -1 when neither follows.
+    std::optional<Title> titleThenParen(qsizetype pos) const
+    {
+        pos = m_t.nextNonSpace(pos);
+        if (pos >= m_t.n)
+            return std::nullopt;
+        const QChar open = m_s.at(pos);
+        if (open != QLatin1Char('"') && open != QLatin1Char('\'') && open != QLatin1Char('(')) {
+            if (m_s.at(pos) != QLatin1Char(')'))
+                return std::nullopt;
+            return Title{-1, -1, pos};
+        }
+        const char16_t close = open == QLatin1Char('(') ? u')' : open.unicode();
+        const qsizetype end = m_t.nextUnescaped(close, pos + 1);
+        if (end < 0)
+            return std::nullopt;
+        const qsizetype after = m_t.nextNonSpace(end + 1);
+        if (after >= m_t.n || m_s.at(after) != QLatin1Char(')'))
+            return std::nullopt;
+        return Title{pos, end, after};
+    }
+
+    QString titleText(const Title& title) const
+    {
+        QString out;
+        if (title.open < 0)
+            return out;
+        const QChar close = m_s.at(title.close);
+        const char keptChars[3] = {'\\', char(close.unicode()), 0};
+        appendUnescaped(out, m_s, title.open + 1, title.close, QLatin1String(keptChars), false);
+        return out;
+    }
+
+    std::optional<InlineLink> parseBracketed(qsizetype pos) const
+    {
+        const qsizetype close = m_t.nextAngleEnd(pos + 1);
+        if (close < 0 || m_s.at(close) != QLatin1Char('>'))
+            return std::nullopt;
+        // Built only once the link is found: a failing attempt costs no time of its length.
+        auto destination = [&] {
+            QString out;
+            appendUnescaped(out, m_s, pos + 1, close, QLatin1String("\\>"), true);
+            return out;
+        };
+        const qsizetype after = close + 1;
+        if (after >= m_t.n)
+            return std::nullopt;
+        const char16_t c = m_s.at(after).unicode();
+        if (isDestinationStop(c)) {
+            const auto title = titleThenParen(after);
+            if (!title)
+                return std::nullopt;
+            return InlineLink{destination(), titleText(*title), title->paren + 1};
+        }
+        if (c == ')')
+            return InlineLink{destination(), QString(), after + 1};
+        return std::nullopt;
+    }
+
+    // A bare destination: parentheses counted from one, up to the ")" that closes the first or
+    // to white space and a title. White space with a title (or only a ")") that leaves some
+    // parenthesis open goes on after that ")" (its title is dropped).
+    std::optional<InlineLink> parseBare(qsizetype pos) const
+    {
+        std::vector<std::pair<qsizetype, qsizetype>> segments;
+        qint32 depth = 1;
+        qsizetype from = pos;
+        while (true) {
+            const qsizetype stop = m_t.nextStop(from);
+            const qsizetype zero = m_t.depthZeroAfter(from, depth);
+            if (zero >= 0 && (stop < 0 || zero - 1 < stop)) {
+                segments.push_back({from, zero - 1});
+                return InlineLink{destinationText(segments), QString(), zero};
+            }
+            if (stop < 0)
+                return std::nullopt;
+            segments.push_back({from, stop});
+            const auto title = titleThenParen(stop);
+            if (!title)
+                return std::nullopt;
+            depth = depth + (m_t.balance[size_t(stop)] - m_t.balance[size_t(from)]) - 1;
+            if (depth == 0)
+                return InlineLink{destinationText(segments), titleText(*title), title->paren + 1};
+            from = title->paren + 1;
+            if (from >= m_t.n)
+                return std::nullopt;
+        }
+    }
+
+    QString destinationText(const std::vector<std::pair<qsizetype, qsizetype>>& segments) const
+    {
+        QString out;
+        for (const auto& [from, to] : segments)
+            appendUnescaped(out, m_s, from, to, QLatin1String("\\()"), false);
+        return out;
+    }
+
+    const QString& m_s;
+    const InlineScanTables& m_t;
+};
+
+// The same grammar read directly, character by character, within a budget of characters: the
+// usual link is read this way without building the tables. Gives up (`exhausted`) once the
+// budget is spent, and the tables then answer.
+class DirectLinkScanner {
+public:
+    DirectLinkScanner(const QString& s, qsizetype pos, qsizetype budget)
+        : m_s(s), m_pos(pos), m_limit(std::min<qsizetype>(s.size(), pos + budget))
+    {
+    }
+
+    bool exhausted() const { return m_exhausted; }
 
     std::optional<InlineLink> parseInlineLink()
     {
@@ -335,43 +479,16 @@ public:
         return parseBare();
     }
 
-    // At "[": reads the reference label up to the next unescaped "]".
-    std::optional<QString> parseReferenceLabel()
-    {
-        ++m_pos;
-        if (done())
-            return std::nullopt;
-        QString buffer;
-        while (true) {
-            const QChar c = ch();
-            if (c == QLatin1Char('\\')) {
-                ++m_pos;
-                if (done())
-                    return std::nullopt;
-                const QChar next = ch();
-                if (next != QLatin1Char('\\') && next != QLatin1Char(']'))
-                    buffer += c;
-                buffer += next;
-            } else if (c == QLatin1Char('[')) {
-                return std::nullopt;
-            } else if (c == QLatin1Char(']')) {
-                break;
-            } else {
-                buffer += c;
-            }
-            ++m_pos;
-            if (done())
-                return std::nullopt;
-        }
-        if (trimJs(buffer).isEmpty())
-            return std::nullopt;
-        return buffer;
-    }
-
-    qsizetype pos() const { return m_pos; }
-
 private:
-    bool done() const { return m_pos >= m_s.size(); }
+    // The end of the source, or the end of the budget (then `exhausted`).
+    bool done()
+    {
+        if (m_pos < m_limit)
+            return false;
+        if (m_pos < m_s.size())
+            m_exhausted = true;
+        return true;
+    }
     QChar ch() const { return m_s.at(m_pos); }
     void skipWhitespace()
     {
@@ -379,83 +496,84 @@ private:
             ++m_pos;
     }
 
+    // The texts are built only once a link is found: an attempt that fails allocates nothing.
     std::optional<InlineLink> parseBracketed()
     {
         ++m_pos; // '<'
         if (done())
             return std::nullopt;
-        QString buffer;
+        const qsizetype start = m_pos;
         while (true) {
             const QChar c = ch();
             if (c == QLatin1Char('\\')) {
                 ++m_pos;
                 if (done())
                     return std::nullopt;
-                const QChar next = ch();
-                if (next != QLatin1Char('\\') && next != QLatin1Char('>'))
-                    buffer += c;
-                buffer += next;
             } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0c)) {
                 return std::nullopt;
-            } else if (c == QLatin1Char(' ')) {
-                buffer += QLatin1String("%20");
             } else if (c == QLatin1Char('>')) {
                 break;
-            } else {
-                buffer += c;
             }
             ++m_pos;
             if (done())
                 return std::nullopt;
         }
+        const qsizetype close = m_pos;
         ++m_pos; // '>'
         if (done())
             return std::nullopt;
-        const QChar c = ch();
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-            || c == QChar(0x0c)) {
+        auto destination = [&] {
+            QString out;
+            appendUnescaped(out, m_s, start, close, QLatin1String("\\>"), true);
+            return out;
+        };
+        const char16_t c = ch().unicode();
+        if (isDestinationStop(c)) {
             const auto title = parseTitle();
             if (!title && (done() || ch() != QLatin1Char(')')))
                 return std::nullopt;
-            return InlineLink{buffer, title.value_or(QString()), m_pos + 1};
+            return InlineLink{destination(), titleText(title), m_pos + 1};
         }
-        if (c == QLatin1Char(')'))
-            return InlineLink{buffer, QString(), m_pos + 1};
+        if (c == ')')
+            return InlineLink{destination(), QString(), m_pos + 1};
         return std::nullopt;
     }
 
     std::optional<InlineLink> parseBare()
     {
         int parenCount = 1;
-        QString buffer;
+        // The destination's stretches: a title met on the way is left out of it.
+        std::vector<std::pair<qsizetype, qsizetype>> segments;
+        qsizetype segmentStart = m_pos;
+        auto destination = [&](qsizetype end) {
+            segments.push_back({segmentStart, end});
+            QString out;
+            for (const auto& [from, to] : segments)
+                appendUnescaped(out, m_s, from, to, QLatin1String("\\()"), false);
+            return out;
+        };
         while (true) {
-            const QChar c = ch();
-            const char16_t u = c.unicode();
+            const char16_t u = ch().unicode();
             if (u == '\\') {
                 ++m_pos;
                 if (done())
                     return std::nullopt;
-                const QChar next = ch();
-                if (next != QLatin1Char('\\') && next != QLatin1Char('(') && next != QLatin1Char(')'))
-                    buffer += c;
-                buffer += next;
-            } else if (u == ' ' || u == '\n' || u == '\r' || u == 0x0c) {
+            } else if (isDestinationStop(u)) {
+                const qsizetype stop = m_pos;
                 const auto title = parseTitle();
                 if (!title && (done() || ch() != QLatin1Char(')')))
                     return std::nullopt;
                 --parenCount;
                 if (parenCount == 0)
-                    return InlineLink{buffer, title.value_or(QString()), m_pos + 1};
+                    return InlineLink{destination(stop), titleText(title), m_pos + 1};
+                segments.push_back({segmentStart, stop});
+                segmentStart = m_pos + 1;
             } else if (u == '(') {
                 ++parenCount;
-                buffer += c;
             } else if (u == ')') {
                 --parenCount;
                 if (parenCount == 0)
-                    return InlineLink{buffer, QString(), m_pos + 1};
-                buffer += c;
-            } else {
-                buffer += c;
+                    return InlineLink{destination(m_pos), QString(), m_pos + 1};
             }
             ++m_pos;
             if (done())
@@ -463,7 +581,20 @@ private:
         }
     }
 
-    std::optional<QString> parseTitle()
+    // The title's opening and closing marks.
+    using TitleSpan = std::pair<qsizetype, qsizetype>;
+
+    QString titleText(const std::optional<TitleSpan>& title) const
+    {
+        QString out;
+        if (!title)
+            return out;
+        const char keptChars[3] = {'\\', char(m_s.at(title->second).unicode()), 0};
+        appendUnescaped(out, m_s, title->first + 1, title->second, QLatin1String(keptChars), false);
+        return out;
+    }
+
+    std::optional<TitleSpan> parseTitle()
     {
         skipWhitespace();
         if (done())
@@ -471,59 +602,71 @@ private:
         const QChar open = ch();
         if (open != QLatin1Char('\'') && open != QLatin1Char('"') && open != QLatin1Char('('))
             return std::nullopt;
+        const qsizetype openAt = m_pos;
         const QChar close = open == QLatin1Char('(') ? QChar(u')') : open;
         ++m_pos;
         if (done())
             return std::nullopt;
-        QString buffer;
         while (true) {
             const QChar c = ch();
             if (c == QLatin1Char('\\')) {
                 ++m_pos;
                 if (done())
                     return std::nullopt;
-                const QChar next = ch();
-                if (next != QLatin1Char('\\') && next != close)
-                    buffer += c;
-                buffer += next;
             } else if (c == close) {
                 break;
-            } else {
-                buffer += c;
             }
             ++m_pos;
             if (done())
                 return std::nullopt;
         }
+        const qsizetype closeAt = m_pos;
         ++m_pos;
         if (done())
             return std::nullopt;
         skipWhitespace();
         if (done() || ch() != QLatin1Char(')'))
             return std::nullopt;
-        return buffer;
+        return TitleSpan{openAt, closeAt};
     }
 
     const QString& m_s;
     qsizetype m_pos;
+    qsizetype m_limit;
+    bool m_exhausted = false;
 };
 
-// Whether some built-in inline syntax can match at a position holding `c` (the word run starts
-// with a letter, digit, space or tab).
-bool mayStartSyntax(QChar c)
+// At "[": reads the reference label up to the next unescaped "]".
+std::optional<QString> parseReferenceLabel(const QString& s, qsizetype pos)
 {
-    const char16_t u = c.unicode();
-    if (u >= 0x80)
-        return false;
-    if (isAsciiAlnum(c))
-        return true;
-    switch (u) {
-    case ' ': case '\t': case '<': case '[': case '!': case '\\': case '@': case '%': case '*':
-    case '_': case '~': case '`': case '&':
-        return true;
-    default:
-        return false;
+    ++pos;
+    if (pos >= s.size())
+        return std::nullopt;
+    QString buffer;
+    while (true) {
+        const QChar c = s.at(pos);
+        if (c == QLatin1Char('\\')) {
+            ++pos;
+            if (pos >= s.size())
+                return std::nullopt;
+            const QChar next = s.at(pos);
+            if (next != QLatin1Char('\\') && next != QLatin1Char(']'))
+                buffer += c;
+            buffer += next;
+        } else if (c == QLatin1Char('[')) {
+            return std::nullopt;
+        } else if (c == QLatin1Char(']')) {
+            break;
+        } else {
+            buffer += c;
+        }
+        ++pos;
+        if (pos >= s.size())
+            return std::nullopt;
     }
+    if (trimJs(buffer).isEmpty())
+        return std::nullopt;
+    return buffer;
 }
 
 bool canFormEmphasis(const Delimiter& opener, const Delimiter& closer)
@@ -532,49 +675,24 @@ bool canFormEmphasis(const Delimiter& opener, const Delimiter& closer)
     const bool closerBoth = closer.canOpen && closer.canClose;
     if (!openerBoth && !closerBoth)
         return true;
-    const qsizetype a = opener.length();
-    const qsizetype b = closer.length();
+    const qsizetype a = opener.length;
+    const qsizetype b = closer.length;
     return (a + b) % 3 != 0 || (a % 3 == 0 && b % 3 == 0);
 }
 
-void combineAdjacentText(NodeList& nodes)
+QString tagName(InlineTag tag)
 {
-    bool adjacent = false;
-    for (size_t i = 1; i < nodes.size() && !adjacent; ++i)
-        adjacent = dynamic_cast<Text*>(nodes[i].get()) && dynamic_cast<Text*>(nodes[i - 1].get());
-    if (!adjacent) {
-        for (const auto& node : nodes) {
-            if (auto* element = dynamic_cast<Element*>(node.get()); element && !element->isEmpty())
-                combineAdjacentText(element->children());
-        }
-        return;
+    switch (tag) {
+    case InlineTag::strong: return QStringLiteral("strong");
+    case InlineTag::em: return QStringLiteral("em");
+    case InlineTag::u: return QStringLiteral("u");
+    case InlineTag::del: return QStringLiteral("del");
+    case InlineTag::label: return QStringLiteral("label");
+    case InlineTag::tt: return QStringLiteral("tt");
+    case InlineTag::code: return QStringLiteral("code");
+    case InlineTag::a: return QStringLiteral("a");
     }
-    NodeList out;
-    out.reserve(nodes.size());
-    size_t i = 0;
-    while (i < nodes.size()) {
-        auto* text = dynamic_cast<Text*>(nodes[i].get());
-        if (!text) {
-            if (auto* element = dynamic_cast<Element*>(nodes[i].get()); element && !element->isEmpty())
-                combineAdjacentText(element->children());
-            out.push_back(nodes[i++]);
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < nodes.size() && dynamic_cast<Text*>(nodes[end].get()))
-            ++end;
-        if (end == i + 1) {
-            out.push_back(nodes[i++]);
-            continue;
-        }
-        // A fresh node: delimiter texts may still be referenced from elsewhere.
-        QString joined;
-        for (size_t k = i; k < end; ++k)
-            joined += static_cast<Text*>(nodes[k].get())->text();
-        out.push_back(std::make_shared<Text>(std::move(joined)));
-        i = end;
-    }
-    nodes = std::move(out);
+    return QString();
 }
 
 } // namespace
@@ -582,24 +700,63 @@ void combineAdjacentText(NodeList& nodes)
 QString Delimiter::toString() const
 {
     return QStringLiteral("<char: %1, length: %2, canOpen: %3, canClose: %4>")
-        .arg(character.unicode())
-        .arg(length())
+        .arg(int(character))
+        .arg(length)
         .arg(canOpen ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(canClose ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-QString encodeFullUri(const QString& uri)
+QString encodeFullUri(QStringView uri)
 {
-    static const QByteArray keep = QByteArrayLiteral("!#$&'()*+,-./:;=?@_~");
+    static constexpr auto keep = [] {
+        std::array<bool, 128> table{};
+        for (char c = 'a'; c <= 'z'; ++c)
+            table[size_t(c)] = true;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            table[size_t(c)] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            table[size_t(c)] = true;
+        for (char c : {'!', '#', '$', '&', '\'', '(', ')', '*', '+', ',', '-', '.', '/', ':', ';', '=', '?',
+                       '@', '_', '~'})
+            table[size_t(c)] = true;
+        return table;
+    }();
+    static const char hex[] = "0123456789ABCDEF";
     QString out;
-    const QByteArray utf8 = uri.toUtf8();
-    for (char byte : utf8) {
-        const unsigned char b = static_cast<unsigned char>(byte);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
-            || keep.contains(byte)) {
-            out += QLatin1Char(byte);
+    out.reserve(uri.size());
+    auto percent = [&out](unsigned byte) {
+        out += QLatin1Char('%');
+        out += QLatin1Char(hex[byte >> 4]);
+        out += QLatin1Char(hex[byte & 15]);
+    };
+    for (qsizetype i = 0; i < uri.size(); ++i) {
+        const char16_t u = uri.at(i).unicode();
+        if (u < 128 && keep[u]) {
+            out += QChar(u);
+            continue;
+        }
+        char32_t code = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < uri.size() && QChar::isLowSurrogate(uri.at(i + 1).unicode())) {
+            code = QChar::surrogateToUcs4(u, uri.at(i + 1).unicode());
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            out += QChar(u); // a lone surrogate is one ordinary character: kept as it is
+            continue;
+        }
+        if (code < 0x80) {
+            percent(unsigned(code));
+        } else if (code < 0x800) {
+            percent(0xc0 | (code >> 6));
+            percent(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            percent(0xe0 | (code >> 12));
+            percent(0x80 | ((code >> 6) & 0x3f));
+            percent(0x80 | (code & 0x3f));
         } else {
-            out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+            percent(0xf0 | (code >> 18));
+            percent(0x80 | ((code >> 12) & 0x3f));
+            percent(0x80 | ((code >> 6) & 0x3f));
+            percent(0x80 | (code & 0x3f));
         }
     }
     return out;
@@ -629,183 +786,377 @@ QString escapeAttribute(const QString& value)
     return out;
 }
 
-// The syntaxes of one parse context in the order they are tried, and for every ASCII character
-// those of them that can start there (the ones with that start character or with none).
-struct SyntaxOrder {
-    std::vector<const InlineSyntax*> all;
-    std::array<std::vector<const InlineSyntax*>, 128> byCharacter;
-    // Positions where no built-in syntax can start are passed over; off when a document syntax
-    // has no start character.
-    bool prefilter = true;
-
-    explicit SyntaxOrder(const std::vector<std::shared_ptr<const InlineSyntax>>& documentSyntaxes)
-    {
-        const SharedSyntaxes& shared = SharedSyntaxes::get();
-        all.reserve(documentSyntaxes.size() + shared.defaults.size() + 4);
-        // A document syntax without a start character could start anywhere and turns the
-        // shortcut off.
-        for (const auto& syntax : documentSyntaxes) {
-            all.push_back(syntax.get());
-            if (syntax->startCharacter().isNull())
-                prefilter = false;
-        }
-        all.push_back(shared.wordRun.get());
-        all.push_back(shared.link.get());
-        all.push_back(shared.image.get());
-        for (const auto& syntax : shared.defaults)
-            all.push_back(syntax.get());
-        all.push_back(shared.entity.get());
-        for (char16_t c = 0; c < 128; ++c) {
-            for (const InlineSyntax* syntax : all) {
-                if (syntax->startCharacter().isNull() || syntax->startCharacter() == QChar(c))
-                    byCharacter[c].push_back(syntax);
-            }
-        }
-    }
-
-    static std::shared_ptr<const SyntaxOrder> of(const Document& document)
-    {
-        static const std::shared_ptr<const SyntaxOrder> common =
-            std::make_shared<SyntaxOrder>(ExtensionSet::commonMark().inlineSyntaxes);
-        if (document.inlineSyntaxes() == ExtensionSet::commonMark().inlineSyntaxes)
-            return common;
-        return std::make_shared<SyntaxOrder>(document.inlineSyntaxes());
-    }
-};
-
 InlineParser::InlineParser(QString source, Document& document)
-    : m_source(std::move(source)), m_document(document), m_order(SyntaxOrder::of(document))
+    : m_source(std::move(source)), m_document(document)
 {
-    m_tree.reserve(32);
+    m_pieces.reserve(16);
     m_stack.reserve(16);
 }
 
-NodeList InlineParser::parse()
+InlineParser::~InlineParser() = default;
+
+qint32 InlineParser::appendPiece(InlinePiece piece)
 {
-    const qsizetype n = m_source.size();
-    const InlineSyntax* wordRun = SharedSyntaxes::get().wordRun.get();
-    const InlineSyntax* lineBreak = SharedSyntaxes::get().lineBreak.get();
-    while (m_pos < n) {
-        if (m_source.at(m_pos) == QLatin1Char(']')) {
-            writeText();
-            linkOrImage();
-            continue;
-        }
-        if (m_order->prefilter) {
-            const QChar c = m_source.at(m_pos);
-            if (!mayStartSyntax(c)) {
-                ++m_pos;
-                continue;
-            }
-            // Of the built-in syntaxes only the word run starts at a letter or digit.
-            if (isAsciiAlnum(c)) {
-                const qsizetype length = m_pos < m_wordRunFailUntil ? -1 : matchWordRun(m_source, m_pos);
-                if (length > 0) {
-                    m_pos += length; // plain text stays pending
-                } else {
-                    while (m_pos < n && isAsciiAlnum(m_source.at(m_pos)))
-                        ++m_pos;
-                }
-                continue;
-            }
-        }
-        // Only the syntaxes that can start at this character are tried (with the prefilter on,
-        // the character is ASCII).
-        const std::vector<const InlineSyntax*>& candidates = m_order->prefilter
-            ? m_order->byCharacter[m_source.at(m_pos).unicode()]
-            : m_order->all;
-        bool matched = false;
-        for (const InlineSyntax* syntax : candidates) {
-            if (syntax == wordRun) {
-                // A failed word run also fails at every later position inside the same run.
-                if (m_pos < m_wordRunFailUntil)
-                    continue;
-                const qsizetype length = matchWordRun(m_source, m_pos);
-                if (length < 0) {
-                    qsizetype end = m_pos;
-                    while (end < n
-                           && (isAsciiAlnum(m_source.at(end)) || m_source.at(end) == QLatin1Char(' ')
-                               || m_source.at(end) == QLatin1Char('\t')))
-                        ++end;
-                    m_wordRunFailUntil = end;
-                    continue;
-                }
-                m_pos += length; // plain text stays pending
-                matched = true;
-                break;
-            }
-            if (syntax == lineBreak && m_pos < m_lineBreakFailUntil)
-                continue;
-            if (tryMatch(*syntax)) {
-                matched = true;
-                break;
-            }
-            if (syntax == lineBreak && m_source.at(m_pos) == QLatin1Char(' ')) {
-                // Spaces make a break only when at least two of them end the line: a run that
-                // fails here fails at each of its later spaces too.
-                qsizetype end = m_pos;
-                while (end < n && m_source.at(end) == QLatin1Char(' '))
-                    ++end;
-                m_lineBreakFailUntil = end;
-            }
-        }
-        if (!matched)
-            ++m_pos;
-    }
-    writeText();
-    processEmphasis(-1);
-    combineAdjacentText(m_tree);
-    return m_tree;
+    const qint32 index = qint32(m_pieces.size());
+    piece.prev = m_tail;
+    piece.next = -1;
+    m_pieces.push_back(piece);
+    if (m_tail >= 0)
+        m_pieces[size_t(m_tail)].next = index;
+    else
+        m_head = index;
+    m_tail = index;
+    return index;
 }
 
-bool InlineParser::tryMatch(const InlineSyntax& syntax)
+void InlineParser::unlinkPiece(qint32 index)
 {
-    const QChar start = syntax.startCharacter();
-    if (!start.isNull() && m_source.at(m_pos) != start)
-        return false;
-    const qsizetype length = syntax.matchLength(m_source, m_pos);
-    if (length < 0)
-        return false;
-    writeText();
-    const qsizetype at = m_pos;
-    if (syntax.onMatch(*this, at, length)) {
-        m_pos = at + length;
-        m_start = m_pos;
-    }
-    return true;
+    InlinePiece& piece = m_pieces[size_t(index)];
+    if (piece.prev >= 0)
+        m_pieces[size_t(piece.prev)].next = piece.next;
+    else
+        m_head = piece.next;
+    if (piece.next >= 0)
+        m_pieces[size_t(piece.next)].prev = piece.prev;
+    else
+        m_tail = piece.prev;
+    piece.kind = InlinePiece::removed;
+}
+
+void InlineParser::insertAfter(qint32 at, InlinePiece piece)
+{
+    const qint32 index = qint32(m_pieces.size());
+    piece.prev = at;
+    piece.next = m_pieces[size_t(at)].next;
+    m_pieces.push_back(piece);
+    if (piece.next >= 0)
+        m_pieces[size_t(piece.next)].prev = index;
+    else
+        m_tail = index;
+    m_pieces[size_t(at)].next = index;
+}
+
+void InlineParser::insertBefore(qint32 at, InlinePiece piece)
+{
+    const qint32 index = qint32(m_pieces.size());
+    piece.next = at;
+    piece.prev = m_pieces[size_t(at)].prev;
+    m_pieces.push_back(piece);
+    if (piece.prev >= 0)
+        m_pieces[size_t(piece.prev)].next = index;
+    else
+        m_head = index;
+    m_pieces[size_t(at)].prev = index;
+}
+
+void InlineParser::addText(qsizetype start, qsizetype length)
+{
+    InlinePiece piece;
+    piece.kind = InlinePiece::text;
+    piece.start = qint32(start);
+    piece.length = qint32(length);
+    appendPiece(piece);
 }
 
 void InlineParser::writeText()
 {
     if (m_start < m_pos) {
-        m_tree.push_back(std::make_shared<Text>(m_source.mid(m_start, m_pos - m_start)));
+        addText(m_start, m_pos - m_start);
         m_start = m_pos;
     }
 }
 
-qsizetype InlineParser::treeIndexOf(const Node* node) const
+void InlineParser::pushDelimiter(Delimiter delimiter)
 {
-    for (qsizetype i = qsizetype(m_tree.size()) - 1; i >= 0; --i) {
-        if (m_tree[size_t(i)].get() == node)
-            return i;
+    delimiter.seq = m_nextSeq++;
+    if (!delimiter.isRun)
+        m_brackets.push_back(qsizetype(m_stack.size()));
+    m_stack.push_back(delimiter);
+}
+
+bool InlineParser::bracketActive(const Delimiter& bracket) const
+{
+    return bracket.character != u'[' || bracket.seq >= m_inactiveBelow;
+}
+
+bool InlineParser::tryDelimiterRun(QChar c)
+{
+    const QString& s = m_source;
+    const qsizetype pos = m_pos;
+    qsizetype end = pos;
+    while (end < s.size() && s.at(end) == c)
+        ++end;
+    const qsizetype length = end - pos;
+    writeText();
+    const QChar before = pos == 0 ? QChar(u'\n') : s.at(pos - 1);
+    const QChar after = end >= s.size() ? QChar(u'\n') : s.at(end);
+    const bool leftFlanking = !isFlankSpace(after);
+    const bool rightFlanking = !isFlankSpace(before);
+    if (!leftFlanking && !rightFlanking) {
+        m_pos = end; // the run stays pending text
+        return true;
     }
-    return -1;
+    Delimiter run;
+    run.character = c.unicode();
+    run.canOpen = leftFlanking;
+    run.canClose = rightFlanking;
+    run.isRun = true;
+    run.length = qint32(length);
+    InlinePiece piece;
+    piece.start = qint32(pos);
+    piece.length = qint32(length);
+    run.item = appendPiece(piece);
+    pushDelimiter(run);
+    m_pos = end;
+    m_start = end;
+    return true;
+}
+
+bool InlineParser::tryAutolinks()
+{
+    const QString& s = m_source;
+    const qsizetype pos = m_pos;
+    const qsizetype n = s.size();
+    // The e-mail form, then the URI form.
+    qsizetype length = matchEmailAutolink(s, pos);
+    bool mail = length > 0;
+    if (!mail) {
+        qsizetype i = pos + 1;
+        if (i >= n || !isAsciiLetter(s.at(i)))
+            return false;
+        ++i;
+        const qsizetype schemeRest = i;
+        while (i < n
+               && (isAsciiLetter(s.at(i)) || s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')
+                   || s.at(i) == QLatin1Char('.')))
+            ++i;
+        if (i == schemeRest || i >= n || s.at(i) != QLatin1Char(':'))
+            return false;
+        const qsizetype end = m_spaceOrGreaterThan.find(s, i + 1, &isSpaceOrGreaterThan);
+        if (end < 0 || s.at(end) != QLatin1Char('>'))
+            return false;
+        length = end + 1 - pos;
+    }
+    writeText();
+    const QStringView address = QStringView(s).mid(pos + 1, length - 2);
+    InlineLinkInfo link;
+    link.href = mail ? QStringLiteral("mailto:") + encodeFullUri(address) : encodeFullUri(address);
+    m_links.push_back(std::move(link));
+    InlinePiece open;
+    open.kind = InlinePiece::open;
+    open.tag = InlineTag::a;
+    open.extra = qint32(m_links.size() - 1);
+    appendPiece(open);
+    addText(pos + 1, length - 2);
+    InlinePiece close;
+    close.kind = InlinePiece::close;
+    close.tag = InlineTag::a;
+    appendPiece(close);
+    m_pos = pos + length;
+    m_start = m_pos;
+    return true;
+}
+
+void InlineParser::run()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    const QString& s = m_source;
+    const qsizetype n = s.size();
+    const bool inlineHtml = !m_document.inlineSyntaxes().empty();
+    while (m_pos < n) {
+        const QChar c = s.at(m_pos);
+        const char16_t u = c.unicode();
+        if (u == ']') {
+            writeText();
+            linkOrImage();
+            continue;
+        }
+        if (u >= 0x80) {
+            ++m_pos;
+            continue;
+        }
+        // Of the syntaxes only the word run starts at a letter or digit.
+        if (isAsciiAlnum(c)) {
+            const qsizetype length = m_pos < m_wordRunFailUntil ? -1 : matchWordRun(s, m_pos);
+            if (length > 0) {
+                m_pos += length; // plain text stays pending
+            } else {
+                while (m_pos < n && isAsciiAlnum(s.at(m_pos)))
+                    ++m_pos;
+            }
+            continue;
+        }
+        switch (u) {
+        case ' ':
+        case '\t': {
+            // The word run, a hard line break, a lone marker between spaces.
+            if (m_pos >= m_wordRunFailUntil) {
+                const qsizetype length = matchWordRun(s, m_pos);
+                if (length > 0) {
+                    m_pos += length;
+                    continue;
+                }
+                qsizetype end = m_pos;
+                while (end < n && (isAsciiAlnum(s.at(end)) || s.at(end) == QLatin1Char(' ')
+                                   || s.at(end) == QLatin1Char('\t')))
+                    ++end;
+                m_wordRunFailUntil = end;
+            }
+            if (u == '\t') {
+                ++m_pos;
+                continue;
+            }
+            if (m_pos >= m_lineBreakFailUntil) {
+                qsizetype end = m_pos;
+                while (end < n && s.at(end) == QLatin1Char(' '))
+                    ++end;
+                if (end - m_pos >= 2 && end < n && s.at(end) == QLatin1Char('\n')) {
+                    writeText();
+                    InlinePiece br;
+                    br.kind = InlinePiece::lineBreak;
+                    br.start = qint32(m_pos);
+                    br.length = qint32(end + 1 - m_pos);
+                    appendPiece(br);
+                    m_pos = end + 1;
+                    m_start = m_pos;
+                    continue;
+                }
+                // A run that fails here fails at each of its later spaces too.
+                m_lineBreakFailUntil = end;
+            }
+            if (isSpacedMarker(s, m_pos)) {
+                writeText();
+                m_pos += 3; // stays pending text
+                continue;
+            }
+            ++m_pos;
+            continue;
+        }
+        case '\\':
+            if (m_pos + 1 < n && s.at(m_pos + 1) == QLatin1Char('\n')) {
+                writeText();
+                InlinePiece br;
+                br.kind = InlinePiece::lineBreak;
+                br.start = qint32(m_pos);
+                br.length = 2;
+                appendPiece(br);
+                m_pos += 2;
+                m_start = m_pos;
+                continue;
+            }
+            if (m_pos + 1 < n && isAsciiPunctuation(s.at(m_pos + 1))) {
+                writeText();
+                addText(m_pos + 1, 1);
+                m_pos += 2;
+                m_start = m_pos;
+                continue;
+            }
+            ++m_pos;
+            continue;
+        case '<': {
+            if (inlineHtml) {
+                // "<[/!?]?[A-Za-z][A-Za-z0-9-]*(?:\s[^>]*)?>": passed over as plain text.
+                qsizetype i = m_pos + 1;
+                if (i < n && (s.at(i) == QLatin1Char('/') || s.at(i) == QLatin1Char('!') || s.at(i) == QLatin1Char('?')))
+                    ++i;
+                if (i < n && isAsciiLetter(s.at(i))) {
+                    ++i;
+                    while (i < n && (isAsciiAlnum(s.at(i)) || s.at(i) == QLatin1Char('-')))
+                        ++i;
+                    qsizetype end = -1;
+                    if (i < n && s.at(i) == QLatin1Char('>'))
+                        end = i;
+                    else if (i < n && isJsSpace(s.at(i)))
+                        end = m_greaterThan.find(s, i + 1, &isGreaterThan);
+                    if (end >= 0) {
+                        writeText();
+                        m_pos = end + 1;
+                        continue;
+                    }
+                }
+            }
+            if (tryAutolinks())
+                continue;
+            ++m_pos;
+            continue;
+        }
+        case '[':
+        case '!': {
+            const qsizetype length = u == '[' ? 1 : 2;
+            if (u == '!' && (m_pos + 1 >= n || s.at(m_pos + 1) != QLatin1Char('['))) {
+                ++m_pos;
+                continue;
+            }
+            writeText();
+            Delimiter bracket;
+            bracket.character = u;
+            bracket.canOpen = true;
+            bracket.length = qint32(length);
+            bracket.endIndex = m_pos + length;
+            InlinePiece piece;
+            piece.start = qint32(m_pos);
+            piece.length = qint32(length);
+            bracket.item = appendPiece(piece);
+            pushDelimiter(bracket);
+            m_pos += length;
+            m_start = m_pos;
+            continue;
+        }
+        case '@':
+        case '%':
+        case '*':
+        case '_':
+        case '~':
+        case '`':
+            tryDelimiterRun(c);
+            continue;
+        case '&': {
+            const qsizetype length = matchEntity(s, m_pos);
+            if (length > 0) {
+                writeText();
+                m_pos += length;
+                continue;
+            }
+            ++m_pos;
+            continue;
+        }
+        default:
+            ++m_pos;
+            continue;
+        }
+    }
+    writeText();
+    processEmphasis(-1);
 }
 
 void InlineParser::processEmphasis(qsizetype bottom)
 {
-    // Opener floors per character and closer length modulo 3, as delimiter sequence numbers.
+    // Opener floors per style character and closer length modulo 3, as sequence numbers.
     const qint64 bottomSeq = bottom >= 0 ? m_stack[size_t(bottom)].seq : -1;
-    std::map<std::pair<char16_t, int>, qint64> floors;
+    std::array<std::array<qint64, 3>, kStyles.size()> floors;
+    for (auto& perCharacter : floors)
+        perCharacter.fill(bottomSeq);
     // Every entry above `bottom` leaves the stack at the end. Until then a used-up delimiter is
     // only unlinked from its neighbours, so no removal shifts the rest of the stack.
     const qsizetype size = qsizetype(m_stack.size());
     m_prev.resize(size_t(std::max<qsizetype>(size, 0)));
     m_next.resize(size_t(std::max<qsizetype>(size, 0)));
+    qsizetype last = bottom;
+    qsizetype first = size;
     for (qsizetype k = bottom + 1; k < size; ++k) {
-        m_prev[size_t(k)] = k - 1;
-        m_next[size_t(k)] = k + 1;
+        if (m_stack[size_t(k)].removed)
+            continue;
+        if (first == size)
+            first = k;
+        m_prev[size_t(k)] = last;
+        if (last > bottom)
+            m_next[size_t(last)] = k;
+        last = k;
     }
+    if (last > bottom)
+        m_next[size_t(last)] = size;
     auto unlink = [&](qsizetype k) {
         const qsizetype before = m_prev[size_t(k)];
         const qsizetype after = m_next[size_t(k)];
@@ -814,19 +1165,17 @@ void InlineParser::processEmphasis(qsizetype bottom)
         if (before > bottom)
             m_next[size_t(before)] = after;
     };
-    qsizetype i = bottom + 1;
+    qsizetype i = first;
     while (i < size) {
         Delimiter& closer = m_stack[size_t(i)];
         if (!closer.canClose || !closer.isRun) {
             i = m_next[size_t(i)];
             continue;
         }
-        const auto key = std::make_pair(closer.character.unicode(), int(closer.length() % 3));
-        const auto floorIt = floors.find(key);
-        const qint64 floorSeq = floorIt == floors.end() ? bottomSeq : floorIt->second;
+        const int style = styleIndex(closer.character);
+        qint64& floor = floors[size_t(style)][size_t(closer.length % 3)];
         qsizetype openerIndex = -1;
-        for (qsizetype j = m_prev[size_t(i)]; j > bottom && m_stack[size_t(j)].seq > floorSeq;
-             j = m_prev[size_t(j)]) {
+        for (qsizetype j = m_prev[size_t(i)]; j > bottom && m_stack[size_t(j)].seq > floor; j = m_prev[size_t(j)]) {
             const Delimiter& candidate = m_stack[size_t(j)];
             if (candidate.isRun && candidate.character == closer.character && candidate.canOpen
                 && canFormEmphasis(candidate, closer)) {
@@ -836,7 +1185,7 @@ void InlineParser::processEmphasis(qsizetype bottom)
         }
         if (openerIndex < 0) {
             const qsizetype before = m_prev[size_t(i)];
-            floors[key] = before > bottom ? m_stack[size_t(before)].seq : bottomSeq;
+            floor = before > bottom ? m_stack[size_t(before)].seq : bottomSeq;
             const qsizetype after = m_next[size_t(i)];
             if (!closer.canOpen)
                 unlink(i);
@@ -844,146 +1193,243 @@ void InlineParser::processEmphasis(qsizetype bottom)
             continue;
         }
         Delimiter& opener = m_stack[size_t(openerIndex)];
-        const DelimiterTag* tag = nullptr;
-        for (const DelimiterTag& candidate : opener.syntax->tags()) {
-            if (candidate.indicatorLength <= opener.length()
-                && candidate.indicatorLength <= closer.length())
-                tag = &candidate;
+        const StyleTags& tags = kStyles[size_t(style)];
+        int used = 0;
+        InlineTag tag = InlineTag::strong;
+        for (int t = 0; t < tags.count; ++t) {
+            if (tags.tags[size_t(t)].first <= opener.length && tags.tags[size_t(t)].first <= closer.length) {
+                used = tags.tags[size_t(t)].first;
+                tag = tags.tags[size_t(t)].second;
+            }
         }
-        if (!tag) {
+        if (used == 0) {
             i = m_next[size_t(i)];
             continue;
         }
-        const int used = tag->indicatorLength;
-        // The nodes between the opener's and the closer's text become the element's children;
-        // the tree then reads opener, element, closer.
-        const qsizetype openerNode = treeIndexOf(opener.node.get());
-        const qsizetype closerNode = treeIndexOf(closer.node.get());
-        NodeList children(std::make_move_iterator(m_tree.begin() + openerNode + 1),
-                          std::make_move_iterator(m_tree.begin() + closerNode));
-        auto element = std::make_shared<Element>(tag->tag, std::move(children));
-        if (closerNode > openerNode + 1) {
-            m_tree[size_t(openerNode + 1)] = std::move(element);
-            m_tree.erase(m_tree.begin() + openerNode + 2, m_tree.begin() + closerNode);
-        } else {
-            m_tree.insert(m_tree.begin() + openerNode + 1, std::move(element));
-        }
-        qsizetype closerAt = openerNode + 2;
+        // The pieces between the opener's and the closer's characters become the element's
+        // content: the list then reads opener, start, content, end, closer.
+        InlinePiece open;
+        open.kind = InlinePiece::open;
+        open.tag = tag;
+        insertAfter(opener.item, open);
+        InlinePiece close;
+        close.kind = InlinePiece::close;
+        close.tag = tag;
+        insertBefore(closer.item, close);
 
         // The delimiters between the two are used up.
         m_next[size_t(openerIndex)] = i;
         m_prev[size_t(i)] = openerIndex;
 
-        if (opener.length() == used) {
-            m_tree.erase(m_tree.begin() + openerNode);
+        opener.length -= used;
+        m_pieces[size_t(opener.item)].start += used;
+        m_pieces[size_t(opener.item)].length -= used;
+        if (opener.length == 0) {
+            unlinkPiece(opener.item);
             unlink(openerIndex);
-            --closerAt;
-        } else {
-            opener.node = std::make_shared<Text>(opener.node->text().mid(used));
-            m_tree[size_t(openerNode)] = opener.node;
         }
-        if (closer.length() == used) {
-            m_tree.erase(m_tree.begin() + closerAt);
+        closer.length -= used;
+        m_pieces[size_t(closer.item)].start += used;
+        m_pieces[size_t(closer.item)].length -= used;
+        if (closer.length == 0) {
+            unlinkPiece(closer.item);
             const qsizetype after = m_next[size_t(i)];
             unlink(i);
             i = after;
-        } else {
-            closer.node = std::make_shared<Text>(closer.node->text().mid(used));
-            m_tree[size_t(closerAt)] = closer.node;
         }
     }
     if (qsizetype(m_stack.size()) > bottom + 1)
-        m_stack.erase(m_stack.begin() + (bottom + 1), m_stack.end());
+        m_stack.resize(size_t(bottom + 1));
+    while (!m_brackets.empty() && m_brackets.back() > bottom)
+        m_brackets.pop_back();
 }
 
 void InlineParser::linkOrImage()
 {
-    qsizetype index = -1;
-    for (qsizetype j = qsizetype(m_stack.size()) - 1; j >= 0; --j) {
-        if (!m_stack[size_t(j)].isRun) {
-            index = j;
-            break;
-        }
-    }
     auto literalBracket = [this] {
-        m_tree.push_back(std::make_shared<Text>(QStringLiteral("]")));
+        addText(m_pos, 1);
         ++m_pos;
         m_start = m_pos;
     };
-    if (index < 0) {
+    if (m_brackets.empty()) {
         literalBracket();
         return;
     }
-    if (!m_stack[size_t(index)].active) {
-        m_stack.erase(m_stack.begin() + index);
+    const qsizetype index = m_brackets.back();
+    Delimiter& top = m_stack[size_t(index)];
+    if (!bracketActive(top)) {
+        top.removed = true;
+        m_brackets.pop_back();
         literalBracket();
         return;
     }
-    const Delimiter bracket = m_stack[size_t(index)];
-    const bool isImage = bracket.character == QLatin1Char('!');
-    const QString labelText = m_source.mid(bracket.endIndex, m_pos - bracket.endIndex);
+    const Delimiter bracket = top;
+    const bool isImage = bracket.character == u'!';
+    const QString& s = m_source;
 
     std::optional<InlineLink> link;
-    auto lookup = [this](const QString& label, qsizetype end) -> std::optional<InlineLink> {
-        const auto it = m_document.linkReferences().constFind(normalizeLinkLabel(label));
-        if (it == m_document.linkReferences().constEnd())
+    const auto& references = m_document.linkReferences();
+    auto lookup = [&](const QString& label, qsizetype end) -> std::optional<InlineLink> {
+        if (references.isEmpty())
+            return std::nullopt;
+        const auto it = references.constFind(normalizeLinkLabel(label));
+        if (it == references.constEnd())
             return std::nullopt;
         return InlineLink{it->destination, it->title, end};
     };
+    auto labelText = [&] { return s.mid(bracket.endIndex, m_pos - bracket.endIndex); };
     const qsizetype after = m_pos + 1;
-    if (after < m_source.size() && m_source.at(after) == QLatin1Char('(')) {
-        LinkScanner scanner(m_source, after + 1);
-        link = scanner.parseInlineLink();
-        if (!link)
-            link = lookup(labelText, after);
-    } else if (after < m_source.size() && m_source.at(after) == QLatin1Char('[')) {
-        if (after + 1 < m_source.size() && m_source.at(after + 1) == QLatin1Char(']')) {
-            link = lookup(labelText, after + 2);
-        } else {
-            LinkScanner scanner(m_source, after);
-            if (const auto label = scanner.parseReferenceLabel())
-                link = lookup(*label, scanner.pos() + 1);
+    if (after < s.size() && s.at(after) == QLatin1Char('(')) {
+        // Read directly while that stays short; past that, through the tables (built once).
+        DirectLinkScanner direct(s, after + 1, kDirectLinkBudget);
+        link = direct.parseInlineLink();
+        if (direct.exhausted()) {
+            if (!m_tables)
+                m_tables = std::make_unique<InlineScanTables>(s);
+            link = LinkScanner(s, *m_tables).parseInlineLink(after + 1);
         }
-    } else {
-        link = lookup(labelText, after);
+        if (!link && !references.isEmpty())
+            link = lookup(labelText(), after);
+    } else if (after < s.size() && s.at(after) == QLatin1Char('[')) {
+        if (!references.isEmpty()) {
+            if (after + 1 < s.size() && s.at(after + 1) == QLatin1Char(']')) {
+                link = lookup(labelText(), after + 2);
+            } else if (const auto label = parseReferenceLabel(s, after)) {
+                const qsizetype close = s.indexOf(QLatin1Char(']'), after + 1);
+                link = lookup(*label, close + 1);
+            }
+        }
+    } else if (!references.isEmpty()) {
+        link = lookup(labelText(), after);
     }
 
     if (!link) {
-        m_stack.erase(m_stack.begin() + index);
+        top.removed = true;
+        m_brackets.pop_back();
         m_pos = m_start + 1;
         return;
     }
 
     processEmphasis(index);
-    const qsizetype nodeIndex = treeIndexOf(bracket.node.get());
-    NodeList children(m_tree.begin() + nodeIndex + 1, m_tree.end());
-    m_tree.erase(m_tree.begin() + nodeIndex + 1, m_tree.end());
-    std::shared_ptr<Element> element;
+    // processEmphasis cut the stack back to the bracket, which now leaves it.
+    m_stack.resize(size_t(index));
+    m_brackets.pop_back();
+    InlinePiece& piece = m_pieces[size_t(bracket.item)];
     if (isImage) {
-        element = Element::empty(QStringLiteral("img"));
-        element->setAttribute(QStringLiteral("src"), link->destination);
-        element->setAttribute(QStringLiteral("alt"), textContentOf(children));
+        // The pieces after the bracket are the alternative text; they leave the list.
+        InlineImageInfo image;
+        image.src = link->destination;
+        for (qint32 k = piece.next; k >= 0;) {
+            const qint32 next = m_pieces[size_t(k)].next;
+            if (m_pieces[size_t(k)].kind == InlinePiece::text)
+                image.alt += QStringView(s).mid(m_pieces[size_t(k)].start, m_pieces[size_t(k)].length);
+            unlinkPiece(k);
+            k = next;
+        }
         if (!link->title.isEmpty()) {
             QString title = link->title;
             title.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-            element->setAttribute(QStringLiteral("title"), escapeAttribute(title));
+            image.title = escapeAttribute(title);
         }
+        m_images.push_back(std::move(image));
+        piece.kind = InlinePiece::image;
+        piece.extra = qint32(m_images.size() - 1);
     } else {
-        element = std::make_shared<Element>(QStringLiteral("a"), std::move(children));
-        element->setAttribute(QStringLiteral("href"), escapeAttribute(link->destination));
+        InlineLinkInfo info;
+        info.href = escapeAttribute(link->destination);
         if (!link->title.isEmpty())
-            element->setAttribute(QStringLiteral("title"), escapeAttribute(link->title));
+            info.title = escapeAttribute(link->title);
+        m_links.push_back(std::move(info));
+        piece.kind = InlinePiece::open;
+        piece.tag = InlineTag::a;
+        piece.extra = qint32(m_links.size() - 1);
+        InlinePiece close;
+        close.kind = InlinePiece::close;
+        close.tag = InlineTag::a;
+        appendPiece(close);
+        // Links never nest: every earlier "[" is inactive from now on.
+        m_inactiveBelow = bracket.seq;
     }
-    m_stack.erase(m_stack.begin() + index);
-    if (!isImage) {
-        for (qsizetype j = 0; j < index; ++j) {
-            if (m_stack[size_t(j)].character == QLatin1Char('['))
-                m_stack[size_t(j)].active = false;
-        }
-    }
-    m_tree[size_t(nodeIndex)] = element;
     m_pos = link->end;
     m_start = m_pos;
+}
+
+InlineResult InlineParser::parseFlat()
+{
+    run();
+    InlineResult result;
+    result.source = m_source;
+    result.pieces = std::move(m_pieces);
+    result.links = std::move(m_links);
+    result.images = std::move(m_images);
+    result.head = m_head;
+    m_pieces.clear();
+    m_head = m_tail = -1;
+    return result;
+}
+
+NodeList InlineParser::parse()
+{
+    const InlineResult result = parseFlat();
+    // Builds the tree with a stack of open elements; adjacent text becomes one node.
+    NodeList top;
+    std::vector<std::pair<std::shared_ptr<Element>, NodeList>> open;
+    auto children = [&]() -> NodeList& { return open.empty() ? top : open.back().second; };
+    auto appendText = [&](QStringView text) {
+        NodeList& list = children();
+        if (!list.empty()) {
+            if (auto* previous = dynamic_cast<Text*>(list.back().get())) {
+                previous->setText(previous->text() + text.toString());
+                return;
+            }
+        }
+        list.push_back(std::make_shared<Text>(text.toString()));
+    };
+    for (qint32 k = result.head; k >= 0; k = result.pieces[size_t(k)].next) {
+        const InlinePiece& piece = result.pieces[size_t(k)];
+        switch (piece.kind) {
+        case InlinePiece::text:
+            appendText(QStringView(result.source).mid(piece.start, piece.length));
+            break;
+        case InlinePiece::open: {
+            auto element = std::make_shared<Element>(tagName(piece.tag), NodeList{});
+            if (piece.tag == InlineTag::a) {
+                const InlineLinkInfo& link = result.links[size_t(piece.extra)];
+                element->setAttribute(QStringLiteral("href"), link.href);
+                if (!link.title.isEmpty())
+                    element->setAttribute(QStringLiteral("title"), link.title);
+            }
+            open.push_back({element, NodeList{}});
+            break;
+        }
+        case InlinePiece::close: {
+            auto [element, nodes] = std::move(open.back());
+            open.pop_back();
+            element->setChildren(std::move(nodes));
+            children().push_back(element);
+            break;
+        }
+        case InlinePiece::image: {
+            const InlineImageInfo& info = result.images[size_t(piece.extra)];
+            auto image = Element::empty(QStringLiteral("img"));
+            image->setAttribute(QStringLiteral("src"), info.src);
+            image->setAttribute(QStringLiteral("alt"), info.alt);
+            if (!info.title.isEmpty())
+                image->setAttribute(QStringLiteral("title"), info.title);
+            children().push_back(image);
+            break;
+        }
+        case InlinePiece::lineBreak: {
+            auto br = Element::empty(QStringLiteral("br"));
+            br->setAttribute(QStringLiteral("raw"), result.source.mid(piece.start, piece.length));
+            children().push_back(br);
+            break;
+        }
+        case InlinePiece::removed:
+            break;
+        }
+    }
+    return top;
 }
 
 } // namespace markdown

@@ -10,78 +10,137 @@
 namespace markdown {
 
 class Document;
-class InlineSyntax;
-class DelimiterSyntax;
-struct SyntaxOrder;
+struct InlineScanTables;
 
 // A delimiter on the parser's stack: a "[" / "![" bracket (simple) or a run of one style
-// character. `node` is the tree's `Text` holding the characters; a run's length is that
-// text's current length.
+// character. `item` is the piece of the parse holding the characters; a run's length is that
+// piece's current length.
 struct Delimiter {
-    std::shared_ptr<Text> node;
-    QChar character;
+    qint32 item = -1;
+    char16_t character = 0;
     bool canOpen = false;
     bool canClose = false;
     bool isRun = false;
-    // Simple delimiters.
-    bool active = true;
+    // Left the stack (a bracket whose link failed); skipped until the stack is cut back.
+    bool removed = false;
+    qint32 length = 0;
+    // Simple delimiters: end of the bracket text.
     qsizetype endIndex = 0;
-    // Runs.
-    const DelimiterSyntax* syntax = nullptr;
     // Push order; set by the parser.
     qint64 seq = 0;
 
-    qsizetype length() const { return node->text().size(); }
     // "<char: 42, length: 2, canOpen: true, canClose: false>"
     QString toString() const;
 };
 
-// Parses the inline Markdown of one heading, paragraph or list item into a flat node list:
-// `Text` runs and the elements "strong", "em", "u", "del", "label", "tt", "code", "a", "img"
-// and "br". Style markers pair as CommonMark delimiter runs, flanking decided by white space
-// alone. Never fails: anything unmatched stays text.
+// The inline styles of the dialect, as element tags.
+enum class InlineTag : quint8 { strong, em, u, del, label, tt, code, a };
+
+// One piece of a parse, in a doubly linked list in text order: a run of source text, the start
+// or the end of a styled element, an image or file link, or a hard line break.
+struct InlinePiece {
+    enum Kind : quint8 { text, open, close, image, lineBreak, removed };
+    Kind kind = text;
+    InlineTag tag = InlineTag::strong;
+    // Text and line break: the source range they stand for.
+    qint32 start = 0;
+    qint32 length = 0;
+    qint32 prev = -1;
+    qint32 next = -1;
+    // Open of "a": index into the links; image: index into the images.
+    qint32 extra = -1;
+};
+
+struct InlineLinkInfo {
+    QString href;
+    QString title;
+};
+
+struct InlineImageInfo {
+    QString src;
+    QString alt;
+    QString title;
+};
+
+// The result of an inline parse: the pieces in text order (from `head`), with the source they
+// point into.
+struct InlineResult {
+    QString source;
+    std::vector<InlinePiece> pieces;
+    std::vector<InlineLinkInfo> links;
+    std::vector<InlineImageInfo> images;
+    qint32 head = -1;
+};
+
+// Parses the inline Markdown of one heading, paragraph or list item: `Text` runs and the
+// elements "strong", "em", "u", "del", "label", "tt", "code", "a", "img" and "br". Style markers
+// pair as CommonMark delimiter runs, flanking decided by white space alone. Never fails: anything
+// unmatched stays text. Works on a flat list of pieces (no node per piece, no recursion), in
+// time linear in the source apart from the pairing of style markers.
 class InlineParser {
 public:
     InlineParser(QString source, Document& document);
+    ~InlineParser();
 
+    // The parse as a syntax tree (adjacent text merged).
     NodeList parse();
+    // The parse as flat pieces.
+    InlineResult parseFlat();
 
-    // Used by the syntaxes.
     const QString& source() const { return m_source; }
     qsizetype position() const { return m_pos; }
     void setPosition(qsizetype pos) { m_pos = pos; }
-    void addNode(NodePtr node) { m_tree.push_back(std::move(node)); }
-    void pushDelimiter(Delimiter delimiter)
-    {
-        delimiter.seq = m_nextSeq++;
-        m_stack.push_back(std::move(delimiter));
-    }
 
 private:
-    bool tryMatch(const InlineSyntax& syntax);
+    void run();
+    qint32 appendPiece(InlinePiece piece);
+    void unlinkPiece(qint32 index);
+    void insertAfter(qint32 at, InlinePiece piece);
+    void insertBefore(qint32 at, InlinePiece piece);
     void writeText();
+    void addText(qsizetype start, qsizetype length);
+    bool tryDelimiterRun(QChar c);
+    void pushDelimiter(Delimiter delimiter);
+    bool tryAutolinks();
     void linkOrImage();
     void processEmphasis(qsizetype bottom);
-    qsizetype treeIndexOf(const Node* node) const;
+    bool bracketActive(const Delimiter& bracket) const;
 
     QString m_source;
     Document& m_document;
-    // The syntaxes in the order they are tried; shared by every parser of the same context.
-    std::shared_ptr<const SyntaxOrder> m_order;
+    std::vector<InlinePiece> m_pieces;
+    qint32 m_head = -1;
+    qint32 m_tail = -1;
+    std::vector<InlineLinkInfo> m_links;
+    std::vector<InlineImageInfo> m_images;
     std::vector<Delimiter> m_stack;
+    // Stack indices of the brackets still on the stack, innermost last.
+    std::vector<qsizetype> m_brackets;
+    // "[" brackets pushed before this sequence number are inactive (a link closed after them).
+    qint64 m_inactiveBelow = -1;
     // Neighbour links over the stack while emphasis is processed.
     std::vector<qsizetype> m_prev;
     std::vector<qsizetype> m_next;
-    NodeList m_tree;
+    std::unique_ptr<InlineScanTables> m_tables;
+    struct ForwardCache {
+        qsizetype from = -1;
+        qsizetype found = -1;
+        qsizetype find(const QString& s, qsizetype from, bool (*accept)(QChar));
+    };
+    // Inline HTML's ">" and an autolink's end.
+    ForwardCache m_greaterThan;
+    ForwardCache m_spaceOrGreaterThan;
     qsizetype m_pos = 0;
     qsizetype m_start = 0;
     qsizetype m_wordRunFailUntil = -1;
     qsizetype m_lineBreakFailUntil = -1;
     qint64 m_nextSeq = 0;
+    bool m_done = false;
 };
 
-// Percent-encodes `uri` as a full URI: letters, digits and !#$&'()*+,-./:;=?@_~ stay.
-QString encodeFullUri(const QString& uri);
+// Percent-encodes `uri` as a full URI: letters, digits and !#$&'()*+,-./:;=?@_~ stay; a lone
+// surrogate stays as it is.
+QString encodeFullUri(QStringView uri);
 // The attribute escaping of link destinations and titles.
 QString escapeAttribute(const QString& value);
 

@@ -3,11 +3,14 @@
 #include "document/document_editor.h"
 #include "document/document_exception.h"
 #include "document/list_item_node.h"
-#include "document/markdown/block_parser.h"
+#include "document/markdown/block_patterns.h"
+#include "document/markdown/block_syntaxes.h"
 #include "document/markdown/markdown_to_document.h"
 #include "document/markdown/parse_document.h"
 #include "document/paragraph_node.h"
 #include "document/table_node.h"
+
+#include <QSet>
 
 #include <exception>
 #include <optional>
@@ -154,14 +157,9 @@ DocumentNodePtr makeTextNode(const QString& block, markdown::Document& document)
     DocumentNodePtr node;
     bool keep = tooLong;
     try {
-        markdown::BlockParser parser(QStringList{parsed}, document);
-        const markdown::NodeList elements = parser.parseLines();
-        if (!elements.empty()) {
-            markdown::MarkdownToDocument visitor(/*firstNodeOnly=*/true);
-            elements.front()->accept(visitor);
-            if (!visitor.content().isEmpty())
-                node = visitor.content().front();
-        }
+        // What the block parser's first top-level element stands for, read in one pass.
+        if (const auto element = markdown::readBlockElement(parsed, document))
+            node = markdown::MarkdownToDocument::makeNode(*element);
         if (!node) {
             node = plainParagraph(block);
             keep = true;
@@ -221,12 +219,22 @@ QList<int> tabWidthTrans(const QStringList& cells)
 QString replaceOld(const QString& text, const QRegularExpression& pattern, const QString& oldMarker,
                    const QString& newMarker)
 {
+    // Matched on a copy where a lone surrogate is an ordinary character; the matched strings
+    // are taken from the text itself.
     QStringList matched;
-    auto it = pattern.globalMatch(text);
-    while (it.hasNext())
-        matched.append(it.next().captured(0));
+    auto it = pattern.globalMatch(markdown::withoutLoneSurrogates(text));
+    while (it.hasNext()) {
+        const auto match = it.next();
+        matched.append(text.mid(match.capturedStart(0), match.capturedLength(0)));
+    }
     QString result = text;
+    // Replacing every occurrence of a string leaves none that a second round would find (the
+    // new marker holds no character of the old one), so a repeated match is passed over.
+    QSet<QString> done;
     for (const QString& match : matched) {
+        if (done.contains(match))
+            continue;
+        done.insert(match);
         QString replacement = match;
         replacement.replace(oldMarker, newMarker);
         result.replace(match, replacement);
@@ -283,7 +291,7 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
     QList<DocumentNodePtr> nodes;
     nodes.reserve(entries.size());
     bool parsedTopLevelItem = false;
-    QList<std::shared_ptr<ListItemNode>> items;
+    QList<ListItemNode*> items;
     for (const Entry& entry : entries) {
         DocumentNodePtr node;
         try {
@@ -299,7 +307,7 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
                 break;
             case Entry::text:
                 node = makeTextNode(entry.content, document);
-                if (auto item = nodeAs<ListItemNode>(node); item && item->indent() <= 0)
+                if (auto* item = dynamic_cast<ListItemNode*>(node.get()); item && item->indent() <= 0)
                     parsedTopLevelItem = true;
                 break;
             }
@@ -312,8 +320,10 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
             node->setInd(entry.ind);
             node->setWid(entry.wid);
         }
-        if (auto item = nodeAs<ListItemNode>(node))
-            items.append(item);
+        if (entry.kind == Entry::text) {
+            if (auto* item = dynamic_cast<ListItemNode*>(node.get()))
+                items.append(item);
+        }
         nodes.append(node);
     }
 

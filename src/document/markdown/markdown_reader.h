@@ -29,9 +29,11 @@ inline const QString markdownShownKey = QStringLiteral("markdownShown");
 // Alignment-row cells to widths: the length of each cell's first run of "-", 4 without one.
 [[nodiscard]] QList<int> tabWidthTrans(const QStringList& cells);
 
-// Finds all matches of `pattern` in `text` first; then, for each match in order, replaces every
-// occurrence of the matched string in the current text by that string with every `oldMarker`
-// replaced by `newMarker`.
+// Finds all matches of `pattern` in `text` first (a lone surrogate is an ordinary character);
+// then, for each match in order, replaces every occurrence of the matched string in the current
+// text by that string with every `oldMarker` replaced by `newMarker`. A string matched again is
+// not replaced again: for patterns like the older markers' (the match starts and ends with the
+// old marker and holds no character of the new one) a second round finds nothing.
 [[nodiscard]] QString replaceOld(const QString& text, const QRegularExpression& pattern,
                                  const QString& oldMarker, const QString& newMarker);
 

@@ -15,34 +15,40 @@
 
 #include <algorithm>
 
+#include <QHash>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace markdown {
 
 namespace {
 
-std::optional<Attribution> attributionForTag(const QString& tag, const QString& linkTarget)
+std::optional<Attribution> attributionForTag(InlineTag tag, const QString& linkTarget)
 {
-    if (tag == QLatin1String("strong"))
-        return Attributions::bold();
-    if (tag == QLatin1String("em"))
-        return Attributions::italics();
-    if (tag == QLatin1String("del"))
-        return Attributions::strikethrough();
-    if (tag == QLatin1String("u"))
-        return Attributions::underline();
-    if (tag == QLatin1String("label"))
-        return Attributions::label();
-    if (tag == QLatin1String("tt"))
-        return Attributions::tt();
-    if (tag == QLatin1String("code"))
-        return Attributions::code();
-    if (tag == QLatin1String("a")) {
-        QUrl url(linkTarget, QUrl::TolerantMode);
-        if (!linkTarget.isEmpty() && !url.isValid())
-            throw DocumentException(QStringLiteral("Invalid link address: ") + linkTarget);
-        return LinkAttribution(url);
+    switch (tag) {
+    case InlineTag::strong: return Attributions::bold();
+    case InlineTag::em: return Attributions::italics();
+    case InlineTag::del: return Attributions::strikethrough();
+    case InlineTag::u: return Attributions::underline();
+    case InlineTag::label: return Attributions::label();
+    case InlineTag::tt: return Attributions::tt();
+    case InlineTag::code: return Attributions::code();
+    // The address is kept as written; it is parsed only where the link is opened.
+    case InlineTag::a: return LinkAttribution(linkTarget);
+    }
+    return std::nullopt;
+}
+
+std::optional<InlineTag> inlineTagOf(const QString& tag)
+{
+    static const std::pair<QLatin1String, InlineTag> tags[] = {
+        {QLatin1String("strong"), InlineTag::strong}, {QLatin1String("em"), InlineTag::em},
+        {QLatin1String("del"), InlineTag::del},       {QLatin1String("u"), InlineTag::u},
+        {QLatin1String("label"), InlineTag::label},   {QLatin1String("tt"), InlineTag::tt},
+        {QLatin1String("code"), InlineTag::code},     {QLatin1String("a"), InlineTag::a},
+    };
+    for (const auto& [name, value] : tags) {
+        if (tag == name)
+            return value;
     }
     return std::nullopt;
 }
@@ -153,28 +159,68 @@ InlineMarkdownToDocument::InlineMarkdownToDocument() = default;
 
 bool InlineMarkdownToDocument::isImage(const QString& source)
 {
-    static const QRegularExpression imageType(
-        QStringLiteral("(jpg|jpeg|png|bmp|webp|gif|tif|tiff|apng)"));
-    static const QRegularExpression videoType(
-        QStringLiteral("\\.(mp4|wmv|asf|asx|rm|rmvb|3gp|mov|avi|m4v|mkv|flv)"));
+    // "(jpg|jpeg|png|bmp|webp|gif|tif|tiff|apng)" and "\.(mp4|wmv|…|flv)" anywhere in the
+    // lower-cased address: plain searches, so any character (a lone surrogate too) is ordinary.
+    static const QLatin1String imageTypes[] = {
+        QLatin1String("jpg"), QLatin1String("jpeg"), QLatin1String("png"), QLatin1String("bmp"),
+        QLatin1String("webp"), QLatin1String("gif"), QLatin1String("tif"), QLatin1String("apng"),
+    };
+    static const QLatin1String videoTypes[] = {
+        QLatin1String(".mp4"), QLatin1String(".wmv"), QLatin1String(".asf"), QLatin1String(".asx"),
+        QLatin1String(".rm"), QLatin1String(".3gp"), QLatin1String(".mov"), QLatin1String(".avi"),
+        QLatin1String(".m4v"), QLatin1String(".mkv"), QLatin1String(".flv"),
+    };
+    if (source.contains(QLatin1String("{Link}/")))
+        return true;
     const QString lower = source.toLower();
-    return imageType.match(lower).hasMatch() || videoType.match(lower).hasMatch()
-        || source.contains(QLatin1String("{Link}/"));
+    for (QLatin1String type : imageTypes) {
+        if (lower.contains(type))
+            return true;
+    }
+    for (QLatin1String type : videoTypes) {
+        if (lower.contains(type))
+            return true;
+    }
+    return false;
+}
+
+void InlineMarkdownToDocument::noteImage(const QString& source, const QString& alt)
+{
+    if (isImage(source)) {
+        m_imageSource = source;
+        m_hasImage = true;
+    } else {
+        m_fileSource = source;
+        m_hasFile = true;
+    }
+    m_altText = alt;
+}
+
+void InlineMarkdownToDocument::openElement(const QString& linkTarget, bool isLink)
+{
+    if (isLink)
+        m_linkTarget = linkTarget;
+    m_openStarts.push_back(int(m_text.size()));
+}
+
+void InlineMarkdownToDocument::closeElement(const std::optional<Attribution>& attribution)
+{
+    if (m_openStarts.empty())
+        return;
+    const int start = m_openStarts.back();
+    m_openStarts.pop_back();
+    const int end = int(m_text.size()) - 1;
+    if (end < start)
+        return;
+    if (attribution)
+        m_ranges.push_back({*attribution, start, end});
 }
 
 bool InlineMarkdownToDocument::visitElementBefore(Element& element)
 {
     const QString& tag = element.tag();
     if (tag == QLatin1String("img")) {
-        const QString source = element.attribute(QStringLiteral("src"));
-        if (isImage(source)) {
-            m_imageSource = source;
-            m_hasImage = true;
-        } else {
-            m_fileSource = source;
-            m_hasFile = true;
-        }
-        m_altText = element.attribute(QStringLiteral("alt"));
+        noteImage(element.attribute(QStringLiteral("src")), element.attribute(QStringLiteral("alt")));
         return false;
     }
     if (tag == QLatin1String("br")) {
@@ -184,9 +230,7 @@ bool InlineMarkdownToDocument::visitElementBefore(Element& element)
         m_text += raw.startsWith(QLatin1Char('\\')) ? QStringLiteral("\n") : raw;
         return false;
     }
-    if (tag == QLatin1String("a"))
-        m_linkTarget = element.attribute(QStringLiteral("href"));
-    m_openStarts.push_back(int(m_text.size()));
+    openElement(element.attribute(QStringLiteral("href")), tag == QLatin1String("a"));
     return true;
 }
 
@@ -197,57 +241,145 @@ void InlineMarkdownToDocument::visitText(Text& text)
 
 void InlineMarkdownToDocument::visitElementAfter(Element& element)
 {
-    if (m_openStarts.empty())
-        return;
-    const int start = m_openStarts.back();
-    m_openStarts.pop_back();
-    const int end = int(m_text.size()) - 1;
-    if (end < start)
-        return;
-    if (const auto attribution = attributionForTag(element.tag(), m_linkTarget))
-        m_ranges.push_back({*attribution, start, end});
+    const auto tag = inlineTagOf(element.tag());
+    closeElement(tag ? attributionForTag(*tag, m_linkTarget) : std::nullopt);
+}
+
+void InlineMarkdownToDocument::build(const InlineResult& result)
+{
+    const QStringView source(result.source);
+    for (qint32 k = result.head; k >= 0; k = result.pieces[size_t(k)].next) {
+        const InlinePiece& piece = result.pieces[size_t(k)];
+        switch (piece.kind) {
+        case InlinePiece::text:
+            m_text += source.mid(piece.start, piece.length);
+            break;
+        case InlinePiece::open:
+            if (piece.tag == InlineTag::a)
+                openElement(result.links[size_t(piece.extra)].href, true);
+            else
+                openElement(QString(), false);
+            break;
+        case InlinePiece::close:
+            closeElement(attributionForTag(piece.tag, m_linkTarget));
+            break;
+        case InlinePiece::image: {
+            const InlineImageInfo& image = result.images[size_t(piece.extra)];
+            noteImage(image.src, image.alt);
+            break;
+        }
+        case InlinePiece::lineBreak: {
+            // As in the visitor: the line end, with the spaces before it.
+            const QStringView raw = source.mid(piece.start, piece.length);
+            if (raw.startsWith(QLatin1Char('\\')))
+                m_text += QLatin1Char('\n');
+            else
+                m_text += raw;
+            break;
+        }
+        case InlinePiece::removed:
+            break;
+        }
+    }
 }
 
 AttributedText InlineMarkdownToDocument::text() const
 {
     if (m_ranges.empty())
         return AttributedText(m_text);
-    // Ranges of one attribution that overlap or meet become one span.
+    // Ranges of one attribution that overlap or meet become one span. In start order, a range
+    // can only join the latest span of its own attribution.
     std::vector<Range> ranges = m_ranges;
     std::stable_sort(ranges.begin(), ranges.end(),
                      [](const Range& a, const Range& b) { return a.start < b.start; });
     std::vector<Range> merged;
-    for (const Range& range : ranges) {
-        bool joined = false;
-        for (Range& existing : merged) {
-            if (range.start <= existing.end + 1 && existing.attribution == range.attribution) {
-                existing.end = std::max(existing.end, range.end);
-                joined = true;
-                break;
+    merged.reserve(ranges.size());
+    // The latest span of each named style, by its id; of links, looked up by address (few).
+    std::vector<std::pair<const QString*, size_t>> latestNamed;
+    std::vector<size_t> links;
+    QHash<QString, size_t> linksByAddress; // once there are many
+    auto latestOf = [&](const Attribution& attribution) -> std::optional<size_t> {
+        if (!attribution.isLink()) {
+            for (const auto& [id, index] : latestNamed) {
+                if (*id == attribution.id())
+                    return index;
+            }
+            return std::nullopt;
+        }
+        if (!linksByAddress.isEmpty()) {
+            const auto it = linksByAddress.constFind(attribution.address());
+            return it == linksByAddress.constEnd() ? std::nullopt : std::optional<size_t>(*it);
+        }
+        for (auto it = links.rbegin(); it != links.rend(); ++it) {
+            if (merged[*it].attribution.address() == attribution.address())
+                return *it;
+        }
+        return std::nullopt;
+    };
+    auto setLatest = [&](const Attribution& attribution, size_t index) {
+        if (!attribution.isLink()) {
+            for (auto& entry : latestNamed) {
+                if (*entry.first == attribution.id()) {
+                    entry.second = index;
+                    return;
+                }
+            }
+            latestNamed.push_back({&merged[index].attribution.id(), index});
+            return;
+        }
+        // Each address enters once: a later span of it is found and joined, or replaces it.
+        if (!linksByAddress.isEmpty()) {
+            linksByAddress.insert(attribution.address(), index);
+            return;
+        }
+        for (size_t& link : links) {
+            if (merged[link].attribution.address() == attribution.address()) {
+                link = index;
+                return;
             }
         }
-        if (!joined)
-            merged.push_back(range);
+        links.push_back(index);
+        if (links.size() > 32) {
+            for (size_t link : links)
+                linksByAddress.insert(merged[link].attribution.address(), link);
+        }
+    };
+    for (const Range& range : ranges) {
+        const std::optional<size_t> latest = latestOf(range.attribution);
+        if (latest && range.start <= merged[*latest].end + 1) {
+            merged[*latest].end = std::max(merged[*latest].end, range.end);
+            continue;
+        }
+        merged.push_back(range);
+        setLatest(range.attribution, merged.size() - 1);
+    }
+    // Only links can conflict: two different addresses over one character. Spans of one
+    // address never overlap after the merge, so any overlap of two links is a conflict.
+    const Range* furthest = nullptr;
+    for (const Range& range : merged) {
+        if (!range.attribution.isLink())
+            continue;
+        if (furthest && range.start <= furthest->end) {
+            throw DocumentException(QStringLiteral("Tried to insert attribution (")
+                                    + furthest->attribution.toString()
+                                    + QStringLiteral(") over a conflicting existing attribution (")
+                                    + range.attribution.toString() + QStringLiteral(")."));
+        }
+        if (!furthest || range.end > furthest->end)
+            furthest = &range;
     }
     QList<SpanMarker> markers;
     markers.reserve(qsizetype(merged.size()) * 2);
     for (const Range& range : merged) {
-        for (const Range& other : merged) {
-            // Only links can conflict: two different addresses over one character.
-            if (!range.attribution.isLink())
-                break;
-            if (&other != &range && other.attribution.isLink()
-                && other.attribution != range.attribution && other.start <= range.end
-                && range.start <= other.end) {
-                throw DocumentException(QStringLiteral("Tried to insert attribution (")
-                                        + range.attribution.toString()
-                                        + QStringLiteral(") over a conflicting existing attribution (")
-                                        + other.attribution.toString() + QStringLiteral(")."));
-            }
-        }
         markers.append(SpanMarker(range.attribution, range.start, SpanMarkerType::start));
         markers.append(SpanMarker(range.attribution, range.end, SpanMarkerType::end));
     }
+    // In the spans' own order (by offset, starts before ends), so they take the list as it is.
+    std::stable_sort(markers.begin(), markers.end(), [](const SpanMarker& a, const SpanMarker& b) {
+        if (a.offset() != b.offset())
+            return a.offset() < b.offset();
+        return a.isStart() && b.isEnd();
+    });
     return AttributedText(m_text, AttributedSpans(markers));
 }
 
@@ -285,80 +417,69 @@ AttributedText parseInlineMarkdown(const QString& markdown, InlineMarkdownToDocu
     // reference table, the common extensions), so one per thread serves every parse.
     thread_local Document document;
     InlineParser parser(markdown, document);
-    const NodeList nodes = parser.parse();
+    const InlineResult result = parser.parseFlat();
     InlineMarkdownToDocument local;
     InlineMarkdownToDocument& visitor = builder ? *builder : local;
-    if (!builder && nodes.size() == 1) {
-        if (const auto* text = dynamic_cast<const Text*>(nodes.front().get()))
-            return AttributedText(text->text());
-    }
     // The built text is never longer than its Markdown (line breaks keep what they stood for).
     visitor.reserveText(markdown.size());
-    for (const auto& node : nodes)
-        node->accept(visitor);
+    visitor.build(result);
     return visitor.text();
 }
 
 // --- blocks ----------------------------------------------------------------------------------
+
+DocumentNodePtr MarkdownToDocument::makeNode(const BlockElement& element)
+{
+    switch (element.kind) {
+    case BlockElement::heading: {
+        QVariantMap metadata;
+        metadata.insert(ParagraphNode::blockTypeKey,
+                        blockTypeValue(QStringLiteral("header") + QString::number(element.level)));
+        return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), parseInlineMarkdown(element.text),
+                                               metadata);
+    }
+    case BlockElement::paragraph: {
+        InlineMarkdownToDocument builder;
+        const AttributedText text = parseInlineMarkdown(element.text, &builder);
+        if (builder.hasImage() && text.length() == 0)
+            return std::make_shared<ImageNode>(builder.altText(), DocumentEditor::createNodeId(),
+                                               builder.imageSource());
+        if (builder.hasFile() && text.length() == 0)
+            return std::make_shared<FileNode>(builder.altText(), DocumentEditor::createNodeId(),
+                                              builder.fileSource());
+        if (text.text() == QLatin1String("{{SPACE}}"))
+            return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText());
+        return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), text);
+    }
+    case BlockElement::blockquote:
+        return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::blockquote,
+                                              element.indentNum, parseInlineMarkdown(element.text));
+    case BlockElement::checkbox:
+        return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::checkbox,
+                                              element.indentNum, parseInlineMarkdown(element.text), 0,
+                                              element.isCheck);
+    case BlockElement::unordered:
+        return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::unordered,
+                                              element.indentNum, parseInlineMarkdown(element.text), 0);
+    case BlockElement::ordered:
+        return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::ordered,
+                                              element.indentNum, parseInlineMarkdown(element.text),
+                                              element.indexNum);
+    case BlockElement::code:
+        return makeCodeNode(element.text);
+    case BlockElement::latex:
+        return makeLatexNode(element.text);
+    case BlockElement::rule:
+        return std::make_shared<HorizontalRuleNode>(DocumentEditor::createNodeId());
+    }
+    return nullptr;
+}
 
 bool MarkdownToDocument::visitElementBefore(Element& element)
 {
     if (m_firstNodeOnly && !m_content.isEmpty())
         return false;
     const QString& tag = element.tag();
-    auto inlineText = [&element] { return parseInlineMarkdown(element.textContent()); };
-
-    if (tag.size() == 2 && tag.at(0) == QLatin1Char('h') && tag.at(1) >= QLatin1Char('1')
-        && tag.at(1) <= QLatin1Char('6')) {
-        QVariantMap metadata;
-        metadata.insert(ParagraphNode::blockTypeKey,
-                        blockTypeValue(QStringLiteral("header") + tag.at(1)));
-        m_content.append(
-            std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), inlineText(), metadata));
-        return true;
-    }
-    if (tag == QLatin1String("p")) {
-        InlineMarkdownToDocument builder;
-        const AttributedText text = parseInlineMarkdown(element.textContent(), &builder);
-        if (builder.hasImage() && text.length() == 0) {
-            m_content.append(std::make_shared<ImageNode>(builder.altText(),
-                                                         DocumentEditor::createNodeId(),
-                                                         builder.imageSource()));
-        } else if (builder.hasFile() && text.length() == 0) {
-            m_content.append(std::make_shared<FileNode>(builder.altText(),
-                                                        DocumentEditor::createNodeId(),
-                                                        builder.fileSource()));
-        } else if (text.text() == QLatin1String("{{SPACE}}")) {
-            m_content.append(
-                std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText()));
-        } else {
-            m_content.append(std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), text));
-        }
-        return true;
-    }
-    if (tag == QLatin1String("blockquote")) {
-        m_content.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(),
-                                                        ListItemType::blockquote,
-                                                        intAttribute(element, QStringLiteral("indentNum")),
-                                                        inlineText()));
-        return false;
-    }
-    if (tag == QLatin1String("checkbox")) {
-        m_content.append(std::make_shared<ListItemNode>(
-            DocumentEditor::createNodeId(), ListItemType::checkbox,
-            intAttribute(element, QStringLiteral("indentNum")), inlineText(), 0,
-            element.attribute(QStringLiteral("isCheck")) == QLatin1String("true")));
-        return false;
-    }
-    if (tag == QLatin1String("ul") || tag == QLatin1String("ol")) {
-        const bool ordered = tag == QLatin1String("ol");
-        m_listTypes.push_back(ordered ? ListItemType::ordered : ListItemType::unordered);
-        m_content.append(std::make_shared<ListItemNode>(
-            DocumentEditor::createNodeId(), ordered ? ListItemType::ordered : ListItemType::unordered,
-            intAttribute(element, QStringLiteral("indentNum")), inlineText(),
-            ordered ? intAttribute(element, QStringLiteral("indexNum")) : 0));
-        return true;
-    }
     if (tag == QLatin1String("li")) {
         if (m_listTypes.empty()) {
             throw DocumentException(
@@ -366,22 +487,40 @@ bool MarkdownToDocument::visitElementBefore(Element& element)
         }
         m_content.append(std::make_shared<ListItemNode>(
             DocumentEditor::createNodeId(), m_listTypes.back(), int(m_listTypes.size()) - 1,
-            inlineText(), intAttribute(element, QStringLiteral("indexNum"))));
+            parseInlineMarkdown(element.textContent()), intAttribute(element, QStringLiteral("indexNum"))));
         return true;
     }
-    if (tag == QLatin1String("code")) {
-        m_content.append(makeCodeNode(element.textContent()));
+    BlockElement block;
+    if (tag.size() == 2 && tag.at(0) == QLatin1Char('h') && tag.at(1) >= QLatin1Char('1')
+        && tag.at(1) <= QLatin1Char('6')) {
+        block.kind = BlockElement::heading;
+        block.level = tag.at(1).unicode() - '0';
+    } else if (tag == QLatin1String("p")) {
+        block.kind = BlockElement::paragraph;
+    } else if (tag == QLatin1String("blockquote")) {
+        block.kind = BlockElement::blockquote;
+    } else if (tag == QLatin1String("checkbox")) {
+        block.kind = BlockElement::checkbox;
+        block.isCheck = element.attribute(QStringLiteral("isCheck")) == QLatin1String("true");
+    } else if (tag == QLatin1String("ul") || tag == QLatin1String("ol")) {
+        const bool ordered = tag == QLatin1String("ol");
+        block.kind = ordered ? BlockElement::ordered : BlockElement::unordered;
+        block.indexNum = ordered ? intAttribute(element, QStringLiteral("indexNum")) : 0;
+        m_listTypes.push_back(ordered ? ListItemType::ordered : ListItemType::unordered);
+    } else if (tag == QLatin1String("code")) {
+        block.kind = BlockElement::code;
+    } else if (tag == QLatin1String("latex")) {
+        block.kind = BlockElement::latex;
+    } else if (tag == QLatin1String("hr")) {
+        block.kind = BlockElement::rule;
+    } else {
         return true;
     }
-    if (tag == QLatin1String("latex")) {
-        m_content.append(makeLatexNode(element.textContent()));
-        return true;
-    }
-    if (tag == QLatin1String("hr")) {
-        m_content.append(std::make_shared<HorizontalRuleNode>(DocumentEditor::createNodeId()));
-        return true;
-    }
-    return true;
+    block.indentNum = intAttribute(element, QStringLiteral("indentNum"));
+    block.text = element.textContent();
+    m_content.append(makeNode(block));
+    // Quote and task items take the text of everything below them.
+    return block.kind != BlockElement::blockquote && block.kind != BlockElement::checkbox;
 }
 
 void MarkdownToDocument::visitElementAfter(Element& element)

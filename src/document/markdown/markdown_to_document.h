@@ -3,27 +3,34 @@
 #include "document/attributed_text.h"
 #include "document/document_node.h"
 #include "document/list_item_node.h"
+#include "document/markdown/block_syntaxes.h"
+#include "document/markdown/inline_parser.h"
 #include "document/markdown/markdown_ast.h"
 
 #include <QList>
 
+#include <optional>
 #include <memory>
 #include <vector>
 
 namespace markdown {
 
-// Builds an AttributedText from the inline syntax tree of one text: every styled element's
-// attribution covers exactly the characters it contributes. Also notes the image or file link
-// it met ("img"), for paragraphs that are one attachment alone.
+// Builds an AttributedText from the inline parse of one text (its flat pieces, or its syntax
+// tree as a visitor): every styled element's attribution covers exactly the characters it
+// contributes. Also notes the image or file link it met ("img"), for paragraphs that are one
+// attachment alone.
 class InlineMarkdownToDocument : public NodeVisitor {
 public:
     InlineMarkdownToDocument();
+
+    // Takes in the pieces of a flat parse, in order.
+    void build(const InlineResult& result);
 
     bool visitElementBefore(Element& element) override;
     void visitText(Text& text) override;
     void visitElementAfter(Element& element) override;
 
-    // The built text.
+    // The built text. Throws DocumentException when two different links cover one character.
     AttributedText text() const;
     void reserveText(qsizetype size) { m_text.reserve(size); }
     const QString& imageSource() const { return m_imageSource; }
@@ -37,6 +44,10 @@ public:
     static bool isImage(const QString& source);
 
 private:
+    void openElement(const QString& linkTarget, bool isLink);
+    void closeElement(const std::optional<Attribution>& attribution);
+    void noteImage(const QString& source, const QString& alt);
+
     struct Range {
         Attribution attribution;
         int start;
@@ -59,12 +70,15 @@ private:
 AttributedText parseInlineMarkdown(const QString& markdown, InlineMarkdownToDocument* builder = nullptr);
 
 // Turns the syntax tree of one block into document nodes; the first node made stands for the
-// block. Throws DocumentException when a link address does not parse or attributions conflict.
+// block. Throws DocumentException when two different links cover one character.
 class MarkdownToDocument : public NodeVisitor {
 public:
     // With `firstNodeOnly` the visit stops making nodes once the block's node exists (the
     // reader uses nothing else).
     explicit MarkdownToDocument(bool firstNodeOnly = false) : m_firstNodeOnly(firstNodeOnly) {}
+
+    // The node of a block read as a whole (what the visit makes first for its top element).
+    static DocumentNodePtr makeNode(const BlockElement& element);
 
     bool visitElementBefore(Element& element) override;
     void visitText(Text&) override {}

@@ -11,9 +11,9 @@
 #include "document/markdown/markdown_text.h"
 #include "document/multi_attribution_span.h"
 #include "document/paragraph_node.h"
+#include "document/span_marker.h"
 #include "document/table_node.h"
 
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -65,17 +65,25 @@ struct CharStyle {
     }
 };
 
-QString linkAddress(const QUrl& url)
+// A link address as the reader takes it back exactly: "(", ")" and "\\" behind a backslash, a
+// first "<" too (it would start the bracketed form). White space that would end the address
+// (space, line ends, form feed), and white space at its start, is percent-encoded.
+void appendLinkAddress(QString& out, const QString& address)
 {
-    QString address = url.toString(QUrl::FullyEncoded);
-    QString out;
-    out.reserve(address.size());
-    for (QChar c : address) {
-        if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('\\'))
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        const char16_t u = c.unicode();
+        if (u == '(' || u == ')' || u == '\\' || (i == 0 && u == '<')) {
             out += QLatin1Char('\\');
-        out += c;
+            out += c;
+        } else if (u == ' ' || u == '\n' || u == '\r' || u == 0x0c || (i == 0 && u >= 9 && u <= 13)) {
+            out += QLatin1Char('%');
+            out += QLatin1Char("0123456789ABCDEF"[u >> 4]);
+            out += QLatin1Char("0123456789ABCDEF"[u & 15]);
+        } else {
+            out += c;
+        }
     }
-    return out;
 }
 
 // The character of the plain text that the block level would read as a block marker when it
@@ -170,7 +178,7 @@ bool hasStyle(const CharStyle& style, int kind, int link)
 // end are closed (with those above them) and the new ones opened, the longest-lasting first so
 // that it encloses the others. Records each style's emitted runs as character ranges.
 void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>& styles,
-                const std::vector<QUrl>& links, qsizetype blockMarker,
+                const std::vector<QString>& links, qsizetype blockMarker,
                 std::vector<std::pair<qsizetype, qsizetype>>* runs)
 {
     const qsizetype n = text.size();
@@ -186,7 +194,9 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
             open.pop_back();
             runs[top.kind].push_back({top.from, at});
             if (top.kind == Link) {
-                out += QLatin1String("](") + linkAddress(links[size_t(openLink)]) + QLatin1Char(')');
+                out += QLatin1String("](");
+                appendLinkAddress(out, links[size_t(openLink)]);
+                out += QLatin1Char(')');
                 openLink = -1;
             } else {
                 out += kMarkers[size_t(top.kind)];
@@ -233,6 +243,66 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
     closeFrom(0, n);
 }
 
+// The styles of each character from the text's markers: each attribution's start marker pairs
+// with its next end marker. A link gets the index of its address, a new one whenever the address
+// differs from the one before (in offset order). Returns false when the markers do not pair.
+bool stylesFromMarkers(const QList<SpanMarker>& markers, qsizetype n, std::vector<CharStyle>& styles,
+                       std::vector<QString>& links, bool& anyStyle)
+{
+    struct Open {
+        const Attribution* attribution;
+        int offset;
+    };
+    struct LinkRange {
+        int start;
+        int end;
+        const QString* address;
+    };
+    std::vector<Open> open;
+    std::vector<LinkRange> linkRanges;
+    const int last = int(n) - 1;
+    for (const SpanMarker& marker : markers) {
+        if (marker.isStart()) {
+            open.push_back({&marker.attribution(), marker.offset()});
+            continue;
+        }
+        auto it = open.rbegin();
+        while (it != open.rend() && !(*it->attribution == marker.attribution()))
+            ++it;
+        if (it == open.rend())
+            return false;
+        const Attribution& attribution = *it->attribution;
+        const int start = std::max(0, it->offset);
+        const int end = std::min(last, marker.offset());
+        open.erase(std::next(it).base());
+        const int kind = styleOf(attribution);
+        if (kind < 0 || start > end)
+            continue;
+        if (kind == Link) {
+            linkRanges.push_back({start, end, &attribution.address()});
+            continue;
+        }
+        for (int i = start; i <= end; ++i)
+            styles[size_t(i)].mask |= 1u << kind;
+        anyStyle = true;
+    }
+    if (!open.empty())
+        return false;
+    std::stable_sort(linkRanges.begin(), linkRanges.end(),
+                     [](const LinkRange& a, const LinkRange& b) { return a.start < b.start; });
+    for (const LinkRange& range : linkRanges) {
+        if (links.empty() || links.back() != *range.address)
+            links.push_back(*range.address);
+        const int index = int(links.size()) - 1;
+        for (int i = range.start; i <= range.end; ++i) {
+            if (styles[size_t(i)].link < 0)
+                styles[size_t(i)].link = index;
+        }
+        anyStyle = true;
+    }
+    return true;
+}
+
 // Appends the written form of `attributed` to `out`, after what `out` already holds.
 void appendInlineForm(QString& out, const AttributedText& attributed)
 {
@@ -243,34 +313,16 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
     const qsizetype base = out.size();
     const qsizetype blockMarker = blockMarkerIndex(text);
 
-    std::vector<CharStyle> styles(static_cast<size_t>(n), CharStyle{});
-    std::vector<QUrl> links;
+    std::vector<CharStyle> styles;
+    std::vector<QString> links;
     bool anyStyle = false;
-    // Without markers every character is plain: no segments to collapse.
+    // Without markers every character is plain.
     if (!attributed.spans().isEmpty()) {
-        try {
-            const QList<MultiAttributionSpan> segments = attributed.spans().collapseSpans(int(n));
-            for (const MultiAttributionSpan& segment : segments) {
-                CharStyle style;
-                for (const Attribution& attribution : segment.attributions) {
-                    const int kind = styleOf(attribution);
-                    if (kind == Link) {
-                        if (style.link < 0) {
-                            if (links.empty() || links.back() != attribution.url())
-                                links.push_back(attribution.url());
-                            style.link = int(links.size()) - 1;
-                        }
-                    } else if (kind > 0) {
-                        style.mask |= 1u << kind;
-                    }
-                }
-                    if (style.mask || style.link >= 0)
-                    anyStyle = true;
-                for (int i = std::max(0, segment.start); i <= segment.end && i < n; ++i)
-                    styles[size_t(i)] = style;
-            }
-        } catch (const DocumentException&) {
+        styles.assign(size_t(n), CharStyle{});
+        if (!stylesFromMarkers(attributed.spans().markers(), n, styles, links, anyStyle)) {
+            // Markers that do not pair: the text is written plain.
             styles.assign(size_t(n), CharStyle());
+            links.clear();
             anyStyle = false;
         }
     }
@@ -282,9 +334,11 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
         // before or close after white space: such characters are written outside the markers
         // (they lose the style, never their text). Emitting can force a style to close and open
         // again where spans cross; repeat until every emitted run is clean.
+        std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
         for (int round = 0; round <= n; ++round) {
             out.truncate(base);
-            std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
+            for (auto& kindRuns : runs)
+                kindRuns.clear();
             emitStyled(out, text, styles, links, blockMarker, runs);
             bool changed = false;
             // Links have no flanking rule; only the marker styles are trimmed.
@@ -336,6 +390,35 @@ void appendTextBlock(QString& buffer, const TextNode& node)
     while (end > base && buffer.at(end - 1) == QLatin1Char('\n'))
         --end;
     buffer.truncate(end);
+}
+
+// "![alt](address)" of an image or file node, written as it stands except that a backslash in
+// the address is doubled: the reader takes "\\\\" for one, so an address holding one would
+// lose half its backslashes on every save.
+void appendAttachment(QString& buffer, const QString& alt, const QString& address)
+{
+    buffer += QLatin1String("![");
+    buffer += alt;
+    buffer += QLatin1String("](");
+    if (address.contains(QLatin1Char('\\'))) {
+        QString doubled = address;
+        doubled.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        buffer += doubled;
+    } else {
+        buffer += address;
+    }
+    buffer += QLatin1Char(')');
+}
+
+// A block written as it stands (kept as read, or a disable-Markdown paragraph). A final line end
+// would join the separator and start the next block with it, so it is left out, as for text
+// blocks: the text then reads back the same from the first save on.
+void appendVerbatim(QString& buffer, const QString& block)
+{
+    qsizetype end = block.size();
+    while (end > 0 && block.at(end - 1) == QLatin1Char('\n'))
+        --end;
+    buffer += QStringView(block).left(end);
 }
 
 // A blank line always ends a block, so a code or formula block keeps its blank lines as lines
@@ -442,7 +525,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         const auto source = metadata.constFind(markdownSourceKey);
         if (source != metadata.constEnd()
             && metadata.value(markdownShownKey).toString() == textNode->plainText()) {
-            buffer += source->toString();
+            appendVerbatim(buffer, source->toString());
             buffer += separator;
             return;
         }
@@ -465,7 +548,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
             buffer += withoutBlankLines(QLatin1String("```\n") + paragraph->plainText()
                                         + QLatin1String("\n```"));
         } else if (paragraph->plainText().startsWith(QLatin1String("[-]"))) {
-            buffer += paragraph->plainText();
+            appendVerbatim(buffer, paragraph->plainText());
         } else {
             appendTextBlock(buffer, *paragraph);
         }
@@ -514,14 +597,12 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         return;
     }
     if (const auto* image = dynamic_cast<const ImageNode*>(&node)) {
-        buffer += QLatin1String("![") + image->altText() + QLatin1String("](") + image->imageUrl()
-            + QLatin1Char(')');
+        appendAttachment(buffer, image->altText(), image->imageUrl());
         buffer += separator;
         return;
     }
     if (const auto* file = dynamic_cast<const FileNode*>(&node)) {
-        buffer += QLatin1String("![") + file->altText() + QLatin1String("](") + file->src()
-            + QLatin1Char(')');
+        appendAttachment(buffer, file->altText(), file->src());
         buffer += separator;
         return;
     }

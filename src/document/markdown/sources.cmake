@@ -3,6 +3,7 @@ target_sources(document PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdown_text.h ${CMAKE_CURRENT_LIST_DIR}/markdown_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdown_ast.h ${CMAKE_CURRENT_LIST_DIR}/markdown_ast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parse_document.h ${CMAKE_CURRENT_LIST_DIR}/parse_document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block_patterns.h ${CMAKE_CURRENT_LIST_DIR}/block_patterns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_syntaxes.h ${CMAKE_CURRENT_LIST_DIR}/block_syntaxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_parser.h ${CMAKE_CURRENT_LIST_DIR}/block_parser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inline_syntaxes.h ${CMAKE_CURRENT_LIST_DIR}/inline_syntaxes.cpp

@@ -1,0 +1,253 @@
+// Opening a 1 MB note of 5,000 blocks in the note editor: time to the first paint of the page,
+// time to the end of the batched load, and undo on it after 200 edits (latency and the memory of
+// the text history).
+
+#include "bench_support_editor.h"
+
+#include "document/document_editor.h"
+#include "document/mutable_document.h"
+#include "document/text_node.h"
+#include "editor/editor_machine.h"
+#include "editor/note_page_scene.h"
+#include "store/clock.h"
+#include "store/data_folder.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+// A 5,000-block note of about 1 MB: paragraphs with bold and labelled runs, headings, list items
+// and a code block every 50 blocks.
+QString longNoteText()
+{
+    static const QString text = [] {
+        QRandomGenerator random(42);
+        static const QString words = QStringLiteral(
+            "the quick brown fox jumps over a lazy dog while notes keep growing and every block "
+            "of text wraps at the page width when it is long enough to need more than one line ");
+        QString out;
+        for (int i = 0; i < 5000; ++i) {
+            const int kind = i % 50;
+            if (kind == 49) {
+                out += QStringLiteral("```cpp\nint block%1 = %1;\nreturn block%1 * 2;\n```\n\n").arg(i);
+                continue;
+            }
+            if (kind == 0) {
+                out += QStringLiteral("## Section %1\n\n").arg(i / 50);
+                continue;
+            }
+            const int start = int(random.bounded(60));
+            const QString body = (words + words + words).mid(start, 150 + int(random.bounded(80)));
+            if (kind % 7 == 3)
+                out += QStringLiteral("* ") + body.trimmed() + QStringLiteral("\n\n");
+            else
+                out += QStringLiteral("Block %1 **bold words** and @@label@@ ").arg(i) + body.trimmed()
+                    + QStringLiteral("\n\n");
+        }
+        return out + QString(8, QLatin1Char('\n'));
+    }();
+    return text;
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    Folder()
+    {
+        setDocumentsFolder(dir.path());
+        (void)checkDir(QStringLiteral("entity"));
+    }
+    ~Folder() { setDocumentsFolder({}); }
+};
+
+std::shared_ptr<Entity> longNote()
+{
+    auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
+    note->content = longNoteText();
+    return note;
+}
+
+TextLayerLook benchLook()
+{
+    TextLayerLook look;
+    look.styles = benchStyle;
+    look.selection = SelectionStyle(Qt::black, QColor(0xAC, 0xCE, 0xF7));
+    look.padding = QMarginsF(16, 16, 24, 16);
+    return look;
+}
+
+// The page as the window shows it: 1160 x 720 at the top of the note.
+void paintViewport(EditorMachine &editor, QImage &image)
+{
+    NotePageScene *page = editor.editorView();
+    QPainter painter(&image);
+    page->render(&painter, QRectF(0, 0, 1160, 720), QRectF(0, 0, 1160, 720));
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// reInit of the long note and the first paint of the page (the first batch of 400 blocks).
+void BM_OpenLongNote_FirstPaint(benchmark::State &state)
+{
+    benchApplication();
+    Folder folder;
+    QImage image(1160, 720, QImage::Format_ARGB32_Premultiplied);
+    EditorMachine editor;
+    editor.setTextLayerLook(benchLook());
+    for (auto _ : state) {
+        auto note = longNote();
+        editor.setIsInit();
+        editor.reInit(note);
+        editor.reInitDone();
+        paintViewport(editor, image);
+        state.PauseTiming();
+        editor.setIsInit();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["note_bytes"] = double(longNoteText().toUtf8().size());
+}
+BENCHMARK(BM_OpenLongNote_FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From reInit to the loaded window: with the real delays (arg 1: 100 ms per batch, 600 ms for
+// the window) and with every delay 0 (arg 0: the work alone).
+void BM_OpenLongNote_EndOfBatching(benchmark::State &state)
+{
+    benchApplication();
+    Folder folder;
+    EditorMachine editor;
+    editor.setTextLayerLook(benchLook());
+    if (state.range(0) == 0) {
+        editor.timings.measurePass = 0;
+        editor.timings.windowPass = 0;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        editor.setIsInit();
+        editor.reInit(longNote());
+        editor.reInitDone();
+        waitFor([&] { return !editor.isReRender(); });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        editor.setIsInit();
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenLongNote_EndOfBatching)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 200 edits (each a new history entry, one block changed), then undo and redo in turn: the time
+// from the undo until the restored page is painted, and the history's memory.
+void BM_UndoAfter200Edits(benchmark::State &state)
+{
+    benchApplication();
+    Folder folder;
+    EditorMachine editor;
+    editor.setTextLayerLook(benchLook());
+    editor.timings.measurePass = 0;
+    editor.timings.windowPass = 0;
+    qint64 now = 1'800'000'000'000;
+    Clock::setNow(now);
+    auto note = longNote();
+    editor.reInit(note);
+    waitFor([&] { return !editor.isReRender(); });
+    for (int edit = 0; edit < 200; ++edit) {
+        const auto node = nodeAs<TextNode>(editor.document()->nodeAt(1 + edit % 300));
+        if (node)
+            node->setText(AttributedText(node->plainText() + QStringLiteral(" edit %1").arg(edit)));
+        now += 3500;
+        Clock::setNow(now);
+        editor.historyAdd(editor.getFullContent(), editor.positionText());
+    }
+    const qsizetype textBytes = editor.getFullContent().size() * qsizetype(sizeof(QChar));
+    QImage image(1160, 720, QImage::Format_ARGB32_Premultiplied);
+    bool undo = true;
+    for (auto _ : state) {
+        now += 3500;
+        Clock::setNow(now);
+        if (undo)
+            editor.historyUndo();
+        else
+            editor.historyRedo();
+        undo = !undo;
+        paintViewport(editor, image);
+        state.PauseTiming();
+        waitFor([&] { return !editor.isReRender(); });
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["history_entries"] = editor.history().size();
+    state.counters["history_MB"] = double(editor.history().memoryBytes()) / (1024.0 * 1024.0);
+    state.counters["whole_copies_MB"] = double(textBytes) * editor.history().size() / (1024.0 * 1024.0);
+    Clock::reset();
+}
+BENCHMARK(BM_UndoAfter200Edits)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The steps an undo of the long note takes, each timed on its own: storing the text in the note
+// (Entity::update), writing the note file (Entity::save), parsing the text, and the new text layer
+// with its first paint.
+void BM_UndoSteps(benchmark::State &state)
+{
+    benchApplication();
+    Folder folder;
+    EditorMachine editor;
+    editor.setTextLayerLook(benchLook());
+    auto note = longNote();
+    editor.reInit(note);
+    const QString text = longNoteText();
+    QImage image(1160, 720, QImage::Format_ARGB32_Premultiplied);
+    double update = 0;
+    double save = 0;
+    double parse = 0;
+    double rebuild = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        Entity::Update change;
+        change.content = text + QString::number(runs);
+        note->update(change);
+        const qint64 a = timer.nsecsElapsed();
+        note->save();
+        const qint64 b = timer.nsecsElapsed();
+        editor.getNewDocument(*note->content);
+        const qint64 c = timer.nsecsElapsed();
+        editor.reInitEditor();
+        paintViewport(editor, image);
+        const qint64 d = timer.nsecsElapsed();
+        update += a / 1e6;
+        save += (b - a) / 1e6;
+        parse += (c - b) / 1e6;
+        rebuild += (d - c) / 1e6;
+        ++runs;
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["update_ms"] = update / runs;
+    state.counters["save_ms"] = save / runs;
+    state.counters["parse_ms"] = parse / runs;
+    state.counters["layer_paint_ms"] = rebuild / runs;
+}
+BENCHMARK(BM_UndoSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,446 @@
+// Workspace benchmarks over a data folder of 10,000 notes:
+//   - start-up: from creating the note store to the home page showing the filled note list, next
+//     to the same start on a fresh (empty) data folder; goal: at most 1.5 times the empty start;
+//   - scrolling the note list from the top to the end, one wheel step (3 rows) per frame: the
+//     frame times; goal: none over 16 ms;
+//   - typing a search query into the list header, one key per frame: the longest stall of the UI
+//     thread from each keystroke until the search result is shown; goal: none over 16 ms.
+//
+// The notes are the folder bench_note_lists uses ($KAVENDA_BENCH_DIR, default
+// /tmp/kavenda-bench-notes), generated here the same way when it is not there yet. Runs on the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/device.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+#include "store/note_machine.h"
+#include "store/preference_store.h"
+#include "workspace/center_side.h"
+#include "workspace/home_page.h"
+#include "workspace/list_drawer.h"
+#include "workspace/note_list_model.h"
+#include "workspace/pc_view.h"
+#include "workspace/s_app_bar_search.h"
+#include "workspace/search_bar_controller.h"
+#include "workspace/workspace_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kNotes = 10000;
+constexpr int kFormatVersion = 1; // as bench_note_lists
+
+QString benchRoot()
+{
+    const QByteArray env = qgetenv("KAVENDA_BENCH_DIR");
+    return env.isEmpty() ? QStringLiteral("/tmp/kavenda-bench-notes") : QString::fromLocal8Bit(env);
+}
+
+QString noteId(int i)
+{
+    return QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 16, QLatin1Char('0'));
+}
+
+QString textPool()
+{
+    static const QStringList words{
+        "alpha", "garden", "meeting", "river", "notes", "plan", "**bold**", "`code`", "数据", "笔记",
+        "整理", "project", "tomorrow", "list", "- item", "# Heading", "travel", "budget", "review", "idea"};
+    QRandomGenerator rng(42);
+    QString pool;
+    pool.reserve(1 << 21);
+    while (pool.size() < (1 << 20) + 4096) {
+        for (int w = 0; w < 12; ++w) {
+            pool += words.at(int(rng.bounded(words.size())));
+            pool += QLatin1Char(' ');
+        }
+        pool += QStringLiteral("\n\n");
+    }
+    return pool;
+}
+
+// The folder of bench_note_lists: 10,000 notes of 10 KB to 1 MB and their index.
+bool ensureNotes()
+{
+    const QString root = benchRoot();
+    setDocumentsFolder(root);
+    const QString stamp = root + QStringLiteral("/generated-v") + QString::number(kFormatVersion);
+    if (QFile::exists(stamp))
+        return true;
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    (void)checkDir(QStringLiteral("entity"));
+    NoteMachine::Services services;
+    services.autoInit = false;
+    services.credentials = std::make_shared<MemoryCredentialStore>();
+    services.preferences = std::make_shared<PreferenceStore>(root + QStringLiteral("/prefs.ini"));
+    NoteMachine machine(services);
+    const QString pool = textPool();
+    QRandomGenerator rng(7);
+    qint64 total = 0;
+    for (int i = 0; i < kNotes; ++i) {
+        const double u = rng.generateDouble();
+        const qint64 bytes = qint64(10 * 1024 * std::exp(std::log(100.0) * std::pow(u, 12)));
+        const qint64 chars = bytes * 9 / 10;
+        const qint64 start = rng.bounded(int(pool.size() - chars - 1));
+        QString content = pool.mid(start, chars);
+        if (i % 100 == 37)
+            content.insert(content.size() - 10, QStringLiteral(" quokkaneedle "));
+        Entity::NewOptions o;
+        o.id = noteId(i);
+        o.title = QStringLiteral("Note %1").arg(i);
+        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+        Entity::Update up;
+        up.content = content;
+        note->update(up);
+        if (!note->save())
+            return false;
+        total += bytes;
+        note->clearContent();
+        machine.entityVos.insert(note->id, note);
+        machine.allNoteList.append(note->id);
+        machine.foldList.append(note->id);
+    }
+    machine.totalCount = machine.entityVos.size();
+    machine.save();
+    if (!machine.flushPendingSaves())
+        return false;
+    QFile f(stamp);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QByteArray::number(total));
+    return true;
+}
+
+// One workspace window: store, editor state, context and home page.
+struct Workspace
+{
+    std::unique_ptr<NoteMachine> notes;
+    std::unique_ptr<EditorMachine> editor;
+    std::unique_ptr<WorkspaceContext> context;
+    std::unique_ptr<HomePage> page;
+
+    explicit Workspace(const QString &documents)
+    {
+        setDocumentsFolder(documents);
+        NoteMachine::Services services;
+        services.analysisDelayMs = 1 << 30;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.preferences = std::make_shared<PreferenceStore>(documents + QStringLiteral("/prefs.ini"));
+        notes = std::make_unique<NoteMachine>(services); // loads from the event loop
+        editor = std::make_unique<EditorMachine>();
+        context = std::make_unique<WorkspaceContext>(*notes, *editor);
+        page = std::make_unique<HomePage>(*context);
+        page->resize(1160, 720);
+        page->show();
+    }
+    ~Workspace()
+    {
+        page.reset();
+        context.reset();
+        editor.reset();
+        notes.reset();
+    }
+    [[nodiscard]] ListDrawer *list() const
+    {
+        return page->pcView() ? page->pcView()->centerSide()->list() : nullptr;
+    }
+};
+
+// Waits until the list shows rows and has painted them.
+struct PaintWatch : QObject
+{
+    QEventLoop *loop = nullptr;
+    Workspace *ws = nullptr;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ListDrawer *list = ws->list();
+            if (list && watched == list->view()->viewport() && list->model()->rowCount() > 0)
+                QTimer::singleShot(0, loop, &QEventLoop::quit);
+        }
+        return false;
+    }
+};
+
+struct StartUp
+{
+    double totalMs = 0;
+    double storeMs = 0; // of it, until the store had loaded
+};
+
+StartUp startUp(const QString &documents)
+{
+    StartUp r;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    PaintWatch watch;
+    watch.loop = &loop;
+    qApp->installEventFilter(&watch);
+    Workspace ws(documents);
+    watch.ws = &ws;
+    QObject::connect(ws.notes.get(), &NoteMachine::loaded, [&] { r.storeMs = clock.nsecsElapsed() / 1e6; });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    r.totalMs = clock.nsecsElapsed() / 1e6;
+    qApp->removeEventFilter(&watch);
+    return r;
+}
+
+void report(benchmark::State &state, const std::vector<StartUp> &runs)
+{
+    double store = 0;
+    double total = 0;
+    for (const StartUp &r : runs) {
+        store += r.storeMs;
+        total += r.totalMs;
+    }
+    state.counters["store_loaded_ms"] = store / double(runs.size());
+    state.counters["after_store_ms"] = (total - store) / double(runs.size());
+}
+
+void BM_StartUpEmptyFolder(benchmark::State &state)
+{
+    std::vector<StartUp> runs;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        runs.push_back(startUp(dir.path()));
+        state.SetIterationTime(runs.back().totalMs / 1000.0);
+    }
+    report(state, runs);
+}
+BENCHMARK(BM_StartUpEmptyFolder)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_StartUp10000Notes(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    std::vector<StartUp> runs;
+    for (auto _ : state) {
+        runs.push_back(startUp(benchRoot()));
+        state.SetIterationTime(runs.back().totalMs / 1000.0);
+    }
+    report(state, runs);
+}
+BENCHMARK(BM_StartUp10000Notes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// CPU time of the calling thread in ms: what a frame costs the UI thread, whatever else the
+// machine is doing.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The store alone: from its creation to its "loaded" signal, with nobody listening.
+void BM_StoreOnly10000Notes(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    for (auto _ : state) {
+        setDocumentsFolder(benchRoot());
+        QElapsedTimer clock;
+        clock.start();
+        NoteMachine::Services services;
+        services.analysisDelayMs = 1 << 30;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.preferences = std::make_shared<PreferenceStore>(benchRoot() + QStringLiteral("/prefs.ini"));
+        NoteMachine notes(services);
+        QEventLoop loop;
+        QObject::connect(&notes, &NoteMachine::loaded, &loop, &QEventLoop::quit);
+        loop.exec();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_StoreOnly10000Notes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(std::min<double>(v.size() - 1, std::ceil(p * v.size()) - 1))];
+}
+
+// Scrolls the list from top to end, one wheel step per frame, painting each frame.
+void BM_ScrollList10000(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    Workspace ws(benchRoot());
+    QElapsedTimer wait;
+    wait.start();
+    while ((!ws.list() || ws.list()->model()->rowCount() < kNotes) && wait.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QListView *view = ws.list()->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    std::vector<double> frames;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        frames.clear();
+        cpu.clear();
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        while (bar->value() < bar->maximum()) {
+            t.start();
+            const double cpuStart = threadCpuMs();
+            QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)),
+                              QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view->viewport(), &wheel);
+            view->viewport()->repaint();
+            QCoreApplication::processEvents();
+            frames.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - cpuStart);
+        }
+        double total = 0;
+        for (double f : frames)
+            total += f;
+        state.SetIterationTime(total / 1000.0);
+    }
+    state.counters["frames"] = double(frames.size());
+    state.counters["p50_ms"] = percentile(frames, 0.50);
+    state.counters["p99_ms"] = percentile(frames, 0.99);
+    state.counters["max_ms"] = percentile(frames, 1.0);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["cpu_max_ms"] = percentile(cpu, 1.0);
+}
+BENCHMARK(BM_ScrollList10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Types a query into the list header, one key per frame (every 30 ms), and measures the longest
+// time the UI thread was not free, from the first key until the last search's rows are shown.
+void BM_TypeSearch10000(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    Workspace ws(benchRoot());
+    QElapsedTimer wait;
+    wait.start();
+    while ((!ws.list() || ws.list()->model()->rowCount() < kNotes) && wait.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    SearchBarController *header = ws.page->pcView()->centerSide()->header();
+    QLineEdit *input = header->field()->input();
+    const QString query = QStringLiteral("quokkaneedle");
+    double worstStall = 0;
+    double worstKey = 0;
+    double worstStallCpu = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        header->field()->input()->clear();
+        QEventLoop settle;
+        QTimer::singleShot(200, &settle, &QEventLoop::quit);
+        settle.exec();
+
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 worst = 0;
+        double lastCpu = threadCpuMs();
+        double worstCpu = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const double cpuNow = threadCpuMs();
+            if (now - lastTick > worst) {
+                worst = now - lastTick;
+                worstCpu = cpuNow - lastCpu;
+            }
+            lastTick = now;
+            lastCpu = cpuNow;
+        });
+        int typed = 0;
+        QTimer typist;
+        typist.setInterval(30);
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            if (typed == query.size()) {
+                typist.stop();
+                return;
+            }
+            const double cpuStart = threadCpuMs();
+            const QChar c = query.at(typed++);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(input, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(input, &release);
+            worstKey = std::max(worstKey, threadCpuMs() - cpuStart);
+        });
+        QMetaObject::Connection done = QObject::connect(ws.notes.get(), &NoteMachine::changed, [&] {
+            if (typed == query.size() && !ws.notes->isSearching)
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        ticker.start();
+        typist.start();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        loop.exec();
+        ticker.stop();
+        QObject::disconnect(done);
+        if (worst / 1e6 > worstStall) {
+            worstStall = worst / 1e6;
+            worstStallCpu = worstCpu;
+        }
+        rows = ws.notes->searchList.size();
+        state.SetIterationTime(elapsed.nsecsElapsed() / 1e9);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["longest_stall_ms"] = worstStall;
+    // How much of that stall the UI thread spent working (the rest it waited for a core).
+    state.counters["longest_stall_cpu_ms"] = worstStallCpu;
+    state.counters["longest_key_cpu_ms"] = worstKey;
+}
+BENCHMARK(BM_TypeSearch10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    S::load(QLocale(QStringLiteral("en_US")));
+    Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 1160.0},
+                     {QStringLiteral("height"), 720.0}, {QStringLiteral("type"), QStringLiteral("Pc")}});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Delays of the editor's deferred steps, in milliseconds. Tests shorten them.
+struct EditorTimings
+{
+    // Loading a long note.
+    int measurePass = 100;      // a batch is measured this long after it is shown
+    int windowPass = 600;       // the loaded window follows the scroll position (restarted)
+    int imageWait = 10000;      // the longest wait for the images of a long note
+    int imageCheck = 600;       // after the last image report (restarted)
+    int finalHeightCheck = 600; // after the last batch
+    int batchedCaret = 600;     // caret of an undo entry, after the window is rebuilt
+    int wholeCaret = 100;       // caret of an undo entry in a note shown whole
+    int remeasure = 100;        // measuring every node again after the images loaded
+
+    // Page geometry.
+    int pageHeightGrowth = 1000;
+    int pageWidthGrowth = 1600;
+    int pdfPageUpdate = 600;
+    int horizontalSnap = 600;
+    int zoomScroll = 1; // the zoom's position correction
+
+    // Flags and notifications.
+    int canvasTip = 6000;
+    int ctrlRelease = 1600;
+    int contentWidthNotify = 100;
+    int emptyChangeNotify = 100;
+    int pickerClose = 10;
+
+    // Undo histories: an add closer than this to the last new entry replaces the current one.
+    int historyMerge = 3000;
+};

@@ -1,0 +1,8 @@
+#include "editor/layer_slot_item.h"
+
+LayerSlotItem::LayerSlotItem(QGraphicsItem *parent)
+    : QGraphicsObject(parent)
+{
+    setFlag(QGraphicsItem::ItemHasNoContents);
+    setAcceptedMouseButtons(Qt::NoButton);
+}

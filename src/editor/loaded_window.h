@@ -1,0 +1,35 @@
+#pragma once
+
+#include "document/document_node.h"
+
+#include <QList>
+
+#include <optional>
+
+// The loaded window of a long note: the part of the note's node list that is in the live
+// document. A note of more than kWindowSize nodes is loaded in batches of that size and then
+// shown through a window of at most that many nodes that follows the scroll position.
+
+inline constexpr int kWindowSize = 400;
+// Above this page y the window follows the scroll position; below it, it is the note's start.
+inline constexpr double kWindowStartZone = 4000;
+// The window stays while the scroll position is at least this far inside both of its edges.
+inline constexpr double kWindowKeepMargin = 2000;
+// A new window starts at the first node at most this far above the scroll position.
+inline constexpr double kWindowLead = 10000;
+
+struct NodeWindow
+{
+    int start = 0; // first node, an index into the note's node list
+    int end = 0;   // one past the last node
+
+    [[nodiscard]] int size() const { return end - start; }
+    bool operator==(const NodeWindow &) const = default;
+};
+
+// The window for page y (the scroll position divided by the zoom) over `nodes` (with measured
+// `position`s): the note's start below kWindowStartZone; otherwise none (the window stays) while
+// y lies at least kWindowKeepMargin inside both `windowTop` and `windowBottom`, else up to
+// kWindowSize nodes from the first whose top is at least y - kWindowLead (none when no node is).
+[[nodiscard]] std::optional<NodeWindow> windowForScroll(const QList<DocumentNodePtr> &nodes, double y,
+                                                        double windowTop, double windowBottom);

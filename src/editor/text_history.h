@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// The undo history of a note's text: whole Markdown snapshots ("cont") with the caret and scroll
+// position they were taken at ("posi": node index "-" offset "-" vertical scroll position).
+//
+// Rules of an add (times in milliseconds):
+// - Closer than the merge window to the stamp (the time of the last new entry, undo or redo), the
+//   entry at the index is replaced (appended to an empty history); the stamp stays. When entries
+//   after the index wait for a redo and the text differs from the current entry, they are dropped
+//   and the text becomes a new last entry instead, so a redo can never bring back a state that
+//   loses what was typed after the undo.
+// - Otherwise the entries after the index are dropped, the oldest goes when the history is full,
+//   and the entry is appended unless the last entry holds the same text; an append stamps the
+//   time. The index moves to the last entry.
+//
+// Snapshots share memory: a snapshot is kept as chunks of whole blocks (a block ends after a
+// blank line; a chunk ends after a block whose hash says so, or after 64 blocks, so chunk edges
+// depend on the text around them, not on their place). Chunks equal to those at the start or end
+// of the current entry are the same strings, so fifty snapshots of a large note cost about one
+// copy of it plus the chunks that changed.
+class TextHistory
+{
+public:
+    explicit TextHistory(int capacity = 50);
+
+    void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs);
+    // Steps back / forward; false (and no new stamp) at the first / last entry.
+    bool undo(qint64 now);
+    bool redo(qint64 now);
+    void clear();
+
+    [[nodiscard]] int size() const { return int(m_entries.size()); }
+    [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
+    [[nodiscard]] int index() const { return m_index; }
+    [[nodiscard]] qint64 stamp() const { return m_stamp; }
+    [[nodiscard]] int capacity() const { return m_capacity; }
+    [[nodiscard]] QString contAt(int i) const;
+    [[nodiscard]] QString posiAt(int i) const;
+    // Bytes held by the snapshots' strings, every shared block counted once.
+    [[nodiscard]] qsizetype memoryBytes() const;
+
+private:
+    struct Entry
+    {
+        QList<QString> chunks;
+        QString posi;
+    };
+
+    [[nodiscard]] Entry makeEntry(const QString &cont, const QString &posi) const;
+    [[nodiscard]] static bool sameText(const Entry &entry, const QString &cont);
+    void dropAfterIndex();
+
+    QList<Entry> m_entries;
+    int m_index = 0;
+    qint64 m_stamp = 0;
+    int m_capacity;
+};

@@ -1,0 +1,59 @@
+#include "workspace/confirm_dialog.h"
+
+#include "l10n/s.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    setWindowTitle(title);
+    setModal(true);
+    setFixedWidth(320);
+    auto *column = new QVBoxLayout(this);
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("confirmTitle"));
+    QFont f = heading->font();
+    f.setBold(true);
+    heading->setFont(f);
+    column->addWidget(heading);
+    auto *text = new QLabel(message, this);
+    text->setObjectName(QStringLiteral("confirmMessage"));
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    auto *cancel = new QPushButton(S::current().cancel(), this);
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
+    auto *confirm = new QPushButton(S::current().confirm(), this);
+    confirm->setObjectName(QStringLiteral("confirmConfirm"));
+    confirm->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    column->addLayout(row);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(this, &QDialog::finished, this, [this](int result) {
+        auto handler = result == QDialog::Accepted ? std::exchange(m_onConfirm, nullptr)
+                                                   : std::exchange(m_onCancel, nullptr);
+        m_onConfirm = nullptr;
+        m_onCancel = nullptr;
+        if (handler)
+            handler();
+    });
+}
+
+ConfirmDialog *ConfirmDialog::ask(QWidget *anchor, const QString &title, const QString &message,
+                                  std::function<void()> onConfirm, std::function<void()> onCancel)
+{
+    auto *dialog = new ConfirmDialog(anchor ? anchor->window() : nullptr, title, message);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->m_onConfirm = std::move(onConfirm);
+    dialog->m_onCancel = std::move(onCancel);
+    dialog->open();
+    return dialog;
+}

@@ -1,0 +1,154 @@
+#include "workspace/editor_pane_bar.h"
+
+#include "editor/editor_machine.h"
+#include "store/app_theme.h"
+#include "store/note_machine.h"
+#include "workspace/bar_controller.h"
+#include "workspace/center_bar.h"
+#include "workspace/editor_views.h"
+#include "workspace/note_opener.h"
+#include "workspace/right_bar.h"
+#include "workspace/window_buttons.h"
+#include "workspace/workspace_context.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+
+EditorPaneBar::EditorPaneBar(WorkspaceContext &context, QWidget *parent)
+    : CaptionDragArea(parent)
+    , m_context(context)
+{
+    setObjectName(QStringLiteral("editorPaneBar"));
+    setFixedHeight(42);
+
+    m_buttons = new QWidget(this);
+    auto *row = new QHBoxLayout(m_buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new BarController(context, false, m_buttons));
+    row->addWidget(new CenterBar(context, m_buttons));
+    // The today's-note and new-note buttons come with the menu drawer; their boxes stay free.
+    for (const char *name : {"createTodaySlot", "createSlot"}) {
+        auto *slot = new QWidget(m_buttons);
+        slot->setObjectName(QLatin1String(name));
+        slot->setFixedSize(30, 30);
+        row->addWidget(slot);
+    }
+    row->addWidget(new RightBar(context, m_buttons));
+    m_buttons->adjustSize();
+
+    m_path = new QWidget(this);
+    m_path->setObjectName(QStringLiteral("ancestorPath"));
+    new QHBoxLayout(m_path);
+    m_path->layout()->setContentsMargins(0, 0, 0, 0);
+    m_path->layout()->setSpacing(0);
+
+    m_windowButtons = new WindowButtons(this);
+}
+
+QStringList EditorPaneBar::pathIds() const
+{
+    QStringList ids;
+    for (const QToolButton *link : m_pathLinks)
+        ids.append(link->property("noteId").toString());
+    return ids;
+}
+
+void EditorPaneBar::refresh(const EditorPaneFlags &flags)
+{
+    const NoteMachine &notes = m_context.notes();
+    const QString noteId = notes.curEntity ? notes.curEntity->id : QString();
+    const QString mode = m_context.editor().mode();
+    const bool fileCenter = notes.isFileCenter;
+    const bool changed = !m_built || flags != m_flags || noteId != m_noteId || mode != m_mode
+        || fileCenter != m_fileCenter;
+
+    // The path follows titles too, so it is rebuilt whenever its texts differ.
+    const QList<QVariantMap> ancestors = noteId.isEmpty() ? QList<QVariantMap>() : notes.getEntityPath();
+    QStringList texts;
+    for (const QVariantMap &a : ancestors)
+        texts.append(a.value(QStringLiteral("id")).toString() + a.value(QStringLiteral("title")).toString());
+    QStringList shown;
+    for (const QToolButton *link : std::as_const(m_pathLinks))
+        shown.append(link->property("noteId").toString() + link->property("title").toString());
+    if (texts != shown) {
+        qDeleteAll(m_pathLinks);
+        m_pathLinks.clear();
+        QFont f = font();
+        f.setPixelSize(14);
+        const QFontMetrics fm(f);
+        for (const QVariantMap &a : ancestors) {
+            const QString id = a.value(QStringLiteral("id")).toString();
+            const QString title = a.value(QStringLiteral("title")).toString();
+            auto *link = new QToolButton(m_path);
+            link->setAutoRaise(true);
+            link->setFocusPolicy(Qt::NoFocus);
+            link->setFont(f);
+            link->setFixedHeight(26);
+            link->setProperty("noteId", id);
+            link->setProperty("title", title);
+            const QString text = QStringLiteral("/\U0001F4C2") + title + QLatin1Char(' ');
+            link->setText(fm.elidedText(text, Qt::ElideRight, 100 - 8));
+            link->setToolTip(title);
+            link->setMaximumWidth(100);
+            WorkspaceContext &context = m_context;
+            connect(link, &QToolButton::clicked, this,
+                    [&context, id] { context.opener().openFromPath(id); });
+            m_path->layout()->addWidget(link);
+            m_pathLinks.append(link);
+        }
+        m_path->adjustSize();
+    }
+    m_path->setVisible(!noteId.isEmpty());
+
+    if (changed) {
+        m_flags = flags;
+        m_noteId = noteId;
+        m_mode = mode;
+        m_fileCenter = fileCenter;
+        m_built = true;
+        delete m_toolBar;
+        delete m_drawTool;
+        if (notes.curEntity && !fileCenter)
+            m_toolBar = m_context.editorViews().createToolBar(m_context, *notes.curEntity,
+                                                              flags.narrow, flags.portrait, this);
+        if (mode == QLatin1String("PAINT") && notes.curEntity)
+            m_drawTool = m_context.editorViews().createDrawTool(m_context, flags.small,
+                                                                flags.portrait, this);
+        for (QWidget *w : {m_toolBar.data(), m_drawTool.data()}) {
+            if (w)
+                w->show();
+        }
+    }
+    place();
+}
+
+void EditorPaneBar::place()
+{
+    m_buttons->move(6, 10);
+    m_path->move(186, 10 - 2);
+    if (m_drawTool)
+        m_drawTool->move(width() - (m_flags.portrait ? 260 : 320) - m_drawTool->width(), 4);
+    if (m_toolBar)
+        m_toolBar->move(width() - 130 - m_toolBar->width(), 10 - 4);
+    m_windowButtons->setGeometry(width() - m_windowButtons->width(), 0, m_windowButtons->width(),
+                                 height());
+    m_windowButtons->raise();
+}
+
+void EditorPaneBar::resizeEvent(QResizeEvent *event)
+{
+    CaptionDragArea::resizeEvent(event);
+    place();
+}
+
+void EditorPaneBar::paintEvent(QPaintEvent *)
+{
+    const ThemePalette &theme = currentAppTheme().palette;
+    QPainter p(this);
+    p.fillRect(rect(), theme.secondary.isValid() ? theme.secondary : palette().color(QPalette::Window));
+    const QColor line = theme.divider.isValid() ? theme.divider : QColor(0, 0, 0, 30);
+    p.fillRect(QRectF(0, height() - 0.8, width(), 0.8), line);
+}

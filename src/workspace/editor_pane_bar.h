@@ -1,0 +1,50 @@
+#pragma once
+
+#include "workspace/caption_drag_area.h"
+#include "workspace/workspace_layout.h"
+
+#include <QList>
+#include <QPointer>
+
+class QToolButton;
+class WindowButtons;
+class WorkspaceContext;
+
+// The 42-pixel bar of the desktop editor pane, as a whole a window drag area: the pane buttons at
+// left 6, the ancestor path of the current note at left 186, the whiteboard's tool bar in "PAINT"
+// mode, the note's toolbar (unless the file centre is shown) and the caption buttons at the right.
+class EditorPaneBar : public CaptionDragArea
+{
+    Q_OBJECT
+public:
+    explicit EditorPaneBar(WorkspaceContext &context, QWidget *parent = nullptr);
+
+    // Rebuilds the items that depend on the note, the mode and the pane's flags.
+    void refresh(const EditorPaneFlags &flags);
+    // The ancestor links shown, root first: their note ids.
+    [[nodiscard]] QStringList pathIds() const;
+    [[nodiscard]] QList<QToolButton *> pathLinks() const { return m_pathLinks; }
+    [[nodiscard]] WindowButtons *windowButtons() const { return m_windowButtons; }
+    [[nodiscard]] QWidget *toolBar() const { return m_toolBar; }
+    [[nodiscard]] QWidget *drawTool() const { return m_drawTool; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void place();
+
+    WorkspaceContext &m_context;
+    EditorPaneFlags m_flags;
+    QString m_noteId;
+    QString m_mode;
+    bool m_fileCenter = false;
+    bool m_built = false;
+    QWidget *m_buttons = nullptr;
+    QWidget *m_path = nullptr;
+    QList<QToolButton *> m_pathLinks;
+    QPointer<QWidget> m_toolBar;
+    QPointer<QWidget> m_drawTool;
+    WindowButtons *m_windowButtons = nullptr;
+};

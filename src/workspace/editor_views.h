@@ -1,0 +1,31 @@
+#pragma once
+
+class Entity;
+class QWidget;
+class WorkspaceContext;
+
+// The note editor's views that the workspace places: the editor host (the note screen), the
+// note's toolbar and the whiteboard's tool bar. The note editor and the drawing board install the
+// real ones; until then the host is a stand-in that shows the note's title and "not available",
+// and there is no toolbar.
+class EditorViews
+{
+public:
+    virtual ~EditorViews();
+
+    // The editor host: a spinner while the editor re-initialises or no note is loaded, else the
+    // editor of the current note. It follows the store and the editor machine by itself.
+    virtual QWidget *createEditorHost(WorkspaceContext &context, QWidget *parent);
+    // The open note's toolbar (mode tabs and "More"), or none.
+    virtual QWidget *createToolBar(WorkspaceContext &, const Entity &, bool /*narrow*/,
+                                   bool /*portrait*/, QWidget * /*parent*/)
+    {
+        return nullptr;
+    }
+    // The whiteboard's tool bar, or none.
+    virtual QWidget *createDrawTool(WorkspaceContext &, bool /*small*/, bool /*portrait*/,
+                                    QWidget * /*parent*/)
+    {
+        return nullptr;
+    }
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+class NoteMachine;
+class QWidget;
+class WorkspaceContext;
+
+// What the workspace asks of the file sync centre. The default has no file centre: its views say
+// "not available" and its calls finish at once. The file-centre subsystem installs the real one.
+class FileCenterService
+{
+public:
+    virtual ~FileCenterService();
+
+    // The file-sync-centre view.
+    virtual QWidget *createFileSyncCenter(WorkspaceContext &, bool isPhone, bool isPad, int width,
+                                          int height, QWidget *parent);
+    // The attachment table of the "File In Notes" tab.
+    virtual QWidget *createFileManagerTable(WorkspaceContext &, QWidget *parent);
+    // The drop zone around `child` that takes files dropped from the desktop.
+    virtual QWidget *createDragTarget(WorkspaceContext &, QWidget *child, int width, int height,
+                                      QWidget *parent);
+    // One two-way sync pass of the file centre.
+    virtual void setIsSyncCenter(NoteMachine &, std::function<void()> done) { done(); }
+    // Rebuilds the attachment table's data.
+    virtual void setIsFileManager(NoteMachine &, std::function<void()> done) { done(); }
+    // A sync pass of the file centre is running.
+    [[nodiscard]] virtual bool isFileCenterSyncing(const NoteMachine &) const;
+};

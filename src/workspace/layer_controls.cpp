@@ -1,0 +1,3 @@
+#include "workspace/layer_controls.h"
+
+LayerControls::~LayerControls() = default;

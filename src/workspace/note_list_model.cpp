@@ -1,0 +1,99 @@
+#include "workspace/note_list_model.h"
+
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/note_machine.h"
+
+NoteListModel::NoteListModel(NoteMachine &notes, EditorMachine &editor, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_notes(notes)
+    , m_editor(editor)
+{
+    connect(&notes, &NoteMachine::changed, this, &NoteListModel::refresh);
+    connect(&editor, &EditorMachine::changed, this, &NoteListModel::refresh);
+    refresh();
+}
+
+int NoteListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+const NoteListRow *NoteListModel::rowAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+}
+
+QVariant NoteListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const NoteListRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.title.isEmpty() ? S::current().untitled() : row.title;
+    case IdRole:
+        return row.id;
+    case TitleRole:
+        return row.title;
+    case SummaryRole:
+        return displayedSummary(row, m_locked);
+    case IsSecretRole:
+        return row.isSecret;
+    case UpdateTimeRole:
+        return row.updateTime;
+    case IsCurrentRole:
+        return !m_currentId.isEmpty() && row.id == m_currentId;
+    case IsRecycledRole:
+        return m_recycled.contains(row.id);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> NoteListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(IdRole, "id");
+    names.insert(TitleRole, "title");
+    names.insert(SummaryRole, "summary");
+    names.insert(IsSecretRole, "isSecret");
+    names.insert(UpdateTimeRole, "updateTime");
+    names.insert(IsCurrentRole, "isCurrent");
+    names.insert(IsRecycledRole, "isRecycled");
+    return names;
+}
+
+void NoteListModel::refresh()
+{
+    const QString currentId = m_notes.curEntity ? m_notes.curEntity->id : QString();
+    const bool locked = m_editor.isSecreting();
+    if (m_searching != m_notes.isSearching) {
+        m_searching = m_notes.isSearching;
+        emit searchingChanged(m_searching);
+    }
+    const QSet<QString> recycled(m_notes.recycleList.cbegin(), m_notes.recycleList.cend());
+
+    if (m_rows != m_notes.searchList) {
+        beginResetModel();
+        m_rows = m_notes.searchList;
+        m_recycled = recycled;
+        m_currentId = currentId;
+        m_locked = locked;
+        endResetModel();
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        m_recycled = recycled;
+        m_currentId = currentId;
+        m_locked = locked;
+        return;
+    }
+    if (currentId != m_currentId || locked != m_locked || recycled != m_recycled) {
+        m_recycled = recycled;
+        m_currentId = currentId;
+        m_locked = locked;
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1),
+                         {SummaryRole, IsCurrentRole, IsRecycledRole});
+    }
+}

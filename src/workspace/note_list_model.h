@@ -1,0 +1,55 @@
+#pragma once
+
+#include "store/note_list_row.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+
+class EditorMachine;
+class NoteMachine;
+
+// The rows of the note list as the store built them (NoteMachine::searchList), with what a row
+// shows: the title or "Untitled", the summary masked while the lock on password-protected notes
+// is on, and whether it is the current note or lies in the recycle bin. The model neither filters
+// nor sorts; it follows the store and the editor machine.
+class NoteListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,      // the stored title, possibly empty
+        SummaryRole,    // the summary as shown (masked while locked)
+        IsSecretRole,
+        UpdateTimeRole, // ms since the epoch
+        IsCurrentRole,
+        IsRecycledRole,
+    };
+
+    NoteListModel(NoteMachine &notes, EditorMachine &editor, QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] const NoteListRow *rowAt(int row) const;
+    [[nodiscard]] QString currentId() const { return m_currentId; }
+    [[nodiscard]] bool isSearching() const { return m_searching; }
+
+    // Takes the store's rows again: a changed list resets the model, a changed current note or
+    // lock only repaints.
+    void refresh();
+
+signals:
+    // The store started or finished a search.
+    void searchingChanged(bool searching);
+
+private:
+    NoteMachine &m_notes;
+    EditorMachine &m_editor;
+    QList<NoteListRow> m_rows;
+    QSet<QString> m_recycled;
+    QString m_currentId;
+    bool m_locked = true;
+    bool m_searching = false;
+};

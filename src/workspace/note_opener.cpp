@@ -1,0 +1,146 @@
+#include "workspace/note_opener.h"
+
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/note_machine.h"
+#include "workspace/cloud_sync_service.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_ui.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+bool isOk(const QVariantMap &result)
+{
+    return result.value(QStringLiteral("status")).toString() == QLatin1String("OK");
+}
+} // namespace
+
+NoteOpener::NoteOpener(WorkspaceContext &context)
+    : m_context(context)
+{
+}
+
+bool NoteOpener::isCurrent(quint64 sequence, const QString &id) const
+{
+    const NoteMachine &notes = m_context.notes();
+    return sequence == m_sequence && notes.curEntityId == id && notes.curEntity
+        && notes.curEntity->id == id;
+}
+
+void NoteOpener::open(const QString &id, Options options)
+{
+    const quint64 sequence = ++m_sequence;
+    m_context.editor().setIsInit();
+    const int delay = options.delayMs >= 0 ? options.delayMs : m_context.delays.switchMs;
+    QTimer::singleShot(delay, this, [this, sequence, id, options] {
+        if (sequence != m_sequence)
+            return; // a later open took over
+        NoteMachine &notes = m_context.notes();
+        EditorMachine &editor = m_context.editor();
+        notes.switchEntityOnly(id);
+        if (!isCurrent(sequence, id)) {
+            // The note could not be read: the editor stays on its spinner with the error text.
+            finish(sequence, options);
+            return;
+        }
+        const std::shared_ptr<Entity> note = notes.curEntity;
+        editor.reInit(note.get());
+        if (options.handOverSearch) {
+            const QString text = notes.searchController()->text();
+            if (!text.isEmpty())
+                editor.setNeedSearch(text);
+        }
+        editor.reInitDone();
+        if (options.refreshList)
+            notes.updateSearchListAfterChange(id);
+        emit opened(id);
+        if (options.check)
+            check(sequence, id, note->updateTime, options);
+        else
+            finish(sequence, options);
+    });
+}
+
+bool NoteOpener::openFromPath(const QString &id)
+{
+    if (m_context.editor().isInit())
+        return false;
+    open(id, Options{});
+    return true;
+}
+
+void NoteOpener::check(quint64 sequence, const QString &id, qint64 updateTime, Options options)
+{
+    QPointer<NoteOpener> self(this);
+    CloudSyncService &cloud = m_context.cloud();
+    NoteMachine &notes = m_context.notes();
+    cloud.checkDockApi(notes, id, updateTime, [self, sequence, id, options](const QVariantMap &reply) {
+        if (!self)
+            return;
+        if (!isOk(reply) || !reply.value(QStringLiteral("isNeedUpdate")).toBool()
+            || !self->isCurrent(sequence, id)) {
+            self->finish(sequence, options);
+            return;
+        }
+        WorkspaceContext &context = self->m_context;
+        context.cloud().setIsUpdating(context.notes(), true);
+        context.cloud().getDockNewApi(
+            context.notes(), id,
+            [self, sequence, id, options](const QVariantMap &result, std::shared_ptr<Entity> note) {
+                if (!self)
+                    return;
+                WorkspaceContext &context = self->m_context;
+                if (!isOk(result)) {
+                    context.ui().toast(context.toastAnchor, S::current().cloudFailed(),
+                                       ToastKind::Error, 3000);
+                    context.cloud().setIsUpdating(context.notes(), false);
+                    self->finish(sequence, options);
+                    return;
+                }
+                if (!self->isCurrent(sequence, id) || !note || note->id != id) {
+                    // Another note was opened meanwhile: the fetched version waits in the store.
+                    context.cloud().setIsUpdating(context.notes(), false);
+                    self->finish(sequence, options);
+                    return;
+                }
+                context.editor().setIsInit();
+                QTimer::singleShot(context.delays.switchMs, self,
+                                   [self, sequence, id, options, note] {
+                                       WorkspaceContext &context = self->m_context;
+                                       if (self->isCurrent(sequence, id)) {
+                                           context.editor().reInit(note.get());
+                                           context.editor().reInitDone(false);
+                                       }
+                                       context.cloud().setIsUpdating(context.notes(), false);
+                                       self->finish(sequence, options);
+                                   });
+            });
+    });
+}
+
+void NoteOpener::finish(quint64 sequence, Options options)
+{
+    if (options.pushNotePage && sequence == m_sequence && m_context.isPhone())
+        m_context.ui().pushNamed(QStringLiteral("/note"));
+}
+
+void NoteOpener::afterDelay(std::function<void()> work)
+{
+    m_context.editor().setIsInit();
+    QTimer::singleShot(m_context.delays.switchMs, this, [work = std::move(work)] { work(); });
+}
+
+void NoteOpener::rebuildEditor()
+{
+    NoteMachine &notes = m_context.notes();
+    EditorMachine &editor = m_context.editor();
+    // Without a current note the editor lets go of the note it held, so nothing can be saved
+    // into a note that has left the store; so does a current note that was deleted for good.
+    std::shared_ptr<Entity> note = notes.curEntity;
+    if (note && notes.getEntityById(note->id) != note)
+        note = notes.getEntityById(note->id);
+    editor.reInit(note.get());
+    editor.reInitDone();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class WorkspaceContext;
+
+// The note-opening sequence every workspace view uses: the editor shows its spinner at once, the
+// note becomes current 100 ms later and the editor is rebuilt for it, then the server is asked
+// for a newer version.
+//
+// Each open() takes a sequence number; only the latest one goes on. Two quick taps therefore
+// never run two overlapping sequences (the last tap wins), and a late reply of the server for a
+// note that is no longer current changes nothing. The editor is only ever rebuilt with the
+// store's current note, so its autosave cannot write into another note.
+class NoteOpener : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Ask the server for a newer version once the note is shown.
+        bool check = true;
+        // Hand the note search field's text to the editor, which selects its first occurrence.
+        bool handOverSearch = false;
+        // On a phone: show the note page "/note" once the sequence is over.
+        bool pushNotePage = false;
+        // Rebuild the list rows when the note is not yet the first row (a new note).
+        bool refreshList = false;
+        // From the spinner to the switch; below 0 the context's switch delay.
+        int delayMs = -1;
+    };
+
+    explicit NoteOpener(WorkspaceContext &context);
+
+    // Opens note `id`.
+    void open(const QString &id, Options options);
+    // Opens note `id` from the ancestor path; nothing while the editor re-initialises.
+    bool openFromPath(const QString &id);
+    // The editor shows its spinner; `work` runs after the switch delay.
+    void afterDelay(std::function<void()> work);
+    // Rebuilds the editor for the current note, or empties it when no note is current.
+    void rebuildEditor();
+
+    // Number of the latest opening sequence.
+    [[nodiscard]] quint64 sequence() const { return m_sequence; }
+
+signals:
+    // A sequence showed its note in the editor.
+    void opened(const QString &id);
+
+private:
+    void check(quint64 sequence, const QString &id, qint64 updateTime, Options options);
+    void finish(quint64 sequence, Options options);
+    [[nodiscard]] bool isCurrent(quint64 sequence, const QString &id) const;
+
+    WorkspaceContext &m_context;
+    quint64 m_sequence = 0;
+};

@@ -1,0 +1,264 @@
+// Undo histories of the note editor: the text history's merge window, bound, redo tail and shared
+// snapshots; the diagram histories; undo and redo through EditorMachine.
+
+#include "editor/diagram_history.h"
+#include "editor/text_history.h"
+#include "editor_fixture.h"
+
+#include "document/document_composer.h"
+#include "document/mutable_document.h"
+#include "document/paragraph_node.h"
+#include "store/clock.h"
+
+#include <QtTest>
+
+namespace {
+constexpr int kMerge = 3000;
+
+QStringList contents(const TextHistory &history)
+{
+    QStringList list;
+    for (int i = 0; i < history.size(); ++i)
+        list.append(history.contAt(i));
+    return list;
+}
+} // namespace
+
+class TestEditorHistories : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textAdds_data();
+    void textAdds();
+    void textBoundDropsOldest();
+    void undoThenTypingDropsRedoTail();
+    void undoRedoAtTheEnds();
+    void snapshotsShareTheirBlocks();
+    void diagramAdds_data();
+    void diagramAdds();
+    void diagramBoundAndRedoTail();
+    void undoRestoresTextAndCaret();
+    void diagramUndoAppliesSnapshot();
+};
+
+// Each row: a script of steps "add TEXT@TIME", "undo@TIME", "redo@TIME"; then the expected
+// entries, index and stamp.
+void TestEditorHistories::textAdds_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<qint64>("stamp");
+
+    QTest::newRow("first add appends and stamps") << QStringList{"add A@10000"} << QStringList{"A"} << 0 << qint64(10000);
+    QTest::newRow("adds 1 s apart replace the current entry")
+        << QStringList{"add A@10000", "add B@11000", "add C@12000", "add D@12999"} << QStringList{"D"} << 0
+        << qint64(10000);
+    QTest::newRow("2999 ms is inside the window, 3000 outside")
+        << QStringList{"add A@10000", "add B@12999", "add C@13000"} << QStringList{"B", "C"} << 1 << qint64(13000);
+    QTest::newRow("same text inside the window still replaces (new posi)")
+        << QStringList{"add A@10000", "add A@11000"} << QStringList{"A"} << 0 << qint64(10000);
+    QTest::newRow("A,B,C,D with index on B, then E after the window -> A,B,E")
+        << QStringList{"add A@10000", "add B@20000", "add C@30000", "add D@40000", "undo@41000", "undo@42000",
+                       "add E@46000"}
+        << QStringList{"A", "B", "E"} << 2 << qint64(46000);
+    QTest::newRow("text equal to the last entry after the cut adds nothing, index moves")
+        << QStringList{"add A@10000", "add B@20000", "add C@30000", "undo@31000", "add B@40000"}
+        << QStringList{"A", "B"} << 1 << qint64(31000);
+    QTest::newRow("same text as the last entry after the window adds nothing")
+        << QStringList{"add A@10000", "add A@20000"} << QStringList{"A"} << 0 << qint64(10000);
+}
+
+void TestEditorHistories::textAdds()
+{
+    QFETCH(QStringList, script);
+    TextHistory history;
+    for (const QString &step : std::as_const(script)) {
+        const QStringList parts = step.split(QLatin1Char('@'));
+        const qint64 at = parts.at(1).toLongLong();
+        if (parts.at(0).startsWith(QLatin1String("add ")))
+            history.add(parts.at(0).mid(4), QStringLiteral("0-0-%1.0").arg(at), at, kMerge);
+        else if (parts.at(0) == QLatin1String("undo"))
+            history.undo(at);
+        else
+            history.redo(at);
+    }
+    QTEST(contents(history), "expected");
+    QTEST(history.index(), "index");
+    QTEST(history.stamp(), "stamp");
+}
+
+void TestEditorHistories::textBoundDropsOldest()
+{
+    TextHistory history;
+    for (int i = 0; i < 51; ++i)
+        history.add(QStringLiteral("T%1").arg(i), QStringLiteral("0-0-0"), 10000 + i * 5000, kMerge);
+    QCOMPARE(history.size(), 50);
+    QCOMPARE(history.contAt(0), QStringLiteral("T1"));
+    QCOMPARE(history.contAt(49), QStringLiteral("T50"));
+    QCOMPARE(history.index(), 49);
+}
+
+void TestEditorHistories::undoThenTypingDropsRedoTail()
+{
+    // Undo, then type within the merge window: the new text must not be replaced by a redo.
+    TextHistory history;
+    history.add(QStringLiteral("A"), QStringLiteral("0-0-0"), 10000, kMerge);
+    history.add(QStringLiteral("AB"), QStringLiteral("0-2-0"), 20000, kMerge);
+    history.add(QStringLiteral("ABC"), QStringLiteral("0-3-0"), 30000, kMerge);
+    QVERIFY(history.undo(31000)); // shows "AB"
+    history.add(QStringLiteral("ABX"), QStringLiteral("0-3-0"), 32000, kMerge);
+    QCOMPARE(contents(history), (QStringList{"A", "AB", "ABX"}));
+    QCOMPARE(history.index(), 2);
+    QVERIFY(!history.redo(33000));
+    // The state undo showed is still a step back.
+    QVERIFY(history.undo(34000));
+    QCOMPARE(history.contAt(history.index()), QStringLiteral("AB"));
+
+    // Undo twice, then type after the window: the undone entries go, redo does nothing.
+    TextHistory later;
+    for (const QString &text : {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("123")})
+        later.add(text, QStringLiteral("0-0-0"), 10000 + later.size() * 10000, kMerge);
+    later.undo(40000);
+    later.undo(41000);
+    later.add(QStringLiteral("1x"), QStringLiteral("0-2-0"), 45000, kMerge);
+    QCOMPARE(contents(later), (QStringList{"1", "1x"}));
+    QVERIFY(!later.redo(46000));
+}
+
+void TestEditorHistories::undoRedoAtTheEnds()
+{
+    TextHistory history;
+    history.add(QStringLiteral("A"), QStringLiteral("0-0-0"), 10000, kMerge);
+    QVERIFY(!history.undo(20000));
+    QVERIFY(!history.redo(20000));
+    QCOMPARE(history.stamp(), qint64(10000));
+}
+
+void TestEditorHistories::snapshotsShareTheirBlocks()
+{
+    // 50 snapshots of a 2,000-block note, each changing one block, cost about one copy of it.
+    QStringList blocks;
+    for (int i = 0; i < 2000; ++i)
+        blocks.append(QStringLiteral("Block number %1 with some text to make it longer").arg(i));
+    TextHistory history;
+    qint64 at = 10000;
+    for (int edit = 0; edit < 200; ++edit) {
+        blocks[(edit * 37) % blocks.size()] += QLatin1Char('!');
+        history.add(blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n"), QStringLiteral("0-0-0"), at, kMerge);
+        at += 5000;
+    }
+    QCOMPARE(history.size(), 50);
+    const QString last = blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n");
+    QCOMPARE(history.contAt(49), last);
+    const qsizetype oneCopy = last.size() * qsizetype(sizeof(QChar));
+    QVERIFY2(history.memoryBytes() < 3 * oneCopy,
+             qPrintable(QStringLiteral("%1 bytes for a %2-byte note").arg(history.memoryBytes()).arg(oneCopy)));
+}
+
+void TestEditorHistories::diagramAdds_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("opening seeds without stamping") << QStringList{"init S@0", "add X@10000"} << QStringList{"S", "X"} << 1;
+    QTest::newRow("empty text ignored") << QStringList{"init S@0", "add @10000"} << QStringList{"S"} << 0;
+    QTest::newRow("equal to the current entry ignored at once")
+        << QStringList{"init S@0", "add X@10000", "add X@11000"} << QStringList{"S", "X"} << 1;
+    QTest::newRow("within 3 s the current entry is replaced")
+        << QStringList{"init S@0", "add X@10000", "add Y@12999"} << QStringList{"S", "Y"} << 1;
+    QTest::newRow("after undo and 3 s the tail goes")
+        << QStringList{"init S@0", "add X@10000", "add Y@20000", "undo@21000", "add Z@30000"}
+        << QStringList{"S", "X", "Z"} << 2;
+    QTest::newRow("after undo within 3 s the tail goes too")
+        << QStringList{"init S@0", "add X@10000", "add Y@20000", "undo@21000", "add Z@22000"}
+        << QStringList{"S", "X", "Z"} << 2;
+}
+
+void TestEditorHistories::diagramAdds()
+{
+    QFETCH(QStringList, script);
+    DiagramHistory history;
+    for (const QString &step : std::as_const(script)) {
+        const QStringList parts = step.split(QLatin1Char('@'));
+        const qint64 at = parts.at(1).toLongLong();
+        const QString op = parts.at(0);
+        if (op.startsWith(QLatin1String("init ")))
+            history.add(op.mid(5), at, kMerge, true);
+        else if (op.startsWith(QLatin1String("add ")))
+            history.add(op.mid(4), at, kMerge);
+        else if (op == QLatin1String("undo"))
+            history.undo(at);
+    }
+    QTEST(history.entries(), "expected");
+    QTEST(history.index(), "index");
+}
+
+void TestEditorHistories::diagramBoundAndRedoTail()
+{
+    DiagramHistory history;
+    for (int i = 0; i < 21; ++i)
+        history.add(QStringLiteral("{%1}").arg(i), 10000 + i * 5000, kMerge);
+    QCOMPARE(history.size(), 20);
+    QCOMPARE(history.entries().constFirst(), QStringLiteral("{1}"));
+    QCOMPARE(history.current(), QStringLiteral("{20}"));
+}
+
+void TestEditorHistories::undoRestoresTextAndCaret()
+{
+    // Type a word, wait 3 s, type another, undo: the text before the second word and the caret
+    // after the first come back, and the note file holds the restored text.
+    NoteFolder folder;
+    Clock::setNow(1'800'000'000'000);
+    EditorMachine editor;
+    useFastTimings(editor);
+    auto note = makeNote(QStringLiteral("Hello\n\n"), QStringLiteral("T"));
+    editor.reInit(note);
+    Clock::setNow(1'800'000'004'000);
+    editor.historyAdd(QStringLiteral("Hello world\n\n"), QStringLiteral("0-11-0.0"));
+    Clock::setNow(1'800'000'008'000);
+    editor.historyAdd(QStringLiteral("Hello world again\n\n"), QStringLiteral("0-17-0.0"));
+    QCOMPARE(editor.history().size(), 3);
+
+    editor.historyUndo();
+    QCOMPARE(editor.history().index(), 1);
+    QCOMPARE(*note->content, QStringLiteral("Hello world\n\n"));
+    const auto first = nodeAs<ParagraphNode>(editor.document()->nodeAt(0));
+    QVERIFY(first);
+    QCOMPARE(first->plainText(), QStringLiteral("Hello world"));
+    QTRY_VERIFY(editor.historySelection().has_value());
+    QCOMPARE(editor.historySelection()->extent.nodeId, first->id());
+    QCOMPARE(editor.historySelection()->extent.nodePosition.asText()->offset, 11);
+    const std::optional<QString> stored = tryReadFile(*Entity::fileNameFor(note->id));
+    QVERIFY(stored && stored->contains(QStringLiteral("Hello world")));
+
+    editor.historyRedo();
+    QCOMPARE(*note->content, QStringLiteral("Hello world again\n\n"));
+    Clock::reset();
+}
+
+void TestEditorHistories::diagramUndoAppliesSnapshot()
+{
+    NoteFolder folder;
+    Clock::setNow(1'800'000'000'000);
+    EditorMachine editor;
+    auto note = makeNote(QStringLiteral("x"));
+    editor.reInit(note);
+    const QString one = QStringLiteral("{\"components\":[{\"id\":\"1\"}],\"links\":[]}");
+    Clock::setNow(1'800'000'010'000);
+    editor.flowHistoryAdd(one);
+    editor.flowHistoryUndo();
+    QCOMPARE(note->flowChartContent, QStringLiteral("{\"components\":[],\"links\":[]}"));
+    QCOMPARE(*editor.flowCanvas()->serialize(), QStringLiteral("{\"components\":[],\"links\":[]}"));
+    editor.flowHistoryRedo();
+    QCOMPARE(note->flowChartContent, one);
+    // Applying a snapshot adds no entry; the next tick sees the same JSON and adds nothing.
+    editor.flowHistoryAdd(*editor.flowCanvas()->serialize());
+    QCOMPARE(editor.flowHistory().size(), 2);
+    Clock::reset();
+}
+
+QTEST_MAIN(TestEditorHistories)
+#include "tst_editor_histories.moc"

@@ -1,0 +1,404 @@
+// The home page and its panes: layout by device type, the editor area handed to the editor, the
+// start-up steps, the back rule, the editor pane's bar and body, the caption buttons, the phone
+// layout and the note page.
+
+#include "workspace_fixture.h"
+
+#include "workspace/bar_controller.h"
+#include "workspace/center_bar.h"
+#include "workspace/center_side.h"
+#include "workspace/confirm_dialog.h"
+#include "workspace/editor_pane_bar.h"
+#include "workspace/file_center_notice.h"
+#include "workspace/home_page.h"
+#include "workspace/note_body.h"
+#include "workspace/note_editor_placeholder.h"
+#include "workspace/note_page.h"
+#include "workspace/pad_view.h"
+#include "workspace/pc_view.h"
+#include "workspace/phone_view.h"
+#include "workspace/right_bar.h"
+#include "workspace/right_side.h"
+#include "workspace/window_buttons.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+// Records the font downloads; each completes at once.
+class RecordingDownloads final : public DownloadQueue
+{
+public:
+    void download(const QUrl &url, const QString &target, std::function<void(bool)> done) override
+    {
+        urls.append(url.path());
+        QFile file(target);
+        const bool ok = file.open(QIODevice::WriteOnly) && file.write("font") == 4;
+        file.close();
+        done(ok);
+    }
+    QStringList urls;
+};
+
+class TestHomePage : public QObject
+{
+    Q_OBJECT
+
+    WorkspaceFixture f;
+
+    void setType(const QString &type, double width = 1200, double height = 800)
+    {
+        Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), width},
+                         {QStringLiteral("height"), height}, {QStringLiteral("type"), type}});
+    }
+
+private slots:
+    void init() { QVERIFY(f.setUpWorkspace()); }
+    void cleanup() { f.tearDownWorkspace(); }
+
+    void layoutFollowsTheDeviceType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("desktop") << "Pc";
+        QTest::newRow("tablet") << "Pad";
+        QTest::newRow("phone") << "Phone";
+        QTest::newRow("unknown yet") << "";
+    }
+
+    void layoutFollowsTheDeviceType()
+    {
+        QFETCH(QString, type);
+        setType(type);
+        HomePage page(*f.context);
+        QCOMPARE(page.pcView() != nullptr, type == QLatin1String("Pc"));
+        QCOMPARE(page.padView() != nullptr, type == QLatin1String("Pad"));
+        QCOMPARE(page.phoneView() != nullptr, type == QLatin1String("Phone"));
+    }
+
+    void editorAreaFollowsWindowAndPanes()
+    {
+        HomePage page(*f.context);
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(f.editor->contentWidth(), 767.0);
+        QCOMPARE(f.editor->contentHeight(), 756.0);
+        QCOMPARE(f.editor->pageWidth(), 880.0); // the desktop leaves the page size alone
+        QVERIFY(f.editor->bgColor().has_value());
+        f.m->switchBar();
+        QCOMPARE(f.editor->contentWidth(), 999.0);
+        f.m->switchMenu();
+        QCOMPARE(f.editor->contentWidth(), 1199.0);
+
+        // 1000 by 900 with both panes: 567 wide, narrow, small and portrait.
+        f.m->switchBar();
+        f.m->switchMenu();
+        page.resize(1000, 900);
+        QCOMPARE(f.editor->contentWidth(), 567.0);
+        QCOMPARE(f.editor->contentHeight(), 856.0);
+        QCOMPARE(page.pcView()->rightSide()->flags(), (EditorPaneFlags{true, true, true}));
+    }
+
+    void tabletHandsOverThePageSize()
+    {
+        setType(QStringLiteral("Pad"));
+        HomePage page(*f.context);
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(f.editor->contentWidth(), 967.0);
+        QCOMPARE(f.editor->pageWidth(), 1200.0);
+        QCOMPARE(f.editor->pageHeight(), 800.0);
+        QVERIFY(!page.padView()->rightSide()->bar());
+    }
+
+    void signInAtStartUp_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QVariantMap>("profile");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("toasts");
+        const QVariantMap cloudOn{{"status", "OK"}, {"cloud", true}};
+        const QVariantMap cloudOff{{"status", "OK"}, {"cloud", false}};
+        const QVariantMap failed{{"status", "ERROR"}, {"msg", "Token expired"}};
+        QTest::newRow("no token: no call") << "" << cloudOn << QStringList{} << QStringList{};
+        QTest::newRow("cloud on: full sync") << "t0k" << cloudOn << QStringList{"getUserInfoApi", "commonDataInit"} << QStringList{};
+        QTest::newRow("cloud off: no sync") << "t0k" << cloudOff << QStringList{"getUserInfoApi"} << QStringList{};
+        QTest::newRow("failure: its message") << "t0k" << failed << QStringList{"getUserInfoApi"} << QStringList{"Token expired"};
+    }
+
+    void signInAtStartUp()
+    {
+        QFETCH(QString, token);
+        QFETCH(QVariantMap, profile);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, toasts);
+        f.m->userInfo.insert(QStringLiteral("token"), token);
+        f.sync->profile = profile;
+        HomePage page(*f.context);
+        f.settle();
+        QCOMPARE(f.sync->calls.filter(QRegularExpression(QStringLiteral("^(getUserInfoApi|commonDataInit)"))), calls);
+        QCOMPARE(f.ui->toasts, toasts);
+        if (!toasts.isEmpty())
+            QCOMPARE(f.ui->kinds.first(), ToastKind::Error);
+    }
+
+    void commandLineFileOpensOnce()
+    {
+        const QString path = f.dir->filePath(QStringLiteral("plan.md"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# Plan\n\nship it");
+        file.close();
+        Clock::setNow(NoteTreeFixture::kStart + 1000);
+        Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 1200.0},
+                         {QStringLiteral("height"), 800.0}, {QStringLiteral("type"), QStringLiteral("Pc")},
+                         {QStringLiteral("openFile"), path}});
+        HomePage page(*f.context);
+        QTRY_COMPARE(f.m->curEntity ? f.m->curEntity->title : QString(), QStringLiteral("plan"));
+        QCOMPARE(f.editor->noteId(), f.m->curEntityId);
+        QVERIFY(!f.editor->isInit());
+        QCOMPARE(f.m->searchList.first().id, f.m->curEntityId);
+        QTRY_COMPARE(Device::info().value(QStringLiteral("openFile")).toString(), QString());
+        QCOMPARE(Device::info().value(QStringLiteral("type")).toString(), QStringLiteral("Pc"));
+        QVERIFY(f.ui->routes.isEmpty()); // the note page is for phones
+    }
+
+    void missingFontsAreFetchedOneAfterAnother()
+    {
+        NoteMachine::Services s;
+        s.preferences = f.prefs;
+        s.credentials = f.credentials;
+        s.cloud = f.cloud;
+        s.autoInit = false;
+        auto downloads = std::make_shared<RecordingDownloads>();
+        s.downloads = downloads;
+        NoteMachine machine(s);
+        QVERIFY(machine.init());
+        machine.fileHostUrl = QStringLiteral("https://files.example");
+        EditorMachine editor;
+        WorkspaceContext::Services services;
+        services.ui = f.ui;
+        services.cloud = f.sync;
+        WorkspaceContext context(machine, editor, services);
+        {
+            HomePage page(context);
+            QTRY_COMPARE(downloads->urls.size(), 3);
+            QCOMPARE(downloads->urls, (QStringList{"/static/fonts/simfang.ttf", "/static/fonts/simfang-Bold.ttf",
+                                                   "/static/fonts/notoColorEmoji.ttf"}));
+        }
+        // All three present: nothing is fetched the next time.
+        HomePage again(context);
+        f.settle(30);
+        QCOMPARE(downloads->urls.size(), 3);
+    }
+
+    void backRequestOnTablet()
+    {
+        setType(QStringLiteral("Pad"));
+        Clock::setNow(1000000);
+        HomePage page(*f.context);
+        QVERIFY(!page.handleBackRequest());
+        QCOMPARE(f.ui->toasts, QStringList{QStringLiteral("Return again in one second to exit")});
+        Clock::setNow(1000000 + 1000);
+        QVERIFY(page.handleBackRequest());
+        QCOMPARE(f.ui->closed, 1);
+        Clock::setNow(1000000 + 5000);
+        QVERIFY(!page.handleBackRequest());
+        Clock::setNow(1000000 + 6001);
+        QVERIFY(!page.handleBackRequest()); // a moment too late: refused, and the window restarts
+        setType(QStringLiteral("Phone"));
+        QVERIFY(f.ui->toasts.size() == 3);
+        Clock::setNow(1000000 + 9000);
+        page.handleBackRequest();
+        QCOMPARE(f.ui->toasts.last(), QStringLiteral("Return again in one second to exit\nSwipe right on the left half to open menu"));
+    }
+
+    void editorPaneBody()
+    {
+        f.buildTree();
+        RightSide pane(*f.context, false);
+        pane.setArea(767, 756);
+        QCOMPARE(pane.bodyState(), QStringLiteral("editor"));
+        auto *host = qobject_cast<NoteEditorPlaceholder *>(pane.editorHost());
+        QVERIFY(host);
+        f.editor->setIsInit();
+        QVERIFY(host->isShowingSpinner());
+        QCOMPARE(host->spinnerText(), QStringLiteral("  Loading..."));
+        f.context->opener().rebuildEditor();
+        QVERIFY(!host->isShowingSpinner());
+        QCOMPARE(host->shownTitle(), f.m->curEntity->title);
+
+        // The file centre: a notice for a signed-out user, without the note's toolbar.
+        f.m->isFileCenter = true;
+        f.m->refresh();
+        QCOMPARE(pane.bodyState(), QStringLiteral("fileCenterNotice"));
+        QCOMPARE(pane.notice()->titleText(), QStringLiteral("Link local folder, all files sync with cloud"));
+        QCOMPARE(pane.notice()->messageText(), QStringLiteral("This feature requires account linking, please log in first"));
+        f.sync->login = true;
+        f.m->refresh();
+        QCOMPARE(pane.notice()->messageText(), QStringLiteral("This feature requires cloud sync to be enabled first"));
+        f.sync->encryptOpen = true;
+        f.m->refresh();
+        QCOMPARE(pane.bodyState(), QStringLiteral("fileCenter"));
+
+        // No current note: the new-note view, even with the file centre on.
+        f.m->curEntity.reset();
+        f.m->curEntityId.clear();
+        f.m->refresh();
+        QCOMPARE(pane.bodyState(), QStringLiteral("newNote"));
+        QVERIFY(pane.bar()->pathIds().isEmpty());
+        f.m->isFileCenter = false;
+        const qsizetype notes = f.m->allNoteList.size();
+        pane.createNote();
+        QCOMPARE(f.m->allNoteList.size(), notes + 1);
+        QCOMPARE(f.editor->noteId(), f.m->curEntityId);
+        QCOMPARE(pane.bodyState(), QStringLiteral("editor"));
+    }
+
+    void changeTimerRunsWhileThePaneExists()
+    {
+        {
+            RightSide pane(*f.context, false);
+            f.settle();
+            QCOMPARE(f.sync->calls, QStringList{QStringLiteral("initCurrentEntityUpdateCheck")});
+        }
+        QCOMPARE(f.sync->calls.last(), QStringLiteral("closeUpdateCheck"));
+        f.sync->calls.clear();
+        {
+            NotePage page(*f.context);
+            f.settle();
+            QVERIFY(page.body()->isShowingEditor());
+        }
+        QCOMPARE(f.sync->calls, (QStringList{"initCurrentEntityUpdateCheck", "closeUpdateCheck"}));
+    }
+
+    void notePageWaitsForTheStore()
+    {
+        f.m->totalCount = 0;
+        NotePage page(*f.context);
+        QVERIFY(!page.body()->isShowingEditor());
+        f.m->totalCount = f.m->entityVos.size();
+        f.m->refresh();
+        QVERIFY(page.body()->isShowingEditor());
+    }
+
+    void ancestorPathOpensAnAncestor()
+    {
+        f.buildTree();
+        f.m->switchEntityOnly(f.id(QStringLiteral("A1a")));
+        RightSide pane(*f.context, false);
+        pane.setArea(767, 756);
+        QCOMPARE(pane.bar()->pathIds(), (QStringList{f.id("A"), f.id("A1")}));
+        QCOMPARE(pane.bar()->pathLinks().first()->text().left(3), QStringLiteral("/\U0001F4C2"));
+        // Nothing while the editor re-initialises.
+        f.editor->setIsInit();
+        pane.bar()->pathLinks().first()->click();
+        f.settle();
+        QCOMPARE(f.m->curEntityId, f.id(QStringLiteral("A1a")));
+        f.context->opener().rebuildEditor();
+        pane.bar()->pathLinks().first()->click();
+        QTRY_COMPARE(f.m->curEntityId, f.id(QStringLiteral("A")));
+        QCOMPARE(f.editor->noteId(), f.id(QStringLiteral("A")));
+        QVERIFY(pane.bar()->pathIds().isEmpty()); // a root note shows no path
+    }
+
+    void paneButtonsToggleAndExplain()
+    {
+        CenterBar list(*f.context);
+        RightBar outline(*f.context);
+        BarController menu(*f.context, false);
+        QCOMPARE(list.toolTip(), QStringLiteral("Hide global search(Ctrl+Q)"));
+        QCOMPARE(menu.toolTip(), QStringLiteral("Hide menu(Ctrl+Tab)"));
+        QCOMPARE(outline.toolTip(), QStringLiteral("Show outline & search(Ctrl+F)"));
+        list.click();
+        QCOMPARE(f.m->bar, qint64(1));
+        QCOMPARE(list.toolTip(), QStringLiteral("Show global search(Ctrl+Q)"));
+        menu.click();
+        QVERIFY(!f.m->showMenu);
+        QCOMPARE(menu.toolTip(), QStringLiteral("Show menu(Ctrl+Tab)"));
+        // On the desktop the outline button leaves the list alone.
+        outline.click();
+        QVERIFY(f.editor->isNeedSearchBarShow());
+        QCOMPARE(f.m->bar, qint64(1));
+    }
+
+    void tabletOutlineButtonHidesTheList()
+    {
+        setType(QStringLiteral("Pad"));
+        RightBar outline(*f.context);
+        outline.click();
+        QCOMPARE(f.m->bar, qint64(1));
+        QVERIFY(f.editor->isNeedSearchBarShow());
+    }
+
+    void captionButtons()
+    {
+        QWidget window;
+        auto *buttons = new WindowButtons(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(buttons->width(), 138);
+        buttons->maximiseButton()->click();
+        QTRY_VERIFY(window.isMaximized());
+        buttons->maximiseButton()->click();
+        QTRY_VERIFY(!window.isMaximized());
+        buttons->closeButton()->click();
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    // Exactly one handler of the confirm dialog runs, once, however it closes.
+    void confirmDialogRunsOneHandlerOnce()
+    {
+        int confirmed = 0;
+        int cancelled = 0;
+        ConfirmDialog *dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Delete confirm"), QStringLiteral("Sure?"),
+                                                   [&] { ++confirmed; }, [&] { ++cancelled; });
+        QPointer<ConfirmDialog> guard(dialog);
+        dialog->close();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(cancelled, 1);
+        QCOMPARE(confirmed, 0);
+        dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Delete confirm"), QStringLiteral("Sure?"),
+                                    [&] { ++confirmed; }, [&] { ++cancelled; });
+        guard = dialog;
+        dialog->findChild<QPushButton *>(QStringLiteral("confirmConfirm"))->click();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(confirmed, 1);
+        QCOMPARE(cancelled, 1);
+    }
+
+    void replacedCurrentNoteIsReloaded()
+    {
+        CenterSide pane(*f.context, false);
+        const QString cur = f.m->curEntityId;
+        f.m->changeCurRefresh = true;
+        f.m->refresh();
+        QTRY_VERIFY(!f.m->changeCurRefresh);
+        QTRY_COMPARE(f.editor->noteId(), cur);
+        QVERIFY(!f.editor->isInit());
+    }
+
+    void phoneLayout()
+    {
+        setType(QStringLiteral("Phone"), 400, 800);
+        f.m->totalCount = 0;
+        PhoneView view(*f.context);
+        QCOMPARE(view.bodyState(), QStringLiteral("addTip"));
+        f.m->totalCount = f.m->entityVos.size();
+        f.m->setCurFoldType(QStringLiteral("RECYCLE"));
+        QCOMPARE(view.bodyState(), QStringLiteral("list"));
+        const qsizetype notes = f.m->allNoteList.size();
+        view.addNote();
+        QCOMPARE(f.m->curFoldType, QStringLiteral("ALL"));
+        QVERIFY(f.editor->isInit());
+        QTRY_COMPARE(f.ui->routes, QStringList{QStringLiteral("/note")});
+        QCOMPARE(f.m->allNoteList.size(), notes + 1);
+        QCOMPARE(f.editor->noteId(), f.m->curEntityId);
+        f.m->isFileCenter = true;
+        f.m->refresh();
+        QCOMPARE(view.bodyState(), QStringLiteral("fileCenterNotice"));
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"
