@@ -7,3 +7,10 @@ if(TARGET editor)
   kavenda_add_bench(NAME bench_latex_renderer SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_latex_renderer.cpp
     LIBS editor)
 endif()
+# The note page with image, file and audio blocks: a keystroke among them, a resize drag frame,
+# the first layout and paint.
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_media_blocks
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_media_blocks.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
+    LIBS editor)
+endif()

@@ -1,7 +1,17 @@
 // The note page's host of the media blocks over the note store and the editor state: the file
 // folder, the file-host domain, the attachment copy, and a PDF made the page background.
 
+#include "editor/components/image_component.h"
+#include "editor/components/media_block_box.h"
+#include "editor/components/media_block_builders.h"
+#include "editor/components/new_file_component.h"
 #include "editor/components/note_store_media_host.h"
+#include "document/markdown/markdown_reader.h"
+#include "document_editor/block_editor.h"
+#include "document_editor/default_component_builders.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/note_page_scene.h"
+#include "editor/text_layer_look.h"
 #include "editor/editor_machine.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
@@ -9,6 +19,7 @@
 #include "store/note_services.h"
 #include "store/preference_store.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,6 +91,59 @@ private slots:
         host.toast = [&toasts](ToastKind, const QString& text, int ms) { toasts << text + QString::number(ms); };
         host.showToast(ToastKind::Error, QStringLiteral("x"), 1000);
         QCOMPARE(toasts, QStringList{QStringLiteral("x1000")});
+        setDocumentsFolder(QString());
+    }
+
+    // The one call the note page makes: the blocks of an opened note are the media views, and
+    // their host reaches the editor state.
+    void registeredOnTheNotePage()
+    {
+        QTemporaryDir dir;
+        setDocumentsFolder(dir.path());
+        NoteMachine::Services services;
+        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.autoInit = false;
+        NoteMachine notes(services);
+        QVERIFY(notes.init());
+        EditorMachine editor;
+        editor.timings.imageCheck = 1;
+
+        QStringList toasts;
+        QList<ComponentBuilder> special;
+        const std::shared_ptr<NoteStoreMediaHost> host = registerMediaBlockBuilders(
+            special, notes, editor, [&toasts](ToastKind, const QString& text, int) { toasts << text; });
+        QVERIFY(host);
+        QCOMPARE(special.size(), 2);
+        TextLayerLook look;
+        look.builders = defaultComponentBuilders(special);
+        editor.setTextLayerLook(look);
+
+        QDir().mkpath(host->fileDirectory());
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(host->fileDirectory() + QStringLiteral("/pic.png")));
+        auto note = notes.curEntity;
+        QVERIFY(note);
+        note->content = QStringLiteral("![Pic::480x320::](" "{FILE}/pic.png)\n\n![Memo 0:00:03](" "{FILE}/memo.m4a||12)\n\n");
+        editor.reInit(note);
+        editor.reInitDone();
+        auto* layout = dynamic_cast<DefaultDocumentLayout*>(editor.documentLayout());
+        QVERIFY(layout);
+        layout->ensureLaidOut();
+        const QString imageId = editor.document()->nodeAt(0)->id();
+        const QString audioId = editor.document()->nodeAt(1)->id();
+        auto* imageBox = dynamic_cast<MediaBlockBox*>(layout->viewForNode(imageId));
+        auto* audioBox = dynamic_cast<MediaBlockBox*>(layout->viewForNode(audioId));
+        QVERIFY(imageBox && dynamic_cast<ImageComponent*>(imageBox->child()));
+        QVERIFY(audioBox && dynamic_cast<NewFileComponent*>(audioBox->child()));
+
+        host->switchOverLayerModel(true);
+        QVERIFY(editor.isOverLayer());
+        host->switchOverLayerModel(false);
+        QVERIFY(!editor.isOverLayer());
+        host->showToast(ToastKind::Error, QStringLiteral("y"));
+        QCOMPARE(toasts, QStringList{QStringLiteral("y")});
         setDocumentsFolder(QString());
     }
 };

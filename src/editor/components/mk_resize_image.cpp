@@ -84,6 +84,8 @@ MKResizeImage::MKResizeImage(ComponentKeyPtr key, ResizeImageInputs inputs, Resi
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemHasNoContents, false);
+    // Until the block is measured the stored width may exceed it: nothing is drawn past the block.
+    setFlag(ItemClipsChildrenToShape);
     // Start: the given ratio when there is no picture, the picture's own once decoded.
     if (!m_picture && m_inputs.aspectRatio && *m_inputs.aspectRatio > 0)
         m_state.aspectRatio = m_inputs.aspectRatio;
@@ -369,6 +371,7 @@ void MKResizeImage::rebuild()
 void MKResizeImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF media = mediaRect();
+    painter->setClipRect(boundingRect(), Qt::IntersectClip);
     if (m_state.loadFailed) {
         painter->fillRect(media, m_inputs.outlineColor);
         painter->setPen(QPen(m_inputs.outlineColor, 1.6));

@@ -40,12 +40,16 @@ void NoteStoreMediaHost::updateDocumentImage(const QString& nodeId)
 {
     if (onUpdateDocumentImage)
         onUpdateDocumentImage(nodeId);
+    else
+        m_editor.updateDocumentImage(nodeId);
 }
 
 void NoteStoreMediaHost::switchOverLayerModel(bool open)
 {
     if (onSwitchOverLayerModel)
         onSwitchOverLayerModel(open);
+    else
+        m_editor.switchOverLayerModel(open);
 }
 
 void NoteStoreMediaHost::setPdfAsBackground(const QString& src)

@@ -9,9 +9,10 @@ class NoteMachine;
 
 // The host the note page gives the image and file blocks: the data folder, the file-host setting
 // and the attachment copy come from NoteMachine; setting a PDF as the page background updates the
-// open note, posts the field and reopens the editor through EditorMachine; the rest of the note
-// editor (toasts, updateDocumentImage, the over-layer flag) are callbacks the page sets. A callback
-// left empty does nothing (a toast is then logged).
+// open note, posts the field and reopens the editor through EditorMachine, which also hears that a
+// picture has loaded (updateDocumentImage) and that a block's dialog opened or closed
+// (switchOverLayerModel). Toasts go to the page's callback (logged while none is set); the two
+// editor callbacks, when set, take the place of the editor state's calls.
 class NoteStoreMediaHost : public MediaBlockHost
 {
 public:

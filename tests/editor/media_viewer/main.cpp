@@ -4,7 +4,13 @@
 // at start. Not part of the application.
 //
 //   media_viewer [--zoom Z] [--dark] [--select INDEX] [--recording] [--fake-recorder]
-//                [--width W] [--height H]
+//                [--width W] [--height H] [--data DIR [--blank]]
+//
+// With --data the note lives in DIR ("note.md", attachments in "file/"): it is written 100 ms
+// after each change and read again at the next start, so a reload shows what was stored. --blank
+// starts such a note with two empty image blocks instead of the sample blocks. Ctrl+Shift+A
+// attaches a chosen file as a file block after the caret's block (standing in for the note
+// page's insertion).
 //
 // Toasts show at the bottom of the window and on stderr.
 
@@ -15,6 +21,7 @@
 #include "document/file_node.h"
 #include "document/image_node.h"
 #include "document/markdown/markdown_reader.h"
+#include "document/markdown/markdown_writer.h"
 #include "document_editor/block_editor.h"
 #include "document_editor/default_component_builders.h"
 #include "document_editor/default_document_layout.h"
@@ -25,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSaveFile>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
@@ -148,6 +156,43 @@ QString makeNote(const QString& dir)
         .arg(pdfSize, wavSize);
 }
 
+QString blankNote()
+{
+    return QStringLiteral("# New note\n\nAn empty image block for a picture and one for a video.\n\n"
+                          "![placeholder::::l]()\n\n![placeholder::::l]()\n\nThe end.\n");
+}
+
+// Ctrl+Shift+A: the open-file dialog, then a file block after the caret's block.
+KeyboardAction attachFileAction(std::shared_ptr<MutableDocument> document, std::shared_ptr<ViewerHost> host)
+{
+    return [document, host](EditContext& context, QKeyEvent& event) {
+        if (event.key() != Qt::Key_A || event.modifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
+            return ExecutionInstruction::continueExecution;
+        const std::optional<DocumentSelection> selection = context.composer().selection();
+        const QString after = selection ? selection->extent.nodeId : QString();
+        QTimer::singleShot(0, [document, host, after] {
+            host->dialogs().chooseFile([document, host, after](std::optional<BlockDialogs::ChosenFile> file) {
+                if (!file)
+                    return;
+                const QString reference = host->saveWithoutUploadFile(file->path, file->size);
+                if (reference.isEmpty())
+                    return;
+                auto node = std::make_shared<FileNode>(file->name, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                       QStringLiteral("{FILE}/") + reference);
+                const DocumentNodePtr anchor = document->getNodeById(after);
+                if (anchor)
+                    document->insertNodeAfter(node, anchor);
+                else
+                    document->insertNodeAt(document->nodeCount(), node);
+                // A new node notifies nobody: the note is saved as after any change.
+                if (document->changeCallback())
+                    document->changeCallback()();
+            });
+        });
+        return ExecutionInstruction::blocked;
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,6 +207,8 @@ int main(int argc, char** argv)
     int select = -1;
     bool fakeRecorder = false;
     bool recording = false;
+    bool blank = false;
+    QString dataDir;
     int width = 960, height = 900;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -179,12 +226,26 @@ int main(int argc, char** argv)
             width = args[++i].toInt();
         else if (args[i] == QLatin1String("--height") && i + 1 < args.size())
             height = args[++i].toInt();
+        else if (args[i] == QLatin1String("--data") && i + 1 < args.size())
+            dataDir = args[++i];
+        else if (args[i] == QLatin1String("--blank"))
+            blank = true;
     }
 
     QTemporaryDir data;
-    const QString fileDir = data.path() + QStringLiteral("/file");
+    if (dataDir.isEmpty())
+        dataDir = data.path();
+    const QString fileDir = dataDir + QStringLiteral("/file");
+    const QString notePath = dataDir + QStringLiteral("/note.md");
     QDir().mkpath(fileDir);
-    QString markdown = makeNote(fileDir);
+    QString markdown;
+    QFile stored(notePath);
+    if (stored.open(QIODevice::ReadOnly)) {
+        markdown = QString::fromUtf8(stored.readAll());
+        stored.close();
+    } else {
+        markdown = blank ? blankNote() : makeNote(fileDir);
+    }
     if (recording)
         markdown.replace(QStringLiteral("The end."), QStringLiteral("![2024-05-01 Record](" "{FILE}/record.m4a)\n\nThe end."));
     NodeList nodes = deserializeMarkdownToDocument(markdown, false);
@@ -201,6 +262,21 @@ int main(int argc, char** argv)
     }
     auto document = std::make_shared<MutableDocument>(nodes);
     document->addListeners();
+    // The note is written 100 ms after a change, through a temporary file renamed into place.
+    QTimer saveTimer;
+    saveTimer.setSingleShot(true);
+    saveTimer.setInterval(100);
+    QObject::connect(&saveTimer, &QTimer::timeout, [document, notePath] {
+        QSaveFile file(notePath);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(serializeDocumentToMarkdown(document->nodes()).toUtf8());
+            if (!file.commit())
+                qWarning("media viewer: cannot write %s", qPrintable(notePath));
+        }
+    });
+    document->setChangeCallback([&saveTimer] { saveTimer.start(); });
+    if (!QFileInfo::exists(notePath))
+        saveTimer.start();
 
     auto host = std::make_shared<ViewerHost>();
     host->directory = fileDir;
@@ -214,7 +290,7 @@ int main(int argc, char** argv)
     editor->setSelectionStyle(viewerSelectionStyle(theme));
     editor->setPalette(viewerPalette(theme));
     editor->setPadding(QMarginsF(16, 16, 24, 16));
-    editor->setKeyboardActions({viewerKeyHandler(std::make_shared<ViewerUndo>(document))});
+    editor->setKeyboardActions({attachFileAction(document, host), viewerKeyHandler(std::make_shared<ViewerUndo>(document))});
     editor->setComponentBuilders(defaultComponentBuilders(mediaBlockBuilders(host)));
     scene.addItem(editor);
     if (select >= 0 && select < document->nodeCount()) {
