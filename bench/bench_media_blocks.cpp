@@ -166,7 +166,7 @@ struct MediaPage {
             if (!nodeAs<ImageNode>(node))
                 continue;
             const std::optional<QRectF> rect = editor->layout()->componentRect(node->id());
-            if (!rect || !shown.contains(editor->layout()->mapRectToScene(*rect)))
+            if (!rect || !shown.intersects(editor->layout()->mapRectToScene(*rect)))
                 continue;
             editor->composer().setSelection(
                 DocumentSelection::collapsed(DocumentPosition(node->id(), BinaryNodePosition::included())));
@@ -177,7 +177,8 @@ struct MediaPage {
                 continue;
             QGraphicsItem* handle = image->resizeView()->resizeHandle();
             *grip = handle->mapToScene(handle->boundingRect().center());
-            return image->resizeView();
+            if (shown.contains(*grip))
+                return image->resizeView();
         }
         return nullptr;
     }
