@@ -12,6 +12,7 @@
 #include "document_editor/default_document_layout.h"
 #include "editor/note_page_scene.h"
 #include "editor/text_layer_look.h"
+#include "l10n/s.h"
 #include "editor/editor_machine.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
@@ -98,6 +99,8 @@ private slots:
     // their host reaches the editor state.
     void registeredOnTheNotePage()
     {
+        if (!S::isLoaded())
+            S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
         QTemporaryDir dir;
         setDocumentsFolder(dir.path());
         NoteMachine::Services services;
