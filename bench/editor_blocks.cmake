@@ -12,4 +12,9 @@ if(TARGET editor)
   kavenda_add_bench(NAME bench_code_block SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_code_block.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h LIBS editor)
   target_compile_definitions(bench_code_block PRIVATE KAVENDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# The note page with image, file and audio blocks: a keystroke among them, a resize drag frame,
+# the first layout and paint.
+  kavenda_add_bench(NAME bench_media_blocks
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_media_blocks.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
+    LIBS editor)
 endif()

@@ -297,8 +297,11 @@ void DefaultDocumentLayout::syncStructure()
     int prefix = 0;
     while (prefix < newCount && prefix < oldCount && m_slots[prefix]->node == nodes.at(prefix))
         ++prefix;
-    if (prefix == newCount && prefix == oldCount)
+    if (prefix == newCount && prefix == oldCount) {
+        // Only node content changed; a selection set meanwhile still needs its shares.
+        refreshSelectionShares();
         return;
+    }
     int suffix = 0;
     while (suffix < newCount - prefix && suffix < oldCount - prefix
            && m_slots[oldCount - 1 - suffix]->node == nodes.at(newCount - 1 - suffix))

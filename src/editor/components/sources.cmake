@@ -1,6 +1,6 @@
 # Back ends of the special blocks of the note page (code, formula, table, media, attachments) and
 # the searchable dropdown. Part of the `editor` library.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Svg Multimedia)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Svg Multimedia Network)
 
 target_sources(editor PRIVATE
   components/code_language.h components/code_language.cpp
@@ -56,3 +56,33 @@ target_sources(editor PRIVATE
   components/special_block_builders.h components/special_block_builders.cpp
 )
 target_link_libraries(editor PUBLIC document document_editor l10n Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
+
+# The image, video, file and audio blocks (views on the editor framework).
+target_sources(editor PRIVATE
+  components/attachment_cloud.h components/attachment_cloud.cpp
+  components/block_dialogs.h components/block_dialogs.cpp
+  components/text_input_dialog.h components/text_input_dialog.cpp
+  components/full_screen_image_viewer.h components/full_screen_image_viewer.cpp
+  components/media_block_host.h components/media_block_host.cpp
+  components/note_store_media_host.h components/note_store_media_host.cpp
+  components/media_block_rules.h components/media_block_rules.cpp
+  components/media_icons.h components/media_icons.cpp
+  components/block_button.h components/block_button.cpp
+  components/block_caret_edge.h components/block_caret_edge.cpp
+  components/progress_strip.h components/progress_strip.cpp
+  components/media_block_box.h components/media_block_box.cpp
+  components/picture_source.h components/picture_source.cpp
+  components/video_surface_item.h components/video_surface_item.cpp
+  components/mk_resize_image.h components/mk_resize_image.cpp
+  components/image_block_actions.h components/image_block_actions.cpp
+  components/image_component.h components/image_component.cpp
+  components/empty_image_component.h components/empty_image_component.cpp
+  components/image_node_builder.h components/image_node_builder.cpp
+  components/file_block_actions.h components/file_block_actions.cpp
+  components/file_audio_controller.h components/file_audio_controller.cpp
+  components/new_file_component.h components/new_file_component.cpp
+  components/file_node_builder.h components/file_node_builder.cpp
+  components/media_block_builders.h components/media_block_builders.cpp
+)
+target_link_libraries(editor PUBLIC document Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
+target_link_libraries(editor PUBLIC document_editor l10n Qt6::Network)

@@ -1,0 +1,157 @@
+#include "editor/components/block_dialogs.h"
+
+#include "editor/components/full_screen_image_viewer.h"
+#include "editor/components/text_input_dialog.h"
+#include "l10n/s.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+BlockDialogs::~BlockDialogs() = default;
+
+namespace {
+
+QWidget* dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void BlockDialogs::chooseFile(std::function<void(std::optional<ChosenFile>)> done)
+{
+    auto* dialog = new QFileDialog(dialogParent());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& path) {
+        *answered = true;
+        const QFileInfo info(path);
+        if (!info.isFile()) {
+            done(std::nullopt);
+            return;
+        }
+        done(ChosenFile{info.absoluteFilePath(), info.fileName(), info.size()});
+    });
+    QObject::connect(dialog, &QObject::destroyed, [done, answered] {
+        if (!*answered)
+            done(std::nullopt);
+    });
+    dialog->open();
+}
+
+void BlockDialogs::askText(const QString& title, const QString& hint, int maxLength,
+                           std::function<void(std::optional<QString>)> done)
+{
+    auto* dialog = new TextInputDialog(title, hint, maxLength, dialogParent());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done, answered] {
+        *answered = true;
+        done(dialog->text());
+    });
+    QObject::connect(dialog, &QObject::destroyed, [done, answered] {
+        if (!*answered)
+            done(std::nullopt);
+    });
+    dialog->open();
+}
+
+void BlockDialogs::confirm(const QString& title, const QString& text, std::function<void(bool)> done)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* cancel = box->addButton(S::current().cancel(), QMessageBox::RejectRole);
+    QPushButton* ok = box->addButton(S::current().confirm(), QMessageBox::AcceptRole);
+    box->setDefaultButton(cancel);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [ok, done, answered](QAbstractButton* button) {
+        *answered = true;
+        done(button == ok);
+    });
+    QObject::connect(box, &QObject::destroyed, [done, answered] {
+        if (!*answered)
+            done(false);
+    });
+    box->open();
+}
+
+void BlockDialogs::exportFile(const QString& source, const QString& suggestedName, const QString& extension,
+                              std::function<void(const QString&)> done)
+{
+    auto* dialog = new QFileDialog(dialogParent());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    dialog->selectFile(suggestedName);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [source, extension, done, answered](const QString& chosen) {
+                         *answered = true;
+                         QString target = chosen;
+                         if (!QFileInfo(target).fileName().contains(QLatin1Char('.')) && !extension.isEmpty())
+                             target += QLatin1Char('.') + extension;
+                         done(copyFileSafely(source, target));
+                     });
+    QObject::connect(dialog, &QObject::destroyed, [done, answered] {
+        if (!*answered)
+            done(QStringLiteral("Error: cancelled"));
+    });
+    dialog->open();
+}
+
+void BlockDialogs::showImage(const QImage& image)
+{
+    if (image.isNull())
+        return;
+    auto* viewer = new FullScreenImageViewer(image);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->showFullScreen();
+}
+
+bool BlockDialogs::openWithDefaultApplication(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void BlockDialogs::copyText(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QString copyFileSafely(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (source.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Error: cannot read %1").arg(QFileInfo(source).fileName());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("Error: %1").arg(out.errorString());
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return QStringLiteral("Error: %1").arg(out.errorString());
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return QStringLiteral("Error: %1").arg(in.errorString());
+    }
+    if (!out.commit())
+        return QStringLiteral("Error: %1").arg(out.errorString());
+    return target;
+}

@@ -1,0 +1,155 @@
+// The note page's host of the media blocks over the note store and the editor state: the file
+// folder, the file-host domain, the attachment copy, and a PDF made the page background.
+
+#include "editor/components/image_component.h"
+#include "editor/components/media_block_box.h"
+#include "editor/components/media_block_builders.h"
+#include "editor/components/new_file_component.h"
+#include "editor/components/note_store_media_host.h"
+#include "document/markdown/markdown_reader.h"
+#include "document_editor/block_editor.h"
+#include "document_editor/default_component_builders.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/note_page_scene.h"
+#include "editor/text_layer_look.h"
+#include "l10n/s.h"
+#include "editor/editor_machine.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/note_machine.h"
+#include "store/note_services.h"
+#include "store/preference_store.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct ExtraFieldCloud : CloudService
+{
+    QStringList extras;
+    void updateExtraApi(NoteMachine&, const QString& id, const QString& field, const QString& value) override
+    {
+        extras << id + QLatin1Char(' ') + field + QLatin1Char(' ') + value;
+    }
+};
+
+} // namespace
+
+class TestNoteStoreMediaHost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void hostOverTheStore()
+    {
+        QTemporaryDir dir;
+        setDocumentsFolder(dir.path());
+        auto cloud = std::make_shared<ExtraFieldCloud>();
+        NoteMachine::Services services;
+        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.cloud = cloud;
+        services.autoInit = false;
+        NoteMachine notes(services);
+        QVERIFY(notes.init());
+        notes.fileHostUrl = QStringLiteral("https://files.example.com/");
+        EditorMachine editor;
+        NoteStoreMediaHost host(notes, editor);
+
+        QCOMPARE(host.fileDirectory(), notes.localPath + QStringLiteral("/file"));
+        QCOMPARE(host.fileHostDomain(), QStringLiteral("files.example.com"));
+        QVERIFY(host.isOnFileHost(QStringLiteral("https://files.example.com/u/a.png")));
+        QVERIFY(!host.isOnFileHost(QStringLiteral("https://evil.test/files.example.com/a.png")));
+
+        const QString source = dir.filePath(QStringLiteral("Report.final.pdf"));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+        file.close();
+        const QString reference = host.saveWithoutUploadFile(source, 8);
+        QVERIFY(reference.endsWith(QLatin1String(".pdf||8")));
+        QVERIFY(QFileInfo::exists(host.fileDirectory() + QLatin1Char('/') + reference.section(QStringLiteral("||"), 0, 0)));
+
+        // The PDF becomes the open note's background: stored, posted, and the editor reopened.
+        const std::shared_ptr<Entity> note = notes.curEntity;
+        QVERIFY(note);
+        NoteStoreMediaHost::reopenDelayMs = 10;
+        const QString src = QStringLiteral("{FILE}/") + reference;
+        host.setPdfAsBackground(src);
+        QCOMPARE(note->bgFilePath, src);
+        QCOMPARE(cloud->extras, QStringList{note->id + QStringLiteral(" bgFilePath ") + src});
+        QVERIFY(editor.isInit());
+        QTRY_VERIFY(!editor.isInit());
+        QCOMPARE(editor.noteId(), note->id);
+        QFile stored(notes.localPath + QStringLiteral("/entity/") + note->id + QStringLiteral(".json"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(stored.readAll().contains(src.toUtf8()));
+
+        // Toasts go to the page's callback.
+        QStringList toasts;
+        host.toast = [&toasts](ToastKind, const QString& text, int ms) { toasts << text + QString::number(ms); };
+        host.showToast(ToastKind::Error, QStringLiteral("x"), 1000);
+        QCOMPARE(toasts, QStringList{QStringLiteral("x1000")});
+        setDocumentsFolder(QString());
+    }
+
+    // The one call the note page makes: the blocks of an opened note are the media views, and
+    // their host reaches the editor state.
+    void registeredOnTheNotePage()
+    {
+        if (!S::isLoaded())
+            S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        QTemporaryDir dir;
+        setDocumentsFolder(dir.path());
+        NoteMachine::Services services;
+        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.autoInit = false;
+        NoteMachine notes(services);
+        QVERIFY(notes.init());
+        EditorMachine editor;
+        editor.timings.imageCheck = 1;
+
+        QStringList toasts;
+        QList<ComponentBuilder> special;
+        const std::shared_ptr<NoteStoreMediaHost> host = registerMediaBlockBuilders(
+            special, notes, editor, [&toasts](ToastKind, const QString& text, int) { toasts << text; });
+        QVERIFY(host);
+        QCOMPARE(special.size(), 2);
+        TextLayerLook look;
+        look.builders = defaultComponentBuilders(special);
+        editor.setTextLayerLook(look);
+
+        QDir().mkpath(host->fileDirectory());
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(host->fileDirectory() + QStringLiteral("/pic.png")));
+        auto note = notes.curEntity;
+        QVERIFY(note);
+        note->content = QStringLiteral("![Pic::480x320::](" "{FILE}/pic.png)\n\n![Memo 0:00:03](" "{FILE}/memo.m4a||12)\n\n");
+        editor.reInit(note);
+        editor.reInitDone();
+        auto* layout = dynamic_cast<DefaultDocumentLayout*>(editor.documentLayout());
+        QVERIFY(layout);
+        layout->ensureLaidOut();
+        const QString imageId = editor.document()->nodeAt(0)->id();
+        const QString audioId = editor.document()->nodeAt(1)->id();
+        auto* imageBox = dynamic_cast<MediaBlockBox*>(layout->viewForNode(imageId));
+        auto* audioBox = dynamic_cast<MediaBlockBox*>(layout->viewForNode(audioId));
+        QVERIFY(imageBox && dynamic_cast<ImageComponent*>(imageBox->child()));
+        QVERIFY(audioBox && dynamic_cast<NewFileComponent*>(audioBox->child()));
+
+        host->switchOverLayerModel(true);
+        QVERIFY(editor.isOverLayer());
+        host->switchOverLayerModel(false);
+        QVERIFY(!editor.isOverLayer());
+        host->showToast(ToastKind::Error, QStringLiteral("y"));
+        QCOMPARE(toasts, QStringList{QStringLiteral("y")});
+        setDocumentsFolder(QString());
+    }
+};
+
+QTEST_MAIN(TestNoteStoreMediaHost)
+#include "tst_note_store_media_host.moc"
