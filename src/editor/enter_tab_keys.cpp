@@ -5,6 +5,7 @@
 #include "document/list_item_node.h"
 #include "document/mutable_document.h"
 #include "document/text_node.h"
+#include "editor/editor_machine.h"
 #include "editor/key_map.h"
 #include "editor/space_shortcuts.h"
 
@@ -82,8 +83,16 @@ int getCodeNearlyIndex(const QString &text, int offset, bool isNext)
     if (!isNext)
         return b > 0 ? b + 1 : 0;
     int next = 0;
-    if (b == 0)
-        next = breaks.first();
+    if (b == 0) {
+        // The first break that counts (a line feed at offset 0 does not).
+        next = int(text.size());
+        for (int value : std::as_const(breaks)) {
+            if (value > 0) {
+                next = value;
+                break;
+            }
+        }
+    }
     else
         next = bIndex + 1 < breaks.size() ? breaks[bIndex + 1] : int(text.size());
     return next > 0 ? next + 1 : 0;

@@ -14,6 +14,9 @@
 #include "editor/editor_machine.h"
 #include "editor/key_chord.h"
 #include "editor/key_map.h"
+#include "editor/note_page_scene.h"
+#include "document_editor/block_editor.h"
+#include "document_editor/ime_widget.h"
 #include "store/entity.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
@@ -71,6 +74,37 @@ NotePageActions::NotePageActions(EditorMachine &editor, NoteMachine *notes, Note
     , m_notes(notes)
     , m_host(host ? host : &nullHost())
 {
+    connect(&m_editor, &EditorMachine::changed, this, [this] { watchScene(); });
+    watchScene();
+}
+
+void NotePageActions::watchScene()
+{
+    NotePageScene *scene = m_editor.editorView();
+    if (!scene || scene == m_watchedScene)
+        return;
+    if (m_watchedScene)
+        m_watchedScene->removeEventFilter(this);
+    scene->installEventFilter(this);
+    m_watchedScene = scene;
+}
+
+bool NotePageActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    auto *scene = qobject_cast<NotePageScene *>(watched);
+    if (!scene || !scene->textEditor() || scene->focusItem() != static_cast<QGraphicsItem *>(scene->textEditor()))
+        return false;
+    // Items never see Tab in keyPressEvent (the item's scene event moves the focus), so the key
+    // goes to the text layer's input handling from here.
+    scene->textEditor()->ime().handleKeyWrapper(*key);
+    key->accept();
+    return true;
 }
 
 NotePageActions::~NotePageActions() = default;

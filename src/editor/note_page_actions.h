@@ -7,6 +7,7 @@
 #include "editor/note_page_host.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -102,7 +103,12 @@ public:
     // The recording block's caption for a local date ("2026-01-05Record").
     [[nodiscard]] static QString recordAltText(const QDate &date);
 
+protected:
+    // Tab and Shift+Tab belong to the text layer: the scene would move the focus with them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void watchScene();
     EditContext *pageContext() const;
     std::optional<QRectF> caretRect(const DocumentSelection &selection) const;
     bool applyTagRule(EditContext &context, const DocumentSelection &selection);
@@ -117,4 +123,5 @@ private:
     NoteMachine *m_notes = nullptr;
     NotePageHost *m_host = nullptr;
     bool m_isTitleEmoji = false;
+    QPointer<QObject> m_watchedScene;
 };

@@ -5,6 +5,7 @@
 #include "document/list_item_node.h"
 #include "document/mutable_document.h"
 #include "document/text_node.h"
+#include "editor/editor_machine.h"
 #include "editor/key_map.h"
 
 #include <QRegularExpression>
