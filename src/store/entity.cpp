@@ -4,6 +4,7 @@
 #include "store/file_functions.h"
 #include "store/path_guard.h"
 #include "store/stored_json.h"
+#include "store/stored_note_reader.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -19,129 +20,6 @@ QString withoutTrailingLineFeeds(QString text) {
     return text;
 }
 
-// Reads a stored map strictly; the first type error ends the read.
-class StoredMapReader {
-public:
-    explicit StoredMapReader(const OrderedJson& obj) : m_obj(obj) {}
-
-    bool failed() const { return !m_error.isEmpty(); }
-    const QString& error() const { return m_error; }
-
-    // Missing or null → none.
-    const OrderedJson* find(const char* key) const {
-        const auto it = m_obj.find(key);
-        if (it == m_obj.end() || it->is_null()) return nullptr;
-        return &*it;
-    }
-
-    QString textOr(const char* key, const QString& fallback) const {
-        const OrderedJson* v = find(key);
-        return v ? textForm(*v) : fallback;
-    }
-
-    // Missing, null or the text "null" → empty.
-    QString link(const char* key) const {
-        const QString text = textOr(key, QString());
-        return text == QLatin1String("null") ? QString() : text;
-    }
-
-    QString string(const char* key, const QString& fallback) {
-        const OrderedJson* v = find(key);
-        if (!v) return fallback;
-        if (!v->is_string()) {
-            fail(key, "a string");
-            return fallback;
-        }
-        return fromStd(v->get<std::string>());
-    }
-
-    qint64 time(const char* key) {
-        const OrderedJson* v = find(key);
-        if (!v || !v->is_string()) {
-            fail(key, "a string of decimal digits");
-            return 0;
-        }
-        const QString text = fromStd(v->get<std::string>());
-        bool ok = !text.isEmpty();
-        for (QChar c : text)
-            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const qint64 value = ok ? text.toLongLong(&ok) : 0;
-        if (!ok) fail(key, "a string of decimal digits");
-        return value;
-    }
-
-    qint64 integer(const char* key, qint64 fallback) {
-        const OrderedJson* v = find(key);
-        if (!v) return fallback;
-        if (!v->is_number_integer()) {
-            fail(key, "an integer");
-            return fallback;
-        }
-        return v->get<qint64>();
-    }
-
-    bool boolean(const char* key) {
-        const OrderedJson* v = find(key);
-        if (!v || !v->is_boolean()) {
-            fail(key, "a boolean");
-            return false;
-        }
-        return v->get<bool>();
-    }
-
-    QStringList strings(const char* key) {
-        QStringList list;
-        const OrderedJson* v = find(key);
-        if (!v) return list;
-        if (!v->is_array()) {
-            fail(key, "an array of strings");
-            return list;
-        }
-        for (const OrderedJson& item : *v) {
-            if (!item.is_string()) {
-                fail(key, "an array of strings");
-                return {};
-            }
-            list.append(fromStd(item.get<std::string>()));
-        }
-        return list;
-    }
-
-    QStringList textForms(const char* key) {
-        QStringList list;
-        const OrderedJson* v = find(key);
-        if (!v) return list;
-        if (!v->is_array()) {
-            fail(key, "an array");
-            return list;
-        }
-        for (const OrderedJson& item : *v)
-            list.append(textForm(item));
-        return list;
-    }
-
-    // A string holding a JSON array.
-    OrderedJson embeddedArray(const char* key) {
-        const OrderedJson* v = find(key);
-        if (!v) return OrderedJson::array();
-        if (v->is_string()) {
-            if (auto parsed = parseStoredJson(std::string_view(v->get_ref<const std::string&>()));
-                parsed && parsed->is_array())
-                return std::move(*parsed);
-        }
-        fail(key, "a string holding a JSON array");
-        return OrderedJson::array();
-    }
-
-private:
-    void fail(const char* key, const char* expected) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected));
-    }
-
-    const OrderedJson& m_obj;
-    QString m_error;
-};
 } // namespace
 
 Entity::Entity(const QString& version_, const NewOptions& options)
@@ -160,33 +38,15 @@ std::optional<Entity> Entity::fromMap(const QString& version, const OrderedJson&
         setError(error, QStringLiteral("A stored note must be a JSON object"));
         return std::nullopt;
     }
-    StoredMapReader in(obj);
+    const JsonNoteFields fields(obj);
+    StoredNoteReader<JsonNoteFields> in(fields);
     Entity e;
     e.id = id;
     e.status = status;
     e.version = version;
-    e.title = in.textOr("title", QStringLiteral("null"));
-    e.summary = in.textOr("summary", QStringLiteral("null"));
-    e.createTime = in.time("createTime");
-    e.updateTime = in.time("updateTime");
-    e.width = in.integer("width", kDefaultWidth);
-    e.height = in.integer("height", kDefaultHeight);
-    e.isSecret = in.boolean("isSecret");
-    e.isShowBg = in.boolean("isShowBg");
-    e.parent = in.link("parent");
-    e.askParentId = in.link("askParentId");
-    e.bgFilePath = in.link("bgFilePath");
-    e.flowChartContent = in.link("flowChartContent");
-    e.mindMapContent = in.link("mindMapContent");
-    if (const OrderedJson* content = in.find("content")) e.content = textForm(*content);
-    e.tags = in.strings("tags");
-    e.messages = in.embeddedArray("messages");
-    e.mode = in.string("mode", QStringLiteral("TEXT"));
-    e.position = in.string("position", QStringLiteral("0-0"));
-    e.paint = in.embeddedArray("paint");
-    e.children = in.textForms("children");
-    if (in.failed()) {
-        setError(error, QStringLiteral("Unreadable note %1: %2").arg(id, in.error()));
+    QString why;
+    if (!in.read(e, &why)) {
+        setError(error, QStringLiteral("Unreadable note %1: %2").arg(id, why));
         return std::nullopt;
     }
     return e;

@@ -14,6 +14,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
+
 namespace {
 void setError(QString* error, const QString& text) {
     if (error) *error = text;
@@ -230,6 +234,29 @@ QStringList readDirList(const QString& name) {
     while (it.hasNext())
         paths.append(it.next());
     return paths;
+}
+
+bool forEachFolderEntry(const QString& absoluteFolder, const std::function<void(std::string_view)>& visit) {
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(absoluteFolder).constData());
+    if (!dir) return false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        visit(name);
+    }
+    ::closedir(dir);
+    return true;
+#else
+    if (!QFileInfo(absoluteFolder).isDir()) return false;
+    QDirIterator it(absoluteFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QByteArray name = QFile::encodeName(it.fileName());
+        visit(std::string_view(name.constData(), size_t(name.size())));
+    }
+    return true;
+#endif
 }
 
 bool deleteDirectoryAndFile(const QString& absolutePath) {

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 
 // File functions of the data folder. "Relative" names are relative to the data
 // folder (getLocalPath()), with "/" (or "\") between segments, and must stay
@@ -82,6 +84,13 @@ bool copyFile(const QString& destination, const QString& source, bool isJson = f
 // recursively, links not followed; empty for a missing folder. The empty name
 // lists the whole data folder.
 [[nodiscard]] QStringList readDirList(const QString& name);
+
+// Calls `visit` with the name of every entry directly in the folder at the
+// absolute path (files, folders, links, hidden entries; not "." and ".."), as
+// the file system's bytes, in the order it lists them. Cheaper than
+// readDirList() for large folders: no path or file information is made.
+// False when the folder cannot be read.
+bool forEachFolderEntry(const QString& absoluteFolder, const std::function<void(std::string_view)>& visit);
 
 // Deletes the folder at the absolute path with everything in it; false when it
 // is missing or cannot be deleted.

@@ -7,7 +7,9 @@
 #include "store/note_services.h"
 #include "store/preference_store.h"
 #include "store/store_log.h"
+#include "store/stored_index.h"
 #include "store/stored_json.h"
+#include "store/stored_note_reader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,181 +23,11 @@ const QString kAccountIndexSuffix = QStringLiteral("db.json");
 const QString kTokenCredential = QStringLiteral("user_token");
 const QString kUserPrefix = QStringLiteral("user_");
 
-// The status of a stored record: the integer its text form reads as.
-template<class Json>
-std::optional<qint64> statusOf(const Json &obj)
-{
-    const auto it = obj.find("status");
-    const QString text = it == obj.end() ? QStringLiteral("null") : textForm(*it);
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return v;
-}
-
-template<class Json>
-QString idOf(const Json &obj)
-{
-    const auto it = obj.find("id");
-    if (it == obj.end() || it->is_null())
-        return QString();
-    return textForm(*it);
-}
-
-template<class Json>
-QString versionOf(const Json &obj)
-{
-    const auto it = obj.find("version");
-    if (it == obj.end() || it->is_null())
-        return QString();
-    return textForm(*it);
-}
-
 } // namespace
 
-// What a read of the index file found. The file is damaged only when it is not JSON (or nests
-// too deep) or not an object; every field is then read on its own: a field of the wrong type
-// keeps its default and is logged, an entry from which no note can be built is skipped and
-// logged. Everything is checked before anything is applied.
-struct NoteMachine::ParsedIndex
+// What a read of the index file found (see readStoredIndex()).
+struct NoteMachine::ParsedIndex : StoredIndex
 {
-    struct Entry
-    {
-        QString key;
-        QString id;
-        Entity entity;
-    };
-    std::vector<Entry> entries;
-    std::optional<QStringList> foldList, recycleList, favList, allNoteList, deletedList, tagList;
-    std::optional<QString> curEntity, md5key, aiType, codeLanguage;
-    std::optional<bool> isFirstLaunch, isFileAsked, showMenu, showFather, toolMenu;
-    std::optional<qint64> sortRule, lastUpdateTime, bar;
-    QString error;
-    // Fields and entries that were not taken, with the reason, for the log.
-    QStringList skipped;
-
-    // Reads the index bytes. False, with `error` set, when the file is damaged.
-    bool parse(std::string_view bytes)
-    {
-        QString why;
-        const std::optional<OrderedJson> doc = parseStoredJson<OrderedJson>(bytes, &why);
-        if (!doc)
-            return fail(why);
-        if (!doc->is_object())
-            return fail(QStringLiteral("not a JSON object"));
-        const OrderedJson &obj = *doc;
-
-        const auto vos = obj.find("entityVos");
-        if (vos != obj.end() && !vos->is_object())
-            wrongType("entityVos", "an object");
-        else if (vos != obj.end())
-            readEntries(*vos);
-
-        list(obj, "foldList", foldList);
-        list(obj, "recycleList", recycleList);
-        list(obj, "favList", favList);
-        list(obj, "allNoteList", allNoteList);
-        list(obj, "deletedList", deletedList);
-        list(obj, "tagList", tagList);
-        string(obj, "curEntity", curEntity);
-        string(obj, "md5key", md5key);
-        string(obj, "aiType", aiType);
-        string(obj, "codeLanguage", codeLanguage);
-        boolean(obj, "isFirstLaunch", isFirstLaunch);
-        boolean(obj, "isFileAsked", isFileAsked);
-        integer(obj, "sortRule", sortRule);
-        integer(obj, "lastUpdateTime", lastUpdateTime);
-        integer(obj, "bar", bar);
-        boolean(obj, "showMenu", showMenu);
-        boolean(obj, "showFather", showFather);
-        boolean(obj, "toolMenu", toolMenu);
-        return true;
-    }
-
-private:
-    bool fail(const QString &why)
-    {
-        error = why;
-        return false;
-    }
-    void wrongType(const char *key, const char *expected)
-    {
-        skipped << QStringLiteral("\"%1\" is not %2; its default is used")
-                       .arg(QLatin1String(key), QLatin1String(expected));
-    }
-    void readEntries(const OrderedJson &vos)
-    {
-        entries.reserve(vos.size());
-        for (auto it = vos.begin(); it != vos.end(); ++it) {
-            const QString key = fromStd(it.key());
-            if (!it.value().is_object()) {
-                skipped << QStringLiteral("entry %1 is not an object; skipped").arg(key);
-                continue;
-            }
-            const OrderedJson &entry = it.value();
-            const QString id = idOf(entry);
-            const std::optional<qint64> status = statusOf(entry);
-            if (!status) {
-                skipped << QStringLiteral("entry %1 has no readable status; skipped").arg(key);
-                continue;
-            }
-            if (id.isEmpty() || (*status != 0 && *status != 1))
-                continue;
-            QString why;
-            std::optional<Entity> e = Entity::fromMap(versionOf(entry), entry, id, *status, &why);
-            if (!e) {
-                skipped << QStringLiteral("entry %1: %2; skipped").arg(key, why);
-                continue;
-            }
-            entries.push_back({key, id, std::move(*e)});
-        }
-    }
-    // A list key counts only when its value is not null; the elements' text forms, null elements
-    // skipped.
-    void list(const OrderedJson &obj, const char *key, std::optional<QStringList> &out)
-    {
-        const auto it = obj.find(key);
-        if (it == obj.end() || it->is_null())
-            return;
-        if (!it->is_array())
-            return wrongType(key, "an array");
-        QStringList values;
-        values.reserve(qsizetype(it->size()));
-        for (const OrderedJson &v : *it) {
-            if (v.is_null())
-                continue;
-            values.append(textForm(v));
-        }
-        out = std::move(values);
-    }
-    void string(const OrderedJson &obj, const char *key, std::optional<QString> &out)
-    {
-        const auto it = obj.find(key);
-        if (it == obj.end())
-            return;
-        if (!it->is_string())
-            return wrongType(key, "a string");
-        out = fromStd(it->get<std::string>());
-    }
-    void boolean(const OrderedJson &obj, const char *key, std::optional<bool> &out)
-    {
-        const auto it = obj.find(key);
-        if (it == obj.end())
-            return;
-        if (!it->is_boolean())
-            return wrongType(key, "a boolean");
-        out = it->get<bool>();
-    }
-    void integer(const OrderedJson &obj, const char *key, std::optional<qint64> &out)
-    {
-        const auto it = obj.find(key);
-        if (it == obj.end())
-            return;
-        if (!it->is_number_integer())
-            return wrongType(key, "an integer");
-        out = it->get<qint64>();
-    }
 };
 
 NoteMachine::NoteMachine(QObject *parent)
@@ -322,16 +154,18 @@ bool NoteMachine::init()
         loadReport.indexProblem = IndexProblem::Empty;
         isFirstLaunch = true;
     } else {
-        ParsedIndex parsed;
-        const bool ok = parsed.parse(std::string_view(bytes->constData(), size_t(bytes->size())));
+        QString why;
+        std::optional<StoredIndex> stored =
+            readStoredIndex(std::string_view(bytes->constData(), size_t(bytes->size())), &why);
         bytes.reset();
-        for (const QString &why : std::as_const(parsed.skipped))
-            qCWarning(lcStore) << "index file" << indexFile << ":" << qPrintable(why);
-        if (!ok) {
+        if (!stored) {
             damaged = true;
             loadReport.indexProblem = IndexProblem::Damaged;
-            loadReport.indexError = parsed.error;
+            loadReport.indexError = why;
         } else {
+            ParsedIndex parsed{std::move(*stored)};
+            for (const QString &skipped : std::as_const(parsed.skipped))
+                qCWarning(lcStore) << "index file" << indexFile << ":" << qPrintable(skipped);
             loadReport.skippedFields = parsed.skipped;
             applyIndex(parsed, indexFile);
         }
@@ -364,11 +198,10 @@ bool NoteMachine::init()
 void NoteMachine::applyIndex(ParsedIndex &parsed, const QString &indexFile)
 {
     entityVos.clear();
-    for (ParsedIndex::Entry &e : parsed.entries) {
-        auto note = std::make_shared<Entity>(std::move(e.entity));
-        entityVos.insert(e.id, note);
+    for (StoredIndex::Entry &e : parsed.entries) {
+        entityVos.insert(e.id, e.note);
         if (e.key != e.id)
-            entityVos.insert(e.key, note);
+            entityVos.insert(e.key, std::move(e.note));
     }
     parsed.entries.clear();
     totalCount = entityVos.size();
@@ -560,8 +393,10 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id) const
         result.reason = QStringLiteral("not a JSON object");
         return result;
     }
-    const QString fileId = idOf(*obj);
-    const std::optional<qint64> status = statusOf(*obj);
+    const JsonNoteFields fields(*obj);
+    const StoredNoteReader<JsonNoteFields> stored(fields);
+    const QString fileId = stored.id();
+    const std::optional<qint64> status = stored.status();
     if (fileId.isEmpty() || !status || (*status != 0 && *status != 1)) {
         result.reason = QStringLiteral("no id or no status 0 or 1");
         return result;
@@ -572,7 +407,7 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id) const
         result.reason = QStringLiteral("its \"id\" is %1, not the id of its file name").arg(fileId);
         return result;
     }
-    result.entity = Entity::fromMap(versionOf(*obj), *obj, fileId, *status, &why);
+    result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why);
     if (!result.entity)
         result.reason = why;
     return result;

@@ -23,39 +23,38 @@ void NoteMachine::checkEntityFold()
 int NoteMachine::adoptUnlistedNoteFiles()
 {
     const std::optional<QString> entityFolder = localFile(QStringLiteral("entity"));
-    const QStringList paths = readDirList(QStringLiteral("entity"));
-    if (!entityFolder || paths.isEmpty())
+    if (!entityFolder || !QFileInfo(*entityFolder).isDir())
         return 0;
-    const QString folder = QFileInfo(*entityFolder).absoluteFilePath();
     QSet<QString> listed(allNoteList.cbegin(), allNoteList.cend());
-    QSet<QString> inRoot(foldList.cbegin(), foldList.cend());
+    QSet<QString> inRoot;
     QSet<QString> recycled(recycleList.cbegin(), recycleList.cend());
+    bool rootsKnown = false;
     bool changedIndex = false;
     int noteFiles = 0;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        // Only files named "<uuid>.json" directly in "entity" are note files.
-        if (!info.fileName().endsWith(QLatin1String(".json")) || info.absolutePath() != folder)
-            continue;
-        const QString id = info.fileName().chopped(5);
-        if (!isUuidShaped(id))
-            continue;
+    bool anyEntry = false;
+    // Only files named "<uuid>.json" directly in "entity" are note files.
+    constexpr std::string_view kSuffix = ".json";
+    forEachFolderEntry(*entityFolder, [&](std::string_view name) {
+        anyEntry = true;
+        if (name.size() != 36 + kSuffix.size() || name.substr(36) != kSuffix || !isUuidShaped(name.substr(0, 36)))
+            return;
         ++noteFiles;
+        const QString id = QString::fromLatin1(name.data(), 36);
         if (listed.contains(id))
-            continue;
+            return;
         // A note the index already keeps in the recycle bin would change nothing here; reading
         // its file would only load its content, so it is skipped.
         if (recycled.contains(id)) {
             if (const std::shared_ptr<Entity> known = entityVos.value(id); known && known->status == 1)
-                continue;
+                return;
         }
         NoteRead read = readNoteFile(id);
         if (!read.entity) {
             // Left as it is on disk; the user hears how many were left out.
-            const QString name = QStringLiteral("entity/") + info.fileName();
-            qCWarning(lcStore).noquote() << "note file" << name << "left out:" << read.reason;
-            loadReport.leftOut.append({name, read.reason});
-            continue;
+            const QString fileName = QStringLiteral("entity/") + id + QStringLiteral(".json");
+            qCWarning(lcStore).noquote() << "note file" << fileName << "left out:" << read.reason;
+            loadReport.leftOut.append({fileName, read.reason});
+            return;
         }
         // Only what the tree and the lists need stays in memory.
         read.entity->clearContent();
@@ -65,9 +64,15 @@ int NoteMachine::adoptUnlistedNoteFiles()
         if (status == 0) {
             allNoteList.append(id);
             listed.insert(id);
-            if (isRoot && !inRoot.contains(id)) {
-                foldList.append(id);
-                inRoot.insert(id);
+            if (isRoot) {
+                if (!rootsKnown) {
+                    inRoot = QSet<QString>(foldList.cbegin(), foldList.cend());
+                    rootsKnown = true;
+                }
+                if (!inRoot.contains(id)) {
+                    foldList.append(id);
+                    inRoot.insert(id);
+                }
             }
             changedIndex = true;
             ++loadReport.adopted;
@@ -77,7 +82,9 @@ int NoteMachine::adoptUnlistedNoteFiles()
             changedIndex = true;
             ++loadReport.adopted;
         }
-    }
+    });
+    if (!anyEntry)
+        return 0;
     totalCount = allNoteList.size();
     if (changedIndex)
         save();

@@ -2,13 +2,30 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
+namespace {
+// 8-4-4-4-12 hexadecimal digits; `at(i)` gives the i-th character as a code.
+template <class At> bool uuidShaped(qsizetype size, At&& at) {
+    if (size != 36) return false;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char32_t c = at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-') return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool isUuidShaped(const QString& id) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
-    return pattern.match(id).hasMatch();
+    return uuidShaped(id.size(), [&id](qsizetype i) { return char32_t(id.at(i).unicode()); });
+}
+
+bool isUuidShaped(std::string_view id) {
+    return uuidShaped(qsizetype(id.size()), [id](qsizetype i) { return char32_t(static_cast<unsigned char>(id[size_t(i)])); });
 }
 
 bool isSafeFileName(const QString& name) {

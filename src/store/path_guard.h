@@ -3,12 +3,15 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 // Confinement of paths built from outside text (note ids, attachment names,
 // server file names, archive entries). Every check refuses rather than repairs.
 
 // True when `id` has the shape of a UUID: 8-4-4-4-12 hexadecimal digits.
 [[nodiscard]] bool isUuidShaped(const QString& id);
+// The same for text in bytes (a file name as the file system gives it).
+[[nodiscard]] bool isUuidShaped(std::string_view id);
 
 // True when `name` is usable as one path segment: not empty, not "." or "..",
 // and free of "/", "\", ".." and NUL.

@@ -100,12 +100,29 @@ QString htmlEscape(QStringView text)
     return out;
 }
 
+// `text` without any "```" (taken left to right, without overlap).
+QString withoutTripleBackticks(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = text.indexOf(QLatin1Char('`')); i >= 0; i = text.indexOf(QLatin1Char('`'), i)) {
+        if (i + 2 < text.size() && text.at(i + 1) == QLatin1Char('`') && text.at(i + 2) == QLatin1Char('`')) {
+            out += text.mid(runStart, i - runStart);
+            i += 3;
+            runStart = i;
+        } else {
+            ++i;
+        }
+    }
+    out += text.mid(runStart);
+    return out;
+}
+
 // The code text of a fenced block: the rest after the fence without any "```", HTML-escaped.
 QString fencedCodeText(QStringView rest)
 {
-    QString code = rest.toString();
-    code.remove(QStringLiteral("```")); // left to right, without overlap
-    return htmlEscape(code);
+    return htmlEscape(withoutTripleBackticks(rest));
 }
 
 bool isListLine(const BlockText& line)
@@ -314,13 +331,32 @@ int indentCount(const QString& line)
 
 std::optional<BlockElement> readBlockElement(const QString& block, Document& document)
 {
+    // Most blocks start with a character that starts no block syntax (every syntax allows only
+    // spaces, tabs or JavaScript white space before its marker): a paragraph.
+    if (!block.isEmpty()) {
+        const QChar first = block.at(0);
+        switch (first.unicode()) {
+        case '`': case '<': case '#': case '-': case '*': case '+': case '>': case '$': case '\\':
+        case '!': case '_': case '[':
+            break;
+        default:
+            if (!isJsSpace(first) && !first.isDigit()) {
+                BlockElement element;
+                element.kind = BlockElement::paragraph;
+                element.text = trimRightJs(block);
+                return element;
+            }
+        }
+    }
     const BlockText text(block);
     const QStringView view = text.view();
     BlockElement element;
     qsizetype restStart = 0;
     if (matchFence(text, &restStart) > 0) {
         element.kind = BlockElement::code;
-        element.text = fencedCodeText(view.mid(restStart));
+        // The code as it stands: its HTML form would only be undone again.
+        element.text = withoutTripleBackticks(view.mid(restStart));
+        element.htmlEscaped = false;
         return element;
     }
     if (isBlankBlock(view) || isHtmlBlockStart(view))

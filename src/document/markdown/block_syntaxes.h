@@ -150,6 +150,8 @@ struct BlockElement {
     int indexNum = 0;
     bool isCheck = false;
     QString text;
+    // Code: the text is in its HTML form ("&", "<" and ">" as entities), as the tree holds it.
+    bool htmlEscaped = true;
 };
 
 // The element the parser's first top-level node stands for; nothing for a blank block, an HTML

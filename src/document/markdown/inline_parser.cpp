@@ -52,44 +52,6 @@ bool isDestinationStop(char16_t u)
     return u == ' ' || u == '\n' || u == '\r' || u == 0x0c;
 }
 
-// ASCII letters and digits (1), space and tab (2).
-constexpr std::array<quint8, 128> kWordClass = [] {
-    std::array<quint8, 128> table{};
-    for (int c = '0'; c <= '9'; ++c)
-        table[size_t(c)] = 1;
-    for (int c = 'a'; c <= 'z'; ++c)
-        table[size_t(c)] = 1;
-    for (int c = 'A'; c <= 'Z'; ++c)
-        table[size_t(c)] = 1;
-    table[size_t(' ')] = 2;
-    table[size_t('\t')] = 2;
-    return table;
-}();
-
-inline int wordClass(char16_t u)
-{
-    return u < 128 ? kWordClass[u] : 0;
-}
-
-// "[ \tA-Za-z0-9]*[A-Za-z0-9](?=\s)": passes plain words over in one step.
-qsizetype matchWordRun(const QString& s, qsizetype pos)
-{
-    // One pass: the match ends after the run's last letter or digit followed by white space.
-    const char16_t* data = reinterpret_cast<const char16_t*>(s.constData());
-    const qsizetype n = s.size();
-    qsizetype matchEnd = -1;
-    for (qsizetype k = pos; k < n; ++k) {
-        const int kind = wordClass(data[k]);
-        if (kind == 1) {
-            if (k + 1 < n && (wordClass(data[k + 1]) == 2 || isJsSpace(QChar(data[k + 1]))))
-                matchEnd = k + 1;
-        } else if (kind != 2) {
-            break;
-        }
-    }
-    return matchEnd < 0 ? -1 : matchEnd - pos;
-}
-
 // " \* ", " _ " and " ~ ": a lone marker between spaces stays text.
 bool isSpacedMarker(const QString& s, qsizetype pos)
 {
@@ -316,20 +278,23 @@ struct InlineLink {
 void appendUnescaped(QString& out, const QString& s, qsizetype from, qsizetype to, QLatin1String kept,
                      bool spaceAsPercent)
 {
+    // Characters go out in runs between the backslashes (and spaces) that change something.
+    qsizetype runStart = from;
     for (qsizetype i = from; i < to; ++i) {
         const QChar c = s.at(i);
         if (c == QLatin1Char('\\') && i + 1 < to) {
-            const QChar next = s.at(i + 1);
-            if (!kept.contains(next))
-                out += c;
-            out += next;
+            if (kept.contains(s.at(i + 1))) {
+                out += QStringView(s).mid(runStart, i - runStart);
+                runStart = i + 1;
+            }
             ++i;
         } else if (spaceAsPercent && c == QLatin1Char(' ')) {
+            out += QStringView(s).mid(runStart, i - runStart);
             out += QLatin1String("%20");
-        } else {
-            out += c;
+            runStart = i + 1;
         }
     }
+    out += QStringView(s).mid(runStart, to - runStart);
 }
 
 // The link-destination grammar over the scan tables.
@@ -764,9 +729,16 @@ QString encodeFullUri(QStringView uri)
 
 QString escapeAttribute(const QString& value)
 {
+    // Most values hold neither a quote nor a backslash and stay as they are.
+    qsizetype i = 0;
+    while (i < value.size() && value.at(i) != QLatin1Char('"') && value.at(i) != QLatin1Char('\\'))
+        ++i;
+    if (i == value.size())
+        return value;
     QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
+    out.reserve(value.size() + 8);
+    out += QStringView(value).left(i);
+    for (; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (c == QLatin1Char('"')) {
             out += QLatin1String("%22");
@@ -963,56 +935,50 @@ void InlineParser::run()
         return;
     m_done = true;
     const QString& s = m_source;
+    const char16_t* data = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     const bool inlineHtml = !m_document.inlineSyntaxes().empty();
+    // The characters at which some syntax may start (1). Every other character stays pending
+    // text: letters, digits and tabs only ever do (a run of them is plain text whatever follows).
+    // A space (2) only matters before another space (a hard line break) or before a marker
+    // (a lone marker between spaces).
+    static constexpr auto special = [] {
+        std::array<quint8, 128> table{};
+        for (char c : {']', '\\', '<', '[', '!', '@', '%', '*', '_', '~', '`', '&'})
+            table[size_t(c)] = 1;
+        table[size_t(' ')] = 2;
+        return table;
+    }();
+    auto passes = [&](qsizetype i) {
+        const char16_t c = data[i];
+        if (c >= 128 || special[c] == 0)
+            return true;
+        if (special[c] == 1 || i + 1 >= n)
+            return false;
+        const char16_t next = data[i + 1];
+        return next != ' ' && next != '*' && next != '_' && next != '~';
+    };
     while (m_pos < n) {
-        const QChar c = s.at(m_pos);
-        const char16_t u = c.unicode();
+        while (m_pos < n && passes(m_pos))
+            ++m_pos;
+        if (m_pos >= n)
+            break;
+        const char16_t u = data[m_pos];
+        const QChar c(u);
         if (u == ']') {
             writeText();
             linkOrImage();
             continue;
         }
-        if (u >= 0x80) {
-            ++m_pos;
-            continue;
-        }
-        // Of the syntaxes only the word run starts at a letter or digit.
-        if (isAsciiAlnum(c)) {
-            const qsizetype length = m_pos < m_wordRunFailUntil ? -1 : matchWordRun(s, m_pos);
-            if (length > 0) {
-                m_pos += length; // plain text stays pending
-            } else {
-                while (m_pos < n && isAsciiAlnum(s.at(m_pos)))
-                    ++m_pos;
-            }
-            continue;
-        }
         switch (u) {
-        case ' ':
-        case '\t': {
-            // The word run, a hard line break, a lone marker between spaces.
-            if (m_pos >= m_wordRunFailUntil) {
-                const qsizetype length = matchWordRun(s, m_pos);
-                if (length > 0) {
-                    m_pos += length;
-                    continue;
-                }
-                qsizetype end = m_pos;
-                while (end < n && (isAsciiAlnum(s.at(end)) || s.at(end) == QLatin1Char(' ')
-                                   || s.at(end) == QLatin1Char('\t')))
-                    ++end;
-                m_wordRunFailUntil = end;
-            }
-            if (u == '\t') {
-                ++m_pos;
-                continue;
-            }
+        case ' ': {
+            // A hard line break (two or more spaces before a line end), a lone marker between
+            // spaces.
             if (m_pos >= m_lineBreakFailUntil) {
-                qsizetype end = m_pos;
-                while (end < n && s.at(end) == QLatin1Char(' '))
+                qsizetype end = m_pos + 1;
+                while (end < n && data[end] == ' ')
                     ++end;
-                if (end - m_pos >= 2 && end < n && s.at(end) == QLatin1Char('\n')) {
+                if (end - m_pos >= 2 && end < n && data[end] == '\n') {
                     writeText();
                     InlinePiece br;
                     br.kind = InlinePiece::lineBreak;
@@ -1366,6 +1332,36 @@ InlineResult InlineParser::parseFlat()
     m_pieces.clear();
     m_head = m_tail = -1;
     return result;
+}
+
+void InlineParser::parseInto(InlineResult& result)
+{
+    run();
+    result.source = m_source;
+    std::swap(result.pieces, m_pieces);
+    std::swap(result.links, m_links);
+    std::swap(result.images, m_images);
+    result.head = m_head;
+}
+
+void InlineParser::reset(QString source)
+{
+    m_source = std::move(source);
+    m_pieces.clear();
+    m_head = m_tail = -1;
+    m_links.clear();
+    m_images.clear();
+    m_stack.clear();
+    m_brackets.clear();
+    m_inactiveBelow = -1;
+    m_tables.reset();
+    m_greaterThan = ForwardCache();
+    m_spaceOrGreaterThan = ForwardCache();
+    m_pos = 0;
+    m_start = 0;
+    m_lineBreakFailUntil = -1;
+    m_nextSeq = 0;
+    m_done = false;
 }
 
 NodeList InlineParser::parse()

@@ -86,6 +86,11 @@ public:
     NodeList parse();
     // The parse as flat pieces.
     InlineResult parseFlat();
+    // The same into `result`, whose buffers the parser takes for its next parse (a parser that
+    // is reset and used again allocates nothing once its buffers are large enough).
+    void parseInto(InlineResult& result);
+    // Starts over on another source, keeping the buffers.
+    void reset(QString source);
 
     const QString& source() const { return m_source; }
     qsizetype position() const { return m_pos; }
@@ -132,7 +137,6 @@ private:
     ForwardCache m_spaceOrGreaterThan;
     qsizetype m_pos = 0;
     qsizetype m_start = 0;
-    qsizetype m_wordRunFailUntil = -1;
     qsizetype m_lineBreakFailUntil = -1;
     qint64 m_nextSeq = 0;
     bool m_done = false;

@@ -31,47 +31,39 @@ TooLongMessage& tooLongMessage()
     return message;
 }
 
-struct Entry {
-    enum Kind { text, empty, verbatim, table } kind = text;
-    int ind = 0;
-    int wid = 1;
-    QString content;
-    QStringList rows;
-};
-
-// "[ind|wid]" at the very start of a block; numbers that do not fit an int make no prefix.
-bool takePrefix(QString& piece, int& ind, int& wid)
+// "[ind|wid]" at the very start of a block: its length (0 when none, the numbers then 0 and 1);
+// numbers that do not fit an int make no prefix.
+qsizetype takePrefix(QStringView piece, int& ind, int& wid)
 {
     ind = 0;
     wid = 1;
     if (!piece.startsWith(QLatin1Char('[')))
-        return false;
+        return 0;
     qsizetype i = 1;
     const qsizetype n = piece.size();
     const qsizetype firstStart = i;
     while (i < n && piece.at(i).unicode() >= '0' && piece.at(i).unicode() <= '9')
         ++i;
     if (i == firstStart || i >= n || piece.at(i) != QLatin1Char('|'))
-        return false;
+        return 0;
     const qsizetype firstEnd = i++;
     const qsizetype secondStart = i;
     while (i < n && piece.at(i).unicode() >= '0' && piece.at(i).unicode() <= '9')
         ++i;
     if (i == secondStart || i >= n || piece.at(i) != QLatin1Char(']'))
-        return false;
+        return 0;
     bool okInd = false;
     bool okWid = false;
-    const int parsedInd = QStringView(piece).mid(firstStart, firstEnd - firstStart).toInt(&okInd);
-    const int parsedWid = QStringView(piece).mid(secondStart, i - secondStart).toInt(&okWid);
+    const int parsedInd = piece.mid(firstStart, firstEnd - firstStart).toInt(&okInd);
+    const int parsedWid = piece.mid(secondStart, i - secondStart).toInt(&okWid);
     if (!okInd || !okWid)
-        return false;
+        return 0;
     ind = parsedInd;
     wid = parsedWid;
-    piece.remove(0, i + 1);
-    return true;
+    return i + 1;
 }
 
-bool isTableRow(const QString& piece)
+bool isTableRow(QStringView piece)
 {
     if (piece.size() < 3 || !piece.startsWith(QLatin1Char('|')) || !piece.endsWith(QLatin1Char('|')))
         return false;
@@ -244,90 +236,93 @@ QString replaceOld(const QString& text, const QRegularExpression& pattern, const
 
 QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool legacy)
 {
-    // 1-3: pieces, prefixes, entries.
-    const QStringList pieces = text.split(QStringLiteral("\n\n"));
-    QList<Entry> entries;
-    entries.reserve(pieces.size());
-    Entry pendingTable;
-    pendingTable.kind = Entry::table;
+    // The text is cut at every "\n\n" (left to right, without overlap) and read block by block:
+    // the "[ind|wid]" prefix taken off, consecutive table rows of one width gathered into one
+    // table, "[-]" blocks kept verbatim, every other block parsed into one node.
+    markdown::Document document;
+    QList<DocumentNodePtr> nodes;
+    bool parsedTopLevelItem = false;
+    QList<ListItemNode*> items;
+    QStringList tableRows;
     qsizetype tablePipes = 0;
     auto closeTable = [&] {
-        if (!pendingTable.rows.isEmpty())
-            entries.append(pendingTable);
-        pendingTable.rows.clear();
+        if (tableRows.isEmpty())
+            return;
+        DocumentNodePtr node;
+        try {
+            node = makeTableNode(tableRows);
+        } catch (...) {
+            node = plainParagraph(QString());
+        }
+        nodes.append(node);
+        tableRows.clear();
         tablePipes = 0;
     };
-    for (qsizetype p = 0; p < pieces.size(); ++p) {
-        QString piece = pieces.at(p);
-        Entry entry;
-        takePrefix(piece, entry.ind, entry.wid);
+    auto readPiece = [&](QStringView piece, bool lastPiece) {
+        int ind = 0;
+        int wid = 1;
+        piece = piece.mid(takePrefix(piece, ind, wid));
         if (isTableRow(piece)) {
             const qsizetype pipes = piece.count(QLatin1Char('|'));
             if (tablePipes != 0 && pipes != tablePipes)
                 closeTable();
             if (tablePipes == 0)
                 tablePipes = pipes;
-            pendingTable.rows.append(piece);
-            if (p == pieces.size() - 1)
+            tableRows.append(piece.toString());
+            if (lastPiece)
                 closeTable();
-            continue;
+            return;
         }
         closeTable();
-        if (piece.startsWith(QLatin1String("[-]"))) {
-            entry.kind = Entry::verbatim;
-        } else if (piece.isEmpty()) {
-            entry.kind = Entry::empty;
-        } else {
-            entry.kind = Entry::text;
-            if (legacy)
-                piece = legacyRewrite(piece);
-        }
-        entry.content = piece;
-        entries.append(entry);
-    }
-
-    // 5: one node per entry.
-    markdown::Document document;
-    QList<DocumentNodePtr> nodes;
-    nodes.reserve(entries.size());
-    bool parsedTopLevelItem = false;
-    QList<ListItemNode*> items;
-    for (const Entry& entry : entries) {
         DocumentNodePtr node;
+        bool isText = false;
+        QString content;
         try {
-            switch (entry.kind) {
-            case Entry::table:
-                node = makeTableNode(entry.rows);
-                break;
-            case Entry::empty:
+            if (piece.startsWith(QLatin1String("[-]"))) {
+                node = plainParagraph(piece.toString());
+            } else if (piece.isEmpty()) {
                 node = plainParagraph(QString());
-                break;
-            case Entry::verbatim:
-                node = plainParagraph(entry.content);
-                break;
-            case Entry::text:
-                node = makeTextNode(entry.content, document);
-                if (auto* item = dynamic_cast<ListItemNode*>(node.get()); item && item->indent() <= 0)
-                    parsedTopLevelItem = true;
-                break;
+            } else {
+                isText = true;
+                content = legacy ? legacyRewrite(piece.toString()) : piece.toString();
+                node = makeTextNode(content, document);
+                if (auto* item = dynamic_cast<ListItemNode*>(node.get())) {
+                    if (item->indent() <= 0)
+                        parsedTopLevelItem = true;
+                    items.append(item);
+                }
             }
         } catch (...) {
             node = plainParagraph(QString());
-            if (entry.kind == Entry::text)
-                keepSource(node, entry.content);
+            if (isText)
+                keepSource(node, content);
         }
-        if (entry.kind != Entry::table) {
-            node->setInd(entry.ind);
-            node->setWid(entry.wid);
-        }
-        if (entry.kind == Entry::text) {
-            if (auto* item = dynamic_cast<ListItemNode*>(node.get()))
-                items.append(item);
-        }
+        node->setInd(ind);
+        node->setWid(wid);
         nodes.append(node);
+    };
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    qsizetype pieceStart = 0;
+    while (true) {
+        qsizetype pieceEnd = n;
+        for (qsizetype from = pieceStart; from < n;) {
+            const qsizetype lineEnd = all.indexOf(QLatin1Char('\n'), from);
+            if (lineEnd < 0 || lineEnd + 1 >= n)
+                break;
+            if (all.at(lineEnd + 1) == QLatin1Char('\n')) {
+                pieceEnd = lineEnd;
+                break;
+            }
+            from = lineEnd + 2;
+        }
+        readPiece(all.mid(pieceStart, pieceEnd - pieceStart), pieceEnd >= n);
+        if (pieceEnd >= n)
+            break;
+        pieceStart = pieceEnd + 2;
     }
 
-    // 6: list depth correction.
+    // List depth correction.
     if (!parsedTopLevelItem) {
         for (const auto& item : items) {
             if (item->indent() > 0)

@@ -133,9 +133,15 @@ DocumentNodePtr makeLatexNode(const QString& content)
     return std::make_shared<LatexNode>(kind, DocumentEditor::createNodeId(), body);
 }
 
-DocumentNodePtr makeCodeNode(const QString& content)
+// The node's own text object, made from a built text without copying it.
+std::shared_ptr<AttributedText> shared(AttributedText text)
 {
-    const QString restored = htmlUnescape(content);
+    return std::make_shared<AttributedText>(std::move(text));
+}
+
+DocumentNodePtr makeCodeNode(const QString& content, bool htmlEscaped)
+{
+    const QString restored = htmlEscaped ? htmlUnescape(content) : content;
     const qsizetype lineEnd = restored.indexOf(QLatin1Char('\n'));
     QString language;
     QString code;
@@ -196,24 +202,29 @@ void InlineMarkdownToDocument::noteImage(const QString& source, const QString& a
     m_altText = alt;
 }
 
-void InlineMarkdownToDocument::openElement(const QString& linkTarget, bool isLink)
+void InlineMarkdownToDocument::openElement(const QString& linkTarget, bool isLink, int at)
 {
     if (isLink)
         m_linkTarget = linkTarget;
-    m_openStarts.push_back(int(m_text.size()));
+    m_openStarts.push_back(at);
 }
 
-void InlineMarkdownToDocument::closeElement(const std::optional<Attribution>& attribution)
+void InlineMarkdownToDocument::closeElement(std::optional<InlineTag> tag, int at)
 {
     if (m_openStarts.empty())
         return;
     const int start = m_openStarts.back();
     m_openStarts.pop_back();
-    const int end = int(m_text.size()) - 1;
-    if (end < start)
+    const int end = at - 1;
+    if (end < start || !tag)
         return;
-    if (attribution)
-        m_ranges.push_back({*attribution, start, end});
+    int link = -1;
+    if (*tag == InlineTag::a) {
+        if (m_linkTargets.empty() || m_linkTargets.back() != m_linkTarget)
+            m_linkTargets.push_back(m_linkTarget);
+        link = int(m_linkTargets.size()) - 1;
+    }
+    m_ranges.push_back({*tag, link, start, end});
 }
 
 bool InlineMarkdownToDocument::visitElementBefore(Element& element)
@@ -230,7 +241,7 @@ bool InlineMarkdownToDocument::visitElementBefore(Element& element)
         m_text += raw.startsWith(QLatin1Char('\\')) ? QStringLiteral("\n") : raw;
         return false;
     }
-    openElement(element.attribute(QStringLiteral("href")), tag == QLatin1String("a"));
+    openElement(element.attribute(QStringLiteral("href")), tag == QLatin1String("a"), int(m_text.size()));
     return true;
 }
 
@@ -241,27 +252,40 @@ void InlineMarkdownToDocument::visitText(Text& text)
 
 void InlineMarkdownToDocument::visitElementAfter(Element& element)
 {
-    const auto tag = inlineTagOf(element.tag());
-    closeElement(tag ? attributionForTag(*tag, m_linkTarget) : std::nullopt);
+    closeElement(inlineTagOf(element.tag()), int(m_text.size()));
 }
 
 void InlineMarkdownToDocument::build(const InlineResult& result)
 {
-    const QStringView source(result.source);
+    // The characters are copied straight into the text, which is sized for the whole source up
+    // front: the built text is never longer than its Markdown (every piece is a part of it, and
+    // line breaks keep at most what they stood for).
+    const QChar* source = result.source.constData();
+    qsizetype at = m_text.size();
+    m_text.resize(at + result.source.size());
+    QChar* out = m_text.data();
+    auto put = [&](const QChar* from, qsizetype length) {
+        if (at + length > m_text.size()) {
+            m_text.resize(at + length);
+            out = m_text.data();
+        }
+        std::copy_n(from, length, out + at);
+        at += length;
+    };
     for (qint32 k = result.head; k >= 0; k = result.pieces[size_t(k)].next) {
         const InlinePiece& piece = result.pieces[size_t(k)];
         switch (piece.kind) {
         case InlinePiece::text:
-            m_text += source.mid(piece.start, piece.length);
+            put(source + piece.start, piece.length);
             break;
         case InlinePiece::open:
             if (piece.tag == InlineTag::a)
-                openElement(result.links[size_t(piece.extra)].href, true);
+                openElement(result.links[size_t(piece.extra)].href, true, int(at));
             else
-                openElement(QString(), false);
+                openElement(QString(), false, int(at));
             break;
         case InlinePiece::close:
-            closeElement(attributionForTag(piece.tag, m_linkTarget));
+            closeElement(piece.tag, int(at));
             break;
         case InlinePiece::image: {
             const InlineImageInfo& image = result.images[size_t(piece.extra)];
@@ -270,70 +294,94 @@ void InlineMarkdownToDocument::build(const InlineResult& result)
         }
         case InlinePiece::lineBreak: {
             // As in the visitor: the line end, with the spaces before it.
-            const QStringView raw = source.mid(piece.start, piece.length);
-            if (raw.startsWith(QLatin1Char('\\')))
-                m_text += QLatin1Char('\n');
-            else
-                m_text += raw;
+            if (source[piece.start] == QLatin1Char('\\')) {
+                const QChar lineEnd(u'\n');
+                put(&lineEnd, 1);
+            } else {
+                put(source + piece.start, piece.length);
+            }
             break;
         }
         case InlinePiece::removed:
             break;
         }
     }
+    m_text.truncate(at);
 }
+
+namespace {
+
+// Sorts stably: by insertion while short (no buffer to allocate), else std::stable_sort.
+template <typename T, typename Less>
+void sortStable(std::vector<T>& items, Less less)
+{
+    if (items.size() > 32) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < items.size(); ++i) {
+        T item = std::move(items[i]);
+        size_t at = i;
+        for (; at > 0 && less(item, items[at - 1]); --at)
+            items[at] = std::move(items[at - 1]);
+        items[at] = std::move(item);
+    }
+}
+
+} // namespace
 
 AttributedText InlineMarkdownToDocument::text() const
 {
     if (m_ranges.empty())
         return AttributedText(m_text);
+    auto attributionOf = [this](const Range& range) -> Attribution {
+        return *attributionForTag(range.tag, range.link >= 0 ? m_linkTargets[size_t(range.link)] : QString());
+    };
+    auto sameAttribution = [this](const Range& a, const Range& b) {
+        return a.tag == b.tag
+            && (a.tag != InlineTag::a || a.link == b.link
+                || m_linkTargets[size_t(a.link)] == m_linkTargets[size_t(b.link)]);
+    };
     // Ranges of one attribution that overlap or meet become one span. In start order, a range
     // can only join the latest span of its own attribution.
-    std::vector<Range> ranges = m_ranges;
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const Range& a, const Range& b) { return a.start < b.start; });
-    std::vector<Range> merged;
-    merged.reserve(ranges.size());
-    // The latest span of each named style, by its id; of links, looked up by address (few).
-    std::vector<std::pair<const QString*, size_t>> latestNamed;
+    thread_local std::vector<Range> ranges;
+    thread_local std::vector<Range> merged;
+    ranges.assign(m_ranges.begin(), m_ranges.end());
+    sortStable(ranges, [](const Range& a, const Range& b) { return a.start < b.start; });
+    merged.clear();
+    // The latest span of each named style; of links, looked up by address (few).
+    std::array<int, 8> latestNamed;
+    latestNamed.fill(-1);
     std::vector<size_t> links;
     QHash<QString, size_t> linksByAddress; // once there are many
-    auto latestOf = [&](const Attribution& attribution) -> std::optional<size_t> {
-        if (!attribution.isLink()) {
-            for (const auto& [id, index] : latestNamed) {
-                if (*id == attribution.id())
-                    return index;
-            }
-            return std::nullopt;
+    auto addressOf = [this](const Range& range) -> const QString& { return m_linkTargets[size_t(range.link)]; };
+    auto latestOf = [&](const Range& range) -> std::optional<size_t> {
+        if (range.tag != InlineTag::a) {
+            const int index = latestNamed[size_t(range.tag)];
+            return index < 0 ? std::nullopt : std::optional<size_t>(size_t(index));
         }
         if (!linksByAddress.isEmpty()) {
-            const auto it = linksByAddress.constFind(attribution.address());
+            const auto it = linksByAddress.constFind(addressOf(range));
             return it == linksByAddress.constEnd() ? std::nullopt : std::optional<size_t>(*it);
         }
         for (auto it = links.rbegin(); it != links.rend(); ++it) {
-            if (merged[*it].attribution.address() == attribution.address())
+            if (sameAttribution(merged[*it], range))
                 return *it;
         }
         return std::nullopt;
     };
-    auto setLatest = [&](const Attribution& attribution, size_t index) {
-        if (!attribution.isLink()) {
-            for (auto& entry : latestNamed) {
-                if (*entry.first == attribution.id()) {
-                    entry.second = index;
-                    return;
-                }
-            }
-            latestNamed.push_back({&merged[index].attribution.id(), index});
+    auto setLatest = [&](const Range& range, size_t index) {
+        if (range.tag != InlineTag::a) {
+            latestNamed[size_t(range.tag)] = int(index);
             return;
         }
         // Each address enters once: a later span of it is found and joined, or replaces it.
         if (!linksByAddress.isEmpty()) {
-            linksByAddress.insert(attribution.address(), index);
+            linksByAddress.insert(addressOf(range), index);
             return;
         }
         for (size_t& link : links) {
-            if (merged[link].attribution.address() == attribution.address()) {
+            if (sameAttribution(merged[link], range)) {
                 link = index;
                 return;
             }
@@ -341,45 +389,62 @@ AttributedText InlineMarkdownToDocument::text() const
         links.push_back(index);
         if (links.size() > 32) {
             for (size_t link : links)
-                linksByAddress.insert(merged[link].attribution.address(), link);
+                linksByAddress.insert(addressOf(merged[link]), link);
         }
     };
     for (const Range& range : ranges) {
-        const std::optional<size_t> latest = latestOf(range.attribution);
+        const std::optional<size_t> latest = latestOf(range);
         if (latest && range.start <= merged[*latest].end + 1) {
             merged[*latest].end = std::max(merged[*latest].end, range.end);
             continue;
         }
         merged.push_back(range);
-        setLatest(range.attribution, merged.size() - 1);
+        setLatest(range, merged.size() - 1);
     }
     // Only links can conflict: two different addresses over one character. Spans of one
     // address never overlap after the merge, so any overlap of two links is a conflict.
     const Range* furthest = nullptr;
     for (const Range& range : merged) {
-        if (!range.attribution.isLink())
+        if (range.tag != InlineTag::a)
             continue;
         if (furthest && range.start <= furthest->end) {
             throw DocumentException(QStringLiteral("Tried to insert attribution (")
-                                    + furthest->attribution.toString()
+                                    + attributionOf(*furthest).toString()
                                     + QStringLiteral(") over a conflicting existing attribution (")
-                                    + range.attribution.toString() + QStringLiteral(")."));
+                                    + attributionOf(range).toString() + QStringLiteral(")."));
         }
         if (!furthest || range.end > furthest->end)
             furthest = &range;
     }
-    QList<SpanMarker> markers;
-    markers.reserve(qsizetype(merged.size()) * 2);
-    for (const Range& range : merged) {
-        markers.append(SpanMarker(range.attribution, range.start, SpanMarkerType::start));
-        markers.append(SpanMarker(range.attribution, range.end, SpanMarkerType::end));
+    // The markers in the spans' own order (by offset, starts before ends, else as made), so the
+    // spans take the list as it is.
+    struct MarkerKey {
+        int offset;
+        int isEnd;
+        int order;
+    };
+    thread_local std::vector<MarkerKey> keys;
+    keys.clear();
+    for (size_t i = 0; i < merged.size(); ++i) {
+        keys.push_back({merged[i].start, 0, int(2 * i)});
+        keys.push_back({merged[i].end, 1, int(2 * i + 1)});
     }
-    // In the spans' own order (by offset, starts before ends), so they take the list as it is.
-    std::stable_sort(markers.begin(), markers.end(), [](const SpanMarker& a, const SpanMarker& b) {
-        if (a.offset() != b.offset())
-            return a.offset() < b.offset();
-        return a.isStart() && b.isEnd();
+    std::sort(keys.begin(), keys.end(), [](const MarkerKey& a, const MarkerKey& b) {
+        if (a.offset != b.offset)
+            return a.offset < b.offset;
+        if (a.isEnd != b.isEnd)
+            return a.isEnd < b.isEnd;
+        return a.order < b.order;
     });
+    thread_local std::vector<Attribution> attributions;
+    attributions.clear();
+    for (const Range& range : merged)
+        attributions.push_back(attributionOf(range));
+    QList<SpanMarker> markers;
+    markers.reserve(qsizetype(keys.size()));
+    for (const MarkerKey& key : keys)
+        markers.append(SpanMarker(attributions[size_t(key.order / 2)], key.offset,
+                                  key.isEnd ? SpanMarkerType::end : SpanMarkerType::start));
     return AttributedText(m_text, AttributedSpans(markers));
 }
 
@@ -416,12 +481,12 @@ AttributedText parseInlineMarkdown(const QString& markdown, InlineMarkdownToDocu
     // Inline parsing only reads its context, and a fresh context is always the same (empty
     // reference table, the common extensions), so one per thread serves every parse.
     thread_local Document document;
-    InlineParser parser(markdown, document);
-    const InlineResult result = parser.parseFlat();
+    thread_local InlineParser parser(QString(), document);
+    thread_local InlineResult result;
+    parser.reset(markdown);
+    parser.parseInto(result);
     InlineMarkdownToDocument local;
     InlineMarkdownToDocument& visitor = builder ? *builder : local;
-    // The built text is never longer than its Markdown (line breaks keep what they stood for).
-    visitor.reserveText(markdown.size());
     visitor.build(result);
     return visitor.text();
 }
@@ -435,12 +500,12 @@ DocumentNodePtr MarkdownToDocument::makeNode(const BlockElement& element)
         QVariantMap metadata;
         metadata.insert(ParagraphNode::blockTypeKey,
                         blockTypeValue(QStringLiteral("header") + QString::number(element.level)));
-        return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), parseInlineMarkdown(element.text),
+        return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), shared(parseInlineMarkdown(element.text)),
                                                metadata);
     }
     case BlockElement::paragraph: {
         InlineMarkdownToDocument builder;
-        const AttributedText text = parseInlineMarkdown(element.text, &builder);
+        AttributedText text = parseInlineMarkdown(element.text, &builder);
         if (builder.hasImage() && text.length() == 0)
             return std::make_shared<ImageNode>(builder.altText(), DocumentEditor::createNodeId(),
                                                builder.imageSource());
@@ -449,24 +514,24 @@ DocumentNodePtr MarkdownToDocument::makeNode(const BlockElement& element)
                                               builder.fileSource());
         if (text.text() == QLatin1String("{{SPACE}}"))
             return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText());
-        return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), text);
+        return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), shared(std::move(text)));
     }
     case BlockElement::blockquote:
         return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::blockquote,
-                                              element.indentNum, parseInlineMarkdown(element.text));
+                                              element.indentNum, shared(parseInlineMarkdown(element.text)));
     case BlockElement::checkbox:
         return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::checkbox,
-                                              element.indentNum, parseInlineMarkdown(element.text), 0,
+                                              element.indentNum, shared(parseInlineMarkdown(element.text)), 0,
                                               element.isCheck);
     case BlockElement::unordered:
         return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::unordered,
-                                              element.indentNum, parseInlineMarkdown(element.text), 0);
+                                              element.indentNum, shared(parseInlineMarkdown(element.text)), 0);
     case BlockElement::ordered:
         return std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::ordered,
-                                              element.indentNum, parseInlineMarkdown(element.text),
+                                              element.indentNum, shared(parseInlineMarkdown(element.text)),
                                               element.indexNum);
     case BlockElement::code:
-        return makeCodeNode(element.text);
+        return makeCodeNode(element.text, element.htmlEscaped);
     case BlockElement::latex:
         return makeLatexNode(element.text);
     case BlockElement::rule:

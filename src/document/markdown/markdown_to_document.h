@@ -44,12 +44,15 @@ public:
     static bool isImage(const QString& source);
 
 private:
-    void openElement(const QString& linkTarget, bool isLink);
-    void closeElement(const std::optional<Attribution>& attribution);
+    // An element starts or ends at offset `at` of the text.
+    void openElement(const QString& linkTarget, bool isLink, int at);
+    void closeElement(std::optional<InlineTag> tag, int at);
     void noteImage(const QString& source, const QString& alt);
 
+    // An element's characters: its tag, and for a link the index of its address.
     struct Range {
-        Attribution attribution;
+        InlineTag tag;
+        int link;
         int start;
         int end; // included
     };
@@ -64,6 +67,7 @@ private:
     bool m_hasFile = false;
     QString m_altText;
     QString m_linkTarget;
+    std::vector<QString> m_linkTargets;
 };
 
 // Inline-parses `markdown` (with a fresh parse context) and builds its text.

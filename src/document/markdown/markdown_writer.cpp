@@ -14,9 +14,9 @@
 #include "document/span_marker.h"
 #include "document/table_node.h"
 
-
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 #include <vector>
 
 using markdown::isAsciiDigit;
@@ -37,32 +37,50 @@ int styleOf(const Attribution& attribution)
 {
     if (attribution.isLink())
         return Link;
+    // The ids differ in length or first letter; one comparison confirms.
     const QString& id = attribution.id();
-    if (id == Attributions::codeId)
-        return Code;
-    if (id == Attributions::boldId)
-        return Bold;
-    if (id == Attributions::underlineId)
-        return Underline;
-    if (id == Attributions::italicsId)
-        return Italics;
-    if (id == Attributions::strikethroughId)
-        return Strike;
-    if (id == Attributions::labelId)
-        return Label;
-    if (id == Attributions::ttId)
-        return Tt;
-    return -1;
+    const QString* known = nullptr;
+    int kind = -1;
+    switch (id.size()) {
+    case 2: known = &Attributions::ttId; kind = Tt; break;
+    case 4:
+        if (id.at(0) == QLatin1Char('c')) {
+            known = &Attributions::codeId;
+            kind = Code;
+        } else {
+            known = &Attributions::boldId;
+            kind = Bold;
+        }
+        break;
+    case 5: known = &Attributions::labelId; kind = Label; break;
+    case 7: known = &Attributions::italicsId; kind = Italics; break;
+    case 9: known = &Attributions::underlineId; kind = Underline; break;
+    case 13: known = &Attributions::strikethroughId; kind = Strike; break;
+    default: return -1;
+    }
+    return id == *known ? kind : -1;
 }
 
-// Per-character styles: a bit per marker style and the index of the link (or -1).
-struct CharStyle {
-    unsigned mask = 0;
-    int link = -1;
-    friend bool operator==(const CharStyle& a, const CharStyle& b)
-    {
-        return a.mask == b.mask && a.link == b.link;
-    }
+// A stretch [start, end) of the text whose characters all carry the same styles: a bit per
+// marker style and the index of the link (or -1). The text is written from its segments, each
+// one a maximal run of characters of equal styles.
+struct Segment {
+    int start;
+    int end;
+    unsigned mask;
+    int link;
+};
+
+bool sameStyle(const Segment& a, const Segment& b)
+{
+    return a.mask == b.mask && a.link == b.link;
+}
+
+// An attribution's range of characters [start, end): a marker style, or a link's index.
+struct StyleRange {
+    int start;
+    int end;
+    int kind;
 };
 
 // A link address as the reader takes it back exactly: "(", ")" and "\\" behind a backslash, a
@@ -70,20 +88,26 @@ struct CharStyle {
 // (space, line ends, form feed), and white space at its start, is percent-encoded.
 void appendLinkAddress(QString& out, const QString& address)
 {
+    // Characters go out in runs between the ones that need a backslash or a percent form.
+    qsizetype runStart = 0;
     for (qsizetype i = 0; i < address.size(); ++i) {
         const QChar c = address.at(i);
         const char16_t u = c.unicode();
+        if (u > ' ' && u != '(' && u != ')' && u != '\\' && !(i == 0 && u == '<'))
+            continue;
         if (u == '(' || u == ')' || u == '\\' || (i == 0 && u == '<')) {
+            out += QStringView(address).mid(runStart, i - runStart);
             out += QLatin1Char('\\');
-            out += c;
+            runStart = i;
         } else if (u == ' ' || u == '\n' || u == '\r' || u == 0x0c || (i == 0 && u >= 9 && u <= 13)) {
+            out += QStringView(address).mid(runStart, i - runStart);
             out += QLatin1Char('%');
             out += QLatin1Char("0123456789ABCDEF"[u >> 4]);
             out += QLatin1Char("0123456789ABCDEF"[u & 15]);
-        } else {
-            out += c;
+            runStart = i + 1;
         }
     }
+    out += QStringView(address).mid(runStart);
 }
 
 // The character of the plain text that the block level would read as a block marker when it
@@ -129,12 +153,18 @@ void appendEscaped(QString& out, const QString& text, qsizetype from, qsizetype 
             table[size_t(c)] = true;
         return table;
     }();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype runStart = from;
-    for (qsizetype i = from; i < to; ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (i != blockMarker && (u >= 128 || !mayEscape[u]))
-            continue;
+    qsizetype i = from;
+    while (true) {
+        // Up to the next character that may need a backslash, or the block marker.
+        const qsizetype stop = blockMarker >= i && blockMarker < to ? blockMarker : to;
+        while (i < stop && (data[i] >= 128 || !mayEscape[data[i]]))
+            ++i;
+        if (i >= to)
+            break;
+        const char16_t u = data[i];
+        const QChar c(u);
         const bool first = i == from;
         const bool last = i + 1 == to;
         bool escape = false;
@@ -157,36 +187,139 @@ void appendEscaped(QString& out, const QString& text, qsizetype from, qsizetype 
             out += QLatin1Char('\\');
             runStart = i;
         }
+        ++i;
     }
     out += QStringView(text).mid(runStart, to - runStart);
 }
 
-void clearStyle(CharStyle& style, int kind)
+// Working space of one text's writing, kept per thread so that writing a note allocates it once.
+struct InlineScratch {
+    std::vector<Segment> segments;
+    std::vector<Segment> splitSegments;
+    std::vector<QString> links;
+    std::vector<int> cuts;
+    std::vector<StyleRange> named;
+    std::vector<StyleRange> cleared;
+    std::vector<std::array<int, StyleCount>> counts;
+    std::vector<size_t> next;
+    std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
+    std::vector<const Attribution*> others;
+};
+
+bool hasStyle(const Segment& segment, int kind, int link)
 {
-    if (kind == Link)
-        style.link = -1;
-    else
-        style.mask &= ~(1u << kind);
+    return kind == Link ? (segment.link >= 0 && segment.link == link) : (segment.mask & (1u << kind)) != 0;
 }
 
-bool hasStyle(const CharStyle& style, int kind, int link)
+// Joins neighbouring segments of equal styles.
+void mergeEqual(std::vector<Segment>& segments)
 {
-    return kind == Link ? (style.link >= 0 && style.link == link) : (style.mask & (1u << kind)) != 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (kept > 0 && sameStyle(segments[kept - 1], segments[i]))
+            segments[kept - 1].end = segments[i].end;
+        else
+            segments[kept++] = segments[i];
+    }
+    segments.resize(kept);
+}
+
+// Sorts the cut offsets and drops repeats.
+void sortCuts(std::vector<int>& cuts)
+{
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+}
+
+// The index of the segment starting at `offset` (a cut of the segments), or the count at the end.
+size_t segmentAt(const std::vector<Segment>& segments, int offset)
+{
+    const auto it = std::lower_bound(segments.begin(), segments.end(), offset,
+                                     [](const Segment& segment, int value) { return segment.start < value; });
+    return size_t(it - segments.begin());
+}
+
+// Splits the segments of [0, n) at every cut inside them.
+void splitAt(std::vector<Segment>& segments, std::vector<int>& cuts, std::vector<Segment>& out)
+{
+    sortCuts(cuts);
+    out.clear();
+    size_t c = 0;
+    for (const Segment& segment : segments) {
+        int from = segment.start;
+        while (c < cuts.size() && cuts[c] <= from)
+            ++c;
+        for (; c < cuts.size() && cuts[c] < segment.end; ++c) {
+            out.push_back({from, cuts[c], segment.mask, segment.link});
+            from = cuts[c];
+        }
+        out.push_back({from, segment.end, segment.mask, segment.link});
+    }
+    segments.swap(out);
+}
+
+// Adds (`set`) or clears the marker styles of the ranges; the ranges' ends are cuts of the
+// segments. Each style is counted per segment, so overlapping ranges cost no more than others.
+void applyRanges(std::vector<Segment>& segments, const std::vector<StyleRange>& ranges, bool set,
+                 std::vector<std::array<int, StyleCount>>& delta)
+{
+    delta.assign(segments.size() + 1, std::array<int, StyleCount>{});
+    for (const StyleRange& range : ranges) {
+        ++delta[segmentAt(segments, range.start)][size_t(range.kind)];
+        --delta[segmentAt(segments, range.end)][size_t(range.kind)];
+    }
+    std::array<int, StyleCount> count{};
+    for (size_t i = 0; i < segments.size(); ++i) {
+        for (int kind = 0; kind < StyleCount; ++kind) {
+            count[size_t(kind)] += delta[i][size_t(kind)];
+            if (count[size_t(kind)] > 0) {
+                if (set)
+                    segments[i].mask |= 1u << kind;
+                else
+                    segments[i].mask &= ~(1u << kind);
+            }
+        }
+    }
 }
 
 // Writes the text with markers, keeping open styles on a stack; at each change the styles that
 // end are closed (with those above them) and the new ones opened, the longest-lasting first so
 // that it encloses the others. Records each style's emitted runs as character ranges.
-void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>& styles,
+void emitStyled(QString& out, const QString& text, const std::vector<Segment>& segments,
                 const std::vector<QString>& links, qsizetype blockMarker,
-                std::vector<std::pair<qsizetype, qsizetype>>* runs)
+                std::vector<std::pair<qsizetype, qsizetype>>* runs, std::vector<std::array<int, StyleCount>>& lasts)
 {
     const qsizetype n = text.size();
+    const size_t count = segments.size();
+    // How far each style of a segment lasts from its end on (a link: the same link).
+    lasts.resize(count);
+    for (size_t s = count; s-- > 0;) {
+        const Segment& segment = segments[s];
+        for (int kind = 0; kind < StyleCount; ++kind) {
+            if (!hasStyle(segment, kind, segment.link))
+                continue;
+            lasts[s][size_t(kind)] = s + 1 < count && hasStyle(segments[s + 1], kind, segment.link)
+                ? lasts[s + 1][size_t(kind)]
+                : segment.end;
+        }
+    }
     struct Open {
         int kind;
         qsizetype from;
     };
-    std::vector<Open> open;
+    // At most one of each style is open.
+    struct {
+        std::array<Open, StyleCount> items;
+        size_t count = 0;
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        const Open* begin() const { return items.data(); }
+        const Open* end() const { return items.data() + count; }
+        const Open& operator[](size_t i) const { return items[i]; }
+        const Open& back() const { return items[count - 1]; }
+        void pop_back() { --count; }
+        void push_back(Open o) { items[count++] = o; }
+    } open;
     int openLink = -1;
     auto closeFrom = [&](size_t k, qsizetype at) {
         while (open.size() > k) {
@@ -203,52 +336,149 @@ void emitStyled(QString& out, const QString& text, const std::vector<CharStyle>&
             }
         }
     };
-    std::vector<std::pair<qsizetype, int>> opening;
-    qsizetype i = 0;
-    while (i < n) {
-        const CharStyle style = styles[size_t(i)];
-        qsizetype end = i + 1;
-        while (end < n && styles[size_t(end)] == style)
-            ++end;
+    std::array<std::pair<qsizetype, int>, StyleCount> opening;
+    for (size_t s = 0; s < count; ++s) {
+        const Segment& segment = segments[s];
+        const qsizetype i = segment.start;
         size_t keep = 0;
-        while (keep < open.size() && hasStyle(style, open[keep].kind, openLink))
+        while (keep < open.size() && hasStyle(segment, open[keep].kind, openLink))
             ++keep;
         closeFrom(keep, i);
         // Styles to open, by how far they last from here (longest first), then link, then rank.
-        opening.clear();
+        size_t openingCount = 0;
         for (int kind = 0; kind < StyleCount; ++kind) {
-            if (!hasStyle(style, kind, style.link))
+            if (!hasStyle(segment, kind, segment.link))
                 continue;
             if (std::any_of(open.begin(), open.end(), [kind](const Open& o) { return o.kind == kind; }))
                 continue;
-            qsizetype last = end;
-            while (last < n && hasStyle(styles[size_t(last)], kind, style.link))
-                ++last;
-            opening.push_back({last, kind});
+            // Inserted after those lasting as long: the order stays stable.
+            const std::pair<qsizetype, int> entry{lasts[s][size_t(kind)], kind};
+            size_t at = openingCount++;
+            for (; at > 0 && opening[at - 1].first < entry.first; --at)
+                opening[at] = opening[at - 1];
+            opening[at] = entry;
         }
-        std::stable_sort(opening.begin(), opening.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [last, kind] : opening) {
+        for (size_t o = 0; o < openingCount; ++o) {
+            const auto [last, kind] = opening[o];
             if (kind == Link) {
                 out += QLatin1Char('[');
-                openLink = style.link;
+                openLink = segment.link;
             } else {
                 out += kMarkers[size_t(kind)];
             }
             open.push_back({kind, i});
         }
-        appendEscaped(out, text, i, end, !open.empty(), blockMarker);
-        i = end;
+        appendEscaped(out, text, i, segment.end, !open.empty(), blockMarker);
     }
     closeFrom(0, n);
 }
 
-// The styles of each character from the text's markers: each attribution's start marker pairs
-// with its next end marker. A link gets the index of its address, a new one whenever the address
-// differs from the one before (in offset order). Returns false when the markers do not pair.
-bool stylesFromMarkers(const QList<SpanMarker>& markers, qsizetype n, std::vector<CharStyle>& styles,
-                       std::vector<QString>& links, bool& anyStyle)
+enum class Sweep { done, unpaired, general };
+
+// The usual case in one pass: every marker within the text and in the list's order, links that
+// do not overlap. Each style then holds from its start marker to its end marker, and the
+// segments come out in order. Gives `general` for anything else.
+Sweep sweepSegments(const QList<SpanMarker>& markers, int n, InlineScratch& scratch, bool& anyStyle)
 {
+    std::vector<Segment>& segments = scratch.segments;
+    std::vector<QString>& links = scratch.links;
+    std::vector<const Attribution*>& others = scratch.others;
+    segments.clear();
+    others.clear();
+    std::array<int, StyleCount> open{};
+    const QString* openLink = nullptr;
+    unsigned mask = 0;
+    int link = -1;
+    int segmentStart = 0;
+    bool styled = false;
+    // The styles change at `at`: the characters before it form a segment of the styles so far.
+    auto changeAt = [&](int at) {
+        if (at <= segmentStart)
+            return;
+        if (!segments.empty() && segments.back().mask == mask && segments.back().link == link)
+            segments.back().end = at;
+        else
+            segments.push_back({segmentStart, at, mask, link});
+        segmentStart = at;
+    };
+    const int last = n - 1;
+    for (const SpanMarker& marker : markers) {
+        const int offset = marker.offset();
+        if (offset < 0 || offset > last)
+            return Sweep::general;
+        const Attribution& attribution = marker.attribution();
+        const int kind = styleOf(attribution);
+        if (marker.isStart()) {
+            if (offset < segmentStart)
+                return Sweep::general;
+            if (kind < 0) {
+                others.push_back(&attribution);
+                continue;
+            }
+            changeAt(offset);
+            styled = true;
+            if (kind == Link) {
+                if (openLink)
+                    return Sweep::general;
+                openLink = &attribution.address();
+                if (links.empty() || links.back() != *openLink)
+                    links.push_back(*openLink);
+                link = int(links.size()) - 1;
+            } else {
+                ++open[size_t(kind)];
+                mask |= 1u << kind;
+            }
+            continue;
+        }
+        if (offset + 1 < segmentStart)
+            return Sweep::general;
+        if (kind < 0) {
+            auto it = others.rbegin();
+            while (it != others.rend() && !(**it == attribution))
+                ++it;
+            if (it == others.rend())
+                return Sweep::unpaired;
+            others.erase(std::next(it).base());
+            continue;
+        }
+        if (kind == Link) {
+            if (!openLink || *openLink != attribution.address())
+                return Sweep::unpaired;
+            changeAt(offset + 1);
+            openLink = nullptr;
+            link = -1;
+            continue;
+        }
+        if (open[size_t(kind)] == 0)
+            return Sweep::unpaired;
+        changeAt(offset + 1);
+        if (--open[size_t(kind)] == 0)
+            mask &= ~(1u << kind);
+    }
+    if (openLink || !others.empty() || std::any_of(open.begin(), open.end(), [](int count) { return count > 0; }))
+        return Sweep::unpaired;
+    changeAt(n);
+    anyStyle = styled;
+    return Sweep::done;
+}
+
+// The segments of the text from its markers: each attribution's start marker pairs with its next
+// end marker. A link gets the index of its address, a new one whenever the address differs from
+// the one before (in offset order); a character covered by several links takes the first.
+// Returns false when the markers do not pair.
+bool segmentsFromMarkers(const QList<SpanMarker>& markers, int n, InlineScratch& scratch, bool& anyStyle)
+{
+    switch (sweepSegments(markers, n, scratch, anyStyle)) {
+    case Sweep::done:
+        return true;
+    case Sweep::unpaired:
+        return false;
+    case Sweep::general:
+        break;
+    }
+    std::vector<Segment>& segments = scratch.segments;
+    std::vector<QString>& links = scratch.links;
+    links.clear();
     struct Open {
         const Attribution* attribution;
         int offset;
@@ -259,8 +489,12 @@ bool stylesFromMarkers(const QList<SpanMarker>& markers, qsizetype n, std::vecto
         const QString* address;
     };
     std::vector<Open> open;
+    std::vector<StyleRange>& named = scratch.named;
+    named.clear();
     std::vector<LinkRange> linkRanges;
-    const int last = int(n) - 1;
+    std::vector<int>& cuts = scratch.cuts;
+    cuts.assign({0, n});
+    const int last = n - 1;
     for (const SpanMarker& marker : markers) {
         if (marker.isStart()) {
             open.push_back({&marker.attribution(), marker.offset()});
@@ -278,28 +512,57 @@ bool stylesFromMarkers(const QList<SpanMarker>& markers, qsizetype n, std::vecto
         const int kind = styleOf(attribution);
         if (kind < 0 || start > end)
             continue;
-        if (kind == Link) {
-            linkRanges.push_back({start, end, &attribution.address()});
-            continue;
-        }
-        for (int i = start; i <= end; ++i)
-            styles[size_t(i)].mask |= 1u << kind;
-        anyStyle = true;
+        cuts.push_back(start);
+        cuts.push_back(end + 1);
+        if (kind == Link)
+            linkRanges.push_back({start, end + 1, &attribution.address()});
+        else
+            named.push_back({start, end + 1, kind});
     }
     if (!open.empty())
         return false;
+    if (named.empty() && linkRanges.empty())
+        return true;
+    anyStyle = true;
+    sortCuts(cuts);
+    segments.clear();
+    segments.reserve(cuts.size());
+    for (size_t c = 0; c + 1 < cuts.size(); ++c)
+        segments.push_back({cuts[c], cuts[c + 1], 0, -1});
+    applyRanges(segments, named, true, scratch.counts);
+    if (linkRanges.empty()) {
+        mergeEqual(segments);
+        return true;
+    }
     std::stable_sort(linkRanges.begin(), linkRanges.end(),
                      [](const LinkRange& a, const LinkRange& b) { return a.start < b.start; });
+    // Each segment takes the first link over it: `next` skips the segments already taken.
+    std::vector<size_t>& next = scratch.next;
+    next.resize(segments.size() + 1);
+    for (size_t i = 0; i < next.size(); ++i)
+        next[i] = i;
+    auto firstFree = [&next](size_t i) {
+        size_t root = i;
+        while (next[root] != root)
+            root = next[root];
+        while (next[i] != root) {
+            const size_t up = next[i];
+            next[i] = root;
+            i = up;
+        }
+        return root;
+    };
     for (const LinkRange& range : linkRanges) {
         if (links.empty() || links.back() != *range.address)
             links.push_back(*range.address);
         const int index = int(links.size()) - 1;
-        for (int i = range.start; i <= range.end; ++i) {
-            if (styles[size_t(i)].link < 0)
-                styles[size_t(i)].link = index;
+        const size_t to = segmentAt(segments, range.end);
+        for (size_t i = firstFree(segmentAt(segments, range.start)); i < to; i = firstFree(i + 1)) {
+            segments[i].link = index;
+            next[i] = i + 1;
         }
-        anyStyle = true;
     }
+    mergeEqual(segments);
     return true;
 }
 
@@ -313,19 +576,12 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
     const qsizetype base = out.size();
     const qsizetype blockMarker = blockMarkerIndex(text);
 
-    std::vector<CharStyle> styles;
-    std::vector<QString> links;
+    thread_local InlineScratch scratch;
+    scratch.links.clear();
     bool anyStyle = false;
-    // Without markers every character is plain.
-    if (!attributed.spans().isEmpty()) {
-        styles.assign(size_t(n), CharStyle{});
-        if (!stylesFromMarkers(attributed.spans().markers(), n, styles, links, anyStyle)) {
-            // Markers that do not pair: the text is written plain.
-            styles.assign(size_t(n), CharStyle());
-            links.clear();
-            anyStyle = false;
-        }
-    }
+    // Without markers every character is plain; markers that do not pair leave it plain too.
+    if (!attributed.spans().isEmpty() && !segmentsFromMarkers(attributed.spans().markers(), int(n), scratch, anyStyle))
+        anyStyle = false;
 
     if (!anyStyle) {
         appendEscaped(out, text, 0, n, false, blockMarker);
@@ -334,30 +590,41 @@ void appendInlineForm(QString& out, const AttributedText& attributed)
         // before or close after white space: such characters are written outside the markers
         // (they lose the style, never their text). Emitting can force a style to close and open
         // again where spans cross; repeat until every emitted run is clean.
-        std::vector<std::pair<qsizetype, qsizetype>> runs[StyleCount];
+        std::vector<Segment>& segments = scratch.segments;
+        auto& runs = scratch.runs;
+        std::vector<StyleRange>& cleared = scratch.cleared;
+        std::vector<int>& cuts = scratch.cuts;
         for (int round = 0; round <= n; ++round) {
             out.truncate(base);
             for (auto& kindRuns : runs)
                 kindRuns.clear();
-            emitStyled(out, text, styles, links, blockMarker, runs);
-            bool changed = false;
+            emitStyled(out, text, segments, scratch.links, blockMarker, runs, scratch.counts);
+            cleared.clear();
             // Links have no flanking rule; only the marker styles are trimmed.
             for (int kind = Code; kind < StyleCount; ++kind) {
                 for (const auto& [from, to] : runs[kind]) {
                     qsizetype a = from;
-                    while (a < to && isFlankSpace(text.at(a))) {
-                        clearStyle(styles[size_t(a++)], kind);
-                        changed = true;
-                    }
+                    while (a < to && isFlankSpace(text.at(a)))
+                        ++a;
                     qsizetype b = to;
-                    while (b > a && isFlankSpace(text.at(b - 1))) {
-                        clearStyle(styles[size_t(--b)], kind);
-                        changed = true;
-                    }
+                    while (b > a && isFlankSpace(text.at(b - 1)))
+                        --b;
+                    if (a > from)
+                        cleared.push_back({int(from), int(a), kind});
+                    if (b < to)
+                        cleared.push_back({int(b), int(to), kind});
                 }
             }
-            if (!changed)
+            if (cleared.empty())
                 break;
+            cuts.clear();
+            for (const StyleRange& range : cleared) {
+                cuts.push_back(range.start);
+                cuts.push_back(range.end);
+            }
+            splitAt(segments, cuts, scratch.splitSegments);
+            applyRanges(segments, cleared, false, scratch.counts);
+            mergeEqual(segments);
         }
     }
 
@@ -500,6 +767,67 @@ QString attributedTextToMarkdown(const AttributedText& text)
 
 namespace {
 
+// What the writer needs to know of a node's class, found once per class: the casts are asked
+// in the writer's order, and the answer is kept by the class's type information.
+struct NodeClass {
+    const TextNode* text = nullptr;
+    const ParagraphNode* paragraph = nullptr;
+    const ListItemNode* item = nullptr;
+    const CodeNode* code = nullptr;
+    bool rule = false;
+    const LatexNode* latex = nullptr;
+    const ImageNode* image = nullptr;
+    const FileNode* file = nullptr;
+    const TableNode* table = nullptr;
+};
+
+NodeClass classOf(const DocumentNode& node)
+{
+    // Offsets of each cast within an object of the class (the same for every object of it).
+    struct Entry {
+        const std::type_info* type;
+        std::array<std::ptrdiff_t, 9> offsets; // -1: the cast fails
+    };
+    thread_local std::vector<Entry> known;
+    const std::type_info* type = &typeid(node);
+    const char* base = reinterpret_cast<const char*>(&node);
+    auto offsetOf = [base](const void* cast) {
+        return cast ? reinterpret_cast<const char*>(cast) - base : std::ptrdiff_t(-1);
+    };
+    const Entry* entry = nullptr;
+    for (const Entry& candidate : known) {
+        if (candidate.type == type) {
+            entry = &candidate;
+            break;
+        }
+    }
+    if (!entry) {
+        known.push_back({type,
+                         {offsetOf(dynamic_cast<const TextNode*>(&node)),
+                          offsetOf(dynamic_cast<const ParagraphNode*>(&node)),
+                          offsetOf(dynamic_cast<const ListItemNode*>(&node)),
+                          offsetOf(dynamic_cast<const CodeNode*>(&node)),
+                          offsetOf(dynamic_cast<const HorizontalRuleNode*>(&node)),
+                          offsetOf(dynamic_cast<const LatexNode*>(&node)),
+                          offsetOf(dynamic_cast<const ImageNode*>(&node)),
+                          offsetOf(dynamic_cast<const FileNode*>(&node)),
+                          offsetOf(dynamic_cast<const TableNode*>(&node))}});
+        entry = &known.back();
+    }
+    auto at = [&](size_t i) -> const void* { return entry->offsets[i] < 0 ? nullptr : base + entry->offsets[i]; };
+    NodeClass result;
+    result.text = static_cast<const TextNode*>(at(0));
+    result.paragraph = static_cast<const ParagraphNode*>(at(1));
+    result.item = static_cast<const ListItemNode*>(at(2));
+    result.code = static_cast<const CodeNode*>(at(3));
+    result.rule = at(4) != nullptr;
+    result.latex = static_cast<const LatexNode*>(at(5));
+    result.image = static_cast<const ImageNode*>(at(6));
+    result.file = static_cast<const FileNode*>(at(7));
+    result.table = static_cast<const TableNode*>(at(8));
+    return result;
+}
+
 void writeNode(const DocumentNode& node, QString& buffer, int indentShift);
 
 } // namespace
@@ -518,8 +846,9 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
             + QString::number(node.wid()) + QLatin1Char(']');
     }
     static const QString separator = QStringLiteral("\n\n");
+    const NodeClass nodeClass = classOf(node);
 
-    if (const auto* textNode = dynamic_cast<const TextNode*>(&node)) {
+    if (const auto* textNode = nodeClass.text) {
         // A block kept as it was read is written back unchanged while the node still shows it.
         const QVariantMap& metadata = textNode->metadata();
         const auto source = metadata.constFind(markdownSourceKey);
@@ -531,7 +860,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         }
     }
 
-    if (const auto* paragraph = dynamic_cast<const ParagraphNode*>(&node)) {
+    if (const auto* paragraph = nodeClass.paragraph) {
         const QString blockType = paragraph->blockType();
         if (blockType.startsWith(QLatin1String("header")) && blockType.size() == 7
             && blockType.at(6) >= QLatin1Char('1') && blockType.at(6) <= QLatin1Char('6')) {
@@ -555,7 +884,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         buffer += separator;
         return;
     }
-    if (const auto* item = dynamic_cast<const ListItemNode*>(&node)) {
+    if (const auto* item = nodeClass.item) {
         buffer += QString((qMax(0, item->indent()) + indentShift) * 2, QLatin1Char(' '));
         switch (item->type()) {
         case ListItemType::ordered:
@@ -575,18 +904,18 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         buffer += separator;
         return;
     }
-    if (const auto* code = dynamic_cast<const CodeNode*>(&node)) {
+    if (const auto* code = nodeClass.code) {
         buffer += withoutBlankLines(QLatin1String("```") + code->altText() + QLatin1Char('\n')
                                     + code->plainText() + QLatin1String("```"));
         buffer += separator;
         return;
     }
-    if (dynamic_cast<const HorizontalRuleNode*>(&node)) {
+    if (nodeClass.rule) {
         buffer += QLatin1String("---");
         buffer += separator;
         return;
     }
-    if (const auto* latex = dynamic_cast<const LatexNode*>(&node)) {
+    if (const auto* latex = nodeClass.latex) {
         if (latex->altText() == QLatin1String("\\("))
             buffer += withoutBlankLines(QLatin1String("\\(") + latex->text() + QLatin1String("\\)"));
         else if (latex->altText() == QLatin1String("\\["))
@@ -596,17 +925,17 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         buffer += separator;
         return;
     }
-    if (const auto* image = dynamic_cast<const ImageNode*>(&node)) {
+    if (const auto* image = nodeClass.image) {
         appendAttachment(buffer, image->altText(), image->imageUrl());
         buffer += separator;
         return;
     }
-    if (const auto* file = dynamic_cast<const FileNode*>(&node)) {
+    if (const auto* file = nodeClass.file) {
         appendAttachment(buffer, file->altText(), file->src());
         buffer += separator;
         return;
     }
-    if (const auto* table = dynamic_cast<const TableNode*>(&node)) {
+    if (const auto* table = nodeClass.table) {
         appendTable(*table, buffer);
         return;
     }
@@ -624,13 +953,15 @@ QString serializeDocumentToMarkdown(const QList<DocumentNodePtr>& nodes)
     // Room for the whole note up front, so the buffer is not copied over and over as it grows.
     qsizetype estimate = 0;
     for (const auto& node : nodes) {
-        if (const auto item = nodeAs<ListItemNode>(node)) {
+        if (!node)
+            continue;
+        const NodeClass nodeClass = classOf(*node);
+        if (const auto* item = nodeClass.item) {
             anyItem = true;
             if (item->indent() <= 0)
                 topLevelItem = true;
         }
-        const auto* textNode = dynamic_cast<const TextNode*>(node.get());
-        estimate += (textNode ? textNode->plainText().size() : 0) + 32;
+        estimate += (nodeClass.text ? nodeClass.text->plainText().size() : 0) + 32;
     }
     const int indentShift = anyItem && !topLevelItem ? 1 : 0;
     QString buffer;

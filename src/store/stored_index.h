@@ -1,0 +1,38 @@
+#pragma once
+
+#include "store/entity.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// What a read of the index file found: the notes of its entries, its lists and settings, each
+// only when present with a usable value.
+struct StoredIndex {
+    struct Entry {
+        QString key; // the entry's key under "entityVos"
+        QString id;  // the note's "id" (usually the key)
+        std::shared_ptr<Entity> note;
+    };
+    // The entries from which a note could be built, in the order of the file (a repeated key
+    // keeps its first place and its last value).
+    std::vector<Entry> entries;
+    std::optional<QStringList> foldList, recycleList, favList, allNoteList, deletedList, tagList;
+    std::optional<QString> curEntity, md5key, aiType, codeLanguage;
+    std::optional<bool> isFirstLaunch, isFileAsked, showMenu, showFather, toolMenu;
+    std::optional<qint64> sortRule, lastUpdateTime, bar;
+    // Fields and entries that were not taken, with the reason, for the log.
+    QStringList skipped;
+};
+
+// Reads the index file's bytes field by field, straight from the parser's events (no document
+// is built): a field of the wrong type keeps its default and is listed in `skipped`, an entry
+// from which no note can be built is skipped (listed, unless it is a deleted note or has no id),
+// list elements that are null are left out, others are taken in their text form. Entries are
+// read by the rules of Entity::fromMap(), unloaded. None, with `error` set, when the file is
+// damaged: not JSON, nested too deep, or not an object.
+[[nodiscard]] std::optional<StoredIndex> readStoredIndex(std::string_view bytes, QString* error = nullptr);
