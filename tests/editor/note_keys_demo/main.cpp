@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QGraphicsView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -115,8 +116,11 @@ int main(int argc, char **argv)
     view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view.setScene(editor.editorView());
     QObject::connect(&editor, &EditorMachine::changed, [&view, &editor] {
-        if (view.scene() != editor.editorView())
+        if (view.scene() != editor.editorView()) {
             view.setScene(editor.editorView());
+            view.horizontalScrollBar()->setValue(0);
+            view.verticalScrollBar()->setValue(0);
+        }
         if (NotePageScene *page = editor.editorView(); page && page->textEditor())
             page->textEditor()->setFocus();
     });
@@ -129,6 +133,8 @@ int main(int argc, char **argv)
             return;
         const DocumentNodePtr first = editor.document()->nodeAt(0);
         editor.composer()->setSelection(DocumentSelection::collapsed(DocumentPosition(first->id(), first->beginningPosition())));
+        view.horizontalScrollBar()->setValue(0);
+        view.verticalScrollBar()->setValue(0);
         view.activateWindow();
         view.setFocus();
         page->textEditor()->setFocus();
