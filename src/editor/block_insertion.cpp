@@ -15,6 +15,7 @@
 #include "editor/text_controller.h"
 #include "l10n/s.h"
 #include "store/clock.h"
+#include "store/entity.h"
 #include "store/file_functions.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
@@ -265,6 +266,81 @@ QString NotePageActions::saveNewImage(const QString &path)
             notes->cloud().upLoadFile(*notes, reference, extension);
     });
     return reference;
+}
+
+void NotePageActions::setPdfBackground(const QString &reference)
+{
+    Entity *note = m_editor.entity();
+    if (!note)
+        return;
+    Entity::Update update;
+    update.bgFilePath = QStringLiteral("{FILE}/") + reference;
+    note->update(update);
+    QString error;
+    if (!note->save(&error))
+        qWarning("note not saved: %s", qPrintable(error));
+    if (m_notes)
+        m_notes->cloud().updateExtraApi(*m_notes, note->id, QStringLiteral("bgFilePath"), *update.bgFilePath);
+    // The editor is built again for the note (the store keeps it alive meanwhile).
+    const std::shared_ptr<Entity> current = m_notes ? m_notes->curEntity : nullptr;
+    if (!current || current.get() != note) {
+        m_editor.refresh();
+        return;
+    }
+    m_editor.setIsInit();
+    QPointer<EditorMachine> editor(&m_editor);
+    QTimer::singleShot(delays.restoreSelection, this, [editor, current] {
+        if (!editor)
+            return;
+        editor->reInit(current);
+        editor->reInitDone();
+    });
+}
+
+void NotePageActions::insertFileAndShowPc()
+{
+    const std::optional<PickedFile> file = m_host->pickFile({QStringLiteral("pdf")});
+    if (!file || !m_notes)
+        return;
+    const QString reference = m_notes->saveWithoutUploadFile(file->path, file->size);
+    if (reference.isEmpty()) {
+        m_host->toast(S::current().openFileError(), PageToastKind::error);
+        return;
+    }
+    setPdfBackground(reference);
+    if (cloudUsable(m_notes)) {
+        if (uploadsToCloud(file->size)) {
+            QPointer<NoteMachine> notes(m_notes);
+            QTimer::singleShot(delays.restoreSelection, this, [notes, reference] {
+                if (notes)
+                    notes->cloud().upLoadFile(*notes, reference, QStringLiteral("pdf"));
+            });
+        } else {
+            m_host->toast(S::current().fileTooLargeCloud(), PageToastKind::warning);
+        }
+    }
+}
+
+void NotePageActions::insertFileAndShow()
+{
+    const std::optional<PickedFile> file = m_host->pickFile({});
+    if (!file || !m_notes)
+        return;
+    if (!file->path.endsWith(QLatin1String(".pdf")) && !file->path.endsWith(QLatin1String(".PDF"))) {
+        m_host->toast(S::current().pdfTip(), PageToastKind::error);
+        return;
+    }
+    const QString reference = m_notes->saveWithoutUploadFile(file->path);
+    if (reference.isEmpty()) {
+        m_host->toast(S::current().openFileError(), PageToastKind::error);
+        return;
+    }
+    setPdfBackground(reference);
+    QPointer<NoteMachine> notes(m_notes);
+    QTimer::singleShot(delays.restoreSelection, this, [notes, reference] {
+        if (notes)
+            notes->cloud().upLoadFile(*notes, reference, QStringLiteral("pdf"));
+    });
 }
 
 void NotePageActions::showEmojiPanel()

@@ -83,6 +83,11 @@ public:
     void insertRecord();
     // Stores a dropped image or video and schedules its upload; its reference, "" on failure.
     QString saveNewImage(const QString &path);
+    // A PDF as the note's page background, picked with the open-file dialog (desktop: the dialog
+    // shows PDF files only; tablet and phone: any file, and another file is refused with a toast).
+    // The note is saved and the editor built again for it.
+    void insertFileAndShowPc();
+    void insertFileAndShow();
     // The last block that is not a blank text block (the last block when all are blank).
     [[nodiscard]] DocumentNodePtr getLastUnEmptyNode() const;
 
@@ -118,6 +123,7 @@ private:
     bool placeBlock(EditContext &context, const DocumentNodePtr &block, bool atEnd = false);
     void setCaretOn(EditContext &context, const DocumentNodePtr &block);
     QString newRecordingFile();
+    void setPdfBackground(const QString &reference);
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;

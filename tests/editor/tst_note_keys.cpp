@@ -682,6 +682,19 @@ void TestNoteKeys::fileInsertion()
                                           QStringLiteral("bin")));
     QCOMPARE(page.host.toasts.size(), 1);
     QCOMPARE(page.document().nodeCount(), count);
+
+    // A PDF background on a tablet: another file is refused, a PDF becomes the background.
+    page.host.toasts.clear();
+    page.host.picked = PickedFile{source.fileName(), QStringLiteral("doc.txt"), 4};
+    page.actions->insertFileAndShow();
+    QCOMPARE(page.host.toasts, QStringList{S::current().pdfTip()});
+    QVERIFY(page.note->bgFilePath.isEmpty());
+    QTemporaryFile pdf(QDir::tempPath() + QStringLiteral("/XXXXXX.pdf"));
+    QVERIFY(pdf.open());
+    page.host.picked = PickedFile{pdf.fileName(), QStringLiteral("doc.pdf"), 0};
+    page.actions->insertFileAndShow();
+    QVERIFY(page.note->bgFilePath.startsWith(QLatin1String("{FILE}/")));
+    QVERIFY(page.note->bgFilePath.endsWith(QLatin1String(".pdf")));
 }
 
 void TestNoteKeys::emojiMovesPastBothCodeUnits()
