@@ -230,6 +230,7 @@ private slots:
 
 void TestNoteKeys::initTestCase()
 {
+    S::load(QLocale(QStringLiteral("en_US")));
     Device::setInfo({{QStringLiteral("width"), 1160}, {QStringLiteral("height"), 720}, {QStringLiteral("type"), QStringLiteral("Pc")}});
 }
 
@@ -471,6 +472,7 @@ void TestNoteKeys::insertPanelFromTheKeyboard()
     page.keys(QStringLiteral("<Ctrl+/>"));
     QVERIFY(page.editor.isShow());
     QCOMPARE(page.editor.insertHighlight(), QStringLiteral("image"));
+    QTest::qWait(20); // the list's offset is reset shortly after opening
     page.keys(QStringLiteral("<Down><Down>"));
     QCOMPARE(page.editor.insertHighlight(), QStringLiteral("ai"));
     QCOMPARE(page.editor.insertListOffset(), 0.0);

@@ -5,6 +5,7 @@
 #include "editor/select_tool_panel.h"
 #include "editor/tool_panel_look.h"
 #include "editor/tool_panel_pc.h"
+#include "l10n/s.h"
 #include "store/device.h"
 
 #include <QToolButton>
@@ -47,6 +48,7 @@ class TestToolPanels : public QObject
 private slots:
     void initTestCase()
     {
+    S::load(QLocale(QStringLiteral("en_US")));
         Device::setInfo({{QStringLiteral("width"), 1160}, {QStringLiteral("height"), 720},
                          {QStringLiteral("type"), QStringLiteral("Pc")}});
     }
