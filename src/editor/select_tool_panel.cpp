@@ -1,0 +1,103 @@
+#include "editor/select_tool_panel.h"
+
+#include "editor/editor_machine.h"
+#include "editor/tool_panel_look.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QToolButton>
+
+SelectToolPanel::SelectToolPanel(EditorMachine &editor, ToolCallback callback, QWidget *parent)
+    : QWidget(parent)
+    , m_editor(editor)
+    , m_callback(std::move(callback))
+{
+    m_box = new QWidget(this);
+    m_box->setObjectName(QStringLiteral("selectPanelBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_box->setStyleSheet(QStringLiteral("#selectPanelBox { background: palette(alternate-base); border: 1px solid "
+                                        "palette(mid); border-radius: 6px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(m_box);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    m_box->setGraphicsEffect(shadow);
+    auto *scroll = new QScrollArea(m_box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto *strip = new QWidget(scroll);
+    m_strip = new QHBoxLayout(strip);
+    m_strip->setContentsMargins(2, 3, 2, 3);
+    m_strip->setSpacing(0);
+    scroll->setWidget(strip);
+    auto *layout = new QHBoxLayout(m_box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    connect(&m_editor, &EditorMachine::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+SelectToolPanel::~SelectToolPanel() = default;
+
+QPointF SelectToolPanel::panelPosition(const std::optional<QRectF> &anchor, double contentWidth, double scrollY)
+{
+    if (!anchor)
+        return QPointF(0, 0);
+    double left = anchor->left() - 20;
+    const double overflow = 536 + left - contentWidth;
+    if (overflow > 20)
+        left -= overflow + 20;
+    return QPointF(left, anchor->top() - scrollY + 40);
+}
+
+QList<QVariantMap> SelectToolPanel::panelItems(const QList<QVariantMap> &items, bool inCode)
+{
+    if (inCode)
+        return items.size() >= 39 ? items.mid(35, 4) : QList<QVariantMap>();
+    return items.size() >= 39 ? items.mid(23, 16) : items.mid(qMin<qsizetype>(23, items.size()));
+}
+
+void SelectToolPanel::rebuild()
+{
+    if (!m_editor.isSelectShow()) {
+        m_box->hide();
+        resize(0, 0);
+        return;
+    }
+    const bool inCode = m_editor.isSelectInCode();
+    const QList<QVariantMap> items = panelItems(m_editor.toolItems(), inCode);
+    if (items != m_builtItems) {
+        qDeleteAll(m_buttons);
+        m_buttons.clear();
+        m_builtItems = items;
+        const QColor surface = palette().color(QPalette::WindowText);
+        for (const QVariantMap &item : items) {
+            const QString type = item.value(QStringLiteral("type")).toString();
+            auto *button = new QToolButton(m_box);
+            button->setObjectName(type);
+            button->setFixedSize(34, 34);
+            button->setAutoRaise(true);
+            button->setIconSize(QSize(20, 20));
+            button->setIcon(ToolPanelLook::tintedIcon(item.value(QStringLiteral("icon")).toString(),
+                                                      ToolPanelLook::toolColor(type, surface), 20));
+            button->setToolTip(ToolPanelLook::toolTip(item.value(QStringLiteral("name")).toString(),
+                                                      item.value(QStringLiteral("key")).toString(),
+                                                      item.value(QStringLiteral("md")).toString()));
+            connect(button, &QToolButton::clicked, this, [this, type] {
+                if (m_callback)
+                    m_callback(type);
+            });
+            m_strip->addWidget(button);
+            m_buttons.append(button);
+        }
+    }
+    const int width = inCode ? 144 : 482;
+    move(panelPosition(m_editor.selectAnchor(), m_editor.getContentWidth(), m_editor.position()).toPoint());
+    resize(width, 40);
+    m_box->setGeometry(0, 0, width, 40);
+    m_box->show();
+    raise();
+}
