@@ -119,6 +119,9 @@ public:
     [[nodiscard]] const std::shared_ptr<MutableDocument> &document() const { return m_document; }
     [[nodiscard]] const std::shared_ptr<DocumentEditor> &documentEditor() const { return m_documentEditor; }
     [[nodiscard]] const std::shared_ptr<DocumentComposer> &composer() const { return m_composer; }
+    [[nodiscard]] const std::shared_ptr<CommonEditorOperations> &operations() const { return m_operations; }
+    // Where the user's preferences live (none in tests that give none).
+    [[nodiscard]] PreferenceStore *preferences() const { return m_preferences; }
     [[nodiscard]] EditContext *editContext() const { return m_editContext.get(); }
     [[nodiscard]] NotePageScene *editorView() const { return m_editorView.get(); }
     // The laid-out text of the page (none before the view exists).
