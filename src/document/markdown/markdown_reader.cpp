@@ -259,7 +259,7 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
         int wid = 1;
         piece = piece.mid(takePrefix(piece, ind, wid));
         if (isTableRow(piece)) {
-            const qsizetype pipes = tableRowSeparators(piece);
+            const qsizetype pipes = tableRowSeparators(piece.toString());
             if (tablePipes != 0 && pipes != tablePipes)
                 closeTable();
             if (tablePipes == 0)
