@@ -1,5 +1,7 @@
 #include "app/app_lifecycle_reactor.h"
 
+#include "editor/note_page_parts.h"
+
 #include "app/app_fonts.h"
 #include "app/my_observer.h"
 #include "app/placeholder_page.h"
@@ -102,8 +104,11 @@ void AppLifecycleReactor::rebuild()
 {
     ++m_builds;
     // The editor state lives as long as this view; a rebuild never replaces it.
-    if (!m_editor)
+    if (!m_editor) {
+        // The note page's block views and panels, before the first note is opened.
+        installNotePageParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
+    }
     if (!m_workspace && m_machine) {
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor);
         Router *router = m_router;

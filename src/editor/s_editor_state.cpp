@@ -1,5 +1,9 @@
 #include "editor/s_editor_state.h"
 
+#include "editor/note_details.h"
+#include "editor/note_page_actions.h"
+#include "editor/s_editor_page_host.h"
+
 #include "document/attribution.h"
 #include "document/attribution_set.h"
 #include "document/code_node.h"
@@ -69,6 +73,11 @@ SEditorState::SEditorState(EditorMachine &editor, NoteMachine *notes, QObject *p
     , m_relationSearchFocus(std::make_unique<FocusNode>())
 {
     m_titleFocusKey = m_titleFocus->addListener([this] { onTitleFocusChange(); });
+    m_pageHost = std::make_unique<SEditorPageHost>(*this);
+    m_actions = std::make_unique<NotePageActions>(editor, notes, m_pageHost.get());
+    // The details dialog and the search hand-off, unless the application gives its own.
+    requests.showInfoDialog = [this] { note_details::showInfoDialog(m_editor, nullptr); };
+    requests.goToSearch = [this](const QString &text) { (void)note_details::goToSearch(m_editor, text); };
     editor.autoSave().setNoteMachine(notes);
     // A locked secret note's text is not built until its password is accepted.
     editor.setTextLayerGate([this](const Entity &) { return !isSecretLocked(); });

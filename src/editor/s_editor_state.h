@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class EditContext;
@@ -17,6 +18,8 @@ class EditorMachine;
 class FocusNode;
 class MutableDocument;
 class NoteMachine;
+class NotePageActions;
+class SEditorPageHost;
 class QKeyEvent;
 struct AppTheme;
 
@@ -87,6 +90,8 @@ public:
     ExecutionInstruction keyHandler(EditContext &context, QKeyEvent &event);
     // Runs the tool `type` of the tool catalogue (see s_editor_tools.cpp).
     void handleTool(const QString &type);
+    // The page's key, tool, insertion and emoji actions.
+    [[nodiscard]] NotePageActions &actions() const { return *m_actions; }
     // Files dropped onto the page (images become image blocks, others file blocks).
     void insertDroppedFiles(const QStringList &paths);
 
@@ -140,6 +145,8 @@ private:
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
+    std::unique_ptr<SEditorPageHost> m_pageHost;
+    std::unique_ptr<NotePageActions> m_actions;
     std::unique_ptr<FocusNode> m_titleFocus;
     std::unique_ptr<FocusNode> m_askFocus;
     std::unique_ptr<FocusNode> m_searchFocus;

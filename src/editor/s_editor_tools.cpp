@@ -5,7 +5,7 @@
 #include "editor/s_editor_state.h"
 
 #include "document/edit_context.h"
-#include "document_editor/document_keyboard_actions.h"
+#include "editor/note_page_actions.h"
 #include "editor/editor_machine.h"
 
 #include <QLoggingCategory>
@@ -14,25 +14,9 @@ Q_LOGGING_CATEGORY(lcTools, "kavenda.editor.tools")
 
 void SEditorState::handleTool(const QString &type)
 {
-    EditContext *context = m_editor.editContext();
-    if (!context)
+    if (!m_editor.editContext())
         return;
-    if (type == QLatin1String("copy"))
-        copyWhenCmdCIsPressed(*context);
-    else if (type == QLatin1String("cut"))
-        cutWhenCmdXIsPressed(*context);
-    else if (type == QLatin1String("paste"))
-        pasteWhenCmdVIsPressed(*context);
-    else if (type == QLatin1String("selectAll"))
-        selectAllWhenCmdAIsPressed(*context);
-    else if (type == QLatin1String("bold"))
-        cmdBToToggleBold(*context);
-    else if (type == QLatin1String("italics"))
-        cmdIToToggleItalics(*context);
-    else if (type == QLatin1String("underline"))
-        cmdIToToggleUnderLine(*context);
-    else
-        qCDebug(lcTools) << "tool not available yet:" << type;
+    m_actions->handleTool(type);
 }
 
 void SEditorState::insertDroppedFiles(const QStringList &paths)

@@ -13,6 +13,7 @@
 #include "document/mutable_document.h"
 #include "document_editor/block_editor.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_parts.h"
 #include "editor/note_page_scene.h"
 #include "editor/note_page_view.h"
 #include "editor/s_editor.h"
@@ -114,6 +115,7 @@ int main(int argc, char **argv)
     const AppTheme theme = viewerTheme(dark);
     setCurrentAppTheme(theme);
     EditorMachine editor;
+    installNotePageParts();
     SEditor view(editor, nullptr);
     view.pageView()->setReportsContentSize(true);
     editor.setIsInit();

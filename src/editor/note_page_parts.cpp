@@ -1,0 +1,47 @@
+#include "editor/note_page_parts.h"
+
+#include "editor/block_builder_registry.h"
+#include "editor/components/editor_block_host.h"
+#include "editor/components/media_block_builders.h"
+#include "editor/components/special_block_builders.h"
+#include "editor/editor_machine.h"
+#include "editor/emoji_tool_panel.h"
+#include "editor/note_page_actions.h"
+#include "editor/page_overlay_registry.h"
+#include "editor/s_editor.h"
+#include "editor/s_editor_state.h"
+#include "editor/select_tool_panel.h"
+#include "editor/tool_panel_pc.h"
+#include "store/device.h"
+
+void installNotePageParts()
+{
+    // The media blocks need the note store (attachments live in its data folder).
+    BlockBuilderRegistry::install(QStringLiteral("image"), [](const BlockBuilderHost &host) {
+        QList<ComponentBuilder> builders;
+        if (host.notes)
+            (void)registerMediaBlockBuilders(builders, *host.notes, host.editor);
+        return builders;
+    });
+    BlockBuilderRegistry::install(QStringLiteral("code"), [](const BlockBuilderHost &host) {
+        return specialBlockBuilders(std::make_shared<EditorBlockHost>(host.editor, host.notes));
+    });
+
+    PageOverlayRegistry::install(QStringLiteral("toolPanelPc"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        SEditorState *state = &screen.state();
+        return new ToolPanelPc(screen.editorMachine(),
+                               [state](const QString &type) { state->actions().handleTool(type); }, parent);
+    });
+    PageOverlayRegistry::install(QStringLiteral("selectToolPanel"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        SEditorState *state = &screen.state();
+        return new SelectToolPanel(screen.editorMachine(),
+                                   [state](const QString &type) { state->actions().handleTool(type); }, parent);
+    });
+    PageOverlayRegistry::install(QStringLiteral("emojiToolPanel"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        SEditorState *state = &screen.state();
+        const bool isPhone = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Phone");
+        return new EmojiToolPanel(
+            screen.editorMachine(), isPhone, [state](const QString &emoji) { state->actions().selectCallBack(emoji); },
+            [state] { state->actions().closeCallBack(); }, parent);
+    });
+}

@@ -1,0 +1,40 @@
+#include "editor/s_editor_page_host.h"
+
+#include "editor/s_editor_state.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+void SEditorPageHost::onChange()
+{
+    m_state.onChange();
+}
+
+void SEditorPageHost::linkGo(const QString &address)
+{
+    (void)m_state.linkGo(address);
+}
+
+void SEditorPageHost::toast(const QString &text, PageToastKind kind)
+{
+    if (m_state.toast)
+        m_state.toast(text, kind == PageToastKind::error);
+}
+
+std::optional<PickedFile> SEditorPageHost::pickFile(const QStringList &extensions)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    const QString filter = patterns.isEmpty() ? QString() : patterns.join(QLatin1Char(' '));
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    return PickedFile{path, info.fileName(), info.size()};
+}
+
+void SEditorPageHost::saveTitle(const QString &title)
+{
+    m_state.autoSave(title);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "editor/note_page_host.h"
+
+class SEditorState;
+
+// The note page as its key, tool and insertion actions see it: changes go to the page's change
+// handling, toasts to its toast hook, links to its link rules, the open-file dialog is the
+// desktop's own.
+class SEditorPageHost : public NotePageHost
+{
+public:
+    explicit SEditorPageHost(SEditorState &state) : m_state(state) {}
+
+    void onChange() override;
+    void linkGo(const QString &address) override;
+    void toast(const QString &text, PageToastKind kind) override;
+    std::optional<PickedFile> pickFile(const QStringList &extensions) override;
+    void saveTitle(const QString &title) override;
+
+private:
+    SEditorState &m_state;
+};
