@@ -8,9 +8,8 @@
 #include "editor/note_page_actions.h"
 #include "editor/editor_machine.h"
 
-#include <QLoggingCategory>
+#include <QFileInfo>
 
-Q_LOGGING_CATEGORY(lcTools, "kavenda.editor.tools")
 
 void SEditorState::handleTool(const QString &type)
 {
@@ -21,5 +20,18 @@ void SEditorState::handleTool(const QString &type)
 
 void SEditorState::insertDroppedFiles(const QStringList &paths)
 {
-    qCDebug(lcTools) << "dropped files are not inserted yet:" << paths.size();
+    // Pictures become image blocks, every other file a file block, each after the last; a file
+    // that cannot be stored gets a toast from the insertion and adds nothing.
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            continue;
+        if (NotePageActions::isImageExtension(info.suffix())) {
+            const QString reference = m_actions->saveNewImage(path);
+            if (!reference.isEmpty())
+                m_actions->insertImg(QStringLiteral("{FILE}/") + reference);
+        } else {
+            (void)m_actions->saveInsertFile(path, info.size(), info.fileName(), info.suffix());
+        }
+    }
 }

@@ -39,6 +39,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QImage>
 #include <QtTest>
 
 namespace {
@@ -220,6 +222,39 @@ private slots:
         QTest::keyClick(screen->pageView(), Qt::Key_B, Qt::ControlModifier);
         QTRY_VERIFY2(storedContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("**")),
                      qPrintable(storedContent(f.id(QStringLiteral("A")))));
+    }
+
+    // Files dropped onto the page: a picture becomes an image block, another file a file block,
+    // each stored in the data folder; a file that does not exist adds nothing.
+    void droppedFilesBecomeBlocks()
+    {
+        open(QStringLiteral("A"));
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_VERIFY(editor->editorView() && editor->editorView()->textEditor());
+        screen->state().editorFocus();
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("shot.png"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        const QString text = dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        file.close();
+        screen->state().insertDroppedFiles({picture, text, dir.filePath(QStringLiteral("missing.bin"))});
+        int images = 0;
+        int files = 0;
+        for (const DocumentNodePtr &node : editor->document()->nodes()) {
+            if (const auto *img = dynamic_cast<const ImageNode *>(node.get())) {
+                ++images;
+                QVERIFY2(img->imageUrl().startsWith(QStringLiteral("{FILE}/")), qPrintable(img->imageUrl()));
+            }
+            files += dynamic_cast<const FileNode *>(node.get()) ? 1 : 0;
+        }
+        QCOMPARE(images, 1);
+        QCOMPARE(files, 1);
     }
 
     // The title field saves the title (not the text) and its keys move into the text.
