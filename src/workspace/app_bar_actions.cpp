@@ -56,7 +56,7 @@ void AppBarActions::recording()
     notes.addEntity(-1, QString(), tag, dateTitle(Clock::now()));
     notes.addTag(tag);
     notes.save();
-    editor.reInit(notes.curEntity.get());
+    editor.reInit(notes.curEntity);
     notes.refresh();
     m_context.ui().pushNamed(QStringLiteral("/note"));
     EditorMachine *target = &editor;

@@ -228,7 +228,7 @@ void FoldActions::runMenu(const QString &value, const QString &id, QWidget *anch
         context.opener().afterDelay([&context, id] {
             NoteMachine &notes = context.notes();
             notes.deleteEntity(id);
-            context.editor().reInit(notes.curEntity.get());
+            context.editor().reInit(notes.curEntity);
             // The editor keeps its spinner a little longer after a plain delete.
             QTimer::singleShot(context.delays.deleteDoneMs, &context,
                                [&context] { context.editor().reInitDone(); });

@@ -49,7 +49,7 @@ void NoteOpener::open(const QString &id, Options options)
             return;
         }
         const std::shared_ptr<Entity> note = notes.curEntity;
-        editor.reInit(note.get());
+        editor.reInit(note);
         if (options.handOverSearch) {
             const QString text = notes.searchController()->text();
             if (!text.isEmpty())
@@ -113,7 +113,7 @@ void NoteOpener::check(quint64 sequence, const QString &id, qint64 updateTime, O
                                    [self, sequence, id, options, note] {
                                        WorkspaceContext &context = self->m_context;
                                        if (self->isCurrent(sequence, id)) {
-                                           context.editor().reInit(note.get());
+                                           context.editor().reInit(note);
                                            context.editor().reInitDone(false);
                                        }
                                        context.cloud().setIsUpdating(context.notes(), false);
@@ -144,6 +144,6 @@ void NoteOpener::rebuildEditor()
     std::shared_ptr<Entity> note = notes.curEntity;
     if (note && notes.getEntityById(note->id) != note)
         note = notes.getEntityById(note->id);
-    editor.reInit(note.get());
+    editor.reInit(note);
     editor.reInitDone();
 }

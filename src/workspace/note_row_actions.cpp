@@ -107,7 +107,7 @@ void NoteRowActions::copyNote(const QString &id)
 {
     NoteMachine &notes = m_context.notes();
     if (const std::shared_ptr<Entity> copy = notes.copyEntity(id)) {
-        m_context.editor().reInit(copy.get());
+        m_context.editor().reInit(copy);
         notes.refresh();
     }
 }

@@ -140,7 +140,7 @@ void PhoneView::addNote()
     WorkspaceContext &context = m_context;
     context.opener().afterDelay([&context] {
         context.notes().addEntity(-1);
-        context.editor().reInit(context.notes().curEntity.get());
+        context.editor().reInit(context.notes().curEntity);
         context.editor().reInitDone();
         context.ui().pushNamed(QStringLiteral("/note"));
     });

@@ -125,7 +125,7 @@ void RightSide::createNote()
 {
     NoteMachine &notes = m_context.notes();
     notes.addEntity(-1);
-    m_context.editor().reInit(notes.curEntity.get());
+    m_context.editor().reInit(notes.curEntity);
     notes.refresh();
 }
 
