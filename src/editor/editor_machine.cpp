@@ -32,11 +32,9 @@ double numberOf(const QVariant &v)
     return ok ? d : 0.0;
 }
 
-// The catalogue's texts, or the English ones before it is loaded.
 const S &texts()
 {
-    static const S fallback;
-    return S::isLoaded() ? S::current() : fallback;
+    return S::currentOrEnglish();
 }
 
 } // namespace

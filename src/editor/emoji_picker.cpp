@@ -18,8 +18,7 @@ constexpr int kLongPressMs = 500;
 
 const S &texts()
 {
-    static const S fallback;
-    return S::isLoaded() ? S::current() : fallback;
+    return S::currentOrEnglish();
 }
 
 QFont emojiFont()

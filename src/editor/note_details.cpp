@@ -32,8 +32,7 @@ bool isAsciiLetter(QChar c)
 
 const S &texts()
 {
-    static const S fallback;
-    return S::isLoaded() ? S::current() : fallback;
+    return S::currentOrEnglish();
 }
 
 QString dateTimeText(qint64 ms, const QLocale &locale)

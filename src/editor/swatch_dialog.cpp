@@ -13,8 +13,7 @@ namespace {
 
 const S &texts()
 {
-    static const S fallback;
-    return S::isLoaded() ? S::current() : fallback;
+    return S::currentOrEnglish();
 }
 
 } // namespace

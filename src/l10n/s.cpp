@@ -57,6 +57,11 @@ bool S::isLoaded() {
     return g_loaded;
 }
 
+const S& S::currentOrEnglish() {
+    static const S english;
+    return g_loaded ? current() : english;
+}
+
 const S& S::of(const QObject*) {
     return current();
 }

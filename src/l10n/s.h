@@ -40,6 +40,8 @@ public:
     // The S of the most recent load. Must not be asked for before the first load.
     [[nodiscard]] static const S& current();
     [[nodiscard]] static bool isLoaded();
+    // The current S, or the English texts before the first load (views made before start-up ends).
+    [[nodiscard]] static const S& currentOrEnglish();
     // The S that a view at context sees: the current one (the view tree has one scope).
     [[nodiscard]] static const S& of(const QObject* context);
     // The same, or null before the first load.
