@@ -10,3 +10,8 @@ QString AppTexts::openFileError() const { return S::current().openFileError(); }
 QString AppTexts::all() const { return S::current().all(); }
 QString AppTexts::fav() const { return S::current().fav(); }
 QString AppTexts::recycle() const { return S::current().recycle(); }
+QString AppTexts::relationEdgeParent() const { return S::current().parent(); }
+QString AppTexts::relationEdgeSubNote() const { return S::current().subNote(); }
+QString AppTexts::relationEdgeParentChild() const { return S::current().parentChild(); }
+QString AppTexts::relationEdgeLinkTo() const { return S::current().relation4(); }
+QString AppTexts::relationEdgeLink() const { return S::current().relation8(); }

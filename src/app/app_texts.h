@@ -14,4 +14,9 @@ public:
     [[nodiscard]] QString all() const override;
     [[nodiscard]] QString fav() const override;
     [[nodiscard]] QString recycle() const override;
+    [[nodiscard]] QString relationEdgeParent() const override;
+    [[nodiscard]] QString relationEdgeSubNote() const override;
+    [[nodiscard]] QString relationEdgeParentChild() const override;
+    [[nodiscard]] QString relationEdgeLinkTo() const override;
+    [[nodiscard]] QString relationEdgeLink() const override;
 };

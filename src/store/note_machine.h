@@ -5,6 +5,7 @@
 #include "store/entity_map.h"
 #include "store/json_util.h"
 #include "store/note_list_row.h"
+#include "store/note_relations.h"
 #include "store/search_field_controller.h"
 
 #include <QHash>
@@ -260,6 +261,24 @@ public:
     void switchBar(std::optional<qint64> bar = std::nullopt);
     void switchToolMenu();
 
+    // ---- Note relations and the link picker (note_machine_relations.cpp) ----
+
+    // Rebuilds the relation graph of the current note: the notes are scanned for links on worker
+    // threads, the graph is built here. Ignored while a rebuild runs or when no note is current.
+    // Emits relationChanged() when it starts and relationChanged() and changed() when done; one
+    // second later every note but the current one is unloaded.
+    void updateRelation();
+    // Whether tree relations take part in the graph; saved in the index. Does not notify.
+    void setShowFather(bool value);
+    // The link picker's search: an empty query lists the first 20 rows of the note list, any
+    // other query the live notes matching it as the note search does (a tag equal to it, else a
+    // title, summary, text or diagram holding it), newest first. Note files are read on worker
+    // threads; a newer query cancels an older one, whose results are dropped. Emits
+    // relationChanged() when the list is in.
+    void searchRelation(const QString &query);
+    // Delay of the unloading after a rebuild (ms); tests shorten it.
+    int relationUnloadDelayMs = 1000;
+
     // ---- services ----
 
     [[nodiscard]] PreferenceStore &preferences() const { return *m_services.preferences; }
@@ -336,11 +355,12 @@ public:
     bool isFileCenterBusy = false;
     qint64 fileCenterBarToRestore = 0;
 
-    // Relation graph state (owned by the workspace).
-    bool isRelationBusy = false;
-    QVariantList relationRows;
-    QVariantMap relationVertices;
-    QVariantMap relationEdges;
+    // Relation graph of the current note and the link picker's results (memory only; see
+    // note_machine_relations.cpp). They change through updateRelation() and searchRelation().
+    bool isRelationLoading = false;
+    QList<RelationVertex> relationVertexes; // in the order they were added
+    QList<RelationEdge> relationEdges;      // in the order they were added; one per pair of notes
+    QList<NoteListRow> relationSearchList;
 
     // What the last init() found wrong in the data folder; start-up tells the user.
     struct LoadReport
@@ -372,6 +392,8 @@ public:
 
 signals:
     void changed();
+    // The relation graph or the link picker's results changed, or a rebuild started.
+    void relationChanged();
     // The store finished loading (after the closing notification of init()).
     void loaded();
 
@@ -412,6 +434,17 @@ private:
     std::shared_ptr<const SearchMemory> m_searchMemory;
     std::optional<QPair<QString, bool>> m_pendingSearch;
     SearchFieldController *m_searchController = nullptr;
+
+    // ---- Note relations: private (note_machine_relations.cpp) ----
+    struct RelationRun;
+    struct RelationSearchRun;
+    void finishRelation();
+    void finishRelationSearch();
+    void unloadAllButCurrent();
+    std::shared_ptr<RelationRun> m_relationRun;
+    std::shared_ptr<RelationSearchRun> m_relationSearchRun;
+    std::shared_ptr<const SearchMemory> m_relationSearchMemory;
+    QTimer m_relationUnloadTimer;
 
     Services m_services;
     QTimer m_saveTimer;

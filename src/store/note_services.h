@@ -91,6 +91,12 @@ public:
     [[nodiscard]] virtual QString all() const { return QStringLiteral("All notes"); }
     [[nodiscard]] virtual QString fav() const { return QStringLiteral("Favorites"); }
     [[nodiscard]] virtual QString recycle() const { return QStringLiteral("Trash"); }
+    // ---- Edge labels of the relation graph ----
+    [[nodiscard]] virtual QString relationEdgeParent() const { return QStringLiteral("Parent notes"); }
+    [[nodiscard]] virtual QString relationEdgeSubNote() const { return QStringLiteral("Sub note"); }
+    [[nodiscard]] virtual QString relationEdgeParentChild() const { return QStringLiteral("Parent and child"); }
+    [[nodiscard]] virtual QString relationEdgeLinkTo() const { return QStringLiteral("Link to"); }
+    [[nodiscard]] virtual QString relationEdgeLink() const { return QStringLiteral("Link"); }
 };
 
 // The default queue: no network; every download fails.

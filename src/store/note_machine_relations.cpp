@@ -1,0 +1,244 @@
+// Note relations of NoteMachine: the relation graph of the current note and the link picker's
+// search.
+
+#include "store/note_machine.h"
+
+#include "store/file_functions.h"
+#include "store/note_search.h"
+#include "store/note_services.h"
+#include "store/note_sort.h"
+#include "store/store_log.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+constexpr int kEmptyQueryRows = 20;
+
+int workerThreads()
+{
+    return qMax(1, QThread::idealThreadCount() - 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rebuild (updateRelation)
+//
+// Every note of the map is handed to the link scan (loaded notes with their texts, as they stand
+// in memory; the others by file), which runs on worker threads and tells for each note whether
+// it can be read and which links it holds. Back on this thread the graph is built from that scan
+// and the note map as it is then, so the UI thread neither reads note files nor keeps thousands of
+// notes loaded.
+// ---------------------------------------------------------------------------------------------
+
+struct NoteMachine::RelationRun
+{
+    QString currentId;
+    QList<LinkScanCandidate> candidates;
+    std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
+    QFutureWatcher<QList<ScannedNote>> watcher;
+
+    ~RelationRun() { cancel->store(true); }
+};
+
+void NoteMachine::updateRelation()
+{
+    if (isRelationLoading || curEntityId.isEmpty())
+        return;
+    isRelationLoading = true;
+    relationEdges.clear();
+    relationVertexes.clear();
+
+    auto run = std::make_shared<RelationRun>();
+    run->currentId = curEntityId;
+    run->candidates.reserve(entityVos.size());
+    entityVos.forEach([&run](const QString &id, const std::shared_ptr<Entity> &note) {
+        if (!note)
+            return;
+        LinkScanCandidate c{id, note->content, {}, {}};
+        if (note->isLoaded()) {
+            c.mindMapContent = note->mindMapContent;
+            c.flowChartContent = note->flowChartContent;
+        }
+        run->candidates.append(std::move(c));
+    });
+    m_relationRun = run;
+    emit relationChanged();
+
+    const QString folder = localFile(QStringLiteral("entity")).value_or(QString());
+    auto promise = std::make_shared<QPromise<QList<ScannedNote>>>();
+    connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishRelation(); });
+    run->watcher.setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, candidates = run->candidates, folder, cancel = run->cancel, threads = workerThreads()] {
+            promise->start();
+            promise->addResult(scanNoteLinks(candidates, folder, cancel.get(), threads));
+            promise->finish();
+        });
+}
+
+void NoteMachine::finishRelation()
+{
+    const std::shared_ptr<RelationRun> run = std::exchange(m_relationRun, nullptr);
+    if (!run)
+        return;
+    // This runs inside the watcher's finished() signal: keep it alive until control is back in
+    // the event loop.
+    QTimer::singleShot(0, this, [run] {});
+    const QFuture<QList<ScannedNote>> future = run->watcher.future();
+    const QList<ScannedNote> scanned = future.resultCount() > 0 ? future.result() : QList<ScannedNote>{};
+
+    RelationGraphBuilder::Input input;
+    input.notes.reserve(entityVos.size());
+    entityVos.forEach([&input](const QString &id, const std::shared_ptr<Entity> &note) {
+        if (note)
+            input.notes.insert(id, {note->title, note->summary, note->parent, note->children});
+    });
+    input.liveNotes = allNoteList;
+    input.scanned.reserve(scanned.size());
+    for (qsizetype i = 0; i < scanned.size() && i < run->candidates.size(); ++i)
+        input.scanned.insert(run->candidates.at(i).id, scanned.at(i));
+    // The current note as it is now (it may have been edited while the files were read).
+    if (const std::shared_ptr<Entity> current = entityVos.value(run->currentId); current && current->isLoaded())
+        input.scanned.insert(run->currentId,
+                             {true, extractNoteLinks(*current->content, current->mindMapContent,
+                                                     current->flowChartContent)});
+    input.showFather = showFather;
+    const StoreTexts &t = texts();
+    input.names = {t.relationEdgeParent(), t.relationEdgeSubNote(), t.relationEdgeParentChild(),
+                   t.relationEdgeLinkTo(), t.relationEdgeLink()};
+
+    RelationGraphBuilder builder(std::move(input));
+    builder.build(run->currentId);
+    relationVertexes = builder.vertexes();
+    relationEdges = builder.edges();
+    isRelationLoading = false;
+
+    m_relationUnloadTimer.setSingleShot(true);
+    m_relationUnloadTimer.setInterval(relationUnloadDelayMs);
+    disconnect(&m_relationUnloadTimer, nullptr, this, nullptr);
+    connect(&m_relationUnloadTimer, &QTimer::timeout, this, [this] { unloadAllButCurrent(); });
+    m_relationUnloadTimer.start();
+
+    emit relationChanged();
+    emit changed();
+}
+
+void NoteMachine::unloadAllButCurrent()
+{
+    entityVos.forEach([this](const QString &id, const std::shared_ptr<Entity> &note) {
+        if (note && note != curEntity && id != curEntityId && note->isLoaded())
+            note->clearContent();
+    });
+}
+
+void NoteMachine::setShowFather(bool value)
+{
+    if (showFather == value)
+        return;
+    showFather = value;
+    save();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Link picker search (searchRelation)
+//
+// The same rules and the same worker-thread scan as the note search (matchCandidates), with a
+// memory of its own so that typing a word letter by letter reads fewer files each time. Each
+// query replaces the one before: the older scan is cancelled and its results are dropped.
+// ---------------------------------------------------------------------------------------------
+
+struct NoteMachine::RelationSearchRun
+{
+    QList<SearchCandidate> candidates;
+    std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
+    QFutureWatcher<SearchOutcome> watcher;
+
+    ~RelationSearchRun() { cancel->store(true); }
+};
+
+void NoteMachine::searchRelation(const QString &query)
+{
+    // A newer query: the older scan is cancelled and its rows never show (the worker holds
+    // nothing of the run; dropping the run disconnects its watcher).
+    m_relationSearchRun.reset();
+
+    if (query.isEmpty()) {
+        relationSearchList = searchList.mid(0, kEmptyQueryRows);
+        emit relationChanged();
+        return;
+    }
+
+    auto run = std::make_shared<RelationSearchRun>();
+    run->candidates.reserve(allNoteList.size());
+    for (const QString &id : std::as_const(allNoteList)) {
+        std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note)
+            note = getEntityDetailById(id);
+        if (!note)
+            continue;
+        SearchCandidate c{id, note->tags, note->title, note->summary, note->content, {}, {}};
+        if (note->isLoaded()) {
+            c.mindMapContent = note->mindMapContent;
+            c.flowChartContent = note->flowChartContent;
+        }
+        run->candidates.append(std::move(c));
+    }
+    m_relationSearchRun = run;
+
+    SearchOptions options;
+    options.lowerQuery = query.toLower();
+    options.entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
+    options.threads = workerThreads();
+    options.previous = m_relationSearchMemory;
+
+    auto promise = std::make_shared<QPromise<SearchOutcome>>();
+    connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishRelationSearch(); });
+    run->watcher.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, candidates = run->candidates, options, cancel = run->cancel] {
+        promise->start();
+        promise->addResult(matchCandidates(candidates, options, cancel.get()));
+        promise->finish();
+    });
+}
+
+void NoteMachine::finishRelationSearch()
+{
+    const std::shared_ptr<RelationSearchRun> run = std::exchange(m_relationSearchRun, nullptr);
+    if (!run)
+        return;
+    QTimer::singleShot(0, this, [run] {});
+    const QFuture<SearchOutcome> future = run->watcher.future();
+    const SearchOutcome outcome = future.resultCount() > 0 ? future.result() : SearchOutcome{};
+    if (outcome.memory)
+        m_relationSearchMemory = outcome.memory;
+    if (outcome.skippedFiles > 0)
+        qCWarning(lcStore) << outcome.skippedFiles << "note files could not be read by the link picker's search";
+
+    QSet<QString> matched;
+    for (qsizetype i = 0; i < outcome.matched.size() && i < run->candidates.size(); ++i) {
+        if (outcome.matched.at(i))
+            matched.insert(run->candidates.at(i).id);
+    }
+    QList<NoteListRow> rows;
+    for (const QString &id : std::as_const(allNoteList)) {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note)
+            continue;
+        if (matched.contains(id))
+            rows.append({note->id, note->title, note->summary, note->isSecret, note->updateTime});
+        if (id != curEntityId && note != curEntity && note->isLoaded())
+            note->clearContent();
+    }
+    sortRowsByUpdateTime(rows);
+    relationSearchList = std::move(rows);
+    emit relationChanged();
+}
