@@ -2,7 +2,7 @@
 
 #include "document/table_node.h"
 #include "editor/components/editable/cell_editor.h"
-#include "editor/components/editable/icon_strip_menu.h"
+#include "editor/components/contextual_menu.h"
 #include "editor/components/table_component.h"
 
 #include <QInputMethodEvent>
@@ -178,10 +178,12 @@ private slots:
         QVERIFY(tool);
         QList<TableMenuEntry> entries = tool->menuEntries();
         QCOMPARE(entries.size(), 6);
-        IconStripMenu* menu = tool->openMenu();
-        QVERIFY(menu && menu->isVisible());
-        QCOMPARE(menu->entries().size(), 6);
-        menu->trigger(5); // insert a column on the right
+        ContextualMenu* menu = tool->openMenu();
+        QVERIFY(menu && menu->isOpen() && menu->strip()->isVisible());
+        QCOMPARE(menu->items().size(), 6);
+        QPointer<ContextualMenu> alive(menu);
+        menu->itemClicked(5); // insert a column on the right
+        QVERIFY(!alive || !alive->isOpen());
         f.blockEditor->layout()->flush();
         QCOMPARE(f.tableNode()->rows().at(0).size(), 4);
         QCOMPARE(f.tableNode()->rows().at(0).at(2), QString());

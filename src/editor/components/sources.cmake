@@ -46,7 +46,10 @@ target_sources(editor PRIVATE
   components/latex_source_editor.h components/latex_source_editor.cpp
   components/latex_component.h components/latex_component.cpp
   components/editable/editable_style.h
-  components/editable/icon_strip_menu.h components/editable/icon_strip_menu.cpp
+  components/editable/table_menu_popup.h components/editable/table_menu_popup.cpp
+  components/context_popup_menu_item.h
+  components/menu_item_widget.h components/menu_item_widget.cpp
+  components/contextual_menu.h components/contextual_menu.cpp
   components/editable/cell_editor.h components/editable/cell_editor.cpp
   components/editable/row_builder.h components/editable/row_builder.cpp
   components/editable/col_tool.h components/editable/col_tool.cpp

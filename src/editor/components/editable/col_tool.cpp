@@ -1,7 +1,8 @@
 #include "editor/components/editable/col_tool.h"
 
 #include "editor/components/block_icons.h"
-#include "editor/components/editable/icon_strip_menu.h"
+#include "editor/components/contextual_menu.h"
+#include "editor/components/editable/table_menu_popup.h"
 #include "editor/components/table_layout.h"
 
 #include <QCursor>
@@ -18,7 +19,7 @@ ColTool::ColTool(int index, QGraphicsItem* parent) : QGraphicsItem(parent), m_in
 ColTool::~ColTool()
 {
     if (m_menu)
-        m_menu->close();
+        m_menu->dismiss();
 }
 
 void ColTool::setTool(double width, const EditableStyle& style)
@@ -166,25 +167,16 @@ void ColTool::dispatch(const Callbacks& callbacks, int index, const TableMenuEnt
     }
 }
 
-IconStripMenu* ColTool::menu() const { return m_menu; }
+ContextualMenu* ColTool::menu() const { return m_menu; }
 
-IconStripMenu* ColTool::openMenu()
+ContextualMenu* ColTool::openMenu()
 {
     if (m_menu)
-        m_menu->close();
-    QList<IconStripMenu::Entry> entries;
+        m_menu->dismiss();
     const Callbacks callbacks = m_callbacks;
-    for (const TableMenuEntry& entry : menuEntries()) {
-        // Copies: the menu outlives this tool when an action rebuilds the grid.
-        const int index = m_index;
-        entries.append({entry.icon, entry.iconTurns, entry.label,
-                        [callbacks, index, entry] { dispatch(callbacks, index, entry); }});
-    }
-    IconStripMenu::Colors colors;
-    colors.background = m_style.menuBackground;
-    colors.icon = m_style.menuIcon;
-    colors.hover = m_style.toolHover;
-    colors.border = m_style.toolBase;
-    m_menu = IconStripMenu::openAt(this, entries, colors);
+    const int index = m_index;
+    m_menu = openTableMenu(this, menuEntries(),
+                           [callbacks, index](const TableMenuEntry& entry) { dispatch(callbacks, index, entry); },
+                           m_style);
     return m_menu;
 }

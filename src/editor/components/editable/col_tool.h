@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class IconStripMenu;
+class ContextualMenu;
 
 // One entry of the table's column tool bar: the menu trigger (20 high; 6 narrower than the tool
 // for the corner entry, 12 for a column) and, for a column, the resize handle filling the rest.
@@ -51,8 +51,8 @@ public:
     void runMenuEntry(const TableMenuEntry& entry);
     static void dispatch(const Callbacks& callbacks, int index, const TableMenuEntry& entry);
     // Opens the menu as a click on the trigger does.
-    IconStripMenu* openMenu();
-    IconStripMenu* menu() const;
+    ContextualMenu* openMenu();
+    ContextualMenu* menu() const;
 
     // The drag steps, in scene x (what the mouse handlers call).
     void dragStart(double x);
@@ -80,5 +80,5 @@ private:
     std::optional<QColor> m_handleColor;
     std::optional<double> m_dragFrom;
     bool m_pressedOnTrigger = false;
-    QPointer<IconStripMenu> m_menu;
+    QPointer<ContextualMenu> m_menu;
 };

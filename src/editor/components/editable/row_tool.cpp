@@ -1,6 +1,7 @@
 #include "editor/components/editable/row_tool.h"
 
-#include "editor/components/editable/icon_strip_menu.h"
+#include "editor/components/contextual_menu.h"
+#include "editor/components/editable/table_menu_popup.h"
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
@@ -16,7 +17,7 @@ RowTool::RowTool(int row, QGraphicsItem* parent) : QGraphicsItem(parent), m_row(
 RowTool::~RowTool()
 {
     if (m_menu)
-        m_menu->close();
+        m_menu->dismiss();
 }
 
 void RowTool::setTool(bool hasHeader, const EditableStyle& style)
@@ -78,23 +79,16 @@ void RowTool::dispatch(const Callbacks& callbacks, int row, const TableMenuEntry
     }
 }
 
-IconStripMenu* RowTool::menu() const { return m_menu; }
+ContextualMenu* RowTool::menu() const { return m_menu; }
 
-IconStripMenu* RowTool::openMenu()
+ContextualMenu* RowTool::openMenu()
 {
     if (m_menu)
-        m_menu->close();
-    QList<IconStripMenu::Entry> entries;
+        m_menu->dismiss();
     const Callbacks callbacks = m_callbacks;
-    const int row = m_row;
-    for (const TableMenuEntry& entry : menuEntries())
-        entries.append({entry.icon, entry.iconTurns, entry.label,
-                        [callbacks, row, entry] { dispatch(callbacks, row, entry); }});
-    IconStripMenu::Colors colors;
-    colors.background = m_style.menuBackground;
-    colors.icon = m_style.menuIcon;
-    colors.hover = m_style.toolHover;
-    colors.border = m_style.toolBase;
-    m_menu = IconStripMenu::openAt(this, entries, colors);
+    const int index = m_row;
+    m_menu = openTableMenu(this, menuEntries(),
+                           [callbacks, index](const TableMenuEntry& entry) { dispatch(callbacks, index, entry); },
+                           m_style);
     return m_menu;
 }

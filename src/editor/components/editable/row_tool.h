@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class IconStripMenu;
+class ContextualMenu;
 
 // The tool at the start of a table row (shown while the table is selected): a 20 x 36 trigger
 // with top and bottom borders in the row-tool colour, the primary colour while hovered; a click
@@ -37,8 +37,8 @@ public:
     [[nodiscard]] QList<TableMenuEntry> menuEntries() const { return tableRowMenu(m_row, m_hasHeader); }
     void runMenuEntry(const TableMenuEntry& entry);
     static void dispatch(const Callbacks& callbacks, int row, const TableMenuEntry& entry);
-    IconStripMenu* openMenu();
-    IconStripMenu* menu() const;
+    ContextualMenu* openMenu();
+    ContextualMenu* menu() const;
 
     QRectF boundingRect() const override { return QRectF(0, 0, width, height); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -55,5 +55,5 @@ private:
     EditableStyle m_style;
     Callbacks m_callbacks;
     bool m_hovered = false;
-    QPointer<IconStripMenu> m_menu;
+    QPointer<ContextualMenu> m_menu;
 };
