@@ -5,6 +5,7 @@
 #include "editor/s_editor_state.h"
 #include "store/note_machine.h"
 #include "workspace/note_opener.h"
+#include "workspace/relation_board.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
@@ -27,5 +28,14 @@ QWidget *EditorViews::createEditorHost(WorkspaceContext &context, QWidget *paren
             workspace->opener().open(id, NoteOpener::Options());
     };
     state.currentRoute = [workspace] { return workspace->notes().mainPage; };
+    // In the "RELATION" mode the relation graph stands in for the note screen; a tap on a circle
+    // opens that note like a tap on its row.
+    auto *board = new RelationBoard(context.notes(), context.editor(), !context.isPad() && !context.isPhone(),
+                                    [workspace](const QString &id) {
+                                        if (workspace->notes().getEntityById(id))
+                                            workspace->opener().open(id, NoteOpener::Options());
+                                    },
+                                    host);
+    board->coverParentInRelationMode();
     return host;
 }

@@ -1,5 +1,6 @@
 #include "workspace/workspace_context.h"
 
+#include "store/note_machine.h"
 #include "workspace/cloud_sync_service.h"
 #include "workspace/editor_views.h"
 #include "workspace/file_center_service.h"
@@ -26,6 +27,7 @@ WorkspaceContext::WorkspaceContext(NoteMachine &notes, EditorMachine &editor, Se
     if (!m_services.ui)
         m_services.ui = std::make_shared<WorkspaceUi>();
     m_opener = std::make_unique<NoteOpener>(*this);
+    updateRelation = [this] { m_notes.updateRelation(); };
 }
 
 WorkspaceContext::~WorkspaceContext() = default;

@@ -73,8 +73,8 @@ public:
     QPointer<QWidget> searchFocus;
     // The page whose window toasts and dialogs appear over (the home page or the note page).
     QPointer<QWidget> toastAnchor;
-    // Rebuilds the relation graph of the current note (NoteMachine.updateRelation), installed with
-    // the relation graph; until then nothing.
+    // Rebuilds the relation graph of the current note: NoteMachine::updateRelation (tests may
+    // replace it).
     std::function<void()> updateRelation;
 
 private:

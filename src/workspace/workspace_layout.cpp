@@ -34,7 +34,3 @@ QString searchHintFor(const QString &foldType, const QString &curTag)
     return s.search();
 }
 
-QString noteLinkText(const QString &title, const QString &id)
-{
-    return QLatin1Char('[') + title + QStringLiteral("](kavenda://") + id + QLatin1Char(')');
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/note_relations.h"
+
 #include <QString>
 
 // Sizes and texts of the workspace that need no widget.
@@ -34,5 +36,5 @@ struct EditorPaneFlags
 // for "TAG" without a tag, "#" and the tag, "Favorites" or "Trash".
 [[nodiscard]] QString searchHintFor(const QString &foldType, const QString &curTag);
 
-// A note link as put on the clipboard: "[" title "](kavenda://" id ")", the title unchanged.
-[[nodiscard]] QString noteLinkText(const QString &title, const QString &id);
+// noteLinkText(title, id), the note link as put on the clipboard, is the store's
+// (store/note_relations.h).

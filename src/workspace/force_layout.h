@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+
+#include <optional>
+
+// The force-directed layout of the relation graph, without any view: vertices start at random
+// places (a fixed seed gives the same start every time) and move step by step under
+//   - a repulsion between every two vertices, growing with their edge counts and falling with
+//     the square of their distance (constant 10);
+//   - a spring along every edge towards its rest length (100, stiffness 0.003);
+//   - a close-range repulsion, stronger between vertices with few edges (constant 100000);
+//   - a pull back into the box (the view shrunk about its centre to 0.3 of its size): a vertex
+//     outside it is pulled with 0.6 of its distance outside (so vertices may still leave the
+//     visible area).
+// A step moves each vertex by the sum of its forces divided by its radius, times 0.5 (at most
+// maxMove). After `calmAfter` steps the moves shrink a little at every step, so the layout comes
+// to rest; reheat() starts the count again (a vertex was dragged). A pinned vertex (the one being
+// dragged) does not move by itself.
+class ForceLayout
+{
+public:
+    struct Settings
+    {
+        double repulsion = 10;
+        double restLength = 100;
+        double stiffness = 0.003;
+        double closeRepulsion = 100000;
+        double boxShrink = 0.3;
+        double boxPull = 0.6;
+        double stepFactor = 0.5;
+        double speed = 1;
+        double maxMove = 30;
+        int calmAfter = 600;
+        double calm = 0.995;
+    };
+
+    ForceLayout() = default;
+    ForceLayout(int vertexCount, const QList<QPair<int, int>> &edges, const QRectF &view, quint32 seed);
+    ForceLayout(int vertexCount, const QList<QPair<int, int>> &edges, const QRectF &view, quint32 seed,
+                Settings settings);
+
+    // One step; returns the largest move of a vertex.
+    double step();
+    // Steps until the largest move falls below `tolerance` or `maxSteps` were made; returns the
+    // steps made.
+    int run(int maxSteps, double tolerance = 0.05);
+
+    [[nodiscard]] int size() const { return int(m_positions.size()); }
+    [[nodiscard]] const QList<QPointF> &positions() const { return m_positions; }
+    [[nodiscard]] QPointF position(int i) const { return m_positions.at(i); }
+    void setPosition(int i, const QPointF &p) { m_positions[i] = p; }
+    // The radius of a vertex's circle (bigger with more edges).
+    [[nodiscard]] double radius(int i) const;
+    [[nodiscard]] int degree(int i) const { return m_degree.at(i); }
+    [[nodiscard]] const QList<QPair<int, int>> &edges() const { return m_edges; }
+    void setPinned(std::optional<int> vertex) { m_pinned = vertex; }
+    void setView(const QRectF &view) { m_view = view; }
+    [[nodiscard]] double lastMove() const { return m_lastMove; }
+    void reheat() { m_steps = 0; }
+
+private:
+    Settings m_settings;
+    QList<QPointF> m_positions;
+    QList<QPair<int, int>> m_edges;
+    QList<int> m_degree;
+    QRectF m_view;
+    std::optional<int> m_pinned;
+    double m_lastMove = 0;
+    int m_steps = 0;
+};

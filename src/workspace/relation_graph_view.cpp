@@ -1,0 +1,299 @@
+#include "workspace/relation_graph_view.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxSteps = 4000;
+constexpr double kTolerance = 0.05;
+constexpr double kMinZoom = 0.2;
+constexpr double kMaxZoom = 4;
+constexpr int kPanelRemovalMs = 500;
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
+    double t = len2 > 0 ? QPointF::dotProduct(p - a, ab) / len2 : 0;
+    t = qBound(0.0, t, 1.0);
+    const QPointF q = a + ab * t;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+} // namespace
+
+RelationGraphView::RelationGraphView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("relationGraphView"));
+    setMouseTracking(true);
+    m_tick.setInterval(16);
+    connect(&m_tick, &QTimer::timeout, this, &RelationGraphView::runSlice);
+    m_panelRemoval.setSingleShot(true);
+    m_panelRemoval.setInterval(kPanelRemovalMs);
+    connect(&m_panelRemoval, &QTimer::timeout, this, [this] {
+        delete m_panel;
+        m_panel = nullptr;
+    });
+}
+
+void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge> &edges)
+{
+    bool same = vertexes.size() == m_vertexes.size() && edges.size() == m_edges.size();
+    for (qsizetype i = 0; same && i < vertexes.size(); ++i)
+        same = vertexes.at(i).id == m_vertexes.at(i).id;
+    for (qsizetype i = 0; same && i < edges.size(); ++i)
+        same = edges.at(i).srcId == m_edges.at(i).srcId && edges.at(i).dstId == m_edges.at(i).dstId;
+    m_vertexes = vertexes;
+    m_edges = edges;
+    if (same && m_layout.size() == vertexes.size()) {
+        update();
+        return;
+    }
+    m_index.clear();
+    for (int i = 0; i < int(vertexes.size()); ++i)
+        m_index.insert(vertexes.at(i).id, i);
+    QList<QPair<int, int>> pairs;
+    for (const Edge &e : edges) {
+        const int a = m_index.value(e.srcId, -1);
+        const int b = m_index.value(e.dstId, -1);
+        if (a >= 0 && b >= 0)
+            pairs.append({a, b});
+    }
+    const QRectF view(QPointF(0, 0), QSizeF(qMax(width(), 200), qMax(height(), 200)));
+    m_layout = ForceLayout(int(vertexes.size()), pairs, view, seed);
+    m_zoom = 1;
+    m_pan = QPointF();
+    m_steps = 0;
+    setHover(std::nullopt, std::nullopt);
+    delete m_panel;
+    m_panel = nullptr;
+    m_dragVertex.reset();
+    if (m_layout.size() > 0)
+        m_tick.start();
+    else
+        m_tick.stop();
+    update();
+}
+
+void RelationGraphView::runSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    // At least one step per tick, then as many as fit in the slice.
+    do {
+        ++m_steps;
+        if (m_layout.step() < kTolerance || m_steps >= kMaxSteps) {
+            m_tick.stop();
+            break;
+        }
+    } while (clock.elapsed() < sliceMs);
+    update();
+}
+
+void RelationGraphView::resizeEvent(QResizeEvent *)
+{
+    m_layout.setView(QRectF(QPointF(0, 0), QSizeF(qMax(width(), 200), qMax(height(), 200))));
+}
+
+std::optional<int> RelationGraphView::vertexAt(QPointF viewPoint) const
+{
+    const QPointF g = toGraph(viewPoint);
+    for (int i = m_layout.size() - 1; i >= 0; --i) {
+        const QPointF d = m_layout.position(i) - g;
+        if (std::hypot(d.x(), d.y()) <= m_layout.radius(i))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> RelationGraphView::edgeAt(QPointF viewPoint) const
+{
+    for (int k = 0; k < int(m_layout.edges().size()); ++k) {
+        const auto &[a, b] = m_layout.edges().at(k);
+        if (distanceToSegment(viewPoint, toView(m_layout.position(a)), toView(m_layout.position(b))) <= 4)
+            return k;
+    }
+    return std::nullopt;
+}
+
+bool RelationGraphView::faded(int vertex) const
+{
+    if (m_hoverVertex)
+        return vertex != *m_hoverVertex && !m_neighbours.contains(vertex);
+    if (m_hoverEdge) {
+        const auto &[a, b] = m_layout.edges().at(*m_hoverEdge);
+        return vertex != a && vertex != b;
+    }
+    return false;
+}
+
+void RelationGraphView::setHover(std::optional<int> vertex, std::optional<int> edge)
+{
+    if (vertex == m_hoverVertex && edge == m_hoverEdge)
+        return;
+    const bool hadHover = m_hoverVertex || m_hoverEdge;
+    m_hoverVertex = vertex;
+    m_hoverEdge = vertex ? std::nullopt : edge;
+    m_neighbours.clear();
+    if (m_hoverVertex) {
+        for (const auto &[a, b] : m_layout.edges()) {
+            if (a == *m_hoverVertex)
+                m_neighbours.insert(b);
+            if (b == *m_hoverVertex)
+                m_neighbours.insert(a);
+        }
+    }
+    if (m_hoverVertex && vertexPanelBuilder) {
+        m_panelRemoval.stop();
+        delete m_panel;
+        m_panel = vertexPanelBuilder(m_vertexes.at(*m_hoverVertex), toView(m_layout.position(*m_hoverVertex)),
+                                     m_layout.radius(*m_hoverVertex) * m_zoom, this);
+    } else if (m_hoverEdge && edgePanelBuilder) {
+        m_panelRemoval.stop();
+        delete m_panel;
+        // The layout's edge list skips edges whose ends are unknown: find the edge by its ends.
+        const auto &[a, b] = m_layout.edges().at(*m_hoverEdge);
+        for (const Edge &e : std::as_const(m_edges)) {
+            if (e.srcId == m_vertexes.at(a).id && e.dstId == m_vertexes.at(b).id) {
+                m_panel = edgePanelBuilder(
+                    e, (toView(m_layout.position(a)) + toView(m_layout.position(b))) / 2, this);
+                break;
+            }
+        }
+    } else if (hadHover && m_panel) {
+        m_panelRemoval.start();
+    }
+    if (m_panel) {
+        m_panel->show();
+        m_panel->raise();
+    }
+    update();
+}
+
+void RelationGraphView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), background);
+    p.translate(m_pan);
+    p.scale(m_zoom, m_zoom);
+
+    for (int k = 0; k < int(m_layout.edges().size()); ++k) {
+        const auto &[a, b] = m_layout.edges().at(k);
+        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b))
+                         && !(m_hoverEdge && *m_hoverEdge == k);
+        QColor c = lineColor;
+        c.setAlphaF(dim ? 0.3 : 1.0);
+        p.setPen(QPen(c, (m_hoverEdge && *m_hoverEdge == k) ? 2.5 : 1.2));
+        const QPointF pa = m_layout.position(a);
+        const QPointF pb = m_layout.position(b);
+        if (a == b) {
+            const double r = m_layout.radius(a);
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(pa + QPointF(r * 0.7, -r * 0.7), r * 0.6, r * 0.6);
+        } else {
+            p.drawLine(pa, pb);
+        }
+    }
+
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
+    for (int i = 0; i < m_layout.size(); ++i) {
+        const Vertex &v = m_vertexes.at(i);
+        const QPointF c = m_layout.position(i);
+        const double r = m_layout.radius(i);
+        p.setOpacity(faded(i) ? 0.3 : 1.0);
+        QRadialGradient fill(c, r);
+        const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
+        for (qsizetype t = 0; t < tags.size(); ++t) {
+            const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
+            fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
+            if (tags.size() == 1)
+                fill.setColorAt(1, color);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(c, r, r);
+        const QString label = vertexLabel ? vertexLabel(v) : v.title;
+        p.setPen(labelColor);
+        const QRectF box(c.x() - 80, c.y() + r + 2, 160, 16);
+        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
+                   p.fontMetrics().elidedText(label, Qt::ElideRight, 160));
+    }
+    p.setOpacity(1);
+}
+
+void RelationGraphView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressAt = m_lastAt = event->position();
+    m_moved = false;
+    m_dragVertex = vertexAt(event->position());
+    m_panning = !m_dragVertex;
+    m_layout.setPinned(m_dragVertex);
+    event->accept();
+}
+
+void RelationGraphView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    if (event->buttons() & Qt::LeftButton) {
+        if ((at - m_pressAt).manhattanLength() > 3)
+            m_moved = true;
+        if (m_dragVertex) {
+            m_layout.setPosition(*m_dragVertex, toGraph(at));
+            m_layout.reheat();
+            if (!m_tick.isActive() && m_layout.size() > 1) {
+                m_steps = 0;
+                m_tick.start();
+            }
+        } else if (m_panning) {
+            m_pan += at - m_lastAt;
+        }
+        m_lastAt = at;
+        if (m_panel && m_hoverVertex)
+            setHover(std::nullopt, std::nullopt);
+        update();
+        return;
+    }
+    const std::optional<int> vertex = vertexAt(at);
+    setHover(vertex, vertex ? std::nullopt : edgeAt(at));
+}
+
+void RelationGraphView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const std::optional<int> tapped = m_moved ? std::nullopt : m_dragVertex;
+    m_dragVertex.reset();
+    m_panning = false;
+    m_layout.setPinned(std::nullopt);
+    if (tapped && onVertexTap)
+        onVertexTap(m_vertexes.at(*tapped).id);
+}
+
+void RelationGraphView::wheelEvent(QWheelEvent *event)
+{
+    const double factor = std::pow(1.0015, event->angleDelta().y());
+    const double zoom = qBound(kMinZoom, m_zoom * factor, kMaxZoom);
+    const QPointF at = event->position();
+    const QPointF graph = toGraph(at);
+    m_zoom = zoom;
+    m_pan = at - graph * m_zoom; // the point under the pointer stays put
+    setHover(std::nullopt, std::nullopt);
+    update();
+    event->accept();
+}
+
+void RelationGraphView::leaveEvent(QEvent *)
+{
+    setHover(std::nullopt, std::nullopt);
+}

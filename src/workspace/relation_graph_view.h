@@ -1,0 +1,104 @@
+#pragma once
+
+#include "workspace/force_layout.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// A force-directed graph view: circles joined by straight lines, laid out by ForceLayout in time
+// slices of the UI thread (a few milliseconds per tick, never a stall), zoomed (0.2 to 4) with the
+// wheel and panned by dragging the background. A vertex can be dragged; a click on one calls
+// `onVertexTap`. While the pointer rests on a vertex, every vertex but it and its neighbours is
+// drawn at 0.3 opacity (on an edge: all but its two ends), and a hover panel made by the panel
+// builders stands beside it until 500 ms after the pointer has left.
+class RelationGraphView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Vertex
+    {
+        QString id;
+        QString title;
+        QString summary;
+        QString tag;
+        QStringList tags;
+        bool operator==(const Vertex &) const = default;
+    };
+    struct Edge
+    {
+        QString srcId;
+        QString dstId;
+        QString edgeName;
+        int ranking = 0;
+    };
+    explicit RelationGraphView(QWidget *parent = nullptr);
+
+    // Shows a graph. The same vertices and edges as before keep their places and the layout goes
+    // on; anything else starts a new layout from seeded random places.
+    void setGraph(const QList<Vertex> &vertexes, const QList<Edge> &edges);
+
+    std::function<QColor(const QString &tag)> tagColor;
+    std::function<QString(const Vertex &)> vertexLabel;
+    // Hover panels, placed by the builder: a vertex's centre and radius and an edge's midpoint are
+    // given in view coordinates.
+    std::function<QWidget *(const Vertex &, QPointF center, double radius, QWidget *parent)> vertexPanelBuilder;
+    std::function<QWidget *(const Edge &, QPointF midpoint, QWidget *parent)> edgePanelBuilder;
+    std::function<void(const QString &id)> onVertexTap;
+    QColor background = QColor(0xF5, 0xF5, 0xF5);
+    QColor lineColor = QColor(0x99, 0x99, 0x99);
+    QColor labelColor = Qt::black;
+
+    // Layout and view state, for tests and tools.
+    [[nodiscard]] const ForceLayout &layout() const { return m_layout; }
+    [[nodiscard]] bool isLayoutRunning() const { return m_tick.isActive(); }
+    [[nodiscard]] double zoom() const { return m_zoom; }
+    [[nodiscard]] QPointF toView(QPointF graph) const { return graph * m_zoom + m_pan; }
+    [[nodiscard]] QPointF toGraph(QPointF view) const { return (view - m_pan) / m_zoom; }
+    [[nodiscard]] std::optional<int> vertexAt(QPointF viewPoint) const;
+    [[nodiscard]] std::optional<int> edgeAt(QPointF viewPoint) const;
+    [[nodiscard]] int vertexIndex(const QString &id) const { return m_index.value(id, -1); }
+    [[nodiscard]] QWidget *hoverPanel() const { return m_panel; }
+    // How long one tick of the layout may run (ms) and the seed of the start places.
+    int sliceMs = 6;
+    quint32 seed = 20240601;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void runSlice();
+    void setHover(std::optional<int> vertex, std::optional<int> edge);
+    [[nodiscard]] bool faded(int vertex) const;
+
+    QList<Vertex> m_vertexes;
+    QList<Edge> m_edges;
+    QHash<QString, int> m_index;
+    ForceLayout m_layout;
+    QTimer m_tick;
+    int m_steps = 0;
+    double m_zoom = 1;
+    QPointF m_pan;
+    std::optional<int> m_hoverVertex;
+    std::optional<int> m_hoverEdge;
+    QSet<int> m_neighbours;
+    QPointer<QWidget> m_panel;
+    QTimer m_panelRemoval;
+    // Pointer gestures.
+    std::optional<int> m_dragVertex;
+    bool m_panning = false;
+    bool m_moved = false;
+    QPointF m_pressAt;
+    QPointF m_lastAt;
+};

@@ -1,0 +1,329 @@
+// The relation graph and the link picker: the force layout settles with its vertices apart; the
+// graph view and board show the store's relation data, the waiting notice while it is built, the
+// tree-relations switch, and open a tapped note; the picker's placement by the caret, its keys
+// (highlight reset on typing, clamped at both ends, Enter chooses), its results and visibility.
+
+#include "workspace_fixture.h"
+
+#include "editor/focus_node.h"
+#include "editor/text_controller.h"
+#include "workspace/force_layout.h"
+#include "workspace/relation_board.h"
+#include "workspace/relation_graph_view.h"
+#include "workspace/relation_panel_pc.h"
+#include "workspace/relation_search_bar_controller.h"
+#include "workspace/s_app_bar_search.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <cmath>
+
+using Edges = QList<QPair<int, int>>;
+
+namespace {
+
+QList<QPair<int, int>> star(int leaves)
+{
+    QList<QPair<int, int>> edges;
+    for (int i = 1; i <= leaves; ++i)
+        edges.append({0, i});
+    return edges;
+}
+
+QList<QPair<int, int>> chain(int n)
+{
+    QList<QPair<int, int>> edges;
+    for (int i = 0; i + 1 < n; ++i)
+        edges.append({i, i + 1});
+    return edges;
+}
+
+// The smallest gap between two circles (negative when they overlap).
+double smallestGap(const ForceLayout &layout)
+{
+    double best = 1e9;
+    for (int i = 0; i < layout.size(); ++i)
+        for (int j = i + 1; j < layout.size(); ++j) {
+            const QPointF d = layout.position(i) - layout.position(j);
+            best = qMin(best, std::hypot(d.x(), d.y()) - layout.radius(i) - layout.radius(j));
+        }
+    return best;
+}
+
+} // namespace
+
+class TestRelations : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void forceLayoutSettles_data();
+    void forceLayoutSettles();
+    void forceLayoutIsDeterministicAndKeepsAPinnedVertex();
+    void boardShowsTheRelationData();
+    void boardSwitchRebuildsWithoutTreeRelations();
+    void boardCoversTheScreenInRelationModeOnly();
+    void pickerPlacement_data();
+    void pickerPlacement();
+    void pickerKeys();
+    void pickerFollowsTheEditor();
+
+private:
+    void rebuildRelations();
+    WorkspaceFixture f;
+};
+
+void TestRelations::init()
+{
+    QVERIFY(f.setUpWorkspace());
+    f.m->relationUnloadDelayMs = 0;
+}
+
+void TestRelations::cleanup()
+{
+    f.tearDownWorkspace();
+}
+
+void TestRelations::rebuildRelations()
+{
+    f.m->updateRelation();
+    QTRY_VERIFY(!f.m->isRelationLoading);
+}
+
+void TestRelations::forceLayoutSettles_data()
+{
+    QTest::addColumn<int>("vertexes");
+    QTest::addColumn<Edges>("edges");
+
+    QTest::newRow("one vertex") << 1 << Edges{};
+    QTest::newRow("two joined") << 2 << Edges{{0, 1}};
+    QTest::newRow("star of 8") << 9 << star(8);
+    QTest::newRow("chain of 12") << 12 << chain(12);
+    QTest::newRow("two triangles") << 6 << Edges{{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}};
+    QTest::newRow("star of 30") << 31 << star(30);
+    QTest::newRow("12 loose vertices") << 12 << Edges{};
+}
+
+void TestRelations::forceLayoutSettles()
+{
+    QFETCH(int, vertexes);
+    QFETCH(Edges, edges);
+    ForceLayout layout(vertexes, edges, QRectF(0, 0, 900, 700), 7);
+    const int steps = layout.run(4000);
+    QVERIFY2(steps < 4000, qPrintable(QStringLiteral("still moving %1 after %2 steps").arg(layout.lastMove()).arg(steps)));
+    // Circles do not overlap, and everything stays near the view.
+    if (vertexes > 1)
+        QVERIFY2(smallestGap(layout) > 0, qPrintable(QString::number(smallestGap(layout))));
+    for (const QPointF &p : layout.positions())
+        QVERIFY(QRectF(-900, -700, 2700, 2100).contains(p));
+}
+
+void TestRelations::forceLayoutIsDeterministicAndKeepsAPinnedVertex()
+{
+    ForceLayout a(9, star(8), QRectF(0, 0, 800, 600), 11);
+    ForceLayout b(9, star(8), QRectF(0, 0, 800, 600), 11);
+    a.run(300);
+    b.run(300);
+    QCOMPARE(a.positions(), b.positions());
+
+    a.setPinned(0);
+    a.setPosition(0, QPointF(5, 5));
+    a.run(50);
+    QCOMPARE(a.position(0), QPointF(5, 5));
+}
+
+void TestRelations::boardShowsTheRelationData()
+{
+    f.buildTree();
+    f.m->switchEntityOnly(f.id(QStringLiteral("A1")));
+    QStringList opened;
+    RelationBoard board(*f.m, *f.editor, true, [&opened](const QString &id) { opened.append(id); });
+    board.resize(900, 700);
+    board.show();
+
+    f.m->updateRelation();
+    QVERIFY(f.m->isRelationLoading);
+    QVERIFY(board.loadingNotice()->isVisible());
+    QVERIFY(board.loadingNotice()->findChild<QLabel *>(QStringLiteral("relationLoadingText")));
+    QTRY_VERIFY(!board.loadingNotice()->isVisible());
+
+    RelationGraphView *graph = board.graph();
+    QCOMPARE(graph->layout().size(), 4); // A1, its parent A, A's other child A2, its child A1a
+    QCOMPARE(graph->layout().edges().size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!graph->isLayoutRunning(), 20000);
+
+    // A rebuild with the same data keeps the places.
+    const QList<QPointF> places = graph->layout().positions();
+    emit f.m->changed();
+    QCOMPARE(graph->layout().positions(), places);
+
+    // Hovering a vertex shows its panel beside it; a tap opens its note.
+    const int a = graph->vertexIndex(f.id(QStringLiteral("A")));
+    QVERIFY(a >= 0);
+    const QPoint at = graph->toView(graph->layout().position(a)).toPoint();
+    QTest::mouseMove(graph, at);
+    QTRY_VERIFY(graph->hoverPanel());
+    const QPointF center = graph->toView(graph->layout().position(a));
+    QCOMPARE(graph->hoverPanel()->x(), qRound(center.x() + graph->layout().radius(a) * graph->zoom() + 5));
+    QTest::mouseClick(graph, Qt::LeftButton, {}, at);
+    QCOMPARE(opened, QStringList{f.id(QStringLiteral("A"))});
+
+    QCOMPARE(RelationBoard::tagColor(QStringLiteral("tag0")), QColor::fromRgba(0xFFC10505));
+    QCOMPARE(RelationBoard::tagColor(QStringLiteral("tag6")), QColor::fromRgba(0xFF910470));
+}
+
+void TestRelations::boardSwitchRebuildsWithoutTreeRelations()
+{
+    f.buildTree();
+    f.m->switchEntityOnly(f.id(QStringLiteral("A1")));
+    RelationBoard board(*f.m, *f.editor, true);
+    board.resize(800, 600);
+    rebuildRelations();
+    QCOMPARE(board.switchLabel(), QStringLiteral("Hide Parent/Child/Same"));
+    board.toggleShowFather();
+    QVERIFY(!f.m->showFather);
+    QTRY_VERIFY(!f.m->isRelationLoading);
+    QCOMPARE(board.switchLabel(), QStringLiteral("Show Parent/Child/Same"));
+    // A graph of one vertex.
+    QCOMPARE(board.graph()->layout().size(), 1);
+}
+
+void TestRelations::boardCoversTheScreenInRelationModeOnly()
+{
+    f.buildTree();
+    f.editor->reInit(f.m->getEntityDetailById(f.id(QStringLiteral("B"))));
+    f.editor->reInitDone();
+    QWidget host;
+    host.resize(700, 500);
+    auto *board = new RelationBoard(*f.m, *f.editor, true, {}, &host);
+    board->coverParentInRelationMode();
+    host.show();
+    QVERIFY(!board->isVisible());
+    f.editor->switchMode(QStringLiteral("RELATION"));
+    QVERIFY(board->isVisible());
+    QCOMPARE(board->geometry(), host.rect());
+    host.resize(720, 520);
+    QCOMPARE(board->geometry(), host.rect());
+    f.editor->switchMode(QStringLiteral("TEXT"));
+    QVERIFY(!board->isVisible());
+}
+
+void TestRelations::pickerPlacement_data()
+{
+    QTest::addColumn<QRectF>("caret");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<QPoint>("corner");
+
+    QTest::newRow("room right and below") << QRectF(100, 50, 2, 20) << 900.0 << 700.0 << QPoint(140, 168);
+    QTest::newRow("near the right edge") << QRectF(500, 50, 2, 20) << 900.0 << 700.0 << QPoint(460, 168);
+    QTest::newRow("at the right limit") << QRectF(429, 50, 2, 20) << 900.0 << 700.0 << QPoint(469, 168);
+    QTest::newRow("past the right limit") << QRectF(431, 50, 2, 20) << 900.0 << 700.0 << QPoint(460, 168);
+    QTest::newRow("near the bottom") << QRectF(100, 300, 2, 20) << 900.0 << 700.0 << QPoint(140, 290);
+    QTest::newRow("bottom right corner") << QRectF(800, 650, 2, 20) << 900.0 << 700.0 << QPoint(460, 290);
+    QTest::newRow("no caret") << QRectF() << 900.0 << 700.0 << QPoint(30, 50);
+}
+
+void TestRelations::pickerPlacement()
+{
+    QFETCH(QRectF, caret);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(QPoint, corner);
+    const std::optional<QRectF> rect = caret.isNull() ? std::nullopt : std::optional<QRectF>(caret);
+    QCOMPARE(RelationPanelPc::placement(rect, width, height), corner);
+}
+
+void TestRelations::pickerKeys()
+{
+    for (int i = 0; i < 9; ++i)
+        f.add(QStringLiteral("Topic %1").arg(i));
+    QList<QPair<QString, QString>> chosen;
+    FocusNode focus;
+    RelationPanelPc panel(*f.m, *f.editor,
+                          [&chosen](const QString &id, const QString &title) { chosen.append({id, title}); },
+                          false, &focus);
+    RelationPanelState &state = panel.state();
+    state.animateTo = {}; // scroll at once
+    f.editor->showRelation(QRectF(10, 10, 2, 20), QString());
+    QVERIFY(panel.isVisible());
+
+    // Typing searches and resets the highlight.
+    state.selectedIndex = 3;
+    QLineEdit *input = panel.searchBar()->field()->input();
+    QTest::keyClicks(input, QStringLiteral("topic"));
+    QCOMPARE(state.selectedIndex, 0);
+    QTRY_COMPARE(f.m->relationSearchList.size(), 9);
+    QCOMPARE(f.editor->relationSearchController()->text(), QStringLiteral("topic"));
+
+    // Up at the top does nothing; Down stops at the last row.
+    QVERIFY(state.titleHandleKey(QStringLiteral("Arrow Up"), false));
+    QCOMPARE(state.selectedIndex, 0);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(input, Qt::Key_Down);
+    QCOMPARE(state.selectedIndex, 8);
+    // From the sixth row on the list followed the highlight, 56 per row.
+    QCOMPARE(panel.list()->verticalScrollBar()->value(),
+             qMin(panel.list()->verticalScrollBar()->maximum(), 4 * 56));
+    QTest::keyClick(input, Qt::Key_Up);
+    QCOMPARE(state.selectedIndex, 7);
+
+    // Enter chooses the highlighted row (the newest first: Topic 8 is row 0).
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().second, QStringLiteral("Topic 1"));
+
+    // With "No match", Enter does nothing.
+    QTest::keyClicks(input, QStringLiteral("zzz"));
+    QTRY_VERIFY(f.m->relationSearchList.isEmpty());
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(chosen.size(), 1);
+
+    // The editor's text reaches the field (an opening with selected text).
+    f.editor->relationSearchController()->setText(QStringLiteral("Topic 3"));
+    QCOMPARE(input->text(), QStringLiteral("Topic 3"));
+    QTRY_COMPARE(f.m->relationSearchList.size(), 1);
+}
+
+void TestRelations::pickerFollowsTheEditor()
+{
+    f.buildTree();
+    f.editor->reInit(f.m->getEntityDetailById(f.id(QStringLiteral("B"))));
+    f.editor->reInitDone();
+    QWidget page;
+    page.resize(900, 700);
+    QStringList chosen;
+    auto *panel = new RelationPanelPc(*f.m, *f.editor, [&chosen](const QString &, const QString &title) {
+        chosen.append(title);
+    }, false, nullptr, &page);
+    page.show();
+    QVERIFY(!panel->isVisible());
+
+    f.editor->showRelation(QRectF(100, 50, 2, 20), QStringLiteral("A1"));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->size(), QSize(400, 420));
+    QCOMPARE(panel->searchBar()->field()->input()->text(), QStringLiteral("A1"));
+    QTRY_COMPARE(f.m->relationSearchList.size(), 2);
+    QVERIFY(!panel->noMatch()->isVisible());
+
+    // A tap on a row chooses it.
+    QWidget *rows = panel->list()->widget();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(50, 56 + 20));
+    QCOMPARE(chosen, QStringList{f.m->relationSearchList.at(1).title});
+
+    f.editor->switchMode(QStringLiteral("RELATION"));
+    QVERIFY(!panel->isVisible());
+    f.editor->switchMode(QStringLiteral("TEXT"));
+    QVERIFY(panel->isVisible());
+    f.editor->hideRelation();
+    QVERIFY(!panel->isVisible());
+}
+
+QTEST_MAIN(TestRelations)
+#include "tst_relations.moc"
