@@ -5,6 +5,7 @@
 #include "editor/s_editor_state.h"
 #include "store/note_machine.h"
 #include "workspace/note_opener.h"
+#include "workspace/tag_dialog.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
@@ -27,5 +28,14 @@ QWidget *EditorViews::createEditorHost(WorkspaceContext &context, QWidget *paren
             workspace->opener().open(id, NoteOpener::Options());
     };
     state.currentRoute = [workspace] { return workspace->notes().mainPage; };
+    // The editor's tag command asks with the workspace's tag dialog, its questions with the
+    // workspace's confirm dialog.
+    state.dialogs.tag = [anchor](std::function<void(const QString &)> onSubmit, std::function<void()> onCancel) {
+        TagDialog::ask(anchor, std::move(onSubmit), std::move(onCancel));
+    };
+    state.dialogs.confirm = [workspace, anchor](const QString &title, const QString &message,
+                                                std::function<void()> onConfirm) {
+        workspace->ui().confirm(anchor, title, message, std::move(onConfirm));
+    };
     return host;
 }
