@@ -65,7 +65,7 @@ QPointF LinkToolPanel::position(bool isPhone, const std::optional<QRectF> &ancho
 void LinkToolPanel::refresh()
 {
     if (!m_editor.isLinkShow()) {
-        if (isVisible())
+        if (!isHidden())
             hide();
         setFixedSize(0, 0);
         return;

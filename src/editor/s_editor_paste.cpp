@@ -5,12 +5,16 @@
 
 #include "document/document_composer.h"
 #include "document/edit_context.h"
+#include "document/list_item_node.h"
 #include "document/mutable_document.h"
+#include "document/paragraph_node.h"
+#include "document/text_node.h"
 #include "editor/components/block_dialogs.h"
 #include "editor/editor_machine.h"
 #include "editor/is_markdown.h"
 #include "editor/note_page_actions.h"
 #include "l10n/s.h"
+#include "store/entity.h"
 #include "store/file_functions.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
@@ -130,6 +134,8 @@ void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selecti
         m_editor.setLastSelection(selection, index);
         // The pasted text must be in the stored note before it is read back.
         m_editor.flushPendingSaves();
+        if (selection)
+            storePastedTextAsMarkdown(*selection);
         m_editor.reInitContent(true);
         if (m_notes)
             emit m_notes->changed();
@@ -138,6 +144,66 @@ void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selecti
     }
     // 5. No text: an image on the clipboard becomes an image block.
     (void)insertClipboardImage(clipboardPng());
+}
+
+void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before)
+{
+    // The note writer escapes every character the reader would take as markup, so the pasted
+    // text, stored as typed, would read back as the same text. The pasted range (from where the
+    // paste started to the caret it left) is therefore written into the stored note as it
+    // stands: each of its parts is swapped for a marker before the note is written, and the
+    // marker then for the raw text.
+    const std::shared_ptr<MutableDocument> document = m_editor.document();
+    const std::shared_ptr<DocumentComposer> composer = m_editor.composer();
+    Entity *note = m_editor.entity();
+    if (!document || !note)
+        return;
+    const auto offsetOf = [](const DocumentPosition &position) {
+        const TextNodePosition *text = position.nodePosition.asText();
+        return text ? text->offset : 0;
+    };
+    // Where the paste started: the upstream end of the selection it replaced.
+    int first = document->getNodeIndex(document->getNodeById(before.base.nodeId));
+    int start = offsetOf(before.base);
+    const int extentIndex = document->getNodeIndex(document->getNodeById(before.extent.nodeId));
+    if (extentIndex >= 0 && (first < 0 || extentIndex < first || (extentIndex == first && offsetOf(before.extent) < start))) {
+        first = extentIndex;
+        start = offsetOf(before.extent);
+    }
+    if (first < 0)
+        return;
+    int last = first;
+    std::optional<int> end;
+    if (composer && composer->selection()) {
+        const int caretIndex = document->getNodeIndex(document->getNodeById(composer->selection()->extent.nodeId));
+        if (caretIndex >= first) {
+            last = caretIndex;
+            end = offsetOf(composer->selection()->extent);
+        }
+    }
+    QStringList raw;
+    for (int i = first; i <= last; ++i) {
+        const DocumentNodePtr node = document->nodeAt(i);
+        const auto text = nodeAs<TextNode>(node);
+        if (!text || !(nodeAs<ParagraphNode>(node) || nodeAs<ListItemNode>(node)))
+            continue;
+        const int length = text->text()->length();
+        const int from = i == first ? qBound(0, start, length) : 0;
+        const int to = i == last && end ? qBound(from, *end, length) : length;
+        if (from == to)
+            continue;
+        const QString marker = QChar(0xE000) + QString::number(raw.size()) + QChar(0xE001);
+        raw.append(text->plainText().mid(from, to - from));
+        text->setText(text->text()->removeRegion(from, to).insertString(marker, from));
+    }
+    if (raw.isEmpty())
+        return;
+    QString content = m_editor.getFullContent();
+    for (int i = 0; i < raw.size(); ++i)
+        content.replace(QChar(0xE000) + QString::number(i) + QChar(0xE001), raw.at(i));
+    Entity::Update update;
+    update.content = content;
+    note->update(update);
 }
 
 bool SEditorState::insertClipboardImage(const QByteArray &png)

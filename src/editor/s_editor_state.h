@@ -208,6 +208,8 @@ private:
     // 600 ms after a cancelled dialog: the parked selection back into the composer, the focus to
     // the text.
     void restoreParkedSelectionLater();
+    // Stores the note with the text pasted at `before` written as Markdown (not escaped).
+    void storePastedTextAsMarkdown(const DocumentSelection &before);
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
