@@ -15,6 +15,7 @@
 #include "store/note_machine.h"
 #include "workspace/home_page.h"
 #include "workspace/note_page.h"
+#include "workspace/workspace_page_parts.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
@@ -107,6 +108,7 @@ void AppLifecycleReactor::rebuild()
     if (!m_editor) {
         // The note page's block views and panels, before the first note is opened.
         installNotePageParts();
+        installWorkspacePageParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
     }
     if (!m_workspace && m_machine) {

@@ -6,6 +6,7 @@
 #include "editor/components/special_block_builders.h"
 #include "editor/editor_machine.h"
 #include "editor/emoji_tool_panel.h"
+#include "editor/link_tool_panel.h"
 #include "editor/note_page_actions.h"
 #include "editor/page_overlay_registry.h"
 #include "editor/s_editor.h"
@@ -43,5 +44,15 @@ void installNotePageParts()
         return new EmojiToolPanel(
             screen.editorMachine(), isPhone, [state](const QString &emoji) { state->actions().selectCallBack(emoji); },
             [state] { state->actions().closeCallBack(); }, parent);
+    });
+    PageOverlayRegistry::install(QStringLiteral("linkToolPanel"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        SEditorState *state = &screen.state();
+        const bool isPhone = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Phone");
+        return new LinkToolPanel(
+            screen.editorMachine(),
+            [state](const QString &type, const QString &url, std::optional<int> start, std::optional<int> end) {
+                state->showLinkDialog(type, url, start, end);
+            },
+            [state](const QString &address) { (void)state->linkGo(address); }, isPhone, parent);
     });
 }

@@ -15,6 +15,26 @@ void SEditorPageHost::linkGo(const QString &address)
     (void)m_state.linkGo(address);
 }
 
+void SEditorPageHost::showLinkDialog()
+{
+    m_state.showLinkDialog();
+}
+
+void SEditorPageHost::handleRelationSpace()
+{
+    m_state.handleRelationSpace();
+}
+
+void SEditorPageHost::showTagDialog()
+{
+    m_state.showTagDialog();
+}
+
+void SEditorPageHost::handlePaste(const std::optional<DocumentSelection> &selection)
+{
+    m_state.handlePaste(selection);
+}
+
 void SEditorPageHost::toast(const QString &text, PageToastKind kind)
 {
     if (m_state.toast)

@@ -14,6 +14,10 @@ public:
 
     void onChange() override;
     void linkGo(const QString &address) override;
+    void showLinkDialog() override;
+    void handleRelationSpace() override;
+    void showTagDialog() override;
+    void handlePaste(const std::optional<DocumentSelection> &selection) override;
     void toast(const QString &text, PageToastKind kind) override;
     std::optional<PickedFile> pickFile(const QStringList &extensions) override;
     void saveTitle(const QString &title) override;

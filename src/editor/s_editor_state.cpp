@@ -30,7 +30,6 @@
 #include "l10n/s.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -58,8 +57,6 @@ TextRunStyle fromRole(const TextStyle &style)
     run.color = style.color;
     return run;
 }
-
-const QString kNoteLink = QStringLiteral("kavenda://");
 
 } // namespace
 
@@ -409,36 +406,6 @@ SelectionStyle SEditorState::selectionStyle() const
 }
 
 // ---- Links, tags, tips, secret notes ----
-
-bool SEditorState::isOpenableAddress(const QString &address)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.contains(kNoteLink))
-        return true;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
-}
-
-bool SEditorState::linkGo(const QString &address)
-{
-    const QString trimmed = address.trimmed();
-    if (!isOpenableAddress(trimmed)) {
-        qCWarning(lcPage) << "refused to open a link with another scheme";
-        return false;
-    }
-    if (const qsizetype at = trimmed.indexOf(kNoteLink); at >= 0) {
-        const QString id = trimmed.mid(at + kNoteLink.size()).section(QLatin1Char('/'), 0, 0);
-        if (openNote && !id.isEmpty())
-            openNote(id);
-        return !id.isEmpty();
-    }
-    if (openUrl)
-        return openUrl(trimmed);
-    return QDesktopServices::openUrl(QUrl(trimmed, QUrl::StrictMode));
-}
 
 void SEditorState::removeTag(const QString &tag)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/document_selection.h"
 #include "document_editor/keyboard_action.h"
 #include "document_editor/selection_style.h"
 #include "document_editor/text_run_style.h"
@@ -21,6 +22,7 @@ class NoteMachine;
 class NotePageActions;
 class SEditorPageHost;
 class QKeyEvent;
+class QUrl;
 struct AppTheme;
 
 // The behaviour of the note screen (SEditor): everything the page does around its build. It
@@ -98,8 +100,47 @@ public:
     // ---- Links, tags, tips, secret notes ----
     // Opens a link from the note text: http, https and mailto addresses with the desktop, note
     // links ("kavenda://" + note id) in the editor; every other address is refused (false).
+    // Refused addresses and notes the store does not hold get the "URL is invalid" toast; web
+    // addresses are opened 500 ms later (launchUrl).
     bool linkGo(const QString &address);
     [[nodiscard]] static bool isOpenableAddress(const QString &address);
+    // Hands `url` to the desktop's URL launcher (or the openUrl hook); false when it refused.
+    bool launchUrl(const QUrl &url);
+    // Opens the link dialog at the caret (`type` "note" for a note link; `start` and `end` the
+    // first and last character of a link run the dialog edits). Without a selection nothing opens.
+    void showLinkDialog(const QString &type = {}, const QString &url = {}, std::optional<int> start = {},
+                        std::optional<int> end = {});
+    // Applies the link dialog's result: the link text linked to `url` replaces the selection (or
+    // the run `start`..`end` inclusive). `kind` is not consulted.
+    void linkSubmit(const QString &text, const QString &url, int kind, std::optional<int> start = {},
+                    std::optional<int> end = {});
+    void linkCancel();
+    // The link dialog's address check: web addresses any time, note links only to a note the
+    // store holds. Empty when usable, else the message to show.
+    [[nodiscard]] QString checkLinkAddress(const QString &url) const;
+    // Opens the note-link picker at the caret (tool "relation", Ctrl+K, "[[" + Space).
+    void handleRelationSpace();
+    // Inserts note `id` titled `title` as a note link at the parked selection (replacing a "[[" or
+    // "【【" typed before it). Called by the note-link picker when a note is chosen.
+    void addRelation(const QString &id, const QString &title);
+    // The tag dialog for the open note (tool "tag", Ctrl+G).
+    void showTagDialog();
+    void tagSubmit(const QString &tag);
+    void tagCancel();
+    // A link or tag dialog of the page is open.
+    [[nodiscard]] bool isDialogOpen() const { return m_dialogOpen; }
+
+    // ---- Paste follow-up ----
+    // 600 ms after a paste at `selection`: a diagram on the clipboard replaces its layer's diagram
+    // (after a confirmation), Markdown-looking text is read back as structure, an image on the
+    // clipboard becomes a PNG file and an image block.
+    void handlePaste(const std::optional<DocumentSelection> &selection);
+    // The follow-up itself, run now (the timer calls it).
+    void pasteFollowUp(const std::optional<DocumentSelection> &selection);
+    // Stores PNG bytes under a fresh name in the data folder's file directory and inserts them as
+    // an image block at the caret; false when nothing was stored.
+    bool insertClipboardImage(const QByteArray &png);
+
     // The clear icon of the tag chip `tag`.
     void removeTag(const QString &tag);
     // A link of the empty-note tips: "panel", "child", "whiteboard", "mindMap", "flows", "ai",
@@ -135,6 +176,28 @@ public:
         std::function<void()> insertPdfBackground;
         std::function<void()> createChildNote;
     } requests;
+    // The dialogs the link, tag and paste operations open. Empty hooks use the editor's own link
+    // dialog and confirm dialog; without a tag dialog hook the tag command is cancelled at once.
+    struct Dialogs
+    {
+        // The link dialog with its initial values; the page's linkSubmit / linkCancel get the answer.
+        std::function<void(const QString &text, const QString &url, int kind, std::optional<int> start,
+                           std::optional<int> end)>
+            link;
+        // The tag dialog: exactly one of the two handlers runs, once.
+        std::function<void(std::function<void(const QString &)> onSubmit, std::function<void()> onCancel)> tag;
+        // The confirm dialog ("Cancel" and "Confirm").
+        std::function<void(const QString &title, const QString &message, std::function<void()> onConfirm)> confirm;
+    } dialogs;
+    // Delays of the deferred steps (tests shorten them).
+    struct Delays
+    {
+        int pasteFollowUp = 600;
+        int restoreAfterCancel = 600;
+        int noteSwitch = 100;
+        int webLink = 500;
+        int relationFocus = 100;
+    } delays;
 
 signals:
     // The page should build again (a focus change, the lock going, a tag removed).
@@ -142,6 +205,11 @@ signals:
 
 private:
     void onTitleFocusChange();
+    // 600 ms after a cancelled dialog: the parked selection back into the composer, the focus to
+    // the text.
+    void restoreParkedSelectionLater();
+    // Stores the note with the text pasted at `before` written as Markdown (not escaped).
+    void storePastedTextAsMarkdown(const DocumentSelection &before);
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
@@ -154,4 +222,5 @@ private:
     quint64 m_titleFocusKey = 0;
     bool m_titleFocused = false;
     std::weak_ptr<MutableDocument> m_attached;
+    bool m_dialogOpen = false;
 };

@@ -507,7 +507,8 @@ private slots:
         };
         screen->state().openNote = [&notes](const QString &id) { notes << id; };
         QCOMPARE(screen->state().linkGo(address), opened);
-        QCOMPARE(urls.size() + notes.size(), opened ? 1 : 0);
+        // Web addresses are launched a moment later.
+        QTRY_COMPARE(urls.size() + notes.size(), opened ? 1 : 0);
         if (address.startsWith(QLatin1String("kavenda")))
             QCOMPARE(notes, QStringList{QStringLiteral("11111111-1111-1111-1111-111111111111")});
     }
