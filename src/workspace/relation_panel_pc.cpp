@@ -6,6 +6,7 @@
 #include "store/note_machine.h"
 #include "workspace/relation_search_bar_controller.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -187,6 +188,14 @@ void RelationPanelPc::rebuild()
 {
     const bool open = m_editor.isRelationShow() && m_editor.mode() != QLatin1String("RELATION");
     if (!open) {
+        // Hiding a focused field would hand the keyboard to the next widget in the window (the
+        // note search field): it goes back to where it was when the picker opened.
+        if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+            if (m_focusBefore && m_focusBefore->isVisible() && !isAncestorOf(m_focusBefore))
+                m_focusBefore->setFocus(Qt::OtherFocusReason);
+            else
+                focused->clearFocus();
+        }
         hide();
         return;
     }
@@ -195,6 +204,7 @@ void RelationPanelPc::rebuild()
     m_noMatch->setVisible(empty);
     move(placement(m_editor.relationAnchor(), m_editor.getContentWidth(), m_editor.contentHeight()));
     if (!isVisible()) {
+        m_focusBefore = QApplication::focusWidget();
         show();
         raise();
     }

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 
 #include <functional>
@@ -59,4 +60,5 @@ private:
     QWidget *m_rows = nullptr;
     QLabel *m_noMatch = nullptr;
     QVariantAnimation *m_scrollAnimation = nullptr;
+    QPointer<QWidget> m_focusBefore;
 };

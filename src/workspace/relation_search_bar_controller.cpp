@@ -62,36 +62,22 @@ RelationSearchBarController::RelationSearchBarController(TextController &control
         self->m_syncing = false;
     });
 
+    // The focus node only asks for the field's focus; the node belongs to the note screen's state,
+    // which goes before this bar, so the bar never touches it afterwards.
     if (m_focusNode) {
         QPointer<QLineEdit> input(m_field->input());
         m_focusNode->setRequester([input] {
             if (input)
                 input->setFocus(Qt::OtherFocusReason);
         });
-        m_field->input()->installEventFilter(this);
     }
 }
 
 RelationSearchBarController::~RelationSearchBarController()
 {
     m_controller.removeListener(m_listener);
-    if (m_focusNode) {
-        m_focusNode->setRequester({});
-        m_focusNode->setHasFocus(false);
-    }
     // The field clears its controller when it goes; the editor's text stays.
     m_syncing = true;
-}
-
-bool RelationSearchBarController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_focusNode && watched == m_field->input()) {
-        if (event->type() == QEvent::FocusIn)
-            m_focusNode->setHasFocus(true);
-        else if (event->type() == QEvent::FocusOut)
-            m_focusNode->setHasFocus(false);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void RelationSearchBarController::paintEvent(QPaintEvent *)

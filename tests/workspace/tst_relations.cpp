@@ -13,6 +13,9 @@
 #include "workspace/relation_panel_pc.h"
 #include "workspace/relation_search_bar_controller.h"
 #include "workspace/s_app_bar_search.h"
+#include "workspace/editor_views.h"
+#include "workspace/workspace_page_parts.h"
+#include "editor/page_overlay_registry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +76,7 @@ private slots:
     void pickerPlacement();
     void pickerKeys();
     void pickerFollowsTheEditor();
+    void editorHostHasThePickerAndTheBoard();
 
 private:
     void rebuildRelations();
@@ -323,6 +327,39 @@ void TestRelations::pickerFollowsTheEditor()
     QVERIFY(panel->isVisible());
     f.editor->hideRelation();
     QVERIFY(!panel->isVisible());
+}
+
+void TestRelations::editorHostHasThePickerAndTheBoard()
+{
+    installWorkspacePageParts();
+    QVERIFY(PageOverlayRegistry::factory(QStringLiteral("relationPanel")));
+    f.buildTree();
+    QWidget window;
+    window.resize(1000, 700);
+    QWidget *host = f.context->editorViews().createEditorHost(*f.context, &window);
+    host->resize(1000, 700);
+    window.show();
+    f.context->opener().open(f.id(QStringLiteral("A")), NoteOpener::Options());
+    QTRY_VERIFY(!f.editor->isInit());
+    RelationPanelPc *panel = host->findChild<RelationPanelPc *>();
+    QVERIFY(panel);
+    QVERIFY(!panel->isVisible());
+    f.editor->showRelation(QRectF(40, 40, 2, 20), QString());
+    QVERIFY(panel->isVisible());
+    f.editor->hideRelation();
+
+    // The app bar's relation button: the graph stands in for the page and is built.
+    RelationBoard *board = host->findChild<RelationBoard *>();
+    QVERIFY(board);
+    QVERIFY(!board->isVisible());
+    f.editor->switchMode(QStringLiteral("RELATION"));
+    f.context->updateRelation();
+    QVERIFY(board->isVisible());
+    QVERIFY(board->loadingNotice()->isVisible());
+    QTRY_VERIFY(!f.m->isRelationLoading);
+    QVERIFY(!board->loadingNotice()->isVisible());
+    QCOMPARE(board->graph()->layout().size(), 4); // A, its children A1 and A2, A1's child A1a
+    PageOverlayRegistry::uninstall(QStringLiteral("relationPanel"));
 }
 
 QTEST_MAIN(TestRelations)
