@@ -97,15 +97,20 @@ void NoteMachine::finishRelation()
     const QList<ScannedNote> scanned = future.resultCount() > 0 ? future.result() : QList<ScannedNote>{};
 
     RelationGraphBuilder::Input input;
-    input.notes.reserve(entityVos.size());
-    entityVos.forEach([&input](const QString &id, const std::shared_ptr<Entity> &note) {
-        if (note)
-            input.notes.insert(id, {note->title, note->summary, note->parent, note->children});
-    });
+    // The visit looks notes up as it meets them; only unreadable notes and notes holding links
+    // are handed over from the scan.
+    input.noteOf = [this](const QString &id) -> std::optional<RelationNoteInfo> {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        if (!note)
+            return std::nullopt;
+        return RelationNoteInfo{note->title, note->summary, note->parent, note->children};
+    };
     input.liveNotes = allNoteList;
-    input.scanned.reserve(scanned.size());
-    for (qsizetype i = 0; i < scanned.size() && i < run->candidates.size(); ++i)
-        input.scanned.insert(run->candidates.at(i).id, scanned.at(i));
+    for (qsizetype i = 0; i < scanned.size() && i < run->candidates.size(); ++i) {
+        const ScannedNote &s = scanned.at(i);
+        if (!s.readable || !s.links.tails.isEmpty() || !s.links.linksOut.isEmpty())
+            input.scanned.insert(run->candidates.at(i).id, s);
+    }
     // The current note as it is now (it may have been edited while the files were read).
     if (const std::shared_ptr<Entity> current = entityVos.value(run->currentId); current && current->isLoaded())
         input.scanned.insert(run->currentId,

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -193,10 +194,26 @@ struct RelationGraphBuilder::Addition
 
 RelationGraphBuilder::RelationGraphBuilder(Input input) : m_input(std::move(input))
 {
-    for (qsizetype i = 0; i < m_input.liveNotes.size(); ++i) {
-        const auto found = m_input.scanned.constFind(m_input.liveNotes.at(i));
-        if (found == m_input.scanned.constEnd() || !found->readable)
-            continue;
+    QHash<QString, int> livePosition;
+    livePosition.reserve(m_input.scanned.size());
+    for (auto it = m_input.scanned.cbegin(); it != m_input.scanned.cend(); ++it) {
+        if (it->readable && !it->links.tails.isEmpty())
+            livePosition.insert(it.key(), -1);
+    }
+    // Only the notes holding links need their place in the live list.
+    for (qsizetype i = 0; i < m_input.liveNotes.size() && !livePosition.isEmpty(); ++i) {
+        const auto found = livePosition.find(m_input.liveNotes.at(i));
+        if (found != livePosition.end() && *found < 0)
+            *found = int(i);
+    }
+    QList<QPair<int, QString>> linkers;
+    for (auto it = livePosition.cbegin(); it != livePosition.cend(); ++it) {
+        if (*it >= 0)
+            linkers.append({*it, it.key()});
+    }
+    std::sort(linkers.begin(), linkers.end());
+    for (const auto &[i, id] : std::as_const(linkers)) {
+        const auto found = m_input.scanned.constFind(id);
         for (const QString &tail : found->links.tails) {
             if (tail.size() < kUuidLength)
                 continue;
@@ -210,7 +227,19 @@ RelationGraphBuilder::RelationGraphBuilder(Input input) : m_input(std::move(inpu
 bool RelationGraphBuilder::readable(const QString &id) const
 {
     const auto found = m_input.scanned.constFind(id);
-    return found != m_input.scanned.constEnd() && found->readable;
+    if (found != m_input.scanned.constEnd())
+        return found->readable;
+    return inMap(id);
+}
+
+std::optional<RelationNoteInfo> RelationGraphBuilder::noteOf(const QString &id) const
+{
+    if (m_input.noteOf)
+        return m_input.noteOf(id);
+    const auto found = m_input.notes.constFind(id);
+    if (found == m_input.notes.constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 const QList<int> &RelationGraphBuilder::linkersOf(const QString &id)
@@ -234,7 +263,7 @@ const QList<int> &RelationGraphBuilder::linkersOf(const QString &id)
 
 void RelationGraphBuilder::addVertex(const QString &id, const QString &tag)
 {
-    const RelationNoteInfo info = m_input.notes.value(id);
+    const RelationNoteInfo info = noteOf(id).value_or(RelationNoteInfo{});
     m_vertexIndex.insert(id, int(m_vertexes.size()));
     m_vertexes.append({id, info.title, info.summary, tag});
 }
@@ -283,8 +312,8 @@ std::optional<RelationGraphBuilder::Addition> RelationGraphBuilder::searchLink(F
         case 1: {
             f.stage = 2;
             f.next = 0;
-            const QString parent = m_input.notes.value(f.id).parent;
-            if (!parent.isEmpty() && m_input.notes.contains(parent) && (f.root || parent != f.sourceId)) {
+            const QString parent = noteOf(f.id).value_or(RelationNoteInfo{}).parent;
+            if (!parent.isEmpty() && inMap(parent) && (f.root || parent != f.sourceId)) {
                 if (auto a = add(parent, f.root ? RelationTag::parent : RelationTag::indirect, f.root,
                                  {parent, f.id, f.root ? names.parent : names.parentChild}))
                     return a;
@@ -292,10 +321,10 @@ std::optional<RelationGraphBuilder::Addition> RelationGraphBuilder::searchLink(F
             break;
         }
         case 2: {
-            const QStringList children = m_input.notes.value(f.id).children;
+            const QStringList children = noteOf(f.id).value_or(RelationNoteInfo{}).children;
             while (f.next < children.size()) {
                 const QString child = children.at(f.next++);
-                if (!m_input.notes.contains(child) || (!f.root && child == f.sourceId))
+                if (!inMap(child) || (!f.root && child == f.sourceId))
                     continue;
                 const QString &tag = f.root       ? RelationTag::children
                                      : f.isParent ? RelationTag::sameLevel
@@ -311,7 +340,7 @@ std::optional<RelationGraphBuilder::Addition> RelationGraphBuilder::searchLink(F
             const QStringList targets = m_input.scanned.value(f.id).links.linksOut;
             while (f.next < targets.size()) {
                 const QString target = targets.at(f.next++);
-                if (!m_input.notes.contains(target) || (!f.root && target == f.sourceId))
+                if (!inMap(target) || (!f.root && target == f.sourceId))
                     continue;
                 if (auto a = add(target, f.root ? RelationTag::linkTo : RelationTag::indirect, false,
                                  {f.id, target, f.root ? names.linkTo : names.link}))

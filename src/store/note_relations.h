@@ -132,9 +132,13 @@ class RelationGraphBuilder
 public:
     struct Input
     {
-        QHash<QString, RelationNoteInfo> notes; // the note map
-        QStringList liveNotes;                  // the live notes, in the order of their list
-        QHash<QString, ScannedNote> scanned;    // notes not here count as unreadable
+        // The note map: `noteOf` when set (looked up only for the notes the visit meets), else
+        // `notes`.
+        std::function<std::optional<RelationNoteInfo>(const QString &id)> noteOf;
+        QHash<QString, RelationNoteInfo> notes;
+        QStringList liveNotes; // the live notes, in the order of their list
+        // What the scan found; a note of the map that is not here is readable and has no links.
+        QHash<QString, ScannedNote> scanned;
         bool showFather = true;
         RelationEdgeNames names;
     };
@@ -156,6 +160,8 @@ private:
     // Moves a visit on to its next addition of a note not yet in the graph, or none at its end.
     std::optional<Addition> searchLink(Frame &frame);
     [[nodiscard]] bool readable(const QString &id) const;
+    [[nodiscard]] std::optional<RelationNoteInfo> noteOf(const QString &id) const;
+    [[nodiscard]] bool inMap(const QString &id) const { return noteOf(id).has_value(); }
     [[nodiscard]] const QList<int> &linkersOf(const QString &id);
     void addVertex(const QString &id, const QString &tag);
 

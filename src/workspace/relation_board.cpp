@@ -127,6 +127,9 @@ QLabel *panelText(const QString &text, int size, bool bold, QWidget *parent)
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    // A fixed width gives the wrapped text its height before the panel is sized.
+    label->setFixedWidth(200 - 12);
+    label->setFixedHeight(label->heightForWidth(200 - 12));
     return label;
 }
 
