@@ -5,6 +5,7 @@
 #include "workspace/file_center_service.h"
 #include "workspace/layer_controls.h"
 #include "workspace/note_opener.h"
+#include "workspace/search_bar_note.h"
 #include "workspace/workspace_layout.h"
 #include "workspace/workspace_ui.h"
 
@@ -26,6 +27,8 @@ WorkspaceContext::WorkspaceContext(NoteMachine &notes, EditorMachine &editor, Se
     if (!m_services.ui)
         m_services.ui = std::make_shared<WorkspaceUi>();
     m_opener = std::make_unique<NoteOpener>(*this);
+    // The note screen's in-note search bar, before any note screen is built.
+    SearchBarNote::installInSideBar();
 }
 
 WorkspaceContext::~WorkspaceContext() = default;
