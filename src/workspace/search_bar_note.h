@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workspace/note_text_search.h"
+#include "workspace/search_hits_item.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,6 @@ class FocusNode;
 class QLabel;
 class SAppBarSearch;
 class SearchFieldController;
-class SearchHitsItem;
 
 // The in-note search bar at the top of the note screen's side bar: finds every occurrence of a
 // text in the open note's text blocks, selects them one after the other with wrap-around, shows
