@@ -45,6 +45,7 @@ SettingFormRow::SettingFormRow(Options options, QWidget *parent)
     m_action = new QPushButton(label, this);
     m_action->setObjectName(QStringLiteral("rowAction"));
     m_action->setFlat(true);
+    m_action->setMinimumWidth(72); // the arrows line up whether or not an action text stands before them
     m_action->setCursor(Qt::PointingHandCursor);
     m_action->setEnabled(m_options.enabled);
     connect(m_action, &QPushButton::clicked, this, [this] { tap(); });

@@ -233,9 +233,11 @@ private slots:
         WorkspaceKeyListener listener(*f.context, &view);
         const QKeyEvent down(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
         const QKeyEvent up(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier);
+        QSignalSpy builds(f.editor.get(), &EditorMachine::changed);
         listener.handleKeyWrapper(down);
         listener.handleKeyWrapper(up);
         QVERIFY(f.editor->isNeedSearchBarShow());
+        QVERIFY(!builds.isEmpty()); // the note screen builds, and its request pass opens the side bar
     }
 };
 
