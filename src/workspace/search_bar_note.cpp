@@ -129,8 +129,6 @@ SearchBarNote::SearchBarNote(EditorMachine &editor, bool isPad, std::function<vo
 
 SearchBarNote::~SearchBarNote()
 {
-    if (m_focusNode)
-        m_focusNode->setRequester({});
     if (m_hits)
         delete m_hits.data();
 }
@@ -297,7 +295,8 @@ void SearchBarNote::installInSideBar()
     PageOverlayRegistry::install(QStringLiteral("searchBar"), [](SEditor &screen, QWidget *parent) -> QWidget * {
         SEditorState *state = &screen.state();
         const bool isPad = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pad");
-        return new SearchBarNote(screen.editorMachine(), isPad, [state] { state->onChange(); }, &state->searchNode(),
-                                 parent);
+        // No focus node: the screen's state (which owns its search node) goes before the side bar's
+        // widgets do, so the bar must not hold on to it. The bar takes the focus itself when shown.
+        return new SearchBarNote(screen.editorMachine(), isPad, [state] { state->onChange(); }, nullptr, parent);
     });
 }

@@ -21,7 +21,7 @@ class SearchFieldController;
 // It works on the editor objects of `editor` as they are when it acts (the text layer is rebuilt
 // for every note). The matches are drawn over the text layer by a SearchHitsItem and never
 // written into the document. `onChange` is the editor's change callback (the autosave after an
-// edit); `focusNode` is the search field's focus node.
+// edit); `focusNode`, when given, is the search field's focus node and must outlive the bar.
 class SearchBarNote : public QWidget
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "document_editor/default_document_layout.h"
 
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 SearchHitsItem::SearchHitsItem(DefaultDocumentLayout *layout)
     : QGraphicsObject(layout)
@@ -13,6 +14,7 @@ SearchHitsItem::SearchHitsItem(DefaultDocumentLayout *layout)
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setFlag(QGraphicsItem::ItemHasNoContents, false);
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption); // paint gets the exposed part
     setZValue(1000);
 }
 
@@ -57,10 +59,18 @@ QRectF SearchHitsItem::boundingRect() const
     return m_matches.isEmpty() ? QRectF() : m_layout->boundingRect();
 }
 
-void SearchHitsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void SearchHitsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     painter->setPen(Qt::NoPen);
+    const QRectF exposed = option ? option->exposedRect : QRectF();
     for (int i = 0; i < m_matches.size(); ++i) {
+        // Only the blocks in the repainted part are measured: a keystroke's repaint stays cheap
+        // however many matches the note has.
+        if (!exposed.isEmpty()) {
+            const std::optional<QRectF> block = m_layout->componentRect(m_matches.at(i).id);
+            if (block && !block->adjusted(-4, -4, 4, 4).intersects(exposed))
+                continue;
+        }
         painter->setBrush(i == m_current ? QColor(255, 150, 0, 110) : QColor(255, 214, 0, 90));
         for (const QRectF &box : boxesOf(m_matches.at(i)))
             painter->drawRect(box);
