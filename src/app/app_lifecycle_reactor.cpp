@@ -1,5 +1,9 @@
 #include "app/app_lifecycle_reactor.h"
 
+#include "app/instance_lock.h"
+#include "workspace/key_map_page.h"
+#include "workspace/settings_page.h"
+
 #include "editor/note_page_parts.h"
 
 #include "app/app_fonts.h"
@@ -116,6 +120,14 @@ void AppLifecycleReactor::rebuild()
         Router *router = m_router;
         m_workspace->ui().navigator = [router](const QString &name) { return router->pushNamed(name); };
         m_workspace->ui().popper = [router] { return router->pop(); };
+        StartupValues *startup = &m_startup;
+        m_workspace->moveInstanceLock = [startup](const QString &dataFolder, QString *error) {
+            InstanceLock *lock = InstanceLock::current();
+            if (lock && !lock->moveTo(dataFolder, error))
+                return false;
+            startup->dataPath = dataFolder; // fonts are looked for there from now on
+            return true;
+        };
     }
 
     if (widthUnrecorded()) {
@@ -177,6 +189,15 @@ void AppLifecycleReactor::buildRoutes()
                 return new HomePage(*workspace);
             if (workspace && name == QLatin1String("/note"))
                 return new NotePage(*workspace);
+            if (workspace && name == QLatin1String("/settings"))
+                return new SettingsPage(*workspace);
+            if (name == QLatin1String("/keymap")) {
+                const bool phone = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Phone");
+                return new KeyMapPage(phone, [workspace] {
+                    if (workspace)
+                        workspace->ui().popRoute();
+                });
+            }
             const bool home = name == QLatin1String("/");
             return new PlaceholderPage(name, home ? S::current().kavenda() : name,
                                        home ? machine : nullptr);

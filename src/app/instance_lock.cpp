@@ -33,25 +33,73 @@ InstanceLock::InstanceLock(const QString &dataFolder, QObject *parent)
     : QObject(parent)
     , m_folder(dataFolder)
     , m_path(dataFolder + QStringLiteral("/.kavenda.lock"))
-    , m_lock(m_path)
+    , m_lock(std::make_unique<QLockFile>(m_path))
 {
     // A running copy keeps its lock for hours: only a dead owner makes a lock stale.
-    m_lock.setStaleLockTime(0);
+    m_lock->setStaleLockTime(0);
 }
 
 InstanceLock::~InstanceLock()
 {
+    if (current() == this)
+        setCurrent(nullptr);
     if (m_server)
         m_server->close();
-    m_lock.unlock();
+    m_lock->unlock();
+}
+
+namespace {
+InstanceLock *&currentLock()
+{
+    static InstanceLock *lock = nullptr;
+    return lock;
+}
+} // namespace
+
+InstanceLock *InstanceLock::current()
+{
+    return currentLock();
+}
+
+void InstanceLock::setCurrent(InstanceLock *lock)
+{
+    currentLock() = lock;
 }
 
 bool InstanceLock::tryLock()
 {
-    if (!m_lock.tryLock(0)) {
-        qCWarning(lcApp) << "data folder lock" << m_path << "not taken:" << int(m_lock.error());
+    if (!m_lock->tryLock(0)) {
+        qCWarning(lcApp) << "data folder lock" << m_path << "not taken:" << int(m_lock->error());
         return false;
     }
+    listen();
+    return true;
+}
+
+bool InstanceLock::moveTo(const QString &dataFolder, QString *error)
+{
+    const QString path = dataFolder + QStringLiteral("/.kavenda.lock");
+    if (path == m_path && m_lock->isLocked())
+        return true;
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        const bool held = lock->error() == QLockFile::LockFailedError;
+        qCWarning(lcApp) << "data folder lock" << path << "not taken:" << int(lock->error());
+        if (error)
+            *error = held ? QStringLiteral("%1 is in use by another running copy of Kavenda").arg(dataFolder)
+                          : QStringLiteral("Cannot create the lock file %1").arg(path);
+        return false;
+    }
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    m_lock->unlock();
+    m_lock = std::move(lock);
+    m_folder = dataFolder;
+    m_path = path;
     listen();
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
 
 // One running copy per data folder.
@@ -22,9 +24,17 @@ public:
 
     // Takes the lock. False when another running copy holds it, or it cannot be made (error()).
     bool tryLock();
-    [[nodiscard]] bool isLocked() const { return m_lock.isLocked(); }
-    [[nodiscard]] QLockFile::LockError error() const { return m_lock.error(); }
+    [[nodiscard]] bool isLocked() const { return m_lock->isLocked(); }
+    [[nodiscard]] QLockFile::LockError error() const { return m_lock->error(); }
     [[nodiscard]] QString lockFilePath() const { return m_path; }
+    // Moves the hold to `dataFolder` (the data folder moved): takes that folder's lock first and
+    // only then releases the old one. False, with `error` set and the old lock still held, when
+    // the new lock cannot be taken.
+    bool moveTo(const QString &dataFolder, QString *error = nullptr);
+    [[nodiscard]] QString folder() const { return m_folder; }
+    // The lock this run holds (set by the start-up), or null.
+    [[nodiscard]] static InstanceLock *current();
+    static void setCurrent(InstanceLock *lock);
     // Asks the copy that holds the lock to show its window; false when it cannot be reached.
     bool askHolderToRaise(int timeoutMs = 1000) const;
 
@@ -36,6 +46,6 @@ private:
 
     QString m_folder;
     QString m_path;
-    QLockFile m_lock;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

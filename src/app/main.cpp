@@ -115,6 +115,9 @@ int main(int argc, char *argv[])
         return signalWatcher.terminationRequested() ? 0 : 1;
     }
 
+    // The data folder can move while the program runs (settings): the lock moves with it.
+    InstanceLock::setCurrent(&lock);
+
     MainWindow window(*prefs);
     window.setWindowTitle(S::current().kavenda());
     window.applyWindowOptions();

@@ -98,3 +98,9 @@ void CloudSyncService::logout(NoteMachine &, bool, std::function<void()> done)
     if (done)
         done();
 }
+
+void CloudSyncService::deleteUserApi(NoteMachine &, ResultHandler done)
+{
+    if (done)
+        done({{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), QStringLiteral("not available")}});
+}

@@ -55,4 +55,7 @@ public:
     // Signs out (with `isNeedClean` also removing the account's local notes); `done` runs when it
     // has finished locally. The default has nobody to sign out and finishes at once.
     virtual void logout(NoteMachine &, bool isNeedClean, std::function<void()> done);
+    // Deletes the signed-in account for good: {"status", "msg"}. The default answers
+    // {"status": "ERROR", "msg": "not available"}.
+    virtual void deleteUserApi(NoteMachine &, ResultHandler done);
 };

@@ -21,6 +21,11 @@ public:
     // The drop zone around `child` that takes files dropped from the desktop.
     virtual QWidget *createDragTarget(WorkspaceContext &, QWidget *child, int width, int height,
                                       QWidget *parent);
+    // Stops the file-centre directory watcher; `done` runs once it has stopped. The default has no
+    // watcher.
+    virtual void disposeFileCenterWatcher(std::function<void()> done) { done(); }
+    // Starts the directory watcher again (on the data folder in use).
+    virtual void initFileCenterWatcher(NoteMachine &) {}
     // One two-way sync pass of the file centre.
     virtual void setIsSyncCenter(NoteMachine &, std::function<void()> done) { done(); }
     // Rebuilds the attachment table's data.

@@ -1,5 +1,7 @@
 #include "workspace/home_page.h"
 
+#include "workspace/font_download.h"
+
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
@@ -182,7 +184,7 @@ void HomePage::downloadFonts(QStringList families)
     const QString family = families.takeFirst();
     QPointer<HomePage> self(this);
     // One after another; a failed download only means the next start tries again.
-    m_context.notes().downloadFontFromUrl(family, [self, rest = std::move(families)](bool, const QString &) {
+    FontDownload::ensureFont(m_context.notes(), family, [self, rest = std::move(families)](bool) {
         if (self)
             QTimer::singleShot(0, self, [self, rest] {
                 if (self)

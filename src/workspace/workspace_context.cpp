@@ -6,6 +6,7 @@
 #include "workspace/file_center_service.h"
 #include "workspace/layer_controls.h"
 #include "workspace/note_opener.h"
+#include "workspace/search_bar_note.h"
 #include "workspace/workspace_layout.h"
 #include "workspace/workspace_ui.h"
 
@@ -28,6 +29,8 @@ WorkspaceContext::WorkspaceContext(NoteMachine &notes, EditorMachine &editor, Se
         m_services.ui = std::make_shared<WorkspaceUi>();
     m_opener = std::make_unique<NoteOpener>(*this);
     updateRelation = [this] { m_notes.updateRelation(); };
+    // The note screen's in-note search bar, before any note screen is built.
+    SearchBarNote::installInSideBar();
 }
 
 WorkspaceContext::~WorkspaceContext() = default;

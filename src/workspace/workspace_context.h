@@ -76,6 +76,10 @@ public:
     // Rebuilds the relation graph of the current note: NoteMachine::updateRelation (tests may
     // replace it).
     std::function<void()> updateRelation;
+    // Takes the single-instance lock of a new data folder and releases the old one (false, with the
+    // reason, when it cannot be taken; the old lock is kept then). Installed by the application;
+    // unset, no lock is held.
+    std::function<bool(const QString &dataFolder, QString *error)> moveInstanceLock;
 
 private:
     NoteMachine &m_notes;

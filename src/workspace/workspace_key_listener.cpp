@@ -206,6 +206,9 @@ void WorkspaceKeyListener::keyUp(const QString &key, bool ctrl, bool shift)
     LayerControls &layers = m_context.layers();
     if (ctrl && key == QLatin1String("F")) {
         editor.setIsNeedSearchBarShow(true);
+        // The request is served after the note screen's next build: make sure one comes, or the
+        // side bar would wait for an unrelated change (a button press brings one by itself).
+        editor.refresh();
         return;
     }
     if (ctrl && key == QLatin1String("Q")) {

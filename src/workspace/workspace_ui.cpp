@@ -4,7 +4,11 @@
 #include "workspace/simple_select_dialog.h"
 #include "workspace/toast.h"
 
+#include "editor/color_dialog.h"
+
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QWidget>
@@ -33,6 +37,25 @@ void WorkspaceUi::select(QWidget *anchor, const QString &title, const QStringLis
 QString WorkspaceUi::pickFile(QWidget *anchor)
 {
     return QFileDialog::getOpenFileName(anchor ? anchor->window() : nullptr);
+}
+
+QString WorkspaceUi::pickFolder(QWidget *anchor)
+{
+    return QFileDialog::getExistingDirectory(anchor ? anchor->window() : nullptr);
+}
+
+std::optional<QColor> WorkspaceUi::pickColor(QWidget *anchor, const QColor &initial)
+{
+    return ColorDialog::pick(initial, anchor ? anchor->window() : nullptr);
+}
+
+bool WorkspaceUi::openUrl(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 QString WorkspaceUi::clipboardText() const

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QColor>
+
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -31,6 +34,13 @@ public:
                         std::function<void()> onCancel = {});
     // The native dialog to open one file of any type; empty when the user cancels.
     [[nodiscard]] virtual QString pickFile(QWidget *anchor);
+    // The native folder picker (no title, no start folder); empty when the user cancels.
+    [[nodiscard]] virtual QString pickFolder(QWidget *anchor);
+    // The colour picker started on `initial`; none when the user cancels.
+    [[nodiscard]] virtual std::optional<QColor> pickColor(QWidget *anchor, const QColor &initial);
+    // Opens a web address in the system browser; only http and https addresses are opened.
+    // False when refused or the browser cannot be started.
+    virtual bool openUrl(const QString &address);
     [[nodiscard]] virtual QString clipboardText() const;
     virtual void setClipboardText(const QString &text);
     // Shows the page of a named route; false when there is no navigator or no such route.

@@ -65,6 +65,8 @@ public:
     std::shared_ptr<RecordingCloud> cloud;
     std::shared_ptr<MemoryCredentialStore> credentials;
     std::shared_ptr<PreferenceStore> prefs;
+    // Downloads of the machine (none: nothing is downloaded); set before setUp().
+    std::shared_ptr<DownloadQueue> downloads;
     std::unique_ptr<NoteMachine> m;
     QHash<QString, QString> ids; // title → id
     qint64 now = kStart;
@@ -104,6 +106,7 @@ public:
         s.preferences = prefs;
         s.credentials = credentials;
         s.cloud = cloud;
+        s.downloads = downloads;
         s.autoInit = false;
         s.analysisDelayMs = 0;
         s.saveDelayMs = 0;

@@ -31,10 +31,9 @@ public:
     void download(const QUrl &url, const QString &target, std::function<void(bool)> done) override
     {
         urls.append(url.path());
-        QFile file(target);
-        const bool ok = file.open(QIODevice::WriteOnly) && file.write("font") == 4;
-        file.close();
-        done(ok);
+        // A real font: a downloaded file is used only when it loads as one.
+        QFile::remove(target);
+        done(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), target));
     }
     QStringList urls;
 };

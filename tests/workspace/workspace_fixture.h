@@ -47,6 +47,17 @@ public:
             onCancel();
     }
     QString pickFile(QWidget *) override { return pickedFile; }
+    QString pickFolder(QWidget *) override { return pickedFolder; }
+    std::optional<QColor> pickColor(QWidget *, const QColor &initial) override
+    {
+        colorStarts.append(initial);
+        return pickedColor;
+    }
+    bool openUrl(const QString &address) override
+    {
+        urls.append(address);
+        return true;
+    }
     QString clipboardText() const override { return clipboard; }
     void setClipboardText(const QString &text) override { clipboard = text; }
     bool pushNamed(const QString &name) override
@@ -65,6 +76,10 @@ public:
     // The index the single-choice dialog confirms; below 0 it is cancelled.
     int choice = 0;
     QString pickedFile;
+    QString pickedFolder;
+    std::optional<QColor> pickedColor;
+    QList<QColor> colorStarts;
+    QStringList urls;
     QStringList selections;
     QStringList toasts;
     QList<ToastKind> kinds;

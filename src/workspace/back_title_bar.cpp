@@ -1,0 +1,46 @@
+#include "workspace/back_title_bar.h"
+
+#include "workspace/workspace_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+BackTitleBar::BackTitleBar(const QString &title, std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("backTitleBar"));
+    setFixedHeight(50);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto *back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setAutoRaise(true);
+    back->setIcon(workspaceIcon(WorkspaceIcon::Back, palette().color(QPalette::WindowText), 24));
+    back->setIconSize(QSize(24, 24));
+    back->setFixedSize(40, 40);
+    connect(back, &QToolButton::clicked, this, [onBack = std::move(onBack)] {
+        if (onBack)
+            onBack();
+    });
+    row->addWidget(back);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont font = m_title->font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    m_title->setFont(font);
+    row->addWidget(m_title, 1);
+    row->addSpacing(40); // keeps the title centred against the back arrow
+}
+
+void BackTitleBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString BackTitleBar::title() const
+{
+    return m_title->text();
+}
