@@ -7,6 +7,7 @@
 #include "editor/editor_machine.h"
 #include "editor/emoji_tool_panel.h"
 #include "editor/note_page_actions.h"
+#include "editor/outline_view_note.h"
 #include "editor/page_overlay_registry.h"
 #include "editor/s_editor.h"
 #include "editor/s_editor_state.h"
@@ -43,5 +44,11 @@ void installNotePageParts()
         return new EmojiToolPanel(
             screen.editorMachine(), isPhone, [state](const QString &emoji) { state->actions().selectCallBack(emoji); },
             [state] { state->actions().closeCallBack(); }, parent);
+    });
+    PageOverlayRegistry::install(QStringLiteral("outline"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        const bool isPad = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pad");
+        auto *outline = new OutlineViewNote(screen.editorMachine(), isPad, false, parent);
+        QObject::connect(&screen.state(), &SEditorState::outlineUpdated, outline, &OutlineViewNote::sync);
+        return outline;
     });
 }
