@@ -195,7 +195,7 @@ QList<ToolBar::Entry> ToolBar::menuEntries() const
     };
     if (!entity->bgFilePath.isEmpty())
         entries.append({QStringLiteral("pdfRemove"), s.removePdf(), QStringLiteral("assets/images/remove-pdf.png")});
-    entries.append({
+    entries += QList<Entry>{
         {QStringLiteral("link"), s.copyLink(), QStringLiteral("assets/images/relation.png")},
         {QStringLiteral("copy"), s.copyAndNew(), QStringLiteral("assets/images/copy.png")},
         {QStringLiteral("print"), s.exportPdf1(), QStringLiteral("assets/images/printer.png")},
@@ -204,7 +204,7 @@ QList<ToolBar::Entry> ToolBar::menuEntries() const
         {QStringLiteral("image"), s.exportAllImage(), QStringLiteral("assets/images/export.png")},
         {QStringLiteral("delete"), s.delete_(), QStringLiteral("assets/images/recycle.png")},
         {QStringLiteral("info"), s.detail(), QStringLiteral("assets/images/info.png")},
-    });
+    };
     return entries;
 }
 

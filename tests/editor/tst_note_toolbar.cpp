@@ -138,6 +138,7 @@ private slots:
         for (const QString &mode : ToolBar::tabModes())
             QVERIFY(bar->tab(mode));
         f.m->deleteEntity(f.id(QStringLiteral("B")));
+        f.m->refresh();
         QVERIFY(bar->isRecycledForm());
         QCOMPARE(valuesOf(bar->menuEntries()), QStringList({"recycle", "delete"}));
         QCOMPARE(bar->menuEntries().at(0).label, QStringLiteral("Restore file"));

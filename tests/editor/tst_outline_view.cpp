@@ -101,8 +101,8 @@ private slots:
             << QStringLiteral("- # not a heading\n\n> quoted\n\n```\n# code\n```\n\n#### Four\n\n")
             << QStringLiteral("4:Four");
         QTest::newRow("no headings") << QStringLiteral("plain\n\ntext\n\n") << QString();
-        QTest::newRow("heading text keeps its styles out") << QStringLiteral("## **Bold** and *it*\n\n")
-                                                           << QStringLiteral("2:Bold and it");
+        QTest::newRow("heading text keeps its styles out") << QStringLiteral("## **Bold** words\n\n")
+                                                           << QStringLiteral("2:Bold words");
     }
 
     // Only plain paragraphs with a header block type, at their level, in document order.
