@@ -58,7 +58,10 @@ void PdfBackgroundPoll::start()
         }
         return;
     }
-    adjustSquare(m_totalHeight);
+    // A note without a background keeps its stored page area here: growing it on every open
+    // would rewrite the note's file just for looking at it.
+    if (!note->bgFilePath.isEmpty())
+        adjustSquare(m_totalHeight);
 }
 
 void PdfBackgroundPoll::stop()

@@ -30,7 +30,7 @@ public:
     ~PdfBackgroundPoll() override;
 
     // After the page's first frame: starts the poll for a note with a background whose pages are
-    // not cached yet; otherwise runs the page-size adjustment at once.
+    // not cached yet; for one whose pages are cached, runs the page-size adjustment at once.
     void start();
     // One poll step.
     void pollStep();

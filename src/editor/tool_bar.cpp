@@ -234,7 +234,8 @@ void ToolBar::openMenu()
                 self->runMenu(value);
         });
     });
-    menu->popup(m_more->mapToGlobal(QPoint(0, 40)));
+    // 40 px below the button, its right edge under the button's.
+    menu->popup(m_more->mapToGlobal(QPoint(m_more->width() - menu->sizeHint().width(), 40)));
 }
 
 ToolBar::PageGrowth ToolBar::grownPage(qint64 width, qint64 height, double windowWidth, double windowHeight)
