@@ -10,3 +10,7 @@ if(TARGET editor)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_note_autosave.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
     LIBS editor)
 endif()
+# The outline of a 10,000-block note rebuilt from the document.
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_outline SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_outline.cpp LIBS editor)
+endif()

@@ -40,6 +40,7 @@ class NotePageScene;
 class PageScrollController;
 class PdfBackgroundDocument;
 class PreferenceStore;
+class QGraphicsItem;
 class TextController;
 
 // State of the open note's editor, one per application, owned by the application shell.
@@ -147,6 +148,10 @@ public:
     using DiagramCanvasFactory = std::function<std::unique_ptr<DiagramCanvas>(const DiagramCanvasSetup &)>;
     void setWhiteboardFactory(WhiteboardFactory factory) { m_whiteboardFactory = std::move(factory); }
     void setDiagramCanvasFactory(DiagramCanvasFactory factory) { m_canvasFactory = std::move(factory); }
+    // The page tile layer under the note's layers (page rectangles and the PDF background's
+    // pages), made for every page scene; installed by the workspace (none: no tile layer).
+    using PageTileLayerFactory = std::function<QGraphicsItem *(EditorMachine &, const Entity &)>;
+    void setPageTileLayerFactory(PageTileLayerFactory factory) { m_tileLayerFactory = std::move(factory); }
 
     // ---- Loading a note's text ----
 
@@ -558,6 +563,7 @@ private:
     std::unique_ptr<NoteAutoSave> m_autoSave;
     WhiteboardFactory m_whiteboardFactory;
     DiagramCanvasFactory m_canvasFactory;
+    PageTileLayerFactory m_tileLayerFactory;
 
     // Loading state.
     QList<DocumentNodePtr> m_pendingNodes;

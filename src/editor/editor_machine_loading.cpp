@@ -26,6 +26,8 @@
 #include "editor/note_content.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_scroll_controller.h"
+
+#include <QGraphicsItem>
 #include "editor/stored_diagram_canvas.h"
 #include "editor/stored_whiteboard_layer.h"
 #include "editor/text_controller.h"
@@ -215,6 +217,10 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     m_editorView->setLayerItems(m_drawingController->item(), m_flowCanvas ? m_flowCanvas->item() : nullptr,
                                 m_mindCanvas ? m_mindCanvas->item() : nullptr);
     m_editorView->setMode(m_mode);
+    if (m_tileLayerFactory) {
+        if (QGraphicsItem *tiles = m_tileLayerFactory(*this, *m_entity))
+            m_editorView->addItem(tiles);
+    }
     buildTextLayer();
     culPaintSize();
     m_isInit = false;

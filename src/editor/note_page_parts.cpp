@@ -8,6 +8,7 @@
 #include "editor/emoji_tool_panel.h"
 #include "editor/link_tool_panel.h"
 #include "editor/note_page_actions.h"
+#include "editor/outline_view_note.h"
 #include "editor/page_overlay_registry.h"
 #include "editor/s_editor.h"
 #include "editor/s_editor_state.h"
@@ -54,5 +55,11 @@ void installNotePageParts()
                 state->showLinkDialog(type, url, start, end);
             },
             [state](const QString &address) { (void)state->linkGo(address); }, isPhone, parent);
+    });
+    PageOverlayRegistry::install(QStringLiteral("outline"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        const bool isPad = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pad");
+        auto *outline = new OutlineViewNote(screen.editorMachine(), isPad, false, parent);
+        QObject::connect(&screen.state(), &SEditorState::outlineUpdated, outline, &OutlineViewNote::sync);
+        return outline;
     });
 }

@@ -1,6 +1,8 @@
 #include "editor/pdf_background_document.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QThread>
 #include <QImage>
 #include <QMutex>
 #include <QPdfDocument>
@@ -64,6 +66,11 @@ std::shared_ptr<PdfBackgroundDocument> PdfBackgroundDocument::open(const QString
     if (pdf->m_document->load(path) != QPdfDocument::Error::None)
         return nullptr;
     pdf->m_pageCount = pdf->m_document->pageCount();
+    // Opened off the UI thread, the document is then used (and dropped) by the page.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+        pdf->m_document->moveToThread(app->thread());
+        pdf->m_pool->moveToThread(app->thread());
+    }
     return pdf;
 }
 

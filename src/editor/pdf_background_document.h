@@ -17,7 +17,8 @@ class QThreadPool;
 class PdfBackgroundDocument
 {
 public:
-    // Opens a local PDF file; none when it cannot be read as a PDF.
+    // Opens a local PDF file; none when it cannot be read as a PDF. May run on any thread: the
+    // document then belongs to the application's thread.
     [[nodiscard]] static std::shared_ptr<PdfBackgroundDocument> open(const QString &path);
     ~PdfBackgroundDocument();
     PdfBackgroundDocument(const PdfBackgroundDocument &) = delete;

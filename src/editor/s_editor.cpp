@@ -13,6 +13,7 @@
 #include "editor/note_page_scene.h"
 #include "editor/note_page_view.h"
 #include "editor/page_overlay_registry.h"
+#include "editor/pdf_background_poll.h"
 #include "editor/pdf_page_navigator.h"
 #include "editor/s_editor_state.h"
 #include "editor/secret_cover.h"
@@ -119,6 +120,11 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
         });
     });
     m_pdf->hide();
+    m_pdfPoll = std::make_unique<PdfBackgroundPoll>(editor, notes);
+    m_pdfPoll->onError = [this](const QString &) {
+        if (m_state->toast)
+            m_state->toast(S().openFileError(), true);
+    };
     m_cover = new SecretCover(m_outer);
     connect(m_cover, &SecretCover::submitted, this, [this](const QString &password, bool fromField) {
         m_state->submitPassword(password, fromField);
@@ -363,6 +369,13 @@ void SEditor::build()
             widget->hide();
         m_building = false;
         return;
+    }
+
+    // A note just opened: after its first frame, its PDF background (or the page-size check).
+    if (m_editor.generation() != m_pdfGeneration) {
+        m_pdfGeneration = m_editor.generation();
+        m_pdfPoll->dispose();
+        QTimer::singleShot(0, m_pdfPoll.get(), [poll = m_pdfPoll.get()] { poll->start(); });
     }
 
     values.version = versionFlags(note->version);

@@ -17,6 +17,7 @@ class DocumentComposer;
 class NoteMachine;
 class NotePageScene;
 class NotePageView;
+class PdfBackgroundPoll;
 class PdfPageNavigator;
 class QFrame;
 class QLabel;
@@ -90,6 +91,8 @@ public:
     [[nodiscard]] EmptyNoteTips *tips() const { return m_tips.get(); }
     [[nodiscard]] TagChipRow *tagRow() const { return m_tagRow; }
     [[nodiscard]] PdfPageNavigator *pdfNavigator() const { return m_pdf; }
+    // The PDF background's readiness poll of the open note.
+    [[nodiscard]] PdfBackgroundPoll &pdfPoll() const { return *m_pdfPoll; }
     [[nodiscard]] SecretCover *secretCover() const { return m_cover; }
     [[nodiscard]] QToolButton *modeButton() const { return m_modeButton; }
     [[nodiscard]] QFrame *componentBar() const { return m_componentBar; }
@@ -122,6 +125,8 @@ private:
     std::unique_ptr<EmptyNoteTips> m_tips;
     TagChipRow *m_tagRow = nullptr;
     PdfPageNavigator *m_pdf = nullptr;
+    std::unique_ptr<PdfBackgroundPoll> m_pdfPoll;
+    quint64 m_pdfGeneration = 0;
     SecretCover *m_cover = nullptr;
     QToolButton *m_modeButton = nullptr;
     QFrame *m_componentBar = nullptr;

@@ -1,5 +1,6 @@
 #include "editor/s_editor_state.h"
 
+#include "editor/later_editor_services.h"
 #include "editor/note_details.h"
 #include "editor/note_page_actions.h"
 #include "editor/s_editor_page_host.h"
@@ -75,6 +76,18 @@ SEditorState::SEditorState(EditorMachine &editor, NoteMachine *notes, QObject *p
     // The details dialog and the search hand-off, unless the application gives its own.
     requests.showInfoDialog = [this] { note_details::showInfoDialog(m_editor, nullptr); };
     requests.goToSearch = [this](const QString &text) { (void)note_details::goToSearch(m_editor, text); };
+    requests.openOutlineView = [this](bool open) { openOutlineView(open); };
+    // The AI panel and the export dialogs belong to later subsystems.
+    requests.openAi = [this](bool open) { LaterEditorServices::current().openAi(*this, open); };
+    requests.showExportDialog = [this] { LaterEditorServices::current().showExportDialog(*this); };
+    requests.showPrintDialog = [this] { LaterEditorServices::current().showPrintDialog(*this); };
+    requests.showExportFileDialog = [this] { LaterEditorServices::current().showExportFileDialog(*this); };
+    requests.insertRecord = [this] { m_actions->insertRecord(); };
+    // The outline follows the saved text while the side bar is shown.
+    editor.autoSave().afterTextSave = [this] {
+        if (m_editor.isSearchBarShow())
+            updateOutlineView();
+    };
     editor.autoSave().setNoteMachine(notes);
     // A locked secret note's text is not built until its password is accepted.
     editor.setTextLayerGate([this](const Entity &) { return !isSecretLocked(); });
@@ -84,6 +97,7 @@ SEditorState::~SEditorState()
 {
     m_titleFocus->removeListener(m_titleFocusKey);
     m_editor.setTextLayerGate(nullptr);
+    m_editor.autoSave().afterTextSave = nullptr;
     if (m_editor.autoSave().noteMachine() == m_notes)
         m_editor.autoSave().setNoteMachine(nullptr);
     if (const std::shared_ptr<MutableDocument> document = m_attached.lock())

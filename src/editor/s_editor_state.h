@@ -83,6 +83,13 @@ public:
     // The passes run only while the route on top is "/" or "/note".
     [[nodiscard]] bool isOnNoteRoute() const;
 
+    // ---- Outline (s_editor_outline.cpp) ----
+    // Opens the outline-and-search side bar (filling the outline, then giving the search field
+    // the focus 600 ms later) or closes it (emptying the outline); clears the side-bar request.
+    void openOutlineView(bool show);
+    // The outline list of the editor state rebuilt from the loaded document.
+    void updateOutlineView();
+
     // ---- Text layer ----
     // The block editor's style builder for the attributions of a run (from the app theme).
     [[nodiscard]] TextRunStyle defaultStyleBuilder(const AttributionSet &attributions) const;
@@ -202,6 +209,8 @@ public:
 signals:
     // The page should build again (a focus change, the lock going, a tag removed).
     void rebuildNeeded();
+    // updateOutlineView stored a new outline list.
+    void outlineUpdated();
 
 private:
     void onTitleFocusChange();

@@ -1,21 +1,79 @@
 #include "workspace/editor_views.h"
 
 #include "editor/d_editor.h"
+#include "editor/editor_machine.h"
 #include "editor/s_editor.h"
 #include "editor/s_editor_state.h"
+#include "editor/tool_bar.h"
+#include "editor/tool_bar_host.h"
+#include "store/entity.h"
 #include "store/note_machine.h"
 #include "workspace/note_opener.h"
 #include "workspace/relation_board.h"
 #include "workspace/tag_dialog.h"
+#include "workspace/render_list_panel.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
 #include <QPointer>
 
+namespace {
+
+// The toolbar's window services: the workspace's toasts, confirm dialog, clipboard and note
+// opener.
+class WorkspaceToolBarHost : public ToolBarHost
+{
+public:
+    explicit WorkspaceToolBarHost(WorkspaceContext &context)
+        : ToolBarHost(context.editor(), context.notes())
+        , m_context(context)
+    {
+    }
+
+    void toast(QWidget *anchor, const QString &text, ToastKind kind, int ms) override
+    {
+        m_context.ui().toast(anchor, text,
+                             kind == ToastKind::Success ? ::ToastKind::Success
+                                 : kind == ToastKind::Error ? ::ToastKind::Error
+                                                            : ::ToastKind::Warning,
+                             ms);
+    }
+    void confirm(QWidget *anchor, const QString &title, const QString &message,
+                 std::function<void()> onConfirm) override
+    {
+        m_context.ui().confirm(anchor, title, message, std::move(onConfirm));
+    }
+    void setClipboardText(const QString &text) override { m_context.ui().setClipboardText(text); }
+    void afterDelay(std::function<void()> work) override { m_context.opener().afterDelay(std::move(work)); }
+    void openCurrentNote() override { m_context.opener().rebuildEditor(); }
+    void updateRelation() override
+    {
+        if (m_context.updateRelation)
+            m_context.updateRelation();
+    }
+
+private:
+    WorkspaceContext &m_context;
+};
+
+} // namespace
+
 EditorViews::~EditorViews() = default;
+
+QWidget *EditorViews::createToolBar(WorkspaceContext &context, const Entity &note, bool narrow, bool portrait,
+                                    QWidget *parent)
+{
+    return new ToolBar(std::make_shared<WorkspaceToolBarHost>(context), note.id, narrow, portrait, parent);
+}
 
 QWidget *EditorViews::createEditorHost(WorkspaceContext &context, QWidget *parent)
 {
+    // The PDF background's pages under the layers of a note that has one.
+    context.editor().setPageTileLayerFactory([](EditorMachine &editor, const Entity &note) -> QGraphicsItem * {
+        if (note.bgFilePath.isEmpty())
+            return nullptr;
+        return new RenderListPanel(editor, RenderListPanel::hasTopBandFor(note.version), true);
+    });
     auto *host = new DEditor(context.editor(), context.notes(), parent);
     SEditorState &state = host->screen().state();
     QPointer<QWidget> anchor(host);
