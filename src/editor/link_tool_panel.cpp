@@ -1,11 +1,14 @@
 #include "editor/link_tool_panel.h"
 
+#include "document_editor/block_editor.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_scene.h"
 #include "editor/tool_panel_look.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 
 #include <QFontMetrics>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -62,6 +65,22 @@ QPointF LinkToolPanel::position(bool isPhone, const std::optional<QRectF> &ancho
     return {isPhone ? 10.0 : rect.left(), rect.top() + 50 - scrollY - 10};
 }
 
+QPoint LinkToolPanel::placement() const
+{
+    // The anchor is in the text layer's coordinates; the bar stands 40 px below its top as the
+    // page view shows it (zoom and scrolling included).
+    const std::optional<QRectF> anchor = m_editor.linkAnchor();
+    NotePageScene *scene = m_editor.editorView();
+    if (anchor && scene && scene->textEditor() && !scene->views().isEmpty() && parentWidget()) {
+        QGraphicsView *view = scene->views().constFirst();
+        const QPointF sceneTop = scene->textEditor()->mapToScene(anchor->topLeft());
+        const QPoint global = view->viewport()->mapToGlobal(view->mapFromScene(sceneTop));
+        const QPoint local = parentWidget()->mapFromGlobal(global);
+        return {m_isPhone ? 10 : local.x(), local.y() + 40};
+    }
+    return position(m_isPhone, anchor, m_editor.position()).toPoint();
+}
+
 void LinkToolPanel::refresh()
 {
     if (!m_editor.isLinkShow()) {
@@ -81,7 +100,7 @@ void LinkToolPanel::refresh()
     m_go->setToolTip(isNote ? texts.jump() : texts.visit());
     const QSize hint = sizeHint();
     setFixedSize(qMax(hint.width(), 120), 50);
-    move(position(m_isPhone, m_editor.linkAnchor(), m_editor.position()).toPoint());
+    move(placement());
     if (!isVisible()) {
         show();
         raise();

@@ -35,6 +35,9 @@ public:
     void refresh();
 
 private:
+    // Where the bar goes for the editor state's anchor.
+    [[nodiscard]] QPoint placement() const;
+
     EditorMachine &m_editor;
     EditHandler m_onEdit;
     std::function<void(const QString &)> m_onGo;

@@ -15,6 +15,7 @@
 #include "editor/page_overlay_registry.h"
 #include "editor/pdf_background_poll.h"
 #include "editor/pdf_page_navigator.h"
+#include "editor/note_page_actions.h"
 #include "editor/s_editor_state.h"
 #include "editor/secret_cover.h"
 #include "editor/tag_chip_row.h"
@@ -281,6 +282,12 @@ void SEditor::installTextLayerLook()
         actions.insert(QStringLiteral("onPastePressed"), [state] { state->handleTool(QStringLiteral("paste")); });
         actions.insert(QStringLiteral("onSelectAllPressed"), [state] { state->handleTool(QStringLiteral("selectAll")); });
         text.setClipboardActions(std::move(actions));
+        // Once a tap has placed the caret: the link panel for a link under it (Ctrl follows it),
+        // pop-ups close.
+        text.setTapCallback([state](const QPointF &, bool isUp) {
+            if (isUp)
+                state->actions().onTapCallBack();
+        });
     };
     m_editor.setTextLayerLook(look);
 }
