@@ -59,12 +59,18 @@ void WorkspaceKeyListener::handleKeyWrapper(const QKeyEvent &event)
     const bool ctrl = event.modifiers() & Qt::ControlModifier;
     const bool shift = event.modifiers() & Qt::ShiftModifier;
     if (event.type() == QEvent::KeyPress) {
-        if (event.isAutoRepeat())
+        if (event.isAutoRepeat()) {
             keyRepeat(ctrl, shift);
-        else
+        } else {
+            if (ctrl && !key.isEmpty())
+                m_pressedWithCtrl.insert(event.key());
+            else
+                m_pressedWithCtrl.remove(event.key());
             keyDown(key, ctrl, shift);
+        }
     } else if (event.type() == QEvent::KeyRelease && !event.isAutoRepeat()) {
-        keyUp(key, ctrl, shift);
+        const bool chord = m_pressedWithCtrl.remove(event.key());
+        keyUp(key, ctrl || chord, shift);
     }
 }
 

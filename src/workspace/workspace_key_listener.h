@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class QKeyEvent;
 class QWidget;
@@ -44,4 +45,7 @@ private:
 
     WorkspaceContext &m_context;
     QPointer<QWidget> m_view;
+    // Keys pressed while Ctrl was held: their key-up still counts as a Ctrl chord when Ctrl was let
+    // go first, as people (and many tools) do.
+    QSet<int> m_pressedWithCtrl;
 };

@@ -191,6 +191,14 @@ private slots:
         QCOMPARE(f.m->bar, qint64(2));
         send(listener, QEvent::KeyRelease, Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(f.m->bar, qint64(1));
+        // Ctrl let go before Q: still the chord. A later plain Q is not.
+        send(listener, QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+        send(listener, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        send(listener, QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier);
+        QCOMPARE(f.m->bar, qint64(2));
+        send(listener, QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier);
+        send(listener, QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier);
+        QCOMPARE(f.m->bar, qint64(2));
     }
 
     void selectAllTogglesAndRespectsASingleSelection()
