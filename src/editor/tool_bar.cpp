@@ -252,18 +252,22 @@ ToolBar::PageGrowth ToolBar::grownPage(qint64 width, qint64 height, double windo
 
 void ToolBar::pressTab(const QString &mode)
 {
-    EditorMachine &editor = m_host->editor();
-    NoteMachine &notes = m_host->notes();
+    // Switching the mode can rebuild the pane that holds this bar: past the first switch only
+    // locals are used.
+    const std::shared_ptr<ToolBarHost> host = m_host;
+    const QString noteId = m_noteId;
+    EditorMachine &editor = host->editor();
+    NoteMachine &notes = host->notes();
     if (mode == QLatin1String("PAINT") || mode == QLatin1String("MIND") || mode == QLatin1String("FLOW")) {
         editor.switchMode(mode);
         notes.switchBar(1);
         notes.switchMenu(false);
         if (mode != kPaint)
             return;
-        const std::shared_ptr<Entity> entity = note();
+        const std::shared_ptr<Entity> entity = notes.getEntityById(noteId);
         if (!entity)
             return;
-        const QSize window = m_host->windowSize();
+        const QSize window = host->windowSize();
         const PageGrowth growth = grownPage(entity->width, entity->height, window.width(), window.height());
         Entity::Update change;
         if (growth.width != entity->width)
@@ -274,7 +278,7 @@ void ToolBar::pressTab(const QString &mode)
         saveNote(*entity);
     } else if (mode == QLatin1String("RELATION")) {
         editor.switchMode(mode);
-        m_host->updateRelation();
+        host->updateRelation();
     } else {
         editor.switchMode(kText);
     }

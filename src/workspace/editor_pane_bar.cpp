@@ -106,8 +106,15 @@ void EditorPaneBar::refresh(const EditorPaneFlags &flags)
         m_mode = mode;
         m_fileCenter = fileCenter;
         m_built = true;
-        delete m_toolBar;
-        delete m_drawTool;
+        // The change can come from a click on the old bar itself: it goes once that click is done.
+        for (QWidget *old : {m_toolBar.data(), m_drawTool.data()}) {
+            if (old) {
+                old->hide();
+                old->deleteLater();
+            }
+        }
+        m_toolBar = nullptr;
+        m_drawTool = nullptr;
         if (notes.curEntity && !fileCenter)
             m_toolBar = m_context.editorViews().createToolBar(m_context, *notes.curEntity,
                                                               flags.narrow, flags.portrait, this);

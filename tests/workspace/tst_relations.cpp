@@ -14,10 +14,13 @@
 #include "workspace/relation_search_bar_controller.h"
 #include "workspace/s_app_bar_search.h"
 #include "workspace/editor_views.h"
+#include "workspace/editor_pane_bar.h"
+#include "workspace/right_side.h"
 #include "workspace/workspace_page_parts.h"
 #include "editor/page_overlay_registry.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -77,6 +80,7 @@ private slots:
     void pickerKeys();
     void pickerFollowsTheEditor();
     void editorHostHasThePickerAndTheBoard();
+    void relationTabOfThePaneBar();
 
 private:
     void rebuildRelations();
@@ -363,4 +367,27 @@ void TestRelations::editorHostHasThePickerAndTheBoard()
 }
 
 QTEST_MAIN(TestRelations)
+// The toolbar's relation tab: the mode change rebuilds the pane's bar while its own click is
+// running; the old bar must outlive that click, and the graph is built.
+void TestRelations::relationTabOfThePaneBar()
+{
+    f.buildTree();
+    f.context->opener().open(f.id(QStringLiteral("A")), NoteOpener::Options());
+    QTRY_VERIFY(!f.editor->isInit());
+    RightSide side(*f.context, false);
+    side.resize(1000, 700);
+    side.show();
+    EditorPaneBar &bar = *side.bar();
+    QTRY_VERIFY(bar.toolBar());
+    QPointer<QWidget> oldBar = bar.toolBar();
+    auto *tab = oldBar->findChild<QToolButton *>(QStringLiteral("modeTabRELATION"));
+    QVERIFY(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    QCOMPARE(f.editor->mode(), QStringLiteral("RELATION"));
+    QTRY_VERIFY(!oldBar);
+    QVERIFY(bar.toolBar());
+    QTRY_VERIFY(!f.m->isRelationLoading);
+    QVERIFY(!f.m->relationVertexes.isEmpty());
+}
+
 #include "tst_relations.moc"
