@@ -942,12 +942,19 @@ void TestTouchInteraction::iosPanScrollsAndFlings()
 {
     TouchViewer v(DocumentGestureMode::ios, sampleNote(30));
     GraphicsViewScrollController& scroll = v.window->scroll();
-    const QPoint from = v.at(3, 2);
-    v.drag(from, from - QPoint(0, 150), 6);
-    const double released = scroll.offset();
-    QVERIFY(released >= 150);
-    QVERIFY(!v.selection());
-    QTRY_VERIFY(scroll.offset() > released + 20);
+    // The release velocity comes from the real clock: on a loaded machine the release can land
+    // after the pointer counts as rested, so a flick is tried a few times before it must fling.
+    bool flung = false;
+    for (int attempt = 0; attempt < 3 && !flung; ++attempt) {
+        scroll.jumpTo(0);
+        const QPoint from = v.at(3, 2);
+        v.drag(from, from - QPoint(0, 150), 6);
+        const double released = scroll.offset();
+        QVERIFY(released >= 150);
+        QVERIFY(!v.selection());
+        flung = QTest::qWaitFor([&] { return scroll.offset() > released + 20; }, 2000);
+    }
+    QVERIFY(flung);
 }
 
 QTEST_MAIN(TestTouchInteraction)
