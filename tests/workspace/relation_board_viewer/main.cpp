@@ -53,7 +53,7 @@ void writeDemo(NoteMachine &m)
     text(reading, QStringLiteral("Background for %1").arg(noteLinkText(QStringLiteral("Design notes"), design)));
     text(ideas, QStringLiteral("Sketches from %1").arg(noteLinkText(QStringLiteral("Reading list"), reading)));
     text(meeting, QStringLiteral("Agreed on the plan."));
-    text(tasks, QStringLiteral("- write the spec"));
+    text(tasks, QStringLiteral("- write the plan"));
     m.save();
     m.flushPendingSaves();
 }
