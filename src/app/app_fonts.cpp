@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcFonts, "kavenda.app.fonts")
+Q_LOGGING_CATEGORY(lcFonts, "kavenda.app.fonts", QtInfoMsg)
 
 namespace {
 

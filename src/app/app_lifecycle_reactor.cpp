@@ -58,6 +58,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues sta
     , m_machine(machine)
     , m_startup(std::move(startup))
     , m_desktopPalette(QGuiApplication::palette())
+    , m_desktopPaletteSource(&AppLifecycleReactor::platformPalette)
 {
     setObjectName(QStringLiteral("appLifecycleReactor"));
     auto *layout = new QVBoxLayout(this);
@@ -75,6 +76,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues sta
         connect(machine, &NoteMachine::changed, this, &AppLifecycleReactor::rebuild);
     connect(m_router, &QStackedWidget::currentChanged, this, &AppLifecycleReactor::showWindowCaption);
     showWindowCaption();
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -89,6 +91,57 @@ AppLifecycleReactor::~AppLifecycleReactor()
     // The pages go before the workspace state they read.
     delete m_router;
     m_router = nullptr;
+}
+
+void AppLifecycleReactor::setDesktopPaletteSource(DesktopPaletteSource source)
+{
+    m_desktopPaletteSource = source ? std::move(source) : DesktopPaletteSource(&AppLifecycleReactor::platformPalette);
+}
+
+QPalette AppLifecycleReactor::platformPalette()
+{
+    // The application's palette is resolved against the platform's: one without a role of its
+    // own is the platform's palette. Put the application's back at once.
+    const QPalette own = QGuiApplication::palette();
+    QGuiApplication::setPalette(QPalette());
+    QPalette desktop = QGuiApplication::palette();
+    QGuiApplication::setPalette(own);
+    desktop.setResolveMask(0);
+    return desktop;
+}
+
+bool AppLifecycleReactor::eventFilter(QObject *watched, QEvent *event)
+{
+    // The platform reports a new desktop theme to each window; one check for all of them.
+    if (event->type() == QEvent::ThemeChange && !m_readingDesktopPalette && !m_desktopCheckQueued) {
+        m_desktopCheckQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_desktopCheckQueued = false;
+            desktopThemeChanged();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppLifecycleReactor::desktopThemeChanged()
+{
+    m_readingDesktopPalette = true;
+    const QPalette desktop = m_desktopPaletteSource();
+    m_readingDesktopPalette = false;
+    if (isDarkPalette(desktop) == isDarkPalette(m_desktopPalette))
+        return;
+    m_desktopPalette = desktop;
+    rebuild();
+}
+
+void AppLifecycleReactor::announceLanguageChange()
+{
+    // A widget passes the event on to its children.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &change);
+    }
 }
 
 void AppLifecycleReactor::setHomeDelays(HomeDelays delays)
@@ -167,8 +220,11 @@ void AppLifecycleReactor::rebuild()
     setting.country = values.country;
     const LocaleId locale = resolveSupportedLocale(requestedLocale(setting, QLocale::system()));
     if (!m_locale || *m_locale != locale) {
+        const bool change = m_locale.has_value();
         S::load(locale);
         m_locale = locale;
+        if (change)
+            announceLanguageChange();
     }
     window()->setWindowTitle(S::current().kavenda());
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,7 +49,21 @@ public:
     };
     void setHomeDelays(HomeDelays delays);
 
+    // Where the desktop's own palette comes from (decides the "system" theme). The default reads
+    // the platform's palette; tests hand in one of their own.
+    using DesktopPaletteSource = std::function<QPalette()>;
+    void setDesktopPaletteSource(DesktopPaletteSource source);
+    [[nodiscard]] static QPalette platformPalette();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The desktop changed its colours: with the theme "system", light and dark follow.
+    void desktopThemeChanged();
+    // Every widget hears of a new interface language (QEvent::LanguageChange).
+    static void announceLanguageChange();
+
     void buildRoutes();
     void hideBar();
     // The home page brings its own caption; other pages show the window's.
@@ -62,6 +77,9 @@ private:
     bool m_firstBuild = true;
     int m_builds = 0;
     QPalette m_desktopPalette;
+    DesktopPaletteSource m_desktopPaletteSource;
+    bool m_readingDesktopPalette = false;
+    bool m_desktopCheckQueued = false;
     AppTheme m_light;
     AppTheme m_dark;
     bool m_usesDark = false;

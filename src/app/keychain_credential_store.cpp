@@ -5,7 +5,7 @@
 
 #include <qt6keychain/keychain.h>
 
-Q_LOGGING_CATEGORY(lcKeychain, "kavenda.app.keychain")
+Q_LOGGING_CATEGORY(lcKeychain, "kavenda.app.keychain", QtInfoMsg)
 
 namespace {
 

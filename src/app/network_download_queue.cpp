@@ -8,7 +8,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcDownload, "kavenda.app.download")
+Q_LOGGING_CATEGORY(lcDownload, "kavenda.app.download", QtInfoMsg)
 
 NetworkDownloadQueue::NetworkDownloadQueue()
 {

@@ -1,6 +1,9 @@
 #include "app/theme_applier.h"
 
+#include "store/app_theme_notifier.h"
+
 #include <QApplication>
+#include <QSignalBlocker>
 #include <QFont>
 
 QPalette paletteFor(const ThemePalette &t)
@@ -34,11 +37,16 @@ bool isDarkPalette(const QPalette &palette)
 
 void applyTheme(QApplication &app, const AppTheme &theme)
 {
-    setCurrentAppTheme(theme);
+    // Views hear of the new theme once the toolkit's palette and font are in place too.
+    {
+        const QSignalBlocker quiet(&AppThemeNotifier::instance());
+        setCurrentAppTheme(theme);
+    }
     app.setPalette(paletteFor(theme.palette));
     QFont font = app.font();
     if (!theme.fontFamily.isEmpty())
         font.setFamilies({theme.fontFamily});
     font.setPixelSize(qMax(1, qRound(theme.text[TextRole::BodyMedium].fontSize)));
     app.setFont(font);
+    emit AppThemeNotifier::instance().changed();
 }

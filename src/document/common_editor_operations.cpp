@@ -1,6 +1,7 @@
 #include "document/common_editor_operations.h"
 
 #include "document/code_node.h"
+#include "document/document_log.h"
 #include "document/commands/character_bounds.h"
 #include "document/commands/clear_text_attributions_command.h"
 #include "document/commands/combine_paragraphs_command.h"
@@ -458,7 +459,7 @@ bool CommonEditorOperations::insertPlainText(const QString &text, std::optional<
     const DocumentSelection newSelection =
         DocumentSelection::collapsed(textPositionIn(node->id(), oldOffset + int(text.size())));
     m_composer->setSelection(newSelection);
-    qDebug().noquote() << QStringLiteral("Text offset was ") + QString::number(oldOffset)
+    qCDebug(lcDocument).noquote() << QStringLiteral("Text offset was ") + QString::number(oldOffset)
                               + QStringLiteral(" but now it's ") + newSelection.toString();
     return true;
 }

@@ -1,6 +1,6 @@
 #include "document/logger.h"
 
-#include <QDebug>
+#include "document/document_log.h"
 
 QString Logger::format(const QString& tag, const QString& message) const
 {
@@ -9,5 +9,5 @@ QString Logger::format(const QString& tag, const QString& message) const
 
 void Logger::log(const QString& tag, const QString& message) const
 {
-    qDebug().noquote() << format(tag, message);
+    qCDebug(lcDocument).noquote() << format(tag, message);
 }

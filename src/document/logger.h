@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The printing logger: log(tag, message) writes "[name] - tag: message" to the debug output.
+// The printing logger: log(tag, message) writes "[name] - tag: message" as a debug record of the
+// "editor.document" category, which is off unless turned on (QT_LOGGING_RULES="editor.document.debug=true").
 class Logger {
 public:
     explicit Logger(QString name) : m_name(std::move(name)) {}

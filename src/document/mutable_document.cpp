@@ -1,6 +1,7 @@
 #include "document/mutable_document.h"
 
 #include "document/document_exception.h"
+#include "document/document_log.h"
 
 #include <QDebug>
 
@@ -136,7 +137,7 @@ void MutableDocument::insertNodeAt(int index, const DocumentNodePtr& node)
 void MutableDocument::deleteNodeAt(int index)
 {
     if (index < 0 || index >= m_nodes->size()) {
-        qDebug().noquote() << QStringLiteral("Could not delete node. Index out of range: ") + QString::number(index);
+        qCDebug(lcDocument).noquote() << QStringLiteral("Could not delete node. Index out of range: ") + QString::number(index);
         return;
     }
     const DocumentNodePtr node = m_nodes->takeAt(index);

@@ -33,6 +33,8 @@ BlockEditor::BlockEditor(std::shared_ptr<DocumentEditor> editor, std::shared_ptr
       m_layout(new DefaultDocumentLayout(m_editor->documentPtr(), this)),
       m_tools(new BlockTools(m_layout, m_composer.get(), this))
 {
+    // The builders need the styles before anything can ask the layout for a block.
+    applyExtensions();
     setFlag(ItemIsFocusable);
     setFlag(ItemAcceptsInputMethod);
     setFlag(ItemHasNoContents);
@@ -59,7 +61,6 @@ BlockEditor::BlockEditor(std::shared_ptr<DocumentEditor> editor, std::shared_ptr
     });
     connect(m_ime.get(), &IMEWidget::composingRangeChanged, this, [this] { updateComposingUnderline(); });
     buildGestureSystem();
-    applyExtensions();
     rebuildLayoutState();
 }
 
@@ -95,10 +96,10 @@ void BlockEditor::setEditor(std::shared_ptr<DocumentEditor> editor)
         // A layout shows one document: build the page anew, with the same configuration.
         DefaultDocumentLayout* old = m_layout;
         m_layout = new DefaultDocumentLayout(m_editor->documentPtr(), this);
+        m_layout->setExtensions(old->extensions());
         m_layout->setPadding(old->padding());
         m_layout->setWidth(old->width());
         m_layout->setPalette(old->palette());
-        m_layout->setExtensions(old->extensions());
         m_layout->setAddCallback(old->addCallback());
         m_layout->setViewportRect(old->viewportRect());
         connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, [this] { prepareGeometryChange(); });

@@ -137,15 +137,25 @@ void DefaultDocumentLayout::setComponentBuilders(QList<ComponentBuilder> builder
 void DefaultDocumentLayout::setExtensions(ComponentExtensions extensions)
 {
     m_extensions = std::move(extensions);
+    bool retry = false;
     for (const auto& slot : m_slots) {
-        if (!slot->view)
+        if (!slot->view) {
+            // Laid out without a view: its builder could not work with the old extensions.
+            // Built again when its band is laid out anew.
+            if (slot->laidOut) {
+                slot->laidOut = false;
+                retry = true;
+            }
             continue;
+        }
         slot->nodeDirty = true;
         if (!slot->queued) {
             slot->queued = true;
             m_dirty.push_back(slot.get());
         }
     }
+    if (retry)
+        recomputeFrontier();
     scheduleFlush();
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcLayers, "kavenda.editor.layers")
+Q_LOGGING_CATEGORY(lcLayers, "kavenda.editor.layers", QtInfoMsg)
 
 const QString kText = QStringLiteral("TEXT");
 const QString kPaint = QStringLiteral("PAINT");

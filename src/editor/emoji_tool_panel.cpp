@@ -54,8 +54,19 @@ void EmojiToolPanel::refresh()
         setFixedSize(0, 0);
         return;
     }
-    setFixedSize(boxSize(m_isPhone));
-    move(position(m_isPhone, m_editor.emojiAnchor(), m_editor.position()).toPoint());
+    const QSize box = boxSize(m_isPhone);
+    setFixedSize(box);
+    QPoint at = position(m_isPhone, m_editor.emojiAnchor(), m_editor.position()).toPoint();
+    if (const QWidget *area = parentWidget()) {
+        // Inside the page: above the caret when there is no room below it, never past an edge.
+        if (at.y() + box.height() > area->height()) {
+            if (const std::optional<QRectF> caret = m_editor.emojiAnchor(); caret && !m_isPhone)
+                at.setY(int(caret->top() - m_editor.position()) - box.height() - 10);
+        }
+        at.setX(qBound(0, at.x(), qMax(0, area->width() - box.width())));
+        at.setY(qBound(0, at.y(), qMax(0, area->height() - box.height())));
+    }
+    move(at);
     if (!isVisible()) {
         m_picker->setCurrentTab(0);
         show();

@@ -17,7 +17,7 @@
 
 #include <ctime>
 
-Q_LOGGING_CATEGORY(lcAutoSave, "kavenda.editor.autosave")
+Q_LOGGING_CATEGORY(lcAutoSave, "kavenda.editor.autosave", QtInfoMsg)
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-Q_LOGGING_CATEGORY(lcPdfBackground, "kavenda.editor.pdf")
+Q_LOGGING_CATEGORY(lcPdfBackground, "kavenda.editor.pdf", QtInfoMsg)
 
 // Pages rendered when the document opens; later ones follow the scroll position.
 constexpr int kFirstPages = 5;

@@ -22,6 +22,7 @@
 #include "editor/text_controller.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
+#include "store/app_theme_notifier.h"
 #include "store/device.h"
 #include "store/entity.h"
 #include "store/note_machine.h"
@@ -216,6 +217,12 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     connect(m_state.get(), &SEditorState::rebuildNeeded, this, &SEditor::build);
 
     installTextLayerLook();
+    // The text layer draws with the theme's colours: a new theme lays the text out anew.
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, [this] {
+        installTextLayerLook();
+        build();
+        update();
+    });
     build();
 }
 

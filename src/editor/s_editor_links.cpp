@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcLinks, "kavenda.editor.links")
+Q_LOGGING_CATEGORY(lcLinks, "kavenda.editor.links", QtInfoMsg)
 
 namespace {
 

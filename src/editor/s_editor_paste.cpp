@@ -30,7 +30,7 @@
 #include <QTimer>
 #include <QUuid>
 
-Q_LOGGING_CATEGORY(lcPaste, "kavenda.editor.paste")
+Q_LOGGING_CATEGORY(lcPaste, "kavenda.editor.paste", QtInfoMsg)
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include <QTimer>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcPage, "kavenda.editor.page")
+Q_LOGGING_CATEGORY(lcPage, "kavenda.editor.page", QtInfoMsg)
 
 namespace {
 

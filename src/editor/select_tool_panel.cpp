@@ -62,13 +62,15 @@ QList<QVariantMap> SelectToolPanel::panelItems(const QList<QVariantMap> &items, 
 
 void SelectToolPanel::rebuild()
 {
-    if (!m_editor.isSelectShow()) {
+    const bool inCode = m_editor.isSelectInCode();
+    const QList<QVariantMap> items =
+        m_editor.isSelectShow() ? panelItems(m_editor.toolItems(), inCode) : QList<QVariantMap>();
+    if (items.isEmpty()) {
+        // Never an empty box: without tools there is nothing to show.
         m_box->hide();
         resize(0, 0);
         return;
     }
-    const bool inCode = m_editor.isSelectInCode();
-    const QList<QVariantMap> items = panelItems(m_editor.toolItems(), inCode);
     if (items != m_builtItems) {
         qDeleteAll(m_buttons);
         m_buttons.clear();

@@ -19,7 +19,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcToolBar, "kavenda.editor.toolbar")
+Q_LOGGING_CATEGORY(lcToolBar, "kavenda.editor.toolbar", QtInfoMsg)
 
 const QString kText = QStringLiteral("TEXT");
 const QString kPaint = QStringLiteral("PAINT");

@@ -1,5 +1,7 @@
 #include "editor/tool_bar_icons.h"
 
+#include "editor/app_icons.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -42,6 +44,14 @@ QString symbolFor(const QString &asset)
 QIcon toolBarIcon(const QString &asset, const QColor &color)
 {
     constexpr int size = 40;
+    if (const QPixmap icon = tintedAppIcon(asset, color, 32); !icon.isNull()) {
+        QPixmap framed(size, size);
+        framed.fill(Qt::transparent);
+        QPainter painter(&framed);
+        painter.drawPixmap((size - icon.width()) / 2, (size - icon.height()) / 2, icon);
+        painter.end();
+        return QIcon(framed);
+    }
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

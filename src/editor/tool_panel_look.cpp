@@ -1,5 +1,6 @@
 #include "editor/tool_panel_look.h"
 
+#include "editor/app_icons.h"
 #include "l10n/s.h"
 
 #include <QFile>
@@ -71,18 +72,8 @@ QString toolLabel(const QString &type)
 
 QIcon tintedIcon(const QString &path, const QColor &color, int size)
 {
-    QString source = QStringLiteral(":/") + path;
-    if (!QFile::exists(source))
-        source = path;
-    QPixmap pixmap(source);
-    if (pixmap.isNull())
-        return QIcon();
-    pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    painter.end();
-    return QIcon(pixmap);
+    const QPixmap pixmap = tintedAppIcon(path, color, size);
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
 QString toolTip(const QString &name, const QString &key, const QString &md)

@@ -1,5 +1,6 @@
 #include "store/app_theme.h"
 
+#include "store/app_theme_notifier.h"
 #include "store/path_guard.h"
 
 #include <QFileInfo>
@@ -202,9 +203,18 @@ const AppTheme &currentAppTheme()
     return themeSlot();
 }
 
+AppThemeNotifier &AppThemeNotifier::instance()
+{
+    static AppThemeNotifier notifier;
+    return notifier;
+}
+
 void setCurrentAppTheme(const AppTheme &theme)
 {
+    if (themeSlot() == theme)
+        return;
     themeSlot() = theme;
+    emit AppThemeNotifier::instance().changed();
 }
 
 QString themeFontFamilyFor(const QString &family, const QString &dataPath,

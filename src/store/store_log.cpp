@@ -1,3 +1,3 @@
 #include "store/store_log.h"
 
-Q_LOGGING_CATEGORY(lcStore, "kavenda.store")
+Q_LOGGING_CATEGORY(lcStore, "kavenda.store", QtInfoMsg)

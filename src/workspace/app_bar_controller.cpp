@@ -1,5 +1,6 @@
 #include "workspace/app_bar_controller.h"
 
+#include "store/app_theme_notifier.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
@@ -85,6 +86,10 @@ AppBarController::AppBarController(WorkspaceContext &context, AppBarActions::For
     m_row->addWidget(m_title, 1);
     connect(&context.notes(), &NoteMachine::changed, this, &AppBarController::refresh);
     connect(&context.editor(), &EditorMachine::changed, this, &AppBarController::refresh);
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, [this] {
+        m_key.clear();
+        refresh();
+    });
     refresh();
 }
 

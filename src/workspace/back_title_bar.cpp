@@ -1,5 +1,7 @@
 #include "workspace/back_title_bar.h"
 
+#include "store/app_theme.h"
+#include "store/app_theme_notifier.h"
 #include "workspace/workspace_icons.h"
 
 #include <QHBoxLayout>
@@ -16,7 +18,6 @@ BackTitleBar::BackTitleBar(const QString &title, std::function<void()> onBack, Q
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("backButton"));
     back->setAutoRaise(true);
-    back->setIcon(workspaceIcon(WorkspaceIcon::Back, palette().color(QPalette::WindowText), 24));
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(40, 40);
     connect(back, &QToolButton::clicked, this, [onBack = std::move(onBack)] {
@@ -33,6 +34,20 @@ BackTitleBar::BackTitleBar(const QString &title, std::function<void()> onBack, Q
     m_title->setFont(font);
     row->addWidget(m_title, 1);
     row->addSpacing(40); // keeps the title centred against the back arrow
+    applyLook();
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, &BackTitleBar::applyLook);
+}
+
+void BackTitleBar::applyLook()
+{
+    // The arrow in the theme's text colour, so that it stands out on a dark page too.
+    const QColor text = currentAppTheme().palette.textColor.isValid() ? currentAppTheme().palette.textColor
+                                                                      : palette().color(QPalette::WindowText);
+    if (auto *back = findChild<QToolButton *>(QStringLiteral("backButton")))
+        back->setIcon(workspaceIcon(WorkspaceIcon::Back, text, 24));
+    QPalette p = m_title->palette();
+    p.setColor(QPalette::WindowText, text);
+    m_title->setPalette(p);
 }
 
 void BackTitleBar::setTitle(const QString &title)

@@ -17,5 +17,7 @@ public:
     [[nodiscard]] QString title() const;
 
 private:
+    void applyLook();
+
     QLabel *m_title = nullptr;
 };

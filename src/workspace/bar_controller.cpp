@@ -1,5 +1,6 @@
 #include "workspace/bar_controller.h"
 
+#include "store/app_theme_notifier.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/workspace_context.h"
@@ -15,7 +16,9 @@ BarController::BarController(WorkspaceContext &context, bool drawer, QWidget *pa
     setFixedSize(30, 30);
     setIconSize(QSize(24, 24));
     setFocusPolicy(Qt::NoFocus);
-    setIcon(workspaceIcon(WorkspaceIcon::Menu, palette().color(QPalette::ButtonText)));
+    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::Menu, palette().color(QPalette::ButtonText))); };
+    applyLook();
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, applyLook);
     connect(this, &QToolButton::clicked, this, [this] {
         if (m_drawer) {
             if (openDrawer)

@@ -1,5 +1,6 @@
 #include "workspace/center_bar.h"
 
+#include "store/app_theme_notifier.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
@@ -17,6 +18,7 @@ CenterBar::CenterBar(WorkspaceContext &context, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolButton::clicked, this, &CenterBar::press);
     connect(&context.notes(), &NoteMachine::changed, this, &CenterBar::refresh);
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, &CenterBar::refresh);
     refresh();
 }
 

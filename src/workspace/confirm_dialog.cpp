@@ -20,6 +20,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     QFont f = heading->font();
     f.setBold(true);
     heading->setFont(f);
+    heading->setWordWrap(true);
     column->addWidget(heading);
     auto *text = new QLabel(message, this);
     text->setObjectName(QStringLiteral("confirmMessage"));
@@ -35,6 +36,12 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     row->addWidget(cancel);
     row->addWidget(confirm);
     column->addLayout(row);
+    // Wrapped labels ask for height by width, which a dialog's layout does not do by itself: give
+    // each the height its text needs at the dialog's width, so nothing is cut.
+    const QMargins margins = column->contentsMargins();
+    const int textWidth = 320 - margins.left() - margins.right();
+    for (QLabel *label : {heading, text})
+        label->setMinimumHeight(label->heightForWidth(textWidth));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(this, &QDialog::finished, this, [this](int result) {

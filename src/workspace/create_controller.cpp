@@ -1,5 +1,6 @@
 #include "workspace/create_controller.h"
 
+#include "store/app_theme_notifier.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/note_opener.h"
@@ -15,8 +16,12 @@ CreateController::CreateController(WorkspaceContext &context, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(30, 30);
     setIconSize(QSize(24, 24));
-    setIcon(workspaceIcon(WorkspaceIcon::NewNote, palette().color(QPalette::ButtonText)));
+    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::NewNote, palette().color(QPalette::ButtonText))); };
+    applyLook();
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, applyLook);
     setToolTip(S::current().newNoteSecond());
+    // A new interface language comes with the store's notification.
+    connect(&context.notes(), &NoteMachine::changed, this, [this] { setToolTip(S::current().newNoteSecond()); });
     connect(this, &QToolButton::clicked, this, [this] { create(m_context); });
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/create_today_controller.h"
 
+#include "store/app_theme_notifier.h"
 #include "l10n/s.h"
 #include "store/clock.h"
 #include "store/note_machine.h"
@@ -20,8 +21,12 @@ CreateTodayController::CreateTodayController(WorkspaceContext &context, QWidget 
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(30, 30);
     setIconSize(QSize(24, 24));
-    setIcon(workspaceIcon(WorkspaceIcon::Today, palette().color(QPalette::ButtonText)));
+    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::Today, palette().color(QPalette::ButtonText))); };
+    applyLook();
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, applyLook);
     setToolTip(S::current().today());
+    // A new interface language comes with the store's notification.
+    connect(&context.notes(), &NoteMachine::changed, this, [this] { setToolTip(S::current().today()); });
     connect(this, &QToolButton::clicked, this, [this] { create(m_context); });
 }
 

@@ -8,6 +8,7 @@
 #include "workspace/fold_machine.h"
 #include "workspace/fold_rules.h"
 #include "workspace/fold_tree_model.h"
+#include "store/app_theme_notifier.h"
 #include "workspace/menu_item.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_icons.h"
@@ -51,6 +52,14 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
+    // A right click on a note or a tag opens its "More" menu at the pointer.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = indexAt(at);
+        const Kind kind = FoldTreeModel::kindOf(index);
+        if (index.isValid() && (kind == Kind::Note || kind == Kind::Tag))
+            showMenuAt(index, viewport()->mapToGlobal(at));
+    });
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -66,9 +75,14 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     viewport()->setAttribute(Qt::WA_Hover);
-    QPalette p = viewport()->palette();
-    p.setColor(QPalette::Base, MenuItem::menuColor());
-    viewport()->setPalette(p);
+    auto applyLook = [this] {
+        QPalette p = viewport()->palette();
+        p.setColor(QPalette::Base, MenuItem::menuColor());
+        viewport()->setPalette(p);
+        viewport()->update();
+    };
+    applyLook();
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, applyLook);
 
     m_hold.setSingleShot(true);
     m_hold.setInterval(kHoldMs);
@@ -213,6 +227,11 @@ QMenu *FoldList::buildTagMenu(QWidget *parent) const
 
 void FoldList::showMenu(const QModelIndex &index, const QRect &face)
 {
+    showMenuAt(index, viewport()->mapToGlobal(face.topLeft() + QPoint(0, 20)));
+}
+
+void FoldList::showMenuAt(const QModelIndex &index, const QPoint &globalPos)
+{
     const bool isTag = FoldTreeModel::kindOf(index) == Kind::Tag;
     const QString id = index.data(FoldTreeModel::IdRole).toString();
     QMenu *menu = isTag ? buildTagMenu(this) : buildNoteMenu(id, this);
@@ -224,7 +243,7 @@ void FoldList::showMenu(const QModelIndex &index, const QRect &face)
         else
             m_actions->runMenu(value, id, this);
     });
-    menu->popup(viewport()->mapToGlobal(face.topLeft() + QPoint(0, 20)));
+    menu->popup(globalPos);
 }
 
 QPixmap FoldList::dragPixmap(const QString &id) const

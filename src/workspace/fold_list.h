@@ -67,6 +67,7 @@ private:
     void startDrag(const QString &id);
     void setDropTarget(const QModelIndex &index);
     void showMenu(const QModelIndex &index, const QRect &face);
+    void showMenuAt(const QModelIndex &index, const QPoint &globalPos);
 
     WorkspaceContext &m_context;
     FoldMachine &m_fold;

@@ -2,6 +2,7 @@
 
 #include "l10n/s.h"
 #include "store/app_theme.h"
+#include "store/app_theme_notifier.h"
 #include "workspace/caption_drag_area.h"
 #include "workspace/menu_drawer.h"
 #include "workspace/user_label.h"
@@ -19,6 +20,16 @@ LeftSide::LeftSide(WorkspaceContext &context, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, &LeftSide::applyLook);
+}
+
+void LeftSide::applyLook()
+{
+    if (!m_content)
+        return;
+    QPalette p = m_content->palette();
+    p.setColor(QPalette::Window, currentAppTheme().palette.onPrimary);
+    m_content->setPalette(p);
 }
 
 void LeftSide::fill()
@@ -27,9 +38,7 @@ void LeftSide::fill()
     m_content->setObjectName(QStringLiteral("menuPane"));
     m_content->setFixedWidth(kMenuPaneWidth - 1);
     m_content->setAutoFillBackground(true);
-    QPalette p = m_content->palette();
-    p.setColor(QPalette::Window, currentAppTheme().palette.onPrimary);
-    m_content->setPalette(p);
+    applyLook();
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

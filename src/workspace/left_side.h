@@ -16,6 +16,8 @@ public:
 protected:
     void fill() override;
     void empty() override;
+    // The pane's background from the theme in effect.
+    void applyLook();
 
 private:
     WorkspaceContext &m_context;

@@ -2,6 +2,7 @@
 
 #include "l10n/s.h"
 #include "store/app_theme.h"
+#include "store/note_machine.h"
 #include "workspace/list_item_line.h"
 #include "workspace/note_list_model.h"
 #include "workspace/note_opener.h"
@@ -92,12 +93,23 @@ ListDrawer::ListDrawer(WorkspaceContext &context, bool isPhone, int width, QWidg
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty->setContentsMargins(0, 20, 0, 0);
     m_stack->addWidget(empty);
+    connect(&context.notes(), &NoteMachine::changed, this, [searchingText, empty] {
+        searchingText->setText(S::current().searching());
+        empty->setText(S::current().noResultNotes());
+    });
 
     connect(m_delegate, &ListItemLine::tapped, this, [this](const QModelIndex &index) {
         openRow(index.row());
     });
     connect(m_delegate, &ListItemLine::moreRequested, this,
             [this](const QModelIndex &index, const QPoint &at) { showMenu(index.row(), at); });
+    // A right click on a row opens the same menu at the pointer.
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_view->indexAt(at);
+        if (index.isValid())
+            showMenu(index.row(), m_view->viewport()->mapToGlobal(at));
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &ListDrawer::updateState);
     if (isPhone) {
         m_view->viewport()->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "workspace/menu_drawer.h"
 
 #include "l10n/s.h"
+#include "store/app_theme_notifier.h"
 #include "store/note_machine.h"
 #include "workspace/file_center_service.h"
 #include "workspace/fold_actions.h"
@@ -71,6 +72,35 @@ MenuDrawer::MenuDrawer(WorkspaceContext &context, int width, bool isPhone, bool 
                               nullptr, width, -1, [this] { openSettings(); }, touch, this);
     m_settings->setObjectName(QStringLiteral("settingsRow"));
     connect(&context.notes(), &NoteMachine::changed, this, &MenuDrawer::refresh);
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, &MenuDrawer::applyLook);
+}
+
+void MenuDrawer::applyLook()
+{
+    const QColor text = MenuItem::textColor();
+    const std::pair<const char *, WorkspaceIcon> rows[] = {{"fileCenter", WorkspaceIcon::FileCenter},
+                                                           {"settings", WorkspaceIcon::Settings}};
+    for (const auto &[name, icon] : rows) {
+        if (auto *button = findChild<QToolButton *>(QLatin1String(name) + QStringLiteral("Icon")))
+            button->setIcon(workspaceIcon(icon, text, 17));
+        if (auto *label = findChild<QLabel *>(QLatin1String(name) + QStringLiteral("Text"))) {
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, text);
+            label->setPalette(p);
+        }
+    }
+    update();
+}
+
+void MenuDrawer::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    if (auto *label = findChild<QLabel *>(QStringLiteral("fileCenterText")))
+        label->setText(S::current().files());
+    if (auto *label = findChild<QLabel *>(QStringLiteral("settingsText")))
+        label->setText(S::current().setting());
 }
 
 void MenuDrawer::setCloseDrawer(std::function<void()> closeDrawer)

@@ -41,8 +41,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The rows' icons and text colours from the theme in effect.
+    void applyLook();
     void place();
     void refresh();
 

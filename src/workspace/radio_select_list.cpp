@@ -63,6 +63,22 @@ void RadioSelectList::mouseReleaseEvent(QMouseEvent *event)
         tap(rowAt(event->position().toPoint()));
 }
 
+QString RadioSelectList::fittedText(const QString &option, const QRect &box) const
+{
+    // A long option takes a second line; only what does not fit in two is cut.
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(option) <= box.width())
+        return option;
+    const QRect wrapped = metrics.boundingRect(box, Qt::TextWordWrap, option);
+    if (wrapped.height() <= box.height())
+        return option;
+    QString text = option;
+    while (text.size() > 1
+           && metrics.boundingRect(box, Qt::TextWordWrap, text + QChar(0x2026)).height() > box.height())
+        text.chop(1);
+    return text + QChar(0x2026);
+}
+
 void RadioSelectList::paintEvent(QPaintEvent *)
 {
     const ThemePalette &theme = currentAppTheme().palette;
@@ -86,7 +102,6 @@ void RadioSelectList::paintEvent(QPaintEvent *)
         }
         p.setPen(text);
         const QRect textRect = row.adjusted(50, 0, -8, 0);
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   fontMetrics().elidedText(m_options.at(i), Qt::ElideRight, textRect.width()));
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, fittedText(m_options.at(i), textRect));
     }
 }

@@ -29,6 +29,8 @@ public:
     void tap(int row);
 
     [[nodiscard]] QSize sizeHint() const override;
+    // The text drawn for `option` in `box`: whole on one or two lines, else cut with "…".
+    [[nodiscard]] QString fittedText(const QString &option, const QRect &box) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,7 +2,9 @@
 
 #include "l10n/s.h"
 #include "store/app_theme.h"
+#include "store/app_theme_notifier.h"
 #include "store/note_machine.h"
+#include "workspace/menu_item.h"
 #include "workspace/note_row_actions.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_icons.h"
@@ -23,11 +25,9 @@ RecycleItem::RecycleItem(WorkspaceContext &context, int width, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 8, 0);
     row->setSpacing(8);
-    const QColor text = palette().color(QPalette::WindowText);
     m_icon = new QToolButton(this);
     m_icon->setObjectName(QStringLiteral("recycleIcon"));
     m_icon->setAutoRaise(true);
-    m_icon->setIcon(workspaceIcon(WorkspaceIcon::Recycle, text, 18));
     m_icon->setIconSize(QSize(18, 18));
     m_icon->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_icon);
@@ -42,16 +42,41 @@ RecycleItem::RecycleItem(WorkspaceContext &context, int width, QWidget *parent)
     m_clean->setFixedSize(20, 20);
     m_clean->setToolTip(S::current().recycleClean());
     m_clean->setFocusPolicy(Qt::NoFocus);
-    const ThemePalette &theme = currentAppTheme().palette;
-    const bool desktop = context.deviceType() == QLatin1String("Pc");
-    m_clean->setIcon(workspaceIcon(WorkspaceIcon::Clean,
-                                   desktop ? QColor(Qt::white) : theme.inverseSurface, 18));
+    m_clean->setIconSize(QSize(14, 14));
     row->addWidget(m_clean);
+    applyLook();
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, &RecycleItem::applyLook);
 
     connect(m_icon, &QToolButton::clicked, this, &RecycleItem::open);
     connect(m_clean, &QToolButton::clicked, this, &RecycleItem::clean);
     connect(&context.notes(), &NoteMachine::changed, this, qOverload<>(&QWidget::update));
     updateClean();
+}
+
+void RecycleItem::applyLook()
+{
+    const ThemePalette &theme = currentAppTheme().palette;
+    const QColor text = MenuItem::textColor();
+    m_icon->setIcon(workspaceIcon(WorkspaceIcon::Recycle, text, 18));
+    QPalette p = m_label->palette();
+    p.setColor(QPalette::WindowText, text);
+    m_label->setPalette(p);
+    // A white glyph on a round patch of the theme's accent: visible on a light and a dark menu.
+    const QColor patch = theme.primary.isValid() ? theme.primary : QColor(0xFF757575);
+    m_clean->setIcon(workspaceIcon(WorkspaceIcon::Clean, Qt::white, 14));
+    m_clean->setStyleSheet(QStringLiteral("QToolButton#recycleClean { background: %1; border: none;"
+                                          " border-radius: 10px; }")
+                               .arg(patch.name()));
+    update();
+}
+
+void RecycleItem::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        m_label->setText(S::current().recycle());
+        m_clean->setToolTip(S::current().recycleClean());
+    }
 }
 
 void RecycleItem::open()

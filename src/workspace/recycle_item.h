@@ -30,8 +30,11 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Icons and colours from the theme in effect.
+    void applyLook();
     void setHovered(bool hovered);
     void updateClean();
 

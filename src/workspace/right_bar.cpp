@@ -1,5 +1,6 @@
 #include "workspace/right_bar.h"
 
+#include "store/app_theme_notifier.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
@@ -17,6 +18,7 @@ RightBar::RightBar(WorkspaceContext &context, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolButton::clicked, this, &RightBar::press);
     connect(&context.editor(), &EditorMachine::changed, this, &RightBar::refresh);
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, &RightBar::refresh);
     refresh();
 }
 

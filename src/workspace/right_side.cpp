@@ -2,6 +2,7 @@
 
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
+#include "store/app_theme_notifier.h"
 #include "store/note_machine.h"
 #include "workspace/cloud_sync_service.h"
 #include "workspace/editor_pane_bar.h"
@@ -118,6 +119,11 @@ QWidget *RightSide::buildNewNote()
     column->addWidget(m_errorText);
     column->addStretch(1);
     connect(button, &QPushButton::clicked, this, &RightSide::createNote);
+    // Text and icon follow a new language (it comes with the store's notification) and theme.
+    connect(&m_context.notes(), &NoteMachine::changed, button, [button] { button->setText(S::current().newNote()); });
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, button, [button] {
+        button->setIcon(workspaceIcon(WorkspaceIcon::NewNote, button->palette().color(QPalette::ButtonText)));
+    });
     return view;
 }
 

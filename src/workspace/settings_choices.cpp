@@ -1,5 +1,6 @@
 #include "workspace/settings_choices.h"
 
+#include <QDir>
 #include <QUrl>
 
 namespace SettingsChoices {
@@ -112,12 +113,7 @@ LanguageChoice languageAt(int index)
 
 QString dataLocationText(const QString &dataFolder)
 {
-    QString text = dataFolder;
-    text.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const int at = int(text.indexOf(QLatin1String("\\kavenda")));
-    if (at >= 0)
-        text.replace(at, 8, QStringLiteral("\\"));
-    return text;
+    return QDir::toNativeSeparators(QDir::cleanPath(dataFolder));
 }
 
 QString webPageUrl(const QString &siteUrl, const QString &page, bool english)

@@ -41,8 +41,8 @@ struct LanguageChoice
 };
 [[nodiscard]] LanguageChoice languageAt(int index);
 
-// The data-location row's subtitle on a desktop: the data folder with "/" turned into "\" and
-// the first "\kavenda" replaced by "\", naming the folder that holds the data folder.
+// The data-location row's subtitle on a desktop: the data folder's own path as the system writes
+// it ("/home/me/Documents/kavenda" on Linux, "C:\Users\me\Documents\kavenda" on Windows).
 [[nodiscard]] QString dataLocationText(const QString &dataFolder);
 
 // The pages of the maker's web site: "download", "help", "user" (terms) and "privacy".

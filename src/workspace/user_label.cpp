@@ -2,6 +2,7 @@
 
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
+#include "store/app_theme_notifier.h"
 #include "store/note_machine.h"
 #include "workspace/cloud_sync_service.h"
 #include "workspace/menu_item.h"
@@ -65,7 +66,25 @@ UserLabel::UserLabel(WorkspaceContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("userLabel"));
     connect(&context.notes(), &NoteMachine::changed, this, &UserLabel::rebuild);
+    // Texts and colours are made with the rows: a new theme makes them anew.
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, [this] {
+        m_built = false;
+        rebuild();
+    });
     rebuild();
+}
+
+void UserLabel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // Not while the event still goes on to the rows about to be replaced.
+        m_built = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_built)
+                rebuild();
+        });
+    }
 }
 
 QString UserLabel::shownText() const

@@ -1,5 +1,6 @@
 #include "workspace/window_buttons.h"
 
+#include "store/app_theme_notifier.h"
 #include "store/app_theme.h"
 #include "workspace/caption_drag_area.h"
 #include "workspace/workspace_icons.h"
@@ -48,6 +49,7 @@ WindowButtons::WindowButtons(QWidget *parent)
         refresh();
     });
     connect(m_close, &QToolButton::clicked, this, [this] { window()->close(); });
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, &WindowButtons::refresh);
     refresh();
 }
 

@@ -1,3 +1,3 @@
 #include "workspace/workspace_log.h"
 
-Q_LOGGING_CATEGORY(lcWorkspace, "kavenda.workspace")
+Q_LOGGING_CATEGORY(lcWorkspace, "kavenda.workspace", QtInfoMsg)

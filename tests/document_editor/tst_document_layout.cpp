@@ -57,6 +57,7 @@ private slots:
     void oneChangeRelayoutsOneBlock();
     void progressiveLayoutIsExact();
     void onlyVisibleViewsAreInTheScene();
+    void blocksLaidOutBeforeTheirStylesFollowThem();
 };
 
 void TestDocumentLayout::rowGrouping_data()
@@ -352,6 +353,34 @@ void TestDocumentLayout::onlyVisibleViewsAreInTheScene()
     QVERIFY(f.layout->getComponentByNodeId(f.id(0)));
     QCOMPARE(f.layout->viewForNode(f.id(0))->scene(), nullptr);
     QCOMPARE(f.layout->viewForNode(f.id(145))->scene(), &f.scene);
+}
+
+// A layout asked for geometry before the editor handed it the selection styles (a caret query
+// while the editor is still being put together) cannot build the list and code blocks yet; once
+// the styles arrive those blocks are built and take their room.
+void TestDocumentLayout::blocksLaidOutBeforeTheirStylesFollowThem()
+{
+    NodeList nodes;
+    const QList<NodeMaker> makers{p("before"), li(ListItemType::checkbox, 0, "todo", 0, true), code("x = 1"),
+                                  ul(0, "item"), p("after")};
+    for (int i = 0; i < makers.size(); ++i)
+        nodes.append(makers.at(i)(QStringLiteral("n") + QString::number(i)));
+    auto document = std::make_shared<MutableDocument>(nodes);
+    QGraphicsScene scene;
+    auto* layout = new DefaultDocumentLayout(document);
+    scene.addItem(layout);
+    layout->setWidth(600);
+    layout->ensureLaidOut(); // nothing but paragraphs can be built yet
+    layout->setExtensions(testExtensions());
+    layout->ensureLaidOut();
+    LayoutFixture full(document, 600);
+    for (int i = 1; i <= 3; ++i) {
+        const QString id = QStringLiteral("n") + QString::number(i);
+        QVERIFY2(layout->getComponentByNodeId(id), qPrintable(id));
+        QVERIFY(layout->slotRect(id)->height() > 10);
+    }
+    QCOMPARE(layout->size(), full.layout->size());
+    QCOMPARE(*layout->slotRect(QStringLiteral("n4")), *full.layout->slotRect(QStringLiteral("n4")));
 }
 
 QTEST_MAIN(TestDocumentLayout)

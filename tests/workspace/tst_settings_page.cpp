@@ -254,10 +254,14 @@ private slots:
 
     void dataLocationText()
     {
-        QCOMPARE(SettingsChoices::dataLocationText(QStringLiteral("C:/Users/me/Documents/kavenda")),
-                 QStringLiteral("C:\\Users\\me\\Documents\\"));
-        QCOMPARE(SettingsChoices::dataLocationText(QStringLiteral("/home/me/kavenda/kavenda")),
-                 QStringLiteral("\\home\\me\\\\kavenda")); // only the first "\kavenda" goes
+        // The real folder, never a Windows-looking path on Linux.
+        QCOMPARE(SettingsChoices::dataLocationText(QStringLiteral("/home/me/Documents/kavenda")),
+                 QDir::toNativeSeparators(QStringLiteral("/home/me/Documents/kavenda")));
+        QCOMPARE(SettingsChoices::dataLocationText(QStringLiteral("/home/me/kavenda/kavenda/")),
+                 QDir::toNativeSeparators(QStringLiteral("/home/me/kavenda/kavenda")));
+#ifndef Q_OS_WIN
+        QVERIFY(!SettingsChoices::dataLocationText(QStringLiteral("/home/me/Documents/kavenda")).contains(QLatin1Char('\\')));
+#endif
     }
 
     void dataFolderMoves()

@@ -1,10 +1,13 @@
 #include "editor/components/block_icons.h"
 
+#include "editor/app_icons.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <functional>
 
@@ -133,11 +136,14 @@ void paintBlockIcon(QPainter& painter, const QString& asset, const QRectF& box, 
     painter.translate(box.center());
     if (turns != 0)
         painter.rotate(turns * 180.0);
-    const QString resource = QStringLiteral(":/") + asset;
-    if (QFile::exists(resource)) {
-        const QImage image(resource);
+    if (hasAppIcon(asset)) {
+        // In the colour asked for, sharp enough for a zoomed page.
+        const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const int pixels = qBound(8, qCeil(qMax(box.width(), box.height()) * scale * 2), 128);
+        const QPixmap image = tintedAppIcon(asset, color, pixels);
         const QRectF target(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-        painter.drawImage(target, image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(target, image, QRectF(image.rect()));
     } else if (const auto found = drawings().constFind(baseName(asset)); found != drawings().cend()) {
         const double scale = qMin(box.width(), box.height()) / 24.0;
         painter.scale(scale, scale);

@@ -8,8 +8,8 @@ class QPainter;
 
 // The small icons of the block tools, by their asset name ("assets/images/copy.png", ...).
 //
-// When the application carries the asset (a resource ":/assets/images/NAME"), that picture is
-// drawn; otherwise a vector drawing of the same meaning, in `color`. `turns` rotates the icon
+// The application's icon of that name (see app_icons.h) in `color`; for a name it does not
+// carry, a vector drawing of the same meaning. `turns` rotates the icon
 // clockwise by that many half turns (pi), as the table menus do with "insert-left.png".
 void paintBlockIcon(QPainter& painter, const QString& asset, const QRectF& box, const QColor& color,
                     double turns = 0);

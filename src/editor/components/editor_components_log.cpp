@@ -1,3 +1,3 @@
 #include "editor/components/editor_components_log.h"
 
-Q_LOGGING_CATEGORY(lcBlocks, "kavenda.editor.blocks")
+Q_LOGGING_CATEGORY(lcBlocks, "kavenda.editor.blocks", QtInfoMsg)

@@ -1,0 +1,243 @@
+// The main window as a new user sees it: theme and language changes reach every visible pane at
+// once, the desktop's own light/dark setting is followed under the "system" theme, the tree and
+// the note list open their menus on a right click, and the settings page names the real folder.
+
+#include "app/app_lifecycle_reactor.h"
+#include "app/main_window.h"
+#include "app/my_app.h"
+#include "app/router.h"
+#include "app/startup.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/editor_machine.h"
+#include "editor/note_page_scene.h"
+#include "l10n/s.h"
+#include "store/app_theme.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/device.h"
+#include "store/note_machine.h"
+#include "store/preference_store.h"
+#include "workspace/back_title_bar.h"
+#include "workspace/fold_list.h"
+#include "workspace/fold_tree_model.h"
+#include "workspace/setting_form_row.h"
+#include "workspace/settings_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainWindowScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<PreferenceStore> m_prefs;
+    std::unique_ptr<MainWindow> m_window;
+    MyApp *m_app = nullptr;
+
+    // The window as the program assembles it, shown at 1160×720 on an empty data folder.
+    void start(const QString &themeMode = QStringLiteral("light"))
+    {
+        Device::setInfo({{QStringLiteral("dpr"), 1.0},
+                         {QStringLiteral("width"), 1160.0},
+                         {QStringLiteral("height"), 720.0},
+                         {QStringLiteral("type"), QStringLiteral("Pc")}});
+        NoteMachine::Services services;
+        services.preferences = m_prefs;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.analysisDelayMs = 0;
+        StartupValues startup;
+        startup.dataPath = getLocalPath();
+        startup.themeMode = themeMode;
+        startup.language = QStringLiteral("en");
+        startup.country = QStringLiteral("US");
+        m_window = std::make_unique<MainWindow>(*m_prefs);
+        m_window->setExitHandler([](int) {});
+        m_app = new MyApp(std::make_unique<NoteMachine>(services), startup);
+        m_window->setContent(m_app);
+        m_window->applyWindowOptions();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    NoteMachine &notes() const { return *m_app->noteMachine(); }
+    AppLifecycleReactor &shell() const { return *m_app->reactor(); }
+
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        T *found = m_window->findChild<T *>(name);
+        if (!found)
+            qWarning() << "not found:" << name;
+        return found;
+    }
+
+    static QColor textColourOf(const QLabel *label) { return label->palette().color(QPalette::WindowText); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        setDocumentsFolder(m_dir->path());
+        m_prefs = std::make_shared<PreferenceStore>(m_dir->path() + QStringLiteral("/prefs.ini"));
+        Device::resetInfo();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_app = nullptr;
+        setDocumentsFolder(QString());
+    }
+
+    // Dark and back: the menu pane, its rows, the tree and the note text all change at once.
+    void themeReachesEveryPane()
+    {
+        start();
+        auto *pane = find<QWidget>(QStringLiteral("menuPane"));
+        auto *trash = find<QLabel>(QStringLiteral("recycleLabel"));
+        auto *files = find<QLabel>(QStringLiteral("fileCenterText"));
+        auto *tree = find<FoldList>(QStringLiteral("foldList"));
+        QVERIFY(pane && trash && files && tree);
+        QVERIFY(pane->palette().color(QPalette::Window).lightness() > 128);
+        QVERIFY(textColourOf(files).lightness() < 128);
+
+        notes().setThemeMode(ThemeMode::Dark);
+        QVERIFY(shell().usesDarkTheme());
+        QCOMPARE(pane->palette().color(QPalette::Window), currentAppTheme().palette.onPrimary);
+        QVERIFY(pane->palette().color(QPalette::Window).lightness() < 128);
+        QVERIFY(textColourOf(files).lightness() > 128);
+        QVERIFY(textColourOf(trash).lightness() > 128);
+        QCOMPARE(tree->viewport()->palette().color(QPalette::Base), currentAppTheme().palette.onPrimary);
+        // The note text is laid out again in the dark theme's colours.
+        if (NotePageScene *scene = shell().editorMachine()->editorView()) {
+            QTRY_VERIFY(scene->textLayout());
+            QCOMPARE(scene->textLayout()->palette().dark, true);
+        }
+
+        notes().setThemeMode(ThemeMode::Light);
+        QVERIFY(pane->palette().color(QPalette::Window).lightness() > 128);
+        QVERIFY(textColourOf(files).lightness() < 128);
+    }
+
+    // Under "system" the desktop's own setting decides, also when it changes while running.
+    void systemThemeFollowsTheDesktop()
+    {
+        start(QStringLiteral("system"));
+        notes().setThemeMode(ThemeMode::System);
+        QPalette desktop = QGuiApplication::palette();
+        desktop.setColor(QPalette::Window, Qt::white);
+        shell().setDesktopPaletteSource([&desktop] { return desktop; });
+        QEvent first(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(m_window.get(), &first);
+        QTRY_VERIFY(!shell().usesDarkTheme());
+
+        desktop.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(m_window.get(), &change);
+        QTRY_VERIFY(shell().usesDarkTheme());
+        QCOMPARE(currentAppTheme(), shell().darkTheme());
+        QVERIFY(find<QWidget>(QStringLiteral("menuPane"))->palette().color(QPalette::Window).lightness() < 128);
+
+        // A fixed theme ignores the desktop.
+        notes().setThemeMode(ThemeMode::Light);
+        QVERIFY(!shell().usesDarkTheme());
+        QEvent again(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(m_window.get(), &again);
+        QTest::qWait(20);
+        QVERIFY(!shell().usesDarkTheme());
+    }
+
+    // Chinese and back: the menu rows and the login row speak the new language at once.
+    void languageReachesEveryPane()
+    {
+        start();
+        const QString englishFiles = S::current().files();
+        notes().setThemeLanguage(QStringLiteral("zh"), QStringLiteral("CN"));
+        QTRY_COMPARE(find<QLabel>(QStringLiteral("fileCenterText"))->text(), S::current().files());
+        QVERIFY(S::current().files() != englishFiles);
+        QCOMPARE(find<QLabel>(QStringLiteral("settingsText"))->text(), S::current().setting());
+        QCOMPARE(find<QLabel>(QStringLiteral("recycleLabel"))->text(), S::current().recycle());
+        QTRY_VERIFY(find<QWidget>(QStringLiteral("loginRow")));
+        const QList<QLabel *> loginTexts = find<QWidget>(QStringLiteral("loginRow"))->findChildren<QLabel *>();
+        QVERIFY(std::any_of(loginTexts.begin(), loginTexts.end(),
+                            [](const QLabel *l) { return l->text() == S::current().login(); }));
+
+        notes().setThemeLanguage(QStringLiteral("en"), QStringLiteral("US"));
+        QTRY_COMPARE(find<QLabel>(QStringLiteral("fileCenterText"))->text(), englishFiles);
+    }
+
+    // The settings page: its back arrow stands out on the dark page; the data row names the
+    // real folder.
+    void settingsPageInTheDark()
+    {
+        start();
+        notes().setThemeMode(ThemeMode::Dark);
+        QVERIFY(shell().router()->pushNamed(QStringLiteral("/settings")));
+        auto *page = qobject_cast<SettingsPage *>(shell().router()->topPage());
+        QVERIFY(page);
+        auto *back = page->findChild<QToolButton *>(QStringLiteral("backButton"));
+        QVERIFY(back);
+        const QImage arrow = back->icon().pixmap(24, 24).toImage();
+        int lit = 0;
+        for (int y = 0; y < arrow.height(); ++y)
+            for (int x = 0; x < arrow.width(); ++x)
+                lit += qAlpha(arrow.pixel(x, y)) > 128 && QColor(arrow.pixel(x, y)).lightness() > 160;
+        QVERIFY2(lit > 10, qPrintable(QString::number(lit)));
+        if (SettingFormRow *row = page->row(QStringLiteral("fileLocationRow"))) {
+            QVERIFY(!row->subtitle().contains(QLatin1Char('\\')));
+            QVERIFY(row->subtitle().startsWith(QLatin1Char('/')));
+        }
+    }
+
+    // A right click on a note in the tree and in the note list opens the note's menu.
+    void rightClickOpensTheMenus()
+    {
+        start();
+        notes().addEntity(-1);
+        auto *tree = find<FoldList>(QStringLiteral("foldList"));
+        auto *list = find<QListView>(QStringLiteral("noteList"));
+        QVERIFY(tree && list);
+        QTRY_VERIFY(list->model()->rowCount() > 0);
+
+        const auto rightClick = [](QAbstractItemView *view, const QModelIndex &index) {
+            const QPoint at = view->visualRect(index).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        };
+        rightClick(list, list->model()->index(0, 0));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(menu->objectName(), QStringLiteral("rowMenu"));
+        QVERIFY(!menu->actions().isEmpty());
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        // The tree: the first note row shown.
+        QModelIndex note;
+        const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int r = 0; r < tree->model()->rowCount(parent) && !note.isValid(); ++r) {
+                const QModelIndex index = tree->model()->index(r, 0, parent);
+                if (FoldTreeModel::kindOf(index) == FoldTreeModel::Kind::Note && tree->visualRect(index).height() > 0)
+                    note = index;
+                else
+                    walk(index);
+            }
+        };
+        QTRY_VERIFY((walk(QModelIndex()), note.isValid()));
+        rightClick(tree, note);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *treeMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(treeMenu->objectName(), QStringLiteral("foldItemMenu"));
+        QVERIFY(!treeMenu->actions().isEmpty());
+        treeMenu->close();
+    }
+};
+
+QTEST_MAIN(TestMainWindowScreens)
+#include "tst_main_window_screens.moc"
