@@ -16,7 +16,7 @@ EmojiPanel::EmojiPanel(EmojiTopic &componentData, std::function<void(EmojiTopic 
 {
     m_close = buildEmojiBox(this, m_picker, QSize(340, 238));
     setFixedSize(374, 250);
-    QPoint at(int(left), int(top));
+    QPoint at{int(left), int(top)};
     if (parent) {
         // Never past the edge of the page that holds it.
         at.setX(qBound(0, at.x(), qMax(0, parent->width() - width())));

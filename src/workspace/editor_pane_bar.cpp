@@ -133,10 +133,21 @@ void EditorPaneBar::place()
 {
     m_buttons->move(6, 10);
     m_path->move(186, 10 - 2);
-    if (m_drawTool)
-        m_drawTool->move(width() - (m_flags.portrait ? 260 : 320) - m_drawTool->width(), 4);
-    if (m_toolBar)
-        m_toolBar->move(width() - 130 - m_toolBar->width(), 10 - 4);
+    // In a narrow window the tools never slide over the buttons on the left; the path of
+    // ancestors gets what room is left between the two.
+    const int leftEnd = m_buttons->x() + m_buttons->sizeHint().width() + 4;
+    int toolsLeft = width() - 130;
+    if (m_toolBar) {
+        const int left = qMax(leftEnd, width() - 130 - m_toolBar->width());
+        m_toolBar->move(left, 10 - 4);
+        toolsLeft = left;
+    }
+    if (m_drawTool) {
+        const int left = qMax(leftEnd, width() - (m_flags.portrait ? 260 : 320) - m_drawTool->width());
+        m_drawTool->move(left, 4);
+        toolsLeft = qMin(toolsLeft, left);
+    }
+    m_path->resize(qMax(0, qMin(m_path->sizeHint().width(), toolsLeft - m_path->x() - 4)), m_path->sizeHint().height());
     m_windowButtons->setGeometry(width() - m_windowButtons->width(), 0, m_windowButtons->width(),
                                  height());
     m_windowButtons->raise();

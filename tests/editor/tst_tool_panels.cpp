@@ -149,12 +149,33 @@ private slots:
         }
         QVERIFY(bold);
         QCOMPARE(bold->toolTip(), QStringLiteral("加粗（Ctrl + B | **txt** + Space）"));
+        // Every tool shows its icon: no empty cell.
+        for (QToolButton *button : panel.buttons())
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
         bold->click();
         QCOMPARE(ran, QStringList{QStringLiteral("bold")});
         editor.hideSelect();
         editor.showSelect(QRectF(200, 100, 2, 20), true);
         QCOMPARE(panel.buttons().size(), 4);
         QCOMPARE(panel.width(), 144);
+    }
+
+    // Without tools to show (a right click, a search hit) the strip stays away: never an empty box.
+    void selectPanelWithoutToolsShowsNothing()
+    {
+        EditorMachine editor;
+        editor.setToolItems({});
+        editor.setContentWidth(1000);
+        QWidget overlay;
+        overlay.resize(1000, 700);
+        SelectToolPanel panel(editor, nullptr, &overlay);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        editor.showSelect(QRectF(200, 100, 2, 20), false);
+        QVERIFY(editor.isSelectShow());
+        QVERIFY(panel.buttons().isEmpty());
+        QCOMPARE(panel.size(), QSize(0, 0));
+        QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("selectPanelBox"))->isVisible());
     }
 };
 

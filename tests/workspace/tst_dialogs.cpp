@@ -244,6 +244,34 @@ private slots:
         QTRY_VERIFY(!dialog);
     }
 
+    // Long texts are shown whole: the confirmation's wrapped message has the height it needs and
+    // an option too long for one line takes a second one.
+    void longTextsAreNotCut()
+    {
+        const QString message = QStringLiteral("All notes in the trash will be deleted for good and cannot be "
+                                               "brought back. Are you sure you want to empty the trash now?");
+        QPointer<ConfirmDialog> dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Empty the trash"), message);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *text = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"));
+        QVERIFY(text);
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        QVERIFY(dialog->rect().contains(text->geometry()));
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmConfirm"));
+        QVERIFY(text->geometry().bottom() < confirm->geometry().top());
+        dialog->reject();
+
+        const QString option = QStringLiteral("Move to the position below the selected note");
+        RadioSelectList list({option, QStringLiteral("Short")}, 0, [](int) {});
+        list.resize(280, 2 * RadioSelectList::kRowHeight);
+        const QRect box(50, 0, 280 - 58, RadioSelectList::kRowHeight);
+        QCOMPARE(list.fittedText(option, box), option);
+        QCOMPARE(list.fittedText(QStringLiteral("Short"), box), QStringLiteral("Short"));
+        const QString endless = QStringLiteral("word ").repeated(60);
+        const QString cut = list.fittedText(endless, box);
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        QVERIFY(cut.size() < endless.size());
+    }
+
     // The menu row: 40 reserved for the trailing view by default, shown only while hovered on the
     // desktop and always on touch layouts; a redraw only when the hovered flag changes.
     void menuItem()
