@@ -2,11 +2,9 @@
 // once, the desktop's own light/dark setting is followed under the "system" theme, the tree and
 // the note list open their menus on a right click, and the settings page names the real folder.
 
-#include "app/app_lifecycle_reactor.h"
-#include "app/main_window.h"
-#include "app/my_app.h"
+#include "main_window_fixture.h"
+
 #include "app/router.h"
-#include "app/startup.h"
 #include "document_editor/default_document_layout.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
@@ -35,43 +33,27 @@ class TestMainWindowScreens : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::shared_ptr<PreferenceStore> m_prefs;
-    std::unique_ptr<MainWindow> m_window;
-    MyApp *m_app = nullptr;
+    std::unique_ptr<MainWindowFixture> m_app;
 
-    // The window as the program assembles it, shown at 1160×720 on an empty data folder.
-    void start(const QString &themeMode = QStringLiteral("light"))
+    // The window as the program assembles it, on a fresh data folder, in English, under `mode`.
+    bool start(ThemeMode mode = ThemeMode::Light)
     {
-        Device::setInfo({{QStringLiteral("dpr"), 1.0},
-                         {QStringLiteral("width"), 1160.0},
-                         {QStringLiteral("height"), 720.0},
-                         {QStringLiteral("type"), QStringLiteral("Pc")}});
-        NoteMachine::Services services;
-        services.preferences = m_prefs;
-        services.credentials = std::make_shared<MemoryCredentialStore>();
-        services.analysisDelayMs = 0;
-        StartupValues startup;
-        startup.dataPath = getLocalPath();
-        startup.themeMode = themeMode;
-        startup.language = QStringLiteral("en");
-        startup.country = QStringLiteral("US");
-        m_window = std::make_unique<MainWindow>(*m_prefs);
-        m_window->setExitHandler([](int) {});
-        m_app = new MyApp(std::make_unique<NoteMachine>(services), startup);
-        m_window->setContent(m_app);
-        m_window->applyWindowOptions();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_app = std::make_unique<MainWindowFixture>();
+        if (!m_app->start())
+            return false;
+        notes().setThemeLanguage(QStringLiteral("en"), QStringLiteral("US"));
+        notes().setThemeMode(mode);
+        return true;
     }
 
-    NoteMachine &notes() const { return *m_app->noteMachine(); }
-    AppLifecycleReactor &shell() const { return *m_app->reactor(); }
+    NoteMachine &notes() const { return m_app->notes(); }
+    AppLifecycleReactor &shell() const { return m_app->root().shell(); }
+    MainWindow *window() const { return &m_app->window(); }
 
     template <typename T>
     T *find(const QString &name) const
     {
-        T *found = m_window->findChild<T *>(name);
+        T *found = window()->findChild<T *>(name);
         if (!found)
             qWarning() << "not found:" << name;
         return found;
@@ -80,25 +62,12 @@ class TestMainWindowScreens : public QObject
     static QColor textColourOf(const QLabel *label) { return label->palette().color(QPalette::WindowText); }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        setDocumentsFolder(m_dir->path());
-        m_prefs = std::make_shared<PreferenceStore>(m_dir->path() + QStringLiteral("/prefs.ini"));
-        Device::resetInfo();
-    }
-
-    void cleanup()
-    {
-        m_window.reset();
-        m_app = nullptr;
-        setDocumentsFolder(QString());
-    }
+    void cleanup() { m_app.reset(); }
 
     // Dark and back: the menu pane, its rows, the tree and the note text all change at once.
     void themeReachesEveryPane()
     {
-        start();
+        QVERIFY(start());
         auto *pane = find<QWidget>(QStringLiteral("menuPane"));
         auto *trash = find<QLabel>(QStringLiteral("recycleLabel"));
         auto *files = find<QLabel>(QStringLiteral("fileCenterText"));
@@ -115,10 +84,9 @@ private slots:
         QVERIFY(textColourOf(trash).lightness() > 128);
         QCOMPARE(tree->viewport()->palette().color(QPalette::Base), currentAppTheme().palette.onPrimary);
         // The note text is laid out again in the dark theme's colours.
-        if (NotePageScene *scene = shell().editorMachine()->editorView()) {
-            QTRY_VERIFY(scene->textLayout());
-            QCOMPARE(scene->textLayout()->palette().dark, true);
-        }
+        QTRY_VERIFY(m_app->scene() && m_app->scene()->textLayout());
+        QCOMPARE(m_app->scene()->textLayout()->palette().dark, true);
+        QCOMPARE(m_app->scene()->textLayout()->palette().onSurface, currentAppTheme().palette.onSurface);
 
         notes().setThemeMode(ThemeMode::Light);
         QVERIFY(pane->palette().color(QPalette::Window).lightness() > 128);
@@ -128,18 +96,17 @@ private slots:
     // Under "system" the desktop's own setting decides, also when it changes while running.
     void systemThemeFollowsTheDesktop()
     {
-        start(QStringLiteral("system"));
-        notes().setThemeMode(ThemeMode::System);
+        QVERIFY(start(ThemeMode::System));
         QPalette desktop = QGuiApplication::palette();
         desktop.setColor(QPalette::Window, Qt::white);
         shell().setDesktopPaletteSource([&desktop] { return desktop; });
         QEvent first(QEvent::ThemeChange);
-        QCoreApplication::sendEvent(m_window.get(), &first);
+        QCoreApplication::sendEvent(window(), &first);
         QTRY_VERIFY(!shell().usesDarkTheme());
 
         desktop.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
         QEvent change(QEvent::ThemeChange);
-        QCoreApplication::sendEvent(m_window.get(), &change);
+        QCoreApplication::sendEvent(window(), &change);
         QTRY_VERIFY(shell().usesDarkTheme());
         QCOMPARE(currentAppTheme(), shell().darkTheme());
         QVERIFY(find<QWidget>(QStringLiteral("menuPane"))->palette().color(QPalette::Window).lightness() < 128);
@@ -148,7 +115,7 @@ private slots:
         notes().setThemeMode(ThemeMode::Light);
         QVERIFY(!shell().usesDarkTheme());
         QEvent again(QEvent::ThemeChange);
-        QCoreApplication::sendEvent(m_window.get(), &again);
+        QCoreApplication::sendEvent(window(), &again);
         QTest::qWait(20);
         QVERIFY(!shell().usesDarkTheme());
     }
@@ -156,7 +123,7 @@ private slots:
     // Chinese and back: the menu rows and the login row speak the new language at once.
     void languageReachesEveryPane()
     {
-        start();
+        QVERIFY(start());
         const QString englishFiles = S::current().files();
         notes().setThemeLanguage(QStringLiteral("zh"), QStringLiteral("CN"));
         QTRY_COMPARE(find<QLabel>(QStringLiteral("fileCenterText"))->text(), S::current().files());
@@ -176,7 +143,7 @@ private slots:
     // real folder.
     void settingsPageInTheDark()
     {
-        start();
+        QVERIFY(start());
         notes().setThemeMode(ThemeMode::Dark);
         QVERIFY(shell().router()->pushNamed(QStringLiteral("/settings")));
         auto *page = qobject_cast<SettingsPage *>(shell().router()->topPage());
@@ -198,8 +165,7 @@ private slots:
     // A right click on a note in the tree and in the note list opens the note's menu.
     void rightClickOpensTheMenus()
     {
-        start();
-        notes().addEntity(-1);
+        QVERIFY(start());
         auto *tree = find<FoldList>(QStringLiteral("foldList"));
         auto *list = find<QListView>(QStringLiteral("noteList"));
         QVERIFY(tree && list);
