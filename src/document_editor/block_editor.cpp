@@ -30,11 +30,12 @@ QHash<int, BlockEditor::GestureSystemFactory>& gestureFactories()
 BlockEditor::BlockEditor(std::shared_ptr<DocumentEditor> editor, std::shared_ptr<DocumentComposer> composer,
                          QGraphicsItem* parent)
     : QGraphicsObject(parent), m_editor(std::move(editor)), m_composer(std::move(composer)),
-      m_layout(new DefaultDocumentLayout(m_editor->documentPtr(), this)),
-      m_tools(new BlockTools(m_layout, m_composer.get(), this))
+      m_layout(new DefaultDocumentLayout(m_editor->documentPtr(), this))
 {
-    // The builders need the styles before anything can ask the layout for a block.
+    // The builders need the styles before anything can ask the layout for a block (the block
+    // tools do at once, for the block under a restored caret).
     applyExtensions();
+    m_tools = new BlockTools(m_layout, m_composer.get(), this);
     setFlag(ItemIsFocusable);
     setFlag(ItemAcceptsInputMethod);
     setFlag(ItemHasNoContents);

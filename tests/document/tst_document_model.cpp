@@ -4,6 +4,7 @@
 #include "document/document_node_selection.h"
 #include "document/edit_context.h"
 #include "document/horizontal_rule_node.h"
+#include "document/document_log.h"
 #include "document/logger.h"
 #include "document/movement_modifier.h"
 #include "document/mutable_document.h"
@@ -543,9 +544,18 @@ void TestDocumentModel::logger()
 {
     const Logger log(QStringLiteral("DocumentEditor"));
     QCOMPARE(log.format("insert", "done"), QStringLiteral("[DocumentEditor] - insert: done"));
-    if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-        QTest::ignoreMessage(QtDebugMsg, "[DocumentEditor] - insert: done");
+    // Silent unless the user turns the category on.
+    QVERIFY(!lcDocument().isDebugEnabled());
+    static int printed = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) { ++printed; });
     log.log("insert", "done");
+    qInstallMessageHandler(previous);
+    QCOMPARE(printed, 0);
+    QLoggingCategory::setFilterRules(QStringLiteral("editor.document.debug=true"));
+    QTest::ignoreMessage(QtDebugMsg, "[DocumentEditor] - insert: done");
+    log.log("insert", "done");
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QTEST_GUILESS_MAIN(TestDocumentModel)
