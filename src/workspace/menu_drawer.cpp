@@ -14,6 +14,7 @@
 #include "workspace/workspace_icons.h"
 #include "workspace/workspace_ui.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

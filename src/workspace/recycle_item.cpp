@@ -9,6 +9,7 @@
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
