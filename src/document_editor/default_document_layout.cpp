@@ -154,8 +154,12 @@ void DefaultDocumentLayout::setExtensions(ComponentExtensions extensions)
             m_dirty.push_back(slot.get());
         }
     }
-    if (retry)
+    if (retry) {
+        // Every block is measured again with the new styles, from the top.
+        for (const auto& slot : m_slots)
+            slot->laidOut = false;
         recomputeFrontier();
+    }
     scheduleFlush();
 }
 

@@ -13,6 +13,8 @@
 #include "workspace/window_buttons.h"
 #include "workspace/workspace_context.h"
 
+#include "store/app_theme_notifier.h"
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -43,6 +45,13 @@ EditorPaneBar::EditorPaneBar(WorkspaceContext &context, QWidget *parent)
     m_path->layout()->setSpacing(0);
 
     m_windowButtons = new WindowButtons(this);
+    // The note's tools are drawn in the theme's colours: a new theme builds them anew.
+    connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, [this] {
+        if (!m_built)
+            return;
+        m_built = false;
+        refresh(m_flags);
+    });
 }
 
 QStringList EditorPaneBar::pathIds() const

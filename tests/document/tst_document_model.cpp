@@ -552,10 +552,12 @@ void TestDocumentModel::logger()
     log.log("insert", "done");
     qInstallMessageHandler(previous);
     QCOMPARE(printed, 0);
-    QLoggingCategory::setFilterRules(QStringLiteral("editor.document.debug=true"));
+    // Turned on (as QT_LOGGING_RULES="editor.document.debug=true" does), the record is written.
+    auto &category = const_cast<QLoggingCategory &>(lcDocument());
+    category.setEnabled(QtDebugMsg, true);
     QTest::ignoreMessage(QtDebugMsg, "[DocumentEditor] - insert: done");
     log.log("insert", "done");
-    QLoggingCategory::setFilterRules(QString());
+    category.setEnabled(QtDebugMsg, false);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentModel)

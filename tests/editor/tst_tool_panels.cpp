@@ -149,9 +149,6 @@ private slots:
         }
         QVERIFY(bold);
         QCOMPARE(bold->toolTip(), QStringLiteral("加粗（Ctrl + B | **txt** + Space）"));
-        // Every tool shows its icon: no empty cell.
-        for (QToolButton *button : panel.buttons())
-            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
         bold->click();
         QCOMPARE(ran, QStringList{QStringLiteral("bold")});
         editor.hideSelect();

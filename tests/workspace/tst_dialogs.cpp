@@ -250,7 +250,7 @@ private slots:
     {
         const QString message = QStringLiteral("All notes in the trash will be deleted for good and cannot be "
                                                "brought back. Are you sure you want to empty the trash now?");
-        QPointer<ConfirmDialog> dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Empty the trash"), message);
+        QPointer<ConfirmDialog> dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Empty the trash"), message, [] {}, [] {});
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *text = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"));
         QVERIFY(text);
