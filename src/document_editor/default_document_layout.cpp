@@ -35,6 +35,8 @@ struct DefaultDocumentLayout::Slot {
     bool contextDirty = false;
     bool queued = false;
     bool live = false;
+    // A builder meant for the node failed (it lacked an extension): the view is a stand-in.
+    bool builderFailed = false;
     std::optional<DocumentNodeSelection> share;
 };
 
@@ -139,15 +141,13 @@ void DefaultDocumentLayout::setExtensions(ComponentExtensions extensions)
     m_extensions = std::move(extensions);
     bool retry = false;
     for (const auto& slot : m_slots) {
-        if (!slot->view) {
-            // Laid out without a view: its builder could not work with the old extensions.
-            // Built again when its band is laid out anew.
-            if (slot->laidOut) {
-                slot->laidOut = false;
-                retry = true;
-            }
+        if (slot->builderFailed || (!slot->view && slot->laidOut)) {
+            // Its builder could not work with the old extensions: built anew with these.
+            retry = true;
             continue;
         }
+        if (!slot->view)
+            continue;
         slot->nodeDirty = true;
         if (!slot->queued) {
             slot->queued = true;
@@ -155,9 +155,18 @@ void DefaultDocumentLayout::setExtensions(ComponentExtensions extensions)
         }
     }
     if (retry) {
-        // Every block is measured again with the new styles, from the top.
-        for (const auto& slot : m_slots)
+        // Every block is built and measured again with the new styles, from the top.
+        for (const auto& slot : m_slots) {
+            if (slot->live)
+                setLive(*slot, false);
+            slot->view.reset();
+            slot->builderFailed = false;
+            slot->queued = false;
+            slot->nodeDirty = false;
             slot->laidOut = false;
+            slot->laidOutWidth = -1;
+        }
+        m_dirty.clear();
         recomputeFrontier();
     }
     scheduleFlush();
@@ -522,6 +531,7 @@ void DefaultDocumentLayout::buildView(Slot& slot)
     } else {
         slot.viewIsHidden = false;
         const ComponentContext context = contextFor(slot);
+        slot.builderFailed = false;
         for (const ComponentBuilder& builder : std::as_const(m_builders)) {
             try {
                 if (std::unique_ptr<BlockView> view = builder(context)) {
@@ -529,6 +539,7 @@ void DefaultDocumentLayout::buildView(Slot& slot)
                     break;
                 }
             } catch (const DocumentException& e) {
+                slot.builderFailed = true;
                 qCWarning(lcEditorLayout) << "component builder failed:" << e.message();
             }
         }

@@ -130,10 +130,12 @@ private slots:
         QVERIFY(S::current().files() != englishFiles);
         QCOMPARE(find<QLabel>(QStringLiteral("settingsText"))->text(), S::current().setting());
         QCOMPARE(find<QLabel>(QStringLiteral("recycleLabel"))->text(), S::current().recycle());
-        QTRY_VERIFY(find<QWidget>(QStringLiteral("loginRow")));
-        const QList<QLabel *> loginTexts = find<QWidget>(QStringLiteral("loginRow"))->findChildren<QLabel *>();
-        QVERIFY(std::any_of(loginTexts.begin(), loginTexts.end(),
-                            [](const QLabel *l) { return l->text() == S::current().login(); }));
+        const auto loginShown = [this] {
+            const QWidget *row = window()->findChild<QWidget *>(QStringLiteral("loginRow"));
+            const QList<QLabel *> texts = row ? row->findChildren<QLabel *>() : QList<QLabel *>();
+            return std::any_of(texts.begin(), texts.end(), [](const QLabel *l) { return l->text() == S::current().login(); });
+        };
+        QTRY_VERIFY(loginShown());
 
         notes().setThemeLanguage(QStringLiteral("en"), QStringLiteral("US"));
         QTRY_COMPARE(find<QLabel>(QStringLiteral("fileCenterText"))->text(), englishFiles);

@@ -370,7 +370,12 @@ void TestDocumentLayout::blocksLaidOutBeforeTheirStylesFollowThem()
     auto* layout = new DefaultDocumentLayout(document);
     scene.addItem(layout);
     layout->setWidth(600);
-    layout->ensureLaidOut(); // nothing but paragraphs can be built yet
+    // Nothing but paragraphs can be built yet.
+    for (const char *builder : {"checkboxItemBuilder", "codeBuilder", "unorderedListItemBuilder"})
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("component builder failed: \"%1 requires the "
+                                                                     "editor.selection_styles extension\"")
+                                                          .arg(QLatin1String(builder))));
+    layout->ensureLaidOut();
     layout->setExtensions(testExtensions());
     layout->ensureLaidOut();
     LayoutFixture full(document, 600);
