@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,6 +94,19 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     }
     sideColumn->addStretch(0);
     m_sideBar->hide();
+    // Escape anywhere in the side bar closes it and gives the keyboard back to the text.
+    auto *closeSideBar = new QShortcut(QKeySequence(Qt::Key_Escape), m_sideBar);
+    closeSideBar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeSideBar, &QShortcut::activated, this, [this] {
+        if (!m_editor.isSearchBarShow())
+            return;
+        if (m_state->requests.openOutlineView)
+            m_state->requests.openOutlineView(false);
+        else
+            m_editor.setIsSearchBarShow(false);
+        if (FocusNode *node = m_editor.editorFocusNode())
+            node->requestFocus();
+    });
     row->addWidget(m_sideBar);
 
     // The page frame at the bottom of the stack.
