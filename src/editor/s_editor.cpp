@@ -477,6 +477,9 @@ void SEditor::build()
     m_reRenderBar->setVisible(m_editor.isReRender());
     m_syncBar->setVisible(m_notes && m_notes->isUpdating);
     m_sideBar->setVisible(m_editor.isSearchBarShow() && !values.isPhone);
+    // The page takes the side bar's room (or gives it up) now, before the overlays are placed.
+    if (QLayout *row = layout())
+        row->activate();
 
     layoutOverlays();
     schedulePasses(textMode);
