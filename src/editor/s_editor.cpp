@@ -27,6 +27,7 @@
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -323,6 +324,10 @@ void SEditor::attachScene()
             NotePageScene *page = editor->editorView();
             if (!page || !page->textEditor() || view->scene() != page)
                 return;
+            // After a dialog the main window may not be the active one again by itself.
+            if (QWidget *top = view->window(); top && top->isVisible() && !top->isActiveWindow()
+                && !QApplication::activeModalWidget())
+                top->activateWindow();
             view->setFocus(Qt::OtherFocusReason);
             page->setFocusItem(page->textEditor(), Qt::OtherFocusReason);
         });
