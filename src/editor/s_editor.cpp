@@ -41,6 +41,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,8 +106,11 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
             m_state->requests.openOutlineView(false);
         else
             m_editor.setIsSearchBarShow(false);
-        if (FocusNode *node = m_editor.editorFocusNode())
-            node->requestFocus();
+        // Once the bar has gone (hiding it hands the keyboard to the next widget in the chain).
+        QTimer::singleShot(0, this, [this] {
+            if (FocusNode *node = m_editor.editorFocusNode())
+                node->requestFocus();
+        });
     });
     row->addWidget(m_sideBar);
 
