@@ -47,6 +47,8 @@ QString placeholderTitle(const QString &route)
     const S &s = S::current();
     if (route == QLatin1String("/login"))
         return s.login();
+    if (route == QLatin1String("/quilp"))
+        return s.quilp();
     if (route == QLatin1String("/import"))
         return s.import();
     if (route == QLatin1String("/export"))
@@ -63,7 +65,7 @@ const QStringList &AppLifecycleReactor::routeNames()
         QStringLiteral("/login"),    QStringLiteral("/import"),  QStringLiteral("/export"),
         QStringLiteral("/avatar"),   QStringLiteral("/info"),    QStringLiteral("/account"),
         QStringLiteral("/password"), QStringLiteral("/secret"),  QStringLiteral("/settings"),
-        QStringLiteral("/pdf")};
+        QStringLiteral("/pdf"),      QStringLiteral("/quilp")};
     return names;
 }
 
@@ -237,6 +239,7 @@ void AppLifecycleReactor::buildRoutes()
                         workspace->ui().popRoute();
                 });
             }
+            // The account and cloud page comes with cloud sync; until then it says so.
             const bool home = name == QLatin1String("/");
             return new PlaceholderPage(name, home ? S::current().kavenda() : placeholderTitle(name),
                                        home ? machine : nullptr, [workspace] {
