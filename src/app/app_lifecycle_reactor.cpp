@@ -18,7 +18,6 @@
 #include "store/device.h"
 #include "store/note_machine.h"
 #include "workspace/home_page.h"
-#include "workspace/not_available_view.h"
 #include "workspace/note_page.h"
 #include "workspace/workspace_page_parts.h"
 #include "workspace/workspace_context.h"
@@ -26,6 +25,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,6 +39,21 @@ bool widthUnrecorded()
     bool ok = false;
     const double d = w.toDouble(&ok);
     return !ok || d == 0;
+}
+
+// The heading of a page that is not built yet.
+QString placeholderTitle(const QString &route)
+{
+    const S &s = S::current();
+    if (route == QLatin1String("/login"))
+        return s.login();
+    if (route == QLatin1String("/quilp"))
+        return s.quilp();
+    if (route == QLatin1String("/import"))
+        return s.import();
+    if (route == QLatin1String("/export"))
+        return s.export_();
+    return route;
 }
 
 } // namespace
@@ -67,6 +82,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues sta
     m_router = new Router(this);
     m_router->setObjectName(QStringLiteral("router"));
     layout->addWidget(m_router);
+    installBackKeys();
     RouterCtrl::setNavigator(m_router);
     m_router->addObserver(MyObserver::getInstance(machine));
 
@@ -151,6 +167,30 @@ void AppLifecycleReactor::setHomeDelays(HomeDelays delays)
         return;
     m_workspace->delays.openFileMs = delays.switchToOpenedMs;
     m_workspace->delays.clearOpenFileMs = delays.clearOpenFileMs;
+}
+
+void AppLifecycleReactor::installBackKeys()
+{
+    // Every page above the home page has a way back from the keyboard: Alt+Left, and Escape on
+    // pages other than the note page (where Escape belongs to the editor). The keys are only
+    // armed on such pages, so that the home page's editor keeps them.
+    Router *router = m_router;
+    auto *altLeft = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), m_router);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_router);
+    for (QShortcut *shortcut : {altLeft, escape}) {
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, m_router, [router] {
+            if (router->canPop() && router->topName() != QLatin1String("/"))
+                router->pop();
+        });
+    }
+    connect(m_router, &QStackedWidget::currentChanged, this, [router, altLeft, escape] {
+        const QString top = router->topName();
+        const bool above = router->canPop() && top != QLatin1String("/");
+        altLeft->setEnabled(above);
+        escape->setEnabled(above && top != QLatin1String("/note"));
+    });
 }
 
 void AppLifecycleReactor::showWindowCaption()
@@ -256,11 +296,12 @@ void AppLifecycleReactor::buildRoutes()
                 });
             }
             // The account and cloud page comes with cloud sync; until then it says so.
-            if (name == QLatin1String("/quilp"))
-                return new NotAvailableView(QStringLiteral("page/quilp"), S::current().quilp());
             const bool home = name == QLatin1String("/");
-            return new PlaceholderPage(name, home ? S::current().kavenda() : name,
-                                       home ? machine : nullptr);
+            return new PlaceholderPage(name, home ? S::current().kavenda() : placeholderTitle(name),
+                                       home ? machine : nullptr, [workspace] {
+                                           if (workspace)
+                                               workspace->ui().popRoute();
+                                       });
         });
     }
     m_router->setRoutes(std::move(routes));

@@ -68,6 +68,8 @@ private:
     void hideBar();
     // The home page brings its own caption; other pages show the window's.
     void showWindowCaption();
+    // Alt+Left and Escape go back one page.
+    void installBackKeys();
 
     QPointer<NoteMachine> m_machine;
     StartupValues m_startup;

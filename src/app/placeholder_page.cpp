@@ -1,18 +1,28 @@
 #include "app/placeholder_page.h"
 
 #include "store/note_machine.h"
+#include "workspace/back_title_bar.h"
+#include "workspace/not_available_view.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const QString &routeName, const QString &title,
-                                 NoteMachine *machine, QWidget *parent)
+                                 NoteMachine *machine, std::function<void()> onBack, QWidget *parent)
     : QWidget(parent)
     , m_routeName(routeName)
     , m_machine(machine)
 {
     setObjectName(QStringLiteral("page") + routeName);
+    if (routeName != QLatin1String("/")) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(new BackTitleBar(title, std::move(onBack), this));
+        layout->addWidget(new NotAvailableView(QStringLiteral("notAvailable"), QString(), this), 1);
+        return;
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
     auto *heading = new QLabel(title, this);
@@ -25,16 +35,13 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, const QString &title,
     f.setBold(true);
     heading->setFont(f);
     layout->addWidget(heading);
-    if (machine) {
-        m_notes = new QListWidget(this);
-        m_notes->setObjectName(QStringLiteral("noteList"));
-        m_notes->setFrameShape(QFrame::NoFrame);
-        layout->addWidget(m_notes, 1);
+    m_notes = new QListWidget(this);
+    m_notes->setObjectName(QStringLiteral("noteList"));
+    m_notes->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_notes, 1);
+    if (machine)
         connect(machine, &NoteMachine::changed, this, &PlaceholderPage::refreshNotes);
-        refreshNotes();
-    } else {
-        layout->addStretch(1);
-    }
+    refreshNotes();
 }
 
 void PlaceholderPage::refreshNotes()

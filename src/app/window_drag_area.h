@@ -18,7 +18,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    // Used where the platform cannot move the window itself.
+    bool m_pressed = false;
+    // Where the platform cannot move the window itself, the area moves it.
     bool m_manualMove = false;
+    QPoint m_pressPoint;
     QPoint m_pressOffset;
 };

@@ -963,10 +963,29 @@ std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionAtOffs
     return DocumentPosition(hit->slot->node->id(), *position);
 }
 
+// A point beside a block that is narrower than the layout (right of a short line) finds that
+// block's nearest position.
 std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionNearestToOffset(const QPointF& offset) const
 {
     const double x = qBound(1.0, offset.x(), qMax(1.0, m_width - 1));
-    return getDocumentPositionAtOffset(QPointF(x, offset.y()));
+    if (const std::optional<DocumentPosition> hit = getDocumentPositionAtOffset(QPointF(x, offset.y())))
+        return hit;
+    // Beside a block: the block whose rows span y, with x clamped into it.
+    const int band = bandAtY(offset.y());
+    if (band < 0 || band >= int(m_bands.size()))
+        return std::nullopt;
+    const Band& b = m_bands[band];
+    for (int i = 0; i < b.count; ++i) {
+        Slot& slot = *m_slots[b.first + i];
+        const std::optional<QRectF> rect = keyItemRect(slot);
+        DocumentComponent* component = slot.key->component();
+        if (!rect || !component || rect->width() <= 0 || offset.y() < rect->top() || offset.y() >= rect->bottom())
+            continue;
+        const QPointF inside(qBound(rect->left(), x, rect->right() - 0.5), offset.y());
+        if (const std::optional<NodePosition> position = component->getPositionAtOffset(inside - rect->topLeft()))
+            return DocumentPosition(slot.node->id(), *position);
+    }
+    return std::nullopt;
 }
 
 std::optional<DocumentSelection> DefaultDocumentLayout::getDocumentSelectionInRegion(const QPointF& baseOffset,

@@ -177,7 +177,10 @@ void DocumentMouseInteractor::onTapDown(const QPointF& position)
     EditContext& context = m_editContext();
     DocumentComposer& composer = context.composer();
     const QPointF documentPoint = toDocument(position);
-    const std::optional<DocumentPosition> hit = layout->getDocumentPositionAtOffset(documentPoint);
+    std::optional<DocumentPosition> hit = layout->getDocumentPositionAtOffset(documentPoint);
+    // Beside a line (right of its end, in the margin): the nearest place on that line.
+    if (!hit)
+        hit = layout->getDocumentPositionNearestToOffset(documentPoint);
     if (hit) {
         composer.clearSelection();
         m_selectionType = SelectionType::position;

@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -64,9 +65,16 @@ EditorBoard::EditorBoard(EditorMachine &editor, SEditorState &state, QObject *pa
 {
     m_state.titleFocusNode().setRequester([this] {
         if (m_title && m_title->isVisible()) {
-            if (m_proxy && m_proxy->scene())
-                m_proxy->setFocus();
-            m_title->setFocus();
+            if (m_proxy && m_proxy->scene()) {
+                // The page's view must hold the keyboard too, or the title shows a caret that
+                // typing never reaches (after "New note" the button that was pressed keeps it).
+                for (QGraphicsView *view : m_proxy->scene()->views()) {
+                    if (view->isVisible())
+                        view->setFocus(Qt::OtherFocusReason);
+                }
+                m_proxy->setFocus(Qt::OtherFocusReason);
+            }
+            m_title->setFocus(Qt::OtherFocusReason);
         }
     });
 }

@@ -2,6 +2,7 @@
 // assembly of the note's text.
 
 #include "editor/editor_machine.h"
+#include "editor/focus_node.h"
 #include "editor/note_auto_save.h"
 
 #include "document/document_composer.h"
@@ -293,6 +294,8 @@ void EditorMachine::historyChange()
         return;
     const QString content = m_history.contAt(m_history.index());
     const QString posi = m_history.posiAt(m_history.index());
+    // The text layer is rebuilt below: the keyboard comes back to the new one if the old had it.
+    const bool hadFocus = m_isEditorFocused || (m_editorFocusNode && m_editorFocusNode->hasFocus());
     Entity::Update update;
     update.content = content;
     m_entity->update(update);
@@ -306,6 +309,8 @@ void EditorMachine::historyChange()
     }
     reInitEditor();
     refresh();
+    if (hadFocus && m_editorFocusNode)
+        m_editorFocusNode->requestFocus();
     if (!m_isBatched) {
         const QStringList parts = posi.split(QLatin1Char('-'));
         bool indexOk = false;

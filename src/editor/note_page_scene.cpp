@@ -6,6 +6,8 @@
 #include "document_editor/default_component_builders.h"
 #include "document_editor/default_document_layout.h"
 
+#include <QGraphicsView>
+
 namespace {
 // Stacking of the layers: the one of the current mode on top.
 constexpr double kTopZ = 10;
@@ -21,6 +23,11 @@ NotePageScene::NotePageScene(QObject *parent)
 
 NotePageScene::~NotePageScene()
 {
+    // Views first: a view letting go of the scene resets its scroll bars, and their signals must
+    // not reach a text layer that the base destructor is about to delete.
+    const QList<QGraphicsView *> showing = views();
+    for (QGraphicsView *view : showing)
+        view->setScene(nullptr);
     // The layers' items belong to their layers.
     detachLayerItems();
 }

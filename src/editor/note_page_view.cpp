@@ -84,6 +84,7 @@ void NotePageView::wheelEvent(QWheelEvent *event)
 
 void NotePageView::updateViewport()
 {
-    if (m_shown)
+    // While the view lets go of a scene (scene() already changed) the old one may be on its way out.
+    if (m_shown && scene() == m_shown)
         m_shown->setViewportRect(mapToScene(viewport()->rect()).boundingRect());
 }

@@ -30,6 +30,7 @@
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -42,6 +43,8 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,6 +99,22 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     }
     sideColumn->addStretch(0);
     m_sideBar->hide();
+    // Escape anywhere in the side bar closes it and gives the keyboard back to the text.
+    auto *closeSideBar = new QShortcut(QKeySequence(Qt::Key_Escape), m_sideBar);
+    closeSideBar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeSideBar, &QShortcut::activated, this, [this] {
+        if (!m_editor.isSearchBarShow())
+            return;
+        if (m_state->requests.openOutlineView)
+            m_state->requests.openOutlineView(false);
+        else
+            m_editor.setIsSearchBarShow(false);
+        // Once the bar has gone (hiding it hands the keyboard to the next widget in the chain).
+        QTimer::singleShot(0, this, [this] {
+            if (FocusNode *node = m_editor.editorFocusNode())
+                node->requestFocus();
+        });
+    });
     row->addWidget(m_sideBar);
 
     // The page frame at the bottom of the stack.
@@ -288,6 +307,10 @@ void SEditor::attachScene()
             NotePageScene *page = editor->editorView();
             if (!page || !page->textEditor() || view->scene() != page)
                 return;
+            // After a dialog the main window may not be the active one again by itself.
+            if (QWidget *top = view->window(); top && top->isVisible() && !top->isActiveWindow()
+                && !QApplication::activeModalWidget())
+                top->activateWindow();
             view->setFocus(Qt::OtherFocusReason);
             page->setFocusItem(page->textEditor(), Qt::OtherFocusReason);
         });
@@ -442,6 +465,9 @@ void SEditor::build()
     m_reRenderBar->setVisible(m_editor.isReRender());
     m_syncBar->setVisible(m_notes && m_notes->isUpdating);
     m_sideBar->setVisible(m_editor.isSearchBarShow() && !values.isPhone);
+    // The page takes the side bar's room (or gives it up) now, before the overlays are placed.
+    if (QLayout *row = layout())
+        row->activate();
 
     layoutOverlays();
     schedulePasses(textMode);

@@ -141,7 +141,7 @@ void SEditorState::linkSubmit(const QString &text, const QString &url, int kind,
     }
     const auto finish = [this] {
         m_editor.switchOverLayerModel(false);
-        if (FocusNode *node = m_editor.editorFocusNode(); node && !node->hasFocus())
+        if (FocusNode *node = m_editor.editorFocusNode())
             node->requestFocus();
     };
     const std::optional<DocumentSelection> selection = composer.selection();
@@ -242,7 +242,8 @@ void SEditorState::restoreParkedSelectionLater()
             editor->composer()->setSelection(editor->lastSelection());
             editor->removeLastSelection();
         }
-        if (FocusNode *node = editor->editorFocusNode(); node && !node->hasFocus())
+        // The node may still think it has the keyboard that the dialog took.
+        if (FocusNode *node = editor->editorFocusNode())
             node->requestFocus();
     });
 }

@@ -1,5 +1,6 @@
 #include "workspace/caption_drag_area.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -14,26 +15,43 @@ void CaptionDragArea::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    QWidget *top = window();
-    QWindow *handle = top->windowHandle();
-    m_manualMove = !(handle && handle->startSystemMove());
-    if (m_manualMove)
-        m_pressOffset = event->globalPosition().toPoint() - top->frameGeometry().topLeft();
+    // The move starts once the pointer travels: a system move begun on the press would take the
+    // pointer away from the window, and the second click of a double click would never arrive.
+    m_pressed = true;
+    m_manualMove = false;
+    m_pressPoint = event->globalPosition().toPoint();
+    m_pressOffset = m_pressPoint - window()->frameGeometry().topLeft();
     event->accept();
 }
 
 void CaptionDragArea::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_manualMove && (event->buttons() & Qt::LeftButton)) {
-        window()->move(event->globalPosition().toPoint() - m_pressOffset);
-        event->accept();
+    if (!(event->buttons() & Qt::LeftButton) || !m_pressed) {
+        QWidget::mouseMoveEvent(event);
         return;
     }
-    QWidget::mouseMoveEvent(event);
+    const QPoint global = event->globalPosition().toPoint();
+    if (!m_manualMove) {
+        if ((global - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) {
+            event->accept();
+            return;
+        }
+        QWindow *handle = window()->windowHandle();
+        if (handle && handle->startSystemMove()) {
+            m_pressed = false;
+            event->accept();
+            return;
+        }
+        // Where the platform cannot move the window itself, the area moves it.
+        m_manualMove = true;
+    }
+    window()->move(global - m_pressOffset);
+    event->accept();
 }
 
 void CaptionDragArea::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_pressed = false;
     m_manualMove = false;
     QWidget::mouseReleaseEvent(event);
 }
@@ -41,6 +59,7 @@ void CaptionDragArea::mouseReleaseEvent(QMouseEvent *event)
 void CaptionDragArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
         QWidget *top = window();
         top->isMaximized() ? top->showNormal() : top->showMaximized();
         event->accept();

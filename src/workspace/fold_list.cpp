@@ -1,7 +1,9 @@
 #include "workspace/fold_list.h"
 
 #include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
 #include "l10n/s.h"
+#include "store/entity.h"
 #include "store/note_machine.h"
 #include "workspace/fold_actions.h"
 #include "workspace/fold_item_line.h"
@@ -97,13 +99,15 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
     // Creating, copying and deleting notes leave the store's notification to the editor's rebuild:
     // the tree follows the editor too, but only when the current note or the root list changed,
     // so that the editor's frequent notifications while typing cost nothing here.
-    connect(&context.editor(), &EditorMachine::changed, this, [this] {
-        const NoteMachine &notes = m_context.notes();
-        if (notes.curEntityId == m_seenCurrent && notes.foldList.size() == m_seenRoots)
+    auto follow = [this] {
+        if (!treeMayHaveChanged())
             return;
         m_model->refresh();
         syncExpansion();
-    });
+    };
+    connect(&context.editor(), &EditorMachine::changed, this, follow);
+    // A saved title reaches the store without a notification.
+    connect(&context.editor().autoSave(), &NoteAutoSave::saved, this, follow);
     connect(&fold, &FoldMachine::changed, this, [this] {
         syncExpansion();
         viewport()->update();
@@ -113,10 +117,22 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
 
 FoldList::~FoldList() = default;
 
+bool FoldList::treeMayHaveChanged() const
+{
+    const NoteMachine &notes = m_context.notes();
+    const std::shared_ptr<Entity> current = notes.entityVos.value(notes.curEntityId);
+    return notes.curEntityId != m_seenCurrent || notes.foldList.size() != m_seenRoots
+        || notes.recycleList.size() != m_seenRecycled || (current ? current->title : QString()) != m_seenTitle;
+}
+
 void FoldList::syncExpansion()
 {
-    m_seenCurrent = m_context.notes().curEntityId;
-    m_seenRoots = m_context.notes().foldList.size();
+    const NoteMachine &notes = m_context.notes();
+    m_seenCurrent = notes.curEntityId;
+    const std::shared_ptr<Entity> current = notes.entityVos.value(notes.curEntityId);
+    m_seenTitle = current ? current->title : QString();
+    m_seenRoots = notes.foldList.size();
+    m_seenRecycled = notes.recycleList.size();
     std::vector<QModelIndex> pending{m_model->tagsIndex(), m_model->allNotesIndex()};
     bool relayoutAsked = false;
     while (!pending.empty()) {

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] QPixmap dragPixmap(const QString &id) const;
     // Expands and collapses rows as their flags say.
     void syncExpansion();
+    // The store changed what the rows show without notifying (see the constructor).
+    [[nodiscard]] bool treeMayHaveChanged() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -83,7 +85,10 @@ private:
     // The dragged note and everything below it.
     QString m_draggedId;
     QSet<QString> m_draggedSubtree;
-    // The current note and the number of root notes the rows were last brought up to date with.
+    // What the rows were last brought up to date with: the current note and its title, the
+    // number of root notes and of notes in the trash (a deleted note moves there).
     QString m_seenCurrent;
+    QString m_seenTitle;
     qsizetype m_seenRoots = -1;
+    qsizetype m_seenRecycled = -1;
 };

@@ -38,6 +38,7 @@
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QImage>
@@ -166,6 +167,24 @@ private slots:
         editor->flushPendingSaves();
         QVERIFY(storedContent(b).startsWith(QStringLiteral("B text")));
         QVERIFY(storedContent(a).startsWith(QStringLiteral("edit of A")));
+    }
+
+    // Leaving a scrolled note: the page view lets go of the old page (whose scroll bars reset
+    // as it does) before the page and its text layer are deleted.
+    void leavingAScrolledNote()
+    {
+        open(QStringLiteral("A"));
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        NotePageView *view = screen->pageView();
+        for (int round = 0; round < 4; ++round) {
+            QTRY_VERIFY(view->scene() && view->scene() == editor->editorView() && view->verticalScrollBar()->maximum() > 0);
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+            QVERIFY(view->verticalScrollBar()->value() > 0);
+            QPointer<NotePageScene> old = editor->editorView();
+            open(round % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+            QTRY_VERIFY(!old);
+        }
     }
 
     // Closing the window writes a pending autosave at once.

@@ -134,6 +134,47 @@ private slots:
         QVERIFY(f.markdown().contains(QStringLiteral("| d | xy | f |")));
     }
 
+    // Tab edits the next cell (row by row), Shift+Tab the previous one; the first and the last
+    // cell are the ends. No tab character reaches a cell.
+    void tabStepsBetweenCells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<int>("toColumn");
+        QTest::newRow("tab to the right") << 1 << 0 << true << 1 << 1;
+        QTest::newRow("tab to the next row") << 1 << 2 << true << 2 << 0;
+        QTest::newRow("shift+tab to the left") << 2 << 1 << false << 2 << 0;
+        QTest::newRow("shift+tab to the row above") << 1 << 0 << false << 0 << 2;
+        QTest::newRow("tab in the last cell") << 2 << 2 << true << 2 << 2;
+        QTest::newRow("shift+tab in the first cell") << 0 << 0 << false << 0 << 0;
+    }
+    void tabStepsBetweenCells()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, forward);
+        QFETCH(int, toRow);
+        QFETCH(int, toColumn);
+        TableFixture f;
+        const QString before = f.markdown();
+        CellEditor* editor = f.edit(row, column);
+        QVERIFY(editor);
+        if (forward)
+            QTest::keyClick(editor, Qt::Key_Tab);
+        else
+            QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+        RowBuilder* target = f.cell(toRow, toColumn);
+        QVERIFY(f.waitFor([target] { return target->editorHasFocus(); }, 3000));
+        if (toRow != row || toColumn != column)
+            QVERIFY(!f.cell(row, column)->isEditing());
+        QCOMPARE(f.markdown(), before);
+        QTest::keyClicks(target->editor(), QStringLiteral("q"));
+        QCOMPARE(f.tableNode()->rows().at(toRow).at(toColumn), f.cell(toRow, toColumn)->value());
+        QVERIFY(f.tableNode()->rows().at(toRow).at(toColumn).endsWith(QLatin1Char('q')));
+    }
+
     // The grid rebuilds on every keystroke (the node notifies); the cell being edited keeps its
     // editor, its caret and a running composition.
     void aCellKeepsCaretAndPreeditWhileTheTableRebuilds()

@@ -11,6 +11,7 @@
 #include "l10n/s.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
@@ -212,10 +213,21 @@ void LatexComponent::setEditing(bool editing)
             if (auto* editor = qobject_cast<LatexSourceEditor*>(widget))
                 editor->edit()->disconnect(&m_receiver);
         }
+        // The keyboard goes back to the text when the source editor had it (Confirm, Escape).
+        QGraphicsScene* page = proxy->scene();
+        const bool hadKeyboard = page && page->focusItem() && (page->focusItem() == proxy || proxy->isAncestorOf(page->focusItem()));
         // Removed from the event loop: this may run inside the editor's own signal (Confirm).
         proxy->hide();
         proxy->deleteLater();
         setSourceFocus(false);
+        if (hadKeyboard) {
+            for (QGraphicsItem* up = parentItem(); up; up = up->parentItem()) {
+                if (up->flags() & QGraphicsItem::ItemIsFocusable) {
+                    up->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+            }
+        }
     }
     for (IconButtonItem* tool : std::as_const(m_tools))
         tool->setVisible(m_selected && !m_editing);

@@ -4,6 +4,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 
+#include <optional>
+
 CellEditor::CellEditor(QWidget* parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -11,7 +13,6 @@ CellEditor::CellEditor(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Lines do not wrap in the narrow cell: the editor scrolls sideways to the caret.
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    setTabChangesFocus(true);
     setAttribute(Qt::WA_InputMethodEnabled);
     document()->setDocumentMargin(0);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -76,6 +77,34 @@ QString CellEditor::preeditText() const
     if (block.isValid() && block.layout())
         return block.layout()->preeditAreaText();
     return m_preedit;
+}
+
+namespace {
+// Tab and Shift+Tab without Ctrl or Alt: the keys that step between cells.
+std::optional<bool> cellStep(const QKeyEvent& key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return std::nullopt;
+    if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier)))
+        return false;
+    if (key.key() == Qt::Key_Tab)
+        return true;
+    return std::nullopt;
+}
+} // namespace
+
+bool CellEditor::event(QEvent* event)
+{
+    // Before the widget's own focus chain could take Tab away.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<bool> forward = cellStep(*key)) {
+            key->accept();
+            emit tabPressed(*forward);
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
 }
 
 void CellEditor::keyPressEvent(QKeyEvent* event)

@@ -31,8 +31,11 @@ signals:
     void focusChanged(bool focused, Qt::FocusReason reason);
     // The committed text changed (never for pre-edit alone).
     void cellTextChanged(const QString& text);
+    // Tab (forward) or Shift+Tab: the table moves the editing to the next or previous cell.
+    void tabPressed(bool forward);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

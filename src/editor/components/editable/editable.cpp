@@ -177,6 +177,28 @@ RowTool* Editable::rowTool(int row) const
     return row >= 0 && row < int(m_rowTools.size()) ? m_rowTools[size_t(row)] : nullptr;
 }
 
+void Editable::stepEditing(int row, int column, bool forward)
+{
+    // Row by row; the first and the last cell are the ends (no wrap).
+    const int columns = m_columnCount;
+    if (columns <= 0)
+        return;
+    const int index = row * columns + column + (forward ? 1 : -1);
+    if (index < 0 || index >= m_rowCount * columns)
+        return;
+    RowBuilder* target = cell(index / columns, index % columns);
+    if (!target)
+        return;
+    // Scrolled sideways until the cell is in sight.
+    const double left = target->pos().x();
+    const double right = left + target->boundingRect().width();
+    if (left < m_scroll)
+        setScrollOffset(left - cellsLeft());
+    else if (right > m_scroll + m_viewport.width())
+        setScrollOffset(right - m_viewport.width() + gridBorder);
+    target->editNow();
+}
+
 RowBuilder* Editable::editingCell() const
 {
     for (const auto& row : m_cells)
@@ -237,7 +259,8 @@ void Editable::rebuild()
         m_cells.pop_back();
     }
     m_cells.resize(size_t(rows));
-    RowBuilder::Callbacks cellCallbacks{m_callbacks.onChange, m_callbacks.onClickCb, m_callbacks.onFocusChangeCb};
+    RowBuilder::Callbacks cellCallbacks{m_callbacks.onChange, m_callbacks.onClickCb, m_callbacks.onFocusChangeCb,
+                                        [this](int row, int column, bool forward) { stepEditing(row, column, forward); }};
     for (int i = 0; i < rows; ++i) {
         std::vector<RowBuilder*>& row = m_cells[size_t(i)];
         while (int(row.size()) > columns) {

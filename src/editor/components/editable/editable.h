@@ -78,6 +78,8 @@ public:
     // -1: the corner entry.
     ColTool* colTool(int index) const;
     RowTool* rowTool(int row) const;
+    // Tab / Shift+Tab in the cell at (row, column): the next or previous cell is edited.
+    void stepEditing(int row, int column, bool forward);
     // The cell being edited, or null.
     RowBuilder* editingCell() const;
 

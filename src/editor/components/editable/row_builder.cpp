@@ -119,6 +119,16 @@ void RowBuilder::tap()
     });
 }
 
+void RowBuilder::editNow()
+{
+    startEditing();
+    if (m_proxy) {
+        m_proxy->setFocus(Qt::TabFocusReason);
+        if (CellEditor* cell = editor())
+            cell->setFocus(Qt::TabFocusReason);
+    }
+}
+
 void RowBuilder::startEditing()
 {
     if (m_editing)
@@ -138,6 +148,10 @@ void RowBuilder::startEditing()
         m_value = text;
         if (m_callbacks.onChange)
             m_callbacks.onChange(text, m_row, m_column);
+    });
+    QObject::connect(cell, &CellEditor::tabPressed, &m_receiver, [this](bool forward) {
+        if (m_callbacks.onTab)
+            m_callbacks.onTab(m_row, m_column, forward);
     });
     QObject::connect(cell, &CellEditor::focusChanged, &m_receiver,
                      [this](bool focused, Qt::FocusReason reason) { onEditorFocus(focused, reason); });

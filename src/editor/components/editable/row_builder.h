@@ -29,6 +29,8 @@ public:
         std::function<void(const QString&, int, int)> onChange;
         std::function<void()> onClickCb;
         std::function<void(bool)> onFocusChangeCb;
+        // Tab (forward) or Shift+Tab in the cell editor: row, column, forward.
+        std::function<void(int, int, bool)> onTab;
     };
 
     RowBuilder(int row, int column, QGraphicsItem* parent = nullptr);
@@ -42,6 +44,8 @@ public:
 
     // A tap, as a click does: editing starts, onClickCb runs, the editor takes the focus later.
     void tap();
+    // Starts editing with the editor focused at once, its caret at the end (Tab into the cell).
+    void editNow();
     // Ends editing (the editor is removed).
     void stopEditing();
 
