@@ -12,6 +12,8 @@ class QLocalServer;
 //
 // tryLock() takes ".kavenda.lock" in the data folder (QLockFile). A lock whose process has ended
 // on this machine (a crashed run) is taken over; a live one is never treated as stale by its age.
+// A lock whose process number now belongs to another running copy is taken over too: before
+// refusing, the copy listening on the folder's socket is asked which process and folder it holds.
 // While it holds the lock the copy listens on a local socket named after the data folder, so that
 // a second start can ask it to come to the front (raiseRequested()). The lock is released when
 // the object goes.

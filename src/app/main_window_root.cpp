@@ -31,6 +31,7 @@ void reportLoadingOnce(MainWindow &window, NoteMachine &machine, const QString &
             auto *box = new QMessageBox(QMessageBox::Warning, S::current().kavenda(), text,
                                         QMessageBox::Ok, &window);
             box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setTextFormat(Qt::PlainText);
             box->open();
         },
         Qt::SingleShotConnection);

@@ -26,6 +26,7 @@ PlaceholderPage::PlaceholderPage(const QString &routeName, const QString &title,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("pageTitle"));
     QFont f = heading->font();
     if (f.pixelSize() > 0)

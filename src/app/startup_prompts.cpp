@@ -19,6 +19,7 @@ void MessageBoxPrompts::inform(const QString &text)
     if (m_stopRequested && m_stopRequested())
         return;
     QMessageBox box(QMessageBox::Warning, S::current().kavenda(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(S::current().ok());
     box.exec();
 }
@@ -29,6 +30,7 @@ StartupPrompts::Choice MessageBoxPrompts::ask(const QString &text, bool canCreat
     if (m_stopRequested && m_stopRequested())
         return Choice::Quit;
     QMessageBox box(QMessageBox::Warning, S::current().kavenda(), text);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *choose = box.addButton(S::current().chooseFolder(), QMessageBox::AcceptRole);
     QPushButton *create = canCreate ? box.addButton(S::current().createFolder(), QMessageBox::ActionRole)
                                     : nullptr;

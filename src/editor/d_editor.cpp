@@ -36,6 +36,7 @@ DEditor::DEditor(EditorMachine &editor, NoteMachine &notes, QWidget *parent)
     boxColumn->addWidget(spinner);
     boxColumn->addSpacing(20);
     m_spinnerText = new QLabel(box);
+    m_spinnerText->setTextFormat(Qt::PlainText);
     m_spinnerText->setObjectName(QStringLiteral("editorSpinnerText"));
     m_spinnerText->setAlignment(Qt::AlignCenter);
     m_spinnerText->setWordWrap(true);

@@ -63,6 +63,7 @@ LinkDialog::LinkDialog(Options options, QWidget *parent)
     column->addWidget(m_noteKind);
 
     m_hint = new QLabel(m_options.hint.isEmpty() ? texts().copyLinkFromMenu() : m_options.hint, content);
+    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
     m_text = field(content);

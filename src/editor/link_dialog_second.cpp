@@ -38,6 +38,7 @@ LinkDialogSecond::LinkDialogSecond(const QString &title, const QString &url,
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 0, 20, 10);
     auto *heading = new QLabel(title, content);
+    heading->setTextFormat(Qt::PlainText);
     QFont font = heading->font();
     font.setPixelSize(18);
     heading->setFont(font);

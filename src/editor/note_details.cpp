@@ -98,6 +98,7 @@ void showInfoDialog(EditorMachine &editor, QWidget *parent)
         return;
     QMessageBox box(parent);
     box.setWindowTitle(texts().detail2());
+    box.setTextFormat(Qt::PlainText);
     box.setText(texts().detail2());
     box.setInformativeText(detailsMessage(entity->createTime, entity->updateTime, countWords(*document)));
     box.addButton(texts().confirm(), QMessageBox::AcceptRole);

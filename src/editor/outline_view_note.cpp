@@ -163,7 +163,7 @@ void OutlineViewNote::sync()
         auto *item = new QListWidgetItem(entry.value(QStringLiteral("text")).toString(), m_list);
         item->setData(kLevelRole, entry.value(QStringLiteral("indent")).toInt());
         item->setData(kIdRole, entry.value(QStringLiteral("id")).toString());
-        item->setToolTip(item->text());
+        item->setToolTip(QStringLiteral("<qt>") + item->text().toHtmlEscaped() + QStringLiteral("</qt>"));  // shown as typed, never as markup
     }
     m_empty->setVisible(outline.isEmpty());
     m_list->setVisible(!outline.isEmpty());

@@ -63,6 +63,7 @@ constexpr int kComponentBarWidth = 156;
 QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("| ") + text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);

@@ -33,6 +33,7 @@ void TagChipRow::setTags(const QStringList &tags)
         inner->setContentsMargins(10, 2, 4, 2);
         inner->setSpacing(2);
         auto *label = new QLabel(QStringLiteral("#") + tag, chip);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("tagChipText"));
         inner->addWidget(label);
         auto *clear = new QToolButton(chip);

@@ -28,6 +28,7 @@ void ToolBarHost::confirm(QWidget *anchor, const QString &title, const QString &
 {
     QMessageBox box(anchor);
     box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.addButton(S().cancel(), QMessageBox::RejectRole);
     QPushButton *yes = box.addButton(S().confirm(), QMessageBox::AcceptRole);

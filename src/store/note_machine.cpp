@@ -12,6 +12,7 @@
 #include "store/stored_note_reader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
@@ -185,7 +186,7 @@ bool NoteMachine::init()
     updateSearchList(allNoteList);
     if (curEntityId.isEmpty() && !allNoteList.isEmpty())
         curEntityId = allNoteList.first();
-    curEntity = getEntityDetailById(curEntityId);
+    curEntity = readCurrentNote(curEntityId, false);
     if (loadReport.wasRebuilt())
         qCWarning(lcStore) << "note tree rebuilt from" << noteFiles << "note files;"
                            << loadReport.leftOut.size() << "left out";
@@ -351,6 +352,13 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
         return known;
     }
     NoteRead read = readNoteFile(id);
+    if (read.missing && read.reason == QLatin1String("not UTF-8 text")) {
+        // There, but not text: as damaged as a torn file, and said the same way.
+        qCWarning(lcStore).noquote() << "note file" << Entity::fileNameFor(id).value_or(id)
+                                     << "not read:" << read.reason;
+        m_lastReadFailure = read.reason;
+        return nullptr;
+    }
     if (read.missing) {
         errorTxt = texts().openFileError();
         if (std::shared_ptr<Entity> listed = entityVos.value(id);
@@ -361,6 +369,7 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
     if (!read.entity) {
         qCWarning(lcStore).noquote() << "note file" << Entity::fileNameFor(id).value_or(id)
                                      << "not read:" << read.reason;
+        m_lastReadFailure = read.reason;
         return nullptr;
     }
     auto note = std::make_shared<Entity>(std::move(*read.entity));
@@ -373,7 +382,38 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
     return note;
 }
 
-NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id) const
+std::optional<QByteArray> NoteMachine::rawNoteBytes(const QString &id, qint64 maxBytes, qint64 *size) const
+{
+    const std::optional<QString> name = Entity::fileNameFor(id);
+    const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
+    if (!path || !QFileInfo(*path).isFile())
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (size)
+        *size = file.size();
+    return file.read(std::max<qint64>(0, maxBytes));
+}
+
+std::optional<Entity> NoteMachine::readNoteForOpening(const QString &id)
+{
+    return readNoteFile(id).entity;
+}
+
+void NoteMachine::adoptReadNote(Entity note)
+{
+    const QString id = note.id;
+    const std::shared_ptr<Entity> known = entityVos.value(id);
+    if (id.isEmpty() || (known && known->isLoaded()))
+        return;
+    auto read = std::make_shared<Entity>(std::move(note));
+    if (known && known->isExpanded)
+        read->isExpanded = true;
+    entityVos.insert(id, read);
+}
+
+NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
 {
     NoteRead result;
     const std::optional<QString> name = Entity::fileNameFor(id);

@@ -101,6 +101,16 @@ public:
     // The note with its content loaded (read from its file when needed), or none. A note read
     // again keeps its expanded flag; `isSwitch` sets it.
     std::shared_ptr<Entity> getEntityDetailById(const QString &id, bool isSwitch = false);
+    // The note of `id` read from its file with nothing of the store touched, so that a big note
+    // can be read on a worker thread; none when its file is missing or cannot be read.
+    [[nodiscard]] static std::optional<Entity> readNoteForOpening(const QString &id);
+    // Takes a note read by readNoteForOpening() into the note map as getEntityDetailById() would;
+    // a note the map already holds loaded is kept as it is.
+    void adoptReadNote(Entity note);
+    // The first `maxBytes` of the note file of `id` as they are on disk (nothing is parsed or
+    // changed), and the file's whole size in `size`; none when the file cannot be read.
+    [[nodiscard]] std::optional<QByteArray> rawNoteBytes(const QString &id, qint64 maxBytes,
+                                                         qint64 *size = nullptr) const;
 
     // Removes the local notes, attachments and index of the signed-in account, then loads "db.json".
     void cleanAllData();
@@ -304,6 +314,10 @@ public:
     QString version = QStringLiteral("3.5.6");
     QString localPath;
     QString errorTxt;
+    // The note the user asked for last whose file is there but cannot be read (damaged, torn,
+    // not text), and why; empty once a readable note is current. Its file is never written.
+    QString unreadableNoteId;
+    QString unreadableReason;
     bool isFirstLaunch = true;
     bool isFileAsked = false;
     QString md5key;
@@ -407,7 +421,11 @@ private:
         bool missing = false;
         QString reason;
     };
-    [[nodiscard]] NoteRead readNoteFile(const QString &id) const;
+    [[nodiscard]] static NoteRead readNoteFile(const QString &id);
+    // The note of `id` as the current note, noting unreadableNoteId when its file cannot be read.
+    std::shared_ptr<Entity> readCurrentNote(const QString &id, bool isSwitch);
+    // Why the last note file that getEntityDetailById() found but could not read was refused.
+    std::optional<QString> m_lastReadFailure;
     bool writeIndexText(const QString &path, const QByteArray &text);
     void writePendingSaves();
     void applyIndex(ParsedIndex &parsed, const QString &indexFile);

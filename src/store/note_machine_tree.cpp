@@ -662,6 +662,17 @@ void NoteMachine::clearRecycle()
 // The current note
 // ---------------------------------------------------------------------------------------------
 
+std::shared_ptr<Entity> NoteMachine::readCurrentNote(const QString &id, bool isSwitch)
+{
+    m_lastReadFailure.reset();
+    std::shared_ptr<Entity> note = id.isEmpty() ? nullptr : getEntityDetailById(id, isSwitch);
+    // A note whose file is there but cannot be read is named, so that the user is told instead
+    // of being left waiting; nothing is ever written to its file.
+    unreadableNoteId = !note && m_lastReadFailure ? id : QString();
+    unreadableReason = unreadableNoteId.isEmpty() ? QString() : *m_lastReadFailure;
+    return note;
+}
+
 void NoteMachine::switchTo(const QString &requested, bool showAllNotes)
 {
     isFileCenter = false;
@@ -675,7 +686,7 @@ void NoteMachine::switchTo(const QString &requested, bool showAllNotes)
 
     const QString id = requested.isEmpty() ? allNoteList.value(0) : requested;
     curEntityId = id;
-    curEntity = id.isEmpty() ? nullptr : getEntityDetailById(id, true);
+    curEntity = readCurrentNote(id, true);
 
     if (curEntity
         && cloud().verifyCloud(*this).value(QStringLiteral("status")).toString() == QLatin1String("OK"))

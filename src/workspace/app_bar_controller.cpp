@@ -77,6 +77,7 @@ AppBarController::AppBarController(WorkspaceContext &context, AppBarActions::For
     m_row->setSpacing(0);
     buildLeft();
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     QFont f = m_title->font();

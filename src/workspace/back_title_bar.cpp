@@ -26,6 +26,7 @@ BackTitleBar::BackTitleBar(const QString &title, std::function<void()> onBack, Q
     });
     row->addWidget(back);
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     QFont font = m_title->font();

@@ -36,6 +36,7 @@ ChoiceDialog::ChoiceDialog(QWidget *parent, const QString &title, const QMargins
     m_column->setSpacing(0);
     m_column->setSizeConstraint(QLayout::SetFixedSize);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setContentsMargins(10, 20, 10, 0);

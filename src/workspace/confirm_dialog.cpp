@@ -16,6 +16,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     setFixedWidth(320);
     auto *column = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("confirmTitle"));
     QFont f = heading->font();
     f.setBold(true);
@@ -23,6 +24,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     heading->setWordWrap(true);
     column->addWidget(heading);
     auto *text = new QLabel(message, this);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("confirmMessage"));
     text->setWordWrap(true);
     column->addWidget(text);

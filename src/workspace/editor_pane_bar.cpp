@@ -97,7 +97,7 @@ void EditorPaneBar::refresh(const EditorPaneFlags &flags)
             link->setProperty("title", title);
             const QString text = QStringLiteral("/\U0001F4C2") + title + QLatin1Char(' ');
             link->setText(fm.elidedText(text, Qt::ElideRight, 100 - 8));
-            link->setToolTip(title);
+            link->setToolTip(QStringLiteral("<qt>") + title.toHtmlEscaped() + QStringLiteral("</qt>"));  // shown as typed, never as markup
             link->setMaximumWidth(100);
             WorkspaceContext &context = m_context;
             connect(link, &QToolButton::clicked, this,

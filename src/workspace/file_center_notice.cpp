@@ -19,6 +19,7 @@ FileCenterNotice::FileCenterNotice(QWidget *parent)
     column->addWidget(icon);
     column->addSpacing(24);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("noticeTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     QFont title = m_title->font();
@@ -28,6 +29,7 @@ FileCenterNotice::FileCenterNotice(QWidget *parent)
     column->addWidget(m_title);
     column->addSpacing(12);
     m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("noticeMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

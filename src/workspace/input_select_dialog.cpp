@@ -34,6 +34,7 @@ InputSelectDialog::InputSelectDialog(const QString &title, const QStringList &op
                                  box);
     column->addWidget(m_list);
     auto *label = new QLabel(texts.label, box);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("inputLabel"));
     label->setFixedHeight(54);
     label->setContentsMargins(20, 16, 20, 10);

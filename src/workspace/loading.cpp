@@ -20,6 +20,7 @@ Loading::Loading(int width, int height, const QString &text, QWidget *parent)
     column->addStretch(1);
     column->addWidget(new Spinner(36, box), 0, Qt::AlignHCenter);
     auto *label = new QLabel(text, box);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("loadingText"));
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);

@@ -39,6 +39,7 @@ QWidget *rowContent(WorkspaceIcon icon, const QString &text, const QString &name
     QObject::connect(button, &QToolButton::clicked, content, [tap] { tap(); });
     row->addWidget(button);
     auto *label = new QLabel(text, content);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name + QStringLiteral("Text"));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, MenuItem::textColor());

@@ -10,6 +10,7 @@ NotAvailableView::NotAvailableView(const QString &objectName, const QString &tit
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(1);
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("notAvailableTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);

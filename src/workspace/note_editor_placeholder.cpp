@@ -23,6 +23,7 @@ NoteEditorPlaceholder::NoteEditorPlaceholder(WorkspaceContext &context, QWidget 
     column->addStretch(1);
     column->addWidget(new Spinner(40, waiting), 0, Qt::AlignHCenter);
     m_spinnerText = new QLabel(waiting);
+    m_spinnerText->setTextFormat(Qt::PlainText);
     m_spinnerText->setObjectName(QStringLiteral("editorSpinnerText"));
     m_spinnerText->setAlignment(Qt::AlignCenter);
     m_spinnerText->setWordWrap(true);

@@ -7,10 +7,19 @@
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
+#include "store/entity.h"
+#include "store/file_functions.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+// Note files larger than this are read on a worker thread.
+constexpr qint64 kReadAsideBytes = 1024 * 1024;
+
 bool isOk(const QVariantMap &result)
 {
     return result.value(QStringLiteral("status")).toString() == QLatin1String("OK");
@@ -37,33 +46,59 @@ void NoteOpener::open(const QString &id, Options options)
     QTimer::singleShot(delay, this, [this, sequence, id, options] {
         if (sequence != m_sequence)
             return; // a later open took over
-        NoteMachine &notes = m_context.notes();
-        EditorMachine &editor = m_context.editor();
-        if (options.showAllNotes)
-            notes.switchEntity(id);
-        else
-            notes.switchEntityOnly(id);
-        if (!isCurrent(sequence, id)) {
-            // The note could not be read: the editor stays on its spinner with the error text.
-            finish(sequence, options);
+        // A big note is read and parsed on a worker thread while the editor shows its spinner;
+        // the UI thread only takes the finished note.
+        const std::shared_ptr<Entity> known = m_context.notes().getEntityById(id);
+        const std::optional<QString> name = Entity::fileNameFor(id);
+        const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
+        if (known && !known->isLoaded() && path && QFileInfo(*path).size() > kReadAsideBytes) {
+            auto *watcher = new QFutureWatcher<std::optional<Entity>>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, sequence, id, options] {
+                watcher->deleteLater();
+                if (sequence != m_sequence)
+                    return;
+                if (std::optional<Entity> read = watcher->result())
+                    m_context.notes().adoptReadNote(std::move(*read));
+                switchNow(sequence, id, options);
+            });
+            watcher->setFuture(QtConcurrent::run([id] { return NoteMachine::readNoteForOpening(id); }));
             return;
         }
-        const std::shared_ptr<Entity> note = notes.curEntity;
-        editor.reInit(note);
-        if (options.handOverSearch) {
-            const QString text = notes.searchController()->text();
-            if (!text.isEmpty())
-                editor.setNeedSearch(text);
-        }
-        editor.reInitDone();
-        if (options.refreshList)
-            notes.updateSearchListAfterChange(id);
-        emit opened(id);
-        if (options.check)
-            check(sequence, id, note->updateTime, options);
-        else
-            finish(sequence, options);
+        switchNow(sequence, id, options);
     });
+}
+
+void NoteOpener::switchNow(quint64 sequence, const QString &id, Options options)
+{
+    NoteMachine &notes = m_context.notes();
+    EditorMachine &editor = m_context.editor();
+    if (options.showAllNotes)
+        notes.switchEntity(id);
+    else
+        notes.switchEntityOnly(id);
+    if (!isCurrent(sequence, id)) {
+        // The note could not be read: the editor lets go of the note it held and stops
+        // waiting, and the pane says why.
+        editor.reInit(std::shared_ptr<Entity>());
+        editor.reInitDone();
+        finish(sequence, options);
+        return;
+    }
+    const std::shared_ptr<Entity> note = notes.curEntity;
+    editor.reInit(note);
+    if (options.handOverSearch) {
+        const QString text = notes.searchController()->text();
+        if (!text.isEmpty())
+            editor.setNeedSearch(text);
+    }
+    editor.reInitDone();
+    if (options.refreshList)
+        notes.updateSearchListAfterChange(id);
+    emit opened(id);
+    if (options.check)
+        check(sequence, id, note->updateTime, options);
+    else
+        finish(sequence, options);
 }
 
 bool NoteOpener::openFromPath(const QString &id)

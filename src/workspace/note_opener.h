@@ -55,6 +55,7 @@ signals:
     void opened(const QString &id);
 
 private:
+    void switchNow(quint64 sequence, const QString &id, Options options);
     void check(quint64 sequence, const QString &id, qint64 updateTime, Options options);
     void finish(quint64 sequence, Options options);
     [[nodiscard]] bool isCurrent(quint64 sequence, const QString &id) const;

@@ -17,6 +17,7 @@ NotificationBar::NotificationBar(const QString &text, int width, QWidget *parent
     row->setSpacing(4);
     row->addWidget(new Spinner(26, this));
     auto *label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("notificationText"));
     QFont f = label->font();
     f.setPixelSize(14);

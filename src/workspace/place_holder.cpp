@@ -6,6 +6,7 @@ PlaceHolder::PlaceHolder(int width, bool isPhone, const QString &text, QWidget *
     : QLabel(text, parent)
 {
     setObjectName(QStringLiteral("placeHolder"));
+    setTextFormat(Qt::PlainText);
     setFixedWidth(qMax(0, width - (isPhone ? 40 : 70)));
     setContentsMargins(10, 10, 10, 10);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -165,6 +165,7 @@ RelationBoard::RelationBoard(NoteMachine &notes, EditorMachine &editor, bool isP
     m_legend = new Legend(this);
     m_switch = new RelationSwitch([this] { return m_notes.showFather; }, [this] { toggleShowFather(); }, this);
     m_switchLabel = new QLabel(this);
+    m_switchLabel->setTextFormat(Qt::PlainText);
     m_switchLabel->setObjectName(QStringLiteral("relationSwitchLabel"));
 
     m_loading = new QWidget(this);

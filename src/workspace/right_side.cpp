@@ -11,6 +11,7 @@
 #include "workspace/file_center_service.h"
 #include "workspace/loading.h"
 #include "workspace/spinner.h"
+#include "workspace/unreadable_note_view.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_icons.h"
 
@@ -54,6 +55,8 @@ RightSide::RightSide(WorkspaceContext &context, bool isPad, QWidget *parent)
     m_stack->insertWidget(SpinnerPage, m_spinner);
     m_editorHost = context.editorViews().createEditorHost(context, body);
     m_stack->insertWidget(EditorPage, m_editorHost);
+    m_unreadable = new UnreadableNoteView(context.notes(), body);
+    m_stack->addWidget(m_unreadable); // shown by widget: the file centre is put in its place later
 
     connect(&context.notes(), &NoteMachine::changed, this, &RightSide::refresh);
     connect(&context.editor(), &EditorMachine::changed, this, &RightSide::refresh);
@@ -82,6 +85,8 @@ void RightSide::setArea(double contentWidth, double height)
 
 QString RightSide::bodyState() const
 {
+    if (m_stack->currentWidget() == m_unreadable)
+        return QStringLiteral("unreadableNote");
     switch (m_stack->currentIndex()) {
     case NewNotePage:
         return QStringLiteral("newNote");
@@ -115,6 +120,7 @@ QWidget *RightSide::buildNewNote()
     button->setFont(f);
     column->addWidget(button, 0, Qt::AlignLeft);
     m_errorText = new QLabel(view);
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setObjectName(QStringLiteral("errorText"));
     column->addWidget(m_errorText);
     column->addStretch(1);
@@ -201,6 +207,11 @@ void RightSide::refresh()
         m_bar->refresh(m_flags);
     m_errorText->setText(notes.errorTxt);
 
+    if (!notes.curEntity && !notes.unreadableNoteId.isEmpty() && !notes.isFileCenter) {
+        m_unreadable->refresh();
+        m_stack->setCurrentWidget(m_unreadable);
+        return;
+    }
     if (!notes.curEntity) {
         m_stack->setCurrentIndex(NewNotePage);
         return;

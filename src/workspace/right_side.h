@@ -24,11 +24,13 @@ public:
     // The content width C and height H the layout gives the pane.
     void setArea(double contentWidth, double height);
     [[nodiscard]] EditorPaneFlags flags() const { return m_flags; }
-    // What the body shows: "newNote", "fileCenter", "fileCenterNotice", "spinner" or "editor".
+    // What the body shows: "newNote", "fileCenter", "fileCenterNotice", "spinner", "editor" or
+    // "unreadableNote" (the current note's file cannot be read).
     [[nodiscard]] QString bodyState() const;
     [[nodiscard]] EditorPaneBar *bar() const { return m_bar; }
     [[nodiscard]] QWidget *newNoteView() const { return m_newNote; }
     [[nodiscard]] QWidget *editorHost() const { return m_editorHost; }
+    [[nodiscard]] class UnreadableNoteView *unreadableView() const { return m_unreadable; }
     [[nodiscard]] class FileCenterNotice *notice() const { return m_notice; }
     // Taps the new-note button.
     void createNote();
@@ -51,6 +53,7 @@ private:
     class FileCenterNotice *m_notice = nullptr;
     QWidget *m_spinner = nullptr;
     QWidget *m_editorHost = nullptr;
+    class UnreadableNoteView *m_unreadable = nullptr;
     QPointer<QWidget> m_fileCenter;
     QTabBar *m_tabs = nullptr;
     QStackedLayout *m_fileCenterPages = nullptr;

@@ -81,6 +81,7 @@ SearchBarNote::SearchBarNote(EditorMachine &editor, bool isPad, std::function<vo
     first->addWidget(up);
     first->addWidget(down);
     m_count = new QLabel(this);
+    m_count->setTextFormat(Qt::PlainText);
     m_count->setObjectName(QStringLiteral("searchCount"));
     QFont small = m_count->font();
     small.setPixelSize(11);

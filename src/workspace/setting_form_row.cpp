@@ -14,6 +14,7 @@ SettingFormRow::SettingFormRow(Options options, QWidget *parent)
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     m_title = new QLabel(m_options.title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("rowTitle"));
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(14);
@@ -22,6 +23,7 @@ SettingFormRow::SettingFormRow(Options options, QWidget *parent)
     texts->addWidget(m_title);
     if (!m_options.subtitle.isEmpty()) {
         m_subtitle = new QLabel(m_options.subtitle, this);
+        m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setObjectName(QStringLiteral("rowSubtitle"));
         m_subtitle->setWordWrap(true);
         QFont subFont = m_subtitle->font();
@@ -35,6 +37,7 @@ SettingFormRow::SettingFormRow(Options options, QWidget *parent)
     row->addLayout(texts, 1);
     if (!m_options.rightText.isEmpty()) {
         auto *right = new QLabel(m_options.rightText, this);
+        right->setTextFormat(Qt::PlainText);
         right->setObjectName(QStringLiteral("rowRightText"));
         row->addWidget(right);
         return;

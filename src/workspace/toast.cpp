@@ -7,6 +7,7 @@ Toast::Toast(QWidget *window, const QString &text, ToastKind kind)
     , m_kind(kind)
 {
     setObjectName(QStringLiteral("toast"));
+    setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);

@@ -47,12 +47,13 @@ private:
 QLabel *nameLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("userLabelText"));
     QFont f = label->font();
     f.setPixelSize(14);
     label->setFont(f);
     label->setText(QFontMetrics(f).elidedText(text, Qt::ElideRight, kNameWidth));
-    label->setToolTip(text);
+    label->setToolTip(QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));  // shown as typed, never as markup
     label->setMaximumWidth(kNameWidth);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, MenuItem::textColor());

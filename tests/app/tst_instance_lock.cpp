@@ -3,6 +3,7 @@
 
 #include "app/instance_lock.h"
 
+#include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +27,33 @@ private slots:
         QVERIFY(oldProbe.tryLock(0));
         QLockFile newProbe(newFolder.path() + QStringLiteral("/.kavenda.lock"));
         QVERIFY(!newProbe.tryLock(0));
+    }
+
+    // A crashed run's lock whose process number now belongs to a running copy that holds another
+    // folder is taken over; a lock of a copy that holds this very folder is not.
+    void lockOfAReusedProcessNumberIsTakenOver()
+    {
+        QTemporaryDir otherFolder;
+        QTemporaryDir folder;
+        InstanceLock other(otherFolder.path()); // the running copy: this process
+        QVERIFY(other.tryLock());
+        // The crashed run's lock names this process (alive, with this program's name).
+        QFile held(other.lockFilePath());
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        const QByteArray info = held.readAll();
+        QFile left(folder.path() + QStringLiteral("/.kavenda.lock"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(info);
+        left.close();
+
+        InstanceLock lock(folder.path());
+        QVERIFY(lock.tryLock());
+        QVERIFY(lock.isLocked());
+        QVERIFY(other.isLocked());
+        // The folder is held now: yet another start is refused.
+        InstanceLock third(folder.path());
+        QVERIFY(!third.tryLock());
+        QCOMPARE(third.error(), QLockFile::LockFailedError);
     }
 
     void heldNewFolderKeepsTheOldLock()

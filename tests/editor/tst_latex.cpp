@@ -131,6 +131,130 @@ private slots:
         QVERIFY(QDir(cache.path()).entryList(QDir::Files).isEmpty()); // failures are not kept
     }
 
+    // Formulas that would read files or load packages never reach LaTeX.
+    void fileReadingFormsAreRefused_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("input tilde") << "\\input{~/plain.txt}";
+        QTest::newRow("input HOME") << "\\input{$HOME/plain.txt}";
+        QTest::newRow("input bare") << "x \\input ~/plain.txt ";
+        QTest::newRow("input absolute") << "\\input{/etc/hostname}";
+        QTest::newRow("include") << "\\include{~/plain}";
+        QTest::newRow("includeonly") << "\\includeonly{plain}";
+        QTest::newRow("openin") << "\\openin1=~/plain.txt";
+        QTest::newRow("read") << "\\read16 to\\x";
+        QTest::newRow("readline") << "\\readline1 to\\x";
+        QTest::newRow("InputIfFileExists") << "\\InputIfFileExists{~/plain.txt}{}{}";
+        QTest::newRow("usepackage path") << "\\usepackage{../../plain}";
+        QTest::newRow("usepackage other") << "\\usepackage{verbatim}";
+        QTest::newRow("usepackage with allowed") << "\\usepackage{amsmath,$HOME/plain}";
+        QTest::newRow("usepackage unbraced") << "\\usepackage $HOME/plain";
+        QTest::newRow("RequirePackage") << "\\RequirePackage{verbatim}";
+        QTest::newRow("csname") << "\\csname input\\endcsname{~/plain.txt}";
+        QTest::newRow("char code") << "\\in^^70ut{~/plain.txt}";
+        QTest::newRow("scantokens") << "\\scantokens{x}";
+        QTest::newRow("catcode") << "\\catcode`\\|=0 |input{~/plain.txt}";
+        QTest::newRow("special") << "\\special{psfile=~/plain.eps}";
+    }
+    void fileReadingFormsAreRefused()
+    {
+        QFETCH(QString, formula);
+        QVERIFY(!LatexRenderer::refusal(formula).isEmpty());
+        QTemporaryDir cache;
+        LatexRenderer::Options options{cache.path()};
+        options.latexProgram = "/nonexistent/latex"; // proves it never runs
+        LatexRenderer renderer(options);
+        const LatexRenderResult r = renderNow(renderer, formula);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("not allowed"), qPrintable(r.error));
+    }
+
+    void ordinaryFormulasAreNotRefused_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("sum") << "\\sum_{i=0}^{n} x_i^2";
+        QTest::newRow("allowed package") << "\\usepackage{amsmath} x";
+        QTest::newRow("words near commands") << "\\inputs + \\ready + \\includegraphics";
+        QTest::newRow("matrix") << "\\begin{bmatrix} 1 & 2 \\\\ 3 & 4 \\end{bmatrix}";
+    }
+    void ordinaryFormulasAreNotRefused()
+    {
+        QFETCH(QString, formula);
+        QCOMPARE(LatexRenderer::refusal(formula), QString());
+    }
+
+    // Even a file name that got past the check leads nowhere: LaTeX runs with a home of its own
+    // and reads nothing outside its folder. A stand-in for latex compiles a document that reads
+    // from the home folder, with the environment the renderer gives it.
+    void latexRunsWithoutTheUsersHome_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("tilde") << "~/plain.txt";
+        QTest::newRow("HOME") << "$HOME/plain.txt";
+        QTest::newRow("absolute") << "HOMEDIR/plain.txt";
+    }
+    void latexRunsWithoutTheUsersHome()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir home;
+        QTemporaryDir cache;
+        QTemporaryDir bin;
+        {
+            QFile secret(home.filePath("plain.txt"));
+            QVERIFY(secret.open(QIODevice::WriteOnly));
+            secret.write("\\errmessage{LEAKED}\n");
+        }
+        path.replace("HOMEDIR", home.path());
+        const QString script = bin.filePath("latex");
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("#!/bin/sh\n"
+                                      "printf '%s\\n' '\\documentclass{article}\\begin{document}\\input{%1}\\end{document}'"
+                                      " > formula.tex\n"
+                                      "exec latex \"$@\"\n")
+                           .arg(path)
+                           .toUtf8());
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        }
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        LatexRenderer::Options options{cache.path()};
+        options.latexProgram = script;
+        LatexRenderer renderer(options);
+        const LatexRenderResult r = renderNow(renderer, "x");
+        qputenv("HOME", oldHome);
+        QVERIFY(!r.ok);
+        QVERIFY2(!r.error.contains("LEAKED"), qPrintable(r.error));
+        QVERIFY2(r.error.contains("not found"), qPrintable(r.error));
+    }
+
+    // A formula that prints or writes without end is stopped at the output cap, long before the
+    // time-out, and none of its output stays behind.
+    void endlessOutputIsCapped_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("terminal and log") << "\\def\\x{\\message{aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa}\\x}\\x";
+        QTest::newRow("log only") << "\\def\\x{\\immediate\\write-1{aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa}\\x}\\x";
+    }
+    void endlessOutputIsCapped()
+    {
+        QFETCH(QString, formula);
+        QTemporaryDir cache;
+        QTemporaryDir tmp;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        LatexRenderer::Options options{cache.path()};
+        options.timeoutMs = 120000;
+        options.outputCap = 64 * 1024;
+        LatexRenderer renderer(options);
+        const LatexRenderResult r = renderNow(renderer, formula, 60000);
+        qputenv("TMPDIR", oldTmp);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains("wrote more than 64 KB"), qPrintable(r.error));
+        QTRY_VERIFY(QDir(tmp.path()).isEmpty());
+    }
+
     void runawayFormulaIsKilled()
     {
         QTemporaryDir cache;

@@ -11,6 +11,7 @@
 #include "workspace/simple_select_dialog.h"
 #include "workspace/small_btn.h"
 #include "workspace/tag_dialog.h"
+#include "workspace/toast.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -230,6 +231,43 @@ private slots:
         QTest::mouseClick(tag->submitButton(), Qt::LeftButton);
         QCOMPARE(tagged.submitted, QStringLiteral("  my tag "));
         delete tag;
+    }
+
+    // Note titles and other user text are shown as typed: a title that looks like markup is
+    // never drawn as markup.
+    void userTextIsShownAsTyped()
+    {
+        const QString text = QStringLiteral("<u>big</u> x");
+        const auto checkPlain = [&text](QWidget *widget) {
+            QList<QLabel *> labels = widget->findChildren<QLabel *>();
+            if (auto *self = qobject_cast<QLabel *>(widget))
+                labels.append(self);
+            int shown = 0;
+            for (QLabel *label : labels) {
+                if (!label->text().contains(QStringLiteral("<u>")))
+                    continue;
+                ++shown;
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+            }
+            QVERIFY2(shown > 0, qPrintable(widget->objectName()));
+        };
+        QWidget window;
+        window.resize(600, 400);
+        Toast *toast = Toast::show(&window, text, ToastKind::Success, 3000, false);
+        QVERIFY(toast);
+        checkPlain(toast);
+        QPointer<ConfirmDialog> confirm = ConfirmDialog::ask(&window, text, text + QStringLiteral("?"), [] {}, [] {});
+        QVERIFY(confirm);
+        checkPlain(confirm);
+        delete confirm;
+        QPointer<SimpleSelectDialog> select =
+            SimpleSelectDialog::ask(&window, text, {QStringLiteral("a")}, 0, 100, [](int) {}, [] {});
+        QVERIFY(select);
+        checkPlain(select);
+        delete select;
+        InputSelectDialog input(text, {QStringLiteral("a")}, 0, 300, [](int, const QString &) {}, [] {},
+                                {text, QStringLiteral("Hint"), QString()});
+        checkPlain(&input);
     }
 
     // The message dialog's one button closes it and calls nothing.

@@ -19,8 +19,15 @@
 #include "workspace/phone_view.h"
 #include "workspace/right_bar.h"
 #include "workspace/right_side.h"
+#include "workspace/unreadable_note_view.h"
+#include "workspace/user_label.h"
 #include "workspace/window_buttons.h"
 
+#include "store/entity.h"
+#include "store/file_functions.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -252,6 +259,76 @@ private slots:
         QCOMPARE(f.m->allNoteList.size(), notes + 1);
         QCOMPARE(f.editor->noteId(), f.m->curEntityId);
         QCOMPARE(pane.bodyState(), QStringLiteral("editor"));
+    }
+
+    // The user name is shown as typed, in the label and in its tool tip.
+    void userNameIsPlainText()
+    {
+        f.m->userInfo.insert(QStringLiteral("name"), QStringLiteral("<u>Ann</u>"));
+        UserLabel label(*f.context);
+        auto *text = label.findChild<QLabel *>(QStringLiteral("userLabelText"));
+        QVERIFY(text);
+        QVERIFY2(text->text().startsWith(QStringLiteral("<u>")), qPrintable(text->text())); // kept, maybe elided
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QVERIFY(text->toolTip().contains(QStringLiteral("&lt;u&gt;Ann&lt;/u&gt;")));
+    }
+
+    // A note whose file is there but cannot be read is named as such, with its raw text on
+    // request, and its file stays as it was; the editor never waits for it.
+    void unreadableNoteIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown"); // in the raw text window
+        QTest::newRow("torn") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"half a sen")
+                              << QStringLiteral("half a sen");
+        QTest::newRow("NUL byte") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"a\0b\"}", 38)
+                                  << QStringLiteral("a\u2400b");
+        QTest::newRow("lone surrogate") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"x\\ud800y\"}")
+                                        << QStringLiteral("x\\ud800y");
+        QTest::newRow("not UTF-8") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"\xff\xfe z\"}")
+                                   << QStringLiteral("\ufffd\ufffd z");
+    }
+    void unreadableNoteIsNamed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString id = f.add(QStringLiteral("Damaged"));
+        const QString other = f.ids.value(QStringLiteral("R"));
+        f.m->switchEntity(other); // unloads the note
+        QVERIFY(f.m->flushPendingSaves());
+        const QString path = *localFile(*Entity::fileNameFor(id));
+        bytes.replace("ID", id.toUtf8());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        RightSide pane(*f.context, false);
+        pane.setArea(767, 756);
+        f.context->opener().open(id, {});
+        QTRY_COMPARE(pane.bodyState(), QStringLiteral("unreadableNote"));
+        QVERIFY(!f.editor->isInit());
+        auto *message = pane.unreadableView()->findChild<QLabel *>(QStringLiteral("unreadableNoteMessage"));
+        QVERIFY(message);
+        QVERIFY2(message->text().startsWith(QStringLiteral("This note cannot be read: ")), qPrintable(message->text()));
+        QVERIFY(message->text().endsWith(QStringLiteral("Its file is kept as it is.")));
+
+        auto *button = pane.unreadableView()->findChild<QPushButton *>(QStringLiteral("showRawTextButton"));
+        QVERIFY(button);
+        button->click();
+        QPlainTextEdit *raw = nullptr;
+        QTRY_VERIFY((raw = pane.window()->findChild<QPlainTextEdit *>(QStringLiteral("rawNoteText"))));
+        QVERIFY(raw->isReadOnly());
+        QVERIFY2(raw->toPlainText().contains(shown), qPrintable(raw->toPlainText()));
+        raw->window()->close();
+
+        // Another note opens as usual; the damaged file was never written.
+        f.context->opener().open(other, {});
+        QTRY_COMPARE(pane.bodyState(), QStringLiteral("editor"));
+        f.m->flushPendingSaves();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
     }
 
     void changeTimerRunsWhileThePaneExists()

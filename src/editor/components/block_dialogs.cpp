@@ -72,6 +72,7 @@ void BlockDialogs::confirm(const QString& title, const QString& text, std::funct
 {
     auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
     QPushButton* cancel = box->addButton(S::current().cancel(), QMessageBox::RejectRole);
     QPushButton* ok = box->addButton(S::current().confirm(), QMessageBox::AcceptRole);
     box->setDefaultButton(cancel);

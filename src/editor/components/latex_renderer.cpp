@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // LaTeX's base size is 10 pt; the drawing is scaled so its 10 pt reads as `fontSize` pixels.
@@ -58,7 +62,42 @@ QString latexError(const QString& log)
     return QStringLiteral("LaTeX failed");
 }
 
+// The packages the formula document loads itself; a formula may name them again, nothing else.
+bool isAllowedPackage(const QString& name)
+{
+    static const QStringList allowed{QStringLiteral("amsmath"), QStringLiteral("amssymb"), QStringLiteral("color")};
+    return allowed.contains(name.trimmed());
+}
+
+QString cappedMessage(qint64 cap)
+{
+    return QStringLiteral("LaTeX wrote more than %1 KB and was stopped").arg(cap / 1024);
+}
+
 } // namespace
+
+QString LatexRenderer::refusal(const QString& formula)
+{
+    // Commands that open files, and the ways of spelling a command that hide it from this check
+    // (\csname, catcode changes, ^^ character codes, re-reading text as input).
+    static const QRegularExpression forbidden(
+        QStringLiteral(R"(\\(input|include|includeonly|InputIfFileExists|IfFileExists|openin|read|readline|)"
+                       R"(RequirePackage|LoadClass|documentclass|special|csname|catcode|scantokens|endlinechar)"
+                       R"()(?![A-Za-z])|\^\^)"));
+    if (const QRegularExpressionMatch match = forbidden.match(formula); match.hasMatch())
+        return QStringLiteral("%1 is not allowed in a formula").arg(match.captured(0));
+    // \usepackage only in its plain form, naming packages the document loads anyway.
+    static const QRegularExpression usepackage(
+        QStringLiteral(R"(\\usepackage(?![A-Za-z])\s*(\[[^\]]*\])?\s*(\{([^{}]*)\})?)"));
+    QRegularExpressionMatchIterator it = usepackage.globalMatch(formula);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QStringList names = match.captured(3).split(QLatin1Char(','));
+        if (!match.hasCaptured(2) || !std::all_of(names.begin(), names.end(), isAllowedPackage))
+            return QStringLiteral("%1 is not allowed in a formula").arg(match.captured(0).trimmed());
+    }
+    return {};
+}
 
 struct LatexRenderer::Job
 {
@@ -69,6 +108,8 @@ struct LatexRenderer::Job
     std::unique_ptr<QTemporaryDir> dir;
     QProcess* process = nullptr;
     QTimer* timer = nullptr;
+    QByteArray output;  // what the running program printed, up to the cap
+    qint64 printed = 0; // how much it printed in all
 };
 
 LatexRenderer::LatexRenderer(QObject* parent) : LatexRenderer(Options(), parent) {}
@@ -142,6 +183,18 @@ void LatexRenderer::render(const QString& formula, QObject* context, Callback do
                            const QColor& color)
 {
     Waiter waiter{context, context != nullptr, std::move(done), fontSize};
+    if (const QString refused = refusal(formula); !refused.isEmpty()) {
+        LatexRenderResult result;
+        result.error = refused;
+        QMetaObject::invokeMethod(
+            this,
+            [waiter = std::move(waiter), result] {
+                if (!waiter.hasContext || waiter.context)
+                    waiter.done(result);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (std::optional<LatexRenderResult> hit = cached(formula, fontSize, color)) {
         QMetaObject::invokeMethod(
             this,
@@ -204,64 +257,103 @@ void LatexRenderer::startNext()
     }
 }
 
-void LatexRenderer::runLatex(const std::shared_ptr<Job>& job)
+QProcess* LatexRenderer::startProcess(const std::shared_ptr<Job>& job, const QString& program,
+                                     const QStringList& arguments)
 {
     auto* process = new QProcess(this);
     job->process = process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    job->output.clear();
+    job->printed = 0;
+    const QString dir = job->dir->path();
+    const QString home = dir + QStringLiteral("/home");
+    QDir().mkpath(home);
+    // An environment of its own: nothing of the user's but the program search path, and an
+    // empty home, so that `~`, `$HOME` or any other variable in a file name leads nowhere.
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QProcessEnvironment::systemEnvironment().value(
+                                           QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin")));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TMPDIR"), dir);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     // Reading and writing only below the working folder; no shell commands.
     env.insert(QStringLiteral("openin_any"), QStringLiteral("p"));
     env.insert(QStringLiteral("openout_any"), QStringLiteral("p"));
     env.insert(QStringLiteral("shell_escape"), QStringLiteral("f"));
-    env.insert(QStringLiteral("TEXMFOUTPUT"), job->dir->path());
+    env.insert(QStringLiteral("TEXMFOUTPUT"), dir);
     process->setProcessEnvironment(env);
-    process->setWorkingDirectory(job->dir->path());
+    process->setWorkingDirectory(dir);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    connect(process, &QProcess::errorOccurred, this, [this, job, process](QProcess::ProcessError error) {
+    // No file it writes (its log, the DVI) may grow past the cap: the system stops it there.
+    const rlim_t fileCap = static_cast<rlim_t>(std::max<qint64>(m_options.outputCap, 4096));
+    process->setChildProcessModifier([fileCap] {
+        const rlimit limit{fileCap, fileCap};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);
+    });
+    connect(process, &QProcess::readyRead, this, [this, job, process] {
+        const QByteArray chunk = process->readAll();
+        job->printed += chunk.size();
+        if (job->output.size() < m_options.outputCap)
+            job->output += chunk.left(m_options.outputCap - job->output.size());
+        if (job->printed > m_options.outputCap) {
+            LatexRenderResult failed;
+            failed.error = cappedMessage(m_options.outputCap);
+            finish(job, failed); // kills it
+        }
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, job, process, program](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         LatexRenderResult failed;
-        failed.error = QStringLiteral("%1 could not be started: %2").arg(m_options.latexProgram, process->errorString());
+        failed.error = QStringLiteral("%1 could not be started: %2").arg(program, process->errorString());
         finish(job, failed);
     });
+    process->start(program, arguments);
+    return process;
+}
+
+void LatexRenderer::runLatex(const std::shared_ptr<Job>& job)
+{
+    QProcess* process =
+        startProcess(job, m_options.latexProgram,
+                     {QStringLiteral("-no-shell-escape"), QStringLiteral("-interaction=nonstopmode"),
+                      QStringLiteral("-halt-on-error"), QStringLiteral("-output-directory=") + job->dir->path(),
+                      QStringLiteral("formula.tex")});
     connect(process, &QProcess::finished, this, [this, job, process](int code, QProcess::ExitStatus status) {
-        const QString output = QString::fromUtf8(process->readAll());
+        job->output += process->readAll().left(std::max<qint64>(0, m_options.outputCap - job->output.size()));
+        const QString output = QString::fromUtf8(job->output);
         process->deleteLater();
         job->process = nullptr;
         if (status != QProcess::NormalExit || code != 0
             || !QFile::exists(job->dir->filePath(QStringLiteral("formula.dvi")))) {
             QFile log(job->dir->filePath(QStringLiteral("formula.log")));
-            const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : output;
             LatexRenderResult failed;
-            failed.error = latexError(text);
+            if (status != QProcess::NormalExit && log.size() >= m_options.outputCap) {
+                failed.error = cappedMessage(m_options.outputCap);
+            } else {
+                const QString text =
+                    log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.read(m_options.outputCap)) : output;
+                failed.error = latexError(text);
+            }
             finish(job, failed);
             return;
         }
         runDvisvgm(job);
     });
-    process->start(m_options.latexProgram,
-                   {QStringLiteral("-no-shell-escape"), QStringLiteral("-interaction=nonstopmode"),
-                    QStringLiteral("-halt-on-error"), QStringLiteral("-output-directory=") + job->dir->path(),
-                    QStringLiteral("formula.tex")});
 }
 
 void LatexRenderer::runDvisvgm(const std::shared_ptr<Job>& job)
 {
-    auto* process = new QProcess(this);
-    job->process = process;
-    process->setWorkingDirectory(job->dir->path());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    connect(process, &QProcess::errorOccurred, this, [this, job, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        LatexRenderResult failed;
-        failed.error = QStringLiteral("%1 could not be started: %2").arg(m_options.dvisvgmProgram, process->errorString());
-        finish(job, failed);
-    });
+    // Only colour specials are read: the others can name files or run PostScript.
+    QProcess* process = startProcess(
+        job, m_options.dvisvgmProgram,
+        {QStringLiteral("--no-fonts"), QStringLiteral("--exact-bbox"), QStringLiteral("--verbosity=1"),
+         QStringLiteral("--no-specials=bgcolor,dvisvgm,em,html,papersize,pdf,ps,tpic"),
+         QStringLiteral("--output=formula.svg"), QStringLiteral("formula.dvi")});
     connect(process, &QProcess::finished, this, [this, job, process](int code, QProcess::ExitStatus status) {
-        const QString output = QString::fromUtf8(process->readAll()).trimmed();
+        job->output += process->readAll().left(std::max<qint64>(0, m_options.outputCap - job->output.size()));
+        const QString output = QString::fromUtf8(job->output).trimmed();
         process->deleteLater();
         job->process = nullptr;
         QFile svgFile(job->dir->filePath(QStringLiteral("formula.svg")));
@@ -288,9 +380,6 @@ void LatexRenderer::runDvisvgm(const std::shared_ptr<Job>& job)
         }
         finish(job, result);
     });
-    process->start(m_options.dvisvgmProgram,
-                   {QStringLiteral("--no-fonts"), QStringLiteral("--exact-bbox"), QStringLiteral("--verbosity=1"),
-                    QStringLiteral("--output=formula.svg"), QStringLiteral("formula.dvi")});
 }
 
 void LatexRenderer::finish(const std::shared_ptr<Job>& job, LatexRenderResult result)
@@ -304,8 +393,10 @@ void LatexRenderer::finish(const std::shared_ptr<Job>& job, LatexRenderResult re
         job->timer = nullptr;
     }
     if (job->process) {
+        // Gone before its folder is removed, so that it leaves nothing behind.
         job->process->disconnect();
         job->process->kill();
+        job->process->waitForFinished(1000);
         job->process->deleteLater();
         job->process = nullptr;
     }

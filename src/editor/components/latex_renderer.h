@@ -16,11 +16,15 @@ class QTemporaryDir;
 // Renders LaTeX formulas to SVG with the installed TeX system: `latex` turns a one-formula
 // document into DVI and `dvisvgm --no-fonts` the DVI into an SVG whose glyphs are paths.
 //
-// Runs asynchronously (QProcess, never waited for) in a private temporary folder, with shell
-// escape off, files readable and writable only below that folder (openin_any/openout_any
-// "p"), and a kill time-out. Finished drawings are kept on disk by formula text (and colour), so
-// a formula renders once per machine. Requests for the same formula while it renders join it.
-// Errors come back as values.
+// Formula text is outside input, so it is checked and the programs are boxed in: commands that
+// read files or load packages other than the three the document uses are refused before LaTeX
+// runs (`refusal`), and the programs run asynchronously (QProcess, never waited for) in a private
+// temporary folder with an environment of their own (an empty HOME inside that folder, so `~` and
+// `$HOME` lead nowhere), shell escape off, files readable and writable only below that folder
+// (openin_any/openout_any "p"), a cap on what they print and write (killed at the cap) and a kill
+// time-out. Finished drawings are kept on disk by formula text (and colour), so a formula renders
+// once per machine. Requests for the same formula while it renders join it. Errors come back as
+// values.
 class LatexRenderer : public QObject
 {
     Q_OBJECT
@@ -35,6 +39,9 @@ public:
         QString dvisvgmProgram = QStringLiteral("dvisvgm");
         // How many formulas render at once; the others wait their turn.
         int parallel = 2;
+        // A program that prints more than this, or writes a file (its log) larger than this, is
+        // killed and the render reported as failed (bytes).
+        qint64 outputCap = 1024 * 1024;
     };
 
     using Callback = std::function<void(const LatexRenderResult&)>;
@@ -56,6 +63,10 @@ public:
     void render(const QString& formula, QObject* context, Callback done, double fontSize = 16,
                 const QColor& color = Qt::black);
 
+    // Why `formula` is not given to LaTeX at all (it reads files, loads a package, spells a
+    // command in a way that hides it), or an empty text when it may be rendered.
+    [[nodiscard]] static QString refusal(const QString& formula);
+
     // The document that `latex` compiles for a formula.
     [[nodiscard]] static QString documentFor(const QString& formula, const QColor& color);
 
@@ -65,6 +76,7 @@ private:
     void runLatex(const std::shared_ptr<Job>& job);
     void runDvisvgm(const std::shared_ptr<Job>& job);
     void finish(const std::shared_ptr<Job>& job, LatexRenderResult result);
+    QProcess* startProcess(const std::shared_ptr<Job>& job, const QString& program, const QStringList& arguments);
     [[nodiscard]] QString cachePath(const QString& formula, const QColor& color) const;
 
     Options m_options;

@@ -192,6 +192,7 @@ void SearchableDropdown::openList()
     m_list->setFont(rowFont);
     column->addWidget(m_list, 1);
     m_noRecord = new QLabel(m_config.noRecordText, popup);
+    m_noRecord->setTextFormat(Qt::PlainText);
     m_noRecord->setContentsMargins(8, 8, 8, 8);
     column->addWidget(m_noRecord);
     fillList();

@@ -15,6 +15,7 @@ TextInputDialog::TextInputDialog(const QString& title, const QString& hint, int 
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     QFont font = heading->font();
     font.setPointSizeF(font.pointSizeF() * 1.15);
     font.setBold(true);

@@ -1,0 +1,169 @@
+// Opening a note of one long line (50 MB by default; the argument of the benchmark, in MB, can
+// ask for more) from another note, through the editor pane the way a click in the list does:
+//   - time_ms: from the click to the note's page shown;
+//   - stall_ms: the longest time the UI thread did not get to its event loop meanwhile
+//     (goal: long work off the UI thread, so no stall over a frame or two);
+//   - peak_ratio: the growth of the resident memory at its peak, over the note's size
+//     (goal: at most 3).
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "editor/d_editor.h"
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/device.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+#include "store/note_machine.h"
+#include "store/preference_store.h"
+#include "workspace/note_opener.h"
+#include "workspace/right_side.h"
+#include "workspace/workspace_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Starts the peak of the resident memory again from what is resident now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void BM_OpenOneLineNote(benchmark::State &state)
+{
+    const qint64 megabytes = state.range(0);
+    QTemporaryDir dir;
+    setDocumentsFolder(dir.path());
+    S::load(QLocale(QStringLiteral("en_US")));
+    Device::setInfo({{QStringLiteral("dpr"), 1.0},
+                     {QStringLiteral("width"), 1200.0},
+                     {QStringLiteral("height"), 800.0},
+                     {QStringLiteral("type"), QStringLiteral("Pc")}});
+    NoteMachine::Services services;
+    services.preferences = std::make_shared<PreferenceStore>(dir.path() + QStringLiteral("/prefs.ini"));
+    services.credentials = std::make_shared<MemoryCredentialStore>();
+    services.autoInit = false;
+    services.analysisDelayMs = 0;
+    services.staleRowDelayMs = 0;
+    NoteMachine notes(services);
+    if (!notes.init()) {
+        state.SkipWithError("no data folder");
+        return;
+    }
+    const QString other = notes.curEntityId;
+    notes.addEntity(-1, QString(), QString(), QStringLiteral("Big"));
+    const QString big = notes.curEntityId;
+    {
+        QString line;
+        line.reserve(megabytes * 1024 * 1024 + 16);
+        const QString words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing ");
+        while (line.size() < megabytes * 1024 * 1024)
+            line += words;
+        line += QStringLiteral("\n\n");
+        Entity::Update update;
+        update.content = std::move(line);
+        notes.curEntity->update(update);
+        if (!notes.curEntity->save()) {
+            state.SkipWithError("note not written");
+            return;
+        }
+    }
+    const qint64 noteBytes = QFileInfo(localFile(*Entity::fileNameFor(big)).value_or(QString())).size();
+    EditorMachine editor;
+    WorkspaceContext context(notes, editor);
+    context.delays.switchMs = 0;
+    RightSide pane(context, false);
+    pane.resize(1000, 760);
+    pane.setArea(767, 756);
+    pane.show();
+
+    for (auto _ : state) {
+        // From another note, with the big one unloaded.
+        NoteOpener::Options back;
+        back.check = false;
+        context.opener().open(other, back);
+        QElapsedTimer wait;
+        wait.start();
+        while (notes.curEntityId != other && wait.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+
+        const qint64 before = statusKb("VmRSS");
+        resetPeak();
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        ticker.start();
+        sinceTick.restart();
+        NoteOpener::Options open;
+        open.check = false;
+        context.opener().open(big, open);
+        auto *host = qobject_cast<DEditor *>(pane.editorHost());
+        while (clock.elapsed() < 600000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (notes.curEntityId == big && pane.bodyState() == QLatin1String("editor") && host
+                && !host->isShowingSpinner() && !editor.isInit())
+                break;
+        }
+        const qint64 shown = clock.elapsed();
+        longest = std::max(longest, sinceTick.elapsed());
+        ticker.stop();
+        const qint64 peak = statusKb("VmHWM");
+        state.SetIterationTime(double(shown) / 1000.0);
+        state.counters["time_ms"] = double(shown);
+        state.counters["stall_ms"] = double(longest);
+        state.counters["note_MB"] = double(noteBytes) / (1024.0 * 1024.0);
+        state.counters["peak_growth_MB"] = double(peak - before) / 1024.0;
+        state.counters["peak_ratio"] = double(peak - before) * 1024.0 / double(std::max<qint64>(1, noteBytes));
+    }
+    setDocumentsFolder(QString());
+    Device::resetInfo();
+}
+BENCHMARK(BM_OpenOneLineNote)->Arg(50)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
