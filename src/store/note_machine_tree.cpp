@@ -4,6 +4,7 @@
 
 #include "store/clock.h"
 #include "store/file_functions.h"
+#include "store/note_save_queue.h"
 #include "store/note_services.h"
 #include "store/path_guard.h"
 #include "store/store_log.h"
@@ -509,11 +510,43 @@ void NoteMachine::updateIndex(const QString &ownerId)
 
 void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
 {
+    RecycleBatch batch;
+    if (!recycleInMemory(id, deleteChildren, batch))
+        return;
+
+    // Each note is written once, after every change to it is made, and the index once for the
+    // whole subtree: a note with hundreds of sub-notes is one batch, not hundreds of rounds.
+    QList<Entity> copies;
+    copies.reserve(batch.touched.size());
+    for (const std::shared_ptr<Entity> &note : std::as_const(batch.touched))
+        copies.append(*note);
+    NoteSaveQueue::save(copies);
+    for (const QString &tag : std::as_const(batch.tags))
+        removeTag(tag);
+
+    updateSearchList(allNoteList);
+
+    if (batch.recycled.contains(curEntityId)) {
+        curEntityId = searchList.isEmpty() ? QString() : searchList.first().id;
+        curEntity = getEntityDetailById(curEntityId);
+    }
+
+    save();
+    for (const QString &recycledId : std::as_const(batch.order))
+        cloud().deleteDocApi(*this, recycledId, true);
+}
+
+bool NoteMachine::recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch)
+{
     std::shared_ptr<Entity> note = entityVos.value(id);
     if (!note)
         note = getEntityDetailById(id);
     if (!note)
-        return;
+        return false;
+    const auto touch = [&batch](const std::shared_ptr<Entity> &changed) {
+        if (!batch.touched.contains(changed))
+            batch.touched.append(changed);
+    };
     const QStringList tags = note->tags;
     const QStringList children = note->children;
 
@@ -523,7 +556,7 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
             u.children = parent->children;
             u.children->removeAll(id);
             parent->update(u);
-            saveNote(*parent);
+            touch(parent);
         }
     }
     foldList.removeAll(id);
@@ -532,8 +565,10 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
         recycleList.prepend(id);
     allNoteList.removeAll(id);
 
-    for (const QString &tag : tags)
-        removeTag(tag);
+    for (const QString &tag : tags) {
+        if (!batch.tags.contains(tag))
+            batch.tags.append(tag);
+    }
     favList.removeAll(id);
 
     Entity::Update u;
@@ -542,20 +577,18 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     u.tags = QStringList();
     u.status = 1;
     note->update(u);
-    saveNote(*note);
+    touch(note);
 
-    if (deleteChildren && !children.isEmpty())
-        deleteChildrenEntity(children);
-
-    updateSearchList(allNoteList);
-
-    if (id == curEntityId) {
-        curEntityId = searchList.isEmpty() ? QString() : searchList.first().id;
-        curEntity = getEntityDetailById(curEntityId);
+    if (deleteChildren) {
+        for (const QString &child : children) {
+            if (entityVos.contains(child))
+                recycleInMemory(child, true, batch);
+        }
     }
-
-    save();
-    cloud().deleteDocApi(*this, id, true);
+    // Descendants first, as the server has always been told.
+    batch.recycled.insert(id);
+    batch.order.append(id);
+    return true;
 }
 
 void NoteMachine::deleteChildrenEntity(const QStringList &ids)
