@@ -4,7 +4,10 @@
 // index write included, the worst of its runs) next to its goal ("goal_ms"); "ratio_to_goal"
 // at or below 1 meets it.
 //   - deleting a note with 300 sub-notes among 1,500 notes: one index write, under 100 ms
-//     ("delete_ms" the operation, "index_write_ms" the index write after the queued note saves).
+//     ("delete_ms" the operation, "index_write_ms" the index write after the queued note saves);
+//   - renumbering 500 and 2,000 root notes after one is dropped first on "All notes": changed
+//     notes written off the UI thread, under 50 ms on it ("move_ms" the drop, "renumber_ms" the
+//     renumbering, "index_write_ms" the index write).
 //
 // Run e.g. bench_tree_speed --benchmark_filter='BM_DeleteSubtree'
 
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -166,6 +170,57 @@ void BM_DeleteSubtree(benchmark::State &state)
     report(state, worst, 100);
 }
 BENCHMARK(BM_DeleteSubtree)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Dropping the last of `count` root notes first: every root is renumbered.
+void BM_RenumberAfterDrop(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    static std::map<int, std::unique_ptr<TreeFolder>> folders;
+    auto &folder = folders[count];
+    if (!folder)
+        folder = std::make_unique<TreeFolder>(count, 0);
+    if (!folder->ok)
+        return state.SkipWithError("data folder not generated");
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder->restore();
+        setDocumentsFolder(folder->dir.path());
+        auto m = std::make_unique<NoteMachine>(servicesFor(folder->dir.path()));
+        m->treeDelays.renumber = 0;
+        const bool loaded = m->init() && m->flushPendingSaves();
+        const QString last = m->foldList.value(m->foldList.size() - 1);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const bool moved = m->moveEntity(last);
+        const double moveMs = double(timer.nsecsElapsed()) / 1e6;
+        // The renumbering runs from the event loop; the index write waits for the queued notes.
+        timer.restart();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const double renumberMs = double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        const bool notesWritten = NoteSaveQueue::waitForAll();
+        state.ResumeTiming();
+        timer.restart();
+        const bool written = m->flushPendingSaves() && notesWritten;
+        const double indexMs = double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        const std::shared_ptr<Entity> first = m->entityVos.value(m->foldList.value(1));
+        if (!loaded || !moved || !written || !first || first->askParentId != QStringLiteral("1"))
+            state.SkipWithError("the roots were not renumbered");
+        state.counters["move_ms"] = moveMs;
+        state.counters["renumber_ms"] = renumberMs;
+        state.counters["index_write_ms"] = indexMs;
+        worst = std::max(worst, moveMs + renumberMs + indexMs);
+        m.reset();
+        setDocumentsFolder(QString());
+        state.ResumeTiming();
+    }
+    report(state, worst, 50);
+}
+BENCHMARK(BM_RenumberAfterDrop)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

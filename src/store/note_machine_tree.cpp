@@ -125,6 +125,12 @@ void saveNote(Entity &note)
         qCWarning(lcStore) << "note" << note.id << "not written:" << error;
 }
 
+// Saves the note on the save queue's thread, after the saves queued before it.
+void queueSave(const Entity &note)
+{
+    NoteSaveQueue::save({note});
+}
+
 } // namespace
 
 void NoteMachine::addEntity(int position, const QString &parentId, const QString &tag,
@@ -400,7 +406,7 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
         to->children.removeAll(id);
         to->children.prepend(id);
         to->updateTime = Clock::now();
-        saveNote(*to);
+        queueSave(*to);
         save();
         emit changed();
         updateIndex(to->id);
@@ -426,7 +432,7 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
     } else if (std::shared_ptr<Entity> oldParent = getEntityDetailById(note->parent)) {
         oldParent->children.removeAll(id);
         oldParent->updateTime = Clock::now();
-        saveNote(*oldParent);
+        queueSave(*oldParent);
         if (targetParent && targetParent->id == oldParent->id)
             targetParent = oldParent;
         if (to && to->id == oldParent->id)
@@ -452,7 +458,7 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
         if (!to->children.contains(id))
             to->children.append(id);
         to->updateTime = Clock::now();
-        saveNote(*to);
+        queueSave(*to);
         updateIndex(to->id);
         Entity::Update attach;
         attach.parent = to->id;
@@ -468,11 +474,11 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
         Entity::Update attach;
         attach.parent = targetParent->id;
         note->update(attach);
-        saveNote(*targetParent);
+        queueSave(*targetParent);
         updateIndex(targetParent->id);
     }
 
-    saveNote(*note);
+    queueSave(*note);
     cloud().updateExtraApi(*this, id, QStringLiteral("parent"), note->parent);
     save();
     emit changed();
@@ -490,6 +496,8 @@ void NoteMachine::updateIndex(const QString &ownerId)
         } else {
             return;
         }
+        // The renumbered notes are written on the save queue's thread, in list order.
+        QList<Entity> renumbered;
         for (qsizetype i = 0; i < list.size(); ++i) {
             const std::shared_ptr<Entity> note = entityVos.value(list.at(i));
             const QString position = QString::number(i);
@@ -498,9 +506,10 @@ void NoteMachine::updateIndex(const QString &ownerId)
             Entity::Update u;
             u.askParentId = position;
             note->update(u);
-            saveNote(*note);
+            renumbered.append(*note);
             cloud().updateExtraApi(*this, note->id, QStringLiteral("askParentId"), position);
         }
+        NoteSaveQueue::save(renumbered);
     });
 }
 
