@@ -18,3 +18,9 @@ if(TARGET editor)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_media_blocks.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
     LIBS editor)
 endif()
+# Space at the end of a long paragraph of links: the Space shortcuts' checks.
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_space_shortcut
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_space_shortcut.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
+    LIBS editor)
+endif()

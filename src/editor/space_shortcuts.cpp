@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // JavaScript's "." (no line terminator) and an end of text that no final line feed moves.
@@ -82,6 +84,33 @@ struct InlineStyle
 };
 
 } // namespace
+
+bool endsWithTypedLink(QStringView before)
+{
+    const qsizetype n = before.size();
+    if (n < 4 || before.at(n - 1) != u')')
+        return false;
+    qsizetype lineStart = n - 1;
+    while (lineStart > 0 && !isLineTerminator(before.at(lineStart - 1)))
+        --lineStart;
+    const qsizetype open = before.indexOf(u'[', lineStart);
+    if (open < 0)
+        return false;
+    // The first "](" after the "[" leaves the most room for the address and the ")".
+    const qsizetype close = before.indexOf(u"](", open + 1);
+    return close >= 0 && close + 2 <= n - 1;
+}
+
+bool isTypedImage(QStringView before)
+{
+    const qsizetype n = before.size();
+    if (n < 5 || !before.startsWith(u"![") || before.at(n - 1) != u')')
+        return false;
+    if (std::any_of(before.begin(), before.end(), isLineTerminator))
+        return false;
+    const qsizetype close = before.indexOf(u"](", 2);
+    return close >= 0 && close + 2 <= n - 1;
+}
 
 QStringList alignmentsOfCells(const QStringList &cells)
 {
@@ -162,8 +191,6 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
     static const QRegularExpression fence(QStringLiteral("\\A(`{3,})\\z"));
     static const QRegularExpression tableRow(QStringLiteral("\\A\\|" ANY "+\\|\\z"));
     static const QRegularExpression rule(QStringLiteral("\\A-{3,}\\z"));
-    static const QRegularExpression image(QStringLiteral("\\A!\\[" ANY "*\\]\\(" ANY "*\\)\\z"));
-    static const QRegularExpression link(QStringLiteral("\\[" ANY "*\\]\\(" ANY "*\\)\\z"));
     static const QRegularExpression noteLink(QStringLiteral("(\\[\\[|\\x{3010}\\x{3010})\\z"));
 
     if (heading.match(before).hasMatch()) {
@@ -204,7 +231,7 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
             operations.insertHorizontalRule();
         return KeyMapResult::handled;
     }
-    if (image.match(before).hasMatch()) {
+    if (isTypedImage(before)) {
         if (isParagraph) {
             const int open = int(before.indexOf(QLatin1String("](")));
             const QString caption = before.mid(2, open - 2);
@@ -213,7 +240,7 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
         }
         return KeyMapResult::handled;
     }
-    if (link.match(before).hasMatch()) {
+    if (endsWithTypedLink(before)) {
         // The last "[text](address)" before the caret: the text is linked, the rest removed.
         const int open = int(before.lastIndexOf(QLatin1String("](")));
         const int start = int(before.lastIndexOf(QLatin1Char('['), open)) + 1;

@@ -23,6 +23,12 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target);
 void dealWithFontStyle(CommonEditorOperations &operations, const QString &nodeId, int start, int caret,
                        int markerLength, const Attribution &attribution);
 
+// Whether `before` ends with a typed link: a "[" on its last line, a later "](" and a final ")"
+// after it. Whether `before` is a whole typed image: "![", a later "](" and a final ")", on one
+// line. Both are linear in the text's length (Space in a long paragraph asks them).
+[[nodiscard]] bool endsWithTypedLink(QStringView before);
+[[nodiscard]] bool isTypedImage(QStringView before);
+
 // A table typed as one Markdown row ("| a | b |"): one row of cells, or, for an alignment row
 // ("|:---|---:|"), the column alignments and one row of empty cells.
 struct TableShortcut

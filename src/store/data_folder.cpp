@@ -3,6 +3,7 @@
 #include "store/clock.h"
 #include "store/file_functions.h"
 #include "store/json_util.h"
+#include "store/note_save_queue.h"
 #include "store/path_guard.h"
 #include "store/store_log.h"
 #include "store/stored_json.h"
@@ -95,6 +96,8 @@ QString storedBasePath(const QString& base) {
 }
 
 void setDocumentsFolder(const QString& path) {
+    // Queued note saves resolve their files from the data folder: let them finish first.
+    (void)NoteSaveQueue::waitForAll();
     documentsOverride() = path;
     localPathCache().clear();
 }
@@ -252,11 +255,14 @@ QString getLocalPath() {
 bool updateBasePath(QString* error) {
     const auto path = loadPath(error);
     if (!path) return false;
+    (void)NoteSaveQueue::waitForAll();
     localPathCache() = *path;
     return true;
 }
 
 std::optional<QString> modifyStoragePath(const QString& newBase, QString* error, QStringList* leftBehind) {
+    // Queued note saves land in the old folder before it moves.
+    (void)NoteSaveQueue::waitForAll();
     auto locator = readLocator(error);
     if (!locator) return std::nullopt;
     const QString oldBase = fromStd((*locator)["basePath"].get<std::string>());

@@ -1,6 +1,7 @@
 #include "store/file_functions.h"
 
 #include "store/data_folder.h"
+#include "store/note_save_queue.h"
 #include "store/path_guard.h"
 #include "store/store_log.h"
 
@@ -24,7 +25,9 @@ void setError(QString* error, const QString& text) {
 }
 
 std::optional<QByteArray> readAllBytes(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+    if (path.isEmpty()) return std::nullopt;
+    NoteSaveQueue::waitFor(path);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     QByteArray bytes = file.readAll();
@@ -66,6 +69,7 @@ bool moveOneFile(const QString& source, const QString& destination) {
 } // namespace
 
 bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error) {
+    NoteSaveQueue::waitFor(absolutePath);
     // QSaveFile follows a link and replaces its target, wherever that lies.
     if (QFileInfo(absolutePath).isSymLink()) {
         setError(error, QStringLiteral("Refused to write through the symbolic link %1").arg(absolutePath));
@@ -175,7 +179,9 @@ bool isFileExit(const QString& absolutePath) {
 
 bool removeFile(const QString& name, QString* error) {
     const auto path = localFile(name);
-    if (!path || !QFileInfo(*path).isFile()) return false;
+    if (!path) return false;
+    NoteSaveQueue::waitFor(*path);
+    if (!QFileInfo(*path).isFile()) return false;
     QFile file(*path);
     if (!file.remove()) {
         setError(error, QStringLiteral("Cannot delete %1: %2").arg(*path, file.errorString()));

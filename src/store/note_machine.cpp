@@ -4,6 +4,7 @@
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/file_functions.h"
+#include "store/note_save_queue.h"
 #include "store/note_services.h"
 #include "store/preference_store.h"
 #include "store/store_log.h"
@@ -544,15 +545,25 @@ bool NoteMachine::writeIndexText(const QString &path, const QByteArray &text)
     return true;
 }
 
+namespace {
+constexpr int kNoteQueuePollMs = 20;
+}
+
 void NoteMachine::writePendingSaves()
 {
+    // Note files queued before the index go to disk first; the index follows without waiting on
+    // this thread for them.
+    if (!NoteSaveQueue::isIdle()) {
+        m_saveTimer.start(kNoteQueuePollMs);
+        return;
+    }
     flushPendingSaves();
 }
 
 bool NoteMachine::flushPendingSaves()
 {
     m_saveTimer.stop();
-    bool ok = true;
+    bool ok = NoteSaveQueue::waitForAll();
     // Take the queue first: a write never re-enters, but keep the loop safe against new saves.
     while (!m_pendingSaves.isEmpty()) {
         const auto [path, text] = m_pendingSaves.takeFirst();

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -441,6 +442,16 @@ private:
     struct SearchRun;
     void switchTo(const QString &id, bool showAllNotes);
     [[nodiscard]] bool isInSubtreeOf(const QString &rootId, const QString &id) const;
+    // What moving a note (and its descendants) to the recycle bin changed, before anything is
+    // written: the notes to save, the tags they carried, and the recycled ids, descendants first.
+    struct RecycleBatch
+    {
+        QList<std::shared_ptr<Entity>> touched;
+        QStringList tags;
+        QSet<QString> recycled;
+        QStringList order;
+    };
+    bool recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch);
     void purgeFromLists(const QString &id);
     static constexpr int kMaxSearchReruns = 3;
     void startSearch(const QString &query, bool isTag, int reruns = 0);

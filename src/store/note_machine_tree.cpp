@@ -4,6 +4,7 @@
 
 #include "store/clock.h"
 #include "store/file_functions.h"
+#include "store/note_save_queue.h"
 #include "store/note_services.h"
 #include "store/path_guard.h"
 #include "store/store_log.h"
@@ -122,6 +123,12 @@ void saveNote(Entity &note)
     QString error;
     if (!note.save(&error))
         qCWarning(lcStore) << "note" << note.id << "not written:" << error;
+}
+
+// Saves the note on the save queue's thread, after the saves queued before it.
+void queueSave(const Entity &note)
+{
+    NoteSaveQueue::save({note});
 }
 
 } // namespace
@@ -399,7 +406,7 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
         to->children.removeAll(id);
         to->children.prepend(id);
         to->updateTime = Clock::now();
-        saveNote(*to);
+        queueSave(*to);
         save();
         emit changed();
         updateIndex(to->id);
@@ -425,7 +432,7 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
     } else if (std::shared_ptr<Entity> oldParent = getEntityDetailById(note->parent)) {
         oldParent->children.removeAll(id);
         oldParent->updateTime = Clock::now();
-        saveNote(*oldParent);
+        queueSave(*oldParent);
         if (targetParent && targetParent->id == oldParent->id)
             targetParent = oldParent;
         if (to && to->id == oldParent->id)
@@ -451,7 +458,7 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
         if (!to->children.contains(id))
             to->children.append(id);
         to->updateTime = Clock::now();
-        saveNote(*to);
+        queueSave(*to);
         updateIndex(to->id);
         Entity::Update attach;
         attach.parent = to->id;
@@ -467,11 +474,11 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
         Entity::Update attach;
         attach.parent = targetParent->id;
         note->update(attach);
-        saveNote(*targetParent);
+        queueSave(*targetParent);
         updateIndex(targetParent->id);
     }
 
-    saveNote(*note);
+    queueSave(*note);
     cloud().updateExtraApi(*this, id, QStringLiteral("parent"), note->parent);
     save();
     emit changed();
@@ -489,6 +496,8 @@ void NoteMachine::updateIndex(const QString &ownerId)
         } else {
             return;
         }
+        // The renumbered notes are written on the save queue's thread, in list order.
+        QList<Entity> renumbered;
         for (qsizetype i = 0; i < list.size(); ++i) {
             const std::shared_ptr<Entity> note = entityVos.value(list.at(i));
             const QString position = QString::number(i);
@@ -497,9 +506,10 @@ void NoteMachine::updateIndex(const QString &ownerId)
             Entity::Update u;
             u.askParentId = position;
             note->update(u);
-            saveNote(*note);
+            renumbered.append(*note);
             cloud().updateExtraApi(*this, note->id, QStringLiteral("askParentId"), position);
         }
+        NoteSaveQueue::save(renumbered);
     });
 }
 
@@ -509,11 +519,43 @@ void NoteMachine::updateIndex(const QString &ownerId)
 
 void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
 {
+    RecycleBatch batch;
+    if (!recycleInMemory(id, deleteChildren, batch))
+        return;
+
+    // Each note is written once, after every change to it is made, and the index once for the
+    // whole subtree: a note with hundreds of sub-notes is one batch, not hundreds of rounds.
+    QList<Entity> copies;
+    copies.reserve(batch.touched.size());
+    for (const std::shared_ptr<Entity> &note : std::as_const(batch.touched))
+        copies.append(*note);
+    NoteSaveQueue::save(copies);
+    for (const QString &tag : std::as_const(batch.tags))
+        removeTag(tag);
+
+    updateSearchList(allNoteList);
+
+    if (batch.recycled.contains(curEntityId)) {
+        curEntityId = searchList.isEmpty() ? QString() : searchList.first().id;
+        curEntity = getEntityDetailById(curEntityId);
+    }
+
+    save();
+    for (const QString &recycledId : std::as_const(batch.order))
+        cloud().deleteDocApi(*this, recycledId, true);
+}
+
+bool NoteMachine::recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch)
+{
     std::shared_ptr<Entity> note = entityVos.value(id);
     if (!note)
         note = getEntityDetailById(id);
     if (!note)
-        return;
+        return false;
+    const auto touch = [&batch](const std::shared_ptr<Entity> &changed) {
+        if (!batch.touched.contains(changed))
+            batch.touched.append(changed);
+    };
     const QStringList tags = note->tags;
     const QStringList children = note->children;
 
@@ -523,7 +565,7 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
             u.children = parent->children;
             u.children->removeAll(id);
             parent->update(u);
-            saveNote(*parent);
+            touch(parent);
         }
     }
     foldList.removeAll(id);
@@ -532,8 +574,10 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
         recycleList.prepend(id);
     allNoteList.removeAll(id);
 
-    for (const QString &tag : tags)
-        removeTag(tag);
+    for (const QString &tag : tags) {
+        if (!batch.tags.contains(tag))
+            batch.tags.append(tag);
+    }
     favList.removeAll(id);
 
     Entity::Update u;
@@ -542,20 +586,18 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     u.tags = QStringList();
     u.status = 1;
     note->update(u);
-    saveNote(*note);
+    touch(note);
 
-    if (deleteChildren && !children.isEmpty())
-        deleteChildrenEntity(children);
-
-    updateSearchList(allNoteList);
-
-    if (id == curEntityId) {
-        curEntityId = searchList.isEmpty() ? QString() : searchList.first().id;
-        curEntity = getEntityDetailById(curEntityId);
+    if (deleteChildren) {
+        for (const QString &child : children) {
+            if (entityVos.contains(child))
+                recycleInMemory(child, true, batch);
+        }
     }
-
-    save();
-    cloud().deleteDocApi(*this, id, true);
+    // Descendants first, as the server has always been told.
+    batch.recycled.insert(id);
+    batch.order.append(id);
+    return true;
 }
 
 void NoteMachine::deleteChildrenEntity(const QStringList &ids)

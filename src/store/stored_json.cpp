@@ -1,6 +1,7 @@
 #include "store/stored_json.h"
 
 #include "store/file_functions.h"
+#include "store/note_save_queue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@ std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath, QStri
 {
     if (unreadable)
         *unreadable = false;
+    NoteSaveQueue::waitFor(absolutePath);
     std::ifstream in;
     if (QFileInfo(absolutePath).isFile())
         in.open(QFile::encodeName(absolutePath).toStdString(), std::ios::in | std::ios::binary);

@@ -220,6 +220,8 @@ private slots:
     void typing_data();
     void typing();
     void styleToggles();
+    void typedLinkAndImage_data();
+    void typedLinkAndImage();
     void todoFromIndentedBullet();
     void codeLineFunction_data();
     void codeLineFunction();
@@ -420,6 +422,47 @@ void TestNoteKeys::styleToggles()
     QCOMPARE(raw.caretOffset(), 11);
     raw.keys(QStringLiteral("<Ctrl+Shift+R>"));
     QCOMPARE(nodeAs<TextNode>(raw.node(0))->plainText(), QStringLiteral("[-] # Title"));
+}
+
+void TestNoteKeys::typedLinkAndImage_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("link") << "see [t](u)";
+    QTest::newRow("empty parts") << "[]()";
+    QTest::newRow("no final bracket") << "[t](u) x";
+    QTest::newRow("no opening bracket") << "t](u)";
+    QTest::newRow("bracket after the pair") << "t](u) [x)";
+    QTest::newRow("pair before the bracket") << "](x [t)";
+    QTest::newRow("final bracket is the pair's") << "[t](";
+    QTest::newRow("pair and bracket share") << "[t])";
+    QTest::newRow("line break before the bracket") << "a\n[t](u)";
+    QTest::newRow("line break inside") << "[t\n](u)";
+    QTest::newRow("line break in the address") << "[t](u\nv)";
+    QTest::newRow("paragraph separator inside") << "[t\u2029](u)";
+    QTest::newRow("two links") << "[a](b) [c](d)";
+    QTest::newRow("nested brackets") << "[[a]](b)";
+    QTest::newRow("image") << "![alt](url)";
+    QTest::newRow("image without caption") << "![]()";
+    QTest::newRow("image not at the start") << "x![alt](url)";
+    QTest::newRow("image with text after") << "![alt](url) more)";
+    QTest::newRow("image on two lines") << "![alt](url)\n![b](c)";
+    QTest::newRow("long paragraph") << QString(32000, QLatin1Char('a')) + "[x](y" + QString(3000, QLatin1Char(']'))
+                                           + "](z)";
+}
+
+// The Space shortcuts' link and image checks answer as the patterns "\[.*\]\(.*\)$" and
+// "^!\[.*\]\(.*\)$" (JavaScript's "." and "$") on any text, in linear time.
+void TestNoteKeys::typedLinkAndImage()
+{
+    QFETCH(QString, before);
+    before.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    before.replace(QStringLiteral("\\u2029"), QString(QChar(0x2029)));
+#define ANY "[^\\n\\r\\x{2028}\\x{2029}]"
+    static const QRegularExpression link(QStringLiteral("\\[" ANY "*\\]\\(" ANY "*\\)\\z"));
+    static const QRegularExpression image(QStringLiteral("\\A!\\[" ANY "*\\]\\(" ANY "*\\)\\z"));
+#undef ANY
+    QCOMPARE(endsWithTypedLink(before), link.match(before).hasMatch());
+    QCOMPARE(isTypedImage(before), image.match(before).hasMatch());
 }
 
 void TestNoteKeys::todoFromIndentedBullet()

@@ -37,6 +37,7 @@ private slots:
     void moveKeepsFoldersOpen();
     void deleteCurrentPicksNewest();
     void deleteForeverLeavesNoDanglingId();
+    void deleteSubtreeInOneBatch();
     void switchUnloadsPreviousNote();
     void breadcrumb();
     void openFileDirect_data();
@@ -107,7 +108,7 @@ void TestNoteTree::checkInvariants(const NoteMachine &m)
     for (const QString &id : m.recycleList) {
         const std::shared_ptr<Entity> e = m.entityVos.value(id);
         QVERIFY(e);
-        QCOMPARE(e->status, 1);
+        QCOMPARE(e->status, qint64(1));
         QVERIFY(e->parent.isEmpty());
         QVERIFY(e->children.isEmpty());
         QVERIFY(e->tags.isEmpty());
@@ -389,6 +390,49 @@ void TestNoteTree::deleteForeverLeavesNoDanglingId()
     m.deleteEntityForever(f.id("B"));
     QVERIFY(m.deletedList.contains(f.id("B")));
     QCOMPARE(f.cloud->forevers.last(), QStringList{f.id("B")});
+}
+
+// A note with descendants, one of them current and tagged: all reach the recycle bin with their
+// files written, the server hears of each note descendants first, and a note restored at once
+// keeps its restored state on disk.
+void TestNoteTree::deleteSubtreeInOneBatch()
+{
+    f.buildTree();
+    NoteMachine &m = *f.m;
+    m.switchEntity(f.id("A1a"));
+    f.note("A1a")->tags = {QStringLiteral("deep")};
+    m.tagList.append(QStringLiteral("deep"));
+    f.tick();
+    Entity::Update touch;
+    touch.title = QStringLiteral("B renamed");
+    f.note("B")->update(touch); // the newest note that stays
+    f.tick();
+    f.cloud->recycles.clear();
+
+    m.deleteEntity(f.id("A"), true);
+    QCOMPARE(f.cloud->recycles,
+             (QList<QPair<QString, bool>>{{f.id("A1a"), true}, {f.id("A1"), true}, {f.id("A2"), true}, {f.id("A"), true}}));
+    QCOMPARE(m.curEntityId, f.id("B"));
+    QVERIFY(!m.tagList.contains(QStringLiteral("deep")));
+    QCOMPARE(f.treeText(), QStringLiteral("R(S) B"));
+
+    m.recycleEntity(f.id("A2")); // saved again while the batch may still be on its way
+    QVERIFY(m.flushPendingSaves());
+    std::unique_ptr<NoteMachine> again = f.makeMachine();
+    QVERIFY(again->init());
+    for (const QString &title : {QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("A1a")}) {
+        const std::shared_ptr<Entity> e = again->getEntityDetailById(f.id(title));
+        QVERIFY(e);
+        QCOMPARE(e->status, qint64(1));
+        QVERIFY(e->parent.isEmpty());
+        QVERIFY(e->children.isEmpty());
+        QVERIFY(e->tags.isEmpty());
+        QVERIFY(again->recycleList.contains(f.id(title)));
+    }
+    const std::shared_ptr<Entity> restored = again->getEntityDetailById(f.id("A2"));
+    QVERIFY(restored);
+    QCOMPARE(restored->status, qint64(0));
+    QVERIFY(again->allNoteList.contains(f.id("A2")));
 }
 
 void TestNoteTree::switchUnloadsPreviousNote()

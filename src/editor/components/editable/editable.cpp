@@ -111,6 +111,28 @@ void Editable::setCallbacks(Callbacks callbacks)
 
 void Editable::setModel(const Model& model, const EditableStyle& style)
 {
+    // A keystroke in a cell changes one value: when nothing else changed, only the cells whose
+    // text changed are set again, and the grid keeps its items where they are.
+    const bool sameGrid = !m_cells.empty() && style == m_style && model.colAlign == m_model.colAlign
+        && model.widths == m_model.widths && model.isSelected == m_model.isSelected
+        && model.hasHeader == m_model.hasHeader && model.rows.size() == m_model.rows.size()
+        && int(m_cells.size()) == m_rowCount && !model.rows.isEmpty()
+        && model.rows.first().size() == m_model.rows.first().size();
+    if (sameGrid) {
+        for (int i = 0; i < m_rowCount; ++i) {
+            const QStringList& values = model.rows.at(i);
+            const QStringList& old = m_model.rows.at(i);
+            for (int j = 0; j < int(m_cells[size_t(i)].size()); ++j) {
+                QString value = j < values.size() ? values.at(j) : QString();
+                if (value == (j < old.size() ? old.at(j) : QString()))
+                    continue;
+                m_cells[size_t(i)][size_t(j)]->setCell(value, tableCellAlignment(m_model.colAlign, j), columnWidth(j),
+                                                       m_model.hasHeader, m_style);
+            }
+        }
+        m_model.rows = model.rows;
+        return;
+    }
     m_model = model;
     m_style = style;
     m_rowCount = int(model.rows.size());

@@ -1,0 +1,82 @@
+// Space at the end of a 32,000-character paragraph full of links ("[a](b)"): the time of the
+// Space shortcuts' checks (the key handler, before any text is typed). Goal: under 5 ms, linear
+// in the paragraph's length ("ui_ms" next to "goal_ms"; "ratio_to_goal" at or below 1 meets it).
+
+#include "bench_support_editor.h"
+
+#include "document/document_composer.h"
+#include "document/document_selection.h"
+#include "document/mutable_document.h"
+#include "document/text_node.h"
+#include "document/text_node_position.h"
+#include "editor/editor_machine.h"
+#include "editor/space_shortcuts.h"
+#include "editor/text_layer_look.h"
+#include "store/data_folder.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A paragraph of `length` characters: sentences with links, ending in plain words.
+QString linkParagraph(int length)
+{
+    QString text;
+    for (int i = 0; text.size() < length; ++i)
+        text += QStringLiteral("see [link %1](page-%1.html) and more words ").arg(i);
+    text.truncate(length);
+    return text;
+}
+
+void BM_SpaceInLongParagraph(benchmark::State &state)
+{
+    benchApplication();
+    QTemporaryDir dir;
+    setDocumentsFolder(dir.path());
+    (void)checkDir(QStringLiteral("entity"));
+    EditorMachine editor;
+    TextLayerLook look;
+    look.styles = benchStyle;
+    editor.setTextLayerLook(look);
+    auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
+    const int length = int(state.range(0));
+    note->content = linkParagraph(length) + QString(10, QLatin1Char('\n'));
+    editor.setIsInit();
+    editor.reInit(note);
+    editor.reInitDone();
+    while (editor.isReRender())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The text as typed: the Markdown reader would have turned the links into linked text.
+    const DocumentNodePtr node = editor.document()->nodeAt(0);
+    const auto text = nodeAs<TextNode>(node);
+    if (!text)
+        return state.SkipWithError("the paragraph was not loaded");
+    text->setText(AttributedText(linkParagraph(length)));
+    editor.composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(length)}));
+    double worst = 0;
+    for (auto _ : state) {
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        EditorKeyEventTarget target{*editor.editContext(), editor, space};
+        QElapsedTimer timer;
+        timer.start();
+        const KeyMapResult result = handleSpace(target);
+        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+        if (result != KeyMapResult::ignored)
+            state.SkipWithError("Space changed the paragraph");
+    }
+    state.counters["ui_ms"] = worst;
+    state.counters["goal_ms"] = 5;
+    state.counters["ratio_to_goal"] = worst / 5;
+    setDocumentsFolder(QString());
+}
+BENCHMARK(BM_SpaceInLongParagraph)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,148 @@
+#include "store/note_save_queue.h"
+
+#include "store/data_folder.h"
+#include "store/store_log.h"
+
+#include <QDir>
+#include <QHash>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+thread_local bool t_onWorker = false;
+
+// One worker thread, started with the first save and joined (after writing what is queued) when
+// the program ends.
+class Queue
+{
+public:
+    ~Queue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void push(const QList<Entity> &notes)
+    {
+        const QString root = getLocalPath();
+        QList<std::pair<QString, Entity>> jobs;
+        jobs.reserve(notes.size());
+        for (const Entity &note : notes) {
+            // The key readers and writers compare: the path the file functions build, without
+            // resolving links (the save itself confines its file).
+            const auto name = Entity::fileNameFor(note.id);
+            jobs.append({name ? QDir::cleanPath(root + QLatin1Char('/') + *name) : QString(), note});
+        }
+        std::lock_guard lock(m_mutex);
+        for (auto &job : jobs) {
+            ++m_pending[job.first];
+            m_jobs.push_back(std::move(job));
+        }
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_wake.notify_all();
+    }
+
+    void waitFor(const QString &path)
+    {
+        if (t_onWorker)
+            return;
+        std::unique_lock lock(m_mutex);
+        if (m_pending.isEmpty())
+            return;
+        const QString clean = QDir::cleanPath(path);
+        m_done.wait(lock, [&] { return !m_pending.contains(clean); });
+    }
+
+    bool isIdle()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_pending.isEmpty();
+    }
+
+    bool waitForAll()
+    {
+        if (t_onWorker)
+            return true;
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] { return m_pending.isEmpty(); });
+        const bool ok = !m_failed;
+        m_failed = false;
+        return ok;
+    }
+
+private:
+    void run()
+    {
+        t_onWorker = true;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            auto [path, note] = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            QString error;
+            const bool ok = note.save(&error);
+            if (!ok)
+                qCWarning(lcStore) << "note" << note.id << "not written:" << error;
+            lock.lock();
+            m_failed = m_failed || !ok;
+            if (--m_pending[path] == 0)
+                m_pending.remove(path);
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::pair<QString, Entity>> m_jobs;
+    QHash<QString, int> m_pending;
+    bool m_failed = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+Queue &queue()
+{
+    static Queue instance;
+    return instance;
+}
+
+} // namespace
+
+namespace NoteSaveQueue {
+
+void save(const QList<Entity> &notes)
+{
+    if (!notes.isEmpty())
+        queue().push(notes);
+}
+
+void waitFor(const QString &absolutePath)
+{
+    queue().waitFor(absolutePath);
+}
+
+bool isIdle()
+{
+    return queue().isIdle();
+}
+
+bool waitForAll()
+{
+    return queue().waitForAll();
+}
+
+} // namespace NoteSaveQueue
