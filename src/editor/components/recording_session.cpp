@@ -2,7 +2,6 @@
 
 #include "editor/components/media_text.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -66,9 +65,6 @@ void RecordingSession::fail(const QString& error)
     m_recorder.reset();
     m_recording = false;
     m_seconds = 0;
-    const QFileInfo file(m_outputPath);
-    if (file.isFile() && file.size() == 0)
-        QFile::remove(m_outputPath);
     emit changed();
     emit failed(error);
 }
@@ -116,11 +112,8 @@ std::optional<RecordingSession::Result> RecordingSession::stop()
     if (!wasActive || path.isEmpty())
         return std::nullopt;
     const qint64 size = QFileInfo(path).size();
-    if (size <= 0) {
-        // Nothing was recorded: no block may point at an empty file.
-        QFile::remove(path);
-        return std::nullopt;
-    }
+    if (size <= 0)
+        return std::nullopt; // nothing was recorded: no block may claim an empty recording
     return Result{path, size, seconds};
 }
 

@@ -42,7 +42,7 @@ public:
     void pause();
     void resume();
     // Stops, finalises and releases the recorder. None when there was no recorder or nothing was
-    // recorded (an empty file is removed).
+    // recorded (the recorder wrote an empty file).
     std::optional<Result> stop();
 
     [[nodiscard]] bool isRecording() const { return m_recording; }
