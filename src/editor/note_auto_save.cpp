@@ -22,6 +22,9 @@ Q_LOGGING_CATEGORY(lcAutoSave, "kavenda.editor.autosave")
 
 namespace {
 
+// Part of maxWaitMs kept for the save, the write and a timer that fires late.
+constexpr qint64 kSaveAllowanceMs = 250;
+
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -80,8 +83,10 @@ void NoteAutoSave::restartTimer()
 {
     if (!m_timer.isActive() || !m_pendingSince.isValid())
         m_pendingSince.start();
-    // The gap after the last change, but never later than maxWaitMs after the oldest one.
-    const qint64 left = qMax<qint64>(0, maxWaitMs - m_pendingSince.elapsed());
+    // The gap after the last change, but handed to the writer early enough that the oldest
+    // change is on disk within maxWaitMs: the save itself, the write and a late timer take part of
+    // that time.
+    const qint64 left = qMax<qint64>(0, maxWaitMs - kSaveAllowanceMs - m_pendingSince.elapsed());
     m_timer.start(int(qMin<qint64>(delayMs, left)));
 }
 

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "editor/editor_machine.h"
 #include "editor/note_auto_save.h"
+#include "editor/note_page_view.h"
 #include "editor/s_editor.h"
 #include "editor/s_editor_state.h"
 #include "l10n/s.h"
