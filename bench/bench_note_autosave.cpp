@@ -22,6 +22,9 @@
 
 namespace {
 
+// The longest the UI thread may spend on one autosave.
+constexpr double kUiGoalMs = 8.0;
+
 // A note of about `bytes` of Markdown: paragraphs with bold and labelled runs, headings, list
 // items and a code block every 50 blocks.
 QString noteText(qint64 bytes)
@@ -131,6 +134,14 @@ void BM_KeystrokeToSavedFile(benchmark::State &state)
     state.counters["ui_cpu_ms"] = cpu / n;
     state.counters["ui_cpu_max_ms"] = cpuMax;
     state.counters["blocks_written_max"] = blocks;
+    // Goal: the UI thread spends under 8 ms on a save at any size; the rest runs on the writer.
+    state.counters["goal_ms"] = kUiGoalMs;
+    state.counters["ui_max_to_goal"] = uiMax / kUiGoalMs;
+    state.SetLabel(QStringLiteral("UI thread max %1 ms, goal < %2 ms (%3x)")
+                       .arg(uiMax, 0, 'f', 2)
+                       .arg(kUiGoalMs, 0, 'f', 0)
+                       .arg(uiMax / kUiGoalMs, 0, 'f', 2)
+                       .toStdString());
 }
 BENCHMARK(BM_KeystrokeToSavedFile)
     ->Arg(10 * 1024)

@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     QPointer<MainWindow> shownWindow;
     QObject::connect(&signalWatcher, &SignalWatcher::termination, &app, [&shownWindow] {
         if (shownWindow)
-            shownWindow->close(); // flushes pending saves, then exits with 0
+            shownWindow->closeForTermination(); // queued input, then pending saves; exits with 0
         else
             QCoreApplication::exit(0); // still starting: leaves any open question
     });

@@ -2,6 +2,9 @@
 
 #include "app/startup.h"
 #include "app/window_drag_area.h"
+#include "app/app_log.h"
+#include "l10n/s.h"
+#include "store/note_file_writer.h"
 #include "store/preference_store.h"
 
 #include <QCloseEvent>
@@ -9,6 +12,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
@@ -62,6 +67,33 @@ MainWindow::MainWindow(PreferenceStore &prefs, QWidget *parent)
             [this] { isMaximized() ? showNormal() : showMaximized(); });
     connect(close, &QToolButton::clicked, this, &QWidget::close);
     m_layout->addWidget(caption);
+
+    // Text that is only in memory: said at once and for as long as it lasts.
+    m_saveProblemBar = new QLabel(this);
+    m_saveProblemBar->setObjectName(QStringLiteral("saveProblemBar"));
+    m_saveProblemBar->setTextFormat(Qt::PlainText);
+    m_saveProblemBar->setWordWrap(true);
+    m_saveProblemBar->setContentsMargins(12, 6, 12, 6);
+    m_saveProblemBar->setAutoFillBackground(true);
+    QPalette palette = m_saveProblemBar->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0xE3, 0xE0));
+    palette.setColor(QPalette::WindowText, QColor(0x8A, 0x1C, 0x12));
+    m_saveProblemBar->setPalette(palette);
+    m_saveProblemBar->hide();
+    m_layout->addWidget(m_saveProblemBar);
+    connect(&NoteFileWriter::shared(), &NoteFileWriter::problemChanged, this, &MainWindow::showSaveProblem);
+    showSaveProblem();
+}
+
+void MainWindow::showSaveProblem()
+{
+    const NoteFileWriter &writer = NoteFileWriter::shared();
+    if (!writer.hasUnsaved()) {
+        m_saveProblemBar->hide();
+        return;
+    }
+    m_saveProblemBar->setText(S::current().notSavedYet(writer.problem()));
+    m_saveProblemBar->show();
 }
 
 void MainWindow::applyWindowOptions()
@@ -100,11 +132,46 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     storeWindowSize(m_prefs, width(), height());
 }
 
+void MainWindow::closeForTermination()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    // Keys typed just before the signal still wait in the queues; they are part of the note.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Nothing may be lost on close: pending saves go to disk before the program ends.
     if (m_beforeExit)
         m_beforeExit();
+    NoteFileWriter &writer = NoteFileWriter::shared();
+    if (writer.hasUnsaved()) {
+        writer.retry();
+        writer.waitForWrites();
+    }
+    if (writer.hasUnsaved()) {
+        qCWarning(lcApp).noquote() << "closing with text not written:" << writer.unsavedFiles().join(u' ');
+        if (!m_terminating) {
+            QMessageBox box(QMessageBox::Warning, S::current().kavenda(), S::current().closeUnsaved(),
+                            QMessageBox::NoButton, this);
+            box.setTextFormat(Qt::PlainText);
+            QPushButton *keep = box.addButton(S::current().keepOpen(), QMessageBox::RejectRole);
+            box.addButton(S::current().closeAnyway(), QMessageBox::DestructiveRole);
+            box.setDefaultButton(keep);
+            box.exec();
+            if (box.clickedButton() == keep || !box.clickedButton()) {
+                event->ignore();
+                return;
+            }
+            writer.discardUnsaved();
+        }
+    }
     event->accept();
     if (m_exit)
         m_exit(0);

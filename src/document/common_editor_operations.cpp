@@ -1,4 +1,5 @@
 #include "document/common_editor_operations.h"
+#include "document/markdown/markdown_reader.h"
 
 #include "document/code_node.h"
 #include "document/document_log.h"
@@ -716,9 +717,11 @@ bool CommonEditorOperations::insertBlockLevelNewline()
     const int length = textNode ? textNode->text()->length() : 0;
     const int offset = caret ? std::clamp(caret->offset, 0, length) : length;
 
-    if (nodeAs<ListItemNode>(node)) {
+    // A block kept whole (too long to show) is never split: an empty paragraph follows it.
+    const bool keptWhole = isKeptWhole(node.get());
+    if (nodeAs<ListItemNode>(node) && !keptWhole) {
         execute(SplitListItemCommand(node->id(), TextNodePosition(offset), newNodeId));
-    } else if (asPlainParagraphClass(node)) {
+    } else if (asPlainParagraphClass(node) && !keptWhole) {
         execute(SplitParagraphCommand(node->id(), TextNodePosition(offset), newNodeId, offset != length));
     } else {
         // Code blocks are not split; after any other node an empty paragraph follows.

@@ -9,6 +9,7 @@
 #include "store/entity.h"
 #include "store/file_functions.h"
 #include "store/json_util.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
@@ -20,6 +21,9 @@
 Q_LOGGING_CATEGORY(lcAutoSave, "kavenda.editor.autosave", QtInfoMsg)
 
 namespace {
+
+// Part of maxWaitMs kept for the save, the write and a timer that fires late.
+constexpr qint64 kSaveAllowanceMs = 250;
 
 double msSince(const QElapsedTimer &timer)
 {
@@ -50,14 +54,19 @@ NoteAutoSave::NoteAutoSave(EditorMachine &editor, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, [this] { fire(false); });
     m_heightTimer.setSingleShot(true);
     connect(&m_heightTimer, &QTimer::timeout, this, &NoteAutoSave::heightCheck);
-    // One writer thread: note files are written one at a time, in order.
-    m_writer.setMaxThreadCount(1);
-    m_writer.setExpiryTimeout(-1);
+    NoteFileWriter &writer = NoteFileWriter::shared();
+    connect(&writer, &NoteFileWriter::written, this, &NoteAutoSave::written);
+    connect(&writer, &NoteFileWriter::writeFailed, this, [this](const QString &id, const QString &error) {
+        if (onError)
+            onError(error);
+        else
+            qCWarning(lcAutoSave) << "note" << id << "not saved yet:" << error;
+    });
 }
 
 NoteAutoSave::~NoteAutoSave()
 {
-    m_writer.waitForDone();
+    waitForWrites();
 }
 
 void NoteAutoSave::schedule()
@@ -67,7 +76,18 @@ void NoteAutoSave::schedule()
     if (!m_timer.isActive() || m_generation != m_editor.generation())
         m_generation = m_editor.generation();
     m_textPending = true;
-    m_timer.start(delayMs);
+    restartTimer();
+}
+
+void NoteAutoSave::restartTimer()
+{
+    if (!m_timer.isActive() || !m_pendingSince.isValid())
+        m_pendingSince.start();
+    // The gap after the last change, but handed to the writer early enough that the oldest
+    // change is on disk within maxWaitMs: the save itself, the write and a late timer take part of
+    // that time.
+    const qint64 left = qMax<qint64>(0, maxWaitMs - kSaveAllowanceMs - m_pendingSince.elapsed());
+    m_timer.start(int(qMin<qint64>(delayMs, left)));
 }
 
 void NoteAutoSave::scheduleTitle(const QString &title)
@@ -78,7 +98,7 @@ void NoteAutoSave::scheduleTitle(const QString &title)
         m_textPending = false;
     m_generation = m_editor.generation();
     m_title = title;
-    m_timer.start(delayMs);
+    restartTimer();
 }
 
 void NoteAutoSave::flush()
@@ -92,7 +112,7 @@ void NoteAutoSave::flush()
 
 void NoteAutoSave::waitForWrites()
 {
-    m_writer.waitForDone();
+    NoteFileWriter::shared().waitForWrites();
 }
 
 void NoteAutoSave::prime()
@@ -109,7 +129,7 @@ void NoteAutoSave::prime()
 NoteAutoSave::Timing NoteAutoSave::lastTiming() const
 {
     Timing timing = m_timing;
-    timing.write = m_writeMs.load();
+    timing.write = NoteFileWriter::shared().lastWriteMs();
     return timing;
 }
 
@@ -119,6 +139,7 @@ void NoteAutoSave::fire(bool flushing)
     const std::optional<QString> title = m_title;
     m_textPending = false;
     m_title.reset();
+    m_pendingSince.invalidate();
 
     Entity *note = m_editor.entity();
     // A save made for a note that is no longer open is dropped: its text is gone with its editor.
@@ -139,9 +160,13 @@ void NoteAutoSave::fire(bool flushing)
             m_notes->updateSearchListWithoutChange();
         changed = true;
     }
-    // While a long note is still being loaded nothing of its text is saved; the next change after
-    // the load saves it.
-    if (text && !m_editor.isReRender()) {
+    // While a long note is still being loaded its text stays pending and is saved when the load
+    // ends; a flush meanwhile (another note opened, the window closed) saves the whole note.
+    if (text && m_editor.isReRender() && !flushing) {
+        m_textPending = true;
+        m_pendingSince.start();
+        m_timer.start(delayMs);
+    } else if (text) {
         m_editor.updateDocumentNodesSecond();
         QElapsedTimer step;
         step.start();
@@ -219,8 +244,7 @@ void NoteAutoSave::fire(bool flushing)
 
 void NoteAutoSave::writeNote(Entity &note)
 {
-    const std::optional<QString> name = Entity::fileNameFor(note.id);
-    if (!name) {
+    if (!Entity::fileNameFor(note.id)) {
         const QString error = QStringLiteral("Refused note id: %1").arg(note.id);
         if (onError)
             onError(error);
@@ -232,28 +256,7 @@ void NoteAutoSave::writeNote(Entity &note)
     // writing them happen on the writer.
     if (note.width == 0)
         note.width = Entity::kDefaultWidth; // as writing the record does
-    auto copy = std::make_shared<Entity>(note);
-    const QString id = note.id;
-    const QString fileName = *name;
-    m_writer.start([copy, id, fileName, this] {
-        QElapsedTimer timer;
-        timer.start();
-        const std::string bytes = compactBytes(copy->toJson());
-        QString error;
-        const bool ok = writeFileBytes(fileName, QByteArrayView(bytes.data(), qsizetype(bytes.size())), &error);
-        m_writeMs.store(double(timer.nsecsElapsed()) / 1e6);
-        // Dropped by Qt when this object is gone by then.
-        QMetaObject::invokeMethod(this, [this, ok, error, id] {
-            if (!ok) {
-                if (onError)
-                    onError(error);
-                else
-                    qCWarning(lcAutoSave) << "note" << id << "not saved:" << error;
-                return;
-            }
-            emit written(id);
-        }, Qt::QueuedConnection);
-    });
+    NoteFileWriter::shared().write(note);
 }
 
 void NoteAutoSave::heightCheck()

@@ -3,10 +3,8 @@
 #include "editor/incremental_note_text.h"
 
 #include <QElapsedTimer>
-#include <atomic>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -27,10 +25,15 @@ class NoteMachine;
 // the editor (EditorMachine::cleanData flushes it, with that note's own text) and when the window
 // closes (flush); a save that still finds another note open is dropped, never written into it.
 //
+// A change waits at most maxWaitMs for its save: typing without a pause is saved every second.
+// A change made while a long note is still loading stays pending and is saved once the load ends
+// (a flush meanwhile saves it with the whole note).
+//
 // The UI thread does only what must touch the document: the note's Markdown is assembled from the
 // blocks written for earlier saves, only changed blocks are written again (IncrementalNoteText;
-// a flush writes the whole note). The note file is written on a worker thread from a copy of the
-// note record; writes run one at a time in the order they were made, so the last one wins.
+// a flush writes the whole note). The note file is written by the note writer (NoteFileWriter)
+// from a copy of the note record, in the order of all writes of note files, so the last one wins;
+// a write that fails is kept and tried again.
 class NoteAutoSave : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,8 @@ public:
 
     // Delay between the last change and its save (ms).
     int delayMs = 100;
+    // Longest wait of a change for its save while typing goes on without a pause (ms).
+    int maxWaitMs = 1000;
     // Delay of the height check after a text save (ms).
     int heightCheckMs = 100;
 
@@ -77,7 +82,8 @@ public:
     [[nodiscard]] Timing lastTiming() const;
     [[nodiscard]] int saveCount() const { return m_saveCount; }
 
-    // Reports a note file that could not be written (the default logs it).
+    // Reports a note file that could not be written (the default logs it). The note writer keeps
+    // the text and writes it again; the window shows that it is not on disk yet.
     std::function<void(const QString &error)> onError;
     // Runs after the note list and undo entry were updated by a text save (the page rebuilds its
     // outline there while the side bar is shown).
@@ -91,6 +97,7 @@ signals:
 
 private:
     void fire(bool flushing);
+    void restartTimer();
     void writeNote(Entity &note);
     void heightCheck();
 
@@ -105,9 +112,8 @@ private:
     // The text of the open note, block by block.
     IncrementalNoteText m_text;
     quint64 m_textGeneration = 0;
-    QThreadPool m_writer;
+    // Since when the oldest change not yet saved waits.
+    QElapsedTimer m_pendingSince;
     int m_saveCount = 0;
     Timing m_timing;
-    // Written on the worker, read on the UI thread.
-    std::atomic<double> m_writeMs{0};
 };

@@ -416,8 +416,9 @@ void SEditor::build()
     }
 
     if (textMode) {
-        if (!m_editor.isReRender())
-            m_state->attachDocument();
+        // Also while a long note still loads: what is typed meanwhile must reach the autosave,
+        // which keeps it pending until the load ends.
+        m_state->attachDocument();
     } else if (FocusNode *node = m_editor.editorFocusNode(); node && node->hasFocus() && m_scene) {
         // The text page gives up the keyboard to the canvas.
         m_scene->clearFocus();

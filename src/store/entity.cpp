@@ -2,11 +2,15 @@
 
 #include "store/clock.h"
 #include "store/file_functions.h"
+#include "store/note_file_writer.h"
 #include "store/path_guard.h"
 #include "store/stored_json.h"
 #include "store/stored_note_reader.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUuid>
 
 namespace {
@@ -195,14 +199,45 @@ bool Entity::save(QString* error) {
         setError(error, QStringLiteral("Refused note id: %1").arg(id));
         return false;
     }
+    // Copies handed to the writer earlier land first: the newest write is the last one.
+    const bool onUiThread = QCoreApplication::instance()
+                            && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (onUiThread) NoteFileWriter::shared().waitForWrites();
+    QString why;
+    const bool ok = writeRecord(&why);
+    if (onUiThread) {
+        if (ok)
+            NoteFileWriter::shared().reportWritten(*name);
+        else
+            NoteFileWriter::shared().reportFailure(*name, why, std::make_shared<Entity>(*this));
+    }
+    if (!ok) setError(error, why);
+    return ok;
+}
+
+bool Entity::writeRecord(QString* error) {
+    const auto name = fileNameFor(id);
+    if (!name) {
+        setError(error, QStringLiteral("Refused note id: %1").arg(id));
+        return false;
+    }
     if (content) return writeFileBytes(*name, compactBytes(toJson()), error);
 
     const auto path = localFile(*name);
-    if (!path) return true; // nothing on disk to patch
+    if (!path) {
+        setError(error, QStringLiteral("Refused note file name: %1").arg(*name));
+        return false;
+    }
+    // No file: the index holds everything an unloaded note has, there is nothing to patch.
+    if (!QFileInfo::exists(*path) && !QFileInfo(*path).isSymLink()) return true;
     bool unreadable = false;
     QString why;
     auto stored = readStoredJsonFile(*path, &why, &unreadable);
-    if (unreadable) return true;
+    if (unreadable) {
+        // The change would live in memory only and be gone after a restart.
+        setError(error, QStringLiteral("Note file %1 cannot be read, so it was not changed").arg(*name));
+        return false;
+    }
     if (!stored || !stored->is_object()) {
         setError(error, QStringLiteral("Note file %1 holds no JSON object%2")
                             .arg(*name, why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')'));

@@ -82,11 +82,15 @@ public:
     // The index-entry object stored under "entityVos" in the index file.
     [[nodiscard]] OrderedJson toSubJson() const;
 
-    // Writes the note file. Loaded: the whole toJson(). Unloaded: the file on
-    // disk is read, its index fields patched and written back; a missing or
-    // unreadable file is left alone (true). False with `error` for an id that
-    // is not UUID-shaped, a file without a JSON object, or a failed write.
+    // Writes the note file now, after the copies handed to the note writer
+    // (NoteFileWriter) before it. Loaded: the whole toJson(). Unloaded: the
+    // file on disk is read, its index fields patched and written back; a
+    // missing file is left alone (true). False with `error` for an id that is
+    // not UUID-shaped, a file that cannot be read or holds no JSON object, or a
+    // failed write; the writer then keeps the record and writes it again later.
     bool save(QString* error = nullptr);
+    // The write itself, without the writer's order or keeping (any thread).
+    bool writeRecord(QString* error = nullptr);
 
     // Deletes the note file; a missing file is no error. False for an id that
     // is not UUID-shaped or a file that cannot be deleted.

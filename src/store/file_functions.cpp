@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -68,8 +69,29 @@ bool moveOneFile(const QString& source, const QString& destination) {
 }
 } // namespace
 
+namespace {
+QMutex g_gateMutex;
+FileWriteGate g_gate;
+
+// The refusal of the installed gate for `absolutePath`, if any.
+std::optional<QString> gateRefusal(const QString& absolutePath) {
+    QMutexLocker lock(&g_gateMutex);
+    if (!g_gate) return std::nullopt;
+    return g_gate(absolutePath);
+}
+} // namespace
+
+void setFileWriteGate(FileWriteGate gate) {
+    QMutexLocker lock(&g_gateMutex);
+    g_gate = std::move(gate);
+}
+
 bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error) {
     NoteSaveQueue::waitFor(absolutePath);
+    if (const std::optional<QString> refused = gateRefusal(absolutePath)) {
+        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, *refused));
+        return false;
+    }
     // QSaveFile follows a link and replaces its target, wherever that lies.
     if (QFileInfo(absolutePath).isSymLink()) {
         setError(error, QStringLiteral("Refused to write through the symbolic link %1").arg(absolutePath));

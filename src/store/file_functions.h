@@ -110,6 +110,12 @@ bool deleteDirectoryAndFile(const QString& absolutePath);
 // link.
 bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error = nullptr);
 
+// A check run before every file write: the reason the write of the absolute path must fail (as a
+// full or read-only disk would make it), or none to let it through. Tests install one to stand
+// for a disk that refuses writes; none is installed by default. Safe to set while writers run.
+using FileWriteGate = std::function<std::optional<QString>(const QString& absolutePath)>;
+void setFileWriteGate(FileWriteGate gate);
+
 // The text of the file at the absolute path, or none when missing, unreadable
 // or not valid UTF-8.
 [[nodiscard]] std::optional<QString> readAbsoluteText(const QString& absolutePath);

@@ -1,4 +1,5 @@
 #include "store/note_machine.h"
+#include "store/note_file_writer.h"
 
 #include "store/clock.h"
 #include "store/credential_store.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QLocale>
 #include <QUrl>
 
@@ -169,7 +171,18 @@ bool NoteMachine::init()
             for (const QString &skipped : std::as_const(parsed.skipped))
                 qCWarning(lcStore) << "index file" << indexFile << ":" << qPrintable(skipped);
             loadReport.skippedFields = parsed.skipped;
+            const QStringList wrongTyped = parsed.wrongTyped;
             applyIndex(parsed, indexFile);
+            if (!wrongTyped.isEmpty()) {
+                // The next save writes the defaults over what could not be read: keep the file as
+                // it was first.
+                loadReport.setAsidePath = copyAsideDamagedIndex(indexPath);
+                loadReport.indexError = QStringLiteral("wrong type of ") + wrongTyped.join(QStringLiteral(", "));
+            }
+            if (wrongTyped.contains(QStringLiteral("foldList"))) {
+                loadReport.indexProblem = IndexProblem::Damaged;
+                rebuildRootList();
+            }
         }
     }
 
@@ -323,6 +336,35 @@ void NoteMachine::createExampleNotes()
     save();
 }
 
+QString NoteMachine::copyAsideDamagedIndex(const QString &indexPath)
+{
+    const QString stem = indexPath + QStringLiteral(".damaged-") + QString::number(Clock::now());
+    QString to = stem;
+    for (int n = 1; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
+        to = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::copy(indexPath, to)) {
+        qCWarning(lcStore) << "damaged index could not be kept as" << QFileInfo(to).fileName();
+        return QString();
+    }
+    qCWarning(lcStore) << "index with damaged fields kept as" << QFileInfo(to).fileName();
+    return to;
+}
+
+void NoteMachine::rebuildRootList()
+{
+    // The roots are the live notes without a live parent.
+    const QSet<QString> live(allNoteList.cbegin(), allNoteList.cend());
+    foldList.clear();
+    for (const QString &id : std::as_const(allNoteList)) {
+        const std::shared_ptr<Entity> note = entityVos.value(id);
+        if (note && note->status == 0 && (note->parent.isEmpty() || !live.contains(note->parent)))
+            foldList.append(id);
+    }
+    sortFolderList(foldList);
+    qCWarning(lcStore) << "root list rebuilt from the notes' parents:" << foldList.size() << "roots";
+    save();
+}
+
 QString NoteMachine::setAsideDamagedIndex(const QString &indexPath)
 {
     const QString stem = indexPath + QStringLiteral(".damaged-") + QString::number(Clock::now());
@@ -351,6 +393,14 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
         if (isSwitch)
             known->isExpanded = true;
         return known;
+    }
+    // Text that could not be written yet is newer than the file on disk.
+    if (const std::shared_ptr<const Entity> unsaved = NoteFileWriter::shared().unsavedCopy(id)) {
+        auto note = std::make_shared<Entity>(*unsaved);
+        const std::shared_ptr<Entity> known = entityVos.value(id);
+        note->isExpanded = isSwitch || (known && known->isExpanded);
+        entityVos.insert(id, note);
+        return note;
     }
     NoteRead read = readNoteFile(id);
     if (read.missing && read.reason == QLatin1String("not UTF-8 text")) {
@@ -540,8 +590,11 @@ bool NoteMachine::writeIndexText(const QString &path, const QByteArray &text)
     QString error;
     if (!writeFileBytes(path, text, &error)) {
         qCWarning(lcStore) << "index file" << path << "not written:" << error;
+        // Kept and written again until it lands; the window tells the user meanwhile.
+        NoteFileWriter::shared().reportFailure(path, error, text);
         return false;
     }
+    NoteFileWriter::shared().reportWritten(path);
     return true;
 }
 

@@ -436,6 +436,10 @@ private:
     int adoptUnlistedNoteFiles();
     void createExampleNotes();
     QString setAsideDamagedIndex(const QString &indexPath);
+    // Copies an index whose fields could not all be read next to it; the copy's path or empty.
+    QString copyAsideDamagedIndex(const QString &indexPath);
+    // The root list from the notes' parents, when the stored one cannot be read.
+    void rebuildRootList();
     void scheduleStaleRowRemoval(const QString &id);
 
     // ---- Tree operations and lists: private (note_machine_tree.cpp, note_machine_lists.cpp) ----

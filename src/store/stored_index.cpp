@@ -243,6 +243,7 @@ public:
             out.skipped << QStringLiteral("\"%1\" is not %2; its default is used")
                                .arg(QLatin1String(name.data(), qsizetype(name.size())),
                                     QLatin1String(expectedText(expectedOf(field))));
+            out.wrongTyped << QString::fromLatin1(name.data(), qsizetype(name.size()));
         };
         if (m_wrong[std::size_t(TopField::EntityVos)]) wrongType(TopField::EntityVos);
         out.entries.reserve(m_slots.size());

@@ -27,6 +27,8 @@ struct StoredIndex {
     std::optional<qint64> sortRule, lastUpdateTime, bar;
     // Fields and entries that were not taken, with the reason, for the log.
     QStringList skipped;
+    // The names of the fields present with a value of the wrong type.
+    QStringList wrongTyped;
 };
 
 // Reads the index file's bytes field by field, straight from the parser's events (no document

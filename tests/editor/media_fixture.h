@@ -226,8 +226,17 @@ struct FakeRecorder : AudioRecorder
         bool permission = true;
         QString startError;
         QStringList calls;
+        // The recorder that last started (to report an error from it).
+        AudioRecorder* started = nullptr;
+        // stop() finalises an empty file, as a recorder that got no sound does.
+        bool writesNothing = false;
     };
     explicit FakeRecorder(std::shared_ptr<Log> log) : log(std::move(log)) {}
+    ~FakeRecorder() override
+    {
+        if (log->started == this)
+            log->started = nullptr;
+    }
 
     bool hasPermission() override
     {
@@ -237,6 +246,7 @@ struct FakeRecorder : AudioRecorder
     QString start(const QString& p, const Settings&) override
     {
         log->calls << QStringLiteral("start ") + QFileInfo(p).fileName();
+        log->started = this;
         if (!log->startError.isEmpty())
             return log->startError;
         path = p;
@@ -260,7 +270,7 @@ struct FakeRecorder : AudioRecorder
             return QString();
         st = State::Stopped;
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
+        if (f.open(QIODevice::WriteOnly) && !log->writesNothing)
             f.write(QByteArray(2048, 'a'));
         return path;
     }

@@ -341,6 +341,43 @@ private slots:
         QCOMPARE(iconsOf(view), QStringList{"record_on"});
     }
 
+    // A recorder that fails after the start (the device went away), or records nothing, is
+    // reported; the block keeps no empty recording and can record again.
+    void recordingFailureInsertsNothing_data()
+    {
+        QTest::addColumn<bool>("errorAfterStart");
+        QTest::newRow("error after the start") << true;
+        QTest::newRow("nothing recorded") << false;
+    }
+    void recordingFailureInsertsNothing()
+    {
+        QFETCH(bool, errorAfterStart);
+        MediaPage page;
+        touch(page.filePath("rec.m4a"), QByteArray());
+        page.host->recorderLog->writesNothing = true;
+        page.open({fileNode("f", "{FILE}/rec.m4a", "Record", true)});
+        auto* view = page.view<NewFileComponent>("f");
+        view->audio().startRecord();
+        QTRY_VERIFY(view->audio().canStop());
+        if (errorAfterStart) {
+            QVERIFY(page.host->recorderLog->started && page.host->recorderLog->started->onError);
+            page.host->recorderLog->started->onError(QStringLiteral("audio device disconnected"));
+        } else {
+            view->audio().stopRecord();
+        }
+        QTRY_VERIFY(!view->audio().isRecording());
+        QCOMPARE(page.host->toasts.size(), 1);
+        QCOMPARE(page.host->toasts.first().text, QStringLiteral("Recording error, please check your recording device"));
+        QCOMPARE(page.host->toasts.first().kind, ToastKind::Error);
+        const auto node = nodeOf(page, "f");
+        QCOMPARE(node->src(), QStringLiteral("{FILE}/rec.m4a"));
+        QCOMPARE(node->altText(), QStringLiteral("Record"));
+        QVERIFY(node->isRecord());
+        QTest::qWait(50);
+        page.layout->flush();
+        QCOMPARE(iconsOf(view), QStringList{"record_on"});
+    }
+
     // A recording whose block goes away (the node deleted, the note closed) is stopped and its
     // file finalised.
     void recordingStopsWhenItsViewGoesAway()

@@ -1,5 +1,6 @@
 #include "editor/components/recording_session.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -110,6 +111,30 @@ private slots:
         QCOMPARE(int(session.start("Kein Aufnahmegerät")), result);
         QVERIFY(!session.isRecording());
         QCOMPARE(session.seconds(), 0);
+    }
+
+    // An error the recorder reports after the start ends the recording: released, nothing to
+    // store, and the session says why.
+    void errorAfterStartEndsTheRecording()
+    {
+        QTemporaryDir dir;
+        FakeRecorder::Log log;
+        FakeRecorder* recorder = nullptr;
+        RecordingSession session(dir.filePath("r.m4a"), [&] {
+            auto made = std::make_unique<FakeRecorder>(&log);
+            recorder = made.get();
+            return made;
+        });
+        QSignalSpy failed(&session, &RecordingSession::failed);
+        QCOMPARE(session.start(), RecordingSession::StartResult::Started);
+        QVERIFY(recorder && recorder->onError);
+        recorder->onError(QStringLiteral("device lost"));
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("device lost"));
+        QVERIFY(!session.isRecording());
+        QVERIFY(!session.hasRecorder());
+        QVERIFY(log.released);
+        QVERIFY(!session.stop());
     }
 
     void stopWithoutRecorderIsSimple()

@@ -2,6 +2,7 @@
 #include "store/data_folder.h"
 #include "store/entity.h"
 #include "store/file_functions.h"
+#include "store/note_file_writer.h"
 #include "store/path_guard.h"
 
 #include <QtTest>
@@ -353,6 +354,21 @@ private slots:
         e.clearContent();
         QVERIFY(e.save());
         QVERIFY(!QFileInfo::exists(noteFile()));
+    }
+
+    // An unloaded note's change (a move, a tag taken off, renumbering) is written into its file;
+    // when that file cannot be read the change would live in memory only: a failure.
+    void saveUnloadedOverUnreadableFileFails() {
+        QVERIFY(QDir().mkpath(noteFile())); // something that cannot be read as a file
+        Entity e = fullNote();
+        e.clearContent();
+        QString error;
+        QVERIFY(!e.save(&error));
+        QVERIFY2(error.contains(QStringLiteral("cannot be read")), qPrintable(error));
+        QVERIFY(QFileInfo(noteFile()).isDir());
+        // Kept for another try, and the window is told.
+        QVERIFY(NoteFileWriter::shared().unsavedFiles().contains(QStringLiteral("entity/") + kId + QStringLiteral(".json")));
+        NoteFileWriter::shared().discardUnsaved();
     }
 
     void saveUnloadedOverNonObjectFails() {

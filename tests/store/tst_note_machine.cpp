@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -400,9 +401,13 @@ private slots:
         auto m = makeMachine();
         QVERIFY(m->init());
         QVERIFY(m->flushPendingSaves());
-        // Not damaged: nothing set aside, and the other fields are kept.
+        // Not damaged as a whole: the other fields are kept. A top-level field of the wrong type
+        // would be written over with its default: the file is kept as it was first.
         QVERIFY(!m->loadReport.wasRebuilt());
-        QVERIFY(m->loadReport.setAsidePath.isEmpty());
+        const bool topLevel = !field.contains('/');
+        QCOMPARE(!m->loadReport.setAsidePath.isEmpty(), topLevel);
+        if (topLevel)
+            QVERIFY(readBytes(m->loadReport.setAsidePath).contains(value));
         QVERIFY(!m->loadReport.skippedFields.isEmpty());
         QCOMPARE(m->tagList, QStringList{QStringLiteral("work")});
         QCOMPARE(m->showMenu, false);
@@ -420,6 +425,52 @@ private slots:
         QCOMPARE(m->allNoteList, (QStringList{kNoteA, kNoteB}));
         QCOMPARE(readBytes(noteFilePath(kNoteA)), fileA);
         QCOMPARE(readBytes(noteFilePath(kNoteB)), fileB);
+    }
+
+    // A root list that cannot be read is rebuilt from the notes' parents; the index as it was is
+    // kept before anything is written over it.
+    void wrongTypedRootListIsRebuiltFromParents_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("a text") << QByteArray(R"("roots")");
+        QTest::newRow("an object") << QByteArray(R"({"a":1})");
+        QTest::newRow("a number") << QByteArray("7");
+    }
+
+    void wrongTypedRootListIsRebuiltFromParents()
+    {
+        QFETCH(QByteArray, value);
+        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A"), 0, QString(), {kNoteC}));
+        writeBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        writeBytes(noteFilePath(kNoteC), noteFile(kNoteC, QStringLiteral("C"), 0, kNoteA));
+        OrderedJson index;
+        index["curEntity"] = kNoteA.toStdString();
+        index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString(), kNoteC.toStdString()};
+        index["foldList"] = OrderedJson::parse(value.toStdString());
+        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+        index["entityVos"][kNoteA.toStdString()]["children"] = {kNoteC.toStdString()};
+        index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, QStringLiteral("B"));
+        index["entityVos"][kNoteC.toStdString()] = indexEntry(kNoteC, 0, QStringLiteral("C"));
+        index["entityVos"][kNoteC.toStdString()]["parent"] = kNoteA.toStdString();
+        writeIndex(index);
+        const QByteArray original = readBytes(dataFile(QStringLiteral("db.json")));
+
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        QCOMPARE(QSet<QString>(m->foldList.cbegin(), m->foldList.cend()), (QSet<QString>{kNoteA, kNoteB}));
+        QVERIFY(m->loadReport.wasRebuilt());
+        QCOMPARE(readBytes(m->loadReport.setAsidePath), original);
+        // The next write keeps the rebuilt tree, never an empty one.
+        m->toggleFav(kNoteB);
+        QVERIFY(m->flushPendingSaves());
+        const OrderedJson db = readJson(dataFile(QStringLiteral("db.json")));
+        QCOMPARE(db["foldList"].size(), size_t(2));
+
+        auto again = makeMachine();
+        QVERIFY(again->init());
+        QCOMPARE(again->foldList.size(), 2);
+        QVERIFY(!again->loadReport.wasRebuilt());
     }
 
     void emptyIndexListRebuiltFromNoteFiles()

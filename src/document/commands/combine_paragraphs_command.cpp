@@ -2,6 +2,7 @@
 
 #include "document/document_editor_transaction.h"
 #include "document/document_log.h"
+#include "document/markdown/markdown_reader.h"
 #include "document/mutable_document.h"
 #include "document/text_node.h"
 
@@ -37,6 +38,12 @@ void CombineParagraphsCommand::execute(MutableDocument& document, DocumentEditor
         return;
     }
 
+    // A block kept whole is neither absorbed (its text would become the message shown for it) nor
+    // grown (what is typed into it is not part of its text).
+    if (isKeptWhole(first.get()) || isKeptWhole(second.get())) {
+        qCInfo(lcDocument).noquote() << "A block kept whole is not merged with another.";
+        return;
+    }
     qCInfo(lcDocument).noquote() << " - appending the second text to the first";
     firstText->setText(firstText->text()->copyAndAppend(*secondText->text()));
     qCInfo(lcDocument).noquote() << " - deleting the second node";

@@ -2,6 +2,7 @@
 
 #include "document/document_editor_transaction.h"
 #include "document/document_log.h"
+#include "document/markdown/markdown_reader.h"
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
 
@@ -35,7 +36,11 @@ void SplitParagraphCommand::execute(MutableDocument& document, DocumentEditorTra
     qCInfo(lcDocument).noquote() << " - splitting at offset" << offset << "into" << startText.text() << "and"
                                  << endText.text();
 
-    const QVariantMap metadata = m_replicateExistingMetadata ? paragraph->metadata() : QVariantMap();
+    QVariantMap metadata = m_replicateExistingMetadata ? paragraph->metadata() : QVariantMap();
+    // A kept block's text belongs to one node only.
+    metadata.remove(markdownSourceKey);
+    metadata.remove(markdownShownKey);
+    metadata.remove(markdownWholeKey);
     paragraph->setText(startText);
     const auto newParagraph = std::make_shared<ParagraphNode>(m_newNodeId, endText, metadata);
     qCInfo(lcDocument).noquote() << " - inserting new paragraph" << m_newNodeId;

@@ -161,10 +161,21 @@ DocumentNodePtr makeTextNode(const QString& block, markdown::Document& document)
     }
     if (keep)
         keepSource(node, block);
+    if (tooLong) {
+        if (auto textNode = nodeAs<TextNode>(node))
+            textNode->metadata().insert(markdownWholeKey, true);
+    }
     return node;
 }
 
 } // namespace
+
+bool isKeptWhole(const DocumentNode* node)
+{
+    const auto* textNode = dynamic_cast<const TextNode*>(node);
+    return textNode && textNode->metadata().value(markdownWholeKey).toBool()
+        && textNode->metadata().contains(markdownSourceKey);
+}
 
 void setTooLongMessage(TooLongMessage message)
 {

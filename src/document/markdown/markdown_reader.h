@@ -23,6 +23,11 @@
 // text the writer writes the kept block.
 inline const QString markdownSourceKey = QStringLiteral("markdownSource");
 inline const QString markdownShownKey = QStringLiteral("markdownShown");
+// Set on the node of a block too long to show: the node stands for the whole block, whose text is
+// written back whatever the node shows, and is never merged with or split into other nodes.
+inline const QString markdownWholeKey = QStringLiteral("markdownWhole");
+// Whether `node` stands for a block kept whole (see markdownWholeKey).
+[[nodiscard]] bool isKeptWhole(const DocumentNode* node);
 
 // Alignment-row cells to "left", "right" or "center".
 [[nodiscard]] QStringList tabAlignTrans(const QStringList& cells);

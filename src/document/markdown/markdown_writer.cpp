@@ -853,8 +853,11 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         // A block kept as it was read is written back unchanged while the node still shows it.
         const QVariantMap& metadata = textNode->metadata();
         const auto source = metadata.constFind(markdownSourceKey);
+        // A block too long to show is only ever written from its kept text: what the node shows
+        // is a message about it.
         if (source != metadata.constEnd()
-            && metadata.value(markdownShownKey).toString() == textNode->plainText()) {
+            && (metadata.value(markdownWholeKey).toBool()
+                || metadata.value(markdownShownKey).toString() == textNode->plainText())) {
             appendVerbatim(buffer, source->toString());
             buffer += separator;
             return;

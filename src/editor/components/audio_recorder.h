@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // What a recording block needs of an audio recorder. The block's session (RecordingSession)
 // drives it; the application uses the Qt Multimedia one (QtAudioRecorder), tests a fake.
 class AudioRecorder
@@ -31,4 +33,8 @@ public:
     [[nodiscard]] virtual State state() const = 0;
     // Frees the input; the recorder is not used afterwards.
     virtual void release() = 0;
+
+    // Called when recording fails after it started (the device went away, the file cannot be
+    // written); set by the session before start().
+    std::function<void(const QString& error)> onError;
 };

@@ -35,6 +35,7 @@ RecordingSession* FileAudioController::ensureSession()
     MediaBlockHostPtr host = m_actions.hostPtr();
     m_session = new RecordingSession(local.location, [host] { return host->makeRecorder(); }, this);
     connect(m_session, &RecordingSession::changed, this, &FileAudioController::changed);
+    connect(m_session, &RecordingSession::failed, this, [this](const QString& error) { recordFailed(error); });
     return m_session;
 }
 
@@ -105,10 +106,23 @@ void FileAudioController::stopRecord()
     }
     const std::optional<RecordingSession::Result> result = m_session->stop();
     if (!result) {
-        stopRecordSimple();
+        // The recorder ran but wrote nothing: say so, and leave the block as it was.
+        recordFailed(QString());
         return;
     }
     stopRecordDone(*result);
+}
+
+void FileAudioController::recordFailed(const QString& error)
+{
+    qCWarning(lcBlocks) << "recording failed:" << error;
+    m_actions.host().showToast(ToastKind::Error, S::current().recordErrorCheckDevice());
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->deleteLater();
+        m_session = nullptr;
+    }
+    emit changed();
 }
 
 void FileAudioController::stopRecordDone(const RecordingSession::Result& result)

@@ -53,6 +53,8 @@ private:
     RecordingSession* ensureSession();
     void stopRecordDone(const RecordingSession::Result& result);
     void stopRecordSimple();
+    // The recording ended without a file: the user is told, the block keeps no attachment.
+    void recordFailed(const QString& error);
     void initPlayer(const QString& path);
     void startPlayback();
 

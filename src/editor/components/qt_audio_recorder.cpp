@@ -31,6 +31,13 @@ QString QtAudioRecorder::start(const QString& path, const Settings& settings)
         m_recorder = std::make_unique<QMediaRecorder>();
         m_session->setAudioInput(m_input.get());
         m_session->setRecorder(m_recorder.get());
+        // Errors after the start arrive here only; without this the block would end as an
+        // empty file.
+        QObject::connect(m_recorder.get(), &QMediaRecorder::errorOccurred, m_recorder.get(),
+                         [this](QMediaRecorder::Error, const QString& text) {
+                             if (onError)
+                                 onError(text);
+                         });
     }
     QMediaFormat format(QMediaFormat::Mpeg4Audio);
     format.setAudioCodec(QMediaFormat::AudioCodec::AAC);

@@ -3,6 +3,7 @@
 #include "editor/components/media_text.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
 
 RecordingSession::RecordingSession(QString outputPath, RecorderFactory factory, QObject* parent)
     : QObject(parent), m_outputPath(std::move(outputPath)), m_factory(std::move(factory))
@@ -34,6 +35,10 @@ RecordingSession::StartResult RecordingSession::start(const QString& noDeviceTex
 {
     if (!prepare())
         return StartResult::NoPermission;
+    m_recorder->onError = [this](const QString& error) {
+        // Reported from the recorder's own signal: end the recording after it returns.
+        QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
+    };
     const QString error = m_recorder->start(m_outputPath, AudioRecorder::Settings());
     if (!error.isEmpty()) {
         if (error.contains(QStringLiteral("未找到任何录音设备")) || error.contains(QStringLiteral("No recording device found"))
@@ -46,6 +51,22 @@ RecordingSession::StartResult RecordingSession::start(const QString& noDeviceTex
     startTicker();
     emit changed();
     return StartResult::Started;
+}
+
+void RecordingSession::fail(const QString& error)
+{
+    if (!m_recorder)
+        return;
+    m_ticker.stop();
+    m_recorder->onError = nullptr;
+    if (m_recorder->state() != AudioRecorder::State::Stopped)
+        m_recorder->stop();
+    m_recorder->release();
+    m_recorder.reset();
+    m_recording = false;
+    m_seconds = 0;
+    emit changed();
+    emit failed(error);
 }
 
 void RecordingSession::startTicker()
@@ -79,6 +100,7 @@ std::optional<RecordingSession::Result> RecordingSession::stop()
     const bool wasActive = m_recorder != nullptr;
     QString path;
     if (m_recorder) {
+        m_recorder->onError = nullptr;
         path = m_recorder->stop();
         m_recorder->release();
         m_recorder.reset();
@@ -89,7 +111,10 @@ std::optional<RecordingSession::Result> RecordingSession::stop()
     emit changed();
     if (!wasActive || path.isEmpty())
         return std::nullopt;
-    return Result{path, QFileInfo(path).size(), seconds};
+    const qint64 size = QFileInfo(path).size();
+    if (size <= 0)
+        return std::nullopt; // nothing was recorded: no block may claim an empty recording
+    return Result{path, size, seconds};
 }
 
 QString recordingStoredSource(const QString& source, qint64 fileSize)

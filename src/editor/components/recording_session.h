@@ -42,7 +42,7 @@ public:
     void pause();
     void resume();
     // Stops, finalises and releases the recorder. None when there was no recorder or nothing was
-    // recorded.
+    // recorded (the recorder wrote an empty file).
     std::optional<Result> stop();
 
     [[nodiscard]] bool isRecording() const { return m_recording; }
@@ -57,9 +57,12 @@ public:
 signals:
     // Recording state or seconds changed: redraw.
     void changed();
+    // The recorder failed after the start: the recording is over and nothing was kept.
+    void failed(const QString& error);
 
 private:
     void startTicker();
+    void fail(const QString& error);
 
     QString m_outputPath;
     RecorderFactory m_factory;
