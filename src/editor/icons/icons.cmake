@@ -8,6 +8,12 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 
 add_executable(kavenda_icon_render ${CMAKE_CURRENT_LIST_DIR}/icon_render.cpp)
 target_link_libraries(kavenda_icon_render PRIVATE Qt6::Gui Qt6::Svg)
+# A build step, not code under test: the sanitizer build runs it plain, so Qt's own allocations
+# at exit cannot stop the build.
+if(KAVENDA_SANITIZE)
+  target_compile_options(kavenda_icon_render PRIVATE -fno-sanitize=all)
+  target_link_options(kavenda_icon_render PRIVATE -fno-sanitize=all)
+endif()
 
 set(_icon_map ${CMAKE_CURRENT_LIST_DIR}/icon_map.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_icon_map})
