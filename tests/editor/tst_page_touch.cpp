@@ -220,6 +220,54 @@ private slots:
         QTRY_COMPARE(editor->position(), before + 30);
     }
 
+    // On a phone the side bar lies over the page's right edge; elsewhere it stands beside the
+    // page, which shrinks to make room.
+    void sideBarPlacement_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("desktop") << "Pc";
+        QTest::newRow("phone") << "Phone";
+    }
+    void sideBarPlacement()
+    {
+        QFETCH(QString, device);
+        openScreen(device);
+        screen->resizeAnimationMs = 20;
+        const int pageWidth = screen->outerStack()->width();
+        editor->setIsSearchBarShow(true);
+        screen->build();
+        QWidget *bar = screen->sideBar();
+        QTRY_COMPARE(bar->width(), 233);
+        QVERIFY(bar->isVisible());
+        if (device == QLatin1String("Phone")) {
+            QCOMPARE(bar->parentWidget(), screen->outerStack());
+            QCOMPARE(bar->geometry().right(), screen->outerStack()->width() - 1);
+            QCOMPARE(screen->outerStack()->width(), pageWidth);
+        } else {
+            QCOMPARE(bar->parentWidget(), screen.get());
+            QTRY_COMPARE(screen->outerStack()->width(), pageWidth - 233);
+        }
+        editor->setIsSearchBarShow(false);
+        screen->build();
+        QTRY_VERIFY(!bar->isVisible());
+        QTRY_COMPARE(screen->outerStack()->width(), pageWidth);
+    }
+
+    // While an image export sizes the page, the page takes the export's background colour.
+    void exportSizingColours()
+    {
+        openScreen(QStringLiteral("Pc"));
+        const QColor normal = screen->pageView()->backgroundBrush().color();
+        editor->setBgColor(QColor(0x12, 0x34, 0x56));
+        editor->setExportSize(QSizeF(1000, 2000));
+        screen->build();
+        QCOMPARE(screen->pageView()->backgroundBrush().color(), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(screen->outerStack()->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+        editor->setExportSize(std::nullopt);
+        screen->build();
+        QCOMPARE(screen->pageView()->backgroundBrush().color(), normal);
+    }
+
     // A scroll that ends at the bottom or right edge grows the page a step, saves the note and
     // tells the cloud; one that ends inside the range changes nothing.
     void scrollEndAtEdgeGrowsThePage()
