@@ -15,6 +15,7 @@
 #include "editor/s_editor_state.h"
 #include "editor/select_tool_panel.h"
 #include "editor/tool_panel_pc.h"
+#include "editor/tool_panel_phone.h"
 #include "store/device.h"
 
 #include <QPointer>
@@ -91,6 +92,19 @@ void installNotePageParts()
         SEditorState *state = &screen.state();
         return new SelectToolPanel(screen.editorMachine(),
                                    [state](const QString &type) { state->actions().handleTool(type); }, parent);
+    });
+    // The phone layout's tool bar at the bottom of the page, while the editor has the focus (the
+    // AI panel, which would hide it, is not part of this build).
+    PageOverlayRegistry::install(QStringLiteral("toolPanelPhone"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        SEditorState *state = &screen.state();
+        EditorMachine *editor = &screen.editorMachine();
+        return new ToolPanelPhone(
+            *editor, [state](const QString &type) { state->actions().handleTool(type); },
+            [editor] {
+                return Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Phone")
+                    && editor->isEditorFocused();
+            },
+            parent);
     });
     PageOverlayRegistry::install(QStringLiteral("emojiToolPanel"), [](SEditor &screen, QWidget *parent) -> QWidget * {
         SEditorState *state = &screen.state();

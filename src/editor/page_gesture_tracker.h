@@ -39,13 +39,14 @@ public:
     void pinchStarted();
     void pinchChanged(double totalScaleFactor);
 
+    // Whether pointers of this kind are handled here.
+    [[nodiscard]] bool accepts(PointerKind kind) const;
     [[nodiscard]] int pointerCount() const { return m_count; }
     [[nodiscard]] bool isGestureActive() const { return m_gesture; }
     // Pointers are forgotten this long after the last event that left some counted.
     int resetDelayMs = 600;
 
 private:
-    [[nodiscard]] bool accepts(PointerKind kind) const;
     void setGesture(bool active);
     [[nodiscard]] bool twoPositions(QPointF *a, QPointF *b) const;
     void consumeAll();

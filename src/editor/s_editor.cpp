@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -81,6 +82,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     setObjectName(QStringLiteral("sEditor"));
     setAcceptDrops(true);
     auto *row = new QHBoxLayout(this);
+    m_row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_outer = new QWidget(this);
@@ -117,6 +119,16 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
         });
     });
     row->addWidget(m_sideBar);
+    m_sideBarAnimation.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_sideBarAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &width) {
+        m_sideBar->setFixedWidth(width.toInt());
+    });
+    connect(&m_sideBarAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_sideBarAnimation.endValue().toInt() == 0) {
+            m_sideBar->hide();
+            m_sideBar->setFixedWidth(kSideBarWidth);
+        }
+    });
 
     // The page frame at the bottom of the stack.
     m_view = new NotePageView(editor, m_outer);
@@ -132,17 +144,14 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     });
     connect(m_pdf, &PdfPageNavigator::nextPage, this, [this] {
         m_editor.setPositionY(m_editor.position() + m_values.viewHeight, true);
-        NoteMachine *notes = m_notes;
-        EditorMachine *machine = &m_editor;
-        m_editor.updatePageY(std::nullopt, false, [machine, notes](int height) {
-            Entity *note = machine->entity();
-            if (!note)
-                return;
-            QString error;
-            note->save(&error);
-            if (notes)
-                notes->cloud().updateExtraApi(*notes, note->id, QStringLiteral("height"), QString::number(height));
-        });
+        m_editor.updatePageY(std::nullopt, false, grownPageSaver(QStringLiteral("height")));
+    });
+    // A scroll that ends at an edge grows the page that way.
+    connect(m_view, &NotePageView::scrollEndedAtEdge, this, [this](Qt::Orientation orientation) {
+        if (orientation == Qt::Vertical)
+            m_editor.updatePageY(std::nullopt, true, grownPageSaver(QStringLiteral("height")));
+        else
+            m_editor.updatePageX(std::nullopt, true, grownPageSaver(QStringLiteral("width")));
     });
     m_pdf->hide();
     m_pdfPoll = std::make_unique<PdfBackgroundPoll>(editor, notes);
@@ -355,6 +364,20 @@ void SEditor::updateSyncBar()
     m_syncBar->hide();
 }
 
+std::function<void(int)> SEditor::grownPageSaver(const QString &field) const
+{
+    // Once the page has grown: the note is saved and the new size goes to the cloud.
+    return [machine = &m_editor, notes = QPointer<NoteMachine>(m_notes), field](int size) {
+        Entity *note = machine->entity();
+        if (!note)
+            return;
+        QString error;
+        note->save(&error);
+        if (notes)
+            notes->cloud().updateExtraApi(*notes, note->id, field, QString::number(size));
+    };
+}
+
 void SEditor::build()
 {
     if (m_building)
@@ -466,7 +489,22 @@ void SEditor::build()
     updateSyncBar();
     m_reRenderBar->setVisible(m_editor.isReRender());
     m_syncBar->setVisible(m_notes && m_notes->isUpdating);
-    m_sideBar->setVisible(m_editor.isSearchBarShow() && !values.isPhone);
+    placeSideBar(m_editor.isSearchBarShow());
+
+    // The page frame and the box around it take the export's background while an image export
+    // sizes the page, else the theme's colours.
+    const ThemePalette &palette = currentAppTheme().palette;
+    const std::optional<QColor> exportColor = m_editor.maxWidth() ? m_editor.bgColor() : std::nullopt;
+    const QColor frame = exportColor ? *exportColor : palette.secondary;
+    const QColor surround = exportColor ? *exportColor : palette.pageBackground;
+    if (frame.isValid() && m_view->backgroundBrush().color() != frame)
+        m_view->setBackgroundBrush(frame);
+    if (surround.isValid() && m_outer->palette().color(QPalette::Window) != surround) {
+        QPalette outer = m_outer->palette();
+        outer.setColor(QPalette::Window, surround);
+        m_outer->setPalette(outer);
+        m_outer->setAutoFillBackground(true);
+    }
     // The page takes the side bar's room (or gives it up) now, before the overlays are placed.
     if (QLayout *row = layout())
         row->activate();
@@ -474,6 +512,37 @@ void SEditor::build()
     layoutOverlays();
     schedulePasses(textMode);
     m_building = false;
+}
+
+void SEditor::placeSideBar(bool shown)
+{
+    // On a phone the side bar lies over the page's right edge; elsewhere it stands beside the
+    // page, which shrinks (animated) to make room.
+    const bool over = m_values.isPhone;
+    if (over != (m_sideBar->parentWidget() == m_outer)) {
+        m_sideBarAnimation.stop();
+        m_row->removeWidget(m_sideBar);
+        m_sideBar->setParent(over ? m_outer : this);
+        if (!over)
+            m_row->addWidget(m_sideBar);
+        m_sideBar->setFixedWidth(kSideBarWidth);
+        m_sideBar->setVisible(false);
+    }
+    if (over) {
+        m_sideBar->setVisible(shown);
+        return;
+    }
+    const int target = shown ? kSideBarWidth : 0;
+    if (m_sideBar->isVisibleTo(this) == shown && m_sideBarAnimation.endValue().toInt() == target)
+        return;
+    m_sideBarAnimation.stop();
+    const int from = m_sideBar->isVisibleTo(this) ? m_sideBar->width() : 0;
+    m_sideBar->setVisible(true);
+    m_sideBar->setFixedWidth(from);
+    m_sideBarAnimation.setStartValue(from);
+    m_sideBarAnimation.setEndValue(target);
+    m_sideBarAnimation.setDuration(qMax(0, resizeAnimationMs));
+    m_sideBarAnimation.start();
 }
 
 void SEditor::schedulePasses(bool textMode)
@@ -510,6 +579,10 @@ void SEditor::layoutOverlays()
     const int titleWidth = int(qMax(138.0, m_values.textWidth - (m_values.isPc ? 168 : m_values.isPad ? 80 : 54)));
     m_canvasTitle->setGeometry(int(EditorBoard::kTitleIndent + EditorBoard::kEmojiWidth), 39, titleWidth, 40);
     m_canvasTitle->raise();
+    if (m_sideBar->parentWidget() == m_outer) {
+        m_sideBar->setGeometry(area.width() - kSideBarWidth, 0, kSideBarWidth, area.height());
+        m_sideBar->raise();
+    }
     m_reRenderBar->move(area.width() - m_reRenderBar->width(), 4);
     m_reRenderBar->raise();
     m_syncBar->move(area.width() - m_syncBar->width(), 4 + (m_reRenderBar->isVisibleTo(m_outer) ? 34 : 0));

@@ -4,8 +4,10 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class EditorBoard;
@@ -21,6 +23,7 @@ class NotePageView;
 class PdfBackgroundPoll;
 class PdfPageNavigator;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -83,6 +86,8 @@ public:
     void build();
     // Delay of the two passes after a build (ms; tests shorten it).
     int passDelayMs = 100;
+    // Length of the page's resize when the side bar opens or closes beside it (ms).
+    int resizeAnimationMs = 200;
 
     // Parts, for the panels that lie over the screen and for tests.
     [[nodiscard]] NotePageView *pageView() const { return m_view; }
@@ -115,6 +120,8 @@ private:
     void layoutOverlays();
     void updateSyncBar();
     void schedulePasses(bool textMode);
+    void placeSideBar(bool shown);
+    [[nodiscard]] std::function<void(int)> grownPageSaver(const QString &field) const;
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
@@ -125,6 +132,8 @@ private:
     // scrolls while a drag selection nears an edge.
     std::unique_ptr<GraphicsViewScrollController> m_textScroll;
     QWidget *m_sideBar = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QVariantAnimation m_sideBarAnimation;
     std::unique_ptr<EditorBoard> m_board;
     std::unique_ptr<EmptyNoteTips> m_tips;
     TagChipRow *m_tagRow = nullptr;

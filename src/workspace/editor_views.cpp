@@ -6,6 +6,7 @@
 #include "editor/s_editor_state.h"
 #include "editor/tool_bar.h"
 #include "editor/tool_bar_host.h"
+#include "editor/tool_panel_pad.h"
 #include "store/entity.h"
 #include "store/note_machine.h"
 #include "workspace/note_opener.h"
@@ -64,6 +65,18 @@ QWidget *EditorViews::createToolBar(WorkspaceContext &context, const Entity &not
                                     QWidget *parent)
 {
     return new ToolBar(std::make_shared<WorkspaceToolBarHost>(context), note.id, narrow, portrait, parent);
+}
+
+QWidget *EditorViews::createToolPanelPad(WorkspaceContext &context, bool portrait, bool narrow, QWidget *parent)
+{
+    // "Swipe left for more" at the top of the window, 100 below its top edge.
+    return new ToolPanelPad(
+        context.editor(), portrait, narrow,
+        [&context, parent](const QString &text) {
+            context.ui().toast(context.toastAnchor ? context.toastAnchor.data() : parent, text, ::ToastKind::Success,
+                               2000);
+        },
+        parent);
 }
 
 QWidget *EditorViews::createEditorHost(WorkspaceContext &context, QWidget *parent)

@@ -21,11 +21,7 @@ public:
                                    bool portrait, QWidget *parent);
     // The tablet's insert-tool panel shown in the app bar while the text editor has the focus, or
     // none.
-    virtual QWidget *createToolPanelPad(WorkspaceContext &, bool /*portrait*/, bool /*narrow*/,
-                                        QWidget * /*parent*/)
-    {
-        return nullptr;
-    }
+    virtual QWidget *createToolPanelPad(WorkspaceContext &context, bool portrait, bool narrow, QWidget *parent);
     // The whiteboard's tool bar, or none.
     virtual QWidget *createDrawTool(WorkspaceContext &, bool /*small*/, bool /*portrait*/,
                                     QWidget * /*parent*/)

@@ -107,6 +107,11 @@ private slots:
     void linkAddressesKeptExactly();
     void keptBlocksStableAfterFirstSave_data();
     void keptBlocksStableAfterFirstSave();
+    void linkAddressBackslashesKept_data();
+    void linkAddressBackslashesKept();
+    void linkAddressQuoteReadsAsPercentForm();
+    void fuzzFindingsAreFixedPoints_data();
+    void fuzzFindingsAreFixedPoints();
 };
 
 void TestMarkdownDialect::reading_data()
@@ -782,6 +787,98 @@ void TestMarkdownDialect::keptBlocksStableAfterFirstSave()
     const QString second = saveCycle(saveCycle(text));
     QCOMPARE(saveCycle(second), second);
     QCOMPARE(saveCycle(saveCycle(second)), second);
+}
+
+// A link address holding a run of backslashes (a Windows path, a share "\\\\server\\share") is
+// written so that reading gives back exactly that address, and no save changes it again.
+void TestMarkdownDialect::linkAddressBackslashesKept_data()
+{
+    QTest::addColumn<QString>("address");
+    const QList<std::pair<const char*, QString>> after = {
+        {"letter", QStringLiteral("E")},  {"digit", QStringLiteral("0")},     {"underscore", QStringLiteral("_")},
+        {"asterisk", QStringLiteral("*")}, {"bracket", QStringLiteral("]")},  {"angle", QStringLiteral("<x")},
+        {"percent", QStringLiteral("%")},  {"opening parenthesis", QStringLiteral("(")},
+        {"closing parenthesis", QStringLiteral(")")}, {"end", QString()},
+    };
+    for (int n = 1; n <= 8; ++n) {
+        for (const auto& [name, tail] : after) {
+            const QString run(n, QLatin1Char('\\'));
+            QTest::addRow("%d before %s", n, name) << "C:" + run + tail;
+            QTest::addRow("%d first, before %s", n, name) << run + tail;
+        }
+    }
+    QTest::newRow("share") << QStringLiteral("\\\\server\\share\\file.txt");
+    QTest::newRow("share in parentheses") << QStringLiteral("(\\\\server\\share)");
+    QTest::newRow("line end after backslashes") << QStringLiteral("a\\\\\\%0Ab");
+}
+
+void TestMarkdownDialect::linkAddressBackslashesKept()
+{
+    QFETCH(QString, address);
+    AttributedText text(QStringLiteral("see it"));
+    text.addAttribution(LinkAttribution(address), SpanRange{4, 5});
+    const QString written = serializeDocumentToMarkdown({para(text)});
+    const Nodes nodes = readBack(written);
+    QCOMPARE(nodes.size(), 1);
+    const auto paragraph = nodeAs<ParagraphNode>(nodes.first());
+    QVERIFY(paragraph);
+    QCOMPARE(paragraph->plainText(), QStringLiteral("see it"));
+    const AttributionSet attributions = paragraph->text()->getAllAttributionsAt(5);
+    QCOMPARE(attributions.size(), 1);
+    QCOMPARE(attributions.begin()->address(), address);
+    QVERIFY(paragraph->text()->getAllAttributionsAt(3).isEmpty());
+    // Read and written again: the same text, on every later save too.
+    const QString saved = saveCycle(written);
+    QCOMPARE(saved.left(written.size()), written);
+    QCOMPARE(saveCycle(saved), saved);
+}
+
+void TestMarkdownDialect::linkAddressQuoteReadsAsPercentForm()
+{
+    // Reading turns a quotation mark in an address into "%22" whatever escapes stand before it,
+    // so the writer stores that form at once and the address is stable from the first save on.
+    AttributedText text(QStringLiteral("x"));
+    text.addAttribution(LinkAttribution(QStringLiteral("a\"b\\\"")), SpanRange{0, 0});
+    const QString written = serializeDocumentToMarkdown({para(text)});
+    const Nodes nodes = readBack(written);
+    QCOMPARE(nodes.size(), 1);
+    const auto paragraph = nodeAs<ParagraphNode>(nodes.first());
+    QVERIFY(paragraph);
+    QCOMPARE(paragraph->text()->getAllAttributionsAt(0).begin()->address(), QStringLiteral("a%22b\\%22"));
+    QCOMPARE(serializeDocumentToMarkdown(nodes), written);
+}
+
+// The inputs the fuzzer once found not to be fixed points, kept in its corpus.
+void TestMarkdownDialect::fuzzFindingsAreFixedPoints_data()
+{
+    QTest::addColumn<QString>("name");
+    for (int i = 1; i <= 4; ++i) {
+        QTest::addRow("finding %d", i) << QStringLiteral("regression-link-backslashes-%1").arg(i);
+        QTest::addRow("short finding %d", i) << QStringLiteral("regression-link-backslashes-short-%1").arg(i);
+    }
+}
+
+void TestMarkdownDialect::fuzzFindingsAreFixedPoints()
+{
+    QFETCH(QString, name);
+    const QString path = QFINDTESTDATA("../../fuzz/corpus/" + name);
+    QVERIFY2(!path.isEmpty(), qPrintable(name));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const bool legacy : {false, true}) {
+        // The first save may normalise; from then on the text stays as it is (the second save
+        // only settles the empty paragraphs at the note's end).
+        const QString first = saveCycle(text, legacy);
+        const QString second = saveCycle(first);
+        auto blocks = [](QString note) {
+            while (note.endsWith(QLatin1Char('\n')))
+                note.chop(1);
+            return note;
+        };
+        QCOMPARE(blocks(second), blocks(first));
+        QCOMPARE(saveCycle(second), second);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMarkdownDialect)

@@ -15,6 +15,8 @@
 #include "editor/components/progress_strip.h"
 #include "editor/components/recording_session.h"
 
+#include "store/device.h"
+
 #include <QtTest>
 
 namespace {
@@ -464,6 +466,56 @@ private slots:
         QCOMPARE(view->caret()->edgeRect().right(), view->size().width());
         page.deselect();
         QVERIFY(!view->caret()->isBlinking());
+    }
+
+    // On a tablet or phone the action row takes a second 40-pixel line, only while selected; on a
+    // phone the title column is 210 wide and an audio file's size follows the title.
+    void touchLayouts_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<double>("titleWidth");
+        QTest::addColumn<bool>("sizeOnTitleLine");
+        QTest::newRow("tablet") << "Pad" << 226.0 << false;
+        QTest::newRow("phone") << "Phone" << 210.0 << true;
+        QTest::newRow("desktop") << "Pc" << 226.0 << false;
+    }
+    void touchLayouts()
+    {
+        QFETCH(QString, device);
+        QFETCH(double, titleWidth);
+        QFETCH(bool, sizeOnTitleLine);
+        const QVariantMap before = Device::info();
+        Device::setInfo({{QStringLiteral("type"), device}});
+        const bool touch = device != QLatin1String("Pc");
+        MediaPage page;
+        page.open({fileNode("f", "{FILE}/a.m4a||" + QString::number(1572864), "a.m4a"), fileNode("g", "{FILE}/d.pdf", "d")});
+        auto* audio = page.view<NewFileComponent>("f");
+        QCOMPARE(audio->currentTitleWidth(), titleWidth);
+        QCOMPARE(page.layout->componentRect("f")->height(), NewFileComponent::blockHeight);
+        // Unselected: no action line; the size shows on the title line on a phone, nowhere on a
+        // tablet, in the row on the desktop.
+        QCOMPARE(audio->rowTexts(), (touch && !sizeOnTitleLine) ? QStringList() : QStringList{"1.50MB"});
+        QVERIFY(iconsOf(audio).isEmpty());
+
+        page.select("f");
+        audio = page.view<NewFileComponent>("f");
+        const double selectedHeight = touch ? 100 : NewFileComponent::blockHeight;
+        QCOMPARE(audio->size().height(), selectedHeight);
+        QTRY_COMPARE(page.layout->componentRect("f")->height(), selectedHeight);
+        QCOMPARE(iconsOf(audio), (QStringList{"offline", "download", "play", "share"}));
+        QCOMPARE(audio->rowTexts(), QStringList{"1.50MB"});
+        for (BlockButton* button : audio->shownButtons()) {
+            // On the second line (60 to 100) with the touch layouts, else on the one line.
+            const double centre = button->pos().y() + NewFileComponent::buttonSize / 2;
+            QVERIFY2(touch ? centre > 60 && centre < 100 : centre < 60, qPrintable(QString::number(centre)));
+        }
+        // The next block moves below the taller one.
+        QTRY_VERIFY(page.layout->componentRect("g")->top() >= page.layout->componentRect("f")->bottom());
+        QVERIFY(page.layout->componentRect("g")->top() >= selectedHeight);
+
+        page.deselect();
+        QTRY_COMPARE(page.layout->componentRect("f")->height(), NewFileComponent::blockHeight);
+        Device::setInfo(before);
     }
 };
 

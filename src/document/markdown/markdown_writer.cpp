@@ -84,28 +84,39 @@ struct StyleRange {
     int kind;
 };
 
-// A link address as the reader takes it back exactly: "(", ")" and "\\" behind a backslash, a
-// first "<" too (it would start the bracketed form). White space that would end the address
-// (space, line ends, form feed), and white space at its start, is percent-encoded.
+// A link address as the reader takes it back exactly. Reading removes two layers of escapes: the
+// link destination keeps only the second character of a backslash pair before "\\", "(" or ")",
+// and the link's address attribute then turns a backslash before punctuation into that character
+// (before anything else into "%5C" and the character) and a quotation mark into "%22". So each
+// backslash is written as four, "(" and ")" behind one backslash, a first "<" behind one too (it
+// would start the bracketed form; the attribute layer drops that backslash again), and a
+// quotation mark as "%22", the form it reads back as anyway. White space that would end the
+// address (space, line ends, form feed), and white space at its start, is percent-encoded.
 void appendLinkAddress(QString& out, const QString& address)
 {
     // Characters go out in runs between the ones that need a backslash or a percent form.
     qsizetype runStart = 0;
+    auto percent = [&out](char16_t u) {
+        out += QLatin1Char('%');
+        out += QLatin1Char("0123456789ABCDEF"[u >> 4]);
+        out += QLatin1Char("0123456789ABCDEF"[u & 15]);
+    };
     for (qsizetype i = 0; i < address.size(); ++i) {
-        const QChar c = address.at(i);
-        const char16_t u = c.unicode();
-        if (u > ' ' && u != '(' && u != ')' && u != '\\' && !(i == 0 && u == '<'))
+        const char16_t u = address.at(i).unicode();
+        if (u > ' ' && u != '(' && u != ')' && u != '\\' && u != '"' && !(i == 0 && u == '<'))
             continue;
-        if (u == '(' || u == ')' || u == '\\' || (i == 0 && u == '<')) {
-            out += QStringView(address).mid(runStart, i - runStart);
+        out += QStringView(address).mid(runStart, i - runStart);
+        if (u == '\\') {
+            out += QLatin1String("\\\\\\\\");
+            runStart = i + 1;
+        } else if (u == '(' || u == ')' || (i == 0 && u == '<')) {
             out += QLatin1Char('\\');
             runStart = i;
-        } else if (u == ' ' || u == '\n' || u == '\r' || u == 0x0c || (i == 0 && u >= 9 && u <= 13)) {
-            out += QStringView(address).mid(runStart, i - runStart);
-            out += QLatin1Char('%');
-            out += QLatin1Char("0123456789ABCDEF"[u >> 4]);
-            out += QLatin1Char("0123456789ABCDEF"[u & 15]);
+        } else if (u == '"' || u == ' ' || u == '\n' || u == '\r' || u == 0x0c || (i == 0 && u >= 9 && u <= 13)) {
+            percent(u);
             runStart = i + 1;
+        } else {
+            runStart = i;
         }
     }
     out += QStringView(address).mid(runStart);

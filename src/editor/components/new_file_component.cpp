@@ -1,4 +1,5 @@
 #include "editor/components/new_file_component.h"
+#include "store/device.h"
 
 #include "document/file_node.h"
 #include "document_editor/component_styles.h"
@@ -46,6 +47,9 @@ std::optional<FileBlockInputs> FileBlockInputs::from(const ComponentContext& con
     inputs.isRecord = node->isRecord();
     inputs.isRight = node->isRight();
     inputs.selected = context.nodeSelection.has_value();
+    const QString type = Device::info().value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("Pad") || type == QLatin1String("Phone"))
+        inputs.deviceType = type;
     const std::optional<SelectionStyle> style = selectionStyleOf(context);
     inputs.selectionColor = style ? style->selectionColor : QColor(Qt::transparent);
     inputs.palette = context.palette;
@@ -117,7 +121,10 @@ bool NewFileComponent::updateContext(const ComponentContext& context)
     if (!inputs)
         return false;
     const bool sourceChanged = inputs->src != m_inputs.src;
+    const double height = currentHeight();
     m_inputs = std::move(*inputs);
+    if (currentHeight() != height)
+        prepareGeometryChange();
     refreshDerived();
     if (sourceChanged)
         m_local = m_actions->reduceUrl(m_inputs.src);
@@ -201,17 +208,38 @@ void NewFileComponent::layoutToWidth(double width)
 
 QSizeF NewFileComponent::size() const
 {
-    return QSizeF(m_width, blockHeight);
+    return QSizeF(m_width, currentHeight());
+}
+
+bool NewFileComponent::isTouchLayout() const
+{
+    return m_inputs.deviceType == QLatin1String("Pad") || m_inputs.deviceType == QLatin1String("Phone");
+}
+
+double NewFileComponent::currentHeight() const
+{
+    return isTouchLayout() && m_inputs.selected ? blockHeight + touchRowHeight : blockHeight;
+}
+
+double NewFileComponent::currentTitleWidth() const
+{
+    return m_inputs.deviceType == QLatin1String("Phone") ? phoneTitleWidth : titleWidth;
 }
 
 void NewFileComponent::place()
 {
     const bool selected = m_inputs.selected;
     const bool loading = m_inputs.isLoading;
-    const double lineTop = topSpace;
-    const double lineHeight = blockHeight - topSpace;
+    const bool touch = isTouchLayout();
+    const bool phone = m_inputs.deviceType == QLatin1String("Phone");
+    const double titleLeft = kIconLeft + kIconBox + kGap;
+    // The title line; the action row follows the title on it, or has a line of its own below.
+    const double titleTop = topSpace;
+    const double titleHeight = blockHeight - topSpace;
+    const double lineTop = touch ? titleTop + titleHeight : titleTop;
+    const double lineHeight = touch ? touchRowHeight : titleHeight;
     const double centre = lineTop + lineHeight / 2;
-    double x = kIconLeft + kIconBox + kGap + titleWidth + kGap;
+    double x = touch ? titleLeft : titleLeft + currentTitleWidth() + kGap;
     m_texts.clear();
     m_shown.clear();
     const QFont rowFont = pixelFont(12);
@@ -252,7 +280,16 @@ void NewFileComponent::place()
             addText(transferLabel(), kRowGrey);
         addText(recordStatus(), kRecordRed);
     } else if (m_kind == FileKind::Audio) {
-        addText(sizeText(), kRowGrey);
+        if (phone) {
+            // After the title, on its line.
+            const QString size = sizeText();
+            if (!size.isEmpty())
+                m_texts.append({QRectF(titleLeft + currentTitleWidth() + kGap, titleTop,
+                                       metrics.horizontalAdvance(size) + 2, titleHeight),
+                                size, kRowGrey});
+        } else {
+            addText(sizeText(), kRowGrey);
+        }
         if (selected && !loading) {
             addButton(m_cloud);
             addButton(m_save);
@@ -277,14 +314,24 @@ void NewFileComponent::place()
         if (loading)
             addText(transferLabel(), kRowGrey);
     }
+    if (touch && !selected) {
+        // The action line shows only while the block is selected (the phone's size text stays).
+        m_shown.clear();
+        QList<TextPiece> kept;
+        for (const TextPiece& piece : std::as_const(m_texts)) {
+            if (piece.rect.top() < lineTop)
+                kept.append(piece);
+        }
+        m_texts = kept;
+    }
     for (BlockButton* button : {m_cloud, m_save, m_background, m_open, m_play, m_record, m_pauseResume})
         button->setVisible(m_shown.contains(button));
 
-    const double titleLeft = kIconLeft + kIconBox + kGap;
+    const double titleCentre = titleTop + titleHeight / 2;
     m_progress->setVisible(loading);
-    m_progress->setGeometry(QRectF(titleLeft, centre + 12, titleWidth, 3));
+    m_progress->setGeometry(QRectF(titleLeft, titleCentre + 12, currentTitleWidth(), 3));
     m_progress->setValue(qAbs(m_inputs.progress));
-    m_caret->setHeight(blockHeight, m_width);
+    m_caret->setHeight(currentHeight(), m_width);
     update();
 }
 
@@ -302,8 +349,8 @@ void NewFileComponent::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     const QFont titleFont = pixelFont(14);
     painter->setFont(titleFont);
     painter->setPen(m_inputs.palette.onSurface);
-    const QString shown = QFontMetricsF(titleFont).elidedText(title(), Qt::ElideRight, titleWidth);
-    painter->drawText(QRectF(kIconLeft + kIconBox + kGap, topSpace, titleWidth, lineHeight),
+    const QString shown = QFontMetricsF(titleFont).elidedText(title(), Qt::ElideRight, currentTitleWidth());
+    painter->drawText(QRectF(kIconLeft + kIconBox + kGap, topSpace, currentTitleWidth(), lineHeight),
                       Qt::AlignVCenter | Qt::AlignLeft, shown);
     painter->setFont(pixelFont(12));
     for (const TextPiece& piece : std::as_const(m_texts)) {

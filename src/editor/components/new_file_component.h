@@ -25,6 +25,8 @@ struct FileBlockInputs
     bool isRecord = false;
     bool isRight = true;
     bool selected = false;
+    // "Pc", "Pad" or "Phone": the touch layouts put the action row on a line of its own.
+    QString deviceType = QStringLiteral("Pc");
     QColor selectionColor;
     EditorPalette palette;
 
@@ -39,6 +41,10 @@ struct FileBlockInputs
 // for any other file the cloud, save-as, set-as-background (PDF) and open-with buttons and the
 // transfer label. Buttons show while the block is selected (and no transfer runs). The block
 // shows the selection colour and a blinking caret edge while selected.
+//
+// On a tablet or phone the action row stands on a second 40-pixel line, shown (and the block 100
+// pixels high) only while the block is selected; on a phone the title column is 210 wide and the
+// size text follows the title.
 class NewFileComponent : public QObject, public BlockView
 {
     Q_OBJECT
@@ -46,6 +52,8 @@ public:
     static constexpr double blockHeight = 60;
     static constexpr double topSpace = 10;
     static constexpr double titleWidth = 226;
+    static constexpr double phoneTitleWidth = 210;
+    static constexpr double touchRowHeight = 40;
     static constexpr double buttonSize = 30;
 
     NewFileComponent(ComponentKeyPtr key, FileBlockInputs inputs, std::unique_ptr<FileBlockActions> actions);
@@ -57,6 +65,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     [[nodiscard]] FileKind kind() const { return m_kind; }
+    [[nodiscard]] bool isTouchLayout() const;
+    // The block's height now: 60, or 100 with the touch layout's action line shown.
+    [[nodiscard]] double currentHeight() const;
+    [[nodiscard]] double currentTitleWidth() const;
     [[nodiscard]] const FileBlockInputs& inputs() const { return m_inputs; }
     [[nodiscard]] bool isUploaded() const { return m_uploaded; }
     // The title as shown (a recording adds its time).
