@@ -1,6 +1,7 @@
 #include "editor/components/latex_renderer.h"
 
 #include "editor/components/editor_components_log.h"
+#include "editor/components/latex_formula.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -58,11 +59,15 @@ QString latexError(const QString& log)
     return QStringLiteral("LaTeX failed");
 }
 
+constexpr int kMaxMendings = 4;
+
 } // namespace
 
 struct LatexRenderer::Job
 {
     QString formula;
+    QString source; // what LaTeX compiles: the formula, or the formula with its minor faults marked
+    int mendings = 0;
     QColor color;
     QString cachePath;
     std::vector<Waiter> waiters;
@@ -159,6 +164,7 @@ void LatexRenderer::render(const QString& formula, QObject* context, Callback do
     }
     auto job = std::make_shared<Job>();
     job->formula = formula;
+    job->source = formula;
     job->color = color;
     job->cachePath = path;
     job->waiters.push_back(std::move(waiter));
@@ -179,11 +185,10 @@ void LatexRenderer::startNext()
             finish(job, failed);
             continue;
         }
-        QSaveFile tex(job->dir->filePath(QStringLiteral("formula.tex")));
-        if (!tex.open(QIODevice::WriteOnly) || tex.write(documentFor(job->formula, job->color).toUtf8()) < 0
-            || !tex.commit()) {
+        QString writeError;
+        if (!writeDocument(*job, writeError)) {
             LatexRenderResult failed;
-            failed.error = QStringLiteral("cannot write the formula: %1").arg(tex.errorString());
+            failed.error = QStringLiteral("cannot write the formula: %1").arg(writeError);
             finish(job, failed);
             continue;
         }
@@ -202,6 +207,17 @@ void LatexRenderer::startNext()
         job->timer->start(m_options.timeoutMs);
         runLatex(job);
     }
+}
+
+bool LatexRenderer::writeDocument(const Job& job, QString& error)
+{
+    QSaveFile tex(job.dir->filePath(QStringLiteral("formula.tex")));
+    if (!tex.open(QIODevice::WriteOnly) || tex.write(documentFor(job.source, job.color).toUtf8()) < 0
+        || !tex.commit()) {
+        error = tex.errorString();
+        return false;
+    }
+    return true;
 }
 
 void LatexRenderer::runLatex(const std::shared_ptr<Job>& job)
@@ -233,6 +249,20 @@ void LatexRenderer::runLatex(const std::shared_ptr<Job>& job)
             || !QFile::exists(job->dir->filePath(QStringLiteral("formula.dvi")))) {
             QFile log(job->dir->filePath(QStringLiteral("formula.log")));
             const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : output;
+            // A minor fault (an unknown command, a brace too many or too few) is marked in red
+            // and the formula compiled again; a few rounds at most.
+            if (job->mendings < kMaxMendings) {
+                const std::optional<QString> mended = markMinorLatexFault(job->source, text);
+                QString writeError;
+                if (mended && *mended != job->source) {
+                    job->source = *mended;
+                    ++job->mendings;
+                    if (writeDocument(*job, writeError)) {
+                        runLatex(job);
+                        return;
+                    }
+                }
+            }
             LatexRenderResult failed;
             failed.error = latexError(text);
             finish(job, failed);
