@@ -6,12 +6,9 @@
 #include "app/data_folder_setup.h"
 #include "app/instance_lock.h"
 #include "app/app_store_shortcuts.h"
-#include "app/app_texts.h"
-#include "app/keychain_credential_store.h"
 #include "app/main_window.h"
+#include "app/main_window_root.h"
 #include "editor/components/media_library.h"
-#include "app/my_app.h"
-#include "app/network_download_queue.h"
 #include "app/signal_watcher.h"
 #include "app/startup.h"
 #include "app/startup_messages.h"
@@ -20,36 +17,11 @@
 #include "l10n/language_setting.h"
 #include "l10n/s.h"
 #include "store/device.h"
-#include "store/note_machine.h"
 #include "store/preference_store.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
-
-namespace {
-
-// Tells the user once, after the store has loaded, when its index had to be rebuilt.
-void reportLoadingOnce(MainWindow &window, NoteMachine &machine, const QString &dataFolder)
-{
-    QObject::connect(
-        &machine, &NoteMachine::loaded, &window,
-        [&window, &machine, dataFolder] {
-            const QString text =
-                loadReportText(machine.loadReport, dataFolder, machine.allNoteList.size());
-            if (text.isEmpty())
-                return;
-            qCWarning(lcApp).noquote() << "start-up:" << text;
-            auto *box = new QMessageBox(QMessageBox::Warning, S::current().kavenda(), text,
-                                        QMessageBox::Ok, &window);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        },
-        Qt::SingleShotConnection);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -118,20 +90,11 @@ int main(int argc, char *argv[])
     // The data folder can move while the program runs (settings): the lock moves with it.
     InstanceLock::setCurrent(&lock);
 
-    MainWindow window(*prefs);
-    window.setWindowTitle(S::current().kavenda());
-    window.applyWindowOptions();
-
-    NoteMachine::Services services;
-    services.preferences = prefs;
-    services.credentials = std::make_shared<KeychainCredentialStore>();
-    services.downloads = std::make_shared<NetworkDownloadQueue>();
-    services.texts = std::make_shared<AppTexts>();
-    auto *root = new MyApp(std::make_unique<NoteMachine>(services), startup);
-    window.setContent(root);
-    window.setBeforeExit([root] { root->flushPendingSaves(); });
-    QObject::connect(&window, &MainWindow::focusGained, root, &MyApp::rebuild);
-    reportLoadingOnce(window, *root->noteMachine(), *dataFolder);
+    MainWindowRoot::Pieces pieces;
+    pieces.preferences = prefs;
+    pieces.startup = startup;
+    MainWindowRoot root(std::move(pieces));
+    MainWindow &window = root.window();
     QObject::connect(&lock, &InstanceLock::raiseRequested, &window, [&window] {
         if (window.isMinimized())
             window.showNormal();

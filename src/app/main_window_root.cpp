@@ -1,0 +1,88 @@
+#include "app/main_window_root.h"
+
+#include "app/app_lifecycle_reactor.h"
+#include "app/app_log.h"
+#include "app/app_texts.h"
+#include "app/keychain_credential_store.h"
+#include "app/main_window.h"
+#include "app/my_app.h"
+#include "app/network_download_queue.h"
+#include "app/startup_messages.h"
+#include "l10n/s.h"
+#include "store/data_folder.h"
+#include "store/note_machine.h"
+#include "store/preference_store.h"
+
+#include <QMessageBox>
+
+namespace {
+
+// Tells the user once, after the store has loaded, when its index had to be rebuilt.
+void reportLoadingOnce(MainWindow &window, NoteMachine &machine, const QString &dataFolder)
+{
+    QObject::connect(
+        &machine, &NoteMachine::loaded, &window,
+        [&window, &machine, dataFolder] {
+            const QString text =
+                loadReportText(machine.loadReport, dataFolder, machine.allNoteList.size());
+            if (text.isEmpty())
+                return;
+            qCWarning(lcApp).noquote() << "start-up:" << text;
+            auto *box = new QMessageBox(QMessageBox::Warning, S::current().kavenda(), text,
+                                        QMessageBox::Ok, &window);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
+
+MainWindowRoot::MainWindowRoot(Pieces pieces)
+    : m_preferences(pieces.preferences ? std::move(pieces.preferences) : std::make_shared<PreferenceStore>())
+{
+    if (!pieces.documentsFolder.isEmpty())
+        setDocumentsFolder(pieces.documentsFolder);
+
+    m_window = std::make_unique<MainWindow>(*m_preferences);
+    m_window->setWindowTitle(S::current().kavenda());
+    m_window->applyWindowOptions();
+
+    NoteMachine::Services services;
+    services.preferences = m_preferences;
+    services.credentials = pieces.credentials ? std::move(pieces.credentials)
+                                              : std::make_shared<KeychainCredentialStore>();
+    services.downloads = pieces.downloads ? std::move(pieces.downloads) : std::make_shared<NetworkDownloadQueue>();
+    services.texts = pieces.texts ? std::move(pieces.texts) : std::make_shared<AppTexts>();
+    services.analysisDelayMs = pieces.analysisDelayMs;
+    const QString dataFolder = pieces.startup.dataPath;
+    m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup));
+    m_window->setContent(m_app);
+    MyApp *app = m_app;
+    m_window->setBeforeExit([app] { app->flushPendingSaves(); });
+    QObject::connect(m_window.get(), &MainWindow::focusGained, m_app, &MyApp::rebuild);
+    if (pieces.reportLoading)
+        reportLoadingOnce(*m_window, *m_app->noteMachine(), dataFolder);
+}
+
+MainWindowRoot::~MainWindowRoot() = default;
+
+NoteMachine &MainWindowRoot::notes() const
+{
+    return *m_app->noteMachine();
+}
+
+AppLifecycleReactor &MainWindowRoot::shell() const
+{
+    return *m_app->reactor();
+}
+
+EditorMachine &MainWindowRoot::editor() const
+{
+    return *m_app->reactor()->editorMachine();
+}
+
+WorkspaceContext &MainWindowRoot::workspace() const
+{
+    return *m_app->reactor()->workspace();
+}
