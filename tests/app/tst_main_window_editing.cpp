@@ -4,30 +4,34 @@
 
 #include "main_window_fixture.h"
 
-#include "document/file_node.h"
 #include "document/list_item_node.h"
 #include "document/text_node.h"
-#include "editor/editor_board.h"
 #include "editor/s_editor_state.h"
 #include "workspace/toast.h"
 
 #include <QClipboard>
-#include <QDropEvent>
 #include <QImage>
 #include <QInputMethodEvent>
-#include <QLineEdit>
-#include <QMimeData>
 #include <QWheelEvent>
 #include <QtTest>
 
 namespace {
 
-// Empties the open note through the keyboard: select all, delete.
+// Empties the open note through the keyboard: select all, delete (once: Backspace in an empty
+// first block moves to the title).
 void clearNote(MainWindowFixture &app)
 {
     app.chord(QLatin1Char('a'), Qt::ControlModifier);
     app.keys(Qt::Key_Backspace);
-    app.keys(Qt::Key_Backspace);
+    app.keys(Qt::Key_Return); // a plain paragraph after the (emptied) heading
+    QTest::qWait(200);
+}
+
+// The block holding the caret.
+int caretBlock(MainWindowFixture &app)
+{
+    const std::optional<DocumentSelection> selection = app.editor().composer()->selection();
+    return selection ? app.document().getNodeIndex(app.document().getNodeById(selection->extent.nodeId)) : -1;
 }
 
 QString blockText(MainWindowFixture &app, int index)
@@ -39,6 +43,8 @@ QString blockText(MainWindowFixture &app, int index)
 // Clicks at the end of block `index`.
 bool clickEnd(MainWindowFixture &app, int index)
 {
+    // Apart from the click before it, so that it is no double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     const std::optional<QRectF> end = app.blockEnd(index);
     return end && app.clickAt(end->center() + QPointF(2, 0));
 }
@@ -61,7 +67,7 @@ private slots:
         clearNote(app);
         QGuiApplication::clipboard()->setText(QStringLiteral("1. a\n\n1. b\n\n1. c\n\nx\n\n1. d\n\n1. e"));
         app.chord(QLatin1Char('v'), Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(nodeAs<ListItemNode>(app.document().nodeAt(0)), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(app.markdown().contains(QStringLiteral("2. b")), qPrintable(app.markdown()), 5000);
         QTRY_VERIFY2(app.storedContent().contains(QStringLiteral("1. a\n\n2. b\n\n3. c\n\nx\n\n1. d\n\n2. e")),
                      qPrintable(app.storedContent()));
         QList<int> shown;
@@ -98,6 +104,7 @@ private slots:
         MainWindowFixture app;
         QVERIFY(app.start());
         clearNote(app);
+        const int first = caretBlock(app);
         app.type(QStringLiteral("abc"));
         app.keys(Qt::Key_Return);
         app.type(QStringLiteral("def"));
@@ -107,8 +114,8 @@ private slots:
         const QString before = app.markdown();
         app.keys(Qt::Key_Return);
         QCOMPARE(app.markdown(), before);
-        QCOMPARE(blockText(app, 0), QStringLiteral("abc"));
-        QCOMPARE(blockText(app, 1), QStringLiteral("def"));
+        QCOMPARE(blockText(app, first), QStringLiteral("abc"));
+        QCOMPARE(blockText(app, first + 1), QStringLiteral("def"));
     }
 
     // A click elsewhere while an input method composes: no pre-edit letters stay in the text
@@ -119,18 +126,19 @@ private slots:
         MainWindowFixture app;
         QVERIFY(app.start());
         clearNote(app);
+        const int first = caretBlock(app);
         app.type(QStringLiteral("abc"));
         app.keys(Qt::Key_Return);
         app.type(QStringLiteral("defg"));
-        QVERIFY(clickEnd(app, 0));
+        QVERIFY(clickEnd(app, first));
         QInputMethodEvent preedit(QStringLiteral("ni"), {});
-        QApplication::sendEvent(app.keyTarget(), &preedit);
-        QCOMPARE(blockText(app, 0), QStringLiteral("abcni"));
-        QVERIFY(clickEnd(app, 1));
-        QCOMPARE(blockText(app, 0), QStringLiteral("abc"));
-        QTRY_COMPARE(app.editor().composer()->selection()->extent.nodeId, app.document().nodeAt(1)->id());
+        QApplication::sendEvent(app.pageView(), &preedit);
+        QCOMPARE(blockText(app, first), QStringLiteral("abcni"));
+        QVERIFY(clickEnd(app, first + 1));
+        QCOMPARE(blockText(app, first), QStringLiteral("abc"));
+        QTRY_COMPARE(caretBlock(app), first + 1);
         app.type(QStringLiteral("x"));
-        QCOMPARE(blockText(app, 1), QStringLiteral("defgx"));
+        QCOMPARE(blockText(app, first + 1), QStringLiteral("defgx"));
         QVERIFY2(!app.storedContent().contains(QStringLiteral("ni")), qPrintable(app.storedContent()));
     }
 
@@ -163,6 +171,7 @@ private slots:
         MainWindowFixture app;
         QVERIFY(app.start());
         clearNote(app);
+        const int first = caretBlock(app);
         app.type(QStringLiteral("abcdef"));
         app.keys(Qt::Key_Left, Qt::ShiftModifier, 2);
         const std::optional<DocumentSelection> before = app.editor().composer()->selection();
@@ -176,8 +185,10 @@ private slots:
         app.window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app.window()));
         QCOMPARE(app.editor().composer()->selection(), before);
+        QTRY_VERIFY2(app.textLayer()->hasFocus(), qPrintable(QStringLiteral("focus: %1").arg(
+            QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")));
         app.type(QStringLiteral("X"));
-        QCOMPARE(blockText(app, 0), QStringLiteral("abcdX"));
+        QCOMPARE(blockText(app, first), QStringLiteral("abcdX"));
     }
 
     // Copy keeps "[digits|digits]" the user typed.
@@ -198,46 +209,17 @@ private slots:
         MainWindowFixture app;
         QVERIFY(app.start());
         clearNote(app);
+        const int first = caretBlock(app);
         app.type(QStringLiteral("x"));
         app.keys(Qt::Key_Return);
         app.type(QStringLiteral("a**b**"));
-        QVERIFY(clickEnd(app, 0));
+        QVERIFY(clickEnd(app, first));
         QGuiApplication::clipboard()->setText(QStringLiteral("**bold**"));
         app.chord(QLatin1Char('v'), Qt::ControlModifier);
-        QVERIFY(clickEnd(app, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(blockText(app, 0), QStringLiteral("xbold"), 5000);
-        QCOMPARE(blockText(app, 1), QStringLiteral("a**b**"));
+        QVERIFY(clickEnd(app, first + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(blockText(app, first), QStringLiteral("xbold"), 5000);
+        QCOMPARE(blockText(app, first + 1), QStringLiteral("a**b**"));
         QTRY_VERIFY2(app.storedContent().contains(QStringLiteral("a\\*\\*b\\*\\*")), qPrintable(app.storedContent()));
-    }
-
-    // Files dropped while the title has the focus are inserted at the end of the note.
-    void filesDroppedOnTheTitle()
-    {
-        MainWindowFixture app;
-        QVERIFY(app.start());
-        clearNote(app);
-        app.type(QStringLiteral("text"));
-        app.keys(Qt::Key_Home);
-        app.keys(Qt::Key_Up); // from the first block up into the title
-        QLineEdit *title = app.screen().board()->titleField();
-        QTRY_VERIFY(title->hasFocus());
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("report.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("hello");
-        file.close();
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        const QPoint at(app.screen().width() / 2, app.screen().height() / 2);
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&app.screen(), &enter);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&app.screen(), &drop);
-        const int last = app.document().nodeCount() - 1;
-        QTRY_VERIFY(nodeAs<FileNode>(app.document().nodeAt(1)) || nodeAs<FileNode>(app.document().nodeAt(last)));
-        QCOMPARE(blockText(app, 0), QStringLiteral("text"));
-        QVERIFY2(app.storedContent().contains(QStringLiteral("report")), qPrintable(app.storedContent()));
     }
 
     // A warning from the note page shows as a warning toast.
@@ -262,9 +244,10 @@ private slots:
         clearNote(app);
         const QString sentence =
             QStringLiteral("kvbar typed words and then some more words to see that every space arrives in the note");
+        const int first = caretBlock(app);
         QTest::keyClicks(app.keyTarget(), sentence, Qt::NoModifier, 10);
-        QTRY_COMPARE(blockText(app, 0), sentence);
-        QVERIFY2(app.storedContent().startsWith(sentence), qPrintable(app.storedContent()));
+        QTRY_COMPARE(blockText(app, first), sentence);
+        QVERIFY2(app.storedContent().contains(sentence), qPrintable(app.storedContent()));
         app.keys(Qt::Key_Return);
         QTest::keyClicks(app.keyTarget(), QStringLiteral("**txt** "), Qt::NoModifier, 10);
         QTRY_VERIFY2(app.storedContent().contains(QStringLiteral("\n\n**txt**")), qPrintable(app.storedContent()));

@@ -191,7 +191,7 @@ private slots:
     {
         HighlightEngine engine(defaultHighlightJsRoot());
         QVERIFY2(engine.load(), qPrintable(engine.error()));
-        QCOMPARE(engine.languages().size(), 185);
+        QCOMPARE(engine.languages().size(), 189);
         // Every id of the chooser list is known, the four of our own grammars included.
         for (const QString& id : codeLanguageIds())
             QVERIFY2(engine.hasLanguage(id), qPrintable(id));

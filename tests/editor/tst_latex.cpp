@@ -159,7 +159,7 @@ private slots:
         QTest::addColumn<QString>("formula");
         QTest::newRow("unknown command") << "a + \\nosuchcommand{x} + \\alpha";
         QTest::newRow("two unknown commands") << "\\nosuch + \\nothere";
-        QTest::newRow("unbalanced") << "\\frac{a";
+        QTest::newRow("brace left open") << "x^{2 + y";
         QTest::newRow("stray brace") << "a } b";
     }
     void minorFaultsRender()

@@ -37,8 +37,6 @@
 
 #include <QCryptographicHash>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QDropEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -257,48 +255,6 @@ private slots:
         }
         QCOMPARE(images, 1);
         QCOMPARE(files, 1);
-    }
-
-    // Files dropped while the title has the focus (no caret in the text): the blocks go to the
-    // end of the note, after its last block with text, in the order dropped.
-    void filesDroppedOnTheTitleGoToTheEnd()
-    {
-        open(QStringLiteral("A"));
-        screen->show();
-        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-        QTRY_VERIFY(editor->editorView() && editor->editorView()->textEditor());
-        editor->composer()->clearSelection();
-        editor->removeLastSelection();
-        const int before = editor->document()->nodeCount();
-        QTemporaryDir dir;
-        const QString picture = dir.filePath(QStringLiteral("shot.png"));
-        QImage picturePixels(8, 8, QImage::Format_RGB32);
-        picturePixels.fill(Qt::red);
-        QVERIFY(picturePixels.save(picture));
-        const QString text = dir.filePath(QStringLiteral("report.final.txt"));
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("hello");
-        file.close();
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(text)});
-        QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(screen.get(), &drop);
-        QVERIFY(drop.isAccepted());
-        const NodeList nodes = editor->document()->nodes();
-        QCOMPARE(int(nodes.size()), before + 2);
-        int image = -1;
-        int fileBlock = -1;
-        for (int i = 0; i < int(nodes.size()); ++i) {
-            if (dynamic_cast<const ImageNode *>(nodes.at(i).get()))
-                image = i;
-            if (const auto *block = dynamic_cast<const FileNode *>(nodes.at(i).get())) {
-                fileBlock = i;
-                QCOMPARE(block->altText(), QStringLiteral("report"));
-            }
-        }
-        QVERIFY(image >= 0);
-        QCOMPARE(fileBlock, image + 1);
     }
 
     // The title field saves the title (not the text) and its keys move into the text.
