@@ -18,6 +18,7 @@
 #include "store/device.h"
 #include "store/note_machine.h"
 #include "workspace/home_page.h"
+#include "workspace/not_available_view.h"
 #include "workspace/note_page.h"
 #include "workspace/workspace_page_parts.h"
 #include "workspace/workspace_context.h"
@@ -49,7 +50,7 @@ const QStringList &AppLifecycleReactor::routeNames()
         QStringLiteral("/login"),    QStringLiteral("/import"),  QStringLiteral("/export"),
         QStringLiteral("/avatar"),   QStringLiteral("/info"),    QStringLiteral("/account"),
         QStringLiteral("/password"), QStringLiteral("/secret"),  QStringLiteral("/settings"),
-        QStringLiteral("/pdf")};
+        QStringLiteral("/pdf"),      QStringLiteral("/quilp")};
     return names;
 }
 
@@ -198,6 +199,9 @@ void AppLifecycleReactor::buildRoutes()
                         workspace->ui().popRoute();
                 });
             }
+            // The account and cloud page comes with cloud sync; until then it says so.
+            if (name == QLatin1String("/quilp"))
+                return new NotAvailableView(QStringLiteral("page/quilp"), S::current().quilp());
             const bool home = name == QLatin1String("/");
             return new PlaceholderPage(name, home ? S::current().kavenda() : name,
                                        home ? machine : nullptr);

@@ -23,7 +23,7 @@ class AppLifecycleReactor : public QWidget
 {
     Q_OBJECT
 public:
-    // The 13 named routes, "/" first.
+    // The 14 named routes, "/" first.
     static const QStringList &routeNames();
 
     AppLifecycleReactor(NoteMachine *machine, StartupValues startup, QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "editor/editor_board.h"
+#include "editor/note_page_actions.h"
 
 #include "editor/custom_text_selection_toolbar.h"
 #include "editor/editor_machine.h"
@@ -173,9 +174,12 @@ void EditorBoard::onEmoji()
 {
     if (!m_showTitle)
         return;
+    // The picker then serves the title: the pick goes in front of it, not into the text.
     if (m_editor.isEmojiShow()) {
+        m_state.actions().setIsTitleEmoji(false);
         m_editor.hideEmoji();
         return;
     }
+    m_state.actions().setIsTitleEmoji(true);
     m_editor.showEmoji(QRectF(66, 0, 0, 0));
 }

@@ -3,6 +3,7 @@
 // the layers and histories in editor_machine_layers.cpp.
 
 #include "editor/editor_machine.h"
+#include "editor/tool_catalogue.h"
 
 #include "document/common_editor_operations.h"
 #include "document/document_composer.h"
@@ -61,6 +62,7 @@ EditorMachine::EditorMachine(QObject *parent, PreferenceStore *preferences)
     , m_pickerStep(nullptr)
 {
     m_autoSave = std::make_unique<NoteAutoSave>(*this);
+    m_toolItems = ToolCatalogue::toolList();
     m_centralTopic = texts().topic();
     m_mainTopic = texts().topic1();
     m_defaultMindData = defaultMindMapJson(m_centralTopic, m_mainTopic);
@@ -366,8 +368,9 @@ void EditorMachine::setNeedSearch(const QString &text)
     if (m_needSearch == text)
         return;
     m_needSearch = text;
-    if (!text.isEmpty())
-        m_mode = QStringLiteral("TEXT");
+    // The text layer takes input again (a canvas being left keeps its data).
+    if (!text.isEmpty() && m_mode != QLatin1String("TEXT"))
+        switchMode(QStringLiteral("TEXT"), true);
 }
 
 void EditorMachine::setShiftPress(bool pressed)
@@ -395,7 +398,8 @@ void EditorMachine::setIsNeedSearchBarShow(bool need)
 void EditorMachine::setIsSearchBarShow(bool show)
 {
     if (show) {
-        m_mode = QStringLiteral("TEXT");
+        if (m_mode != QLatin1String("TEXT"))
+            switchMode(QStringLiteral("TEXT"), true);
         for (DiagramCanvas *canvas : {m_flowCanvas.get(), m_mindCanvas.get()}) {
             if (canvas) {
                 canvas->hideComponentOptions();

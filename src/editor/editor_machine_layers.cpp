@@ -60,8 +60,12 @@ void EditorMachine::switchMode(const QString &mode, bool isInit)
         if (m_isCurEntityEmpty)
             m_isShowTip = true;
     }
-    if (mode == m_mode)
+    if (mode == m_mode) {
+        // The page follows the mode even when it was set without it.
+        if (m_editorView && m_editorView->mode() != mode)
+            m_editorView->setMode(mode);
         return;
+    }
     if (m_mode == kFlow && m_entity) {
         saveFlowData();
         if (m_flowCanvas)

@@ -4,6 +4,7 @@
 #include "editor/components/editor_block_host.h"
 #include "editor/components/media_block_builders.h"
 #include "editor/components/special_block_builders.h"
+#include "editor/components/editor_components_log.h"
 #include "editor/editor_machine.h"
 #include "editor/emoji_tool_panel.h"
 #include "editor/link_tool_panel.h"
@@ -16,23 +17,75 @@
 #include "editor/tool_panel_pc.h"
 #include "store/device.h"
 
+#include <QPointer>
+
+namespace {
+
+// A block's message ("Copied", "Save failed", ...) as a toast of the note page; logged where the
+// text layer has no page (viewers).
+void showBlockToast(SEditorState *page, const QString &text, PageToastKind kind)
+{
+    if (page)
+        page->actions().host().toast(text, kind);
+    else
+        qCInfo(lcBlocks) << "block message:" << text;
+}
+
+// The special blocks' host of the note page: toasts go to the page.
+class PageBlockHost final : public EditorBlockHost
+{
+public:
+    PageBlockHost(EditorMachine &editor, NoteMachine *notes, SEditorState *page)
+        : EditorBlockHost(editor, notes)
+        , m_page(page)
+    {
+    }
+    void showToast(const QString &message, BlockToastKind kind, int) override
+    {
+        showBlockToast(m_page, message,
+                       kind == BlockToastKind::Error     ? PageToastKind::error
+                           : kind == BlockToastKind::Warning ? PageToastKind::warning
+                                                             : PageToastKind::success);
+    }
+
+private:
+    SEditorState *m_page;
+};
+
+} // namespace
+
 void installNotePageParts()
 {
     // The media blocks need the note store (attachments live in its data folder).
     BlockBuilderRegistry::install(QStringLiteral("image"), [](const BlockBuilderHost &host) {
         QList<ComponentBuilder> builders;
+        SEditorState *page = host.page;
         if (host.notes)
-            (void)registerMediaBlockBuilders(builders, *host.notes, host.editor);
+            (void)registerMediaBlockBuilders(builders, *host.notes, host.editor,
+                                             [page](ToastKind kind, const QString &text, int) {
+                                                 showBlockToast(page, text,
+                                                                kind == ToastKind::Error ? PageToastKind::error
+                                                                    : kind == ToastKind::Warning
+                                                                    ? PageToastKind::warning
+                                                                    : PageToastKind::success);
+                                             });
         return builders;
     });
     BlockBuilderRegistry::install(QStringLiteral("code"), [](const BlockBuilderHost &host) {
-        return specialBlockBuilders(std::make_shared<EditorBlockHost>(host.editor, host.notes));
+        return specialBlockBuilders(std::make_shared<PageBlockHost>(host.editor, host.notes, host.page));
     });
 
     PageOverlayRegistry::install(QStringLiteral("toolPanelPc"), [](SEditor &screen, QWidget *parent) -> QWidget * {
         SEditorState *state = &screen.state();
-        return new ToolPanelPc(screen.editorMachine(),
-                               [state](const QString &type) { state->actions().handleTool(type); }, parent);
+        auto *panel = new ToolPanelPc(screen.editorMachine(),
+                                      [state](const QString &type) { state->actions().handleTool(type); }, parent);
+        // Up and Down in the open panel scroll its list with the highlight.
+        QPointer<ToolPanelPc> shown(panel);
+        state->scrollInsertList = [shown](double offset, bool animate) {
+            if (shown)
+                shown->scrollTo(offset, animate);
+        };
+        return panel;
     });
     PageOverlayRegistry::install(QStringLiteral("selectToolPanel"), [](SEditor &screen, QWidget *parent) -> QWidget * {
         SEditorState *state = &screen.state();

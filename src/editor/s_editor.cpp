@@ -3,6 +3,7 @@
 #include "document/document_composer.h"
 #include "document/mutable_document.h"
 #include "document_editor/block_editor.h"
+#include "document_editor/graphics_view_scroll_controller.h"
 #include "editor/block_builder_registry.h"
 #include "editor/custom_text_selection_toolbar.h"
 #include "editor/editor_board.h"
@@ -11,6 +12,7 @@
 #include "editor/empty_note_tips.h"
 #include "editor/focus_node.h"
 #include "editor/note_page_scene.h"
+#include "editor/note_page_text_layer.h"
 #include "editor/note_page_view.h"
 #include "editor/page_overlay_registry.h"
 #include "editor/pdf_background_poll.h"
@@ -98,6 +100,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     // The page frame at the bottom of the stack.
     m_view = new NotePageView(editor, m_outer);
     m_view->viewport()->installEventFilter(this);
+    m_textScroll = std::make_unique<GraphicsViewScrollController>(m_view);
     m_board = std::make_unique<EditorBoard>(editor, *m_state);
     m_tips = std::make_unique<EmptyNoteTips>(*m_state);
 
@@ -258,38 +261,7 @@ SEditor::VersionFlags SEditor::versionFlags(const QString &version)
 
 void SEditor::installTextLayerLook()
 {
-    SEditorState *state = m_state.get();
-    TextLayerLook look;
-    look.styles = [state](const AttributionSet &attributions) { return state->defaultStyleBuilder(attributions); };
-    look.selection = state->selectionStyle();
-    const ThemePalette &palette = currentAppTheme().palette;
-    look.palette.dark = palette.dark;
-    if (palette.onSurface.isValid())
-        look.palette.onSurface = palette.onSurface;
-    if (palette.outline.isValid())
-        look.palette.outline = palette.outline;
-    if (palette.pageBackground.isValid())
-        look.palette.pageBackground = palette.pageBackground;
-    if (palette.primary.isValid())
-        look.palette.primary = palette.primary;
-    look.builders = BlockBuilderRegistry::componentBuilders(BlockBuilderHost{m_editor, m_notes, state});
-    look.keyboardActions = {[state](EditContext &context, QKeyEvent &event) { return state->keyHandler(context, event); }};
-    look.padding = QMarginsF(EditorBoard::kTextLeft, 0, EditorBoard::kTextRightInset, 0);
-    look.configure = [state](BlockEditor &text) {
-        QHash<QString, std::function<void()>> actions;
-        actions.insert(QStringLiteral("onCutPressed"), [state] { state->handleTool(QStringLiteral("cut")); });
-        actions.insert(QStringLiteral("onCopyPressed"), [state] { state->handleTool(QStringLiteral("copy")); });
-        actions.insert(QStringLiteral("onPastePressed"), [state] { state->handleTool(QStringLiteral("paste")); });
-        actions.insert(QStringLiteral("onSelectAllPressed"), [state] { state->handleTool(QStringLiteral("selectAll")); });
-        text.setClipboardActions(std::move(actions));
-        // Once a tap has placed the caret: the link panel for a link under it (Ctrl follows it),
-        // pop-ups close.
-        text.setTapCallback([state](const QPointF &, bool isUp) {
-            if (isUp)
-                state->actions().onTapCallBack();
-        });
-    };
-    m_editor.setTextLayerLook(look);
+    m_editor.setTextLayerLook(notePageTextLayerLook(*m_state, m_textScroll.get()));
 }
 
 void SEditor::attachScene()

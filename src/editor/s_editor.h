@@ -9,6 +9,7 @@
 #include <memory>
 
 class EditorBoard;
+class GraphicsViewScrollController;
 class EditorMachine;
 class EditorNotificationBar;
 class EmptyNoteTips;
@@ -120,6 +121,9 @@ private:
     std::unique_ptr<SEditorState> m_state;
     QWidget *m_outer = nullptr;
     NotePageView *m_view = nullptr;
+    // The page view's vertical scroll as the text layer sees it: keeps the caret in view and
+    // scrolls while a drag selection nears an edge.
+    std::unique_ptr<GraphicsViewScrollController> m_textScroll;
     QWidget *m_sideBar = nullptr;
     std::unique_ptr<EditorBoard> m_board;
     std::unique_ptr<EmptyNoteTips> m_tips;

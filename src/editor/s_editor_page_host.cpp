@@ -58,3 +58,9 @@ void SEditorPageHost::saveTitle(const QString &title)
 {
     m_state.autoSave(title);
 }
+
+void SEditorPageHost::scrollInsertList(double offset, bool animate)
+{
+    if (m_state.scrollInsertList)
+        m_state.scrollInsertList(offset, animate);
+}

@@ -21,6 +21,7 @@ public:
     void toast(const QString &text, PageToastKind kind) override;
     std::optional<PickedFile> pickFile(const QStringList &extensions) override;
     void saveTitle(const QString &title) override;
+    void scrollInsertList(double offset, bool animate) override;
 
 private:
     SEditorState &m_state;

@@ -83,6 +83,15 @@ SEditorState::SEditorState(EditorMachine &editor, NoteMachine *notes, QObject *p
     requests.showPrintDialog = [this] { LaterEditorServices::current().showPrintDialog(*this); };
     requests.showExportFileDialog = [this] { LaterEditorServices::current().showExportFileDialog(*this); };
     requests.insertRecord = [this] { m_actions->insertRecord(); };
+    // The tips' "PDF" link: a PDF file as the page background (the desktop's dialog shows PDF
+    // files only).
+    requests.insertPdfBackground = [this] {
+        const QString type = Device::info().value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("Pad") || type == QLatin1String("Phone"))
+            m_actions->insertFileAndShow();
+        else
+            m_actions->insertFileAndShowPc();
+    };
     // The outline follows the saved text while the side bar is shown.
     editor.autoSave().afterTextSave = [this] {
         if (m_editor.isSearchBarShow())

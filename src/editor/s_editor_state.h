@@ -174,6 +174,8 @@ public:
     std::function<QString()> currentRoute;
     // Opens an address with the desktop (tests record it).
     std::function<bool(const QString &address)> openUrl;
+    // Scrolls the insert panel's list to `offset` (animated when `animate`); the panel sets it.
+    std::function<void(double offset, bool animate)> scrollInsertList;
     // The page's dialogs and panels the request pass and the tips open.
     struct Requests
     {

@@ -225,7 +225,7 @@ private slots:
         NoteMachine *machine = app.noteMachine();
         AppLifecycleReactor *shell = app.reactor();
 
-        QCOMPARE(AppLifecycleReactor::routeNames().size(), 13);
+        QCOMPARE(AppLifecycleReactor::routeNames().size(), 14);
         for (const QString &name : AppLifecycleReactor::routeNames())
             QVERIFY2(shell->router()->hasRoute(name), qPrintable(name));
         QCOMPARE(shell->router()->topName(), QStringLiteral("/"));

@@ -3,7 +3,93 @@
 
 #include "main_window_fixture.h"
 
+#include "app/router.h"
+#include "document/code_node.h"
+#include "document/table_node.h"
+#include "document_editor/block_tools.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/components/code_component.h"
+#include "editor/components/icon_button_item.h"
+#include "editor/editor_board.h"
+#include "editor/emoji_picker.h"
+#include "editor/empty_note_tips.h"
+#include "editor/emoji_tool_panel.h"
+#include "editor/note_page_actions.h"
+#include "editor/s_editor_state.h"
+#include "editor/select_tool_panel.h"
+#include "editor/text_controller.h"
+#include "editor/tool_panel_pc.h"
+#include "l10n/s.h"
+#include "workspace/toast.h"
+#include "workspace/user_label.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QToolButton>
 #include <QtTest>
+
+namespace {
+
+// The part of the page the view shows (page coordinates).
+QRectF visiblePage(const MainWindowFixture &app)
+{
+    QGraphicsView *view = app.pageView();
+    return view->mapToScene(view->viewport()->rect()).boundingRect();
+}
+
+// The caret's rectangle on the page, or none.
+std::optional<QRectF> caretOnPage(const MainWindowFixture &app)
+{
+    DefaultDocumentLayout *layout = app.scene()->textLayout();
+    const std::optional<DocumentSelection> &selection = app.editor().composer()->selection();
+    if (!layout || !selection)
+        return std::nullopt;
+    const std::optional<QRectF> rect = layout->getRectForPosition(selection->extent);
+    if (!rect)
+        return std::nullopt;
+    return layout->mapRectToScene(*rect);
+}
+
+bool caretInView(const MainWindowFixture &app)
+{
+    const std::optional<QRectF> caret = caretOnPage(app);
+    return caret && visiblePage(app).contains(caret->center());
+}
+
+// The texts of the toasts shown over the window.
+QStringList toastTexts(const MainWindowFixture &app)
+{
+    QStringList texts;
+    for (const Toast *toast : app.window().findChildren<Toast *>()) {
+        if (toast->isVisible())
+            texts << toast->text();
+    }
+    return texts;
+}
+
+// A long note: `lines` paragraphs typed after the welcome text.
+void typeLines(MainWindowFixture &app, int lines)
+{
+    app.keys(Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < lines; ++i) {
+        app.keys(Qt::Key_Return);
+        app.type(QStringLiteral("line %1").arg(i));
+    }
+}
+
+template<typename T>
+T *itemOnPage(const MainWindowFixture &app)
+{
+    for (QGraphicsItem *item : app.scene()->items()) {
+        if (auto *found = dynamic_cast<T *>(item))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -15,13 +101,272 @@ private slots:
     {
         MainWindowFixture app;
         QVERIFY(app.start());
-        QVERIFY(app.notes().isFirstLaunch);
+        QCOMPARE(app.notes().allNoteList.size(), 2); // the welcome notes
         app.keys(Qt::Key_End, Qt::ControlModifier);
         app.keys(Qt::Key_Return);
         app.type(QStringLiteral("typed in the window"));
         QTRY_VERIFY(app.markdown().contains(QStringLiteral("typed in the window")));
         QVERIFY2(app.storedContent().contains(QStringLiteral("typed in the window")),
                  qPrintable(app.storedContent()));
+    }
+
+    // Ctrl+/ opens the insert panel with every tool; Down moves the highlight and scrolls the
+    // list with it; Enter inserts the highlighted tool's block (a table).
+    void insertPanelFromTheKeyboard()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.chord(QLatin1Char('/'), Qt::ControlModifier);
+        QTRY_VERIFY(app.editor().isShow());
+        auto *panel = app.window().findChild<ToolPanelPc *>();
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->box()->isVisible());
+        QCOMPARE(panel->rows().size(), 39);
+        QCOMPARE(panel->size(), QSize(400, 420));
+        QCOMPARE(app.editor().insertHighlight(), QStringLiteral("image"));
+        app.keys(Qt::Key_Down, {}, 12);
+        QCOMPARE(app.editor().insertHighlight(), QStringLiteral("table"));
+        // The list follows the highlight (40 px a step, animated).
+        QTRY_COMPARE(panel->scrollOffset(), app.editor().insertListOffset());
+        QVERIFY(panel->scrollOffset() > 0);
+        const double scrolled = panel->scrollOffset();
+        app.keys(Qt::Key_Up, {}, 2);
+        QTRY_VERIFY(panel->scrollOffset() < scrolled);
+        app.keys(Qt::Key_Down, {}, 2);
+        QCOMPARE(app.editor().insertHighlight(), QStringLiteral("table"));
+        app.keys(Qt::Key_Return);
+        QTRY_VERIFY(!app.editor().isShow());
+        bool hasTable = false;
+        for (const DocumentNodePtr &node : app.document().nodes())
+            hasTable = hasTable || nodeAs<TableNode>(node);
+        QVERIFY(hasTable);
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("|")));
+    }
+
+    // The "+" beside the caret's block opens the insert panel, and a second press closes it.
+    void addButtonTogglesTheInsertPanel()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        QGraphicsItem *add = nullptr;
+        QTRY_VERIFY((add = [&]() -> QGraphicsItem * {
+            for (QGraphicsItem *child : app.textLayer()->blockTools()->childItems()) {
+                if (child->isVisible() && child->toolTip().contains(QStringLiteral("(Ctrl+/)")))
+                    return child;
+            }
+            return nullptr;
+        }()));
+        QVERIFY(app.clickAt(add->sceneBoundingRect().center()));
+        QTRY_VERIFY(app.editor().isShow());
+        QTRY_VERIFY(app.window().findChild<ToolPanelPc *>()->box()->isVisible());
+        QVERIFY(app.clickAt(add->sceneBoundingRect().center()));
+        QTRY_VERIFY(!app.editor().isShow());
+    }
+
+    // On the empty welcome note the tips show; their "PDF" link asks for a PDF file.
+    void emptyNoteTipAsksForAPdf()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QString empty;
+        for (const QString &id : app.notes().allNoteList) {
+            if (id != app.notes().curEntity->id)
+                empty = id;
+        }
+        QVERIFY(!empty.isEmpty());
+        auto *list = app.window().findChild<QListView *>(QStringLiteral("noteList"));
+        QVERIFY(list);
+        for (int row = 0; row < list->model()->rowCount() && app.notes().curEntity->id != empty; ++row) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE(app.notes().curEntity->id, empty);
+        QTRY_VERIFY(app.host() && !app.host()->isShowingSpinner() && app.textLayer());
+        EmptyNoteTips *tips = app.screen().tips();
+        QTRY_VERIFY(tips->isTipsShown());
+        QVERIFY(tips->tipsText().contains(QStringLiteral("PDF")));
+        QStringList filters;
+        QTimer::singleShot(300, [&filters] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                filters = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        emit tips->tipsLabel()->linkActivated(QStringLiteral("pdf"));
+        QTRY_VERIFY(!filters.isEmpty());
+        QVERIFY2(filters.join(u' ').contains(QStringLiteral("*.pdf")), qPrintable(filters.join(u' ')));
+    }
+
+    // Selecting text shows the strip of text tools; its bold button makes the selection bold.
+    void selectionStripMakesBold()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.keys(Qt::Key_Return);
+        app.type(QStringLiteral("make words"));
+        app.keys(Qt::Key_Left, Qt::ShiftModifier, 5);
+        QTRY_VERIFY(app.editor().isSelectShow());
+        auto *strip = app.window().findChild<SelectToolPanel *>();
+        QVERIFY(strip);
+        QTRY_COMPARE(strip->buttons().size(), 16);
+        QToolButton *bold = nullptr;
+        for (QToolButton *button : strip->buttons()) {
+            if (button->toolTip().contains(QStringLiteral("Ctrl + B")))
+                bold = button;
+        }
+        QVERIFY(bold);
+        QTRY_VERIFY(bold->isVisible());
+        // The strip's tools run by id, as its buttons do.
+        app.screen().state().actions().handleTool(QStringLiteral("bold"));
+        QTRY_VERIFY2(app.markdown().contains(QStringLiteral("make **words**")), qPrintable(app.markdown()));
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("make **words**")));
+    }
+
+    // Typing down a long note and pressing Down through it keep the caret on screen.
+    void caretStaysInView()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        typeLines(app, 90);
+        QTRY_VERIFY(caretInView(app));
+        const int bottom = app.pageView()->verticalScrollBar()->value();
+        QVERIFY(bottom > 0);
+        // Up through the note scrolls the page up with the caret.
+        app.keys(Qt::Key_Up, {}, 70);
+        QTRY_VERIFY(app.pageView()->verticalScrollBar()->value() < bottom - 1000);
+        const int up = app.pageView()->verticalScrollBar()->value();
+        app.keys(Qt::Key_Down, {}, 70);
+        QTRY_VERIFY(caretInView(app));
+        QVERIFY(app.pageView()->verticalScrollBar()->value() > up + 1000);
+    }
+
+    // A drag selection held at the top edge scrolls the page and extends the selection.
+    void dragSelectionScrolls()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        typeLines(app, 90);
+        QTRY_VERIFY(caretInView(app));
+        QTest::qWait(300);
+        const int bottom = app.pageView()->verticalScrollBar()->value();
+        QVERIFY(bottom > 0);
+        QWidget *viewport = app.pageView()->viewport();
+        const std::optional<QRectF> start = caretOnPage(app);
+        QVERIFY(start);
+        const QPoint from = app.viewPoint(start->center() - QPointF(10, 0));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        const QPoint edge(from.x(), 3);
+        for (int i = 1; i <= 6; ++i)
+            MainWindowFixture::mouseMoveWithButton(viewport, from + (edge - from) * i / 6);
+        QTRY_VERIFY(app.pageView()->verticalScrollBar()->value() < bottom - 100);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, edge);
+        const std::optional<DocumentSelection> &selection = app.editor().composer()->selection();
+        QVERIFY(selection && !selection->isCollapsed());
+    }
+
+    // An emoji picked through the title's emoji button goes in front of the title.
+    void titleEmojiGoesToTheTitle()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString body = app.markdown();
+        const QString title = app.editor().titleController()->text();
+        QToolButton *button = app.screen().board()->emojiButton();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(app.editor().isEmojiShow());
+        auto *panel = app.window().findChild<EmojiToolPanel *>();
+        QVERIFY(panel);
+        EmojiPicker *picker = panel->picker();
+        QTRY_VERIFY(picker->isVisible());
+        if (picker->shownEmoji().isEmpty())
+            picker->setCurrentTab(1);
+        const QString emoji = picker->shownEmoji().value(0);
+        QVERIFY(!emoji.isEmpty());
+        const QPoint at = picker->emojiRect(0).center();
+        QWidget *cell = picker->childAt(at);
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->mapFrom(picker, at));
+        QTRY_COMPARE(app.editor().titleController()->text(), emoji + title);
+        QCOMPARE(app.markdown(), body);
+        QTRY_COMPARE(app.storedNote().value(QStringLiteral("title")).toString(), emoji + title);
+    }
+
+    // A code block's copy button says "Copied to clipboard" as a toast over the window.
+    void blockMessagesAreShown()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.keys(Qt::Key_Return);
+        app.type(QStringLiteral("```"));
+        app.keys(Qt::Key_Space);
+        QTRY_VERIFY(itemOnPage<blocks::CodeComponent>(app));
+        app.type(QStringLiteral("x = 1"));
+        blocks::CodeComponent *code = itemOnPage<blocks::CodeComponent>(app);
+        QVERIFY(code->copyButton());
+        QTRY_VERIFY(code->copyButton()->isVisible());
+        QVERIFY(app.clickAt(code->copyButton()->sceneBoundingRect().center()));
+        QTRY_VERIFY2(toastTexts(app).contains(S::current().copyTip()), qPrintable(toastTexts(app).join(u'|')));
+    }
+
+    // The outline button (or Ctrl+F) in a canvas mode brings the text layer back with input.
+    void textLayerBackAfterTheSideBar_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("whiteboard, button") << QStringLiteral("PAINT") << false;
+        QTest::newRow("mind map, Ctrl+F") << QStringLiteral("MIND") << true;
+        QTest::newRow("flowchart, button") << QStringLiteral("FLOW") << false;
+    }
+
+    void textLayerBackAfterTheSideBar()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, byKey);
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        auto *tab = app.window().findChild<QToolButton *>(QStringLiteral("modeTab") + mode);
+        QVERIFY(tab);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), mode);
+        QTRY_COMPARE(app.scene()->mode(), mode);
+        if (byKey) {
+            app.chord(QLatin1Char('F'), Qt::ControlModifier);
+        } else {
+            auto *outline = app.window().findChild<QToolButton *>(QStringLiteral("rightBar"));
+            QVERIFY(outline);
+            QTest::mouseClick(outline, Qt::LeftButton);
+        }
+        QTRY_VERIFY(app.editor().isSearchBarShow());
+        QCOMPARE(app.editor().mode(), QStringLiteral("TEXT"));
+        QTRY_COMPARE(app.scene()->mode(), QStringLiteral("TEXT"));
+        // The text takes clicks and keys again.
+        QTest::qWait(700); // the side bar's search field takes the focus once
+        const std::optional<QRectF> first = app.blockEnd(0);
+        QVERIFY(first);
+        QVERIFY(app.clickAt(first->center() + QPointF(1, 0)));
+        app.type(QStringLiteral(" again"));
+        QTRY_VERIFY2(app.markdown().contains(QStringLiteral(" again")), qPrintable(app.markdown()));
+    }
+
+    // "Account & Cloud" opens a page that says it is not available yet.
+    void accountPageSaysNotAvailable()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        auto *label = app.window().findChild<UserLabel *>();
+        QVERIFY(label);
+        label->runMenu(QStringLiteral("user"));
+        Router *router = app.window().findChild<Router *>();
+        QTRY_COMPARE(router->topName(), QStringLiteral("/quilp"));
+        QWidget *page = router->currentWidget();
+        auto *text = page->findChild<QLabel *>(QStringLiteral("notAvailableText"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("not available"));
     }
 };
 

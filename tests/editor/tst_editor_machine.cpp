@@ -216,19 +216,17 @@ void TestEditorMachine::popUps()
     QCOMPARE(editor.linkAddress(), QString());
     QVERIFY(!editor.linkStart() && !editor.linkEnd());
 
-    const auto row = [](const char *type, const char *key) {
-        return QVariantMap{{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("key"), QString::fromLatin1(key)}};
-    };
-    editor.setToolItems({row("image", "Ctrl + I"), row("code", "Ctrl + P"), row("table", ""), row("latex", "")});
+    // The editor state's own copy of the tool catalogue: image, todo, ai, file, ... clearM.
+    QCOMPARE(editor.toolItems().size(), 39);
     editor.show(QRectF());
     QCOMPARE(editor.insertHighlight(), QStringLiteral("image"));
     editor.switchItem(-1);
     QCOMPARE(editor.insertHighlight(), QStringLiteral("image"));
     editor.switchItem(2);
-    QCOMPARE(editor.insertHighlight(), QStringLiteral("table"));
-    editor.switchItem(5);
-    QCOMPARE(editor.insertHighlight(), QStringLiteral("latex"));
-    QCOMPARE(editor.getCurrentKey(QStringLiteral("code")), QStringLiteral("Ctrl + P"));
+    QCOMPARE(editor.insertHighlight(), QStringLiteral("ai"));
+    editor.switchItem(50);
+    QCOMPARE(editor.insertHighlight(), QStringLiteral("clearM"));
+    QCOMPARE(editor.getCurrentKey(QStringLiteral("codeTxt")), QStringLiteral("Ctrl + P"));
     QCOMPARE(editor.getCurrentKey(QStringLiteral("none")), QString());
 }
 
@@ -274,6 +272,17 @@ void TestEditorMachine::switchModeSavesDiagramsAndSetsTips()
     editor.switchMode(QStringLiteral("TEXT"));
     QVERIFY(!editor.drawingController()->isActive());
     QVERIFY(editor.isInitSelectionNeed());
+
+    // The search hand-off and the side bar bring the text layer back from a canvas.
+    editor.switchMode(QStringLiteral("FLOW"));
+    editor.setNeedSearch(QStringLiteral("text"));
+    QCOMPARE(editor.mode(), QStringLiteral("TEXT"));
+    QCOMPARE(editor.editorView()->mode(), QStringLiteral("TEXT"));
+    editor.switchMode(QStringLiteral("PAINT"));
+    editor.setIsSearchBarShow(true);
+    QCOMPARE(editor.mode(), QStringLiteral("TEXT"));
+    QCOMPARE(editor.editorView()->mode(), QStringLiteral("TEXT"));
+    QVERIFY(!editor.drawingController()->isActive());
 }
 
 void TestEditorMachine::gridFollowsTheMode()

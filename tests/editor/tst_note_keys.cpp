@@ -13,12 +13,15 @@
 #include "document/paragraph_node.h"
 #include "document/table_node.h"
 #include "document_editor/block_editor.h"
+#include "document_editor/graphics_view_scroll_controller.h"
 #include "document_editor/ime_widget.h"
 #include "editor/enter_tab_keys.h"
 #include "editor/key_chord.h"
 #include "editor/key_map.h"
 #include "editor/note_page_actions.h"
 #include "editor/note_page_scene.h"
+#include "editor/note_page_text_layer.h"
+#include "editor/s_editor_state.h"
 #include "editor/space_shortcuts.h"
 #include "l10n/s.h"
 #include "store/clock.h"
@@ -61,7 +64,8 @@ struct UsableCloud : CloudService
     }
 };
 
-// A note page: the editor state's text layer in a view, with the actions as its key handler.
+// A note page: the editor state's text layer as the app assembles it (the page state, its
+// actions and the text layer's look), in a view; the page's dialogs and toasts are recorded.
 struct Page
 {
     NoteFolder folder;
@@ -69,9 +73,11 @@ struct Page
     RecordingHost host;
     std::shared_ptr<UsableCloud> cloud = std::make_shared<UsableCloud>();
     std::unique_ptr<NoteMachine> notes;
-    std::unique_ptr<NotePageActions> actions;
+    std::unique_ptr<SEditorState> state;
+    NotePageActions *actions = nullptr;
     std::shared_ptr<Entity> note;
     QGraphicsView view;
+    GraphicsViewScrollController scroll{&view};
 
     explicit Page(const QString &markdown, bool withStore = false)
     {
@@ -83,17 +89,18 @@ struct Page
             services.autoInit = false;
             notes = std::make_unique<NoteMachine>(services);
         }
-        actions = std::make_unique<NotePageActions>(editor, notes.get(), &host);
+        state = std::make_unique<SEditorState>(editor, notes.get());
+        actions = &state->actions();
+        actions->setHost(&host);
         actions->delays = {1, 1, 1, 1};
-        TextLayerLook look;
-        look.keyboardActions = {actions->keyboardAction()};
-        editor.setTextLayerLook(look);
+        editor.setTextLayerLook(notePageTextLayerLook(*state, &scroll));
         note = makeNote(markdown);
         editor.setIsInit();
         editor.reInit(note);
         editor.reInitDone();
         attach();
     }
+    ~Page() { editor.setTextLayerLook(TextLayerLook()); }
 
     void attach()
     {
@@ -469,10 +476,6 @@ void TestNoteKeys::codeLineFunction()
 void TestNoteKeys::insertPanelFromTheKeyboard()
 {
     Page page(QStringLiteral("hello"));
-    QList<QVariantMap> items;
-    for (const char *type : {"image", "todo", "ai", "file", "record", "orderList"})
-        items.append({{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("key"), QString()}});
-    page.editor.setToolItems(items);
     page.caret(0, 2);
     page.keys(QStringLiteral("<Ctrl+/>"));
     QVERIFY(page.editor.isShow());
@@ -551,9 +554,6 @@ void TestNoteKeys::blockCaretKeys()
 void TestNoteKeys::toolDispatch()
 {
     Page page(QStringLiteral("ab cd\n\n```\nx\n```\n\n|a|b|"));
-    page.editor.setToolItems({{{QStringLiteral("type"), QStringLiteral("bold")}, {QStringLiteral("key"), QStringLiteral("Ctrl + B")}},
-                              {{QStringLiteral("type"), QStringLiteral("tab")}, {QStringLiteral("key"), QStringLiteral("Tab")}},
-                              {{QStringLiteral("type"), QStringLiteral("clear")}, {QStringLiteral("key"), QStringLiteral("Ctrl + R")}}});
     page.select(0, 0, 2);
     const int changes = page.host.changes;
     page.actions->handleTool(QStringLiteral("bold"));

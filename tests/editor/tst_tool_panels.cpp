@@ -104,7 +104,6 @@ private slots:
     void insertPanelWidget()
     {
         EditorMachine editor;
-        editor.setToolItems(toolRows());
         editor.setContentWidth(1000);
         editor.setContentHeight(700);
         QWidget overlay;
@@ -131,7 +130,6 @@ private slots:
     void selectPanelWidget()
     {
         EditorMachine editor;
-        editor.setToolItems(toolRows());
         editor.setContentWidth(1000);
         QWidget overlay;
         overlay.resize(1000, 700);
