@@ -45,7 +45,12 @@ bool clickEnd(MainWindowFixture &app, int index)
 {
     // Apart from the click before it, so that it is no double click.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const std::optional<QRectF> end = app.blockEnd(index);
+    std::optional<QRectF> end = app.blockEnd(index);
+    if (!end)
+        return false;
+    app.pageView()->ensureVisible(*end);
+    QCoreApplication::processEvents();
+    end = app.blockEnd(index);
     return end && app.clickAt(end->center() + QPointF(2, 0));
 }
 
@@ -155,8 +160,7 @@ private slots:
         app.chord(QLatin1Char('a'), Qt::ControlModifier);
         app.keys(Qt::Key_Left); // the caret at the start
         QScrollBar *bar = app.pageView()->verticalScrollBar();
-        bar->setValue(0);
-        QCoreApplication::processEvents();
+        QTest::qWait(300); // the page settles where the caret is
         const int top = bar->value();
         // The first repeat of a key is always dropped.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
