@@ -69,11 +69,19 @@ const DocumentPosition &endIn(const DocumentSelection &selection, const Document
     return selection.base.nodeId == node.id() ? selection.base : selection.extent;
 }
 
-// The node in the note Markdown dialect: row prefix, block and the blank line after it.
-QString wholeNodeMarkdown(const DocumentNode &node)
+// The node in the note Markdown dialect: row prefix (unless dropped), block and the blank line
+// after it. The prefix is the writer's, so only it goes: text that looks like one stays.
+QString wholeNodeMarkdown(const DocumentNode &node,
+                          CommonEditorOperations::RowPrefix rowPrefix = CommonEditorOperations::RowPrefix::keep)
 {
     QString markdown;
     nodeToMarkdown(node, markdown);
+    if (rowPrefix == CommonEditorOperations::RowPrefix::drop && node.ind() != 0) {
+        const QString prefix = QLatin1Char('[') + QString::number(node.ind()) + QLatin1Char('|')
+            + QString::number(node.wid()) + QLatin1Char(']');
+        if (markdown.startsWith(prefix))
+            markdown.remove(0, prefix.size());
+    }
     return markdown;
 }
 
@@ -377,7 +385,7 @@ QString CommonEditorOperations::textInSelection(const MutableDocument &document,
 }
 
 QString CommonEditorOperations::textInSelectionNew(const MutableDocument &document,
-                                                   const DocumentSelection &selection)
+                                                   const DocumentSelection &selection, RowPrefix rowPrefix)
 {
     const NodeList nodes = document.getNodesInside(selection.base, selection.extent);
     const int count = int(nodes.size());
@@ -392,22 +400,22 @@ QString CommonEditorOperations::textInSelectionNew(const MutableDocument &docume
             const TextNodePosition *extent = selection.extent.nodePosition.asText();
             // A block without text, or a selection over the whole text, copies the block itself.
             if (!textNode || !base || !extent || std::abs(base->offset - extent->offset) == length)
-                text += wholeNodeMarkdown(node);
+                text += wholeNodeMarkdown(node, rowPrefix);
             else
                 text += node.copyContent(node.computeSelection(*base, *extent));
         } else if (i == 0) {
             if (!textNode || !own || own->offset <= 0)
-                text += wholeNodeMarkdown(node);
+                text += wholeNodeMarkdown(node, rowPrefix);
             else
                 text += node.copyContent(node.computeSelection(*own, node.endPosition())) + QStringLiteral("\n\n");
         } else if (i == count - 1) {
             if (!textNode || !own || own->offset >= length)
-                text += wholeNodeMarkdown(node);
+                text += wholeNodeMarkdown(node, rowPrefix);
             else
                 text += node.copyContent(node.computeSelection(node.beginningPosition(), *own))
                         + QStringLiteral("\n\n");
         } else {
-            text += wholeNodeMarkdown(node);
+            text += wholeNodeMarkdown(node, rowPrefix);
         }
     }
     return text;

@@ -74,9 +74,12 @@ public:
 
     // Plain text of the selection, one "\n" between nodes (the cut text).
     static QString textInSelection(const MutableDocument& document, const DocumentSelection& selection);
+    // Whether whole blocks copied in the Markdown dialect keep their row-group prefix ("[ind|wid]").
+    enum class RowPrefix { keep, drop };
     // The copy text: wholly selected blocks in the Markdown dialect, partly selected end blocks as
     // plain text. A block without text at an end counts as wholly selected.
-    static QString textInSelectionNew(const MutableDocument& document, const DocumentSelection& selection);
+    static QString textInSelectionNew(const MutableDocument& document, const DocumentSelection& selection,
+                                      RowPrefix rowPrefix = RowPrefix::keep);
 
     // --- Text ----------------------------------------------------------------------------
 

@@ -274,15 +274,47 @@ QVariant BlockEditor::inputMethodQuery(Qt::InputMethodQuery query) const
     return m_ime->inputMethodQuery(query);
 }
 
+namespace {
+
+// Keys whose held-down repeats belong to the text even when the repeat filter drops them: the
+// view must not scroll the page (arrows) or see the key otherwise.
+bool isTextKey(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        break;
+    }
+    return !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !event.text().isEmpty()
+        && event.text().at(0).isPrint();
+}
+
+} // namespace
+
 void BlockEditor::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
     if (m_inputSource == DocumentInputSource::keyboard) {
-        handled = !event->isAutoRepeat() && handleKey(*event);
+        handled = event->isAutoRepeat() ? isTextKey(*event) : handleKey(*event);
     } else {
-        handled = m_ime->handleKeyWrapper(*event);
+        bool dropped = false;
+        handled = m_ime->handleKeyWrapper(*event, &dropped);
         if (!handled)
             handled = m_ime->applyUnconsumedKey(*event);
+        if (dropped && !handled)
+            handled = isTextKey(*event);
     }
     event->setAccepted(handled);
 }
@@ -291,8 +323,26 @@ void BlockEditor::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
 
 void BlockEditor::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (m_inputSource == DocumentInputSource::platform)
-        m_ime->inputMethodEvent(*event);
+    if (m_inputSource != DocumentInputSource::platform)
+        return;
+    // A space the input method commits (some pass every key through as a commit) is the Space
+    // key: it goes through the keyboard actions like a pressed one, so the Space shortcuts work
+    // whichever way it arrives. Text committed before it goes in first.
+    const QString commit = event->commitString();
+    if (commit.endsWith(QLatin1Char(' ')) && event->preeditString().isEmpty() && event->replacementLength() == 0
+        && event->replacementStart() == 0) {
+        if (commit.size() > 1) {
+            QInputMethodEvent text(QString(), {});
+            text.setCommitString(commit.chopped(1));
+            m_ime->inputMethodEvent(text);
+        }
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        if (!m_ime->handleKeyWrapper(space))
+            m_ime->applyUnconsumedKey(space);
+        event->accept();
+        return;
+    }
+    m_ime->inputMethodEvent(*event);
 }
 
 void BlockEditor::focusInEvent(QFocusEvent* event)
@@ -307,7 +357,11 @@ void BlockEditor::focusOutEvent(QFocusEvent* event)
 {
     QGraphicsObject::focusOutEvent(event);
     m_focused = false;
-    if (event->reason() == Qt::ActiveWindowFocusReason || !scene()) {
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        // Another window came to the front (Alt+Tab): the caret and the selection wait for the
+        // window to come back.
+        m_ime->setFocused(false, true);
+    } else if (!scene()) {
         m_ime->setFocused(false);
     } else if (event->reason() == Qt::PopupFocusReason) {
         // A pop-up (a block's menu) has the keyboard for a moment; the selection stays.
@@ -349,6 +403,8 @@ QVariant BlockEditor::itemChange(GraphicsItemChange change, const QVariant& valu
 
 void BlockEditor::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    // A composition ends where it was typed before the press moves the caret.
+    m_ime->finishComposition();
     if (m_gestures)
         m_gestures->mousePressEvent(event);
     event->accept();

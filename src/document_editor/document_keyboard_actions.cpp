@@ -153,10 +153,11 @@ ExecutionInstruction copyWhenCmdCIsPressed(EditContext& editContext)
             text = linkFormOf(*node);
         }
     } else {
-        text = CommonEditorOperations::textInSelectionNew(document, *selection);
+        // Blocks copied whole leave their row-group prefix behind; the user's own text keeps
+        // whatever brackets it holds.
+        text = CommonEditorOperations::textInSelectionNew(document, *selection,
+                                                          CommonEditorOperations::RowPrefix::drop);
     }
-    static const QRegularExpression rowPrefix(QStringLiteral("\\[\\d+\\|\\d+\\]"));
-    text.remove(rowPrefix);
     saveToClipboard(text);
     return ExecutionInstruction::haltExecution;
 }

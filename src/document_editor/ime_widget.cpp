@@ -14,7 +14,11 @@
 IMEWidget::IMEWidget(EditContextGetter editContext, OnPanUpdateNoti& panNotifier, KeyHandler handleKey,
                      QObject* parent)
     : QObject(parent), m_editContext(std::move(editContext)), m_panNotifier(panNotifier),
-      m_handleKey(std::move(handleKey)), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+      m_handleKey(std::move(handleKey)), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      m_commitRequest([] {
+          if (QInputMethod* method = QGuiApplication::inputMethod())
+              method->commit();
+      })
 {
     m_panNotifier.addListener(m_panKey, [this] {
         if (!m_attached)
@@ -109,8 +113,30 @@ void IMEWidget::setComposing(std::optional<DocumentSelection> range)
     emit composingRangeChanged();
 }
 
-bool IMEWidget::handleKeyWrapper(QKeyEvent& event)
+void IMEWidget::finishComposition()
 {
+    if (!m_attached || !m_value.hasComposing())
+        return;
+    if (m_commitRequest)
+        m_commitRequest();
+    if (!m_value.hasComposing())
+        return;
+    const int length = int(m_value.text.size());
+    const int start = qBound(0, m_value.composingStart, length);
+    const int end = qBound(start, m_value.composingEnd, length);
+    TextEditingValue next = m_value;
+    next.text = m_value.text.left(start) + m_value.text.mid(end);
+    next.selectionBase = next.selectionExtent = start;
+    next.composingStart = next.composingEnd = -1;
+    updateEditingValue(next);
+    if (QInputMethod* method = QGuiApplication::inputMethod())
+        method->reset();
+}
+
+bool IMEWidget::handleKeyWrapper(QKeyEvent& event, bool* dropped)
+{
+    if (dropped)
+        *dropped = false;
     if (event.type() != QEvent::KeyPress)
         return false;
     if (event.isAutoRepeat()) {
@@ -118,10 +144,15 @@ bool IMEWidget::handleKeyWrapper(QKeyEvent& event)
         if (event.key() != m_lastRepeatKey) {
             m_lastRepeatKey = event.key();
             m_lastRepeatTime = now;
+            if (dropped)
+                *dropped = true;
             return false;
         }
-        if (now - m_lastRepeatTime < minRepeatIntervalMs)
+        if (now - m_lastRepeatTime < minRepeatIntervalMs) {
+            if (dropped)
+                *dropped = true;
             return false;
+        }
         m_lastRepeatTime = now;
     }
     const bool handled = m_handleKey ? m_handleKey(event) : false;

@@ -50,8 +50,9 @@ public:
     // The key filter before the keyboard actions: key-up events pass untouched; the first repeat
     // of a key and repeats within 60 ms of the last accepted one are dropped. Returns whether the
     // key was consumed. A key not consumed is applied to the editing value as the input method
-    // would (characters typed, Backspace and Delete delete).
-    bool handleKeyWrapper(QKeyEvent& event);
+    // would (characters typed, Backspace and Delete delete). `dropped`, when given, tells whether
+    // the event was a repeat the filter dropped.
+    bool handleKeyWrapper(QKeyEvent& event, bool* dropped = nullptr);
     // Applies a key no action consumed to the editing value as the input method would: typed
     // text, Backspace, Delete and Enter (a line break). False when the key changes nothing.
     bool applyUnconsumedKey(QKeyEvent& event);
@@ -66,6 +67,13 @@ public:
     void syncWithDocument();
     // The composing text's range in the document, or none.
     const std::optional<DocumentSelection>& composingRange() const { return m_composing; }
+    // Ends a composition before the selection moves away from it (a click elsewhere): the input
+    // method is asked to commit what it holds, which lands where the pre-edit text stands; when
+    // it commits nothing, the pre-edit letters leave the text. Nothing happens without one.
+    void finishComposition();
+    // How the input method is asked to commit (tests stand in for a platform input method that
+    // answers with its commit event at once).
+    void setCommitRequest(std::function<void()> request) { m_commitRequest = std::move(request); }
 
     // Wall-clock milliseconds for the key-repeat filter (tests set a fake clock).
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
@@ -97,6 +105,7 @@ private:
     qint64 m_lastRepeatTime = 0;
     std::function<qint64()> m_clock;
     std::function<QRectF()> m_cursorRect;
+    std::function<void()> m_commitRequest;
     ChangeNotifier::ListenerKey m_panKey = ChangeNotifier::newListenerKey();
     ChangeNotifier::ListenerKey m_composerKey = ChangeNotifier::newListenerKey();
     ChangeNotifier* m_composerNotifier = nullptr;

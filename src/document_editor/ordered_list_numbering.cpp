@@ -48,12 +48,8 @@ int numberOrderedListItems(const NodeList& nodes, int from)
     for (int i = qMax(0, from); i < count; ++i) {
         auto* item = dynamic_cast<ListItemNode*>(nodes.at(i).get());
         const bool ordered = item && item->type() == ListItemType::ordered;
-        if (!ordered) {
-            // An item after a non-ordered node keeps its stored number: nothing before it matters.
-            if (i > from)
-                break;
+        if (!ordered)
             continue;
-        }
         const int number = orderedListItemNumber(nodes, i);
         if (number != item->index()) {
             item->setIndex(number);

@@ -14,7 +14,8 @@
 // of the items before it.
 [[nodiscard]] int orderedListItemNumber(const NodeList& nodes, int index);
 
-// Numbers the ordered items from `from` on, top down, storing each number through the item's
-// setter (which notifies only when it changed). Stops once a run of ordered items that the change
-// at `from` can reach has ended. Returns how many items changed.
+// Numbers the ordered items from `from` to the end of the document, top down, storing each number
+// through the item's setter (which notifies only when it changed). Every later run is numbered
+// too: a note read from disk, or a run the change reached only through the stored indexes, must
+// not keep the numbers it was stored with. Returns how many items changed.
 int numberOrderedListItems(const NodeList& nodes, int from = 0);

@@ -104,6 +104,9 @@ KeyMapResult handleEnter(EditorKeyEventTarget &target)
     const std::optional<DocumentSelection> selection = context.composer().selection();
     if (!selection)
         return KeyMapResult::ignored;
+    // A selection reaching into another block is neither converted nor split.
+    if (selection->base.nodeId != selection->extent.nodeId)
+        return KeyMapResult::handled;
     CommonEditorOperations &operations = context.operations();
     const auto node = nodeAs<TextNode>(selectionBaseNode(context));
     if (node && !nodeAs<ListItemNode>(node) && !nodeAs<CodeNode>(node)

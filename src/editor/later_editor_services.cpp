@@ -28,7 +28,7 @@ void LaterEditorServices::install(std::shared_ptr<LaterEditorServices> services)
 void LaterEditorServices::notAvailable(SEditorState &state)
 {
     if (state.toast)
-        state.toast(QStringLiteral("not available"), true);
+        state.toast(QStringLiteral("not available"), PageToastKind::error);
 }
 
 void LaterEditorServices::openAi(SEditorState &state, bool open)

@@ -251,7 +251,10 @@ void NotePageView::wheelEvent(QWheelEvent *event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
         m_editor.setCtrlPress(true);
-        m_editor.wheelZoom(event->angleDelta().y());
+        // The editor counts a scroll downwards as positive; a wheel turned forward (away from
+        // the user) reports a positive angle and zooms in.
+        const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->pixelDelta().y();
+        m_editor.wheelZoom(-delta);
         event->accept();
         return;
     }

@@ -157,7 +157,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     m_pdfPoll = std::make_unique<PdfBackgroundPoll>(editor, notes);
     m_pdfPoll->onError = [this](const QString &) {
         if (m_state->toast)
-            m_state->toast(S().openFileError(), true);
+            m_state->toast(S().openFileError(), PageToastKind::error);
     };
     m_cover = new SecretCover(m_outer);
     connect(m_cover, &SecretCover::submitted, this, [this](const QString &password, bool fromField) {

@@ -168,7 +168,7 @@ void SEditorState::linkSubmit(const QString &text, const QString &url, int kind,
     // A note link only to a note the store holds.
     if (const QString problem = checkLinkAddress(address); !problem.isEmpty()) {
         if (toast)
-            toast(problem, true);
+            toast(problem, PageToastKind::error);
         finish();
         return;
     }
@@ -269,7 +269,7 @@ bool SEditorState::linkGo(const QString &address)
     const QString trimmed = address.trimmed();
     const auto refuse = [this] {
         if (toast)
-            toast(S::currentOrEnglish().urlInvalid(), true);
+            toast(S::currentOrEnglish().urlInvalid(), PageToastKind::error);
         return false;
     };
     if (!isOpenableAddress(trimmed)) {

@@ -38,7 +38,7 @@ void SEditorPageHost::handlePaste(const std::optional<DocumentSelection> &select
 void SEditorPageHost::toast(const QString &text, PageToastKind kind)
 {
     if (m_state.toast)
-        m_state.toast(text, kind == PageToastKind::error);
+        m_state.toast(text, kind);
 }
 
 std::optional<PickedFile> SEditorPageHost::pickFile(const QStringList &extensions)

@@ -66,14 +66,18 @@ QByteArray clipboardPng()
 
 void SEditorState::handlePaste(const std::optional<DocumentSelection> &selection)
 {
+    std::optional<DocumentPosition> pastedEnd;
+    if (const std::shared_ptr<DocumentComposer> composer = m_editor.composer(); composer && composer->selection())
+        pastedEnd = composer->selection()->extent;
     QPointer<SEditorState> self(this);
-    QTimer::singleShot(delays.pasteFollowUp, this, [self, selection] {
+    QTimer::singleShot(delays.pasteFollowUp, this, [self, selection, pastedEnd] {
         if (self)
-            self->pasteFollowUp(selection);
+            self->pasteFollowUp(selection, pastedEnd);
     });
 }
 
-void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selection)
+void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selection,
+                                 const std::optional<DocumentPosition> &pastedEnd)
 {
     // 1.
     const QClipboard *clipboard = QGuiApplication::clipboard();
@@ -134,8 +138,12 @@ void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selecti
         m_editor.setLastSelection(selection, index);
         // The pasted text must be in the stored note before it is read back.
         m_editor.flushPendingSaves();
-        if (selection)
-            storePastedTextAsMarkdown(*selection);
+        if (selection) {
+            std::optional<DocumentPosition> end = pastedEnd;
+            if (!end && m_editor.composer() && m_editor.composer()->selection())
+                end = m_editor.composer()->selection()->extent;
+            storePastedTextAsMarkdown(*selection, end);
+        }
         m_editor.reInitContent(true);
         if (m_notes)
             emit m_notes->changed();
@@ -146,7 +154,8 @@ void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selecti
     (void)insertClipboardImage(clipboardPng());
 }
 
-void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before)
+void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before,
+                                             const std::optional<DocumentPosition> &pastedEnd)
 {
     // The note writer escapes every character the reader would take as markup, so the pasted
     // text, stored as typed, would read back as the same text. The pasted range (from where the
@@ -154,7 +163,6 @@ void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before)
     // stands: each of its parts is swapped for a marker before the note is written, and the
     // marker then for the raw text.
     const std::shared_ptr<MutableDocument> document = m_editor.document();
-    const std::shared_ptr<DocumentComposer> composer = m_editor.composer();
     Entity *note = m_editor.entity();
     if (!document || !note)
         return;
@@ -172,13 +180,15 @@ void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before)
     }
     if (first < 0)
         return;
+    // Where the paste ended: the caret it left (a block that has gone since ends the range at
+    // the first block's end).
     int last = first;
     std::optional<int> end;
-    if (composer && composer->selection()) {
-        const int caretIndex = document->getNodeIndex(document->getNodeById(composer->selection()->extent.nodeId));
-        if (caretIndex >= first) {
-            last = caretIndex;
-            end = offsetOf(composer->selection()->extent);
+    if (pastedEnd) {
+        const int endIndex = document->getNodeIndex(document->getNodeById(pastedEnd->nodeId));
+        if (endIndex >= first) {
+            last = endIndex;
+            end = offsetOf(*pastedEnd);
         }
     }
     QStringList raw;

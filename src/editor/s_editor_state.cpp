@@ -527,12 +527,12 @@ void SEditorState::submitPassword(const QString &password, bool fromField)
 {
     if (fromField && (!m_notes || m_notes->md5key.isEmpty())) {
         if (toast)
-            toast(S().passwordNotExist(), true);
+            toast(S().passwordNotExist(), PageToastKind::error);
         return;
     }
     if (!verifyMd5key(password)) {
         if (toast)
-            toast(S().passwordErrorRetry(), true);
+            toast(S().passwordErrorRetry(), PageToastKind::error);
         return;
     }
     m_editor.switchSecreting();

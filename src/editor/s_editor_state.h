@@ -4,6 +4,7 @@
 #include "document_editor/keyboard_action.h"
 #include "document_editor/selection_style.h"
 #include "document_editor/text_run_style.h"
+#include "editor/note_page_host.h"
 
 #include <QObject>
 #include <QRectF>
@@ -141,9 +142,13 @@ public:
     // 600 ms after a paste at `selection`: a diagram on the clipboard replaces its layer's diagram
     // (after a confirmation), Markdown-looking text is read back as structure, an image on the
     // clipboard becomes a PNG file and an image block.
+    // The end of the pasted text is the caret the paste left, taken now: a click or typing before
+    // the follow-up runs does not widen the range.
     void handlePaste(const std::optional<DocumentSelection> &selection);
-    // The follow-up itself, run now (the timer calls it).
-    void pasteFollowUp(const std::optional<DocumentSelection> &selection);
+    // The follow-up itself, run now (the timer calls it). `pastedEnd` is where the pasted text
+    // ends; without it, the caret now.
+    void pasteFollowUp(const std::optional<DocumentSelection> &selection,
+                       const std::optional<DocumentPosition> &pastedEnd = std::nullopt);
     // Stores PNG bytes under a fresh name in the data folder's file directory and inserts them as
     // an image block at the caret; false when nothing was stored.
     bool insertClipboardImage(const QByteArray &png);
@@ -161,8 +166,8 @@ public:
     [[nodiscard]] bool verifyMd5key(const QString &password) const;
 
     // ---- Hooks (what the application provides; the defaults do nothing) ----
-    // An error (red) or success toast for 3 s.
-    std::function<void(const QString &text, bool error)> toast;
+    // A toast for 3 s in the colour of its kind (success, error, warning).
+    std::function<void(const QString &text, PageToastKind kind)> toast;
     // Opens note `id` (a note link).
     std::function<void(const QString &id)> openNote;
     // The name of the route on top ("/" when none is known).
@@ -219,8 +224,9 @@ private:
     // 600 ms after a cancelled dialog: the parked selection back into the composer, the focus to
     // the text.
     void restoreParkedSelectionLater();
-    // Stores the note with the text pasted at `before` written as Markdown (not escaped).
-    void storePastedTextAsMarkdown(const DocumentSelection &before);
+    // Stores the note with the text pasted from `before` to `end` written as Markdown (not
+    // escaped).
+    void storePastedTextAsMarkdown(const DocumentSelection &before, const std::optional<DocumentPosition> &end);
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;

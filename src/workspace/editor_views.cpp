@@ -20,6 +20,19 @@
 
 namespace {
 
+::ToastKind toastKindOf(PageToastKind kind)
+{
+    switch (kind) {
+    case PageToastKind::success:
+        return ::ToastKind::Success;
+    case PageToastKind::error:
+        return ::ToastKind::Error;
+    case PageToastKind::warning:
+        break;
+    }
+    return ::ToastKind::Warning;
+}
+
 // The toolbar's window services: the workspace's toasts, confirm dialog, clipboard and note
 // opener.
 class WorkspaceToolBarHost : public ToolBarHost
@@ -91,8 +104,8 @@ QWidget *EditorViews::createEditorHost(WorkspaceContext &context, QWidget *paren
     SEditorState &state = host->screen().state();
     QPointer<QWidget> anchor(host);
     WorkspaceContext *workspace = &context;
-    state.toast = [workspace, anchor](const QString &text, bool error) {
-        workspace->ui().toast(anchor, text, error ? ToastKind::Error : ToastKind::Success, 3000);
+    state.toast = [workspace, anchor](const QString &text, PageToastKind kind) {
+        workspace->ui().toast(anchor, text, toastKindOf(kind), 3000);
     };
     // A note link opens the note like a tap on its row.
     state.openNote = [workspace](const QString &id) {

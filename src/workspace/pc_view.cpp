@@ -60,14 +60,20 @@ void PcView::onFocusChange(QWidget *now)
 {
     if (now && (now == this || isAncestorOf(now)))
         return;
-    // Focus that went to another window (a dialog, a menu) stays there.
+    // Focus that went to another window (a dialog, a menu) stays there; so does focus that left
+    // with the window (another application came to the front): the window's own focus widget
+    // takes it back when the window is active again.
     if (now && now->window() != window())
+        return;
+    if (!now && !window()->isActiveWindow())
         return;
     if (m_context.editor().isOverLayer() || m_context.notes().mainPage != QLatin1String("/")
         || !isVisible())
         return;
     QTimer::singleShot(0, this, [this] {
         QWidget *focus = QApplication::focusWidget();
+        if (!focus && !window()->isActiveWindow())
+            return;
         if (!focus || (focus->window() == window() && focus != this && !isAncestorOf(focus)))
             setFocus(Qt::OtherFocusReason);
     });

@@ -258,6 +258,10 @@ void TestBlockComponents::numbering_data()
     QTest::newRow("after paragraph keeps") << QStringList{"p", "o0.5", "o0.0"} << QList<int>{0, 5, 6};
     QTest::newRow("after paragraph zero") << QStringList{"p", "o0.0"} << QList<int>{0, 1};
     QTest::newRow("unordered breaks run") << QStringList{"o0.0", "u", "o0.7"} << QList<int>{1, 0, 7};
+    QTest::newRow("second run counts from 1") << QStringList{"o0.0", "o0.0", "p", "o0.0", "o0.0"}
+                                              << QList<int>{1, 2, 0, 1, 2};
+    QTest::newRow("two lists typed as 1.") << QStringList{"o0.1", "o0.1", "o0.1", "p", "o0.1", "o0.1"}
+                                           << QList<int>{1, 2, 3, 0, 1, 2};
 }
 
 void TestBlockComponents::numbering()

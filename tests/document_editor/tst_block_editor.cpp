@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private slots:
     void outOfStepValueResynchronises();
     void blockSelectedIgnoresTyping();
     void copyCutPaste();
+    void copyKeepsBracketsOfTheText();
     void pasteSplitsParagraph();
     void pasteManyIntoListItemFails();
     void cutTableKeepsMarkdown();
@@ -70,6 +72,10 @@ private slots:
     void clickBelowLastBlockGoesToLineEnd();
     void keepsExtentVisible();
     void focusLossClearsSelection();
+    void heldArrowDoesNotScrollThePage();
+    void windowSwitchKeepsSelection();
+    void clickEndsComposition_data();
+    void clickEndsComposition();
     void newEditorClearsSelection();
 };
 
@@ -394,6 +400,23 @@ void TestBlockEditor::copyCutPaste()
     QTRY_COMPARE(f.blockEditor->ime().currentTextEditingValue().text, QStringLiteral("tailleft"));
 }
 
+void TestBlockEditor::copyKeepsBracketsOfTheText()
+{
+    // Only the row prefix of a block goes; "[digits|digits]" in the user's text stays, whether
+    // the block is copied whole, in part or from a caret.
+    EditorFixture f(QStringLiteral("[2|1]cell one\n\nsee [4|5] here"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QTest::keyClick(f.target(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f.target(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(clipboard->text().startsWith(QStringLiteral("cell one\n\nsee ")), qPrintable(clipboard->text()));
+    f.composer->setSelection(DocumentSelection({f.id(1), TextNodePosition(2)}, {f.id(1), TextNodePosition(11)}));
+    QTest::keyClick(f.target(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("e [4|5] h"));
+    f.caret(1, 1);
+    QTest::keyClick(f.target(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("see [4|5] here"));
+}
+
 void TestBlockEditor::pasteSplitsParagraph()
 {
     EditorFixture f(QStringLiteral("xyz"));
@@ -523,6 +546,83 @@ void TestBlockEditor::focusLossClearsSelection()
     f.blockEditor->clearFocus();
     QVERIFY(!f.composer->selection());
     QVERIFY(!f.blockEditor->ime().isAttachedToIme());
+}
+
+void TestBlockEditor::heldArrowDoesNotScrollThePage()
+{
+    // The repeats the filter drops still belong to the text: the view never scrolls on them.
+    QStringList paragraphs;
+    for (int i = 0; i < 80; ++i)
+        paragraphs << QStringLiteral("line %1").arg(i);
+    EditorFixture f(paragraphs.join(QStringLiteral("\n\n")), QSize(600, 300));
+    f.caret(3, 0);
+    QScrollBar* bar = f.view.verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(0);
+    qint64 now = 1000;
+    f.blockEditor->ime().setClock([&] { return now; });
+    for (int i = 0; i < 3; ++i) {
+        now += 10;
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(f.target(), &event);
+    }
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(f.caretOffset().value_or(-1), 0);
+}
+
+void TestBlockEditor::windowSwitchKeepsSelection()
+{
+    // Another window coming to the front (Alt+Tab) leaves the caret and the selection alone.
+    EditorFixture f(QStringLiteral("abcdef"));
+    f.composer->setSelection(DocumentSelection({f.id(0), TextNodePosition(1)}, {f.id(0), TextNodePosition(4)}));
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&f.view, &out);
+    QVERIFY(!f.blockEditor->hasFocus());
+    QVERIFY(f.composer->selection());
+    QCOMPARE(f.composer->selection()->extent.nodePosition, NodePosition(TextNodePosition(4)));
+    QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&f.view, &in);
+    QTRY_VERIFY(f.blockEditor->hasFocus());
+    QVERIFY(f.composer->selection());
+    QTest::keyClicks(f.target(), QStringLiteral("X"));
+    QCOMPARE(f.text(0), QStringLiteral("aXef"));
+}
+
+void TestBlockEditor::clickEndsComposition_data()
+{
+    QTest::addColumn<QString>("commit"); // what the input method commits when asked (null: nothing)
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the input method commits") << QStringLiteral("\u4F60") << QStringLiteral("abc\u4F60");
+    QTest::newRow("nothing committed") << QString() << QStringLiteral("abc");
+}
+
+void TestBlockEditor::clickEndsComposition()
+{
+    // A click elsewhere during a composition: what the input method commits lands where the
+    // pre-edit stood, and no pre-edit letters stay behind.
+    QFETCH(QString, commit);
+    QFETCH(QString, expected);
+    EditorFixture f(QStringLiteral("abc\n\ndefg"));
+    f.caret(0, 3);
+    sendPreedit(f.blockEditor, f.scene, QStringLiteral("ni"));
+    QCOMPARE(f.text(0), QStringLiteral("abcni"));
+    int asked = 0;
+    f.blockEditor->ime().setCommitRequest([&] {
+        ++asked;
+        if (commit.isNull())
+            return;
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(commit);
+        f.scene.sendEvent(f.blockEditor, &event);
+    });
+    QTest::mouseClick(f.target(), Qt::LeftButton, {}, f.pointAt(1, 2));
+    QCOMPARE(asked, 1);
+    QCOMPARE(f.text(0), expected);
+    QCOMPARE(f.text(1), QStringLiteral("defg"));
+    QTRY_COMPARE(f.composer->selection()->extent.nodeId, f.id(1));
+    QTest::keyClicks(f.target(), QStringLiteral("x"));
+    QCOMPARE(f.text(0), expected);
+    QCOMPARE(f.text(1), QStringLiteral("dexfg"));
 }
 
 void TestBlockEditor::newEditorClearsSelection()

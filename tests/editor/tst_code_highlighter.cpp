@@ -191,12 +191,10 @@ private slots:
     {
         HighlightEngine engine(defaultHighlightJsRoot());
         QVERIFY2(engine.load(), qPrintable(engine.error()));
-        QCOMPARE(engine.languages().size(), 185);
-        // Every built-in id of the chooser list is known; the four extra ids are not.
-        for (const QString& id : codeLanguageIds().mid(0, 185))
+        QCOMPARE(engine.languages().size(), 189);
+        // Every id of the chooser list is known, the four of our own grammars included.
+        for (const QString& id : codeLanguageIds())
             QVERIFY2(engine.hasLanguage(id), qPrintable(id));
-        for (const QString& id : codeLanguageIds().mid(185))
-            QVERIFY2(!engine.hasLanguage(id), qPrintable(id));
 
         const auto cpp = engine.parse("int main() { return 0; } // done", "cpp");
         QVERIFY(cpp);
@@ -204,12 +202,46 @@ private slots:
         QVERIFY(classesOf(*cpp).contains(QLatin1Char('k'))); // keyword
         QVERIFY(classesOf(*cpp).endsWith(QStringLiteral("ccccccc"))); // comment
 
-        const auto unknown = engine.parse("a < b", "vue");
+        const auto unknown = engine.parse("a < b", "no-such-language");
         QCOMPARE(unknown->size(), size_t(1));
         QCOMPARE(unknown->front(), leaf("a < b"));
 
         const auto html = engine.parse("<div class=\"a\">x</div>", "htmlbars");
         QVERIFY(classesOf(*html).contains(QLatin1Char('t'))); // tag
+    }
+
+    // The grammars of our own colour their languages' keywords, strings and comments.
+    void ownGrammars_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("classes"); // class letters that must appear
+        QTest::newRow("vue") << "vue"
+                             << "<template>\n  <div class=\"a\">{{ x }}</div>\n</template>\n<script>\nexport default { data() "
+                                "{ return { x: 1 } } }\n</script>\n<style>\n.a { color: red; }\n</style>\n"
+                             << "tk";
+        QTest::newRow("graphql") << "graphql" << "query Hero($id: ID!) {\n  hero(id: $id) { name } # who\n}\n"
+                                 << "kc";
+        QTest::newRow("gn") << "gn" << "executable(\"app\") {\n  sources = [ \"main.cc\" ]  # files\n}\n" << "sc";
+        QTest::newRow("solidity") << "solidity"
+                                  << "pragma solidity ^0.8.0;\ncontract Coin {\n  uint public total = 10; // supply\n}\n"
+                                  << "kc";
+    }
+
+    void ownGrammars()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        QFETCH(QString, classes);
+        HighlightEngine engine(defaultHighlightJsRoot());
+        QVERIFY(engine.load());
+        QVERIFY(engine.hasLanguage(language));
+        const auto nodes = engine.parse(code, language);
+        QVERIFY(nodes);
+        QCOMPARE(highlightPlainText(*nodes), code);
+        const QString seen = classesOf(*nodes);
+        for (const QChar c : classes)
+            QVERIFY2(seen.contains(c), qPrintable(QStringLiteral("%1 lacks %2: %3").arg(language, c, seen)));
     }
 
     // A block re-highlighted after edits gives what a fresh highlight of its text gives.

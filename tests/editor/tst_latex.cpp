@@ -107,8 +107,7 @@ private slots:
     {
         QTest::addColumn<QString>("formula");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unbalanced") << "\\frac{a" << "";
-        QTest::newRow("unknown command") << "\\nosuchcommand{x}" << "Undefined control sequence";
+        QTest::newRow("environment never opened") << "a \\end{x}" << "ended by";
         // Reading files outside the working folder is refused, and so are shell commands.
         QTest::newRow("read outside") << "\\input{/etc/hostname}" << "";
         QTest::newRow("shell") << "\\immediate\\write18{touch /tmp/kavenda-latex-shell}x" << "";
@@ -253,6 +252,46 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains("wrote more than 64 KB"), qPrintable(r.error));
         QTRY_VERIFY(QDir(tmp.path()).isEmpty());
+    // Minor faults still render, the fault marked in red; the rest of the formula is drawn.
+    void minorFaultsAreMarked_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("mended");
+        QTest::newRow("unknown command")
+            << "a+\\foo{x}+\\foo" << "! Undefined control sequence.\nl.8 $\\displaystyle a+\\foo\n   {x}+b$\n"
+            << "a+{\\color{red}\\text{\\textbackslash foo}}{x}+{\\color{red}\\text{\\textbackslash foo}}";
+        QTest::newRow("longer name kept") << "\\foobar+\\foo" << "! Undefined control sequence.\nl.8 $\\displaystyle \\foobar+\\foo\n"
+                                          << "\\foobar+{\\color{red}\\text{\\textbackslash foo}}";
+        QTest::newRow("brace left open") << "\\frac{a" << "! Missing } inserted.\n" << "\\frac{a}";
+        QTest::newRow("stray brace") << "a}b" << "! Extra }, or forgotten $.\n" << "a{\\color{red}\\}}b";
+        QTest::newRow("escaped braces count not") << "\\{a\\}" << "! Something else.\n" << "";
+        QTest::newRow("other faults stay") << "\\end{x}" << "! LaTeX Error: \\begin{document} ended by \\end{x}.\n" << "";
+    }
+    void minorFaultsAreMarked()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, log);
+        QFETCH(QString, mended);
+        QCOMPARE(markMinorLatexFault(formula, log).value_or(QString()), mended);
+    }
+
+    void minorFaultsRender_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("unknown command") << "a + \\nosuchcommand{x} + \\alpha";
+        QTest::newRow("two unknown commands") << "\\nosuch + \\nothere";
+        QTest::newRow("brace left open") << "x^{2 + y";
+        QTest::newRow("stray brace") << "a } b";
+    }
+    void minorFaultsRender()
+    {
+        QFETCH(QString, formula);
+        QTemporaryDir cache;
+        LatexRenderer renderer({cache.path()});
+        const LatexRenderResult r = renderNow(renderer, formula);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(QSvgRenderer(r.svg).isValid());
     }
 
     void runawayFormulaIsKilled()

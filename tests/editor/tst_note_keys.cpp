@@ -30,6 +30,7 @@
 #include "store/note_services.h"
 
 #include <QGraphicsView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -235,6 +236,10 @@ private slots:
     void lastUnEmptyNode();
     void fileInsertion();
     void emojiMovesPastBothCodeUnits();
+    void spaceCommittedByInputMethod_data();
+    void spaceCommittedByInputMethod();
+    void enterAcrossBlocksChangesNothing_data();
+    void enterAcrossBlocksChangesNothing();
 };
 
 void TestNoteKeys::initTestCase()
@@ -757,4 +762,60 @@ void TestNoteKeys::emojiMovesPastBothCodeUnits()
 }
 
 QTEST_MAIN(TestNoteKeys)
+void TestNoteKeys::spaceCommittedByInputMethod_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QStringList>("commits");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bold, space alone") << "a" << 1 << QStringList{" **b**", " ", "c"} << "a **b**c";
+    QTest::newRow("bold and space in one commit") << "a" << 1 << QStringList{" **b** ", "c"} << "a **b**c";
+    QTest::newRow("heading") << "" << 0 << QStringList{"#", " ", "T"} << "# T";
+    QTest::newRow("plain words keep their spaces") << "" << 0 << QStringList{"kvbar ", "typed ", "words"}
+                                                    << "kvbar typed words";
+}
+
+void TestNoteKeys::spaceCommittedByInputMethod()
+{
+    // A space that an input method commits works as the Space key: the shortcuts run.
+    QFETCH(QString, note);
+    QFETCH(int, offset);
+    QFETCH(QStringList, commits);
+    QFETCH(QString, expected);
+    Page page(note);
+    page.caret(0, offset);
+    for (const QString &commit : commits) {
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(&page.view, &event);
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(page.markdown(), expected);
+}
+
+void TestNoteKeys::enterAcrossBlocksChangesNothing_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::newRow("two paragraphs") << "abc\n\ndef";
+    QTest::newRow("heading marker first") << "#abc\n\ndef";
+    QTest::newRow("bullet marker first") << "\\- abc\n\ndef";
+    QTest::newRow("list items") << "* abc\n\n* def";
+}
+
+void TestNoteKeys::enterAcrossBlocksChangesNothing()
+{
+    // Enter with a selection reaching from one block into the next changes nothing.
+    QFETCH(QString, note);
+    Page page(note);
+    const QString before = page.markdown();
+    const int blocks = page.document().nodeCount();
+    page.editor.composer()->setSelection(
+        DocumentSelection({page.id(0), TextNodePosition(1)}, {page.id(1), TextNodePosition(2)}));
+    page.text()->ime().syncWithDocument();
+    page.keys(QStringLiteral("<Enter>"));
+    QCoreApplication::processEvents();
+    QCOMPARE(page.markdown(), before);
+    QCOMPARE(page.document().nodeCount(), blocks);
+}
+
 #include "tst_note_keys.moc"

@@ -83,7 +83,7 @@ private slots:
         screen->passDelayMs = 1;
         screen->resize(1100, 700);
         toasts.clear();
-        state().toast = [this](const QString &text, bool) { toasts << text; };
+        state().toast = [this](const QString &text, PageToastKind) { toasts << text; };
         state().delays = {1, 1, 1, 1, 1};
     }
 
@@ -397,6 +397,18 @@ private slots:
         QVERIFY(!state().isDialogOpen());
     }
 
+    // A warning reaches the page's toast as a warning, not as a success.
+    void warningToastKeepsItsKind()
+    {
+        openWith(QStringLiteral("A"), QStringLiteral("a\n\n"));
+        QList<PageToastKind> kinds;
+        state().toast = [&kinds](const QString &, PageToastKind kind) { kinds << kind; };
+        editor->composer()->clearSelection();
+        editor->removeLastSelection();
+        state().handleTool(QStringLiteral("bold"));
+        QCOMPARE(kinds, QList<PageToastKind>{PageToastKind::warning});
+    }
+
     // ---- Paste follow-up ----
 
     // Ctrl+V pastes the text as typed; the follow-up turns its Markdown into structure and
@@ -415,6 +427,23 @@ private slots:
         QVERIFY(nodeAs<TextNode>(node(1))->text()->getAllAttributionsAt(3).contains(Attributions::bold()));
         QCOMPARE(nodeAs<TextNode>(node(0))->plainText(), QStringLiteral("a*b*"));
         QTRY_VERIFY2(f.m->curEntity->content->contains(QStringLiteral("\n\nx**bold**\n\n# Title")), qPrintable(*f.m->curEntity->content));
+    }
+
+    // The pasted range ends where the paste left the caret: a click into other text before the
+    // follow-up runs does not turn that text's escaped markers into styles.
+    void pasteRangeEndsWhereThePasteDid()
+    {
+        openWith(QStringLiteral("A"), QStringLiteral("x\n\na\\*\\*b\\*\\*\n\n"));
+        QCOMPARE(nodeAs<TextNode>(node(1))->plainText(), QStringLiteral("a**b**"));
+        select(0, 1, 1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("**bold**"));
+        state().handleTool(QStringLiteral("Ctrl + V"));
+        QCOMPARE(nodeAs<TextNode>(node(0))->plainText(), QStringLiteral("x**bold**"));
+        // The user clicks at the end of the next block before the follow-up.
+        select(1, 6, 6);
+        QTRY_VERIFY(nodeAs<TextNode>(node(0)) && nodeAs<TextNode>(node(0))->plainText() == QLatin1String("xbold"));
+        QCOMPARE(nodeAs<TextNode>(node(1))->plainText(), QStringLiteral("a**b**"));
+        QVERIFY(!nodeAs<TextNode>(node(1))->text()->getAllAttributionsAt(3).contains(Attributions::bold()));
     }
 
     void pastePlainTextStaysText()

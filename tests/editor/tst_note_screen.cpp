@@ -447,7 +447,7 @@ private slots:
         f.m->userInfo.insert(QStringLiteral("cloudSyncEncryptEnabled"), encrypted);
         f.m->md5key = QString::fromLatin1(QCryptographicHash::hash("secret", QCryptographicHash::Md5).toHex());
         QStringList toasts;
-        screen->state().toast = [&toasts](const QString &text, bool) { toasts << text; };
+        screen->state().toast = [&toasts](const QString &text, PageToastKind) { toasts << text; };
         const std::shared_ptr<Entity> a = f.note(QStringLiteral("A"));
         Entity::Update update;
         update.isSecret = true;

@@ -347,8 +347,8 @@ private slots:
         open(QStringLiteral("A"));
         SEditorState state(*editor, f.m.get());
         QStringList toasts;
-        state.toast = [&toasts](const QString &text, bool error) {
-            toasts << text + (error ? QStringLiteral("!") : QString());
+        state.toast = [&toasts](const QString &text, PageToastKind kind) {
+            toasts << text + (kind == PageToastKind::error ? QStringLiteral("!") : QString());
         };
         auto bar = toolBarFor(QStringLiteral("A"));
         editor->switchMode(QStringLiteral("FLOW"));

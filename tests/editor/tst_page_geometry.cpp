@@ -1,6 +1,7 @@
 // Page geometry of the note page: paint size, the whiteboard region, page rows and columns,
 // zoom with its correction table, wheel steps, page growth, horizontal snap and PDF pages.
 
+#include "editor/note_page_view.h"
 #include "editor/page_geometry.h"
 #include "editor/page_gesture_tracker.h"
 #include "editor/pdf_background_document.h"
@@ -9,10 +10,12 @@
 
 #include "store/device.h"
 
+#include <QApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 class TestPageGeometry : public QObject
@@ -35,6 +38,7 @@ private slots:
     void wheelSteps_data();
     void wheelSteps();
     void wheelZoomNeedsCtrl();
+    void wheelForwardZoomsIn();
     void pageGrowth();
     void horizontalSnap();
     void pdfPageWindow_data();
@@ -245,6 +249,29 @@ void TestPageGeometry::wheelZoomNeedsCtrl()
     // The Ctrl flag clears itself: the wheel scrolls again.
     QTRY_VERIFY(!editor.isCtrlPress());
     QVERIFY(!editor.wheelZoom(120));
+}
+
+void TestPageGeometry::wheelForwardZoomsIn()
+{
+    // The page view: Ctrl with the wheel turned forward (a positive angle) zooms in, backward out.
+    NoteFolder folder;
+    EditorMachine editor;
+    useFastTimings(editor);
+    editor.setContentWidth(1000);
+    editor.setContentHeight(700);
+    editor.reInit(makeNote(QStringLiteral("x")));
+    NotePageView view(editor);
+    const auto turn = [&view](int angle) {
+        QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+    };
+    turn(120);
+    QCOMPARE(editor.scale(), 1.5);
+    turn(-120);
+    QCOMPARE(editor.scale(), 1.0);
+    turn(-120);
+    QCOMPARE(editor.scale(), 0.8);
 }
 
 void TestPageGeometry::pageGrowth()

@@ -1,5 +1,7 @@
 #include "editor/components/highlight_engine.h"
 
+#include "editor/components/extra_grammars.h"
+
 #include "editor/components/editor_components_log.h"
 #include "editor/components/highlight_html_parser.h"
 
@@ -179,6 +181,16 @@ bool HighlightEngine::load()
         const QJSValue result = registerLanguage.callWithInstance(hljs, {m.captured(1), grammar});
         if (result.isError())
             qCWarning(lcBlocks) << "grammar failed to register:" << m.captured(1) << result.toString();
+    }
+    // Our own grammars for the languages the package lacks.
+    for (const ExtraGrammar& extra : extraGrammars()) {
+        const QString name = extra.id + QStringLiteral(".js");
+        const QJSValue grammar = evaluateModule(*m_engine, extra.source, name);
+        const QJSValue result = grammar.isCallable()
+            ? registerLanguage.callWithInstance(hljs, {extra.id, grammar})
+            : grammar;
+        if (!grammar.isCallable() || result.isError())
+            qCWarning(lcBlocks) << "grammar failed to load:" << name << result.toString();
     }
     const QJSValue helper = m_engine->evaluate(QString::fromLatin1(kLineHighlighter), QStringLiteral("lines.js"));
     if (helper.isError()) {

@@ -1,5 +1,8 @@
 #include "editor/components/latex_formula.h"
 
+#include <QList>
+#include <QRegularExpression>
+
 #include "document/latex_node.h"
 
 QString latexDelimiterKind(const QString& source)
@@ -62,4 +65,62 @@ QString latexAlignment(const LatexNode& node)
     if (legacy == QLatin1String("l") || legacy == QLatin1String("r"))
         return legacy;
     return QString();
+}
+
+namespace {
+
+// Positions of the braces of `formula` that have no partner: unclosed "{" and unopened "}".
+// Escaped braces ("\\{", "\\}") do not count.
+void unmatchedBraces(const QString& formula, QList<int>& open, QList<int>& stray)
+{
+    for (int i = 0; i < formula.size(); ++i) {
+        const QChar c = formula.at(i);
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('{'))
+            open.append(i);
+        else if (c == QLatin1Char('}')) {
+            if (open.isEmpty())
+                stray.append(i);
+            else
+                open.removeLast();
+        }
+    }
+}
+
+const QString kRedOpen = QStringLiteral("{\\color{red}");
+
+} // namespace
+
+std::optional<QString> markMinorLatexFault(const QString& formula, const QString& log)
+{
+    if (log.contains(QLatin1String("! Undefined control sequence."))) {
+        // The log's context line ends with the command LaTeX did not know.
+        static const QRegularExpression context(QStringLiteral("! Undefined control sequence\\.\\s*\\n(?:[^\\n]*\\n)*?l\\.\\d+ ([^\\n]*)"));
+        static const QRegularExpression lastCommand(QStringLiteral("\\\\([A-Za-z]+)\\s*\\z"));
+        const QRegularExpressionMatch line = context.match(log);
+        const QRegularExpressionMatch command = line.hasMatch() ? lastCommand.match(line.captured(1)) : QRegularExpressionMatch();
+        if (command.hasMatch()) {
+            const QString name = command.captured(1);
+            const QRegularExpression use(QStringLiteral("\\\\") + name + QStringLiteral("(?![A-Za-z])"));
+            if (formula.contains(use)) {
+                QString mended = formula;
+                mended.replace(use, kRedOpen + QStringLiteral("\\text{\\textbackslash ") + name + QStringLiteral("}}"));
+                return mended;
+            }
+        }
+        return std::nullopt;
+    }
+    QList<int> open;
+    QList<int> stray;
+    unmatchedBraces(formula, open, stray);
+    if (stray.isEmpty() && open.isEmpty())
+        return std::nullopt;
+    QString mended = formula;
+    for (int i = int(stray.size()) - 1; i >= 0; --i)
+        mended.replace(stray.at(i), 1, kRedOpen + QStringLiteral("\\}}"));
+    mended += QString(open.size(), QLatin1Char('}'));
+    return mended;
 }

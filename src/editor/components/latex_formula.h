@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class LatexNode;
 
 // The rules of a formula block's source text. A formula is stored without its delimiters; the
@@ -23,6 +25,13 @@ class LatexNode;
 
 // The text the block renders: the formula, or `placeholder` when it is empty after trimming.
 [[nodiscard]] QString latexShownText(const QString& text, const QString& placeholder);
+
+// A formula that LaTeX refused for a minor fault, mended so that the fault shows as a red
+// placeholder and the rest still renders: an unknown command (named in `log`, LaTeX's log of the
+// failed run) becomes its name in red; a brace left open is closed; a closing brace without an
+// opening one becomes a red "}". None when the log names no such fault (the formula cannot be
+// mended and shows as source text).
+[[nodiscard]] std::optional<QString> markMinorLatexFault(const QString& formula, const QString& log);
 
 // Stores an edited source in the node: its body as `text`, then its delimiter kind as `altText`
 // (each setter notifies only on change). The alignment is left alone.

@@ -1,6 +1,7 @@
 #include "editor/components/latex_renderer.h"
 
 #include "editor/components/editor_components_log.h"
+#include "editor/components/latex_formula.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,6 +75,8 @@ QString cappedMessage(qint64 cap)
     return QStringLiteral("LaTeX wrote more than %1 KB and was stopped").arg(cap / 1024);
 }
 
+constexpr int kMaxMendings = 4;
+
 } // namespace
 
 QString LatexRenderer::refusal(const QString& formula)
@@ -102,6 +105,8 @@ QString LatexRenderer::refusal(const QString& formula)
 struct LatexRenderer::Job
 {
     QString formula;
+    QString source; // what LaTeX compiles: the formula, or the formula with its minor faults marked
+    int mendings = 0;
     QColor color;
     QString cachePath;
     std::vector<Waiter> waiters;
@@ -212,6 +217,7 @@ void LatexRenderer::render(const QString& formula, QObject* context, Callback do
     }
     auto job = std::make_shared<Job>();
     job->formula = formula;
+    job->source = formula;
     job->color = color;
     job->cachePath = path;
     job->waiters.push_back(std::move(waiter));
@@ -232,11 +238,10 @@ void LatexRenderer::startNext()
             finish(job, failed);
             continue;
         }
-        QSaveFile tex(job->dir->filePath(QStringLiteral("formula.tex")));
-        if (!tex.open(QIODevice::WriteOnly) || tex.write(documentFor(job->formula, job->color).toUtf8()) < 0
-            || !tex.commit()) {
+        QString writeError;
+        if (!writeDocument(*job, writeError)) {
             LatexRenderResult failed;
-            failed.error = QStringLiteral("cannot write the formula: %1").arg(tex.errorString());
+            failed.error = QStringLiteral("cannot write the formula: %1").arg(writeError);
             finish(job, failed);
             continue;
         }
@@ -255,6 +260,17 @@ void LatexRenderer::startNext()
         job->timer->start(m_options.timeoutMs);
         runLatex(job);
     }
+}
+
+bool LatexRenderer::writeDocument(const Job& job, QString& error)
+{
+    QSaveFile tex(job.dir->filePath(QStringLiteral("formula.tex")));
+    if (!tex.open(QIODevice::WriteOnly) || tex.write(documentFor(job.source, job.color).toUtf8()) < 0
+        || !tex.commit()) {
+        error = tex.errorString();
+        return false;
+    }
+    return true;
 }
 
 QProcess* LatexRenderer::startProcess(const std::shared_ptr<Job>& job, const QString& program,
@@ -328,6 +344,23 @@ void LatexRenderer::runLatex(const std::shared_ptr<Job>& job)
         if (status != QProcess::NormalExit || code != 0
             || !QFile::exists(job->dir->filePath(QStringLiteral("formula.dvi")))) {
             QFile log(job->dir->filePath(QStringLiteral("formula.log")));
+            // A minor fault (an unknown command, a brace too many or too few) is marked in red
+            // and the formula compiled again; a few rounds at most.
+            if (status == QProcess::NormalExit && job->mendings < kMaxMendings) {
+                const QString logText =
+                    log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.read(m_options.outputCap)) : output;
+                log.close();
+                const std::optional<QString> mended = markMinorLatexFault(job->source, logText);
+                QString writeError;
+                if (mended && *mended != job->source) {
+                    job->source = *mended;
+                    ++job->mendings;
+                    if (writeDocument(*job, writeError)) {
+                        runLatex(job);
+                        return;
+                    }
+                }
+            }
             LatexRenderResult failed;
             if (status != QProcess::NormalExit && log.size() >= m_options.outputCap) {
                 failed.error = cappedMessage(m_options.outputCap);

@@ -73,6 +73,7 @@ public:
 private:
     struct Job;
     void startNext();
+    static bool writeDocument(const Job& job, QString& error);
     void runLatex(const std::shared_ptr<Job>& job);
     void runDvisvgm(const std::shared_ptr<Job>& job);
     void finish(const std::shared_ptr<Job>& job, LatexRenderResult result);

@@ -11,6 +11,7 @@ target_sources(editor PRIVATE
   components/highlight_html_parser.h components/highlight_html_parser.cpp
   components/highlight_view.h components/highlight_view.cpp
   components/highlight_engine.h components/highlight_engine.cpp
+  components/extra_grammars.h components/extra_grammars.cpp
   components/code_highlighter.h components/code_highlighter.cpp
   components/searchable_dropdown_menu_item.h
   components/searchable_dropdown_controller.h components/searchable_dropdown_controller.cpp
