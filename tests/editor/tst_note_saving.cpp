@@ -170,8 +170,6 @@ private slots:
     void editsWhileLoadingAreSaved()
     {
         QFETCH(bool, switchAway);
-        if (switchAway)
-            QSKIP("Switching notes during the load crashes in BlockEditor::setViewportRect while the old page scene is destroyed (came in with the latest main); reported, to be re-enabled with its fix");
         QStringList blocks;
         for (int i = 0; i < 1000; ++i)
             blocks << QStringLiteral("P%1").arg(i);
