@@ -252,6 +252,8 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains("wrote more than 64 KB"), qPrintable(r.error));
         QTRY_VERIFY(QDir(tmp.path()).isEmpty());
+    }
+
     // Minor faults still render, the fault marked in red; the rest of the formula is drawn.
     void minorFaultsAreMarked_data()
     {
