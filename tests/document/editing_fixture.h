@@ -334,7 +334,9 @@ private:
     {
         if (s_current && s_current->m_previousFilter)
             s_current->m_previousFilter(category);
-        if (qstrcmp(category->categoryName(), "default") == 0)
+        // The editing log goes to the document's category, silent unless turned on.
+        if (qstrcmp(category->categoryName(), "default") == 0
+            || qstrcmp(category->categoryName(), "editor.document") == 0)
             category->setEnabled(QtDebugMsg, true);
     }
 

@@ -66,10 +66,10 @@ private slots:
 
 void TestMessageCatalogues::keyListIsComplete() {
     const QStringList keys = expectedKeys();
-    // The 667 keys of the catalogues and 19 of the start-up messages (data folder, lock, index).
-    QCOMPARE(keys.size(), 686);
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 686);
-    QCOMPARE(kMessageKeyCount, 686);
+    // The 671 keys of the catalogues and 19 of the start-up messages (data folder, lock, index).
+    QCOMPARE(keys.size(), 690);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 690);
+    QCOMPARE(kMessageKeyCount, 690);
     QSet<QString> generated;
     for (int i = 0; i < kMessageKeyCount; ++i) {
         generated.insert(messageKeyName(i).toString());
@@ -84,7 +84,7 @@ void TestMessageCatalogues::everyKeyHasTextInEveryCatalogue() {
     const QSet<QString> emptyInEnglish{QStringLiteral("items"), QStringLiteral("pageText2")};
     for (const QString& language : kLanguages) {
         const MessageLookup& lookup = catalogue(language);
-        QCOMPARE(lookup.size(), 686);
+        QCOMPARE(lookup.size(), 690);
         for (const QString& key : expectedKeys()) {
             const QVariantList args = lookup.takesArgument(messageKeyIndex(key)) ? QVariantList{7} : QVariantList{};
             const std::optional<QString> text = lookup.message(key, args);
@@ -105,8 +105,8 @@ void TestMessageCatalogues::gettersCoverExactlyTheKeys() {
     QStringList getterKeys;
     for (const S::Getter& getter : S::getters())
         getterKeys << QString::fromUtf16(getter.key);
-    QCOMPARE(getterKeys.size(), 666); // 686 keys, twenty of them take an argument
-    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 666);
+    QCOMPARE(getterKeys.size(), 669); // 690 keys, twenty-one of them take an argument
+    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 669);
     for (const QString& key : getterKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));
     for (const QString& language : kLanguages) {

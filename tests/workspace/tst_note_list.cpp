@@ -197,7 +197,8 @@ private slots:
         QVERIFY(QFile::remove(getLocalPath() + QStringLiteral("/entity/") + b + QStringLiteral(".json")));
         f.context->opener().open(b, {});
         QTest::qWait(20);
-        QVERIFY(f.editor->isInit());
+        // The wait ends (no endless "Loading..."), and the server is not asked about the note.
+        QVERIFY(!f.editor->isInit());
         QVERIFY(f.sync->calls.filter(QStringLiteral("checkDockApi")).isEmpty());
     }
 
