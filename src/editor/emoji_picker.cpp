@@ -169,8 +169,10 @@ void EmojiPicker::refresh()
         setCurrentTab(0);
 }
 
-void EmojiPicker::pick(const QString &emoji)
+void EmojiPicker::pick(const QString &picked_)
 {
+    // A copy: the text may live in the grid's list, which the recent row below replaces.
+    const QString emoji = picked_;
     m_recents.add(emoji);
     if (m_tab == 0)
         m_grid->setEmoji(m_recents.list());

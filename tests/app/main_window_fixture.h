@@ -28,6 +28,7 @@
 #include "document/mutable_document.h"
 #include "document_editor/block_editor.h"
 #include "document_editor/default_document_layout.h"
+#include "l10n/s.h"
 #include "editor/d_editor.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
@@ -95,6 +96,9 @@ public:
                          {QStringLiteral("width"), double(size.width())},
                          {QStringLiteral("height"), double(size.height())},
                          {QStringLiteral("type"), QStringLiteral("Pc")}});
+        // As main() does before it builds the window: the interface texts (English here).
+        if (!S::isLoaded())
+            S::load(LocaleId{QStringLiteral("en"), QString()});
         MainWindowRoot::Pieces pieces;
         pieces.preferences = m_preferences;
         pieces.credentials = m_credentials;

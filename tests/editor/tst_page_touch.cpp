@@ -89,6 +89,12 @@ private slots:
         touchScreen = QTest::createTouchDevice();
     }
 
+    void cleanupTestCase()
+    {
+        delete touchScreen; // the test owns the device it made
+        touchScreen = nullptr;
+    }
+
     void init()
     {
         QVERIFY(f.setUp());
