@@ -172,6 +172,7 @@ std::optional<int> ComponentWriter::moveComponentToTheFrontWithChildren(const QS
             }
         }
     }
+    m_model->notifyListeners(); // the descendants were restacked after the first notification
     return z;
 }
 
