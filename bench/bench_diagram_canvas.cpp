@@ -210,6 +210,20 @@ void BM_DiagramLinkHitTest(benchmark::State &state)
 }
 BENCHMARK(BM_DiagramLinkHitTest)->Unit(benchmark::kMicrosecond);
 
+// The link's own test (the band of line width + 5 around its segments), as a link view asks it.
+void BM_LinkPainterHitTest(benchmark::State &state)
+{
+    const LinkPainter painter({{0, 0}, {100, 0}, {100, 80}, {200, 80}}, 1, style());
+    bool hit = false;
+    for (auto _ : state) {
+        hit = painter.hitTest(QPointF(100 + 5, 40));
+        benchmark::DoNotOptimize(hit);
+    }
+    if (!hit)
+        state.SkipWithError("missed");
+}
+BENCHMARK(BM_LinkPainterHitTest)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)

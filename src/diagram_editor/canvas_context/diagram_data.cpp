@@ -51,13 +51,35 @@ std::optional<DiagramData> DiagramData::fromJson(const OrderedJson &map, const P
 
 std::optional<QString> encodeDiagram(const DiagramData &diagram, QString *error)
 {
-    const OrderedJson document = diagram.toJson();
-    if (!diagram_json::allFinite(document)) {
-        if (error)
-            *error = QStringLiteral("the diagram holds a number that is not finite");
-        return std::nullopt;
+    // Record by record through the store's writer: the same text as writing toJson() whole,
+    // without holding the document of a large diagram next to its text.
+    std::string text = "{\"components\":[";
+    const auto append = [&text, error](const OrderedJson &record, bool first) {
+        if (!diagram_json::allFinite(record)) {
+            if (error)
+                *error = QStringLiteral("the diagram holds a number that is not finite");
+            return false;
+        }
+        if (!first)
+            text += ',';
+        text += compactBytes(record);
+        return true;
+    };
+    bool first = true;
+    for (const auto &component : diagram.components) {
+        if (!append(component->toJson(), first))
+            return std::nullopt;
+        first = false;
     }
-    return dumpCompact(document);
+    text += "],\"links\":[";
+    first = true;
+    for (const auto &link : diagram.links) {
+        if (!append(link->toJson(), first))
+            return std::nullopt;
+        first = false;
+    }
+    text += "]}";
+    return QString::fromStdString(text);
 }
 
 std::optional<DiagramData> decodeDiagram(const QString &text, const PayloadDecoder &decoder, QString *error)
