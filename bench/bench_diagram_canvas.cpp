@@ -9,6 +9,7 @@
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/diagram_editor_canvas.h"
 #include "diagram_editor/utils/painter/link_painter.h"
+#include "store/stored_json.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -128,6 +129,17 @@ void BM_DiagramDeserialize(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DiagramDeserialize)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The share of reading that is the store's JSON parser alone.
+void BM_DiagramParseOnly(benchmark::State &state)
+{
+    const QString &text = diagramText();
+    for (auto _ : state) {
+        std::optional<OrderedJson> document = parseStoredJson(text);
+        benchmark::DoNotOptimize(document);
+    }
+}
+BENCHMARK(BM_DiagramParseOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_DiagramSerialize(benchmark::State &state)
 {

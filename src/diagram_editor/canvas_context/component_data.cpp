@@ -92,23 +92,26 @@ OrderedJson ComponentData::toJson() const
 {
     using namespace diagram_json;
     OrderedJson map = OrderedJson::object();
-    map["id"] = toStd(id);
-    map["position"] = pointJson(position);
-    map["size"] = sizeJson(size);
-    map["min_size"] = sizeJson(minSize);
-    map["leve"] = leve;
-    map["isShow"] = isShow;
-    map["direction"] = toStd(direction);
-    map["theme"] = toStd(theme);
-    map["type"] = nullableString(type);
-    map["z_order"] = zOrder;
-    map["parent_id"] = nullableString(parentId);
-    map["children_ids"] = jsonList(childrenIds);
+    // Appended in order: the keys are known to be new, so no lookup is needed.
+    auto &fields = map.get_ref<OrderedJson::object_t &>();
+    fields.reserve(14);
+    fields.emplace_back("id", toStd(id));
+    fields.emplace_back("position", pointJson(position));
+    fields.emplace_back("size", sizeJson(size));
+    fields.emplace_back("min_size", sizeJson(minSize));
+    fields.emplace_back("leve", leve);
+    fields.emplace_back("isShow", isShow);
+    fields.emplace_back("direction", toStd(direction));
+    fields.emplace_back("theme", toStd(theme));
+    fields.emplace_back("type", nullableString(type));
+    fields.emplace_back("z_order", zOrder);
+    fields.emplace_back("parent_id", nullableString(parentId));
+    fields.emplace_back("children_ids", jsonList(childrenIds));
     OrderedJson records = OrderedJson::array();
     for (const Connection &connection : connections)
         records.push_back(connection.toJson());
-    map["connections"] = std::move(records);
-    map["dynamic_data"] = data ? data->toJson() : OrderedJson::object();
+    fields.emplace_back("connections", std::move(records));
+    fields.emplace_back("dynamic_data", data ? data->toJson() : OrderedJson::object());
     return map;
 }
 

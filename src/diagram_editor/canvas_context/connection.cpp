@@ -5,9 +5,12 @@
 OrderedJson Connection::toJson() const
 {
     OrderedJson map = OrderedJson::object();
-    map["type"] = kind == Kind::out ? 0 : 1;
-    map["connection_id"] = toStd(connectionId);
-    map["other_component_id"] = toStd(otherComponentId);
+    // Appended in order: the keys are known to be new, so no lookup is needed.
+    auto &fields = map.get_ref<OrderedJson::object_t &>();
+    fields.reserve(3);
+    fields.emplace_back("type", kind == Kind::out ? 0 : 1);
+    fields.emplace_back("connection_id", toStd(connectionId));
+    fields.emplace_back("other_component_id", toStd(otherComponentId));
     return map;
 }
 

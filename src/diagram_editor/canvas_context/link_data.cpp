@@ -47,17 +47,20 @@ OrderedJson LinkData::toJson() const
 {
     using namespace diagram_json;
     OrderedJson map = OrderedJson::object();
-    map["id"] = toStd(id);
-    map["source_component_id"] = toStd(sourceComponentId);
-    map["target_component_id"] = toStd(targetComponentId);
-    map["type"] = toStd(type);
-    map["start_point"] = nullableString(startPoint);
-    map["end_point"] = nullableString(endPoint);
-    map["link_style"] = linkStyle.toJson();
+    // Appended in order: the keys are known to be new, so no lookup is needed.
+    auto &fields = map.get_ref<OrderedJson::object_t &>();
+    fields.reserve(8);
+    fields.emplace_back("id", toStd(id));
+    fields.emplace_back("source_component_id", toStd(sourceComponentId));
+    fields.emplace_back("target_component_id", toStd(targetComponentId));
+    fields.emplace_back("type", toStd(type));
+    fields.emplace_back("start_point", nullableString(startPoint));
+    fields.emplace_back("end_point", nullableString(endPoint));
+    fields.emplace_back("link_style", linkStyle.toJson());
     OrderedJson points = OrderedJson::array();
     for (const QPointF &p : linkPoints)
         points.push_back(pointJson(p));
-    map["link_points"] = std::move(points);
+    fields.emplace_back("link_points", std::move(points));
     return map;
 }
 

@@ -43,14 +43,17 @@ QString arrowTypeName(ArrowType type)
 OrderedJson LinkStyle::toJson() const
 {
     OrderedJson map = OrderedJson::object();
-    map["line_type"] = int(lineType);
-    map["arrow_type"] = int(arrowType);
-    map["back_arrow_type"] = int(backArrowType);
-    map["arrow_size"] = arrowSize;
-    map["back_arrow_size"] = backArrowSize;
-    map["line_width"] = lineWidth;
-    map["labelText"] = toStd(labelText);
-    map["color"] = toStd(colorToString(color));
+    // Appended in order: the keys are known to be new, so no lookup is needed.
+    auto &fields = map.get_ref<OrderedJson::object_t &>();
+    fields.reserve(8);
+    fields.emplace_back("line_type", int(lineType));
+    fields.emplace_back("arrow_type", int(arrowType));
+    fields.emplace_back("back_arrow_type", int(backArrowType));
+    fields.emplace_back("arrow_size", arrowSize);
+    fields.emplace_back("back_arrow_size", backArrowSize);
+    fields.emplace_back("line_width", lineWidth);
+    fields.emplace_back("labelText", toStd(labelText));
+    fields.emplace_back("color", toStd(colorToString(color)));
     return map;
 }
 
