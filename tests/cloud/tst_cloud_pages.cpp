@@ -483,7 +483,8 @@ private slots:
         auto page = f.page<AvatarPage>();
         page->pick();
         page->submit();
-        QTRY_COMPARE(f.ui->toasts.last(), S::currentOrEnglish().failed());
+        QTRY_VERIFY(!f.ui->toasts.isEmpty());
+        QCOMPARE(f.ui->toasts.last(), S::currentOrEnglish().failed());
         QVERIFY(page->isCropping());
         QVERIFY(!page->isBusy());
         QVERIFY(f.server->requestsTo("/user/info/save").isEmpty());
