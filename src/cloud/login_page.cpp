@@ -303,8 +303,13 @@ void LoginPage::afterSignIn(bool noAccountBefore)
     m_api.getUserInfoApi(notes, [self, context, machine, noAccountBefore](const QVariantMap &result) {
         const bool ok = result.value(QStringLiteral("status")).toString() == QLatin1String("OK");
         if (ok && machine) {
+            // Reloading reads the token from the credential store; when that could not keep it
+            // (no secret service), the sign-in still holds for this run.
+            const QString token = CloudApi::getToken(*machine);
             CloudApi::userChange(*machine, noAccountBefore);
             machine->init();
+            if (CloudApi::getToken(*machine).isEmpty() && !token.isEmpty())
+                machine->userInfo.insert(QStringLiteral("token"), token);
         }
         if (self) {
             self->m_busy = false;
