@@ -25,25 +25,32 @@
 
 namespace {
 
-QWidget *agreement(QCheckBox **box, const QString &site, bool english, QWidget *parent)
+// The agreement's text; its two links open the site's terms and privacy pages (plain text while
+// no site address is set).
+QString agreementText(const QString &site)
 {
     const S &s = S::currentOrEnglish();
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    *box = new QCheckBox(row);
-    (*box)->setObjectName(QStringLiteral("agreement"));
-    layout->addWidget(*box, 0, Qt::AlignTop);
+    const bool english = s.lan().startsWith(QLatin1String("en"));
     const QString prefix = site + (english ? QStringLiteral("/en") : QString());
     auto link = [&](const QString &page, const QString &text) {
         if (site.isEmpty())
             return text.toHtmlEscaped();
         return QStringLiteral("<a href=\"%1\">%2</a>").arg((prefix + page).toHtmlEscaped(), text.toHtmlEscaped());
     };
-    auto *text = new QLabel(s.quilpTips13().toHtmlEscaped() + QStringLiteral(" ") + link(QStringLiteral("/user/"), s.quilpTips25())
-                                + QStringLiteral("<br>") + s.and2().toHtmlEscaped() + QStringLiteral(" ")
-                                + link(QStringLiteral("/privacy/"), s.quilpTips26()),
-                            row);
+    return s.quilpTips13().toHtmlEscaped() + QStringLiteral(" ") + link(QStringLiteral("/user/"), s.quilpTips25())
+           + QStringLiteral("<br>") + s.and2().toHtmlEscaped() + QStringLiteral(" ")
+           + link(QStringLiteral("/privacy/"), s.quilpTips26());
+}
+
+QWidget *agreement(QCheckBox **box, const QString &site, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    *box = new QCheckBox(row);
+    (*box)->setObjectName(QStringLiteral("agreement"));
+    layout->addWidget(*box, 0, Qt::AlignTop);
+    auto *text = new QLabel(agreementText(site), row);
     text->setObjectName(QStringLiteral("agreementText"));
     text->setWordWrap(true);
     text->setTextFormat(Qt::RichText);
@@ -124,7 +131,6 @@ LoginPage::LoginPage(WorkspaceContext &context, CloudApi &api, QWidget *parent)
     connect(m_tabs, &QTabBar::currentChanged, m_panes, &QStackedWidget::setCurrentIndex);
 
     const QString site = m_api.addresses().site;
-    const bool english = S::currentOrEnglish().lan().startsWith(QLatin1String("en"));
 
     // Tab 0: password.
     auto *pane0 = new QWidget(m_panes);
@@ -155,7 +161,7 @@ LoginPage::LoginPage(WorkspaceContext &context, CloudApi &api, QWidget *parent)
     login0->setObjectName(QStringLiteral("loginButton0"));
     login0->setMinimumHeight(40);
     form0->addWidget(login0);
-    form0->addWidget(agreement(&m_agree0, site, english, pane0));
+    form0->addWidget(agreement(&m_agree0, site, pane0));
     auto *toCode = new QPushButton(s.signTip2() + QStringLiteral(" >"), pane0);
     toCode->setObjectName(QStringLiteral("toCodeLink"));
     toCode->setFlat(true);
@@ -174,7 +180,7 @@ LoginPage::LoginPage(WorkspaceContext &context, CloudApi &api, QWidget *parent)
     login1->setObjectName(QStringLiteral("loginButton1"));
     login1->setMinimumHeight(40);
     form1->addWidget(login1);
-    form1->addWidget(agreement(&m_agree1, site, english, pane1));
+    form1->addWidget(agreement(&m_agree1, site, pane1));
     auto *note = new QLabel(s.signTip(), pane1);
     note->setWordWrap(true);
     form1->addWidget(note);
@@ -213,6 +219,8 @@ void LoginPage::refreshService()
     const CloudAddresses &a = m_api.addresses();
     m_notice->setText(a.isConfigured() ? CloudTexts::service() + QStringLiteral(": ") + a.apiRoot()
                                        : CloudTexts::notConfigured());
+    for (QLabel *text : findChildren<QLabel *>(QStringLiteral("agreementText")))
+        text->setText(agreementText(a.site));
 }
 
 void LoginPage::setAccountText(const QString &text, QLineEdit *from)
