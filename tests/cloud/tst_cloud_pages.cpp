@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -215,6 +216,30 @@ private slots:
         QTest::keyClick(password, Qt::Key_Enter);
         QTRY_COMPARE(f.ui->routes, QStringList{QStringLiteral("pop")});
         QVERIFY(!f.cloud->getToken(*f.m).isEmpty());
+    }
+
+    // Tab and Down move on, Up moves back, Enter in an account field sends nothing; the
+    // agreement's links open the site's English pages.
+    void loginKeysAndLinks()
+    {
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        auto page = f.page<LoginPage>();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->activateWindow();
+        QLineEdit *account = child<QLineEdit>(page.get(), "account0");
+        QLineEdit *password = child<QLineEdit>(page.get(), "password");
+        account->setFocus();
+        QTest::keyClick(account, Qt::Key_Return);
+        QVERIFY(f.ui->toasts.isEmpty());
+        QTest::keyClick(account, Qt::Key_Tab);
+        QTRY_VERIFY(password->hasFocus());
+        QTest::keyClick(password, Qt::Key_Up);
+        QTRY_VERIFY(account->hasFocus());
+        QLabel *text = page->findChildren<QLabel *>(QStringLiteral("agreementText")).first();
+        QVERIFY(text->text().contains(f.server->siteAddress() + QStringLiteral("/en/user/")));
+        emit text->linkActivated(f.server->siteAddress() + QStringLiteral("/en/privacy/"));
+        QCOMPARE(f.ui->urls, QStringList{f.server->siteAddress() + QStringLiteral("/en/privacy/")});
     }
 
     // The code button: checks, one request per countdown, "Resend(n)" and back to "Send code".
