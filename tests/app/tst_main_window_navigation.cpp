@@ -363,6 +363,16 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!app->editor().isSearchBarShow());
         QTRY_VERIFY(textHasKeyboard());
+        // Once the bar has slid away, what is typed lands where the caret was (the end of the
+        // first block, where the start put it).
+        QTRY_VERIFY(!app->screen().sideBar()->isVisible());
+        QTest::qWait(app->screen().passDelayMs + 50);
+        QVERIFY(textHasKeyboard());
+        const QString firstId = app->document().nodeAt(0)->id();
+        app->type("Qx");
+        const auto *first = dynamic_cast<const TextNode *>(app->document().getNodeById(firstId).get());
+        QVERIFY(first);
+        QVERIFY2(first->plainText().endsWith(QStringLiteral("Qx")), qPrintable(first->plainText()));
     }
 
     // A double click on a caption bar maximises the window, another restores it.
