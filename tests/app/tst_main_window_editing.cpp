@@ -9,6 +9,7 @@
 #include "document/list_item_node.h"
 #include "document/text_node.h"
 #include "editor/editor_board.h"
+#include "editor/focus_node.h"
 #include "editor/s_editor_state.h"
 #include "workspace/toast.h"
 
@@ -269,9 +270,9 @@ private slots:
 
         QTemporaryDir dir;
         const QString picture = dir.filePath(QStringLiteral("shot.png"));
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(picture));
+        QImage pixels(8, 8, QImage::Format_RGB32);
+        pixels.fill(Qt::red);
+        QVERIFY(pixels.save(picture));
         const QString text = dir.filePath(QStringLiteral("plan.txt"));
         QFile file(text);
         QVERIFY(file.open(QIODevice::WriteOnly));

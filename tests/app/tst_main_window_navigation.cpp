@@ -200,9 +200,6 @@ private slots:
     // A click right of a line's end in a scrolled note puts the caret at that line's end.
     void clickInAScrolledNote()
     {
-        // Checked by hand under Xvfb; a synthetic press on the offscreen page view does not reach
-        // the text layer's tap handling yet, so the case cannot tell right from wrong here.
-        QSKIP("synthetic clicks on the offscreen page view do not reach the text layer");
         scrollPage(2);
         QTRY_VERIFY(app->pageView()->verticalScrollBar()->value() > 0);
         QTest::qWait(app->screen().passDelayMs + 50);
@@ -227,7 +224,10 @@ private slots:
             }
         }
         QVERIFY2(!target.isEmpty(), "no text line in sight after scrolling");
-        // Pressed and released a moment later, as a hand does.
+        // Pressed and released a moment later, as a hand does; apart from the click that put
+        // the caret in at the start (a press far from a tap within the double-click time is not
+        // a new tap).
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QPoint at = app->viewPoint(QPointF(targetRect.right() + 6, targetRect.center().y()));
         QVERIFY(app->pageView()->viewport()->rect().contains(at));
         QTest::mouseMove(app->pageView()->viewport(), at);
