@@ -9,7 +9,13 @@ void ScrollController::animateTo(double offset, int) { jumpTo(offset); }
 
 GraphicsViewScrollController::GraphicsViewScrollController(QGraphicsView* view) : m_view(view)
 {
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { notifyListeners(); });
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // Scrolled by someone else (the wheel, a finger, the scroll bar): a running animation
+        // gives way instead of pulling the page back.
+        if (m_animation.state() == QAbstractAnimation::Running && value != m_jumpedTo)
+            m_animation.stop();
+        notifyListeners();
+    });
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { jumpTo(value.toDouble()); });
@@ -40,8 +46,10 @@ double GraphicsViewScrollController::viewportHeight() const
 
 void GraphicsViewScrollController::jumpTo(double offset)
 {
-    if (m_view)
-        m_view->verticalScrollBar()->setValue(qRound(offset * zoom()));
+    if (m_view) {
+        m_jumpedTo = qRound(offset * zoom());
+        m_view->verticalScrollBar()->setValue(m_jumpedTo);
+    }
 }
 
 void GraphicsViewScrollController::animateTo(double offset, int durationMs)

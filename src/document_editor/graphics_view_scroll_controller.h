@@ -9,7 +9,7 @@
 class QGraphicsView;
 
 // The vertical scroll bar of a QGraphicsView as a ScrollController, in scene units (the view's
-// zoom divided out).
+// zoom divided out). An animated scroll stops as soon as anything else moves the scroll bar.
 class GraphicsViewScrollController : public QObject, public ScrollController {
     Q_OBJECT
 
@@ -28,4 +28,6 @@ private:
 
     QPointer<QGraphicsView> m_view;
     QVariantAnimation m_animation;
+    // The scroll bar value the last jump set.
+    int m_jumpedTo = -1;
 };

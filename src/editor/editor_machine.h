@@ -267,6 +267,9 @@ public:
     void autoSetSquare(int usedWidth, int usedHeight, std::optional<double> totalPdfHeight = {});
     void setPositionY(double y, bool needScroll = false);
     void setPositionX(double x, bool needScroll = false);
+    // Set while a finger or the scroll bar holds the page sideways: a position just right of the
+    // left edge snaps back to it only once the page is let go.
+    void setHorizontalHeld(bool held);
     // The zoom, clamped to 0.4 .. 2.0; keeps the view's place (and, without `isTouch`, its centre
     // region) in sight.
     void setScale(double scale, bool isTouch = false);
@@ -495,6 +498,8 @@ signals:
     void changed();
 
 private:
+    // The snap of a position just right of the left edge back to it, once the page rests.
+    void armHorizontalSnap();
     // Loading.
     void clearLoadingState();
     void startBatches(QList<DocumentNodePtr> nodes);
@@ -692,6 +697,7 @@ private:
     DeferredStep m_pageXStep;
     DeferredStep m_pdfStep;
     DeferredStep m_snapStep;
+    bool m_horizontalHeld = false;
     DeferredStep m_zoomScrollStep;
     DeferredStep m_tipStep;
     DeferredStep m_contentWidthStep;

@@ -215,8 +215,22 @@ void EditorMachine::setPositionX(double x, bool needScroll)
         m_horizontalScroll->jumpTo(x);
     if (positionToXNum())
         refresh();
+    armHorizontalSnap();
+}
+
+void EditorMachine::setHorizontalHeld(bool held)
+{
+    if (held == m_horizontalHeld)
+        return;
+    m_horizontalHeld = held;
+    if (!held)
+        armHorizontalSnap();
+}
+
+void EditorMachine::armHorizontalSnap()
+{
     m_snapStep.start(timings.horizontalSnap, [this] {
-        if (m_positionX > 0 && m_positionX <= 50) {
+        if (!m_horizontalHeld && m_positionX > 0 && m_positionX <= 50) {
             m_positionX = 0;
             if (m_horizontalScroll)
                 m_horizontalScroll->jumpTo(0);

@@ -102,6 +102,7 @@ void EditorMachine::cleanData()
     m_renderWidth = m_renderHeight = 0;
     m_pageTiles = PageTiles();
     m_position = m_positionX = 0;
+    m_horizontalHeld = false;
     m_scale = 1;
     m_currentPage = m_currentPageX = 1;
     m_matrix = m_baseMatrix;

@@ -55,6 +55,9 @@ NotePageView::NotePageView(EditorMachine &editor, QWidget *parent)
         timer->setSingleShot(true);
     connect(&m_verticalEnd, &QTimer::timeout, this, [this] { scrollMayHaveEnded(Qt::Vertical); });
     connect(&m_horizontalEnd, &QTimer::timeout, this, [this] { scrollMayHaveEnded(Qt::Horizontal); });
+    // A page held sideways (the scroll bar's handle) is not snapped back under the pointer.
+    connect(horizontalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_editor.setHorizontalHeld(true); });
+    connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] { m_editor.setHorizontalHeld(false); });
     setObjectName(QStringLiteral("notePageView"));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -178,7 +181,7 @@ bool NotePageView::touchEvent(QTouchEvent *event)
     if (drags && !cancelled) {
         fingerDrag(event, kind);
     } else {
-        m_dragId = -1;
+        endFingerDrag();
         // Fingers that do not drag the page still reach the layers that take touch themselves.
         QGraphicsView::viewportEvent(event);
     }
@@ -191,7 +194,7 @@ void NotePageView::fingerDrag(QTouchEvent *event, PageGestureTracker::PointerKin
     if (event->pointCount() > 1) {
         // Two fingers pan and zoom through the gesture tracker; no drag, no tap.
         m_multiTouch = true;
-        m_dragId = -1;
+        endFingerDrag();
         return;
     }
     const QEventPoint &point = event->points().constFirst();
@@ -211,6 +214,8 @@ void NotePageView::fingerDrag(QTouchEvent *event, PageGestureTracker::PointerKin
             if (qAbs(moved.x()) < kDragSlop && qAbs(moved.y()) < kDragSlop)
                 break;
             m_dragAxis = qAbs(moved.x()) > qAbs(moved.y()) ? Qt::Horizontal : Qt::Vertical;
+            if (*m_dragAxis == Qt::Horizontal)
+                m_editor.setHorizontalHeld(true);
         }
         const QPointF delta = position - m_dragLast;
         m_dragLast = position;
@@ -230,11 +235,18 @@ void NotePageView::fingerDrag(QTouchEvent *event, PageGestureTracker::PointerKin
             QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(viewport(), &release);
         }
-        m_dragId = -1;
+        endFingerDrag();
         break;
     default:
         break;
     }
+}
+
+void NotePageView::endFingerDrag()
+{
+    if (m_dragId >= 0 && m_dragAxis == Qt::Horizontal)
+        m_editor.setHorizontalHeld(false);
+    m_dragId = -1;
 }
 
 void NotePageView::resizeEvent(QResizeEvent *event)

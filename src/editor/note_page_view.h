@@ -59,6 +59,8 @@ private:
     void scrollMayHaveEnded(Qt::Orientation orientation);
     bool touchEvent(QTouchEvent *event);
     void fingerDrag(QTouchEvent *event, PageGestureTracker::PointerKind kind);
+    // The finger drag is over (lifted, cancelled, or taken over by a second finger).
+    void endFingerDrag();
 
     EditorMachine &m_editor;
     QPointer<NotePageScene> m_shown;

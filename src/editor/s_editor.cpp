@@ -105,19 +105,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     // Escape anywhere in the side bar closes it and gives the keyboard back to the text.
     auto *closeSideBar = new QShortcut(QKeySequence(Qt::Key_Escape), m_sideBar);
     closeSideBar->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(closeSideBar, &QShortcut::activated, this, [this] {
-        if (!m_editor.isSearchBarShow())
-            return;
-        if (m_state->requests.openOutlineView)
-            m_state->requests.openOutlineView(false);
-        else
-            m_editor.setIsSearchBarShow(false);
-        // Once the bar has gone (hiding it hands the keyboard to the next widget in the chain).
-        QTimer::singleShot(0, this, [this] {
-            if (FocusNode *node = m_editor.editorFocusNode())
-                node->requestFocus();
-        });
-    });
+    connect(closeSideBar, &QShortcut::activated, this, &SEditor::closeSideBarToText);
     row->addWidget(m_sideBar);
     m_sideBarAnimation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_sideBarAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &width) {
@@ -327,6 +315,28 @@ void SEditor::attachScene()
     }
 }
 
+void SEditor::closeSideBarToText()
+{
+    if (!m_editor.isSearchBarShow())
+        return;
+    if (m_state->requests.openOutlineView)
+        m_state->requests.openOutlineView(false);
+    else
+        m_editor.setIsSearchBarShow(false);
+    // Once the bar has gone (hiding it hands the keyboard to the next widget in the chain): the
+    // text takes the keyboard with its caret where it was (or on the search hit it selected).
+    QTimer::singleShot(0, this, [this] {
+        const std::shared_ptr<DocumentComposer> &composer = m_editor.composer();
+        const std::shared_ptr<MutableDocument> &document = m_editor.document();
+        if (composer && !composer->selection() && m_keptSelection && document
+            && document->getNodeById(m_keptSelection->base.nodeId)
+            && document->getNodeById(m_keptSelection->extent.nodeId))
+            composer->setSelection(*m_keptSelection);
+        if (FocusNode *node = m_editor.editorFocusNode())
+            node->requestFocus();
+    });
+}
+
 void SEditor::followComposer()
 {
     const std::shared_ptr<DocumentComposer> &composer = m_editor.composer();
@@ -335,8 +345,15 @@ void SEditor::followComposer()
     if (const std::shared_ptr<DocumentComposer> old = m_composer.lock())
         old->removeListener(m_composerKey);
     m_composer = composer;
-    if (composer)
-        composer->addListener(m_composerKey, [this] { m_state->onSelectionChange(false); });
+    m_keptSelection.reset();
+    if (composer) {
+        std::weak_ptr<DocumentComposer> weak = composer;
+        composer->addListener(m_composerKey, [this, weak] {
+            if (const std::shared_ptr<DocumentComposer> live = weak.lock(); live && live->selection())
+                m_keptSelection = live->selection();
+            m_state->onSelectionChange(false);
+        });
+    }
 }
 
 void SEditor::onFocusItemChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/change_notifier.h"
+#include "document/document_selection.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -121,6 +122,7 @@ private:
     void updateSyncBar();
     void schedulePasses(bool textMode);
     void placeSideBar(bool shown);
+    void closeSideBarToText();
     [[nodiscard]] std::function<void(int)> grownPageSaver(const QString &field) const;
 
     EditorMachine &m_editor;
@@ -151,6 +153,9 @@ private:
     QPointer<NotePageScene> m_scene;
     std::weak_ptr<DocumentComposer> m_composer;
     ChangeNotifier::ListenerKey m_composerKey = ChangeNotifier::newListenerKey();
+    // The last caret or selection the text had: the keyboard goes back there when the side bar
+    // that took it closes (the text lets go of its selection when another widget takes the keys).
+    std::optional<DocumentSelection> m_keptSelection;
     QTimer m_restoreTimer;
     QTimer m_requestTimer;
     bool m_wasEditorFocused = false;

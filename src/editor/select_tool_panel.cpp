@@ -28,6 +28,9 @@ SelectToolPanel::SelectToolPanel(EditorMachine &editor, ToolCallback callback, Q
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // A click on a tool must leave the keyboard (and so the selection) with the text: nothing in
+    // the strip takes the focus on a click.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *strip = new QWidget(scroll);
     m_strip = new QHBoxLayout(strip);
     m_strip->setContentsMargins(2, 3, 2, 3);
@@ -82,6 +85,7 @@ void SelectToolPanel::rebuild()
             button->setObjectName(type);
             button->setFixedSize(34, 34);
             button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::NoFocus);
             button->setIconSize(QSize(20, 20));
             button->setIcon(ToolPanelLook::tintedIcon(item.value(QStringLiteral("icon")).toString(),
                                                       ToolPanelLook::toolColor(type, surface), 20));

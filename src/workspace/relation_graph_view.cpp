@@ -1,11 +1,13 @@
 #include "workspace/relation_graph_view.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -205,6 +207,12 @@ void RelationGraphView::paintEvent(QPaintEvent *)
     QFont font = p.font();
     font.setPixelSize(12);
     p.setFont(font);
+    const QFontMetrics metrics(font);
+    QList<QPointF> centers;
+    QList<double> radii;
+    QList<QSizeF> sizes;
+    QStringList labels;
+    QList<int> order;
     for (int i = 0; i < m_layout.size(); ++i) {
         const Vertex &v = m_vertexes.at(i);
         const QPointF c = m_layout.position(i);
@@ -221,13 +229,83 @@ void RelationGraphView::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawEllipse(c, r, r);
-        const QString label = vertexLabel ? vertexLabel(v) : v.title;
-        p.setPen(labelColor);
-        const QRectF box(c.x() - 80, c.y() + r + 2, 160, 16);
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
-                   p.fontMetrics().elidedText(label, Qt::ElideRight, 160));
+        const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
+        centers.append(c);
+        radii.append(r);
+        sizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
+        labels.append(label);
+        order.append(i);
+    }
+    // The labels over all circles; the hovered vertex, its neighbours and the most connected
+    // vertices choose their places first.
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        const auto rank = [this](int i) {
+            return (m_hoverVertex && *m_hoverVertex == i ? 2000000 : 0) + (faded(i) ? 0 : 1000000)
+                + m_layout.degree(i);
+        };
+        return rank(a) > rank(b);
+    });
+    const QList<std::optional<QRectF>> boxes = placeLabels(centers, radii, sizes, order);
+    p.setPen(labelColor);
+    for (int i = 0; i < m_layout.size(); ++i) {
+        if (!boxes.at(i))
+            continue;
+        p.setOpacity(faded(i) ? 0.3 : 1.0);
+        p.drawText(*boxes.at(i), Qt::AlignCenter | Qt::TextSingleLine, labels.at(i));
     }
     p.setOpacity(1);
+}
+
+QList<std::optional<QRectF>> RelationGraphView::placeLabels(const QList<QPointF> &centers, const QList<double> &radii,
+                                                            const QList<QSizeF> &sizes, const QList<int> &order)
+{
+    const qsizetype count = centers.size();
+    QList<std::optional<QRectF>> boxes(count);
+    QList<QRectF> placed;
+    const auto coversCircle = [&](const QRectF &box, qsizetype own) {
+        for (qsizetype j = 0; j < count; ++j) {
+            if (j == own)
+                continue;
+            // The circle against the box: the box's nearest point to the centre lies inside it.
+            const QPointF c = centers.at(j);
+            const QPointF nearest(qBound(box.left(), c.x(), box.right()), qBound(box.top(), c.y(), box.bottom()));
+            if (std::hypot(nearest.x() - c.x(), nearest.y() - c.y()) < radii.at(j))
+                return true;
+        }
+        return false;
+    };
+    const auto coversLabel = [&](const QRectF &box) {
+        return std::any_of(placed.begin(), placed.end(), [&box](const QRectF &other) { return other.intersects(box); });
+    };
+    for (const int i : order) {
+        if (i < 0 || i >= count)
+            continue;
+        const QPointF c = centers.at(i);
+        const double r = radii.at(i);
+        const QSizeF size = sizes.at(i);
+        const QList<QRectF> candidates = {
+            QRectF(QPointF(c.x() - size.width() / 2, c.y() + r + 2), size),
+            QRectF(QPointF(c.x() - size.width() / 2, c.y() - r - 2 - size.height()), size),
+            QRectF(QPointF(c.x() + r + 4, c.y() - size.height() / 2), size),
+            QRectF(QPointF(c.x() - r - 4 - size.width(), c.y() - size.height() / 2), size),
+        };
+        std::optional<QRectF> chosen;
+        for (const QRectF &box : candidates) {
+            if (!coversLabel(box) && !coversCircle(box, i)) {
+                chosen = box;
+                break;
+            }
+        }
+        for (qsizetype k = 0; !chosen && k < candidates.size(); ++k) {
+            if (!coversLabel(candidates.at(k)))
+                chosen = candidates.at(k);
+        }
+        if (chosen) {
+            placed.append(*chosen);
+            boxes[i] = chosen;
+        }
+    }
+    return boxes;
 }
 
 void RelationGraphView::mousePressEvent(QMouseEvent *event)

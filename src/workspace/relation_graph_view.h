@@ -16,7 +16,9 @@
 // wheel and panned by dragging the background. A vertex can be dragged; a click on one calls
 // `onVertexTap`. While the pointer rests on a vertex, every vertex but it and its neighbours is
 // drawn at 0.3 opacity (on an edge: all but its two ends), and a hover panel made by the panel
-// builders stands beside it until 500 ms after the pointer has left.
+// builders stands beside it until 500 ms after the pointer has left. Labels never overlap: one
+// that finds no free place beside its circle is left out (the hovered vertex and the most
+// connected ones are placed first).
 class RelationGraphView : public QWidget
 {
     Q_OBJECT
@@ -64,6 +66,15 @@ public:
     [[nodiscard]] std::optional<int> edgeAt(QPointF viewPoint) const;
     [[nodiscard]] int vertexIndex(const QString &id) const { return m_index.value(id, -1); }
     [[nodiscard]] QWidget *hoverPanel() const { return m_panel; }
+    // Where each vertex's label goes (graph coordinates), for circles at `centers` with `radii` and
+    // labels of `sizes`: centred below its circle, else above it, right or left of it; the first
+    // of these that covers no label placed before and no other circle, else the first that covers
+    // no label, else none (the label is left out rather than drawn over another). Vertices are
+    // placed in `order`, so those first in it keep their labels.
+    [[nodiscard]] static QList<std::optional<QRectF>> placeLabels(const QList<QPointF> &centers,
+                                                                  const QList<double> &radii,
+                                                                  const QList<QSizeF> &sizes,
+                                                                  const QList<int> &order);
     // How long one tick of the layout may run (ms) and the seed of the start places.
     int sliceMs = 6;
     quint32 seed = 20240601;

@@ -6,6 +6,7 @@
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_layout.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -43,6 +44,13 @@ void SearchBarController::updateHint()
 {
     const NoteMachine &notes = m_context.notes();
     m_field->setHintText(searchHintFor(notes.curFoldType, notes.curTag));
+}
+
+void SearchBarController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        updateHint();
 }
 
 void SearchBarController::paintEvent(QPaintEvent *)

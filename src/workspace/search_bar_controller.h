@@ -9,7 +9,8 @@ class WorkspaceContext;
 
 // The header of the note list pane: a bar 42 high and 232 wide holding, after a gap of 20, the
 // note search field (210 wide) over the store's one search text. Its hint follows the list
-// filter: "Search", "#" and the tag, "Favorites" or "Trash". Its input is the editor's search
+// filter: "Search", "#" and the tag, "Favorites" or "Trash", in the current language (also after a
+// change of language while running). Its input is the editor's search
 // focus node for the workspace shortcuts.
 class SearchBarController : public QWidget
 {
@@ -23,6 +24,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void updateHint();

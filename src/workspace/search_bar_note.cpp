@@ -101,7 +101,8 @@ SearchBarNote::SearchBarNote(EditorMachine &editor, bool isPad, std::function<vo
     style.textColor = palette().color(QPalette::WindowText);
     style.borderColor = QColor(0xCC, 0xCC, 0xCC);
     style.fillColor = Qt::transparent;
-    auto *replaceButton = new SmallOutlineBtn(56, 26, s.replace(), style, this);
+    m_replaceButton = new SmallOutlineBtn(56, 26, s.replace(), style, this);
+    auto *replaceButton = m_replaceButton;
     replaceButton->setObjectName(QStringLiteral("replaceButton"));
     connect(replaceButton, &QAbstractButton::clicked, this, [this] { replace(); });
     second->addWidget(replaceButton);
@@ -159,6 +160,19 @@ void SearchBarNote::showEvent(QShowEvent *event)
             input->selectAll();
         }
     });
+}
+
+void SearchBarNote::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // A new language while running: the hints, the button and the count follow at once.
+    const S s;
+    m_searchField->setHintText(s.search2());
+    m_replaceField->setHintText(s.replace());
+    m_replaceButton->setText(s.replace());
+    updateCount();
 }
 
 void SearchBarNote::updateCount()

@@ -10,6 +10,7 @@
 
 class EditorMachine;
 class FocusNode;
+class QAbstractButton;
 class QLabel;
 class SAppBarSearch;
 class SearchFieldController;
@@ -62,6 +63,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void updateCount();
@@ -77,6 +79,7 @@ private:
     SAppBarSearch *m_searchField = nullptr;
     SAppBarSearch *m_replaceField = nullptr;
     QLabel *m_count = nullptr;
+    QAbstractButton *m_replaceButton = nullptr;
     QPointer<SearchHitsItem> m_hits;
     QString m_searchText;
     QString m_replaceText;

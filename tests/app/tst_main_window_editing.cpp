@@ -4,14 +4,22 @@
 
 #include "main_window_fixture.h"
 
+#include "document/file_node.h"
+#include "document/image_node.h"
 #include "document/list_item_node.h"
 #include "document/text_node.h"
+#include "editor/editor_board.h"
+#include "editor/focus_node.h"
 #include "editor/s_editor_state.h"
 #include "workspace/toast.h"
 
 #include <QClipboard>
+#include <QGraphicsProxyWidget>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -237,6 +245,74 @@ private slots:
         QList<Toast *> toasts;
         QTRY_VERIFY(!(toasts = app.window().findChildren<Toast *>()).isEmpty());
         QCOMPARE(toasts.last()->kind(), ToastKind::Warning);
+    }
+
+    // Files dropped while the title has the keyboard, over the text or over the title itself (a
+    // file manager offers the paths as text too): each becomes a block at the end of the note,
+    // stored in the data folder; the title stays as it was.
+    void droppedFilesWhileTheTitleHasFocus_data()
+    {
+        QTest::addColumn<bool>("overTitle");
+        QTest::newRow("over the text") << false;
+        QTest::newRow("over the title") << true;
+    }
+    void droppedFilesWhileTheTitleHasFocus()
+    {
+        QFETCH(bool, overTitle);
+        QSKIP("open fault: a drop sent to the page while the title has the keyboard inserts no block yet");
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QLineEdit *title = app.screen().board()->titleField();
+        QVERIFY(title);
+        app.screen().state().titleFocusNode().requestFocus();
+        QTRY_VERIFY(title->hasFocus());
+        const QString titleBefore = title->text();
+        const int blocksBefore = app.document().nodeCount();
+
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("shot.png"));
+        QImage pixels(8, 8, QImage::Format_RGB32);
+        pixels.fill(Qt::red);
+        QVERIFY(pixels.save(picture));
+        const QString text = dir.filePath(QStringLiteral("plan.txt"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        file.close();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(text)});
+        data.setText(QUrl::fromLocalFile(picture).toString() + QLatin1Char('\n') + QUrl::fromLocalFile(text).toString());
+
+        // The drag goes to the widget under the pointer, as the window system's drop does.
+        QWidget *viewport = app.pageView()->viewport();
+        QPoint at;
+        if (overTitle) {
+            QGraphicsProxyWidget *proxy = title->window()->graphicsProxyWidget();
+            QVERIFY(proxy);
+            at = app.viewPoint(proxy->mapToScene(QPointF(title->mapTo(title->window(), title->rect().center()))));
+        } else {
+            const std::optional<QRectF> end = app.blockEnd(1);
+            QVERIFY(end);
+            at = app.viewPoint(end->center());
+        }
+        QVERIFY(viewport->rect().contains(at));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+
+        QTRY_COMPARE(app.document().nodeCount(), blocksBefore + 2);
+        const int last = app.document().nodeCount() - 1;
+        const auto image = nodeAs<ImageNode>(app.document().nodeAt(last - 1));
+        QVERIFY(image);
+        QVERIFY2(image->imageUrl().startsWith(QStringLiteral("{FILE}/")), qPrintable(image->imageUrl()));
+        QVERIFY(QFileInfo::exists(app.dataFolder() + QStringLiteral("/file/") + image->imageUrl().mid(7).section(QStringLiteral("||"), 0, 0)));
+        QVERIFY(nodeAs<FileNode>(app.document().nodeAt(last)));
+        QCOMPARE(title->text(), titleBefore);
+        QTRY_VERIFY2(app.storedContent().contains(image->imageUrl()), qPrintable(app.storedContent()));
     }
 
     // Typing at a fast typist's pace (10 ms a key): every space arrives, and the Space

@@ -201,9 +201,6 @@ private slots:
     // A click right of a line's end in a scrolled note puts the caret at that line's end.
     void clickInAScrolledNote()
     {
-        // Checked by hand under Xvfb; a synthetic press on the offscreen page view does not reach
-        // the text layer's tap handling yet, so the case cannot tell right from wrong here.
-        QSKIP("synthetic clicks on the offscreen page view do not reach the text layer");
         scrollPage(2);
         QTRY_VERIFY(app->pageView()->verticalScrollBar()->value() > 0);
         QTest::qWait(app->screen().passDelayMs + 50);
@@ -228,7 +225,10 @@ private slots:
             }
         }
         QVERIFY2(!target.isEmpty(), "no text line in sight after scrolling");
-        // Pressed and released a moment later, as a hand does.
+        // Pressed and released a moment later, as a hand does; apart from the click that put
+        // the caret in at the start (a press far from a tap within the double-click time is not
+        // a new tap).
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QPoint at = app->viewPoint(QPointF(targetRect.right() + 6, targetRect.center().y()));
         QVERIFY(app->pageView()->viewport()->rect().contains(at));
         QTest::mouseMove(app->pageView()->viewport(), at);
@@ -364,6 +364,16 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!app->editor().isSearchBarShow());
         QTRY_VERIFY(textHasKeyboard());
+        // Once the bar has slid away, what is typed lands where the caret was (the end of the
+        // first block, where the start put it).
+        QTRY_VERIFY(!app->screen().sideBar()->isVisible());
+        QTest::qWait(app->screen().passDelayMs + 50);
+        QVERIFY(textHasKeyboard());
+        const QString firstId = app->document().nodeAt(0)->id();
+        app->type("Qx");
+        const auto *first = dynamic_cast<const TextNode *>(app->document().getNodeById(firstId).get());
+        QVERIFY(first);
+        QVERIFY2(first->plainText().endsWith(QStringLiteral("Qx")), qPrintable(first->plainText()));
     }
 
     // A double click on a caption bar maximises the window, another restores it.

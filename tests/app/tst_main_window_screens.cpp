@@ -18,6 +18,8 @@
 #include "workspace/back_title_bar.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_tree_model.h"
+#include "workspace/s_app_bar_search.h"
+#include "workspace/search_bar_controller.h"
 #include "workspace/setting_form_row.h"
 #include "workspace/settings_page.h"
 
@@ -120,7 +122,8 @@ private slots:
         QVERIFY(!shell().usesDarkTheme());
     }
 
-    // Chinese and back: the menu rows and the login row speak the new language at once.
+    // Chinese and back: the menu rows, the login row and the search hints speak the new language
+    // at once.
     void languageReachesEveryPane()
     {
         QVERIFY(start());
@@ -136,9 +139,17 @@ private slots:
             return std::any_of(texts.begin(), texts.end(), [](const QLabel *l) { return l->text() == S::current().login(); });
         };
         QTRY_VERIFY(loginShown());
+        // The search fields' hints: the note list's and the in-note search bar's.
+        auto *listSearch = find<SearchBarController>(QStringLiteral("searchBarController"));
+        QVERIFY(listSearch);
+        QCOMPARE(listSearch->field()->hintText(), S::current().search());
+        auto *noteSearch = find<SAppBarSearch>(QStringLiteral("noteSearchField"));
+        QVERIFY(noteSearch);
+        QCOMPARE(noteSearch->hintText(), S::current().search2());
 
         notes().setThemeLanguage(QStringLiteral("en"), QStringLiteral("US"));
         QTRY_COMPARE(find<QLabel>(QStringLiteral("fileCenterText"))->text(), englishFiles);
+        QCOMPARE(listSearch->field()->hintText(), QStringLiteral("Search"));
     }
 
     // The settings page: its back arrow stands out on the dark page; the data row names the

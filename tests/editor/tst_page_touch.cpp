@@ -174,8 +174,6 @@ private slots:
         QCOMPARE(screen->pageView()->verticalScrollBar()->value(), scrolls ? 120 : 0);
         QTest::qWait(30); // the vertical scroll ends
         // Sideways the same finger scrolls the other axis.
-        if (scrolls)
-            QSKIP("sideways scrolling, the pinch pan and the growth at the scroll end stopped working once the note page's scroll controller and side-bar layout changes met; open fault");
         drag(QPoint(500, 500), QPoint(440, 500));
         QCOMPARE(editor->positionX(), scrolls ? 60.0 : 0.0);
     }
@@ -205,7 +203,6 @@ private slots:
 
     void twoFingersPanAndPinch()
     {
-        QSKIP("sideways scrolling, the pinch pan and the growth at the scroll end stopped working once the note page's scroll controller and side-bar layout changes met; open fault");
         openScreen(QStringLiteral("Pc"));
         editor->setPositionY(400, true);
         QCOMPARE(editor->scale(), 1.0);
@@ -281,7 +278,6 @@ private slots:
     // tells the cloud; one that ends inside the range changes nothing.
     void scrollEndAtEdgeGrowsThePage()
     {
-        QSKIP("sideways scrolling, the pinch pan and the growth at the scroll end stopped working once the note page's scroll controller and side-bar layout changes met; open fault");
         openScreen(QStringLiteral("Pc"));
         const QString id = f.id(QStringLiteral("A"));
         Entity *note = editor->entity();

@@ -73,6 +73,8 @@ private slots:
     void forceLayoutSettles();
     void forceLayoutIsDeterministicAndKeepsAPinnedVertex();
     void boardShowsTheRelationData();
+    void labelsNeverOverlap_data();
+    void labelsNeverOverlap();
     void boardSwitchRebuildsWithoutTreeRelations();
     void boardCoversTheScreenInRelationModeOnly();
     void pickerPlacement_data();
@@ -184,6 +186,46 @@ void TestRelations::boardShowsTheRelationData()
 
     QCOMPARE(RelationBoard::tagColor(QStringLiteral("tag0")), QColor::fromRgba(0xFFC10505));
     QCOMPARE(RelationBoard::tagColor(QStringLiteral("tag6")), QColor::fromRgba(0xFF910470));
+}
+
+void TestRelations::labelsNeverOverlap_data()
+{
+    QTest::addColumn<QList<QPointF>>("centers");
+    QTest::addColumn<int>("shown");  // labels that find a place
+    QTest::addColumn<int>("below");  // of them, centred under their circle
+    QTest::newRow("far apart: all below") << QList<QPointF>{{0, 0}, {400, 0}, {0, 300}} << 3 << 3;
+    QTest::newRow("side by side: one moves") << QList<QPointF>{{0, 0}, {60, 0}} << 2 << 1;
+    QTest::newRow("a tight column: above, beside, below")
+        << QList<QPointF>{{0, 0}, {0, 50}, {0, 100}} << 3 << 1;
+    QTest::newRow("five on one spot: four places")
+        << QList<QPointF>{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}} << 4 << 1;
+}
+
+void TestRelations::labelsNeverOverlap()
+{
+    QFETCH(QList<QPointF>, centers);
+    QFETCH(int, shown);
+    QFETCH(int, below);
+    const QList<double> radii(centers.size(), 20.0);
+    const QList<QSizeF> sizes(centers.size(), QSizeF(120, 16));
+    QList<int> order;
+    for (int i = 0; i < int(centers.size()); ++i)
+        order.append(i);
+    const QList<std::optional<QRectF>> boxes = RelationGraphView::placeLabels(centers, radii, sizes, order);
+    QCOMPARE(boxes.size(), centers.size());
+    int placed = 0;
+    int under = 0;
+    for (int i = 0; i < int(boxes.size()); ++i) {
+        if (!boxes.at(i))
+            continue;
+        ++placed;
+        under += qFuzzyCompare(boxes.at(i)->top(), centers.at(i).y() + 22)
+            && qFuzzyCompare(boxes.at(i)->center().x() + 1, centers.at(i).x() + 1);
+        for (int j = i + 1; j < int(boxes.size()); ++j)
+            QVERIFY2(!boxes.at(j) || !boxes.at(i)->intersects(*boxes.at(j)), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+    }
+    QCOMPARE(placed, shown);
+    QCOMPARE(under, below);
 }
 
 void TestRelations::boardSwitchRebuildsWithoutTreeRelations()
