@@ -1,7 +1,9 @@
 // The autosave of the note page: from a keystroke to the saved note file on notes of 10 KB, 1 MB
-// and 5 MB, with the steps reported apart (serialise: the note's Markdown; merge: into the note
-// record, the undo entry; write: the note file, on the writer thread), the time the UI thread
-// spent on the save, and a burst of 50 keystrokes at 20 per second (must give one save).
+// and 5 MB, with the steps reported apart (serialise: the changed blocks' Markdown and the blocks
+// taken; record: the note record copied; write: the blocks joined and the note file written, on
+// the writer thread; apply: the finished text taken back into the note record, the lists and the
+// undo entry), the longest UI-thread slice of a save, and a burst of 50 keystrokes at 20 per
+// second (must give one save).
 
 #include "bench_support_editor.h"
 
@@ -13,8 +15,11 @@
 #include "editor/note_auto_save.h"
 #include "editor/s_editor_state.h"
 #include "store/data_folder.h"
+#include "store/credential_store.h"
 #include "store/entity.h"
 #include "store/file_functions.h"
+#include "store/note_machine.h"
+#include "store/preference_store.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -64,14 +69,16 @@ struct Folder {
     ~Folder() { setDocumentsFolder({}); }
 };
 
-// An open note of about `bytes` with the page's change callback, fully loaded.
+// An open note of about `bytes` with the page's change callback, fully loaded; with `others`,
+// the store holds that many more notes (its lists and index follow every save, as in the app).
 struct OpenNote {
     Folder folder;
     EditorMachine editor;
     std::unique_ptr<SEditorState> page;
     std::shared_ptr<Entity> note;
+    std::unique_ptr<NoteMachine> notes;
 
-    explicit OpenNote(qint64 bytes)
+    explicit OpenNote(qint64 bytes, int others = 0)
     {
         TextLayerLook look;
         look.styles = benchStyle;
@@ -80,6 +87,33 @@ struct OpenNote {
         editor.timings.windowPass = 0;
         note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
         note->content = noteText(bytes);
+        if (others > 0) {
+            NoteMachine::Services services;
+            services.autoInit = false;
+            services.analysisDelayMs = 1 << 30;
+            services.credentials = std::make_shared<MemoryCredentialStore>();
+            services.preferences = std::make_shared<PreferenceStore>(folder.dir.path() + QStringLiteral("/prefs.ini"));
+            notes = std::make_unique<NoteMachine>(services);
+            for (int i = 0; i < others; ++i) {
+                Entity::NewOptions o;
+                o.id = QStringLiteral("%1-0000-4000-8000-00000000a5a5").arg(i, 8, 16, QLatin1Char('0'));
+                o.title = QStringLiteral("Note %1").arg(i);
+                auto other = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+                other->clearContent();
+                other->summary = QStringLiteral("the first words of note %1").arg(i);
+                notes->entityVos.insert(other->id, other);
+                notes->allNoteList.append(other->id);
+                notes->foldList.append(other->id);
+            }
+            notes->entityVos.insert(note->id, note);
+            notes->allNoteList.append(note->id);
+            notes->foldList.append(note->id);
+            notes->totalCount = notes->entityVos.size();
+            notes->curEntityId = note->id;
+            notes->curEntity = note;
+            notes->search(QString());
+            editor.autoSave().setNoteMachine(notes.get());
+        }
         editor.reInit(note);
         while (editor.isReRender())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -97,10 +131,11 @@ struct OpenNote {
 void BM_KeystrokeToSavedFile(benchmark::State &state)
 {
     benchApplication();
-    OpenNote open(state.range(0));
+    OpenNote open(state.range(0), int(state.range(1)));
     NoteAutoSave &save = open.editor.autoSave();
     save.delayMs = 0;
-    double serialise = 0, merge = 0, write = 0, ui = 0, uiMax = 0, update = 0, history = 0, record = 0, cpu = 0, cpuMax = 0;
+    double serialise = 0, write = 0, ui = 0, uiMax = 0, apply = 0, applyMax = 0, history = 0, record = 0, cpu = 0,
+           cpuMax = 0;
     int blocks = 0;
     for (auto _ : state) {
         const int before = save.saveCount();
@@ -110,13 +145,14 @@ void BM_KeystrokeToSavedFile(benchmark::State &state)
         save.waitForWrites();
         const NoteAutoSave::Timing timing = save.lastTiming();
         serialise += timing.serialise;
-        merge += timing.merge;
-        update += timing.update;
         history += timing.history;
         record += timing.record;
         write += timing.write;
         ui += timing.uiTotal;
-        uiMax = qMax(uiMax, timing.uiTotal);
+        apply += timing.apply;
+        applyMax = qMax(applyMax, timing.apply);
+        // The longest of the save's slices on the UI thread.
+        uiMax = qMax(uiMax, qMax(timing.uiTotal, timing.apply));
         cpu += timing.uiCpu;
         blocks = qMax(blocks, timing.blocksWritten);
         cpuMax = qMax(cpuMax, timing.uiCpu);
@@ -124,9 +160,9 @@ void BM_KeystrokeToSavedFile(benchmark::State &state)
     const double n = double(state.iterations());
     state.counters["note_KB"] = double(open.note->content->toUtf8().size()) / 1024.0;
     state.counters["serialise_ms"] = serialise / n;
-    state.counters["merge_ms"] = merge / n;
     state.counters["write_ms"] = write / n;
-    state.counters["update_ms"] = update / n;
+    state.counters["apply_ms"] = apply / n;
+    state.counters["apply_max_ms"] = applyMax;
     state.counters["history_ms"] = history / n;
     state.counters["record_ms"] = record / n;
     state.counters["ui_thread_ms"] = ui / n;
@@ -137,16 +173,26 @@ void BM_KeystrokeToSavedFile(benchmark::State &state)
     // Goal: the UI thread spends under 8 ms on a save at any size; the rest runs on the writer.
     state.counters["goal_ms"] = kUiGoalMs;
     state.counters["ui_max_to_goal"] = uiMax / kUiGoalMs;
-    state.SetLabel(QStringLiteral("UI thread max %1 ms, goal < %2 ms (%3x)")
+    double load = 0;
+    if (FILE *f = fopen("/proc/loadavg", "r")) {
+        if (fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        fclose(f);
+    }
+    state.counters["load"] = load;
+    state.SetLabel(QStringLiteral("UI thread max %1 ms, goal < %2 ms (%3x), load %4")
                        .arg(uiMax, 0, 'f', 2)
                        .arg(kUiGoalMs, 0, 'f', 0)
                        .arg(uiMax / kUiGoalMs, 0, 'f', 2)
+                       .arg(load, 0, 'f', 1)
                        .toStdString());
 }
+// Arguments: the note's size, the other notes in the store.
 BENCHMARK(BM_KeystrokeToSavedFile)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->Arg(5 * 1024 * 1024)
+    ->Args({10 * 1024, 0})
+    ->Args({1024 * 1024, 0})
+    ->Args({5 * 1024 * 1024, 0})
+    ->Args({1024 * 1024, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
@@ -176,7 +222,7 @@ void BM_BurstOf50Keystrokes(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         save.waitForWrites();
         saves = save.saveCount() - before;
-        uiMax = qMax(uiMax, save.lastTiming().uiTotal);
+        uiMax = qMax(uiMax, qMax(save.lastTiming().uiTotal, save.lastTiming().apply));
         cpuMax = qMax(cpuMax, save.lastTiming().uiCpu);
     }
     state.counters["saves"] = saves;

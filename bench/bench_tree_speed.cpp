@@ -8,6 +8,9 @@
 //   - renumbering 500 and 2,000 root notes after one is dropped first on "All notes": changed
 //     notes written off the UI thread, under 50 ms on it ("move_ms" the drop, "renumber_ms" the
 //     renumbering, "index_write_ms" the index write).
+//   - deleting a tag carried by every 21st of 3,000 notes and setting password access on a note
+//     with 1,000 sub-notes: one batch of note saves off the UI thread, under 16 ms on it (the
+//     index write of the tag deletion included).
 //
 // Run e.g. bench_tree_speed --benchmark_filter='BM_DeleteSubtree'
 
@@ -124,6 +127,14 @@ struct TreeFolder
     void restore() const { copyFolder(pristine(), dir.path() + QStringLiteral("/kavenda")); }
 };
 
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
 void report(benchmark::State &state, double worstMs, double goalMs)
 {
     state.counters["ui_ms"] = worstMs;
@@ -221,6 +232,51 @@ void BM_RenumberAfterDrop(benchmark::State &state)
     report(state, worst, 50);
 }
 BENCHMARK(BM_RenumberAfterDrop)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One batch over many notes: removing a tag from the notes that carry it, or setting password
+// access on a subtree (argument 0 and 1).
+void BM_TagAndPasswordBatches(benchmark::State &state)
+{
+    const bool password = state.range(0) == 1;
+    static TreeFolder folder(3000, 1000);
+    if (!folder.ok)
+        return state.SkipWithError("data folder not generated");
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.restore();
+        setDocumentsFolder(folder.dir.path());
+        auto m = std::make_unique<NoteMachine>(servicesFor(folder.dir.path()));
+        const bool loaded = m->init() && m->flushPendingSaves();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        if (password)
+            m->setToSecret(folder.rootId, true);
+        else
+            m->removeCurTag(QStringLiteral("tag0"));
+        double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.counters["batch_ms"] = ms;
+        state.PauseTiming();
+        const bool notesWritten = NoteSaveQueue::waitForAll();
+        state.ResumeTiming();
+        timer.restart();
+        const bool written = m->flushPendingSaves() && notesWritten;
+        state.counters["index_write_ms"] = double(timer.nsecsElapsed()) / 1e6;
+        ms += double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        const std::shared_ptr<Entity> root = m->entityVos.value(folder.rootId);
+        if (!loaded || !written || !root || (password ? !root->isSecret : root->tags.contains(QStringLiteral("tag0"))))
+            state.SkipWithError("the batch did not reach the notes");
+        worst = std::max(worst, ms);
+        m.reset();
+        setDocumentsFolder(QString());
+        state.ResumeTiming();
+    }
+    state.counters["load"] = loadAverage();
+    report(state, worst, 16);
+}
+BENCHMARK(BM_TagAndPasswordBatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

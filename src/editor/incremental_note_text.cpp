@@ -27,6 +27,34 @@ void IncrementalNoteText::clear()
 
 QString IncrementalNoteText::textOf(const QList<DocumentNodePtr> &nodes, bool whole)
 {
+    return join(piecesOf(nodes, whole));
+}
+
+QString IncrementalNoteText::join(const QList<QString> &pieces)
+{
+    if (pieces.size() == 1)
+        return pieces.constFirst();
+    qsizetype size = 0;
+    for (const QString &piece : pieces)
+        size += piece.size();
+    QString out;
+    out.reserve(size);
+    for (const QString &piece : pieces)
+        out += piece;
+    return out;
+}
+
+bool IncrementalNoteText::endsWith(const QList<QString> &pieces, QStringView suffix)
+{
+    // The last pieces that hold the suffix's length, joined (blocks are short next to the note).
+    QString tail;
+    for (qsizetype i = pieces.size() - 1; i >= 0 && tail.size() < suffix.size(); --i)
+        tail.prepend(pieces.at(i));
+    return QStringView(tail).endsWith(suffix);
+}
+
+QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes, bool whole)
+{
     bool anyItem = false;
     bool topLevelItem = false;
     for (const DocumentNodePtr &node : nodes) {
@@ -41,13 +69,11 @@ QString IncrementalNoteText::textOf(const QList<DocumentNodePtr> &nodes, bool wh
     if (whole || (anyItem && !topLevelItem)) {
         clear();
         m_lastWritten = int(nodes.size());
-        QString text = noteTextOf(nodes);
-        m_lastSize = text.size();
-        return text;
+        return {noteTextOf(nodes)};
     }
 
-    QString out;
-    out.reserve(m_lastSize + 1024);
+    QList<QString> out;
+    out.reserve(nodes.size());
     m_lastWritten = 0;
     for (const DocumentNodePtr &node : nodes) {
         if (!node)
@@ -75,7 +101,7 @@ QString IncrementalNoteText::textOf(const QList<DocumentNodePtr> &nodes, bool wh
             it = m_pieces.insert(key, std::move(piece));
             ++m_lastWritten;
         }
-        out += it->text;
+        out.append(it->text);
     }
     // Blocks of nodes that left the note.
     if (m_pieces.size() > nodes.size() * 2 + 64) {
@@ -93,6 +119,5 @@ QString IncrementalNoteText::textOf(const QList<DocumentNodePtr> &nodes, bool wh
             }
         }
     }
-    m_lastSize = out.size();
     return out;
 }

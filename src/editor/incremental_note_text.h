@@ -12,7 +12,10 @@
 
 // The note text of a node list (as noteTextOf gives it), kept block by block: each node's text is
 // written again only when the node notified a change or its row group or width changed since it
-// was last written, so saving a long note after a keystroke writes one block and joins the rest.
+// was last written, so saving a long note after a keystroke writes one block and shares the rest.
+//
+// piecesOf() gives the blocks' texts (implicitly shared strings, so taking them costs a reference
+// count per block); joining them, which costs the note's whole length, can happen on any thread.
 //
 // A note whose list items all stand indented is written whole (its depths depend on the whole
 // note), as is every call with `whole`.
@@ -25,6 +28,12 @@ public:
     IncrementalNoteText &operator=(const IncrementalNoteText &) = delete;
 
     [[nodiscard]] QString textOf(const QList<DocumentNodePtr> &nodes, bool whole = false);
+    // The note text of `nodes` in pieces: join() of them is textOf(nodes, whole).
+    [[nodiscard]] QList<QString> piecesOf(const QList<DocumentNodePtr> &nodes, bool whole = false);
+    // The pieces one after another (safe on any thread: the pieces are copies).
+    [[nodiscard]] static QString join(const QList<QString> &pieces);
+    // Whether the joined pieces end in `suffix`, without joining them.
+    [[nodiscard]] static bool endsWith(const QList<QString> &pieces, QStringView suffix);
     // Forgets every kept block (another note).
     void clear();
     // Blocks written again by the last call (for tests and the benchmark).
@@ -42,6 +51,5 @@ private:
     ChangeNotifier::ListenerKey m_key;
     QHash<const DocumentNode *, Piece> m_pieces;
     std::shared_ptr<QSet<const DocumentNode *>> m_dirty;
-    qsizetype m_lastSize = 0;
     int m_lastWritten = 0;
 };

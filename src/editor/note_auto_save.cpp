@@ -6,6 +6,7 @@
 #include "document/paragraph_node.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
+#include "store/clock.h"
 #include "store/entity.h"
 #include "store/file_functions.h"
 #include "store/json_util.h"
@@ -15,6 +16,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <ctime>
 
@@ -38,10 +40,19 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The note's text ends in the empty lines the editor keeps below the last block.
-bool endsWithTrailingLines(const QString &content)
+// Whether `text` changes the note whose text is `content`, as Entity::update decides before it
+// stamps the update time: line feeds at the end do not count.
+bool contentChanges(const std::optional<QString> &content, const QString &text)
 {
-    return content.endsWith(QStringLiteral("\n\n\n\n"));
+    if (!content)
+        return true;
+    QStringView a(*content);
+    QStringView b(text);
+    while (a.endsWith(QLatin1Char('\n')))
+        a.chop(1);
+    while (b.endsWith(QLatin1Char('\n')))
+        b.chop(1);
+    return a != b;
 }
 
 } // namespace
@@ -66,6 +77,8 @@ NoteAutoSave::NoteAutoSave(EditorMachine &editor, QObject *parent)
 
 NoteAutoSave::~NoteAutoSave()
 {
+    // The editor may be going too: what finishes now is on disk and no longer taken back.
+    m_closing = true;
     waitForWrites();
 }
 
@@ -123,7 +136,7 @@ void NoteAutoSave::prime()
         m_text.clear();
         m_textGeneration = m_editor.loadGeneration();
     }
-    (void)m_text.textOf(m_editor.contentNodes());
+    (void)m_text.piecesOf(m_editor.contentNodes());
 }
 
 NoteAutoSave::Timing NoteAutoSave::lastTiming() const
@@ -135,7 +148,7 @@ NoteAutoSave::Timing NoteAutoSave::lastTiming() const
 
 void NoteAutoSave::fire(bool flushing)
 {
-    const bool text = m_textPending;
+    const bool textRequested = m_textPending;
     const std::optional<QString> title = m_title;
     m_textPending = false;
     m_title.reset();
@@ -152,6 +165,7 @@ void NoteAutoSave::fire(bool flushing)
     total.start();
     const double cpuStart = threadCpuMs();
     bool changed = false;
+    bool text = textRequested;
     if (title) {
         Entity::Update update;
         update.title = *title;
@@ -166,7 +180,11 @@ void NoteAutoSave::fire(bool flushing)
         m_textPending = true;
         m_pendingSince.start();
         m_timer.start(delayMs);
-    } else if (text) {
+        text = false;
+    }
+    if (!text && !changed)
+        return;
+    if (text) {
         m_editor.updateDocumentNodesSecond();
         QElapsedTimer step;
         step.start();
@@ -175,66 +193,45 @@ void NoteAutoSave::fire(bool flushing)
             m_text.clear();
             m_textGeneration = m_editor.loadGeneration();
         }
-        const QString content = m_text.textOf(m_editor.contentNodes(), flushing);
+        QList<QString> pieces = m_text.piecesOf(m_editor.contentNodes(), flushing);
         m_timing.serialise = msSince(step);
         m_timing.blocksWritten = m_text.lastWritten();
-        step.restart();
 
         // A note must end in its empty lines: add the paragraph now, the next save stores it.
         const std::shared_ptr<MutableDocument> &document = m_editor.document();
         const bool windowAtEnd = !m_editor.isBatched() || m_editor.windowEnd() >= m_editor.allNodes().size();
-        if (!flushing && document && document->nodeCount() > 0 && windowAtEnd && !endsWithTrailingLines(content)) {
+        if (!flushing && document && document->nodeCount() > 0 && windowAtEnd
+            && !IncrementalNoteText::endsWith(pieces, u"\n\n\n\n")) {
             document->insertNodeAfter(std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText()),
                                       document->nodeAt(document->nodeCount() - 1));
             schedule();
         }
 
-        Entity::Update update;
-        update.content = content;
-        QElapsedTimer part;
-        part.start();
-        note->update(update);
-        m_timing.update = msSince(part);
+        TextSave save;
+        save.note = note;
+        save.generation = m_editor.generation();
+        save.load = m_editor.loadGeneration();
+        save.before = note->content.value_or(QString());
+        save.flushing = flushing;
+        const std::shared_ptr<DocumentComposer> &composer = m_editor.composer();
+        if (composer && composer->selection())
+            save.posi = m_editor.positionText();
         if (!flushing) {
             m_heightGeneration = m_editor.generation();
             m_heightTimer.start(heightCheckMs);
         }
-        if (m_notes)
-            m_notes->updateSearchListWithoutChange();
-        const std::shared_ptr<DocumentComposer> &composer = m_editor.composer();
-        if (composer && composer->selection()) {
-            const QString posi = m_editor.positionText();
-            if (flushing) {
-                m_editor.historyAdd(content, posi);
-            } else {
-                // The undo entry is made in a slice of its own, right after this one, so that the
-                // UI thread takes input in between; it belongs to this note and this load.
-                const quint64 generation = m_editor.generation();
-                const quint64 load = m_editor.loadGeneration();
-                QTimer::singleShot(0, this, [this, content, posi, generation, load] {
-                    if (m_editor.generation() != generation || m_editor.loadGeneration() != load)
-                        return;
-                    QElapsedTimer slice;
-                    slice.start();
-                    m_editor.historyAdd(content, posi);
-                    m_timing.history = msSince(slice);
-                });
-            }
+        step.restart();
+        writeText(*note, std::move(pieces), std::move(save));
+        m_timing.record = msSince(step);
+    } else {
+        QElapsedTimer record;
+        record.start();
+        writeNote(*note);
+        m_timing.record = msSince(record);
+        if (m_notes) {
+            m_notes->updateSearchListAfterChange(note->id);
+            m_notes->save();
         }
-        if (afterTextSave && !flushing)
-            afterTextSave();
-        m_timing.merge = msSince(step);
-        changed = true;
-    }
-    if (!changed)
-        return;
-    QElapsedTimer record;
-    record.start();
-    writeNote(*note);
-    m_timing.record = msSince(record);
-    if (m_notes) {
-        m_notes->updateSearchListAfterChange(note->id);
-        m_notes->save();
     }
     m_timing.uiTotal = msSince(total);
     m_timing.uiCpu = threadCpuMs() - cpuStart;
@@ -242,21 +239,90 @@ void NoteAutoSave::fire(bool flushing)
     emit saved(note->id);
 }
 
+bool NoteAutoSave::acceptsNote(const Entity &note)
+{
+    if (Entity::fileNameFor(note.id))
+        return true;
+    const QString error = QStringLiteral("Refused note id: %1").arg(note.id);
+    if (onError)
+        onError(error);
+    else
+        qCWarning(lcAutoSave) << error;
+    return false;
+}
+
 void NoteAutoSave::writeNote(Entity &note)
 {
-    if (!Entity::fileNameFor(note.id)) {
-        const QString error = QStringLiteral("Refused note id: %1").arg(note.id);
-        if (onError)
-            onError(error);
-        else
-            qCWarning(lcAutoSave) << error;
+    if (!acceptsNote(note))
         return;
-    }
     // The record is copied here (its texts are shared, not copied); turning it into bytes and
     // writing them happen on the writer.
     if (note.width == 0)
         note.width = Entity::kDefaultWidth; // as writing the record does
     NoteFileWriter::shared().write(note);
+}
+
+void NoteAutoSave::writeText(Entity &note, QList<QString> pieces, TextSave save)
+{
+    if (!acceptsNote(note))
+        return;
+    if (note.width == 0)
+        note.width = Entity::kDefaultWidth;
+    const qint64 now = Clock::now();
+    // On the writer: the blocks joined and the copy stamped as Entity::update does.
+    auto finish = [pieces = std::move(pieces), now](Entity &copy) {
+        Entity::Update update;
+        update.content = IncrementalNoteText::join(pieces);
+        update.updateTime = contentChanges(copy.content, *update.content) ? now : copy.updateTime;
+        copy.update(update);
+    };
+    QPointer<NoteAutoSave> guard(this);
+    auto done = [guard, save = std::move(save)](const Entity &copy) {
+        if (guard)
+            guard->applyText(save, copy);
+    };
+    NoteFileWriter::shared().write(note, std::move(finish), std::move(done));
+}
+
+void NoteAutoSave::applyText(const TextSave &save, const Entity &copy)
+{
+    if (m_closing)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    Entity *note = m_editor.entity();
+    // The note left the editor without its saves being waited for: its text is on disk.
+    if (note != save.note || m_editor.generation() != save.generation || !copy.content) {
+        qCDebug(lcAutoSave) << "a finished save found its note closed";
+        return;
+    }
+    // Something else gave the note a newer text meanwhile (an undo): that one stays.
+    const QString live = note->content.value_or(QString());
+    const auto same = [](const QString &a, const QString &b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    if (same(live, save.before) || same(live, m_applied)) {
+        note->content = copy.content;
+        note->summary = copy.summary;
+        note->updateTime = qMax(note->updateTime, copy.updateTime);
+        m_applied = *copy.content;
+        if (m_notes)
+            m_notes->updateSearchListWithoutChange();
+        QElapsedTimer history;
+        history.start();
+        if (save.posi && m_editor.loadGeneration() == save.load)
+            m_editor.historyAdd(*copy.content, *save.posi);
+        m_timing.history = msSince(history);
+        if (afterTextSave && !save.flushing)
+            afterTextSave();
+    } else {
+        qCDebug(lcAutoSave) << "a finished save found a newer text in its note";
+    }
+    if (m_notes) {
+        m_notes->updateSearchListAfterChange(note->id);
+        m_notes->save();
+    }
+    m_timing.apply = msSince(slice);
 }
 
 void NoteAutoSave::heightCheck()

@@ -29,11 +29,15 @@ class NoteMachine;
 // A change made while a long note is still loading stays pending and is saved once the load ends
 // (a flush meanwhile saves it with the whole note).
 //
-// The UI thread does only what must touch the document: the note's Markdown is assembled from the
-// blocks written for earlier saves, only changed blocks are written again (IncrementalNoteText;
-// a flush writes the whole note). The note file is written by the note writer (NoteFileWriter)
-// from a copy of the note record, in the order of all writes of note files, so the last one wins;
-// a write that fails is kept and tried again.
+// The UI thread does only what must touch the document: it takes the note's text block by block
+// (IncrementalNoteText: only changed blocks are written again, the rest are shared strings; a
+// flush writes the whole note) and hands them with a copy of the note record to the note writer
+// (NoteFileWriter). On the writer's thread the blocks are joined into the note's Markdown, the
+// copy is stamped as Entity::update would and written, in the order of all writes of note files,
+// so the last one wins; a write that fails is kept and tried again. Back on the UI thread the
+// finished text becomes the open note's own (unless something else replaced it meanwhile, such as
+// an undo), then the lists, the index and the undo entry follow. Until then every other write of
+// that note waits for it (NoteFileWriter::settle), so no write carries the older text.
 class NoteAutoSave : public QObject
 {
     Q_OBJECT
@@ -69,14 +73,14 @@ public:
     // What the last text save spent on the UI thread (ms), for the benchmark and the log.
     struct Timing
     {
-        double serialise = 0; // the note's Markdown
-        double merge = 0;     // into the note record and the lists
-        double update = 0;    // Entity::update
-        double history = 0;   // the undo entry (in a slice of its own after the save)
-        double record = 0;    // the note record copied for the writer
-        double write = 0;     // the note file (on the worker; measured there)
-        double uiTotal = 0;   // everything the UI thread did for the save (wall clock)
+        double serialise = 0; // the changed blocks' Markdown and the blocks taken (UI thread)
+        double record = 0;    // the note record copied for the writer (UI thread)
+        double write = 0;     // the blocks joined, stamped and written (on the worker)
+        double uiTotal = 0;   // the UI thread's slice that hands the save over (wall clock)
         double uiCpu = 0;     // the same in the UI thread's own processor time (load-independent)
+        double apply = 0;     // the UI thread's slice that takes the finished text back: the
+                              // note record, the lists, the index and the undo entry (wall clock)
+        double history = 0;   // the undo entry, part of `apply`
         int blocksWritten = 0; // blocks whose Markdown was written again (the rest was kept)
     };
     [[nodiscard]] Timing lastTiming() const;
@@ -96,9 +100,22 @@ signals:
     void written(const QString &id);
 
 private:
+    // What a text save hands over, for taking the finished text back.
+    struct TextSave
+    {
+        Entity *note = nullptr;
+        quint64 generation = 0;
+        quint64 load = 0;
+        QString before;               // the note's text when the save was made
+        std::optional<QString> posi; // the caret for the undo entry, none without a selection
+        bool flushing = false;
+    };
     void fire(bool flushing);
     void restartTimer();
+    bool acceptsNote(const Entity &note);
     void writeNote(Entity &note);
+    void writeText(Entity &note, QList<QString> pieces, TextSave save);
+    void applyText(const TextSave &save, const Entity &copy);
     void heightCheck();
 
     EditorMachine &m_editor;
@@ -116,4 +133,7 @@ private:
     QElapsedTimer m_pendingSince;
     int m_saveCount = 0;
     Timing m_timing;
+    // The text the last text save gave the open note (the next one may replace it too).
+    QString m_applied;
+    bool m_closing = false;
 };

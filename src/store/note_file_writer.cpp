@@ -35,10 +35,28 @@ NoteFileWriter::~NoteFileWriter()
 
 void NoteFileWriter::write(const Entity &note)
 {
+    // A copy still being finished carries text the live note does not have yet.
+    settle(note.id);
     enqueue(std::make_shared<Entity>(note));
 }
 
-void NoteFileWriter::enqueue(const std::shared_ptr<Entity> &copy)
+void NoteFileWriter::write(const Entity &note, std::function<void(Entity &)> finish,
+                           std::function<void(const Entity &)> done)
+{
+    enqueue(std::make_shared<Entity>(note), std::move(finish), std::move(done));
+}
+
+void NoteFileWriter::settle(const QString &id)
+{
+    if (m_finishing.isEmpty())
+        return;
+    const std::optional<QString> file = Entity::fileNameFor(id);
+    if (file && m_finishing.contains(*file))
+        waitForWrites();
+}
+
+void NoteFileWriter::enqueue(const std::shared_ptr<Entity> &copy, std::function<void(Entity &)> finish,
+                             std::function<void(const Entity &)> done)
 {
     const std::optional<QString> file = Entity::fileNameFor(copy->id);
     if (!file) {
@@ -47,14 +65,19 @@ void NoteFileWriter::enqueue(const std::shared_ptr<Entity> &copy)
     }
     const quint64 seq = ++m_seq;
     m_latest.insert(*file, seq);
-    m_worker.start([this, copy, seq, name = *file] {
+    if (done)
+        ++m_finishing[*file];
+    m_worker.start([this, copy, seq, name = *file, finish = std::move(finish), done = std::move(done)] {
         Result result;
         result.file = name;
         result.id = copy->id;
         result.seq = seq;
         result.note = copy;
+        result.done = done;
         QElapsedTimer timer;
         timer.start();
+        if (finish)
+            finish(*copy);
         result.ok = copy->writeRecord(&result.error);
         m_lastWriteMs.store(double(timer.nsecsElapsed()) / 1e6);
         {
@@ -74,17 +97,28 @@ void NoteFileWriter::waitForWrites()
 
 void NoteFileWriter::collectResults()
 {
-    QList<Result> results;
-    {
-        QMutexLocker lock(&m_resultsMutex);
-        results.swap(m_results);
+    // One result at a time from one list, so that a wait from inside a result's `done` or a
+    // handler of written() goes on with the next results in their order instead of overtaking
+    // the ones not applied yet.
+    for (;;) {
+        {
+            QMutexLocker lock(&m_resultsMutex);
+            m_toApply.append(m_results);
+            m_results.clear();
+        }
+        if (m_toApply.isEmpty())
+            break;
+        apply(m_toApply.takeFirst());
     }
-    for (const Result &result : std::as_const(results))
-        apply(result);
 }
 
-void NoteFileWriter::apply(const Result &result)
+void NoteFileWriter::apply(Result result)
 {
+    if (result.done) {
+        if (--m_finishing[result.file] <= 0)
+            m_finishing.remove(result.file);
+        result.done(*result.note);
+    }
     const bool newest = m_latest.value(result.file) == result.seq;
     if (result.ok) {
         // An older copy on disk than what is kept: the kept copy is still to be written.

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The one writer of the note files and the keeper of every write that could not be made.
@@ -36,6 +37,15 @@ public:
     // Hands a copy of `note` to the worker: loaded, its whole record; unloaded, its index fields
     // patched into the file on disk. The copy is made now.
     void write(const Entity &note);
+    // The same for a note whose text is still to be made: on the worker, `finish` completes the
+    // copy (its text, say) before it is written; back on the UI thread, `done` gets the finished
+    // copy (written or kept as failed) before written() or writeFailed() fires. Until then
+    // settle() and the other writes of that note wait for it, so that nothing copies the live
+    // note without the text on its way.
+    void write(const Entity &note, std::function<void(Entity &copy)> finish,
+               std::function<void(const Entity &copy)> done);
+    // Waits for the copies of note `id` still being finished (see write()); at once when none.
+    void settle(const QString &id);
     // Waits until every copy handed over is written (or kept as failed).
     void waitForWrites();
 
@@ -91,10 +101,12 @@ private:
         bool ok = false;
         QString error;
         std::shared_ptr<Entity> note;
+        std::function<void(const Entity &)> done;
     };
-    void enqueue(const std::shared_ptr<Entity> &copy);
+    void enqueue(const std::shared_ptr<Entity> &copy, std::function<void(Entity &)> finish = {},
+                 std::function<void(const Entity &)> done = {});
     void collectResults();
-    void apply(const Result &result);
+    void apply(Result result);
     void keep(const QString &file, Kept kept);
     void forget(const QString &file);
     void setProblemChanged(bool before, const QString &problemBefore);
@@ -105,6 +117,10 @@ private:
     // The newest write of each file asked for (UI thread only).
     QHash<QString, quint64> m_latest;
     QHash<QString, Kept> m_kept;
+    // Copies being finished on the worker, by file (UI thread only).
+    QHash<QString, int> m_finishing;
+    // Results taken from the worker and not applied yet, oldest first (UI thread only).
+    QList<Result> m_toApply;
     QString m_lastFailed;
     // Written by the worker, taken on the UI thread.
     QMutex m_resultsMutex;

@@ -3,6 +3,8 @@
 #include "store/note_machine.h"
 
 #include "store/file_functions.h"
+#include "store/note_file_writer.h"
+#include "store/note_save_queue.h"
 #include "store/note_search.h"
 #include "store/note_services.h"
 #include "store/note_sort.h"
@@ -372,20 +374,22 @@ void NoteMachine::removeTag(const QString &tag)
 
 void NoteMachine::removeCurTag(const QString &tag)
 {
+    // The notes that carried the tag are written as one batch on the save queue's thread.
     const QStringList ids = allNoteList;
+    QList<Entity> copies;
     for (const QString &id : ids) {
         const std::shared_ptr<Entity> note = entityVos.value(id);
         if (!note || !note->tags.contains(tag))
             continue;
+        NoteFileWriter::shared().settle(id);
         Entity::Update u;
         u.tags = note->tags;
         u.tags->removeOne(tag);
         note->update(u);
-        QString error;
-        if (!note->save(&error))
-            qCWarning(lcStore) << "note" << id << "not written:" << error;
+        copies.append(*note);
         cloud().docTagApi(*this, id, tag, 2);
     }
+    NoteSaveQueue::save(copies);
     tagList.removeAll(tag);
     save();
     emit changed();
@@ -407,8 +411,10 @@ void NoteMachine::toggleFav(const QString &id)
 
 void NoteMachine::setToSecret(const QString &id, bool value)
 {
-    // Children first, then the note; a damaged tree that loops is walked once.
+    // Children first, then the note; a damaged tree that loops is walked once. The notes are
+    // written as one batch on the save queue's thread.
     QSet<QString> seen;
+    QList<Entity> copies;
     std::function<void(const QString &)> apply = [&](const QString &noteId) {
         const std::shared_ptr<Entity> note = entityVos.value(noteId);
         if (!note || seen.contains(noteId))
@@ -417,14 +423,14 @@ void NoteMachine::setToSecret(const QString &id, bool value)
         const QStringList children = note->children;
         for (const QString &child : children)
             apply(child);
+        NoteFileWriter::shared().settle(noteId);
         Entity::Update u;
         u.isSecret = value;
         note->update(u);
-        QString error;
-        if (!note->save(&error))
-            qCWarning(lcStore) << "note" << noteId << "not written:" << error;
+        copies.append(*note);
     };
     apply(id);
+    NoteSaveQueue::save(copies);
     // The list rows carry the flag too: a note just set to password access must not keep showing
     // its summary in the list until the rows happen to be rebuilt.
     for (NoteListRow &row : searchList) {

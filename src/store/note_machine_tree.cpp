@@ -4,6 +4,7 @@
 
 #include "store/clock.h"
 #include "store/file_functions.h"
+#include "store/note_file_writer.h"
 #include "store/note_save_queue.h"
 #include "store/note_services.h"
 #include "store/path_guard.h"
@@ -125,10 +126,17 @@ void saveNote(Entity &note)
         qCWarning(lcStore) << "note" << note.id << "not written:" << error;
 }
 
+// A copy of `note` for the save queue, with the text of an autosave still on its way to it.
+Entity settledCopy(const Entity &note)
+{
+    NoteFileWriter::shared().settle(note.id);
+    return note;
+}
+
 // Saves the note on the save queue's thread, after the saves queued before it.
 void queueSave(const Entity &note)
 {
-    NoteSaveQueue::save({note});
+    NoteSaveQueue::save({settledCopy(note)});
 }
 
 } // namespace
@@ -503,6 +511,7 @@ void NoteMachine::updateIndex(const QString &ownerId)
             const QString position = QString::number(i);
             if (!note || note->askParentId == position)
                 continue;
+            NoteFileWriter::shared().settle(note->id);
             Entity::Update u;
             u.askParentId = position;
             note->update(u);
@@ -528,7 +537,7 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     QList<Entity> copies;
     copies.reserve(batch.touched.size());
     for (const std::shared_ptr<Entity> &note : std::as_const(batch.touched))
-        copies.append(*note);
+        copies.append(settledCopy(*note));
     NoteSaveQueue::save(copies);
     for (const QString &tag : std::as_const(batch.tags))
         removeTag(tag);

@@ -16,9 +16,11 @@
 #include "store/device.h"
 #include "store/file_functions.h"
 #include "store/note_file_writer.h"
+#include "store/note_save_queue.h"
 #include "store/stored_json.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -70,6 +72,22 @@ struct FullDisk
     }
     ~FullDisk() { setFileWriteGate({}); }
     void freeSpace() { full->store(false); }
+};
+
+// The data folder takes `delayMs` for every write of a note file while `slow` is set, as a busy
+// disk does: a save stays on the writer long enough for the UI thread to act meanwhile.
+struct SlowDisk
+{
+    std::shared_ptr<std::atomic<bool>> slow = std::make_shared<std::atomic<bool>>(true);
+    explicit SlowDisk(int delayMs)
+    {
+        setFileWriteGate([slow = slow, delayMs](const QString &path) -> std::optional<QString> {
+            if (slow->load() && path.contains(QStringLiteral("/entity/")))
+                QThread::msleep(delayMs);
+            return std::nullopt;
+        });
+    }
+    ~SlowDisk() { setFileWriteGate({}); }
 };
 
 } // namespace
@@ -214,6 +232,67 @@ private slots:
         disk.freeSpace();
         QTRY_VERIFY(!writer.hasUnsaved());
         QVERIFY(storedContent(f.id(QStringLiteral("A"))).startsWith(QStringLiteral("ten words typed while the disk was full")));
+    }
+
+    // The text of a save is joined and written on the writer: whatever writes the open note while
+    // that save is on its way writes the new text too, and an undo made meanwhile keeps its own
+    // text on the page, in the note and on disk.
+    void textOnItsWay_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("the note saved") << QStringLiteral("save");
+        QTest::newRow("the title saved") << QStringLiteral("title");
+        QTest::newRow("the note moved into another") << QStringLiteral("move");
+        QTest::newRow("an undo") << QStringLiteral("undo");
+    }
+
+    void textOnItsWay()
+    {
+        QFETCH(QString, action);
+        editor->timings.historyMerge = 0; // every save is an undo step of its own
+        open(QStringLiteral("A"));
+        NoteAutoSave &save = editor->autoSave();
+        save.delayMs = 1;
+        const QString id = f.id(QStringLiteral("A"));
+        caretAtEnd(*editor, 0);
+        type(*editor, QStringLiteral("first"));
+        save.flush();
+        const QString before = *f.m->curEntity->content;
+        QVERIFY(before.startsWith(QStringLiteral("first")));
+
+        SlowDisk disk(300);
+        const int saves = save.saveCount();
+        type(*editor, QStringLiteral(" second"));
+        QTRY_VERIFY(save.saveCount() > saves);
+        // The save is on the writer: the note record does not have its text yet.
+        QCOMPARE(*f.m->curEntity->content, before);
+
+        if (action == QLatin1String("save")) {
+            QVERIFY(f.m->curEntity->save());
+        } else if (action == QLatin1String("title")) {
+            save.scheduleTitle(QStringLiteral("Renamed"));
+            QTRY_VERIFY(save.saveCount() > saves + 1);
+        } else if (action == QLatin1String("move")) {
+            QVERIFY(f.m->moveEntity(id, f.id(QStringLiteral("B")), true));
+            QVERIFY(NoteSaveQueue::waitForAll());
+        } else {
+            editor->historyUndo();
+        }
+        save.flush();
+        QVERIFY(NoteSaveQueue::waitForAll());
+        // The same text everywhere (the page may keep more empty lines at the end).
+        const auto trimmed = [](QString text) {
+            while (text.endsWith(QLatin1Char('\n')))
+                text.chop(1);
+            return text;
+        };
+        const QString shown = trimmed(editor->getFullContent());
+        QCOMPARE(trimmed(*f.m->curEntity->content), shown);
+        QCOMPARE(trimmed(storedContent(id)), shown);
+        if (action == QLatin1String("undo"))
+            QVERIFY2(!shown.startsWith(QStringLiteral("first second")), qPrintable(shown.left(40)));
+        else
+            QVERIFY2(shown.startsWith(QStringLiteral("first second")), qPrintable(shown.left(40)));
     }
 
     // A block too long to show is shown as a message; whatever is done to that message, the

@@ -342,6 +342,12 @@ void TestNoteLists::tags()
     QVERIFY(!m.tagList.contains("x"));
     QCOMPARE(f.cloud->tagCalls.size(), 2);
     QVERIFY(f.cloud->tagCalls.contains(f.id("B") + "|x|2"));
+    // The notes are written as one batch after the call returns; read back, they hold it.
+    QVERIFY(m.flushPendingSaves());
+    std::unique_ptr<NoteMachine> reread = f.makeMachine();
+    QVERIFY(reread->init());
+    QCOMPARE(reread->getEntityDetailById(f.id("B"))->tags, (QStringList{"y", "x"}));
+    QCOMPARE(reread->getEntityDetailById(f.id("A1"))->tags, QStringList{});
 }
 
 void TestNoteLists::favourites()
