@@ -67,10 +67,14 @@ const std::vector<std::string> &strokeTexts(int n)
         double y = startY(random);
         RangeBox range;
         const int points = length(random);
+        double w = 2.0;
         for (int k = 0; k < points; ++k) {
             x = roundTo2(std::clamp(x + step(random) + 1.5, 0.0, kBoardWidth));
             y = roundTo2(std::clamp(y + step(random), 0.0, kBoardHeight));
-            PathItem item{x, y, roundTo2(width(random)), std::uint8_t(PathItem::Readable | PathItem::HasWidth)};
+            // Smoothed pen strokes carry one width for the five samples of a segment.
+            if (k % 5 == 0)
+                w = roundTo2(width(random));
+            PathItem item{x, y, w, std::uint8_t(PathItem::Readable | PathItem::HasWidth)};
             record.path.push_back(item);
             range.grow(x, y);
         }
@@ -192,7 +196,13 @@ void BM_Lasso(benchmark::State &state)
     DrawConfig::Change lasso;
     lasso.paintType = PaintType::selectPenNew;
     board.config.set(lasso);
-    const std::vector<QPointF> corners = {{1900, 2800}, {2500, 2800}, {2500, 3400}, {1900, 3400}, {1900, 2800}};
+    // Corners of the lasso, walked in moves of 50 (a freehand stroke holds back far jumps).
+    const std::vector<QPointF> ends = {{1900, 2800}, {2500, 2800}, {2500, 3400}, {1900, 3400}, {1900, 2800}};
+    std::vector<QPointF> corners = {ends.front()};
+    for (size_t c = 1; c < ends.size(); ++c) {
+        for (int k = 1; k <= 12; ++k)
+            corners.push_back(ends[c - 1] + (ends[c] - ends[c - 1]) * (k / 12.0));
+    }
     int64_t picked = 0;
     for (auto _ : state) {
         board.controller.startDraw(corners.front(), 0);

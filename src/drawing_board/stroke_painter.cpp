@@ -65,16 +65,35 @@ void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &laye
     if (line.points.empty())
         return;
     if (line.widthType == 1) {
+        // Each segment takes the width of the point it ends at. A run of segments
+        // of one width is drawn as one polyline: the same pixels as separate
+        // round-capped segments, with far fewer strokes (smoothed strokes come in
+        // runs of five samples per width).
         applyPaint(canvas, line.paint);
         QPen pen = line.paint.pen();
-        QPointF previous = line.points.front().pos();
+        QPolygonF run;
+        double runWidth = 0;
+        const auto flush = [&] {
+            if (run.size() < 2)
+                return;
+            pen.setWidthF(runWidth);
+            canvas.setPen(pen);
+            canvas.drawPolyline(run);
+        };
+        run.append(line.points.front().pos());
         for (size_t i = 1; i < line.points.size(); ++i) {
             const StrokePoint &point = line.points[i];
-            pen.setWidthF(point.w.value_or(kWidthWithoutPressure));
-            canvas.setPen(pen);
-            canvas.drawLine(previous, point.pos());
-            previous = point.pos();
+            const double width = point.w.value_or(kWidthWithoutPressure);
+            if (run.size() >= 2 && width != runWidth) {
+                const QPointF last = run.back();
+                flush();
+                run.clear();
+                run.append(last);
+            }
+            runWidth = width;
+            run.append(point.pos());
         }
+        flush();
         return;
     }
     QPolygonF polyline;

@@ -6,6 +6,7 @@
 #include "store/json_util.h"
 #include "store/stored_json.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -76,6 +77,7 @@ bool readSimplePathList(std::string_view text, StrokeRecord &record)
     skipSpace();
     if (i < text.size() && text[i] == ']')
         return true;
+    record.path.reserve(size_t(std::count(text.begin(), text.end(), ',')) + 1);
     while (i < text.size()) {
         if (text[i] != '"')
             return false;
