@@ -61,7 +61,9 @@ public:
     void redo();
     // Removes every stroke (not undoable). A stroke in progress stays.
     void clear();
-    // The stored texts of the strokes in effect (below the history index).
+    // The stored texts of the strokes in effect (below the history index). A view
+    // into the controller's list, valid until the history changes: a caller that
+    // keeps the texts copies them (or takes historyDataJson()).
     [[nodiscard]] std::span<const std::string> getHistoryData() const;
     // The same as the JSON list a note keeps in "paint".
     [[nodiscard]] nlohmann::ordered_json historyDataJson() const;
