@@ -1,0 +1,231 @@
+// The whiteboard with many strokes: loading a note's strokes, undo, recording
+// and showing the deep layer, one live frame, smoothing and the lasso.
+//
+// Strokes are pen records with widths of 100 to 500 points each, spread over a
+// board of 5 by 5 pages (4400 x 6290). Goals:
+//   - loading 10,000 strokes under 300 ms (BM_Load);
+//   - undo under 16 ms (BM_Undo);
+//   - a live frame under 4 ms at any N (BM_LiveFrame);
+//   - under 100 MiB for 10,000 strokes (counter "controller_MiB" of BM_Load: the
+//     controller's own growth in resident memory, beside the note's texts).
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "drawing_board/drawing_controller.h"
+#include "drawing_board/stroke_painter.h"
+#include "drawing_board/stroke_numbers.h"
+#include "drawing_board/stroke_record.h"
+#include "drawing_board/utils/stroke_optimizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kBoardWidth = 4400;
+constexpr double kBoardHeight = 6290;
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// N stored pen records, made once per N.
+const std::vector<std::string> &strokeTexts(int n)
+{
+    static std::map<int, std::vector<std::string>> cache;
+    auto &texts = cache[n];
+    if (!texts.empty())
+        return texts;
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> startX(50, kBoardWidth - 50);
+    std::uniform_real_distribution<double> startY(50, kBoardHeight - 50);
+    std::uniform_int_distribution<int> length(100, 500);
+    std::uniform_real_distribution<double> step(-4, 4);
+    std::uniform_real_distribution<double> width(1.6, 3.5);
+    texts.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        StrokeRecord record;
+        record.paintType = QStringLiteral("smoothLine");
+        record.thickness = 2.0;
+        record.widthType = 1;
+        double x = startX(random);
+        double y = startY(random);
+        RangeBox range;
+        const int points = length(random);
+        double w = 2.0;
+        for (int k = 0; k < points; ++k) {
+            x = roundTo2(std::clamp(x + step(random) + 1.5, 0.0, kBoardWidth));
+            y = roundTo2(std::clamp(y + step(random), 0.0, kBoardHeight));
+            // Smoothed pen strokes carry one width for the five samples of a segment.
+            if (k % 5 == 0)
+                w = roundTo2(width(random));
+            PathItem item{x, y, w, std::uint8_t(PathItem::Readable | PathItem::HasWidth)};
+            record.path.push_back(item);
+            range.grow(x, y);
+        }
+        record.startPoint = record.path.front().point();
+        record.endPoint = record.path.back().point();
+        record.bounds = range.box();
+        texts.push_back(writeStrokeRecord(record));
+    }
+    return texts;
+}
+
+struct LoadedBoard {
+    explicit LoadedBoard(int n)
+        : controller(config)
+    {
+        controller.setRenderHistory({}, kBoardWidth, kBoardHeight, strokeTexts(n));
+    }
+    DrawConfig config;
+    DrawingController controller;
+};
+
+void BM_Load(benchmark::State &state)
+{
+    const auto &texts = strokeTexts(int(state.range(0)));
+    double grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = residentMiB();
+        state.ResumeTiming();
+        auto config = std::make_unique<DrawConfig>();
+        auto controller = std::make_unique<DrawingController>(*config);
+        controller->setRenderHistory({}, kBoardWidth, kBoardHeight, texts);
+        benchmark::DoNotOptimize(controller->historyRender().size());
+        state.PauseTiming();
+        grown = std::max(grown, residentMiB() - before);
+        controller.reset();
+        config.reset();
+        state.ResumeTiming();
+    }
+    size_t bytes = 0;
+    size_t points = 0;
+    for (const auto &text : texts)
+        bytes += text.size();
+    for (const auto &text : texts)
+        points += readStrokeRecord(text).path.size();
+    state.counters["controller_MiB"] = grown;
+    state.counters["texts_MiB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_Load)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Undo(benchmark::State &state)
+{
+    LoadedBoard board(int(state.range(0)));
+    for (auto _ : state) {
+        board.controller.undo();
+        state.PauseTiming();
+        board.controller.redo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Undo)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The deep layer recorded again into a picture and shown in a window of the board.
+void BM_DeepRecordAndBlit(benchmark::State &state)
+{
+    LoadedBoard board(int(state.range(0)));
+    QImage window(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPicture picture;
+        {
+            QPainter recorder(&picture);
+            drawStrokes(recorder, board.controller.historyRender(), StrokeLayer::deep);
+        }
+        window.fill(Qt::transparent);
+        QPainter painter(&window);
+        painter.translate(-1600, -2400);
+        painter.drawPicture(0, 0, picture);
+    }
+}
+BENCHMARK(BM_DeepRecordAndBlit)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One frame while drawing: a move reaches the controller and the live layer is painted.
+void BM_LiveFrame(benchmark::State &state)
+{
+    LoadedBoard board(int(state.range(0)));
+    QImage live(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    board.controller.startDraw({10, 400}, 0.6);
+    for (int i = 1; i < 2000; ++i)
+        board.controller.drawing({10 + i * 0.55, 400 + 100 * std::sin(i / 50.0)}, 0.6);
+    double x = 10 + 2000 * 0.55;
+    for (auto _ : state) {
+        x += 0.01;
+        board.controller.drawing({x, 400}, 0.6);
+        live.fill(Qt::transparent);
+        QPainter painter(&live);
+        drawStroke(painter, *board.controller.currentContent(), StrokeLayer::live);
+    }
+}
+BENCHMARK(BM_LiveFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_OptimizeStroke(benchmark::State &state)
+{
+    std::vector<StrokePoint> points;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(-0.8, 0.8);
+    for (int i = 0; i < 10000; ++i)
+        points.push_back({i * 0.7 + jitter(random), 300 + 200 * std::sin(i / 300.0) + jitter(random), 0.6});
+    const StrokeOptimizer optimizer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(optimizer.optimizeStroke(points));
+}
+BENCHMARK(BM_OptimizeStroke)->Unit(benchmark::kMillisecond);
+
+// A lasso of 600 x 600 in the middle of the board picks its strokes.
+void BM_Lasso(benchmark::State &state)
+{
+    LoadedBoard board(int(state.range(0)));
+    DrawConfig::Change lasso;
+    lasso.paintType = PaintType::selectPenNew;
+    board.config.set(lasso);
+    // Corners of the lasso, walked in moves of 50 (a freehand stroke holds back far jumps).
+    const std::vector<QPointF> ends = {{1900, 2800}, {2500, 2800}, {2500, 3400}, {1900, 3400}, {1900, 2800}};
+    std::vector<QPointF> corners = {ends.front()};
+    for (size_t c = 1; c < ends.size(); ++c) {
+        for (int k = 1; k <= 12; ++k)
+            corners.push_back(ends[c - 1] + (ends[c] - ends[c - 1]) * (k / 12.0));
+    }
+    int64_t picked = 0;
+    for (auto _ : state) {
+        board.controller.startDraw(corners.front(), 0);
+        for (size_t i = 1; i < corners.size(); ++i)
+            board.controller.drawing(corners[i], 0);
+        board.controller.endDraw(corners.back());
+        state.PauseTiming();
+        picked = int64_t(board.controller.selection().size());
+        board.controller.selectSave();
+        state.ResumeTiming();
+    }
+    state.counters["selected"] = double(picked);
+}
+BENCHMARK(BM_Lasso)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

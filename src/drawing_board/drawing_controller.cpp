@@ -1,0 +1,827 @@
+#include "drawing_board/drawing_controller.h"
+
+#include "drawing_board/drawing_board_log.h"
+#include "drawing_board/stroke_numbers.h"
+#include "drawing_board/utils/stroke_optimizer.h"
+#include "store/clock.h"
+#include "store/data_folder.h"
+#include "store/file_functions.h"
+#include "store/json_util.h"
+#include "store/note_services.h"
+#include "store/path_guard.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+double squaredDistance(const QPointF &a, const QPointF &b)
+{
+    const QPointF d = a - b;
+    return d.x() * d.x() + d.y() * d.y();
+}
+
+bool isFreehandType(const QString &type)
+{
+    return type == QLatin1String("simpleLine") || type == QLatin1String("selectPen")
+        || type == QLatin1String("lightPen") || type == QLatin1String("smoothLine")
+        || type == QLatin1String("eraser");
+}
+
+// The drawn width of a pen point of pressure `p` on a pen of width `base`.
+double pressureWidth(double p, double base)
+{
+    if (p <= 0.62)
+        return 0.8 * base;
+    if (p <= 0.7)
+        return p * 1.35 * base;
+    if (p <= 0.8)
+        return p * 1.45 * base;
+    if (p <= 0.9)
+        return p * 1.6 * base;
+    return p * 1.75 * base;
+}
+
+// Records read on several threads when there are many: reading is independent per text.
+std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts)
+{
+    std::vector<StrokeRecord> records(texts.size());
+    const auto readRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (!texts[i].empty())
+                records[i] = readStrokeRecord(texts[i]);
+        }
+    };
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (texts.size() < 256 || threads < 2) {
+        readRange(0, texts.size());
+        return records;
+    }
+    std::vector<std::thread> workers;
+    const size_t chunk = (texts.size() + threads - 1) / threads;
+    for (size_t from = chunk; from < texts.size(); from += chunk)
+        workers.emplace_back(readRange, from, std::min(texts.size(), from + chunk));
+    readRange(0, std::min(texts.size(), chunk));
+    for (std::thread &worker : workers)
+        worker.join();
+    return records;
+}
+
+} // namespace
+
+DrawingController::DrawingController(DrawConfig &drawConfig, QObject *parent)
+    : QObject(parent)
+    , m_drawConfig(drawConfig)
+{
+    cleanCurrentData();
+}
+
+DrawingController::~DrawingController()
+{
+    *m_alive = false;
+}
+
+QPointF DrawingController::toBoard(const QPointF &p) const
+{
+    return {roundTo2(p.x()), roundTo2(p.y())};
+}
+
+void DrawingController::callDrawCallback(bool changed, bool needRefresh)
+{
+    if (m_drawCallback)
+        m_drawCallback(changed, needRefresh);
+}
+
+void DrawingController::cleanCurrentData()
+{
+    m_currentRecord = StrokeRecord();
+    m_currentRecord.paintType.clear();
+    m_currentRecord.color = QColor(0xFFFFFFu); // the blank record's "ffffff"
+    m_currentRecord.thickness = 4.0;
+    m_currentRecord.widthType = 0;
+    m_currentPoints.clear();
+    m_currentPathItems.clear();
+    m_pendingJump.reset();
+    m_startPoint = QPointF();
+    m_range.reset();
+    m_isDrawing = false;
+    m_currentContent.reset();
+}
+
+// ---- Pointer input
+
+void DrawingController::startDraw(const QPointF &point, double pressure)
+{
+    cleanCurrentData();
+    m_isDrawing = true;
+    const QPointF p = toBoard(point);
+    m_startPoint = p;
+    const QPointF c = p + m_viewOffset;
+    m_range.grow(c);
+    const PaintType type = m_drawConfig.paintType();
+    StrokePaint paint = makeStrokePaint(displayColor(m_drawConfig.color(), isDark()), m_drawConfig.thickness());
+    m_currentRecord.startPoint = p;
+
+    if (type == PaintType::smoothLine) {
+        paint = makeStrokePaint(displayColor(m_drawConfig.penColor(), isDark()), m_drawConfig.penThickness());
+        const bool usePressure = pressure != 0 && !isPhone();
+        StrokePoint first{p.x(), p.y()};
+        PathItem item{c.x(), c.y()};
+        if (usePressure) {
+            first.w = roundTo2(pressure);
+            item.w = *first.w;
+            item.flags |= PathItem::HasWidth;
+        }
+        m_currentPoints.push_back(first);
+        m_currentPathItems.push_back(item);
+        auto line = std::make_shared<SmoothLine>();
+        line->path.moveTo(p);
+        line->points = {first};
+        line->startPoint = p;
+        line->widthType = usePressure ? 1 : 0;
+        m_currentRecord.widthType = line->widthType;
+        m_currentContent = line;
+    } else if (isShapeType(type)) {
+        auto shape = makeShapeContent(type);
+        shape->startPoint = p;
+        shape->endPoint = p;
+        m_currentContent = shape;
+    } else if (auto path = makePathContent(type); path && type != PaintType::selectPen) {
+        if (type == PaintType::simpleLine)
+            paint = makeStrokePaint(displayColor(m_drawConfig.penColor(), isDark()), m_drawConfig.penThickness());
+        if (type == PaintType::eraser) {
+            paint.blendMode = QPainter::CompositionMode_Clear;
+            paint.color = isDark() ? QColor(0xFF1E1E1Eu) : QColor(0xFFFFFFFFu);
+        }
+        path->path.moveTo(p);
+        m_currentPoints.push_back(StrokePoint{p.x(), p.y()});
+        m_currentPathItems.push_back(PathItem{c.x(), c.y()});
+        m_currentContent = path;
+    } else {
+        m_isDrawing = false; // no stroke starts with this tool
+        return;
+    }
+    m_currentContent->paint = paint;
+    if (type != PaintType::selectPenNew)
+        m_currentContent->currentIndex = m_currentIndex;
+    m_currentRecord.paintType = paintTypeName(type);
+}
+
+void DrawingController::drawing(const QPointF &point, double pressure)
+{
+    if (!m_currentContent)
+        return;
+    const QPointF p = toBoard(point);
+    // A tool changed during the stroke does not change how the stroke grows:
+    // it keeps its own kind to the end.
+    const PaintType type = m_currentContent->type;
+    if (type == PaintType::smoothLine)
+        appendPenPoint(p, pressure);
+    else if (isShapeType(type))
+        static_cast<ShapeContent &>(*m_currentContent).endPoint = p;
+    else
+        takeLinePoint(p);
+    refreshUp();
+}
+
+void DrawingController::appendPenPoint(const QPointF &p, double pressure)
+{
+    auto &line = static_cast<SmoothLine &>(*m_currentContent);
+    line.path.lineTo(p);
+    StrokePoint point{p.x(), p.y()};
+    if (pressure != 0 && !isPhone())
+        point.w = roundTo2(pressure);
+    line.points.push_back(point);
+    m_currentPoints.push_back(point);
+    const QPointF c = p + m_viewOffset;
+    m_currentPathItems.push_back(PathItem{c.x(), c.y()});
+    m_range.grow(c);
+}
+
+// Freehand moves closer than √3 to the last captured point are skipped. A
+// single move farther than the limit is held back as a likely stray sample;
+// when the next move lies within the limit of it, the pointer really went there
+// and both are taken, so a fast stroke is never cut short.
+void DrawingController::takeLinePoint(const QPointF &p)
+{
+    const auto take = [this](const QPointF &q) {
+        static_cast<PathContent &>(*m_currentContent).path.lineTo(q);
+        m_currentPoints.push_back(StrokePoint{q.x(), q.y()});
+        const QPointF c = q + m_viewOffset;
+        m_currentPathItems.push_back(PathItem{c.x(), c.y()});
+        m_range.grow(c);
+    };
+    const QPointF last = m_currentPoints.back().pos();
+    const double d2 = squaredDistance(last, p);
+    if (d2 > kMaxMoveSquared) {
+        if (m_pendingJump && squaredDistance(*m_pendingJump, p) <= kMaxMoveSquared) {
+            const QPointF jump = *m_pendingJump;
+            m_pendingJump.reset();
+            take(jump);
+            if (squaredDistance(jump, p) >= kMinMoveSquared)
+                take(p);
+        } else {
+            m_pendingJump = p;
+        }
+        return;
+    }
+    m_pendingJump.reset();
+    if (d2 < kMinMoveSquared)
+        return;
+    take(p);
+}
+
+void DrawingController::cancelDraw()
+{
+    if (!m_isDrawing && !m_currentContent)
+        return;
+    cleanCurrentData();
+    refreshUp();
+}
+
+void DrawingController::finishPenWidths(SmoothLine &line)
+{
+    const bool firstHasWidth = m_currentPoints.front().w.has_value();
+    if (firstHasWidth) {
+        m_currentRecord.widthType = 1;
+        for (size_t i = 2; i < m_currentPoints.size(); ++i) {
+            std::optional<double> &w = m_currentPoints[i].w;
+            if (!w || *w == 0) {
+                const std::optional<double> &previous = m_currentPoints[i - 1].w;
+                w = previous && *previous != 0 ? *previous : 0.7;
+            }
+        }
+    }
+    const std::vector<StrokePoint> smoothed = StrokeOptimizer().optimizeStroke(m_currentPoints);
+    line.points.clear();
+    line.points.reserve(smoothed.size());
+    m_currentPathItems.clear();
+    m_currentPathItems.reserve(smoothed.size());
+    const double base = line.paint.width;
+    double prev = 0;
+    bool pressure = firstHasWidth;
+    for (size_t i = 0; i < smoothed.size(); ++i) {
+        const StrokePoint &point = smoothed[i];
+        StrokePoint board{roundTo2(point.x), roundTo2(point.y)};
+        PathItem item{roundTo2(board.x + m_viewOffset.x()), roundTo2(board.y + m_viewOffset.y())};
+        if (!point.w)
+            pressure = false;
+        if (pressure) {
+            const double p = roundTo2(*point.w);
+            double width = pressureWidth(p, base);
+            if (prev != 0) {
+                if (width > prev + kBrushPrecision)
+                    width = prev + kBrushPrecision;
+                else if (width < prev - kBrushPrecision)
+                    width = prev - kBrushPrecision;
+            }
+            if (width < base / 2)
+                width = base / 2;
+            else if (width > 3 * base)
+                width = 3 * base;
+            width = roundTo2(width);
+            if (i >= 6)
+                prev = width;
+            if (width != 0) {
+                board.w = width;
+                item.w = width;
+                item.flags |= PathItem::HasWidth;
+            }
+        }
+        line.points.push_back(board);
+        m_currentPathItems.push_back(item);
+    }
+}
+
+void DrawingController::endDraw(const QPointF &point)
+{
+    if (!m_currentContent)
+        return;
+    const QPointF e = toBoard(point);
+    updateHistory();
+    const PaintType type = m_currentContent->type;
+    if (type == PaintType::selectPenNew) {
+        m_lassoBox = m_range.box();
+        selectInsideLasso();
+    } else if (type == PaintType::smoothLine) {
+        if (m_currentPoints.size() < 2) {
+            cleanCurrentData();
+            refreshUp();
+            return;
+        }
+        finishPenWidths(static_cast<SmoothLine &>(*m_currentContent));
+        m_historyCenter.push_back(m_currentContent);
+        refreshCenter();
+    } else if (type == PaintType::eraser) {
+        // An eraser clears only what lies beneath it in the deep layer.
+        m_historyCenter.push_back(m_currentContent);
+        updateHistoryFromCenter();
+    } else {
+        m_historyCenter.push_back(m_currentContent);
+        refreshCenter();
+    }
+    m_lastDrawTime = Clock::now();
+
+    StrokeRecord &record = m_currentRecord;
+    record.endPoint = e + m_viewOffset;
+    record.startPoint = m_startPoint + m_viewOffset;
+    if (type == PaintType::circle) {
+        const QPointF s = record.startPoint;
+        const double r = std::sqrt(squaredDistance(s, record.endPoint));
+        m_range.grow(s.x() - r, s.y() - r);
+        m_range.grow(s.x() + r, s.y() + r);
+    }
+    m_range.grow(record.endPoint);
+    record.color = m_drawConfig.toolColor(type);
+    record.thickness = m_drawConfig.toolWidth(type);
+    record.path = m_currentPathItems;
+    record.hasPath = true;
+    record.bounds = m_range.box();
+
+    if (type == PaintType::selectPenNew) {
+        if (!m_selection.empty()) {
+            SelectedStroke lasso;
+            lasso.index = m_currentIndex;
+            lasso.ori = record;
+            lasso.moved = record;
+            lasso.drawable = m_currentContent;
+            m_selection.push_back(std::move(lasso));
+        }
+        m_isDeepDirty = true;
+        refreshUp();
+        refreshDeep();
+        refreshSelect();
+        cleanCurrentData();
+        callDrawCallback(true, true);
+        return;
+    }
+
+    m_historyDataStr.push_back(writeStrokeRecord(record));
+    m_historyData.push_back(record);
+    m_drawables.resize(m_historyData.size());
+    if (m_drawablesOffset == m_viewOffset && m_drawablesDark == isDark())
+        m_drawables.back() = m_currentContent;
+    ++m_currentIndex;
+    updateMaxSecond(record.bounds);
+    cleanCurrentData();
+    refreshUp();
+    callDrawCallback(true);
+}
+
+void DrawingController::updateMaxSecond(const StrokeBox &box)
+{
+    m_maxRight = std::max(m_maxRight, int(box.right));
+    m_maxBottom = std::max(m_maxBottom, int(box.bottom));
+}
+
+// ---- History
+
+bool DrawingController::updateHistoryFromCenter()
+{
+    if (m_historyCenter.empty())
+        return false;
+    m_historyRender.insert(m_historyRender.end(), m_historyCenter.begin(), m_historyCenter.end());
+    m_historyCenter.clear();
+    refreshCenter();
+    refreshDeep();
+    return true;
+}
+
+void DrawingController::updateHistory()
+{
+    if (m_currentIndex >= int(m_historyData.size()))
+        return;
+    m_historyData.erase(m_historyData.begin() + m_currentIndex, m_historyData.end());
+    m_historyDataStr.erase(m_historyDataStr.begin() + m_currentIndex, m_historyDataStr.end());
+    if (m_drawables.size() > m_historyData.size())
+        m_drawables.resize(m_historyData.size());
+    updateRenderHistory();
+    callDrawCallback(true);
+}
+
+void DrawingController::undo()
+{
+    ensureSelectSave();
+    if (m_currentIndex <= 0)
+        return;
+    --m_currentIndex;
+    updateRenderHistory();
+    callDrawCallback(true);
+}
+
+void DrawingController::redo()
+{
+    ensureSelectSave();
+    if (m_currentIndex >= int(m_historyData.size()))
+        return;
+    ++m_currentIndex;
+    updateRenderHistory();
+    callDrawCallback(true);
+}
+
+void DrawingController::clear()
+{
+    m_historyRender.clear();
+    m_historyCenter.clear();
+    m_historyData.clear();
+    m_historyDataStr.clear();
+    m_drawables.clear();
+    m_selection.clear();
+    m_currentIndex = 0;
+    m_maxRight = 0;
+    m_maxBottom = 0;
+    refreshCenter();
+    refreshDeep();
+    callDrawCallback(true);
+}
+
+std::span<const std::string> DrawingController::getHistoryData() const
+{
+    return std::span<const std::string>(m_historyDataStr.data(), size_t(m_currentIndex));
+}
+
+nlohmann::ordered_json DrawingController::historyDataJson() const
+{
+    OrderedJson list = OrderedJson::array();
+    for (const std::string &text : getHistoryData())
+        list.push_back(text);
+    return list;
+}
+
+void DrawingController::invalidateDrawables()
+{
+    m_drawables.assign(m_historyData.size(), nullptr);
+    m_drawablesOffset = m_viewOffset;
+    m_drawablesDark = isDark();
+}
+
+PaintContentPtr DrawingController::drawableOf(int index)
+{
+    if (m_drawablesOffset != m_viewOffset || m_drawablesDark != isDark())
+        invalidateDrawables();
+    if (m_drawables.size() < m_historyData.size())
+        m_drawables.resize(m_historyData.size());
+    PaintContentPtr &slot = m_drawables[size_t(index)];
+    if (!slot)
+        slot = dataToPaintContent(m_historyData[size_t(index)], index, m_viewOffset, isDark());
+    return slot;
+}
+
+void DrawingController::updateRenderHistory()
+{
+    updateHistoryFromCenter();
+    m_historyRender.clear();
+    const StrokeBox view = viewBox();
+    for (int i = 0; i < m_currentIndex; ++i) {
+        const StrokeRecord &record = m_historyData[size_t(i)];
+        if (record.isPicture() || !record.readable)
+            continue;
+        if (!boxMeets(record.bounds, view))
+            continue;
+        if (PaintContentPtr drawable = drawableOf(i))
+            m_historyRender.push_back(std::move(drawable));
+    }
+    refreshDeep();
+}
+
+void DrawingController::setViewport(const QPointF &offset, double width, double height)
+{
+    if (offset == m_viewOffset && width == m_viewWidth && height == m_viewHeight)
+        return;
+    m_viewOffset = offset;
+    m_viewWidth = width;
+    m_viewHeight = height;
+    m_viewLeft = offset.x();
+    m_viewTop = offset.y();
+    m_viewRight = m_viewLeft + width;
+    m_viewBottom = m_viewTop + height;
+}
+
+void DrawingController::setRenderHistory(const QPointF &offset, double width, double height)
+{
+    setViewport(offset, width, height);
+    updateRenderHistory();
+}
+
+void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,
+                                         const std::vector<std::string> &historyIn)
+{
+    setViewport(offset, width, height);
+    std::vector<std::string_view> texts(historyIn.begin(), historyIn.end());
+    loadHistory(texts);
+    updateRenderHistory();
+}
+
+void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,
+                                         const nlohmann::ordered_json &historyIn)
+{
+    setViewport(offset, width, height);
+    std::vector<std::string_view> texts;
+    if (historyIn.is_array()) {
+        texts.reserve(historyIn.size());
+        for (const OrderedJson &item : historyIn) {
+            if (item.is_string())
+                texts.emplace_back(item.get_ref<const std::string &>());
+            else
+                qCWarning(lcDrawingBoard) << "a stroke that is not a text is left out";
+        }
+    }
+    loadHistory(texts);
+    updateRenderHistory();
+}
+
+void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
+{
+    m_historyData.clear();
+    m_historyDataStr.clear();
+    m_historyRender.clear();
+    m_historyCenter.clear();
+    m_selection.clear();
+    std::vector<StrokeRecord> records = readRecords(texts);
+    m_historyData.reserve(texts.size());
+    m_historyDataStr.reserve(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].empty())
+            continue;
+        StrokeRecord &record = records[i];
+        if (!record.readable)
+            qCWarning(lcDrawingBoard) << "stroke" << i << "cannot be read; it is kept as stored";
+        if (record.isPicture()) {
+            pictureToPaintContent(record);
+            m_maxRight = std::max(m_maxRight, int(record.pictureWidth));
+            m_maxBottom = std::max(m_maxBottom, int(record.pictureHeight));
+        } else if (record.readable) {
+            updateMaxSecond(record.bounds);
+        }
+        m_historyData.push_back(std::move(record));
+        m_historyDataStr.emplace_back(texts[i]);
+    }
+    m_currentIndex = int(m_historyData.size());
+    invalidateDrawables();
+}
+
+void DrawingController::pictureToPaintContent(const StrokeRecord &record)
+{
+    m_bgWidth = record.pictureWidth;
+    m_bgHeight = record.pictureHeight;
+    const QStringList parts = record.picture.split(QStringLiteral("||"));
+    QString local = parts.first();
+    local.replace(QStringLiteral("{FILE}"), QStringLiteral("file"));
+    // Only a plain file name inside the attachment folder is read.
+    const QString prefix = QStringLiteral("file/");
+    if (!local.startsWith(prefix) || !isSafeFileName(local.mid(prefix.size()))) {
+        qCWarning(lcDrawingBoard) << "background picture reference refused";
+        return;
+    }
+    if (checkFile(local)) {
+        m_bgImage = readImage(local);
+        m_drawConfig.notify();
+        return;
+    }
+    const QUrl url(parts.last());
+    const QString name = url.path().section(QLatin1Char('/'), -1);
+    if (!m_downloads || parts.size() < 2 || !(url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        || !isSafeFileName(name))
+        return;
+    const QString target = getLocalPath() + QStringLiteral("/file/") + name;
+    std::weak_ptr<bool> alive = m_alive;
+    m_downloads->download(url, target, [this, alive, local](bool ok) {
+        const std::shared_ptr<bool> living = alive.lock();
+        if (!ok || !living || !*living)
+            return;
+        if (std::optional<QByteArray> bytes = readImage(local)) {
+            m_bgImage = std::move(bytes);
+            m_drawConfig.notify();
+        }
+    });
+}
+
+// ---- Lasso
+
+void DrawingController::updateBoxRange(const QPointF &point)
+{
+    m_boxRange.grow(point);
+}
+
+bool DrawingController::isInRangeThird(const std::vector<PathItem> &path)
+{
+    for (size_t from = 0; from < path.size(); from += 10) {
+        m_boxRange.reset();
+        const size_t to = std::min(path.size(), from + 10);
+        for (size_t i = from; i < to; ++i)
+            updateBoxRange(path[i].point());
+        if (boxMeets(m_boxRange.box(), m_lassoBox))
+            return true;
+    }
+    return false;
+}
+
+void DrawingController::selectInsideLasso()
+{
+    auto &lasso = static_cast<PathContent &>(*m_currentContent);
+    lasso.path.lineTo(m_startPoint);
+    refreshUp();
+    updateHistoryFromCenter();
+    m_selection.clear();
+    for (size_t i = 0; i < m_historyData.size(); ++i) {
+        const StrokeRecord &record = m_historyData[i];
+        if (record.isPicture() || !record.readable)
+            continue;
+        if (!boxMeets(record.bounds, m_lassoBox))
+            continue;
+        if (isFreehandType(record.paintType) && record.path.size() > 30 && !isInRangeThird(record.path))
+            continue;
+        SelectedStroke selected;
+        selected.index = int(i);
+        selected.ori = record;
+        selected.moved = record;
+        const auto shown = std::find_if(m_historyRender.begin(), m_historyRender.end(), [i](const PaintContentPtr &d) {
+            return d->type != PaintType::empty && d->currentIndex == int(i);
+        });
+        if (shown != m_historyRender.end()) {
+            selected.drawable = *shown;
+            auto placeholder = std::make_shared<Empty>();
+            placeholder->paint = (*shown)->paint;
+            placeholder->currentIndex = int(i);
+            *shown = placeholder;
+        } else {
+            // Not in the deep list (outside the viewport): nothing to hide, but the
+            // selection still shows and moves it.
+            selected.drawable = dataToPaintContent(record, int(i), m_viewOffset, isDark());
+        }
+        m_selection.push_back(std::move(selected));
+    }
+}
+
+void DrawingController::selectMove(const QPointF &origin, const QPointF &point)
+{
+    const QPointF d = point - origin;
+    for (SelectedStroke &selected : m_selection) {
+        selected.moved = movedRecord(selected.ori, d);
+        selected.drawable = dataToPaintContent(selected.moved, selected.index, m_viewOffset, isDark());
+    }
+    refreshSelect();
+}
+
+void DrawingController::selectMoveEnd()
+{
+    for (SelectedStroke &selected : m_selection)
+        selected.ori = selected.moved;
+}
+
+void DrawingController::selectSave()
+{
+    if (!m_selection.empty()) {
+        for (size_t k = 0; k + 1 < m_selection.size(); ++k) {
+            const SelectedStroke &selected = m_selection[k];
+            const int a = selected.index;
+            if (a < 0 || a >= int(m_historyData.size()))
+                continue;
+            m_historyData[size_t(a)] = selected.ori;
+            m_historyDataStr[size_t(a)] = writeStrokeRecord(selected.ori);
+            PaintContentPtr drawable = dataToPaintContent(selected.ori, a, m_viewOffset, isDark());
+            if (m_drawables.size() > size_t(a) && m_drawablesOffset == m_viewOffset && m_drawablesDark == isDark())
+                m_drawables[size_t(a)] = drawable;
+            for (auto it = m_historyRender.begin(); it != m_historyRender.end();) {
+                if ((*it)->currentIndex != a) {
+                    ++it;
+                } else if (drawable) {
+                    *it++ = drawable;
+                } else {
+                    it = m_historyRender.erase(it);
+                }
+            }
+        }
+    }
+    m_isHistoryChanged = true;
+    m_isDeepDirty = true;
+    m_selection.clear();
+    refreshSelect();
+    refreshDeep();
+    callDrawCallback(true, true);
+}
+
+void DrawingController::ensureSelectSave()
+{
+    if (!m_selection.empty())
+        selectSave();
+}
+
+std::vector<PaintContentPtr> DrawingController::historySelected() const
+{
+    std::vector<PaintContentPtr> list;
+    list.reserve(m_selection.size());
+    for (const SelectedStroke &selected : m_selection) {
+        if (selected.drawable)
+            list.push_back(selected.drawable);
+    }
+    return list;
+}
+
+// ---- Settings
+
+void DrawingController::setPaintType(PaintType type)
+{
+    if (type == m_drawConfig.paintType())
+        return;
+    updateHistoryFromCenter();
+    DrawConfig::Change change;
+    change.paintType = type;
+    if (type != PaintType::lightPen && type != PaintType::selectPenNew)
+        change.normalColor = m_drawConfig.lastColor().value_or(QColor(0xFF000000u));
+    m_drawConfig.set(change);
+}
+
+void DrawingController::setThickness(double thickness)
+{
+    if (thickness == m_drawConfig.thickness())
+        return;
+    DrawConfig::Change change;
+    change.thickness = thickness;
+    m_drawConfig.set(change);
+}
+
+void DrawingController::setLastColor(const QColor &color)
+{
+    if (m_drawConfig.lastColor() == color)
+        return;
+    DrawConfig::Change change;
+    change.lastColor = color;
+    m_drawConfig.set(change);
+}
+
+void DrawingController::setColor(const QColor &color, bool isPen)
+{
+    if (color == m_drawConfig.color())
+        return;
+    DrawConfig::Change change;
+    change.color = color;
+    change.isPen = isPen;
+    m_drawConfig.set(change);
+}
+
+void DrawingController::setIsDark(bool dark)
+{
+    if (dark == m_drawConfig.isDark())
+        return;
+    DrawConfig::Change change;
+    change.isDark = dark;
+    change.normalColor = dark ? QColor(0xFFFFFFFFu) : QColor(0xFF000000u);
+    m_drawConfig.set(change);
+}
+
+void DrawingController::setModeType(const QString &mode)
+{
+    m_modeType = mode;
+}
+
+void DrawingController::setPenType(const QString &type)
+{
+    m_penType = type;
+}
+
+void DrawingController::setLastPen()
+{
+    if (m_drawConfig.paintType() == PaintType::eraser) {
+        m_lastPen = PaintType::smoothLine;
+        m_lastPenWeight = 1.6;
+        m_lastColor = QColor(0xFFFFFFFFu);
+    } else {
+        m_lastPen = m_drawConfig.paintType();
+        m_lastPenWeight = m_drawConfig.thickness();
+        m_lastColor = m_drawConfig.color();
+    }
+}
+
+void DrawingController::removeLastPen()
+{
+    m_lastPen = PaintType::defaultPen;
+    m_lastPenWeight = 0.0;
+    m_lastColor = QColor::fromRgba(0xDD000000u);
+}
+
+void DrawingController::setDrawCallback(DrawCallback callback)
+{
+    if (callback)
+        m_drawCallback = std::move(callback);
+}
+
+void DrawingController::dispose()
+{
+    blockSignals(true); // the layer notifiers are gone
+    m_historyRender.clear();
+    m_historyCenter.clear();
+    m_historyData.clear();
+    m_historyDataStr.clear();
+    m_drawables.clear();
+    m_selection.clear();
+    m_currentIndex = 0;
+    m_maxRight = 0;
+    m_maxBottom = 0;
+    m_startPoint = QPointF();
+    m_viewOffset = QPointF();
+    *m_alive = false;
+}

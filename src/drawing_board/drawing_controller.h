@@ -1,0 +1,230 @@
+#pragma once
+
+#include "drawing_board/draw_config.h"
+#include "drawing_board/paint_contents/paint_content.h"
+#include "drawing_board/stroke_box.h"
+#include "drawing_board/stroke_record.h"
+#include "store/json_util.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class DownloadQueue;
+
+// The whiteboard of the open note, without any widget: turns pointer input into
+// strokes, keeps the history of finished strokes (each as a record and its
+// stored text, see stroke_record.h), undo and redo, and the drawables of the
+// four painted layers: deep (the history inside the viewport), center (strokes
+// finished since the last merge), live (the stroke being drawn) and select (the
+// lasso selection). Each layer has its own repaint signal.
+//
+// Board coordinates are the pointer's position on the board view; canvas
+// coordinates are board coordinates plus `viewOffset`. Drawables use board
+// coordinates, records canvas coordinates. Every pointer position is rounded to
+// 2 decimals on entry.
+class DrawingController : public QObject {
+    Q_OBJECT
+public:
+    // One selected stroke: its history index, its record as at the start of the
+    // current drag, the same record as moved by the drag, and its drawable. The
+    // lasso itself is the last entry while anything is selected.
+    struct SelectedStroke {
+        int index = 0;
+        StrokeRecord ori;
+        StrokeRecord moved;
+        PaintContentPtr drawable;
+    };
+
+    using DrawCallback = std::function<void(bool changed, bool needRefresh)>;
+
+    explicit DrawingController(DrawConfig &drawConfig, QObject *parent = nullptr);
+    ~DrawingController() override;
+
+    // ---- Pointer input (board coordinates; pressure 0 when the device has none)
+    void startDraw(const QPointF &point, double pressure);
+    void drawing(const QPointF &point, double pressure);
+    void endDraw(const QPointF &point);
+    // Drops the stroke in progress without storing it (a second pointer went
+    // down): nothing stays "drawing", so saving is not held up.
+    void cancelDraw();
+
+    // ---- History
+    void undo();
+    void redo();
+    // Removes every stroke (not undoable). A stroke in progress stays.
+    void clear();
+    // The stored texts of the strokes in effect (below the history index). A view
+    // into the controller's list, valid until the history changes: a caller that
+    // keeps the texts copies them (or takes historyDataJson()).
+    [[nodiscard]] std::span<const std::string> getHistoryData() const;
+    // The same as the JSON list a note keeps in "paint".
+    [[nodiscard]] nlohmann::ordered_json historyDataJson() const;
+    // Moves the center layer into the deep list; true when anything moved.
+    bool updateHistoryFromCenter();
+    // Drops undone records.
+    void updateHistory();
+    // Rebuilds the deep list from the history inside the viewport.
+    void updateRenderHistory();
+    // Sets the viewport and rebuilds the deep list; `historyIn` (stored texts)
+    // replaces the history first when given.
+    void setRenderHistory(const QPointF &offset, double width, double height);
+    void setRenderHistory(const QPointF &offset, double width, double height,
+                          const std::vector<std::string> &historyIn);
+    // The same with a note's "paint" list (a JSON list of texts).
+    void setRenderHistory(const QPointF &offset, double width, double height, const nlohmann::ordered_json &historyIn);
+
+    // ---- Lasso selection
+    [[nodiscard]] bool isInRangeThird(const std::vector<PathItem> &path);
+    void updateBoxRange(const QPointF &point);
+    // Moves the selection by point - origin (both board coordinates), the whole
+    // displacement since the drag began.
+    void selectMove(const QPointF &origin, const QPointF &point);
+    void selectMoveEnd();
+    // Writes the moved records back into the history in place.
+    void selectSave();
+    void ensureSelectSave();
+
+    // ---- Settings
+    [[nodiscard]] DrawConfig &drawConfig() const { return m_drawConfig; }
+    [[nodiscard]] PaintType paintType() const { return m_drawConfig.paintType(); }
+    void setPaintType(PaintType type);
+    void setThickness(double thickness);
+    void setLastColor(const QColor &color);
+    void setColor(const QColor &color, bool isPen);
+    void setIsDark(bool dark);
+    void setModeType(const QString &mode);
+    void setPenType(const QString &type);
+    void setLastPen();
+    void removeLastPen();
+    void setDrawCallback(DrawCallback callback);
+    [[nodiscard]] QColor color() const { return m_drawConfig.color(); }
+    [[nodiscard]] QColor penColor() const { return m_drawConfig.penColor(); }
+    [[nodiscard]] bool active() const { return m_drawConfig.active(); }
+    [[nodiscard]] bool isPhone() const { return m_drawConfig.isPhone(); }
+    [[nodiscard]] QString modeType() const { return m_modeType; }
+    [[nodiscard]] QString penType() const { return m_penType; }
+    [[nodiscard]] PaintType lastPen() const { return m_lastPen; }
+    [[nodiscard]] double lastPenWeight() const { return m_lastPenWeight; }
+    [[nodiscard]] QColor lastColor() const { return m_lastColor; }
+
+    // The download queue that fetches a missing background picture (none: no download).
+    void setDownloadQueue(std::shared_ptr<DownloadQueue> queue) { m_downloads = std::move(queue); }
+
+    void dispose();
+
+    // ---- What the layer painters and the note editor read
+    [[nodiscard]] const std::vector<PaintContentPtr> &historyRender() const { return m_historyRender; }
+    [[nodiscard]] const std::vector<PaintContentPtr> &historyCenter() const { return m_historyCenter; }
+    [[nodiscard]] std::vector<PaintContentPtr> historySelected() const;
+    [[nodiscard]] const std::vector<SelectedStroke> &selection() const { return m_selection; }
+    [[nodiscard]] const std::vector<StrokeRecord> &historyRecords() const { return m_historyData; }
+    [[nodiscard]] int currentIndex() const { return m_currentIndex; }
+    [[nodiscard]] const PaintContentPtr &currentContent() const { return m_currentContent; }
+    [[nodiscard]] const std::vector<StrokePoint> &currentPoints() const { return m_currentPoints; }
+    [[nodiscard]] bool isDrawing() const { return m_isDrawing; }
+    [[nodiscard]] qint64 lastDrawTime() const { return m_lastDrawTime; }
+    [[nodiscard]] QPointF viewOffset() const { return m_viewOffset; }
+    [[nodiscard]] double viewWidth() const { return m_viewWidth; }
+    [[nodiscard]] double viewHeight() const { return m_viewHeight; }
+    [[nodiscard]] StrokeBox viewBox() const { return {m_viewLeft, m_viewRight, m_viewTop, m_viewBottom}; }
+    [[nodiscard]] int maxRight() const { return m_maxRight; }
+    [[nodiscard]] int maxBottom() const { return m_maxBottom; }
+    [[nodiscard]] bool isHistoryChanged() const { return m_isHistoryChanged; }
+    void setIsHistoryChanged(bool changed) { m_isHistoryChanged = changed; }
+    [[nodiscard]] bool isDeepDirty() const { return m_isDeepDirty; }
+    void setIsDeepDirty(bool dirty) { m_isDeepDirty = dirty; }
+    [[nodiscard]] const std::optional<QByteArray> &bgImage() const { return m_bgImage; }
+    [[nodiscard]] double bgWidth() const { return m_bgWidth; }
+    [[nodiscard]] double bgHeight() const { return m_bgHeight; }
+
+    // Largest change of pen width between successive points.
+    static constexpr double kBrushPrecision = 0.05;
+    // Squared distances of a freehand move from the last captured point that are taken.
+    static constexpr double kMinMoveSquared = 3.0;
+    static constexpr double kMaxMoveSquared = 80000.0;
+
+signals:
+    void upRepaint();
+    void centerRepaint();
+    void deepRepaint();
+    void selectRepaint();
+
+private:
+    void cleanCurrentData();
+    void refreshUp() { emit upRepaint(); }
+    void refreshCenter() { emit centerRepaint(); }
+    void refreshDeep() { emit deepRepaint(); }
+    void refreshSelect() { emit selectRepaint(); }
+    void callDrawCallback(bool changed, bool needRefresh = false);
+    void appendPenPoint(const QPointF &p, double pressure);
+    void takeLinePoint(const QPointF &p);
+    void finishPenWidths(SmoothLine &line);
+    void selectInsideLasso();
+    void updateMaxSecond(const StrokeBox &box);
+    void loadHistory(const std::vector<std::string_view> &texts);
+    void setViewport(const QPointF &offset, double width, double height);
+    // The drawable of history record `index` for the current viewport and theme, made once.
+    PaintContentPtr drawableOf(int index);
+    void invalidateDrawables();
+    void pictureToPaintContent(const StrokeRecord &record);
+    [[nodiscard]] bool isDark() const { return m_drawConfig.isDark(); }
+    [[nodiscard]] QPointF toBoard(const QPointF &p) const;
+
+    DrawConfig &m_drawConfig;
+    DrawCallback m_drawCallback;
+
+    std::vector<StrokeRecord> m_historyData;
+    std::vector<std::string> m_historyDataStr;
+    int m_currentIndex = 0;
+    std::vector<PaintContentPtr> m_historyRender;
+    std::vector<PaintContentPtr> m_historyCenter;
+    std::vector<SelectedStroke> m_selection;
+    // Drawables of the history records for the viewport offset and theme they were made for.
+    std::vector<PaintContentPtr> m_drawables;
+    QPointF m_drawablesOffset;
+    bool m_drawablesDark = false;
+
+    PaintContentPtr m_currentContent;
+    StrokeRecord m_currentRecord;
+    std::vector<StrokePoint> m_currentPoints;
+    std::vector<PathItem> m_currentPathItems;
+    std::optional<QPointF> m_pendingJump;
+    QPointF m_startPoint;
+    RangeBox m_range;
+    bool m_isDrawing = false;
+    qint64 m_lastDrawTime = 0;
+
+    QPointF m_viewOffset;
+    double m_viewWidth = 0;
+    double m_viewHeight = 0;
+    double m_viewLeft = 0;
+    double m_viewTop = 0;
+    double m_viewRight = 0;
+    double m_viewBottom = 0;
+    StrokeBox m_lassoBox;
+    RangeBox m_boxRange;
+    int m_maxRight = 0;
+    int m_maxBottom = 0;
+    bool m_isHistoryChanged = false;
+    bool m_isDeepDirty = false;
+
+    QString m_modeType = QStringLiteral("TOUCH");
+    QString m_penType = QStringLiteral("TOUCH");
+    PaintType m_lastPen = PaintType::defaultPen;
+    double m_lastPenWeight = 0.0;
+    QColor m_lastColor = QColor::fromRgba(0xDD000000u);
+
+    std::optional<QByteArray> m_bgImage;
+    double m_bgWidth = 0;
+    double m_bgHeight = 0;
+    std::shared_ptr<DownloadQueue> m_downloads;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "drawing_board/paint_contents/paint_content.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// Drawing of one stroke on a canvas (a QPainter), chosen by the stroke's kind.
+// Every function sets the painter's pen, brush and composition mode itself.
+
+// The layer name of the stroke being drawn; any other name means a layer of
+// committed strokes.
+inline const QString kUpLayer = QStringLiteral("upLayer");
+inline const QString kDeepLayer = QStringLiteral("deepLayer");
+
+// The pen: drawSmoothOld for legacy strokes, else drawSmoothNew.
+void drawSmoothPath(QPainter &canvas, const SmoothLine &line, const QString &layer);
+// While drawn ("upLayer"): the live path at one width. Committed: with widths,
+// each segment at the width of the point it ends at (1.6 without one); without,
+// one polyline through the points.
+void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &layer);
+// A legacy stroke of quadratic items (control point "x", "y", end "x2", "y2").
+void drawSmoothOld(QPainter &canvas, const SmoothLine &line);
+void drawPath(QPainter &canvas, const PathContent &stroke);
+void drawLightPen(QPainter &canvas, const LightPen &stroke);
+void drawLine(QPainter &canvas, const ShapeContent &line);
+void drawRect(QPainter &canvas, const ShapeContent &rect);
+// A square anchored at the start point, always extending right and down.
+void drawSquare(QPainter &canvas, const ShapeContent &square);
+void drawCircle(QPainter &canvas, const ShapeContent &circle);
+void drawEllipse(QPainter &canvas, const ShapeContent &ellipse);
+void drawSelectNew(QPainter &canvas, const PathContent &lasso);
+// Each contour of `path` in dashes of 12 every 21, the last piece solid to the end.
+void drawDashedLine(QPainter &canvas, const QPainterPath &path, const StrokePaint &paint);
+// The eraser: in the background colour over what lies beneath (clear false, the
+// live layer), or clearing what was drawn beneath on the same canvas (clear true).
+void eraser(QPainter &canvas, const PathContent &stroke, bool clear);
+
+[[nodiscard]] double distanceTo(const QPointF &a, const QPointF &b);
+
+// The pieces (from, to) along a contour of `length` that drawDashedLine draws.
+[[nodiscard]] std::vector<std::pair<double, double>> dashPieces(double length);
+
+// The painted layers of the whiteboard, each drawing a kind its own way.
+enum class StrokeLayer { live, center, select, deep };
+
+// Draws one stroke as `layer` draws it (the live layer by the stroke's kind,
+// committed layers with clearing erasers; lassos only where they show).
+void drawStroke(QPainter &canvas, const PaintContent &stroke, StrokeLayer layer);
+// Draws a list of strokes in order.
+void drawStrokes(QPainter &canvas, const std::vector<PaintContentPtr> &strokes, StrokeLayer layer);

@@ -1,0 +1,426 @@
+#include "drawing_board/stroke_record.h"
+
+#include "drawing_board/draw_config.h"
+#include "drawing_board/stroke_numbers.h"
+#include "store/color_converter.h"
+#include "store/json_util.h"
+#include "store/stored_json.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isNumberEnd(std::string_view rest)
+{
+    return rest.empty() || rest.front() == '-';
+}
+
+double numberOf(const OrderedJson &object, const char *key, double fallback = 0)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number())
+        return fallback;
+    return it->get<double>();
+}
+
+QPointF pointOf(const OrderedJson &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_object())
+        return {};
+    return {numberOf(*it, "x"), numberOf(*it, "y")};
+}
+
+// An item of a decoded "path" list into `record`; false for an item that is
+// neither a text nor an object.
+bool addItem(StrokeRecord &record, const OrderedJson &item)
+{
+    if (item.is_string()) {
+        record.path.push_back(parsePathItem(item.get_ref<const std::string &>()));
+        return true;
+    }
+    if (!item.is_object())
+        return false;
+    PathItem parsed;
+    parsed.flags = PathItem::Readable | PathItem::IsObject;
+    parsed.x = numberOf(item, "x");
+    parsed.y = numberOf(item, "y");
+    const auto w = item.find("w");
+    if (w != item.end() && w->is_number()) {
+        parsed.w = w->get<double>();
+        parsed.flags |= PathItem::HasWidth;
+    }
+    const auto x2 = item.find("x2");
+    const auto y2 = item.find("y2");
+    if (x2 != item.end() && x2->is_number() && y2 != item.end() && y2->is_number()) {
+        parsed.flags |= PathItem::HasControlEnd;
+        record.controlEnds.emplace_back(x2->get<double>(), y2->get<double>());
+    }
+    record.path.push_back(parsed);
+    return true;
+}
+
+// The usual "path": a JSON list of plain texts, read without building a
+// document. False when the text holds anything else (objects, escapes).
+bool readSimplePathList(std::string_view text, StrokeRecord &record)
+{
+    size_t i = 0;
+    const auto skipSpace = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
+            ++i;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i] != '[')
+        return false;
+    ++i;
+    skipSpace();
+    if (i < text.size() && text[i] == ']')
+        return true;
+    record.path.reserve(size_t(std::count(text.begin(), text.end(), ',')) + 1);
+    while (i < text.size()) {
+        if (text[i] != '"')
+            return false;
+        const size_t start = ++i;
+        while (i < text.size() && text[i] != '"') {
+            if (text[i] == '\\' || static_cast<unsigned char>(text[i]) < 0x20)
+                return false;
+            ++i;
+        }
+        if (i >= text.size())
+            return false;
+        record.path.push_back(parsePathItem(text.substr(start, i - start)));
+        ++i;
+        skipSpace();
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            skipSpace();
+            continue;
+        }
+        if (i < text.size() && text[i] == ']') {
+            ++i;
+            skipSpace();
+            return i == text.size();
+        }
+        return false;
+    }
+    return false;
+}
+
+bool readPath(const OrderedJson &value, StrokeRecord &record)
+{
+    if (value.is_null())
+        return true;
+    if (value.is_array()) {
+        for (const OrderedJson &item : value) {
+            if (!addItem(record, item))
+                return false;
+        }
+        return true;
+    }
+    if (!value.is_string())
+        return false;
+    const std::string &text = value.get_ref<const std::string &>();
+    if (text == "null")
+        return true;
+    if (readSimplePathList(text, record))
+        return true;
+    record.path.clear();
+    record.controlEnds.clear();
+    const std::optional<OrderedJson> list = parseStoredJson<OrderedJson>(text);
+    if (!list || !list->is_array())
+        return list && list->is_null();
+    for (const OrderedJson &item : *list) {
+        if (!addItem(record, item))
+            return false;
+    }
+    return true;
+}
+
+StrokeBox computedBounds(const StrokeRecord &record)
+{
+    RangeBox range;
+    if (record.paintType == QLatin1String("circle")) {
+        const QPointF s = record.startPoint;
+        const QPointF d = record.endPoint - s;
+        const double r = std::sqrt(d.x() * d.x() + d.y() * d.y());
+        range.grow(s.x() - r, s.y() - r);
+        range.grow(s.x() + r, s.y() + r);
+    } else {
+        range.grow(record.startPoint);
+        range.grow(record.endPoint);
+        for (const PathItem &item : record.path)
+            range.grow(item.point());
+    }
+    return range.box();
+}
+
+void putPoint(OrderedJson &object, const char *key, const QPointF &p)
+{
+    OrderedJson point = OrderedJson::object();
+    point["x"] = p.x();
+    point["y"] = p.y();
+    object[key] = std::move(point);
+}
+
+std::string pathListText(const StrokeRecord &record)
+{
+    std::string text = "[";
+    size_t control = 0;
+    bool first = true;
+    for (const PathItem &item : record.path) {
+        if (!item.readable())
+            continue;
+        if (!first)
+            text += ',';
+        first = false;
+        if (item.isObject()) {
+            OrderedJson object = OrderedJson::object();
+            object["x"] = item.x;
+            object["y"] = item.y;
+            if (item.hasControlEnd() && control < record.controlEnds.size()) {
+                object["x2"] = record.controlEnds[control].x();
+                object["y2"] = record.controlEnds[control].y();
+                ++control;
+            }
+            if (item.hasWidth())
+                object["w"] = item.w;
+            text += compactBytes(object);
+        } else {
+            text += '"';
+            text += pathItemText(item.x, item.y, item.hasWidth() ? std::optional<double>(item.w) : std::nullopt);
+            text += '"';
+        }
+    }
+    text += ']';
+    return text;
+}
+
+} // namespace
+
+PathItem parsePathItem(std::string_view text)
+{
+    PathItem item;
+    item.flags = 0;
+    size_t used = 0;
+    const std::optional<double> x = readNumberPrefix(text, &used);
+    if (!x)
+        return item;
+    std::string_view rest = text.substr(used);
+    if (rest.empty() || rest.front() != '-')
+        return item;
+    rest.remove_prefix(1);
+    const std::optional<double> y = readNumberPrefix(rest, &used);
+    if (!y)
+        return item;
+    rest.remove_prefix(used);
+    if (!isNumberEnd(rest))
+        return item;
+    item.x = *x;
+    item.y = *y;
+    item.flags = PathItem::Readable;
+    if (rest.empty())
+        return item;
+    rest.remove_prefix(1);
+    const std::optional<double> w = readNumberPrefix(rest, &used);
+    if (w && isNumberEnd(rest.substr(used))) {
+        item.w = *w;
+        item.flags |= PathItem::HasWidth;
+    }
+    return item;
+}
+
+std::string pathItemText(double x, double y, std::optional<double> w)
+{
+    std::string text = storedDoubleText(x);
+    text += '-';
+    text += storedDoubleText(y);
+    if (w) {
+        text += '-';
+        text += storedDoubleText(*w);
+    }
+    return text;
+}
+
+StrokeRecord readStrokeRecord(std::string_view text)
+{
+    StrokeRecord record;
+    const std::optional<OrderedJson> parsed = parseStoredJson<OrderedJson>(text);
+    if (!parsed || !parsed->is_object()) {
+        record.readable = false;
+        return record;
+    }
+    const OrderedJson &object = *parsed;
+    const auto type = object.find("paintType");
+    if (type == object.end() || !type->is_string()) {
+        record.readable = false;
+        return record;
+    }
+    record.paintType = fromStd(type->get_ref<const std::string &>());
+    if (record.isPicture()) {
+        const auto picture = object.find("picture");
+        if (picture != object.end() && picture->is_string())
+            record.picture = fromStd(picture->get_ref<const std::string &>());
+        record.pictureWidth = numberOf(object, "width");
+        record.pictureHeight = numberOf(object, "height");
+        return record;
+    }
+    record.startPoint = pointOf(object, "startPoint");
+    record.endPoint = pointOf(object, "endPoint");
+    const auto path = object.find("path");
+    if (path != object.end() && !readPath(*path, record)) {
+        record.path.clear();
+        record.controlEnds.clear();
+        record.readable = false;
+        return record;
+    }
+    record.hasPath = path != object.end() && !(path->is_null() || (path->is_string() && *path == "null"));
+    const auto color = object.find("color");
+    record.color = stringToColor(color == object.end() ? QString() : textForm(*color));
+    record.thickness = numberOf(object, "thickness", 4.0);
+    const auto widthType = object.find("widthType");
+    if (widthType != object.end() && widthType->is_number())
+        record.widthType = int(widthType->get<double>());
+    if (object.contains("xLeft")) {
+        record.bounds.left = numberOf(object, "xLeft");
+        record.bounds.right = numberOf(object, "xRight");
+        record.bounds.top = numberOf(object, "yTop");
+        record.bounds.bottom = numberOf(object, "yBottom");
+    } else {
+        record.bounds = computedBounds(record);
+    }
+    return record;
+}
+
+std::string writeStrokeRecord(const StrokeRecord &record)
+{
+    OrderedJson object = OrderedJson::object();
+    object["paintType"] = toStd(record.paintType);
+    putPoint(object, "startPoint", record.startPoint);
+    putPoint(object, "endPoint", record.endPoint);
+    object["path"] = record.hasPath ? pathListText(record) : std::string("null");
+    object["color"] = toStd(colorToString(record.color));
+    object["thickness"] = record.thickness;
+    object["xLeft"] = record.bounds.left;
+    object["xRight"] = record.bounds.right;
+    object["yTop"] = record.bounds.top;
+    object["yBottom"] = record.bounds.bottom;
+    if (record.widthType)
+        object["widthType"] = *record.widthType;
+    else
+        object["widthType"] = nullptr;
+    return compactBytes(object);
+}
+
+StrokeRecord movedRecord(const StrokeRecord &record, const QPointF &d)
+{
+    StrokeRecord moved = record;
+    const auto mx = [&](double x) { return roundTo2(x + d.x()); };
+    const auto my = [&](double y) { return roundTo2(y + d.y()); };
+    moved.bounds = {mx(record.bounds.left), mx(record.bounds.right), my(record.bounds.top), my(record.bounds.bottom)};
+    moved.startPoint = {mx(record.startPoint.x()), my(record.startPoint.y())};
+    moved.endPoint = {mx(record.endPoint.x()), my(record.endPoint.y())};
+    moved.path.clear();
+    moved.controlEnds.clear();
+    moved.path.reserve(record.path.size());
+    size_t control = 0;
+    for (const PathItem &item : record.path) {
+        if (item.isObject()) {
+            PathItem copy = item;
+            copy.x = mx(item.x);
+            copy.y = my(item.y);
+            if (item.hasControlEnd() && control < record.controlEnds.size()) {
+                const QPointF end = record.controlEnds[control++];
+                moved.controlEnds.emplace_back(mx(end.x()), my(end.y()));
+            }
+            moved.path.push_back(copy);
+            continue;
+        }
+        if (!item.readable())
+            continue; // an item that cannot be read cannot be moved
+        PathItem copy = item;
+        copy.x = mx(item.x);
+        copy.y = my(item.y);
+        moved.path.push_back(copy);
+    }
+    moved.hasPath = !record.path.empty();
+    return moved;
+}
+
+PaintContentPtr dataToPaintContent(const StrokeRecord &record, std::optional<int> index, const QPointF &viewOffset,
+                                   bool isDark)
+{
+    if (!record.readable)
+        return nullptr;
+    const std::optional<PaintType> type = record.type();
+    if (!type)
+        return nullptr;
+    const QPointF s = record.startPoint - viewOffset;
+    const QPointF e = record.endPoint - viewOffset;
+    StrokePaint paint = makeStrokePaint(displayColor(record.color, isDark), record.thickness);
+
+    PaintContentPtr content;
+    if (*type == PaintType::smoothLine) {
+        if (record.path.empty())
+            return nullptr;
+        auto line = std::make_shared<SmoothLine>();
+        line->points.reserve(record.path.size());
+        bool anyObject = false;
+        bool anyObjectWidth = false;
+        size_t control = 0;
+        for (const PathItem &item : record.path) {
+            StrokePoint point;
+            const QPointF p = item.point() - viewOffset;
+            point.x = p.x();
+            point.y = p.y();
+            if (item.isObject()) {
+                anyObject = true;
+                if (item.hasWidth()) {
+                    anyObjectWidth = true;
+                    point.w = item.w;
+                }
+                if (item.hasControlEnd() && control < record.controlEnds.size()) {
+                    const QPointF end = record.controlEnds[control++] - viewOffset;
+                    point.x2 = end.x();
+                    point.y2 = end.y();
+                }
+            } else if (item.hasWidth() && item.w != 0) {
+                point.w = item.w;
+            }
+            line->points.push_back(point);
+        }
+        line->widthType = record.widthType.value_or(0) == 1 || anyObjectWidth ? 1 : 0;
+        line->isOld = anyObject;
+        line->startPoint = s;
+        content = line;
+    } else if (isShapeType(*type)) {
+        auto shape = makeShapeContent(*type);
+        shape->startPoint = s;
+        shape->endPoint = e;
+        content = shape;
+    } else if (auto pathContent = makePathContent(*type)) {
+        QPainterPath path;
+        path.setFillRule(pathContent->path.fillRule());
+        bool first = true;
+        for (const PathItem &item : record.path) {
+            const QPointF p = item.point() - viewOffset;
+            if (first)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
+            first = false;
+        }
+        if (*type == PaintType::selectPenNew && !record.path.empty())
+            path.lineTo(s);
+        pathContent->path = std::move(path);
+        if (*type == PaintType::eraser)
+            paint.blendMode = QPainter::CompositionMode_Clear;
+        content = pathContent;
+    } else {
+        return nullptr; // text, picture, or a kind that is never stored
+    }
+    content->paint = paint;
+    if (*type != PaintType::selectPenNew)
+        content->currentIndex = index;
+    return content;
+}
