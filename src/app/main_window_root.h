@@ -11,6 +11,7 @@ class AppLifecycleReactor;
 class CredentialStore;
 class DownloadQueue;
 class EditorMachine;
+class ExportPlatform;
 class MainWindow;
 class MyApp;
 class NoteMachine;
@@ -39,6 +40,8 @@ public:
         std::shared_ptr<DownloadQueue> downloads;
         // The store's texts (null: the message catalogue of the current language).
         std::shared_ptr<StoreTexts> texts;
+        // The file dialogs of export and import (null: the platform's).
+        std::shared_ptr<ExportPlatform> exportPlatform;
         // A Documents folder to use instead of the platform's (tests): the locator and the data
         // folder "kavenda" go below it. Empty: the one the program already uses.
         QString documentsFolder;
