@@ -137,8 +137,6 @@ public:
     void tagCancel();
     // A link or tag dialog of the page is open.
     [[nodiscard]] bool isDialogOpen() const { return m_dialogOpen; }
-    // Dialogs of later subsystems (export) hold the flag while they are open.
-    void setDialogOpen(bool open) { m_dialogOpen = open; }
 
     // ---- Paste follow-up ----
     // 600 ms after a paste at `selection`: a diagram on the clipboard replaces its layer's diagram

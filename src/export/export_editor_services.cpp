@@ -24,26 +24,32 @@ ExportEditorServices::ExportEditorServices(std::shared_ptr<ExportPlatform> platf
 
 ExportEditorServices::~ExportEditorServices() = default;
 
+bool ExportEditorServices::dialogOpen(const SEditorState &state) const
+{
+    return *m_dialogOpen || state.isDialogOpen();
+}
+
 void ExportEditorServices::showExportFileDialog(SEditorState &state)
 {
     EditorMachine &editor = state.editorMachine();
     editor.switchOverLayerModel(true);
     editor.setNeedExportFile(false);
     editor.setNeedExportType(QStringLiteral("ALL"));
-    if (state.isDialogOpen())
+    if (dialogOpen(state))
         return;
-    state.setDialogOpen(true);
+    *m_dialogOpen = true;
 
     QPointer<SEditorState> page(&state);
     QWidget *anchor = QApplication::activeWindow();
     std::shared_ptr<ExportPlatform> platform = m_platform;
+    std::shared_ptr<bool> flag = m_dialogOpen;
     const int delay = delays.afterSubmitMs;
     ExportDialog::ask(
         anchor,
-        [page, platform, delay](const QString &name, const QString &type) {
+        [page, platform, delay, flag](const QString &name, const QString &type) {
+            *flag = false;
             if (!page)
                 return;
-            page->setDialogOpen(false);
             page->editorMachine().switchOverLayerModel(false);
             QTimer::singleShot(delay, page, [page, platform, name, type] {
                 Entity *note = page ? page->editorMachine().entity() : nullptr;
@@ -61,10 +67,10 @@ void ExportEditorServices::showExportFileDialog(SEditorState &state)
                     page->toast(s.exportTip14(), PageToastKind::error);
             });
         },
-        [page] {
+        [page, flag] {
+            *flag = false;
             if (!page)
                 return;
-            page->setDialogOpen(false);
             page->editorMachine().switchOverLayerModel(false);
         });
 }
@@ -103,18 +109,16 @@ void ExportEditorServices::showExportDialog(SEditorState &state)
         editor.composer()->clearSelection();
 
     editor.switchOverLayerModel(true);
-    if (state.isDialogOpen())
+    if (dialogOpen(state))
         return;
-    state.setDialogOpen(true);
+    *m_dialogOpen = true;
 
     QPointer<SEditorState> page(&state);
     std::shared_ptr<ExportPlatform> platform = m_platform;
     const Delays d = delays;
-    const auto clearFlagLater = [page, d] {
-        QTimer::singleShot(d.dialogFlagMs, page, [page] {
-            if (page)
-                page->setDialogOpen(false);
-        });
+    std::shared_ptr<bool> flag = m_dialogOpen;
+    const auto clearFlagLater = [d, flag] {
+        QTimer::singleShot(d.dialogFlagMs, qApp, [flag] { *flag = false; });
     };
     ExportImgDialog::ask(
         QApplication::activeWindow(), imageExportName(Clock::now()), tip,

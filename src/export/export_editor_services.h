@@ -31,5 +31,10 @@ public:
     Delays delays;
 
 private:
+    // The page's dialog flag belongs to the page; while an export dialog is open (and a second
+    // after an image dialog) this one stands for it, and the page's flag is respected too.
+    [[nodiscard]] bool dialogOpen(const SEditorState &state) const;
+
     std::shared_ptr<ExportPlatform> m_platform;
+    std::shared_ptr<bool> m_dialogOpen = std::make_shared<bool>(false);
 };

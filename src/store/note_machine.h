@@ -190,9 +190,6 @@ public:
     // the new id, or an empty text when the file or the parent cannot be read or nothing could be
     // written. Neither saves the index nor notifies.
     QString importFile(const QString &path, const QString &parentId = QString());
-    // The page height a note needs for `text` (40 px a line, blank lines counting once, 100 px
-    // below), or 0 when its height may stay.
-    [[nodiscard]] static qint64 isHeightNeedUpdate(const Entity &note, const QString &text);
     // Opens a file named on the command line: "md" and "txt" (exactly, lower case) are imported,
     // "pdf" becomes the background of a new note. The new note's id becomes curEntityId; none for
     // a missing file, another extension or a failure.

@@ -100,8 +100,21 @@ namespace {
 
 const QString kNewNoteContent = QString(10, QLatin1Char('\n'));
 
-// A rough page height for imported text: one line of the default font per line of text, plus
-// the page margins; never less than the default page.
+// The page height a note needs for `text` (40 px a line, blank lines counting once, 100 px
+// below), or 0 when its height may stay.
+qint64 isHeightNeedUpdate(const Entity &note, const QString &text)
+{
+    constexpr qint64 kLineHeight = 40;
+    QString lines = text;
+    lines.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+    const qint64 wanted = kLineHeight * (lines.count(QLatin1Char('\n')) + 1);
+    if (note.height < Entity::kDefaultHeight && wanted < Entity::kDefaultHeight)
+        return Entity::kDefaultHeight;
+    if (note.height < wanted + 100)
+        return wanted + 100;
+    return 0;
+}
+
 // The extension of a path's file name: the text after its last "."; empty without one.
 QString extensionOf(const QString &path)
 {
@@ -239,19 +252,6 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId)
         saveNote(*parent);
     }
     return note->id;
-}
-
-qint64 NoteMachine::isHeightNeedUpdate(const Entity &note, const QString &text)
-{
-    constexpr qint64 kLineHeight = 40;
-    QString lines = text;
-    lines.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
-    const qint64 wanted = kLineHeight * (lines.count(QLatin1Char('\n')) + 1);
-    if (note.height < Entity::kDefaultHeight && wanted < Entity::kDefaultHeight)
-        return Entity::kDefaultHeight;
-    if (note.height < wanted + 100)
-        return wanted + 100;
-    return 0;
 }
 
 std::optional<QString> NoteMachine::openFileDirect(const QString &path)

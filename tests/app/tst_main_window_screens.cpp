@@ -100,6 +100,41 @@ private slots:
         QVERIFY(QDir(m_app->dataFolder()).entryList({QStringLiteral("export*")}, QDir::AllEntries).isEmpty());
     }
 
+    // "Export all content to image" with a transparent background writes a PNG (under a .png name
+    // even when another extension was chosen) whose page corner is transparent; cancelling the
+    // dialog from the flowchart layer goes back to the flowchart.
+    void imageExport()
+    {
+        auto dialogs = std::make_shared<FixedDialogs>();
+        m_app = std::make_unique<MainWindowFixture>();
+        m_app->exportPlatform = dialogs;
+        dialogs->save = m_app->documentsFolder() + QStringLiteral("/page.jpg");
+        QVERIFY(m_app->start());
+        auto *toolBar = window()->findChild<ToolBar *>();
+        QVERIFY(toolBar);
+        toolBar->runMenu(QStringLiteral("image"));
+        ExportImgDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window()->findChild<ExportImgDialog *>()) != nullptr);
+        dialog->list()->tap(1);
+        dialog->submit();
+        const QString png = dialogs->save + QStringLiteral(".png");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(png), 5000);
+        const QImage image(png, "PNG");
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 880);
+        QCOMPARE(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
+        QTRY_VERIFY(!m_app->editor().maxWidth());
+        QVERIFY(!QFileInfo::exists(dialogs->save));
+
+        QTest::qWait(1100); // the dialog flag clears a second after the dialog
+        m_app->editor().switchMode(QStringLiteral("FLOW"));
+        toolBar->runMenu(QStringLiteral("image"));
+        ExportImgDialog *second = nullptr;
+        QTRY_VERIFY((second = window()->findChild<ExportImgDialog *>()) != nullptr);
+        second->cancel();
+        QTRY_COMPARE(m_app->editor().mode(), QStringLiteral("FLOW"));
+    }
+
     // "/import" and "/export" are real pages: files chosen on the import page become notes of
     // the tree, and the export page saves an archive.
     void importAndExportPages()
