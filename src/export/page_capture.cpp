@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,7 +35,7 @@ QSizeF exportArea(const EditorMachine &editor, const QString &kind)
                                                       : item->mapRectToScene(item->childrenBoundingRect());
             }
             width = qMax(width, drawn.right());
-            height = qMax({height, drawn.bottom(), editor.pageHeight()});
+            height = std::max({height, drawn.bottom(), editor.pageHeight()});
         }
     }
     return {qMin(kLimit, std::ceil(width)), qMin(kLimit, std::ceil(qMax(height, 1.0)))};

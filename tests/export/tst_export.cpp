@@ -120,7 +120,7 @@ void TestExport::exportNoteName()
 {
     QFETCH(QString, title);
     QFETCH(QString, name);
-    QCOMPARE(exportNoteName(title, kX), name);
+    QCOMPARE(::exportNoteName(title, kX), name);
 }
 
 void TestExport::exportBody_data()
@@ -232,7 +232,7 @@ void TestExport::singleNoteCancelledOrRefused_data()
 {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("save dialog cancelled") << true;
-    QTest::newRow("disk refuses the archive copy") << false;
+    QTest::newRow("disk refuses the note file") << false;
 }
 
 void TestExport::singleNoteCancelledOrRefused()
