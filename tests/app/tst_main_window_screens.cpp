@@ -11,6 +11,7 @@
 #include "editor/tool_bar.h"
 #include "export/export_dialogs.h"
 #include "export/transfer_pages.h"
+#include "workspace/radio_select_list.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/credential_store.h"
@@ -128,6 +129,7 @@ private slots:
 
         QTest::qWait(1100); // the dialog flag clears a second after the dialog
         m_app->editor().switchMode(QStringLiteral("FLOW"));
+        QTRY_VERIFY((toolBar = window()->findChild<ToolBar *>()) != nullptr);
         toolBar->runMenu(QStringLiteral("image"));
         ExportImgDialog *second = nullptr;
         QTRY_VERIFY((second = window()->findChild<ExportImgDialog *>()) != nullptr);
