@@ -4,6 +4,7 @@
 #include "editor/s_editor_state.h"
 #include "export/export_dialogs.h"
 #include "export/export_files.h"
+#include "export/export_log.h"
 #include "export/export_platform.h"
 #include "export/export_text.h"
 #include "export/page_capture.h"
@@ -59,6 +60,8 @@ void ExportEditorServices::showExportFileDialog(SEditorState &state)
                 // The note as it stands: a copy, so that the page may change it meanwhile.
                 const Entity copy = *note;
                 const QString result = saveNoteAsFile(copy, name, type, *platform, QApplication::activeWindow());
+                if (result != QLatin1String("SUCCESS"))
+                    qCWarning(lcExport) << "note export failed:" << result;
                 if (!page || !page->toast)
                     return;
                 if (result == QLatin1String("SUCCESS"))

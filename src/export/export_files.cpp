@@ -58,7 +58,7 @@ QString exportFileOnPc(ExportPlatform &platform, QWidget *anchor, const QString 
     if (chosen.isEmpty())
         return exportCancelledText();
     const QString path = withSavedExtension(chosen, extension);
-    const QString error = copyFileSafely(source, path);
+    const QString error = copyExportFile(source, path);
     if (!error.isEmpty())
         return QStringLiteral("Error: ") + error;
     return path;

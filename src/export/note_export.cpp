@@ -34,7 +34,7 @@ QString copyAttachments(const QStringList &copies, const QString &root, const QS
         const std::optional<QString> destination = confinedPath(root, folder + QLatin1Char('/') + stored);
         if (!source || !destination)
             return QStringLiteral("attachment %1 cannot be copied").arg(stored);
-        const QString error = copyFileSafely(*source, *destination);
+        const QString error = copyExportFile(*source, *destination);
         if (!error.isEmpty())
             return error;
     }
@@ -164,7 +164,7 @@ QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QSt
     return error;
 }
 
-QString copyFileSafely(const QString &source, const QString &destination)
+QString copyExportFile(const QString &source, const QString &destination)
 {
     if (QFileInfo(destination).isSymLink())
         return QStringLiteral("%1 is a symbolic link").arg(destination);

@@ -45,4 +45,4 @@ struct PlannedNote
 // Copies the file at `source` to `destination` through a temporary file that is renamed at the
 // end (so a failure leaves no half file). Refuses a symbolic link at the destination. Empty on
 // success, else the reason.
-[[nodiscard]] QString copyFileSafely(const QString &source, const QString &destination);
+[[nodiscard]] QString copyExportFile(const QString &source, const QString &destination);
