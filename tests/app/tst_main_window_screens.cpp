@@ -125,6 +125,7 @@ private slots:
         QVERIFY(image.width() >= 880);
         QCOMPARE(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
         QTRY_VERIFY(!m_app->editor().maxWidth());
+        QTRY_COMPARE(m_app->editor().mode(), QStringLiteral("TEXT"));
         QVERIFY(!QFileInfo::exists(dialogs->save));
 
         QTest::qWait(1100); // the dialog flag clears a second after the dialog
