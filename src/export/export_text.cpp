@@ -32,12 +32,13 @@ bool isImageName(const QString &name, ImageRule rule)
 
 QString exportNoteName(const QString &title, const QString &id)
 {
-    // Room for the id, the extension and a folder of the same name within 255 bytes.
-    constexpr qsizetype kMaxTitle = 120;
+    // File names hold at most 255 bytes: the title keeps at most 150 of them in UTF-8, room for
+    // the id, the extension and a folder of the same name.
+    constexpr qsizetype kMaxTitleBytes = 150;
     QString cut = title;
-    if (cut.size() > kMaxTitle) {
-        cut.truncate(kMaxTitle);
-        if (cut.back().isHighSurrogate())
+    while (cut.toUtf8().size() > kMaxTitleBytes) {
+        cut.chop(1);
+        if (!cut.isEmpty() && cut.back().isHighSurrogate())
             cut.chop(1);
     }
     return sanitizedFileName(cut + QLatin1Char('-') + id);

@@ -24,8 +24,8 @@ enum class ImageRule {
 [[nodiscard]] QString sanitizedFileName(QString name);
 
 // The file and folder name of an exported note: `title` + "-" + `id`, with every "/", "\" and
-// control character turned into "-". Very long titles are cut so the name stays a usable file
-// name. An empty title stays empty ("-" + id).
+// control character turned into "-". Titles longer than 150 UTF-8 bytes are cut so the name stays
+// a usable file name. An empty title stays empty ("-" + id).
 [[nodiscard]] QString exportNoteName(const QString &title, const QString &id);
 
 // The body of an exported note: the stored text cut at every blank line ("\n\n"), each block

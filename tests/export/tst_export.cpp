@@ -113,7 +113,8 @@ void TestExport::exportNoteName_data()
     QTest::newRow("empty title") << "" << "-" + kX;
     QTest::newRow("control characters") << QStringLiteral("a\nb\tc") << "a-b-c-" + kX;
     QTest::newRow("dots stay") << ".." << "..-" + kX;
-    QTest::newRow("long title cut") << QString(300, QLatin1Char('t')) << QString(120, QLatin1Char('t')) + "-" + kX;
+    QTest::newRow("long title cut") << QString(300, QLatin1Char('t')) << QString(150, QLatin1Char('t')) + "-" + kX;
+    QTest::newRow("long title cut in bytes") << QString(100, QChar(0x5b57)) << QString(50, QChar(0x5b57)) + "-" + kX;
 }
 
 void TestExport::exportNoteName()
