@@ -8,6 +8,7 @@
 #include "app/my_app.h"
 #include "app/network_download_queue.h"
 #include "app/startup_messages.h"
+#include "cloud/cloud_api.h"
 #include "editor/later_editor_services.h"
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
@@ -59,12 +60,14 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     services.downloads = pieces.downloads ? std::move(pieces.downloads) : std::make_shared<NetworkDownloadQueue>();
     services.texts = pieces.texts ? std::move(pieces.texts) : std::make_shared<AppTexts>();
     services.analysisDelayMs = pieces.analysisDelayMs;
+    std::shared_ptr<CloudApi> cloud = pieces.cloud ? std::move(pieces.cloud) : std::make_shared<CloudApi>();
+    services.cloud = cloud;
     const QString dataFolder = pieces.startup.dataPath;
     // Export serves the note page's export requests and the "/export" and "/import" pages.
     std::shared_ptr<ExportPlatform> exportPlatform =
         pieces.exportPlatform ? std::move(pieces.exportPlatform) : std::make_shared<ExportPlatform>();
     LaterEditorServices::install(std::make_shared<ExportEditorServices>(exportPlatform));
-    m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup));
+    m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);
     MyApp *app = m_app;

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "diagram_editor/canvas_context/component_data.h"
+#include "diagram_editor/canvas_context/diagram_data.h"
+#include "diagram_editor/canvas_context/link_data.h"
+#include "document/change_notifier.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class PolicySet;
+
+// All components and links of one diagram canvas, each under its id. The maps keep no order;
+// whatever must be repeatable sorts. Every normal link's ends exist in the components map and the
+// components' connection records mirror the normal links. Operations notify the model's listeners
+// when they change something. Lookups of an id that names no record give null, operations on such
+// an id fail (false, none) and change nothing.
+class CanvasModel : public ChangeNotifier
+{
+public:
+    using ComponentMap = QHash<QString, std::shared_ptr<ComponentData>>;
+    using LinkMap = QHash<QString, std::shared_ptr<LinkData>>;
+
+    // `policySet` answers the mind-map router's alignment question; it may be null in tests of
+    // the flowchart router.
+    explicit CanvasModel(PolicySet *policySet);
+
+    [[nodiscard]] ComponentMap &components() { return m_components; }
+    [[nodiscard]] LinkMap &links() { return m_links; }
+    [[nodiscard]] ComponentData *getComponent(const QString &id) const;
+    [[nodiscard]] LinkData *getLink(const QString &id) const;
+    [[nodiscard]] PolicySet *policySet() const { return m_policySet; }
+
+    // A fresh version-4 UUID for a new link.
+    [[nodiscard]] QString newLinkId() const;
+
+    QString addComponent(std::shared_ptr<ComponentData> component);
+    QString addFreeLink(const QList<QPointF> &points, const LinkStyle &style);
+    // Removes the link and, for a normal one, its connection records at both ends.
+    bool removeLink(const QString &linkId);
+    // Removes every link named by the component's connection records, then notifies once more.
+    bool removeComponentConnections(const QString &componentId);
+    // Removes the component with all its links.
+    bool removeComponent(const QString &componentId);
+    // Empties both maps (clearing every component's children and connections first); notifies once.
+    void removeAllComponents();
+    std::optional<int> moveComponentToTheFront(const QString &componentId);
+    std::optional<int> moveComponentToTheBack(const QString &componentId);
+    bool setComponentZOrder(const QString &componentId, int zOrder);
+
+    struct ConnectOptions
+    {
+        QString sourceComponentId;
+        QString targetComponentId;
+        LinkStyle linkStyle;
+        std::optional<QString> startPoint;
+        std::optional<QString> endPoint;
+    };
+    // A flowchart link routed between the given ports (chosen by the router when empty).
+    std::optional<QString> connectTwoComponents(const ConnectOptions &options);
+    // A mind-map link, always from the shallower topic to the deeper one.
+    std::optional<QString> connectMindComponents(const LinkStyle &linkStyle, const QString &sourceComponentId,
+                                                 const QString &targetComponentId);
+
+    // Re-routes every link of the component (the mind-map router when `isMindMap`), restyles the
+    // links that leave it when `linkSty` is given, then notifies once. Fails on a connection
+    // record naming a link or component that does not exist; links routed before it keep their
+    // new points.
+    bool updateLinks(const QString &componentId, bool isMindMap = false,
+                     const std::optional<LinkStyle> &linkSty = std::nullopt, QString *error = nullptr);
+    // The flowchart router: an orthogonal route of 3 or 4 points between two ports.
+    [[nodiscard]] static QList<QPointF> _updateLink(const ComponentData &source, const ComponentData &target,
+                                                    const std::optional<QString> &endPort,
+                                                    const std::optional<QString> &startPort);
+    // The mind-map router: a branch line whose shape follows the target's direction.
+    [[nodiscard]] QList<QPointF> _updateMindLink(const ComponentData &source, const ComponentData &target) const;
+
+    // Free links only: moves all points, or the end points as the resize handle asks.
+    bool moveLink(const QString &linkId, QPointF delta, double scale = 1);
+    bool resizeLink(const QString &linkId, QPointF delta, bool fourPoints, bool vertical, double scale = 1);
+
+    // Components and links sorted by id (code unit order), so equal canvases give equal texts.
+    [[nodiscard]] DiagramData getDiagram() const;
+    // Puts every record of `diagram` into the maps (replacing records with the same ids),
+    // notifying each link and then the model.
+    void addDiagram(const DiagramData &diagram);
+
+private:
+    PolicySet *m_policySet;
+    ComponentMap m_components;
+    LinkMap m_links;
+};

@@ -1,0 +1,171 @@
+#include "diagram_editor/canvas_context/component_data.h"
+
+#include "diagram_editor/canvas_context/diagram_json.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+#include <cmath>
+
+ComponentPayload::~ComponentPayload() = default;
+
+namespace {
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+} // namespace
+
+ComponentData::ComponentData(std::unique_ptr<ComponentPayload> payload, QSizeF minimum, QSizeF initialSize,
+                             std::optional<QString> shapeType, const Options &options)
+    : id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , leve(options.leve)
+    , theme(options.theme)
+    , position(options.position)
+    , size(initialSize)
+    , minSize(minimum)
+    , type(std::move(shapeType))
+    , parentId(options.parentId)
+    , data(std::move(payload))
+{
+}
+
+void ComponentData::move(QPointF delta)
+{
+    if (!finite(delta))
+        return;
+    position += delta;
+    notifyListeners();
+}
+
+void ComponentData::resizeDelta(QPointF delta)
+{
+    if (!finite(delta))
+        return;
+    const double width = std::max(size.width() + delta.x(), minSize.width());
+    const double height = std::max(size.height() + delta.y(), minSize.height());
+    size = QSizeF(width, height);
+    notifyListeners();
+}
+
+void ComponentData::resizeYDelta(QPointF delta)
+{
+    if (!finite(delta))
+        return;
+    const QSizeF wanted(size.width() + delta.x(), size.height() + delta.y());
+    const bool widthOk = wanted.width() >= minSize.width();
+    const bool heightOk = wanted.height() >= minSize.height();
+    if (!widthOk && !heightOk)
+        return;
+    size = QSizeF(widthOk ? wanted.width() : size.width(), heightOk ? wanted.height() : size.height());
+    notifyListeners();
+}
+
+void ComponentData::updateSize(QSizeF newSize, QSizeF newMinSize)
+{
+    size = newSize;
+    minSize = newMinSize;
+}
+
+void ComponentData::insertChild(int index, const QString &childId)
+{
+    childrenIds.insert(std::clamp(index, 0, int(childrenIds.size())), childId);
+}
+
+void ComponentData::removeChild(const QString &childId)
+{
+    childrenIds.removeOne(childId);
+}
+
+void ComponentData::removeConnection(const QString &linkId)
+{
+    std::erase_if(connections, [&linkId](const Connection &c) { return c.contains(linkId); });
+}
+
+QPointF ComponentData::getPointOnComponent(QPointF alignment) const
+{
+    return QPointF(size.width() * (alignment.x() + 1) / 2, size.height() * (alignment.y() + 1) / 2);
+}
+
+OrderedJson ComponentData::toJson() const
+{
+    using namespace diagram_json;
+    OrderedJson map = OrderedJson::object();
+    // Appended in order: the keys are known to be new, so no lookup is needed.
+    auto &fields = map.get_ref<OrderedJson::object_t &>();
+    fields.reserve(14);
+    fields.emplace_back("id", toStd(id));
+    fields.emplace_back("position", pointJson(position));
+    fields.emplace_back("size", sizeJson(size));
+    fields.emplace_back("min_size", sizeJson(minSize));
+    fields.emplace_back("leve", leve);
+    fields.emplace_back("isShow", isShow);
+    fields.emplace_back("direction", toStd(direction));
+    fields.emplace_back("theme", toStd(theme));
+    fields.emplace_back("type", nullableString(type));
+    fields.emplace_back("z_order", zOrder);
+    fields.emplace_back("parent_id", nullableString(parentId));
+    fields.emplace_back("children_ids", jsonList(childrenIds));
+    OrderedJson records = OrderedJson::array();
+    for (const Connection &connection : connections)
+        records.push_back(connection.toJson());
+    fields.emplace_back("connections", std::move(records));
+    fields.emplace_back("dynamic_data", data ? data->toJson() : OrderedJson::object());
+    return map;
+}
+
+std::unique_ptr<ComponentData> ComponentData::fromJson(const OrderedJson &map, const PayloadDecoder &decoder,
+                                                       QString *error)
+{
+    using namespace diagram_json;
+    if (!isObject(map)) {
+        if (error)
+            *error = QStringLiteral("a component is not an object");
+        return nullptr;
+    }
+    std::unique_ptr<ComponentData> component(new ComponentData());
+    ComponentData &c = *component;
+    if (!readString(map, "id", c.id, error) || !readPointAt(map, "position", c.position, error)
+        || !readSizeAt(map, "size", c.size, error) || !readSizeAt(map, "min_size", c.minSize, error)
+        || !readNullableString(map, "type", c.type, error) || !readIntOr(map, "leve", 0, c.leve, error)
+        || !readIntOr(map, "isShow", 1, c.isShow, error)
+        || !readStringOr(map, "direction", QStringLiteral("right"), c.direction, error)
+        || !readStringOr(map, "theme", QStringLiteral("dark"), c.theme, error)
+        || !readInt(map, "z_order", c.zOrder, error) || !readNullableString(map, "parent_id", c.parentId, error))
+        return nullptr;
+
+    const auto dynamic = map.find("dynamic_data");
+    if (dynamic == map.end() || !dynamic->is_object()) {
+        if (error)
+            *error = QStringLiteral("\"dynamic_data\": missing or not an object");
+        return nullptr;
+    }
+    c.data = decoder ? decoder(*dynamic) : nullptr;
+    if (!c.data) {
+        if (error)
+            *error = QStringLiteral("\"dynamic_data\": not readable by this editor");
+        return nullptr;
+    }
+    if (!readStringList(map, "children_ids", c.childrenIds, error))
+        return nullptr;
+    const auto records = map.find("connections");
+    if (records == map.end() || !records->is_array()) {
+        if (error)
+            *error = QStringLiteral("\"connections\": missing or not an array");
+        return nullptr;
+    }
+    c.connections.reserve(records->size());
+    for (const OrderedJson &record : *records) {
+        std::optional<Connection> connection = Connection::fromJson(record, error);
+        if (!connection)
+            return nullptr;
+        c.connections.push_back(std::move(*connection));
+    }
+    return component;
+}
+
+QString ComponentData::toString() const
+{
+    return QStringLiteral("Component data (%1), position: (%2, %3)").arg(id).arg(position.x()).arg(position.y());
+}

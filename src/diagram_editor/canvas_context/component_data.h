@@ -1,0 +1,85 @@
+#pragma once
+
+#include "diagram_editor/canvas_context/component_payload.h"
+#include "diagram_editor/canvas_context/connection.h"
+#include "document/change_notifier.h"
+
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One box on a diagram canvas: a flowchart shape or a mind-map topic. Its view listens to it and
+// rebuilds when it notifies. What is particular to an editor lives in the payload `data`.
+class ComponentData : public ChangeNotifier
+{
+public:
+    struct Options
+    {
+        int leve = 0;
+        std::optional<QString> parentId;
+        QPointF position;
+        QString theme = QStringLiteral("color");
+    };
+
+    // A new component with a fresh version-4 UUID, shown, growing "right", z-order 0.
+    ComponentData(std::unique_ptr<ComponentPayload> data, QSizeF minSize, QSizeF size, std::optional<QString> type,
+                  const Options &options);
+    ComponentData(std::unique_ptr<ComponentPayload> data, QSizeF minSize, QSizeF size, std::optional<QString> type)
+        : ComponentData(std::move(data), minSize, size, std::move(type), Options())
+    {
+    }
+    ComponentData(const ComponentData &) = delete;
+    ComponentData &operator=(const ComponentData &) = delete;
+
+    QString id;
+    int leve = 0;   // depth in the mind-map tree (1 is the root); 0 in a flowchart
+    int isShow = 1; // 0 while hidden (a folded mind-map branch)
+    QString direction = QStringLiteral("right");
+    QString theme;
+    QPointF position; // top-left corner in canvas coordinates
+    QSizeF size;
+    QSizeF minSize;
+    std::optional<QString> type;
+    int zOrder = 0;
+    std::optional<QString> parentId;
+    QStringList childrenIds;
+    std::vector<Connection> connections;
+    std::unique_ptr<ComponentPayload> data;
+
+    // Moves by `delta` and notifies.
+    void move(QPointF delta);
+    // Grows by `delta`, each axis kept at or above its minimum; notifies.
+    void resizeDelta(QPointF delta);
+    // Grows by `delta` on the axes that stay at or above their minimum; when neither does, nothing
+    // changes and nobody is notified.
+    void resizeYDelta(QPointF delta);
+    // Sets size and minimum size without notifying.
+    void updateSize(QSizeF newSize, QSizeF newMinSize);
+    void insertChild(int index, const QString &childId);
+    // Removes the first occurrence.
+    void removeChild(const QString &childId);
+    void clearParent() { parentId.reset(); }
+    // Removes every connection record of the link.
+    void removeConnection(const QString &linkId);
+    // The point at an alignment running from -1 to 1 across the box, relative to its top-left.
+    [[nodiscard]] QPointF getPointOnComponent(QPointF alignment) const;
+    [[nodiscard]] QPointF center() const { return position + QPointF(size.width() / 2, size.height() / 2); }
+
+    // The component object of the diagram JSON, keys in their stored order.
+    [[nodiscard]] OrderedJson toJson() const;
+    // Reads a component object; null (and `error`) when a required key is missing or has the
+    // wrong type, or when the payload decoder refuses "dynamic_data".
+    [[nodiscard]] static std::unique_ptr<ComponentData> fromJson(const OrderedJson &map, const PayloadDecoder &decoder,
+                                                                 QString *error = nullptr);
+
+    // "Component data (<id>), position: (x, y)", for diagnostics.
+    [[nodiscard]] QString toString() const;
+
+private:
+    ComponentData() = default;
+};

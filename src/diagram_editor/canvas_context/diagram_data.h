@@ -1,0 +1,27 @@
+#pragma once
+
+#include "diagram_editor/canvas_context/component_data.h"
+#include "diagram_editor/canvas_context/link_data.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The serialisable view of a canvas: {"components": [...], "links": [...]}.
+struct DiagramData
+{
+    std::vector<std::shared_ptr<ComponentData>> components;
+    std::vector<std::shared_ptr<LinkData>> links;
+
+    [[nodiscard]] OrderedJson toJson() const;
+    // Reads every record, or none: the first record that cannot be read fails the whole document.
+    [[nodiscard]] static std::optional<DiagramData> fromJson(const OrderedJson &map, const PayloadDecoder &decoder,
+                                                             QString *error = nullptr);
+};
+
+// The compact diagram JSON text of `diagram`; none when a number is not finite (JSON cannot hold
+// NaN or infinities, and writing "null" in their place would lose the diagram on the next read).
+[[nodiscard]] std::optional<QString> encodeDiagram(const DiagramData &diagram, QString *error = nullptr);
+// Parses a diagram JSON text; none (and `error`) when it is not a readable diagram.
+[[nodiscard]] std::optional<DiagramData> decodeDiagram(const QString &text, const PayloadDecoder &decoder,
+                                                       QString *error = nullptr);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "diagram_editor/diagram_gesture_recognizer.h"
+#include "document/change_notifier.h"
+
+#include <QGraphicsObject>
+
+#include <memory>
+
+class ComponentData;
+class DiagramEditor;
+
+// The view of one component: its body from the policy set at its position and size, the fold
+// badge of a collapsed mind-map topic, and the four connect squares while connect mode is on and
+// the pointer is over it. It observes its record and rebuilds when the record notifies; a hidden
+// component (isShow 0) shows nothing and takes no input. Hit tests follow the body's shape.
+class Component : public QGraphicsObject, private DiagramGestureTarget
+{
+    Q_OBJECT
+public:
+    Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data, QGraphicsItem *parent);
+    ~Component() override;
+
+    [[nodiscard]] const std::shared_ptr<ComponentData> &data() const { return m_data; }
+    [[nodiscard]] bool isHovered() const { return m_hovered; }
+    [[nodiscard]] bool showsFoldBadge() const { return m_badge != nullptr; }
+    [[nodiscard]] bool showsConnectSquares() const { return m_squares != nullptr; }
+    [[nodiscard]] int builds() const { return m_builds; }
+    void rebuild();
+
+    [[nodiscard]] QRectF boundingRect() const override;
+    [[nodiscard]] QPainterPath shape() const override;
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void gestureTapUp(const TapUpDetails &details) override;
+    void gestureTap() override;
+    void gestureScaleStart(const ScaleStartDetails &details) override;
+    void gestureScaleUpdate(const ScaleUpdateDetails &details) override;
+    void gestureScaleEnd(const ScaleEndDetails &details) override;
+
+    DiagramEditor &m_editor;
+    std::shared_ptr<ComponentData> m_data;
+    ChangeNotifier::ListenerKey m_key;
+    QSizeF m_size;
+    std::unique_ptr<QGraphicsItem> m_body;
+    std::unique_ptr<QGraphicsItem> m_badge;
+    std::unique_ptr<QGraphicsItem> m_squares;
+    std::unique_ptr<QGraphicsItem> m_under;
+    DiagramGestureRecognizer m_gestures;
+    bool m_hovered = false;
+    int m_builds = 0;
+};
+
+// An entry of the under or over layer for one component: the policy set's item for it, made
+// again whenever the component notifies.
+class ComponentLayerEntry : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    ComponentLayerEntry(DiagramEditor &editor, std::shared_ptr<ComponentData> data, bool over, QGraphicsItem *parent);
+    ~ComponentLayerEntry() override;
+
+    void rebuild();
+    [[nodiscard]] QGraphicsItem *content() const { return m_content.get(); }
+
+    [[nodiscard]] QRectF boundingRect() const override { return {}; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+private:
+    DiagramEditor &m_editor;
+    std::shared_ptr<ComponentData> m_data;
+    ChangeNotifier::ListenerKey m_key;
+    bool m_over;
+    std::unique_ptr<QGraphicsItem> m_content;
+};

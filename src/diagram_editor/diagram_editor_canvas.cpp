@@ -1,0 +1,259 @@
+#include "diagram_editor/diagram_editor_canvas.h"
+
+#include "diagram_editor/component.h"
+#include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/link.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+// A layer of the stack: holds items, draws nothing itself.
+class LayerItem : public QGraphicsObject
+{
+public:
+    explicit LayerItem(QGraphicsItem *parent)
+        : QGraphicsObject(parent)
+    {
+        setFlag(ItemHasNoContents);
+    }
+    [[nodiscard]] QRectF boundingRect() const override { return {}; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+};
+} // namespace
+
+DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
+    : QGraphicsObject(&editor)
+    , m_editor(editor)
+    , m_modelKey(ChangeNotifier::newListenerKey())
+    , m_stateKey(ChangeNotifier::newListenerKey())
+    , m_gestures(*this)
+{
+    // No ItemHasNoContents: the scene leaves such items out of its hit tests, and the empty
+    // canvas must take pointer input everywhere.
+    setFlag(ItemClipsChildrenToShape);
+    for (auto &layer : m_layers)
+        layer = new LayerItem(this);
+
+    auto *controller = new QVariantAnimation(this);
+    controller->setDuration(1000);
+    m_editor.policySet().setAnimationController(controller);
+
+    m_editor.canvasModel().addListener(m_modelKey, [this] { sync(); });
+    m_editor.canvasState().addListener(m_stateKey, [this] { rebuild(); });
+    rebuild();
+}
+
+DiagramEditorCanvas::~DiagramEditorCanvas()
+{
+    m_editor.canvasModel().removeListener(m_modelKey);
+    m_editor.canvasState().removeListener(m_stateKey);
+    m_editor.policySet().disposeAnimationController();
+    // The items observe records that may outlive this view: let them go first.
+    for (QGraphicsItem *layer : m_layers) {
+        const QList<QGraphicsItem *> children = layer->childItems();
+        qDeleteAll(children);
+    }
+}
+
+QRectF DiagramEditorCanvas::boundingRect() const
+{
+    return QRectF(QPointF(), m_editor.canvasSize());
+}
+
+QPainterPath DiagramEditorCanvas::shape() const
+{
+    QPainterPath path;
+    path.addRect(boundingRect());
+    return path;
+}
+
+void DiagramEditorCanvas::canvasSizeChanged()
+{
+    prepareGeometryChange();
+    rebuildDecorations();
+}
+
+void DiagramEditorCanvas::arrangeLayers()
+{
+    // The mind map draws its links under the components, the flowchart over them; only the
+    // flowchart has the select layer.
+    const bool flow = m_editor.canvasState().editorType == kFlowChartEditorType;
+    const QTransform transform = QTransform::fromScale(m_editor.policySet().transformScale(),
+                                                       m_editor.policySet().transformScale())
+                                 * QTransform::fromTranslate(m_editor.policySet().transformPosition().x(),
+                                                             m_editor.policySet().transformPosition().y());
+    for (int i = 0; i < layerCount; ++i) {
+        m_layers[std::size_t(i)]->setZValue(i);
+        m_layers[std::size_t(i)]->setTransform(transform);
+    }
+    m_layers[components]->setZValue(flow ? 2 : 3);
+    m_layers[links]->setZValue(flow ? 3 : 2);
+    m_layers[select]->setVisible(flow);
+}
+
+void DiagramEditorCanvas::clearItems(Layer which)
+{
+    const QList<QGraphicsItem *> children = m_layers[std::size_t(which)]->childItems();
+    qDeleteAll(children);
+}
+
+void DiagramEditorCanvas::addItems(Layer which, std::vector<std::unique_ptr<QGraphicsItem>> items)
+{
+    for (auto &item : items) {
+        if (item)
+            item.release()->setParentItem(m_layers[std::size_t(which)]);
+    }
+}
+
+void DiagramEditorCanvas::rebuildDecorations()
+{
+    PolicySet &policy = m_editor.policySet();
+    clearItems(background);
+    addItems(background, policy.showCustomWidgetsOnCanvasBackground(m_editor));
+    clearItems(foreground);
+    addItems(foreground, policy.showCustomWidgetsOnCanvasForeground(m_editor));
+    clearItems(select);
+    if (m_editor.canvasState().editorType == kFlowChartEditorType)
+        addItems(select, policy.showSelectWidgetsOnCanvasForeground());
+}
+
+void DiagramEditorCanvas::rebuild()
+{
+    m_editorType = m_editor.canvasState().editorType;
+    arrangeLayers();
+    rebuildDecorations();
+    // Item positions depend on the state's offset and scale: only when those moved is every item
+    // built again (a rubber band notifies the state on every pointer move).
+    const CanvasState &state = m_editor.canvasState();
+    if (state.position != m_builtOffset || state.scale != m_builtScale) {
+        m_builtOffset = state.position;
+        m_builtScale = state.scale;
+        for (Component *item : std::as_const(m_componentItems))
+            item->rebuild();
+        for (Link *item : std::as_const(m_linkItems))
+            item->rebuild();
+    }
+    sync();
+}
+
+void DiagramEditorCanvas::sync()
+{
+    // A policy item built below may change the model again: run once more instead of recursing.
+    if (m_syncing) {
+        m_syncAgain = true;
+        return;
+    }
+    m_syncing = true;
+    do {
+        m_syncAgain = false;
+        syncOnce();
+    } while (m_syncAgain);
+    m_syncing = false;
+}
+
+void DiagramEditorCanvas::syncOnce()
+{
+    int updates = 0;
+    bool structureChanged = false;
+    CanvasModel &model = m_editor.canvasModel();
+    auto &records = model.components();
+
+    // Components: gone ones go, new ones come (their items build themselves), restacked ones move.
+    for (auto it = m_componentItems.begin(); it != m_componentItems.end();) {
+        const auto record = records.constFind(it.key());
+        if (record == records.constEnd() || *record != (*it)->data()) {
+            delete *it;
+            delete m_underEntries.take(it.key());
+            delete m_overEntries.take(it.key());
+            it = m_componentItems.erase(it);
+            structureChanged = true;
+            ++updates;
+        } else {
+            if ((*it)->zValue() != (*record)->zOrder) {
+                (*it)->setZValue((*record)->zOrder);
+                ++updates;
+            }
+            ++it;
+        }
+    }
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (m_componentItems.contains(it.key()))
+            continue;
+        m_componentItems.insert(it.key(), new Component(m_editor, *it, m_layers[components]));
+        m_underEntries.insert(it.key(), new ComponentLayerEntry(m_editor, *it, false, m_layers[under]));
+        m_overEntries.insert(it.key(), new ComponentLayerEntry(m_editor, *it, true, m_layers[over]));
+        structureChanged = true;
+        ++updates;
+    }
+
+    // Links: routing changes points without notifying the link, so re-routed ones are redrawn here.
+    auto &linkRecords = model.links();
+    for (auto it = m_linkItems.begin(); it != m_linkItems.end();) {
+        const auto record = linkRecords.constFind(it.key());
+        if (record == linkRecords.constEnd() || *record != (*it)->data()) {
+            delete *it;
+            it = m_linkItems.erase(it);
+            structureChanged = true;
+            ++updates;
+        } else {
+            if ((*it)->isStale()) {
+                (*it)->rebuild();
+                ++updates;
+            }
+            ++it;
+        }
+    }
+    for (auto it = linkRecords.cbegin(); it != linkRecords.cend(); ++it) {
+        if (m_linkItems.contains(it.key()))
+            continue;
+        m_linkItems.insert(it.key(), new Link(m_editor, *it, m_layers[links]));
+        structureChanged = true;
+        ++updates;
+    }
+    if (structureChanged)
+        rebuildDecorations();
+    m_lastSyncUpdates = updates;
+}
+
+void DiagramEditorCanvas::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_gestures.press(event->screenPos(), event->scenePos(), event->pos());
+}
+
+void DiagramEditorCanvas::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_gestures.move(event->screenPos(), event->scenePos(), event->pos());
+}
+
+void DiagramEditorCanvas::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_gestures.release(event->screenPos(), event->scenePos(), event->pos());
+}
+
+void DiagramEditorCanvas::gestureTap()
+{
+    m_editor.policySet().onCanvasTap();
+}
+
+void DiagramEditorCanvas::gestureScaleStart(const ScaleStartDetails &details)
+{
+    m_editor.policySet().onCanvasScaleStart(details);
+}
+
+void DiagramEditorCanvas::gestureScaleUpdate(const ScaleUpdateDetails &details)
+{
+    m_editor.policySet().onCanvasScaleUpdate(details);
+}
+
+void DiagramEditorCanvas::gestureScaleEnd(const ScaleEndDetails &details)
+{
+    m_editor.policySet().onCanvasScaleEnd(details);
+}

@@ -1,0 +1,147 @@
+#include "diagram_editor/link.h"
+
+#include "diagram_editor/canvas_context/link_data.h"
+#include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_log.h"
+#include "diagram_editor/utils/painter/link_painter.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+Link::Link(DiagramEditor &editor, std::shared_ptr<LinkData> data, QGraphicsItem *parent)
+    : QGraphicsObject(parent)
+    , m_editor(editor)
+    , m_data(std::move(data))
+    , m_key(ChangeNotifier::newListenerKey())
+    , m_gestures(*this)
+{
+    m_data->addListener(m_key, [this] { rebuild(); });
+    rebuild();
+}
+
+Link::~Link()
+{
+    m_data->removeListener(m_key);
+}
+
+bool Link::endsShown() const
+{
+    if (m_data->isFree())
+        return true;
+    const CanvasModel &model = m_editor.canvasModel();
+    const ComponentData *source = model.getComponent(m_data->sourceComponentId);
+    const ComponentData *target = model.getComponent(m_data->targetComponentId);
+    if (!source || !target)
+        return false;
+    return source->isShow != 0 && target->isShow != 0;
+}
+
+bool Link::isStale() const
+{
+    return m_builtPoints != m_data->linkPoints || m_builtShown != endsShown();
+}
+
+void Link::rebuild()
+{
+    ++m_builds;
+    const LinkData &link = *m_data;
+    m_builtPoints = link.linkPoints;
+    m_builtShown = endsShown();
+    m_widgets.clear();
+    prepareGeometryChange();
+    if (!m_builtShown) {
+        if (!link.isFree() && !m_editor.canvasModel().getComponent(link.sourceComponentId))
+            qCWarning(lcDiagram) << "link" << link.id << "names a component that is not on the canvas";
+        m_painter.reset();
+        m_band = QPainterPath();
+        m_bounds = QRectF();
+        setVisible(false);
+        return;
+    }
+    setVisible(true);
+    const CanvasState &state = m_editor.canvasState();
+    QList<QPointF> points;
+    points.reserve(link.linkPoints.size());
+    for (const QPointF &p : link.linkPoints)
+        points.append(p * state.safeScale() + state.position);
+
+    m_smooth = false;
+    if (!link.isFree() && points.size() == 3) {
+        const ComponentData *source = m_editor.canvasModel().getComponent(link.sourceComponentId);
+        m_smooth = source && source->leve == 1 && source->direction == QLatin1String("leftRight");
+    }
+    if (m_smooth)
+        m_painter = std::make_unique<LinkSmoothPainter>(points, 1, link.linkStyle);
+    else
+        m_painter = std::make_unique<LinkPainter>(points, 1, link.linkStyle);
+
+    m_band = m_painter->makeWiderLinePath(link.linkStyle.lineWidth + 5);
+    const double tip = std::max(link.linkStyle.arrowSize, link.linkStyle.backArrowSize) * 2 + link.linkStyle.lineWidth;
+    QRectF bounds = m_band.boundingRect();
+    for (const QPointF &p : std::as_const(points))
+        bounds = bounds.united(QRectF(p - QPointF(tip, tip), p + QPointF(tip, tip)));
+    m_bounds = bounds;
+
+    m_widgets = m_editor.policySet().showWidgetsWithLinkData(m_editor, *m_data);
+    for (const auto &widget : m_widgets)
+        widget->setParentItem(this);
+    update();
+}
+
+void Link::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (m_painter)
+        m_painter->paint(*painter, m_bounds.size());
+}
+
+void Link::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_gestures.press(event->screenPos(), event->scenePos(), event->pos());
+}
+
+void Link::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_gestures.move(event->screenPos(), event->scenePos(), event->pos());
+}
+
+void Link::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_gestures.release(event->screenPos(), event->scenePos(), event->pos());
+}
+
+void Link::gestureTapUp(const TapUpDetails &details)
+{
+    m_editor.policySet().onLinkTapUp(m_data->id, details);
+}
+
+void Link::gestureScaleStart(const ScaleStartDetails &details)
+{
+    m_editor.policySet().onLinkScaleStart(m_data->id, details);
+}
+
+void Link::gestureScaleUpdate(const ScaleUpdateDetails &details)
+{
+    m_editor.policySet().onLinkScaleUpdate(m_data->id, details);
+}
+
+void Link::gestureScaleEnd(const ScaleEndDetails &)
+{
+    m_editor.policySet().onLinkScaleEnd();
+}
+
+void Link::gestureLongPressStart(const LongPressDetails &details)
+{
+    m_editor.policySet().onLinkLongPressStart(m_data->id, details);
+}
+
+void Link::gestureLongPressMoveUpdate(const LongPressDetails &details)
+{
+    m_editor.policySet().onLinkLongPressMoveUpdate(m_data->id, details);
+}

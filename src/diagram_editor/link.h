@@ -1,0 +1,67 @@
+#pragma once
+
+#include "diagram_editor/diagram_gesture_recognizer.h"
+#include "document/change_notifier.h"
+
+#include <QGraphicsObject>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+
+#include <memory>
+#include <vector>
+
+class DiagramEditor;
+class LinkData;
+class LinkPainter;
+
+// The view of one link: a LinkPainter over its points (a LinkSmoothPainter for the three-point
+// links of a two-sided mind-map root), with the policy set's items for it stacked above. A pointer
+// hits it within line width + 5 of a segment (or on those items); elsewhere input passes through.
+// A normal link whose source or target is hidden shows nothing and takes no input.
+class Link : public QGraphicsObject, private DiagramGestureTarget
+{
+    Q_OBJECT
+public:
+    Link(DiagramEditor &editor, std::shared_ptr<LinkData> data, QGraphicsItem *parent);
+    ~Link() override;
+
+    [[nodiscard]] const std::shared_ptr<LinkData> &data() const { return m_data; }
+    void rebuild();
+    // Whether the record's points or the ends' visibility differ from what was last built.
+    [[nodiscard]] bool isStale() const;
+    [[nodiscard]] bool isSmooth() const { return m_smooth; }
+    [[nodiscard]] int builds() const { return m_builds; }
+
+    [[nodiscard]] QRectF boundingRect() const override { return m_bounds; }
+    [[nodiscard]] QPainterPath shape() const override { return m_band; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void gestureTapUp(const TapUpDetails &details) override;
+    void gestureScaleStart(const ScaleStartDetails &details) override;
+    void gestureScaleUpdate(const ScaleUpdateDetails &details) override;
+    void gestureScaleEnd(const ScaleEndDetails &details) override;
+    void gestureLongPressStart(const LongPressDetails &details) override;
+    void gestureLongPressMoveUpdate(const LongPressDetails &details) override;
+
+    [[nodiscard]] bool endsShown() const;
+
+    DiagramEditor &m_editor;
+    std::shared_ptr<LinkData> m_data;
+    ChangeNotifier::ListenerKey m_key;
+    std::unique_ptr<LinkPainter> m_painter;
+    std::vector<std::unique_ptr<QGraphicsItem>> m_widgets;
+    QList<QPointF> m_builtPoints;
+    bool m_builtShown = true;
+    bool m_smooth = false;
+    QRectF m_bounds;
+    QPainterPath m_band;
+    DiagramGestureRecognizer m_gestures;
+    int m_builds = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "diagram_editor/canvas_context/link_style.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
+
+class QPainter;
+
+// Draws a link as a styled polyline with its two tips, and tells whether a point hits it (a band
+// of line width + 5 on each side of every segment). Holds nothing but its inputs; made anew for
+// every paint.
+class LinkPainter
+{
+public:
+    LinkPainter(QList<QPointF> points, double scale, LinkStyle style)
+        : m_points(std::move(points))
+        , m_scale(scale)
+        , m_style(std::move(style))
+    {
+    }
+    virtual ~LinkPainter() = default;
+
+    virtual void paint(QPainter &painter, QSizeF size) const;
+    [[nodiscard]] bool hitTest(QPointF point) const;
+    // The union (non-zero fill) of the bands of `width` around each segment.
+    [[nodiscard]] QPainterPath makeWiderLinePath(double width) const;
+    // How far a link end is pulled back for the tip drawn there.
+    [[nodiscard]] static double getTipShortening(ArrowType type, double size);
+
+    // The segment paths and tip paths paint() draws, for tests and for items that cache them.
+    [[nodiscard]] QList<QPainterPath> segmentPaths() const;
+    [[nodiscard]] QPainterPath endTipPath() const;
+    [[nodiscard]] QPainterPath startTipPath() const;
+
+protected:
+    QList<QPointF> m_points;
+    double m_scale;
+    LinkStyle m_style;
+};
+
+// A three-point link drawn as one quadratic curve through the middle point as control point:
+// always solid, without tips. Hit tests follow the two straight segments.
+class LinkSmoothPainter : public LinkPainter
+{
+public:
+    using LinkPainter::LinkPainter;
+
+    void paint(QPainter &painter, QSizeF size) const override;
+    [[nodiscard]] QPainterPath curvePath() const;
+};

@@ -1,0 +1,504 @@
+// Link paths and painters, and the canvas view: layers, component and link items, hit tests,
+// gestures, and updates confined to what a drag touched.
+
+#include "test_canvas_setup.h"
+
+#include "diagram_editor/component.h"
+#include "diagram_editor/diagram_editor_canvas.h"
+#include "diagram_editor/link.h"
+#include "diagram_editor/utils/painter/link_painter.h"
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QImage>
+#include <QMap>
+#include <QTest>
+
+namespace {
+
+using Runs = QList<std::pair<double, double>>;
+
+// The (from, to) x-values of the move/line pairs of a path along the x axis.
+Runs xRuns(const QPainterPath &path)
+{
+    Runs runs;
+    for (int i = 0; i + 1 < path.elementCount(); ++i) {
+        const QPainterPath::Element from = path.elementAt(i);
+        const QPainterPath::Element to = path.elementAt(i + 1);
+        if (from.isMoveTo() && to.isLineTo())
+            runs.append({from.x, to.x});
+    }
+    return runs;
+}
+
+QList<QPointF> polygon(const QPainterPath &path)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i)
+        points.append(QPointF(path.elementAt(i).x, path.elementAt(i).y));
+    return points;
+}
+
+bool near(QPointF a, QPointF b)
+{
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+}
+
+// Shows a test canvas in a view at a zoom and sends mouse input the way a user does.
+struct ShownCanvas
+{
+    explicit ShownCanvas(bool mind, double zoom = 1)
+        : canvas(mind)
+        , view(&canvas.scene)
+    {
+        view.setTransform(QTransform::fromScale(zoom, zoom));
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(int(660 * zoom), int(440 * zoom));
+        view.show();
+        (void)QTest::qWaitForWindowExposed(&view);
+    }
+
+    QPoint at(QPointF canvasPoint) { return view.mapFromScene(canvasPoint); }
+    void press(QPointF p) { QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(p)); }
+    void moveTo(QPointF p) { QTest::mouseMove(view.viewport(), at(p)); }
+    // A move with no button held (QTest would only move the cursor, which offscreen does nothing).
+    void hoverTo(QPointF p)
+    {
+        const QPoint pos = at(p);
+        QMouseEvent move(QEvent::MouseMove, pos, view.viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+    }
+    void release(QPointF p) { QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(p)); }
+    void click(QPointF p)
+    {
+        press(p);
+        release(p);
+    }
+    void drag(QPointF from, QPointF to, int steps = 4)
+    {
+        press(from);
+        for (int i = 1; i <= steps; ++i)
+            moveTo(from + (to - from) * (double(i) / steps));
+        release(to);
+    }
+    DiagramEditorCanvas &items() { return canvas.editor->canvas(); }
+    ComponentData *component(const QString &id) { return canvas.context.canvasModel().getComponent(id); }
+
+    TestCanvas canvas;
+    QGraphicsView view;
+};
+
+} // namespace
+
+class DiagramCanvasTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { DiagramGestureRecognizer::longPressMs = 300; }
+
+    void tipShapes_data();
+    void tipShapes();
+    void dashWalks_data();
+    void dashWalks();
+    void lineShortening_data();
+    void lineShortening();
+    void hitBands_data();
+    void hitBands();
+    void highlightFrame();
+    void gridLines();
+
+    void layersByEditorType();
+    void zOrderWithChildren();
+    void hiddenTopicHidesItsLinks();
+    void smoothRootLinks();
+    void foldBadgeAndConnectSquares();
+    void initialisedOncePerContext();
+    void tapsAndDrags_data();
+    void tapsAndDrags();
+    void dragTouchesOnlyWhatMoved();
+    void longPressThenDragOnCanvas();
+};
+
+void DiagramCanvasTest::tipShapes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<QPointF>>("expected");
+    QTest::newRow("arrow") << int(ArrowType::arrow) << QList<QPointF>{{100, 0}, {95, -5}, {95, 5}, {100, 0}};
+    QTest::newRow("pointed arrow") << int(ArrowType::pointedArrow) << QList<QPointF>{{100, 0}, {90, -5}, {90, 5}, {100, 0}};
+}
+
+void DiagramCanvasTest::tipShapes()
+{
+    QFETCH(int, type);
+    QFETCH(QList<QPointF>, expected);
+    const QPainterPath tip = LinkStyle::getArrowTipPath(ArrowType(type), QPointF(0, 0), QPointF(100, 0), 5);
+    const QList<QPointF> points = polygon(tip);
+    QCOMPARE(points.size(), expected.size());
+    for (int i = 0; i < points.size(); ++i)
+        QVERIFY2(near(points[i], expected[i]), qPrintable(QStringLiteral("point %1").arg(i)));
+
+    // The discs and the half disc, checked by their bounds and a point inside.
+    const QPainterPath circle = LinkStyle::getArrowTipPath(ArrowType::circle, QPointF(0, 0), QPointF(100, 0), 5);
+    QCOMPARE(circle.boundingRect(), QRectF(90, -5, 10, 10)); // centred on (95, 0), touching the end
+    const QPainterPath centred = LinkStyle::getArrowTipPath(ArrowType::centerCircle, {0, 0}, {100, 0}, 5);
+    QCOMPARE(centred.boundingRect(), QRectF(95, -5, 10, 10));
+    const QPainterPath half = LinkStyle::getArrowTipPath(ArrowType::semiCircle, {0, 0}, {100, 0}, 5);
+    QVERIFY(near(half.pointAtPercent(0), QPointF(95, 5)));
+    QVERIFY(near(half.pointAtPercent(0.5), QPointF(100, 0)));
+    QVERIFY(near(half.pointAtPercent(1), QPointF(95, -5)));
+    QVERIFY(LinkStyle::getArrowTipPath(ArrowType::none, {0, 0}, {100, 0}, 5).isEmpty());
+    // Coinciding points: no direction, the triangle collapses, nothing fails.
+    QCOMPARE(LinkStyle::getArrowPath({3, 3}, {3, 3}, 5, 1).boundingRect().size(), QSizeF(0, 0));
+}
+
+void DiagramCanvasTest::dashWalks_data()
+{
+    QTest::addColumn<int>("lineType");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<Runs>("expected");
+    QTest::newRow("dashed 40") << int(LineType::dashed) << 1.5 << 40.0
+                               << Runs{{0, 16}, {32, 40}, {38.5, 40}};
+    QTest::newRow("dotted width 2") << int(LineType::dotted) << 2.0 << 30.0
+                                    << Runs{{0, 2}, {12, 14}, {24, 26}, {28, 30}};
+    // The closing piece has zero length, which a path does not keep: nothing is drawn.
+    QTest::newRow("zero length: nothing") << int(LineType::dashed) << 1.5 << 0.0 << Runs{};
+    QTest::newRow("solid") << int(LineType::solid) << 1.5 << 40.0 << Runs{{0, 40}};
+}
+
+void DiagramCanvasTest::dashWalks()
+{
+    QFETCH(int, lineType);
+    QFETCH(double, width);
+    QFETCH(double, length);
+    QFETCH(Runs, expected);
+    LinkStyle style = solidStyle(width);
+    style.lineType = LineType(lineType);
+    const Runs runs = xRuns(style.getLinePath(QPointF(0, 0), QPointF(length, 0)));
+    QCOMPARE(runs.size(), expected.size());
+    for (int i = 0; i < runs.size(); ++i) {
+        QVERIFY2(qFuzzyCompare(1 + runs[i].first, 1 + expected[i].first) && qFuzzyCompare(1 + runs[i].second, 1 + expected[i].second),
+                 qPrintable(QStringLiteral("run %1: %2..%3").arg(i).arg(runs[i].first).arg(runs[i].second)));
+    }
+}
+
+void DiagramCanvasTest::lineShortening_data()
+{
+    QTest::addColumn<int>("back");
+    QTest::addColumn<double>("backSize");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<double>("endSize");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("arrows of 5") << int(ArrowType::arrow) << 5.0 << int(ArrowType::arrow) << 5.0 << 4.95 << 95.05;
+    QTest::newRow("pointed arrows") << int(ArrowType::pointedArrow) << 5.0 << int(ArrowType::pointedArrow) << 5.0
+                                    << 9.95 << 90.05;
+    QTest::newRow("sizes differ") << int(ArrowType::arrow) << 8.0 << int(ArrowType::circle) << 5.0 << 7.95 << 95.05;
+    QTest::newRow("centred disc reaches the end") << int(ArrowType::none) << 5.0 << int(ArrowType::centerCircle)
+                                                  << 5.0 << 0.0 << 100.0;
+}
+
+void DiagramCanvasTest::lineShortening()
+{
+    QFETCH(int, back);
+    QFETCH(double, backSize);
+    QFETCH(int, end);
+    QFETCH(double, endSize);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    LinkStyle style = solidStyle(1.5, ArrowType(end), ArrowType(back));
+    style.backArrowSize = backSize;
+    style.arrowSize = endSize;
+    const LinkPainter painter({{0, 0}, {100, 0}}, 1, style);
+    const QList<QPainterPath> segments = painter.segmentPaths();
+    QCOMPARE(segments.size(), 1);
+    const Runs runs = xRuns(segments.front());
+    QVERIFY(qFuzzyCompare(runs.front().first + 1, from + 1));
+    QVERIFY(qFuzzyCompare(runs.front().second + 1, to + 1));
+
+    // Three dashed segments: the pattern restarts at each joint, only the outer ends are shortened.
+    style.lineType = LineType::dashed;
+    const LinkPainter three({{0, 0}, {40, 0}, {80, 0}, {120, 0}}, 1, style);
+    const QList<QPainterPath> dashed = three.segmentPaths();
+    QCOMPARE(dashed.size(), 3);
+    QVERIFY(qFuzzyCompare(xRuns(dashed[1]).front().first + 1, 40 + 1));
+    QVERIFY(qFuzzyCompare(xRuns(dashed[1]).last().second + 1, 80 + 1));
+    QVERIFY(qFuzzyCompare(xRuns(dashed[0]).front().first + 1, from + 1));
+    QVERIFY(qFuzzyCompare(xRuns(dashed[2]).last().second + 1, 120 - (100 - to) + 1));
+}
+
+void DiagramCanvasTest::hitBands_data()
+{
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<bool>("hit");
+    // A link from (0, 0) to (100, 0) to (100, 100), width 1.5: the band reaches 6.5 either side.
+    QTest::newRow("6 px off: hit") << QPointF(50, 6) << true;
+    QTest::newRow("7 px off: miss") << QPointF(50, 7) << false;
+    QTest::newRow("6 px off the second segment") << QPointF(94, 50) << true;
+    QTest::newRow("7 px beyond the second segment") << QPointF(107, 50) << false;
+    QTest::newRow("inside the corner, where bands overlap") << QPointF(97, 3) << true;
+    QTest::newRow("past the far end") << QPointF(100, 108) << false;
+}
+
+void DiagramCanvasTest::hitBands()
+{
+    QFETCH(QPointF, point);
+    QFETCH(bool, hit);
+    const QList<QPointF> points{{0, 0}, {100, 0}, {100, 100}};
+    QCOMPARE(LinkPainter(points, 1, solidStyle(1.5)).hitTest(point), hit);
+    // The curve painter tests the same straight band.
+    QCOMPARE(LinkSmoothPainter(points, 1, solidStyle(1.5)).hitTest(point), hit);
+}
+
+void DiagramCanvasTest::highlightFrame()
+{
+    QCOMPARE(ComponentHighlightPainter::sideRuns(30), (Runs{{-2, 8}, {13, 23}, {28, 32}}));
+    QCOMPARE(ComponentHighlightPainter::sideRuns(10), (Runs{{-2, 12}}));
+    QCOMPARE(ComponentHighlightPainter::sideRuns(16), (Runs{{-2, 18}}));
+    QCOMPARE(ComponentHighlightPainter::sideRuns(40).size(), 3);
+    ComponentHighlightPainter frame;
+    frame.width = 10;
+    frame.height = 40;
+    // Its long sides are dashed -2..8, 13..23, 28..38: the pattern stops short of 42.
+    QCOMPARE(frame.framePath().boundingRect(), QRectF(-2, -2, 14, 42));
+}
+
+void DiagramCanvasTest::gridLines()
+{
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    GridPainter grid;
+    grid.lineWidth = 1;
+    grid.color = Qt::black;
+    grid.paint(painter, QSizeF(100, 100));
+    painter.end();
+    QVERIFY(qGray(image.pixel(30, 15)) < 200); // a vertical line at x = 30
+    QVERIFY(qGray(image.pixel(60, 45)) < 200);
+    QCOMPARE(qGray(image.pixel(45, 15)), 255); // between the lines
+}
+
+void DiagramCanvasTest::layersByEditorType()
+{
+    ShownCanvas flow(false);
+    DiagramEditorCanvas &f = flow.items();
+    QVERIFY(f.layer(DiagramEditorCanvas::links)->zValue() > f.layer(DiagramEditorCanvas::components)->zValue());
+    QVERIFY(f.layer(DiagramEditorCanvas::select)->isVisible());
+    QCOMPARE(f.componentItemCount(), 4);
+    QCOMPARE(f.linkItemCount(), 4);
+    QCOMPARE(f.layer(DiagramEditorCanvas::background)->childItems().size(), 1); // the grid
+
+    ShownCanvas mind(true);
+    DiagramEditorCanvas &m = mind.items();
+    QVERIFY(m.layer(DiagramEditorCanvas::links)->zValue() < m.layer(DiagramEditorCanvas::components)->zValue());
+    QVERIFY(!m.layer(DiagramEditorCanvas::select)->isVisible());
+
+    // An empty model shows only the background, foreground and select layers.
+    flow.canvas.context.policySet().canvasWriter().model.removeAllComponents();
+    QCOMPARE(f.componentItemCount(), 0);
+    QCOMPARE(f.linkItemCount(), 0);
+    QVERIFY(f.layer(DiagramEditorCanvas::components)->childItems().isEmpty());
+    QVERIFY(f.layer(DiagramEditorCanvas::links)->childItems().isEmpty());
+    QCOMPARE(f.layer(DiagramEditorCanvas::background)->childItems().size(), 1);
+}
+
+void DiagramCanvasTest::zOrderWithChildren()
+{
+    ShownCanvas mind(true);
+    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    QVERIFY(w.model.moveComponentToTheFrontWithChildren(QStringLiteral("m-right")));
+    Component *topic = mind.items().componentItem(QStringLiteral("m-right"));
+    Component *child = mind.items().componentItem(QStringLiteral("m-down"));
+    Component *root = mind.items().componentItem(QStringLiteral("111111"));
+    QVERIFY(topic->zValue() > root->zValue());
+    QCOMPARE(child->zValue(), topic->zValue() + 1);
+    // What is drawn on top is also what a click reaches.
+    const QPointF onTopic = mind.component(QStringLiteral("m-right"))->center();
+    QCOMPARE(mind.canvas.scene.items(onTopic).value(0), static_cast<QGraphicsItem *>(
+                                                              mind.items().componentItem(QStringLiteral("m-right"))->childItems().value(0)));
+}
+
+void DiagramCanvasTest::hiddenTopicHidesItsLinks()
+{
+    ShownCanvas mind(true);
+    CanvasModel &model = mind.canvas.context.canvasModel();
+    const ComponentData *hidden = model.getComponent(QStringLiteral("m-hidden-0"));
+    QVERIFY(!mind.items().componentItem(hidden->id)->isVisible());
+    const QString linkToHidden = hidden->connections.front().connectionId;
+    QVERIFY(!mind.items().linkItem(linkToHidden)->isVisible());
+    QVERIFY(mind.canvas.scene.items(model.getLink(linkToHidden)->linkPoints.last()).isEmpty()
+            || !mind.canvas.scene.items(model.getLink(linkToHidden)->linkPoints.last()).contains(
+                mind.items().linkItem(linkToHidden)));
+
+    ShownCanvas flow(false);
+    CanvasModel &flowModel = flow.canvas.context.canvasModel();
+    flowModel.getComponent(QStringLiteral("f-end"))->isShow = 0;
+    flowModel.notifyListeners();
+    for (const auto &link : std::as_const(flowModel.links())) {
+        const bool touchesHidden = link->targetComponentId == QLatin1String("f-end");
+        QCOMPARE(flow.items().linkItem(link->id)->isVisible(), !touchesHidden); // free links stay
+    }
+}
+
+void DiagramCanvasTest::smoothRootLinks()
+{
+    ShownCanvas mind(true);
+    CanvasModel &model = mind.canvas.context.canvasModel();
+    const ComponentData *root = model.getComponent(QStringLiteral("111111"));
+    const QString rootLink = root->connections.front().connectionId;
+    QCOMPARE(model.getLink(rootLink)->linkPoints.size(), 3);
+    QVERIFY(mind.items().linkItem(rootLink)->isSmooth());
+    model.getComponent(QStringLiteral("111111"))->direction = QStringLiteral("right");
+    QVERIFY(model.updateLinks(QStringLiteral("111111"), true));
+    QCOMPARE(model.getLink(rootLink)->linkPoints.size(), 4);
+    QVERIFY(!mind.items().linkItem(rootLink)->isSmooth());
+}
+
+void DiagramCanvasTest::foldBadgeAndConnectSquares()
+{
+    ShownCanvas mind(true);
+    QVERIFY(mind.items().componentItem(QStringLiteral("m-folded"))->showsFoldBadge());
+    QVERIFY(!mind.items().componentItem(QStringLiteral("111111"))->showsFoldBadge()); // the root never
+    QVERIFY(!mind.items().componentItem(QStringLiteral("m-right"))->showsFoldBadge()); // expanded: none
+
+    ShownCanvas flow(false);
+    flow.canvas.policy->isConnecting = true;
+    flow.hoverTo(flow.component(QStringLiteral("f-step"))->center());
+    QTRY_VERIFY(flow.items().componentItem(QStringLiteral("f-step"))->isHovered());
+    QVERIFY(flow.items().componentItem(QStringLiteral("f-step"))->showsConnectSquares());
+
+    // A lane shows none.
+    auto lane = textBox(QStringLiteral("lane"), QPointF(450, 300), QSizeF(150, 100), QStringLiteral("lane"),
+                        QStringLiteral("Lane"));
+    flow.canvas.context.policySet().canvasWriter().model.addComponent(lane);
+    flow.hoverTo(QPointF(520, 350));
+    QTRY_VERIFY(flow.items().componentItem(QStringLiteral("lane"))->isHovered());
+    QVERIFY(!flow.items().componentItem(QStringLiteral("lane"))->showsConnectSquares());
+    flow.canvas.policy->isConnecting = false;
+}
+
+void DiagramCanvasTest::initialisedOncePerContext()
+{
+    TestCanvas canvas(false);
+    QCOMPARE(canvas.policy->calls.count(QStringLiteral("init")), 1);
+    QVERIFY(canvas.context.canvasState().isInitialized);
+    QVariantAnimation *first = canvas.policy->getAnimationController();
+    QVERIFY(first);
+    // A second view of the same context: no second initialisation, a new controller.
+    auto *second = new DiagramEditor(canvas.context);
+    QCOMPARE(canvas.policy->calls.count(QStringLiteral("init")), 1);
+    QVERIFY(canvas.policy->getAnimationController() != first);
+    delete second;
+    QVERIFY(!canvas.policy->getAnimationController());
+}
+
+void DiagramCanvasTest::tapsAndDrags_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("2x") << 2.0;
+}
+
+void DiagramCanvasTest::tapsAndDrags()
+{
+    QFETCH(double, zoom);
+    ShownCanvas flow(false, zoom);
+    QStringList &calls = flow.canvas.policy->calls;
+    calls.clear();
+
+    // A tap on a component: tap up, then tap; the policy selects it.
+    const QPointF step = flow.component(QStringLiteral("f-step"))->center();
+    flow.click(step);
+    QCOMPARE(calls, (QStringList{QStringLiteral("componentTapUp f-step"), QStringLiteral("componentTap f-step")}));
+    QCOMPARE(flow.canvas.policy->selected, QStringLiteral("f-step"));
+
+    // A drag moves it by the distance in canvas pixels, whatever the zoom, and its links follow.
+    calls.clear();
+    const QPointF before = flow.component(QStringLiteral("f-step"))->position;
+    flow.drag(step, step + QPointF(40, 60));
+    QCOMPARE(calls.first(), QStringLiteral("componentScaleStart f-step"));
+    QCOMPARE(calls.last(), QStringLiteral("componentScaleEnd f-step"));
+    const QPointF moved = flow.component(QStringLiteral("f-step"))->position - before;
+    QVERIFY2(std::abs(moved.x() - 40) <= 1.0 / zoom + 1e-9 && std::abs(moved.y() - 60) <= 1.0 / zoom + 1e-9,
+             qPrintable(QStringLiteral("moved %1, %2").arg(moved.x()).arg(moved.y())));
+    const ComponentData *stepData = flow.component(QStringLiteral("f-step"));
+    const QString inLink = std::find_if(stepData->connections.begin(), stepData->connections.end(),
+                                        [](const Connection &c) { return c.isIn(); })
+                               ->connectionId;
+    QCOMPARE(flow.canvas.context.canvasModel().getLink(inLink)->linkPoints.last().y(), stepData->position.y());
+
+    // A tap on a link, away from any component.
+    calls.clear();
+    const QString freeId = [&] {
+        for (const auto &l : std::as_const(flow.canvas.context.canvasModel().links()))
+            if (l->isFree())
+                return l->id;
+        return QString();
+    }();
+    flow.click(QPointF(510, 60 + 5)); // 5 px below the free link's first segment
+    QCOMPARE(calls, QStringList{QStringLiteral("linkTapUp ") + freeId});
+
+    // A tap on the empty canvas, and a drag there.
+    calls.clear();
+    flow.click(QPointF(600, 400));
+    QCOMPARE(calls, QStringList{QStringLiteral("canvasTap")});
+    QVERIFY(flow.canvas.policy->selected.isEmpty());
+    calls.clear();
+    flow.drag(QPointF(600, 400), QPointF(560, 380));
+    QCOMPARE(calls.first(), QStringLiteral("canvasScaleStart 1"));
+    QCOMPARE(calls.last(), QStringLiteral("canvasScaleEnd"));
+}
+
+void DiagramCanvasTest::dragTouchesOnlyWhatMoved()
+{
+    ShownCanvas flow(false);
+    CanvasWriter &w = flow.canvas.context.policySet().canvasWriter();
+    DiagramEditorCanvas &items = flow.items();
+    const int stepBuilds = items.componentItem(QStringLiteral("f-step"))->builds();
+    const int endBuilds = items.componentItem(QStringLiteral("f-end"))->builds();
+    QMap<QString, int> linkBuilds;
+    for (const auto &l : std::as_const(flow.canvas.context.canvasModel().links()))
+        linkBuilds.insert(l->id, items.linkItem(l->id)->builds());
+
+    QVERIFY(w.model.moveComponent(QStringLiteral("f-step"), QPointF(0, 30)));
+    QCOMPARE(items.componentItem(QStringLiteral("f-step"))->builds(), stepBuilds + 1);
+    QCOMPARE(items.componentItem(QStringLiteral("f-end"))->builds(), endBuilds);
+    QCOMPARE(items.lastSyncUpdates(), 2); // its two links
+    const ComponentData *step = flow.component(QStringLiteral("f-step"));
+    for (const auto &l : std::as_const(flow.canvas.context.canvasModel().links())) {
+        const bool touched = l->sourceComponentId == step->id || l->targetComponentId == step->id;
+        QCOMPARE(items.linkItem(l->id)->builds(), linkBuilds.value(l->id) + (touched ? 1 : 0));
+    }
+    QCOMPARE(items.componentItem(QStringLiteral("f-step"))->pos(), step->position);
+}
+
+void DiagramCanvasTest::longPressThenDragOnCanvas()
+{
+    ShownCanvas flow(false);
+    QStringList &calls = flow.canvas.policy->calls;
+    calls.clear();
+    flow.press(QPointF(600, 400));
+    QTest::qWait(DiagramGestureRecognizer::longPressMs + 150);
+    flow.moveTo(QPointF(560, 360));
+    flow.moveTo(QPointF(520, 320));
+    flow.release(QPointF(520, 320));
+    QVERIFY2(calls.isEmpty(), qPrintable(calls.join(QLatin1Char(','))));
+
+    // The same on a component moves nothing.
+    const QPointF step = flow.component(QStringLiteral("f-step"))->center();
+    const QPointF before = flow.component(QStringLiteral("f-step"))->position;
+    flow.press(step);
+    QTest::qWait(DiagramGestureRecognizer::longPressMs + 150);
+    flow.moveTo(step + QPointF(30, 30));
+    flow.release(step + QPointF(30, 30));
+    QCOMPARE(flow.component(QStringLiteral("f-step"))->position, before);
+}
+
+QTEST_MAIN(DiagramCanvasTest)
+#include "tst_diagram_canvas.moc"

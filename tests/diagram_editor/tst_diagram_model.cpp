@@ -1,0 +1,692 @@
+// Records, the diagram JSON, the canvas model and state, the readers and writers, the policy set
+// and the editor context.
+
+#include "diagram_fixture.h"
+
+#include "diagram_editor/abstraction_layer/policy/deferred_diagram_actions.h"
+#include "store/color_converter.h"
+#include "store/stored_numbers.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+const QString kGolden = QString::fromUtf8(
+    R"({"components":[)"
+    R"({"id":"a","position":[10.0,20.5],"size":[100.0,50.0],"min_size":[100.0,50.0],"leve":0,"isShow":1,)"
+    R"("direction":"right","theme":"color","type":"rect","z_order":0,"parent_id":null,"children_ids":[],)"
+    R"("connections":[{"type":0,"connection_id":"l1","other_component_id":"b"}],"dynamic_data":{"text":"流程 \"图\""}},)"
+    R"({"id":"b","position":[300.0,0.0],"size":[100.0,50.0],"min_size":[100.0,50.0],"leve":0,"isShow":1,)"
+    R"("direction":"right","theme":"color","type":null,"z_order":3,"parent_id":null,"children_ids":[],)"
+    R"("connections":[{"type":1,"connection_id":"l1","other_component_id":"a"}],"dynamic_data":{}}],)"
+    R"("links":[)"
+    R"({"id":"f1","source_component_id":"","target_component_id":"","type":"free","start_point":null,"end_point":null,)"
+    R"("link_style":{"line_type":1,"arrow_type":0,"back_arrow_type":3,"arrow_size":5.0,"back_arrow_size":5.0,)"
+    R"("line_width":2.0,"labelText":"","color":"16777215"},"link_points":[[0.0,0.0],[713.25,-4.5]]},)"
+    R"({"id":"l1","source_component_id":"a","target_component_id":"b","type":"normal","start_point":"right",)"
+    R"("end_point":null,"link_style":{"line_type":0,"arrow_type":2,"back_arrow_type":0,"arrow_size":5.0,)"
+    R"("back_arrow_size":5.0,"line_width":1.5,"labelText":"是","color":"4278190080"},)"
+    R"("link_points":[[110.0,45.0],[205.0,45.0],[205.0,25.0],[300.0,25.0]]}]})");
+
+// The golden diagram built through the records, with components and links added in `order`.
+void buildGolden(CanvasModel &model, bool reversed)
+{
+    auto a = makeBox(QStringLiteral("a"), QPointF(10, 20.5), QSizeF(100, 50));
+    OrderedJson text = OrderedJson::object();
+    text["text"] = "流程 \"图\"";
+    a->data = std::make_unique<TestPayload>(text);
+    a->connections.push_back(ConnectionOut(QStringLiteral("l1"), QStringLiteral("b")));
+    auto b = makeBox(QStringLiteral("b"), QPointF(300, 0), QSizeF(100, 50));
+    b->type.reset();
+    b->zOrder = 3;
+    b->connections.push_back(ConnectionIn(QStringLiteral("l1"), QStringLiteral("a")));
+
+    LinkStyle dashed = solidStyle(2, ArrowType::none, ArrowType::circle);
+    dashed.lineType = LineType::dashed;
+    dashed.color = QColor::fromRgba(0x00FFFFFF);
+    LinkData::Options freeOptions;
+    freeOptions.type = kFreeLinkType;
+    auto f1 = std::make_shared<LinkData>(QStringLiteral("f1"), QList<QPointF>{{0, 0}, {713.25, -4.5}}, dashed,
+                                         freeOptions);
+    LinkStyle normal = solidStyle();
+    normal.labelText = QStringLiteral("是");
+    LinkData::Options normalOptions;
+    normalOptions.sourceComponentId = QStringLiteral("a");
+    normalOptions.targetComponentId = QStringLiteral("b");
+    normalOptions.startPoint = QStringLiteral("right");
+    auto l1 = std::make_shared<LinkData>(QStringLiteral("l1"),
+                                         QList<QPointF>{{110, 45}, {205, 45}, {205, 25}, {300, 25}}, normal,
+                                         normalOptions);
+    if (reversed) {
+        model.addComponent(b);
+        model.addComponent(a);
+        model.links().insert(l1->id, l1);
+        model.links().insert(f1->id, f1);
+    } else {
+        model.addComponent(a);
+        model.addComponent(b);
+        model.links().insert(f1->id, f1);
+        model.links().insert(l1->id, l1);
+    }
+}
+
+// A diagram with one component around a JSON fragment; `component` and `link` replace the
+// defaults when given.
+QString diagramWith(const QString &component, const QString &link = QString())
+{
+    QString text = QStringLiteral(R"({"components":[)") + component + QStringLiteral(R"(],"links":[)") + link
+                   + QStringLiteral("]}");
+    return text;
+}
+
+const QString kComponent = QStringLiteral(
+    R"({"id":"c","position":[1.0,2.0],"size":[3.0,4.0],"min_size":[3.0,4.0],"type":"rect","z_order":0,)"
+    R"("parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{}})");
+const QString kStyle = QStringLiteral(
+    R"({"line_type":0,"arrow_type":0,"back_arrow_type":0,"arrow_size":5.0,"back_arrow_size":5.0,)"
+    R"("line_width":1.0,"labelText":"","color":"4278190080"})");
+
+QString linkWith(const QString &style, const QString &points = QStringLiteral("[[0.0,0.0],[1.0,1.0]]"))
+{
+    return QStringLiteral(R"({"id":"l","source_component_id":"","target_component_id":"","type":"free",)"
+                          R"("start_point":null,"end_point":null,"link_style":)")
+           + style + QStringLiteral(R"(,"link_points":)") + points + QStringLiteral("}");
+}
+
+} // namespace
+
+class DiagramModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTo2Decimals_data();
+    void roundTo2Decimals();
+    void decimalColourReadsBack();
+
+    void goldenJson();
+    void emptyCanvas();
+    void readDefaults();
+    void readAcceptsOrRejects_data();
+    void readAcceptsOrRejects();
+    void nonFiniteNeverReachesJson();
+    void failedLoadHoldsSaving();
+
+    void resizeRules_data();
+    void resizeRules();
+    void recordHelpers();
+    void removeComponentDetachesFamily();
+    void removeBranchAndAll();
+    void zOrder();
+    void freeLinkOperations();
+    void snapping_data();
+    void snapping();
+
+    void contextAndPolicy();
+    void policyPrecedence();
+    void animationController();
+    void deferredActions();
+};
+
+void DiagramModelTest::roundTo2Decimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("0.125 up") << 0.125 << 0.13;
+    QTest::newRow("-0.125 away from zero") << -0.125 << -0.13;
+    QTest::newRow("0.375 up (not to even)") << 0.375 << 0.38;
+    QTest::newRow("2.675 as written") << 2.675 << 2.68;
+    QTest::newRow("1.005") << 1.005 << 1.01;
+    QTest::newRow("below the tie") << 2.674 << 2.67;
+    QTest::newRow("carry into the integer") << 99.995 << 100.0;
+    QTest::newRow("whole") << 80.0 << 80.0;
+    QTest::newRow("tiny negative is zero") << -0.001 << 0.0;
+    QTest::newRow("two decimals kept") << 713.25 << 713.25;
+}
+
+void DiagramModelTest::roundTo2Decimals()
+{
+    QFETCH(double, value);
+    QFETCH(double, expected);
+    const double rounded = ::roundTo2Decimals(value);
+    QCOMPARE(rounded, expected);
+    QVERIFY(!std::signbit(rounded) || expected < 0);
+}
+
+void DiagramModelTest::decimalColourReadsBack()
+{
+    // 0x00FFFFFF is stored as "16777215": eight decimal digits, which must not be read as hex.
+    const QColor transparentWhite = QColor::fromRgba(0x00FFFFFF);
+    QCOMPARE(colorToString(transparentWhite), QStringLiteral("16777215"));
+    QCOMPARE(stringToColor(QStringLiteral("16777215")).rgba(), transparentWhite.rgba());
+    QCOMPARE(stringToColor(QStringLiteral("4278190080")).rgba(), QColor(Qt::black).rgba());
+    QCOMPARE(stringToColor(QString()).rgba(), QColor::fromRgba(0xFF212121).rgba());
+}
+
+void DiagramModelTest::goldenJson()
+{
+    for (const bool reversed : {false, true}) {
+        ContextFixture f;
+        buildGolden(f.model(), reversed);
+        const std::optional<QString> written = f.reader().serializeDiagram();
+        QVERIFY(written);
+        QCOMPARE(*written, kGolden);
+    }
+    // Read into an empty canvas and written again: the same bytes.
+    ContextFixture f;
+    QString error;
+    QVERIFY2(f.writer().deserializeDiagram(kGolden, testDecoder(), &error), qPrintable(error));
+    QCOMPARE(f.reader().serializeDiagram().value_or(QString()), kGolden);
+    const LinkData *free = f.reader().getLink(QStringLiteral("f1"));
+    QVERIFY(free);
+    QCOMPARE(free->linkStyle.color.rgba(), QColor::fromRgba(0x00FFFFFF).rgba());
+    QCOMPARE(free->linkStyle.backArrowType, ArrowType::circle);
+    QCOMPARE(f.reader().getComponent(QStringLiteral("a"))->connections.front().isOut(), true);
+    QCOMPARE(f.reader().getComponent(QStringLiteral("b"))->connections.front().isIn(), true);
+}
+
+void DiagramModelTest::emptyCanvas()
+{
+    ContextFixture f;
+    QCOMPARE(f.reader().serializeDiagram().value_or(QString()), QStringLiteral(R"({"components":[],"links":[]})"));
+}
+
+void DiagramModelTest::readDefaults()
+{
+    ContextFixture f;
+    const QString text =
+        diagramWith(kComponent, QStringLiteral(R"({"id":"l","source_component_id":"c","target_component_id":"c",)"
+                                               R"("start_point":null,"end_point":null,"link_style":)")
+                                    + kStyle + QStringLiteral(R"(,"link_points":[[0,0],[1,1]]})"));
+    QString error;
+    QVERIFY2(f.writer().deserializeDiagram(text, testDecoder(), &error), qPrintable(error));
+    const ComponentData *c = f.reader().getComponent(QStringLiteral("c"));
+    QVERIFY(c);
+    QCOMPARE(c->leve, 0);
+    QCOMPARE(c->isShow, 1);
+    QCOMPARE(c->direction, QStringLiteral("right"));
+    QCOMPARE(c->theme, QStringLiteral("dark")); // a new component has "color"
+    const LinkData *l = f.reader().getLink(QStringLiteral("l"));
+    QVERIFY(l);
+    QCOMPARE(l->type, kNormalLinkType);
+    QCOMPARE(l->isHighlightVisible, false);
+    // Integers where reals are expected are read, and written back with a fraction.
+    QVERIFY(f.reader().serializeDiagram()->contains(QStringLiteral(R"("link_points":[[0.0,0.0],[1.0,1.0]])")));
+
+    // Connection kinds: 0 is out; 1, 2 or none is in.
+    for (const auto &[json, out] : {std::pair{R"({"type":0,"connection_id":"x","other_component_id":"y"})", true},
+                                    std::pair{R"({"type":1,"connection_id":"x","other_component_id":"y"})", false},
+                                    std::pair{R"({"type":2,"connection_id":"x","other_component_id":"y"})", false},
+                                    std::pair{R"({"connection_id":"x","other_component_id":"y"})", false}}) {
+        const std::optional<Connection> c = Connection::fromJson(OrderedJson::parse(json));
+        QVERIFY(c);
+        QCOMPARE(c->isOut(), out);
+    }
+
+    // A new link made without options.
+    const LinkData plain(QStringLiteral("p"), {{0, 0}, {1, 1}}, solidStyle());
+    QCOMPARE(plain.type, kNormalLinkType);
+    QVERIFY(plain.sourceComponentId.isEmpty() && plain.targetComponentId.isEmpty());
+    QVERIFY(!plain.startPoint && !plain.endPoint);
+}
+
+void DiagramModelTest::readAcceptsOrRejects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    const auto withComponent = [](QString from, QString to) {
+        return diagramWith(QString(kComponent).replace(from, to));
+    };
+    QTest::newRow("well formed") << diagramWith(kComponent) << true;
+    QTest::newRow("integer position") << withComponent(QStringLiteral("[1.0,2.0]"), QStringLiteral("[100, 50]"))
+                                      << true;
+    QTest::newRow("fraction z-order") << withComponent(QStringLiteral(R"("z_order":0)"), QStringLiteral(R"("z_order":1.5)"))
+                                      << false;
+    QTest::newRow("null id") << withComponent(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":null)")) << false;
+    QTest::newRow("position of one number")
+        << withComponent(QStringLiteral("[1.0,2.0]"), QStringLiteral("[1.0]")) << false;
+    QTest::newRow("text position") << withComponent(QStringLiteral("[1.0,2.0]"), QStringLiteral(R"(["1",2.0])"))
+                                   << false;
+    QTest::newRow("number among children")
+        << withComponent(QStringLiteral(R"("children_ids":[])"), QStringLiteral(R"("children_ids":["a",3])")) << false;
+    QTest::newRow("no payload")
+        << withComponent(QStringLiteral(R"(,"dynamic_data":{})"), QString()) << false;
+    QTest::newRow("payload refused")
+        << withComponent(QStringLiteral(R"("dynamic_data":{})"), QStringLiteral(R"("dynamic_data":{"refuse":1})"))
+        << false;
+    QTest::newRow("line type 3") << diagramWith(kComponent, linkWith(QString(kStyle).replace(
+                                                     QStringLiteral(R"("line_type":0)"), QStringLiteral(R"("line_type":3)"))))
+                                 << false;
+    QTest::newRow("back arrow 6") << diagramWith(kComponent, linkWith(QString(kStyle).replace(
+                                                      QStringLiteral(R"("back_arrow_type":0)"),
+                                                      QStringLiteral(R"("back_arrow_type":6)"))))
+                                  << false;
+    QTest::newRow("style without label")
+        << diagramWith(kComponent, linkWith(QString(kStyle).replace(QStringLiteral(R"("labelText":"",)"), QString())))
+        << false;
+    QTest::newRow("unreadable colour is dark grey")
+        << diagramWith(kComponent, linkWith(QString(kStyle).replace(QStringLiteral("4278190080"), QStringLiteral("zz"))))
+        << true;
+    QTest::newRow("point of one number")
+        << diagramWith(kComponent, linkWith(kStyle, QStringLiteral("[[0.0,0.0],[1.0]]"))) << false;
+    QTest::newRow("not JSON") << QStringLiteral("{\"components\":[") << false;
+    QTest::newRow("an array") << QStringLiteral("[]") << false;
+    QTest::newRow("no links") << QStringLiteral(R"({"components":[]})") << false;
+}
+
+void DiagramModelTest::readAcceptsOrRejects()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    ContextFixture f;
+    buildGolden(f.model(), false);
+    const QString before = f.reader().serializeDiagram().value_or(QString());
+    QString error;
+    QCOMPARE(f.writer().deserializeDiagram(text, testDecoder(), &error), accepted);
+    if (accepted) {
+        QVERIFY(f.reader().getComponent(QStringLiteral("c")));
+        if (LinkData *l = f.reader().getLink(QStringLiteral("l")); l && text.contains(QStringLiteral("\"zz\"")))
+            QCOMPARE(l->linkStyle.color.rgba(), QColor::fromRgba(0xFF212121).rgba());
+    } else {
+        QVERIFY(!error.isEmpty());
+        // Nothing of the document entered the canvas.
+        QCOMPARE(f.reader().serializeDiagram().value_or(QString()), before);
+    }
+}
+
+void DiagramModelTest::nonFiniteNeverReachesJson()
+{
+    ContextFixture f;
+    auto box = makeBox(QStringLiteral("n"), QPointF(0, 0), QSizeF(10, 10));
+    f.add(box);
+    // A zero or broken scale never turns a move into infinity.
+    f.context.canvasState().scale = 0;
+    QVERIFY(f.writer().moveComponent(QStringLiteral("n"), QPointF(5, 5)));
+    QCOMPARE(box->position, QPointF(5, 5));
+    QCOMPARE(f.policy->canvasReader().state.fromCanvasCoordinates(QPointF(3, 4)), QPointF(3, 4));
+    f.writer().moveComponent(QStringLiteral("n"), QPointF(std::numeric_limits<double>::quiet_NaN(), 1));
+    QCOMPARE(box->position, QPointF(5, 5));
+    QVERIFY(f.reader().serializeDiagram());
+
+    box->position.setX(std::numeric_limits<double>::infinity());
+    QString error;
+    QVERIFY(!f.reader().serializeDiagram(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!f.context.diagramForSaving());
+}
+
+void DiagramModelTest::failedLoadHoldsSaving()
+{
+    ContextFixture f;
+    QVERIFY(f.context.isSavingHeld()); // nothing was read yet
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
+    QCOMPARE(f.context.canvasState().editorType, kFlowChartEditorType);
+    QCOMPARE(f.context.diagramForSaving().value_or(QString()), kGolden);
+
+    // The next note's diagram cannot be read: the canvas is not emptied and nothing is saved.
+    const QString damaged = QString(kGolden).replace(QStringLiteral("[10.0,20.5]"), QStringLiteral("[\"x\",20.5]"));
+    QString error;
+    QVERIFY(!f.context.loadDiagram(kFlowChartEditorType, damaged, testDecoder(), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(f.model().components().size(), 2);
+    QVERIFY(!f.context.diagramForSaving());
+
+    // A later load that succeeds replaces the canvas and saving resumes.
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, QStringLiteral(R"({"components":[],"links":[]})"),
+                                  testDecoder()));
+    QCOMPARE(f.model().components().size(), 0);
+    QCOMPARE(f.context.diagramForSaving().value_or(QString()), QStringLiteral(R"({"components":[],"links":[]})"));
+}
+
+void DiagramModelTest::resizeRules_data()
+{
+    QTest::addColumn<QPointF>("delta");
+    QTest::addColumn<bool>("yOnly");
+    QTest::addColumn<QSizeF>("expected");
+    QTest::addColumn<int>("notifications");
+    // Size 100×80, minimum 60×50.
+    QTest::newRow("resizeDelta clamps width") << QPointF(-60, 10) << false << QSizeF(60, 90) << 1;
+    QTest::newRow("resizeDelta clamps both") << QPointF(-60, -60) << false << QSizeF(60, 50) << 1;
+    QTest::newRow("resizeYDelta keeps width") << QPointF(-60, 10) << true << QSizeF(100, 90) << 1;
+    QTest::newRow("resizeYDelta keeps height") << QPointF(10, -40) << true << QSizeF(110, 80) << 1;
+    QTest::newRow("resizeYDelta both below") << QPointF(-60, -40) << true << QSizeF(100, 80) << 0;
+    QTest::newRow("resizeYDelta both fine") << QPointF(5, 5) << true << QSizeF(105, 85) << 1;
+}
+
+void DiagramModelTest::resizeRules()
+{
+    QFETCH(QPointF, delta);
+    QFETCH(bool, yOnly);
+    QFETCH(QSizeF, expected);
+    QFETCH(int, notifications);
+    ComponentData c(std::make_unique<TestPayload>(), QSizeF(60, 50), QSizeF(100, 80), QStringLiteral("rect"));
+    int count = 0;
+    c.addListener([&count] { ++count; });
+    if (yOnly)
+        c.resizeYDelta(delta);
+    else
+        c.resizeDelta(delta);
+    QCOMPARE(c.size, expected);
+    QCOMPARE(count, notifications);
+}
+
+void DiagramModelTest::recordHelpers()
+{
+    ComponentData c(std::make_unique<TestPayload>(), QSizeF(10, 10), QSizeF(100, 50), std::nullopt);
+    QCOMPARE(c.id.size(), 36);
+    QCOMPARE(c.theme, QStringLiteral("color"));
+    QCOMPARE(c.direction, QStringLiteral("right"));
+    QCOMPARE(c.getPointOnComponent(QPointF(-1, -1)), QPointF(0, 0));
+    QCOMPARE(c.getPointOnComponent(QPointF(0, 0)), QPointF(50, 25));
+    QCOMPARE(c.getPointOnComponent(QPointF(1, 1)), QPointF(100, 50));
+    c.connections = {ConnectionOut(QStringLiteral("L"), QStringLiteral("x")),
+                     ConnectionIn(QStringLiteral("M"), QStringLiteral("y")),
+                     ConnectionIn(QStringLiteral("L"), QStringLiteral("x"))};
+    c.removeConnection(QStringLiteral("L"));
+    QCOMPARE(c.connections.size(), std::size_t(1));
+    QCOMPARE(c.connections.front().connectionId, QStringLiteral("M"));
+    QVERIFY(c.toString().startsWith(QStringLiteral("Component data (") + c.id + QStringLiteral("), position: ")));
+    QCOMPARE(lineTypeName(LineType::dashed), QStringLiteral("LineType.dashed"));
+    QCOMPARE(arrowTypeName(ArrowType::none), QStringLiteral("ArrowType.none"));
+
+    // An L-shaped link: the far corner is not on the straight line between its ends.
+    LinkData l(QStringLiteral("l"), {{0, 0}, {100, 0}, {100, 100}}, solidStyle(1.5));
+    QCOMPARE(l.determineLinkSegmentIndex(QPointF(50, 50), QPointF()), std::optional<int>(1));
+    QCOMPARE(l.determineLinkSegmentIndex(QPointF(100, 0), QPointF()), std::nullopt);
+
+    // updateLinkStyle keeps sizes and label; updateLinkPoints keeps the list object.
+    LinkStyle other = solidStyle(4, ArrowType::arrow, ArrowType::semiCircle);
+    other.arrowSize = 9;
+    other.labelText = QStringLiteral("x");
+    l.linkStyle.labelText = QStringLiteral("keep");
+    l.updateLinkStyle(other);
+    QCOMPARE(l.linkStyle.lineWidth, 4.0);
+    QCOMPARE(l.linkStyle.backArrowType, ArrowType::semiCircle);
+    QCOMPARE(l.linkStyle.arrowSize, 5.0);
+    QCOMPARE(l.linkStyle.labelText, QStringLiteral("keep"));
+}
+
+void DiagramModelTest::removeComponentDetachesFamily()
+{
+    ContextFixture f;
+    for (const char *id : {"p", "c", "k1", "k2"})
+        f.add(makeBox(QString::fromLatin1(id), QPointF(), QSizeF(10, 10)));
+    auto &w = f.writer();
+    f.reader().getComponent(QStringLiteral("p"))->childrenIds = {QStringLiteral("c")};
+    ComponentData *c = f.reader().getComponent(QStringLiteral("c"));
+    c->parentId = QStringLiteral("p");
+    c->childrenIds = {QStringLiteral("k1"), QStringLiteral("k2")};
+    for (const char *k : {"k1", "k2"})
+        f.reader().getComponent(QString::fromLatin1(k))->parentId = QStringLiteral("c");
+    const QString up = *w.connectMindComponents(solidStyle(), QStringLiteral("p"), QStringLiteral("c"));
+    const QString down = *w.connectMindComponents(solidStyle(), QStringLiteral("c"), QStringLiteral("k1"));
+    const QString aside = *w.connectMindComponents(solidStyle(), QStringLiteral("p"), QStringLiteral("k2"));
+
+    QVERIFY(w.removeComponent(QStringLiteral("c")));
+    QVERIFY(!f.reader().getComponent(QStringLiteral("c")));
+    QVERIFY(f.reader().getComponent(QStringLiteral("p"))->childrenIds.isEmpty());
+    QVERIFY(!f.reader().getComponent(QStringLiteral("k1"))->parentId);
+    QVERIFY(!f.reader().getComponent(QStringLiteral("k2"))->parentId);
+    QVERIFY(!f.reader().getLink(up) && !f.reader().getLink(down));
+    QVERIFY(f.reader().getLink(aside));
+    QVERIFY(f.reader().getComponent(QStringLiteral("k1"))->connections.empty());
+    QCOMPARE(f.reader().getComponent(QStringLiteral("p"))->connections.size(), std::size_t(1));
+    QVERIFY(!w.removeComponent(QStringLiteral("c"))); // gone: fails, changes nothing
+}
+
+void DiagramModelTest::removeBranchAndAll()
+{
+    ContextFixture f;
+    QStringList chain{QStringLiteral("root"), QStringLiteral("t"), QStringLiteral("d1"), QStringLiteral("d2"),
+                      QStringLiteral("d3")};
+    for (int i = 0; i < chain.size(); ++i) {
+        auto box = makeBox(chain[i], QPointF(i * 100, 0), QSizeF(50, 20), QStringLiteral("rect"), i + 1);
+        if (i > 0)
+            box->parentId = chain[i - 1];
+        if (i + 1 < chain.size())
+            box->childrenIds = {chain[i + 1]};
+        f.add(box);
+    }
+    for (int i = 0; i + 1 < chain.size(); ++i)
+        f.writer().connectMindComponents(solidStyle(), chain[i], chain[i + 1]);
+    // A stored cycle must not hang the walk.
+    f.reader().getComponent(QStringLiteral("d3"))->childrenIds = {QStringLiteral("t")};
+
+    QVERIFY(f.writer().removeComponentAndChildren(QStringLiteral("t")));
+    QCOMPARE(f.model().components().keys(), QStringList{QStringLiteral("root")});
+    QVERIFY(f.model().links().isEmpty());
+    QVERIFY(f.reader().getComponent(QStringLiteral("root"))->childrenIds.isEmpty());
+    QVERIFY(f.reader().getComponent(QStringLiteral("root"))->connections.empty());
+
+    buildGolden(f.model(), false);
+    int notified = 0;
+    f.model().addListener([&notified] { ++notified; });
+    f.writer().removeAllComponents();
+    QCOMPARE(notified, 1);
+    QVERIFY(f.model().components().isEmpty() && f.model().links().isEmpty());
+}
+
+void DiagramModelTest::zOrder()
+{
+    ContextFixture f;
+    f.add(makeBox(QStringLiteral("only"), QPointF(), QSizeF(10, 10)));
+    QCOMPARE(f.writer().moveComponentToTheFront(QStringLiteral("only")), std::optional<int>(1));
+    QCOMPARE(f.writer().moveComponentToTheBack(QStringLiteral("only")), std::optional<int>(0));
+    QCOMPARE(f.writer().moveComponentToTheBack(QStringLiteral("only")), std::optional<int>(-1));
+    QCOMPARE(f.writer().moveComponentToTheFront(QStringLiteral("missing")), std::nullopt);
+
+    // z-order with children: extremes 0..5, the root goes to 6, children 7, grandchildren 8.
+    ContextFixture g;
+    const auto add = [&g](const char *id, int z, std::optional<QString> parent, QStringList children) {
+        auto box = makeBox(QString::fromLatin1(id), QPointF(), QSizeF(10, 10));
+        box->zOrder = z;
+        box->parentId = parent;
+        box->childrenIds = children;
+        g.add(box);
+    };
+    add("r", 0, std::nullopt, {QStringLiteral("c1"), QStringLiteral("c2")});
+    add("c1", 5, QStringLiteral("r"), {QStringLiteral("g1")});
+    add("c2", 2, QStringLiteral("r"), {});
+    add("g1", 3, QStringLiteral("c1"), {});
+    add("other", 4, std::nullopt, {});
+    QCOMPARE(g.writer().moveComponentToTheFrontWithChildren(QStringLiteral("r")), std::optional<int>(6));
+    QCOMPARE(g.reader().getComponent(QStringLiteral("r"))->zOrder, 6);
+    QCOMPARE(g.reader().getComponent(QStringLiteral("c1"))->zOrder, 7);
+    QCOMPARE(g.reader().getComponent(QStringLiteral("c2"))->zOrder, 7);
+    QCOMPARE(g.reader().getComponent(QStringLiteral("g1"))->zOrder, 8);
+    QCOMPARE(g.reader().getComponent(QStringLiteral("other"))->zOrder, 4);
+}
+
+void DiagramModelTest::freeLinkOperations()
+{
+    ContextFixture f;
+    f.add(makeBox(QStringLiteral("a"), QPointF(0, 0), QSizeF(100, 50)));
+    f.add(makeBox(QStringLiteral("b"), QPointF(300, 0), QSizeF(100, 50)));
+    CanvasModel::ConnectOptions options;
+    options.sourceComponentId = QStringLiteral("a");
+    options.targetComponentId = QStringLiteral("b");
+    options.linkStyle = solidStyle();
+    const QString normal = *f.writer().connectTwoComponents(options);
+    const QList<QPointF> routed = f.reader().getLink(normal)->linkPoints;
+    QVERIFY(!f.writer().moveLink(normal, QPointF(5, 5)));
+    QVERIFY(!f.writer().resizeLink(normal, QPointF(5, 5), false, false));
+    QCOMPARE(f.reader().getLink(normal)->linkPoints, routed);
+    QVERIFY(!f.writer().moveLink(QStringLiteral("missing"), QPointF(5, 5)));
+
+    const QString free = f.writer().addFreeLink({{0, 100}, {50, 100}}, solidStyle());
+    QCOMPARE(f.reader().getLink(free)->type, kFreeLinkType);
+    QVERIFY(f.writer().resizeLink(free, QPointF(10, 7), false, false));
+    QCOMPARE(f.reader().getLink(free)->linkPoints, (QList<QPointF>{{0, 100}, {60, 100}}));
+    QVERIFY(f.writer().resizeLink(free, QPointF(10, 7), false, true));
+    QCOMPARE(f.reader().getLink(free)->linkPoints, (QList<QPointF>{{0, 100}, {60, 107}}));
+    QVERIFY(f.writer().moveLink(free, QPointF(1, 2)));
+    QCOMPARE(f.reader().getLink(free)->linkPoints, (QList<QPointF>{{1, 102}, {61, 109}}));
+    const QString four = f.writer().addFreeLink({{0, 0}, {20, 0}, {20, 30}, {0, 30}}, solidStyle());
+    QVERIFY(f.writer().resizeLink(four, QPointF(4, 6), true, false));
+    QCOMPARE(f.reader().getLink(four)->linkPoints, (QList<QPointF>{{4, 0}, {20, 0}, {20, 36}, {4, 36}}));
+
+    // A free link touches no component when removed, nor when a component moves.
+    const auto aRecords = f.reader().getComponent(QStringLiteral("a"))->connections;
+    QVERIFY(f.writer().moveComponent(QStringLiteral("a"), QPointF(0, 90)));
+    QCOMPARE(f.reader().getLink(free)->linkPoints, (QList<QPointF>{{1, 102}, {61, 109}}));
+    QVERIFY(f.writer().removeLink(free));
+    QCOMPARE(f.reader().getComponent(QStringLiteral("a"))->connections, aRecords);
+    QVERIFY(f.writer().removeLink(normal));
+    QVERIFY(f.reader().getComponent(QStringLiteral("a"))->connections.empty());
+    QVERIFY(f.reader().getComponent(QStringLiteral("b"))->connections.empty());
+}
+
+void DiagramModelTest::snapping_data()
+{
+    QTest::addColumn<QPointF>("neighbourOffset"); // neighbour's centre minus the dragged one's
+    QTest::addColumn<QPointF>("expectedMove");
+    QTest::newRow("5 right, 20 below: x snaps") << QPointF(5, 20) << QPointF(5, 0);
+    QTest::newRow("level on x: no move") << QPointF(0, 20) << QPointF(0, 0);
+    QTest::newRow("exactly 8: no snap") << QPointF(8, 20) << QPointF(0, 0);
+    QTest::newRow("7.5 left: snaps") << QPointF(-7.5, 30) << QPointF(-7.5, 0);
+    QTest::newRow("both axes near") << QPointF(3, -4) << QPointF(3, -4);
+}
+
+void DiagramModelTest::snapping()
+{
+    QFETCH(QPointF, neighbourOffset);
+    QFETCH(QPointF, expectedMove);
+    ContextFixture f;
+    f.add(makeBox(QStringLiteral("a"), QPointF(100, 100), QSizeF(40, 20)));
+    f.add(makeBox(QStringLiteral("b"), QPointF(100, 100) + neighbourOffset, QSizeF(40, 20)));
+    CanvasModel::ConnectOptions options;
+    options.sourceComponentId = QStringLiteral("a");
+    options.targetComponentId = QStringLiteral("b");
+    options.linkStyle = solidStyle();
+    const QString link = *f.writer().connectTwoComponents(options);
+    ComponentWriter::MoveOptions snap;
+    snap.isNeedAuto = true;
+    QVERIFY(f.writer().moveComponent(QStringLiteral("a"), QPointF(500, 500), snap)); // the delta is ignored
+    QCOMPARE(f.reader().getComponent(QStringLiteral("a"))->position, QPointF(100, 100) + expectedMove);
+    // The links follow (re-routed from the new position).
+    QCOMPARE(f.reader().getLink(link)->linkPoints,
+             CanvasModel::_updateLink(*f.reader().getComponent(QStringLiteral("a")),
+                                      *f.reader().getComponent(QStringLiteral("b")), std::nullopt, std::nullopt));
+
+    // With isMindMap the component moves and no link point changes.
+    const QList<QPointF> before = f.reader().getLink(link)->linkPoints;
+    ComponentWriter::MoveOptions mind;
+    mind.isMindMap = true;
+    f.writer().moveComponent(QStringLiteral("a"), QPointF(0, 200), mind);
+    QCOMPARE(f.reader().getLink(link)->linkPoints, before);
+}
+
+void DiagramModelTest::contextAndPolicy()
+{
+    ContextFixture flow;
+    QVERIFY(flow.model().components().isEmpty() && flow.model().links().isEmpty());
+    const CanvasState &state = flow.context.canvasState();
+    QCOMPARE(state.scale, 1.0);
+    QCOMPARE(state.position, QPointF(0, 0));
+    QCOMPARE(state.color, QColor(Qt::white));
+    QVERIFY(state.editorType.isEmpty());
+    QVERIFY(!state.isInitialized);
+    QVERIFY(flow.policy->isInitialized());
+    QVERIFY(!flow.policy->isConnecting);
+    QCOMPARE(flow.policy->transformScale(), 1.0);
+
+    // The facades the policy holds work on this context's model.
+    flow.add(makeBox(QStringLiteral("x"), QPointF(), QSizeF(1, 1)));
+    QVERIFY(&flow.reader().getAllComponents() == &flow.model().components());
+
+    ContextFixture mind;
+    QVERIFY(mind.model().components().isEmpty());
+    QVERIFY(!mind.reader().getComponent(QStringLiteral("x")));
+
+    flow.policy->canvasWriter().state.setIsCtrlPress(true);
+    QVERIFY(flow.policy->canvasReader().state.isCtrlPress());
+    QVERIFY(!mind.policy->canvasReader().state.isCtrlPress());
+    QCOMPARE(flow.policy->canvasReader().state.toCanvasCoordinates(QPointF(7, -3)), QPointF(7, -3));
+}
+
+void DiagramModelTest::policyPrecedence()
+{
+    // A set further down overrides one slot and keeps the rest of the recording set; the canvas
+    // only ever sees the PolicySet interface.
+    class DerivedSet : public RecordingPolicySet
+    {
+    public:
+        void onComponentTap(const QString &id) override { calls << QStringLiteral("derived ") + id; }
+    };
+    auto derived = std::make_shared<DerivedSet>();
+    DiagramEditorContext context(derived);
+    PolicySet &asCanvasSeesIt = context.policySet();
+    asCanvasSeesIt.onComponentTap(QStringLiteral("a"));
+    asCanvasSeesIt.onComponentScaleEnd(QStringLiteral("a"));
+    asCanvasSeesIt.onLinkScaleEnd();
+    QCOMPARE(derived->calls, (QStringList{QStringLiteral("derived a"), QStringLiteral("componentScaleEnd a"),
+                                          QStringLiteral("linkScaleEnd")}));
+
+    // The framework defaults do nothing and show nothing.
+    PolicySet plain;
+    plain.onCanvasTap();
+    QVERIFY(!plain.showComponentBody(*makeBox(QStringLiteral("b"), QPointF(), QSizeF(1, 1))));
+    QVERIFY(plain.showSelectWidgetsOnCanvasForeground().empty());
+    QVERIFY(!plain.showCustomWidgetWithComponentDataUnder());
+    QCOMPARE(plain.getLinkEndpointAlignment(*makeBox(QStringLiteral("b"), QPointF(), QSizeF(1, 1)), QPointF(9, 9)),
+             QPointF(0, 0));
+    QVERIFY(!plain.isInitialized());
+}
+
+void DiagramModelTest::animationController()
+{
+    PolicySet policy;
+    policy.disposeAnimationController(); // nothing stored: nothing happens
+    auto *first = new QVariantAnimation;
+    auto *second = new QVariantAnimation;
+    QPointer<QVariantAnimation> firstAlive(first);
+    QPointer<QVariantAnimation> secondAlive(second);
+    policy.setAnimationController(first);
+    policy.setAnimationController(second);
+    QCOMPARE(policy.getAnimationController(), second);
+    policy.disposeAnimationController();
+    QVERIFY(!secondAlive);
+    QVERIFY(firstAlive); // only the stored one is disposed
+    policy.disposeAnimationController(); // already disposed: no error
+    delete first;
+
+    // A controller deleted elsewhere is simply gone.
+    auto *third = new QVariantAnimation;
+    policy.setAnimationController(third);
+    delete third;
+    QVERIFY(!policy.getAnimationController());
+    policy.disposeAnimationController();
+}
+
+void DiagramModelTest::deferredActions()
+{
+    ContextFixture f;
+    f.add(makeBox(QStringLiteral("kept"), QPointF(), QSizeF(1, 1)));
+    f.add(makeBox(QStringLiteral("gone"), QPointF(), QSizeF(1, 1)));
+    DeferredDiagramActions actions(*f.policy);
+    QStringList ran;
+    actions.schedule({QStringLiteral("kept")}, [&ran] { ran << QStringLiteral("kept"); }, 5);
+    actions.schedule({QStringLiteral("gone")}, [&ran] { ran << QStringLiteral("gone"); }, 5);
+    QCOMPARE(actions.pendingCount(), 2);
+    f.writer().removeComponent(QStringLiteral("gone"));
+    QTRY_COMPARE(actions.pendingCount(), 0);
+    QCOMPARE(ran, QStringList{QStringLiteral("kept")});
+
+    actions.schedule({}, [&ran] { ran << QStringLiteral("cancelled"); }, 5);
+    actions.cancelAll();
+    QTest::qWait(30);
+    QCOMPARE(ran, QStringList{QStringLiteral("kept")});
+
+    {
+        DeferredDiagramActions shortLived(*f.policy);
+        shortLived.schedule({}, [&ran] { ran << QStringLiteral("owner gone"); }, 5);
+    }
+    QTest::qWait(30);
+    QCOMPARE(ran, QStringList{QStringLiteral("kept")});
+}
+
+QTEST_MAIN(DiagramModelTest)
+#include "tst_diagram_model.moc"
