@@ -15,6 +15,7 @@
 #include "app/router_ctrl.h"
 #include "app/theme_applier.h"
 #include "editor/editor_machine.h"
+#include "export/transfer_pages.h"
 #include "l10n/language_setting.h"
 #include "l10n/s.h"
 #include "store/device.h"
@@ -292,8 +293,9 @@ void AppLifecycleReactor::buildRoutes()
     NoteMachine *machine = m_machine;
     WorkspaceContext *workspace = m_workspace.get();
     CloudApi *cloud = m_cloud.get();
+    AppLifecycleReactor *self = this;
     for (const QString &name : routeNames()) {
-        routes.insert(name, [name, machine, workspace, cloud]() -> QWidget * {
+        routes.insert(name, [name, machine, workspace, cloud, self]() -> QWidget * {
             if (workspace && cloud) {
                 if (QWidget *page = createCloudPage(name, *workspace, *cloud))
                     return page;
@@ -304,6 +306,10 @@ void AppLifecycleReactor::buildRoutes()
                 return new NotePage(*workspace);
             if (workspace && name == QLatin1String("/settings"))
                 return new SettingsPage(*workspace);
+            if (workspace && name == QLatin1String("/export"))
+                return new ExportPage(*workspace, self->m_exportPlatform);
+            if (workspace && name == QLatin1String("/import"))
+                return new ImportPage(*workspace, self->m_exportPlatform);
             if (name == QLatin1String("/keymap")) {
                 const bool phone = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Phone");
                 return new KeyMapPage(phone, [workspace] {

@@ -14,6 +14,7 @@
 
 class CloudApi;
 class EditorMachine;
+class ExportPlatform;
 class NoteMachine;
 class Router;
 class WorkspaceContext;
@@ -52,6 +53,9 @@ public:
     };
     void setHomeDelays(HomeDelays delays);
 
+    // The file dialogs of the export and import pages (null: the platform's).
+    void setExportPlatform(std::shared_ptr<ExportPlatform> platform) { m_exportPlatform = std::move(platform); }
+
     // Where the desktop's own palette comes from (decides the "system" theme). The default reads
     // the platform's palette; tests hand in one of their own.
     using DesktopPaletteSource = std::function<QPalette()>;
@@ -79,6 +83,7 @@ private:
     StartupValues m_startup;
     std::unique_ptr<EditorMachine> m_editor;
     std::unique_ptr<WorkspaceContext> m_workspace;
+    std::shared_ptr<ExportPlatform> m_exportPlatform;
     Router *m_router = nullptr;
     bool m_firstBuild = true;
     int m_builds = 0;

@@ -9,6 +9,9 @@
 #include "app/network_download_queue.h"
 #include "app/startup_messages.h"
 #include "cloud/cloud_api.h"
+#include "editor/later_editor_services.h"
+#include "export/export_editor_services.h"
+#include "export/export_platform.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/note_machine.h"
@@ -60,7 +63,12 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     std::shared_ptr<CloudApi> cloud = pieces.cloud ? std::move(pieces.cloud) : std::make_shared<CloudApi>();
     services.cloud = cloud;
     const QString dataFolder = pieces.startup.dataPath;
+    // Export serves the note page's export requests and the "/export" and "/import" pages.
+    std::shared_ptr<ExportPlatform> exportPlatform =
+        pieces.exportPlatform ? std::move(pieces.exportPlatform) : std::make_shared<ExportPlatform>();
+    LaterEditorServices::install(std::make_shared<ExportEditorServices>(exportPlatform));
     m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
+    m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);
     MyApp *app = m_app;
     m_window->setBeforeExit([app] { app->flushPendingSaves(); });
@@ -69,7 +77,11 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
         reportLoadingOnce(*m_window, *m_app->noteMachine(), dataFolder);
 }
 
-MainWindowRoot::~MainWindowRoot() = default;
+MainWindowRoot::~MainWindowRoot()
+{
+    m_window.reset();
+    LaterEditorServices::install(nullptr);
+}
 
 NoteMachine &MainWindowRoot::notes() const
 {

@@ -12,6 +12,7 @@ class CloudApi;
 class CredentialStore;
 class DownloadQueue;
 class EditorMachine;
+class ExportPlatform;
 class MainWindow;
 class MyApp;
 class NoteMachine;
@@ -42,6 +43,8 @@ public:
         std::shared_ptr<CloudApi> cloud;
         // The store's texts (null: the message catalogue of the current language).
         std::shared_ptr<StoreTexts> texts;
+        // The file dialogs of export and import (null: the platform's).
+        std::shared_ptr<ExportPlatform> exportPlatform;
         // A Documents folder to use instead of the platform's (tests): the locator and the data
         // folder "kavenda" go below it. Empty: the one the program already uses.
         QString documentsFolder;

@@ -101,14 +101,19 @@ namespace {
 
 const QString kNewNoteContent = QString(10, QLatin1Char('\n'));
 
-// A rough page height for imported text: one line of the default font per line of text, plus
-// the page margins; never less than the default page.
-qint64 pageHeightFor(const QString &content)
+// The page height a note needs for `text` (40 px a line, blank lines counting once, 100 px
+// below), or 0 when its height may stay.
+qint64 isHeightNeedUpdate(const Entity &note, const QString &text)
 {
-    constexpr qint64 kLineHeight = 30;
-    constexpr qint64 kMargins = 200;
-    const qint64 lines = content.count(QLatin1Char('\n')) + 1;
-    return qMax(Entity::kDefaultHeight, lines * kLineHeight + kMargins);
+    constexpr qint64 kLineHeight = 40;
+    QString lines = text;
+    lines.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+    const qint64 wanted = kLineHeight * (lines.count(QLatin1Char('\n')) + 1);
+    if (note.height < Entity::kDefaultHeight && wanted < Entity::kDefaultHeight)
+        return Entity::kDefaultHeight;
+    if (note.height < wanted + 100)
+        return wanted + 100;
+    return 0;
 }
 
 // The extension of a path's file name: the text after its last "."; empty without one.
@@ -232,7 +237,8 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId)
     auto note = std::make_shared<Entity>(version, options);
     Entity::Update u;
     u.content = *text + kNewNoteContent;
-    u.height = pageHeightFor(*u.content);
+    if (const qint64 height = isHeightNeedUpdate(*note, *u.content))
+        u.height = height;
     note->update(u);
 
     QString error;
@@ -243,6 +249,7 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId)
     if (!allNoteList.contains(note->id))
         allNoteList.append(note->id);
     entityVos.insert(note->id, note);
+    totalCount = entityVos.size();
 
     if (!parent) {
         if (!foldList.contains(note->id))

@@ -34,6 +34,7 @@
 #include "editor/note_page_scene.h"
 #include "editor/note_page_view.h"
 #include "editor/s_editor.h"
+#include "export/export_platform.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/device.h"
@@ -80,6 +81,9 @@ public:
     MainWindowFixture(const MainWindowFixture &) = delete;
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
 
+    // The file dialogs of export and import (null: the platform's); set before start().
+    std::shared_ptr<ExportPlatform> exportPlatform;
+
     // The temporary folder that stands for the user's Documents folder.
     [[nodiscard]] QString documentsFolder() const { return m_dir.path(); }
     // The data folder below it ("kavenda").
@@ -107,6 +111,7 @@ public:
         pieces.startup.dataPath = dataFolder();
         pieces.analysisDelayMs = 0;
         pieces.reportLoading = false;
+        pieces.exportPlatform = exportPlatform;
         m_root = std::make_unique<MainWindowRoot>(std::move(pieces));
         window().resize(size);
         window().show();

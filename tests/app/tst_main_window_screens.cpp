@@ -8,6 +8,10 @@
 #include "document_editor/default_document_layout.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
+#include "editor/tool_bar.h"
+#include "export/export_dialogs.h"
+#include "export/transfer_pages.h"
+#include "workspace/radio_select_list.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/credential_store.h"
@@ -28,6 +32,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -63,8 +68,111 @@ class TestMainWindowScreens : public QObject
 
     static QColor textColourOf(const QLabel *label) { return label->palette().color(QPalette::WindowText); }
 
+    // Answers the file dialogs of export and import with fixed paths.
+    struct FixedDialogs final : ExportPlatform
+    {
+        QString chooseSavePath(QWidget *, const QString &, const QString &, const QString &) override { return save; }
+        QStringList chooseImportFiles(QWidget *) override { return files; }
+        QString chooseImportFolder(QWidget *) override { return folder; }
+        QString save;
+        QStringList files;
+        QString folder;
+    };
+
 private slots:
     void cleanup() { m_app.reset(); }
+
+    // "Export to Txt/Markdown" in the note toolbar asks for the type and saves an archive with the
+    // note's file; the work folder is gone afterwards.
+    void toolbarExportsTheNote()
+    {
+        auto dialogs = std::make_shared<FixedDialogs>();
+        m_app = std::make_unique<MainWindowFixture>();
+        m_app->exportPlatform = dialogs;
+        dialogs->save = m_app->documentsFolder() + QStringLiteral("/saved");
+        QVERIFY(m_app->start());
+        auto *toolBar = window()->findChild<ToolBar *>();
+        QVERIFY(toolBar);
+        toolBar->runMenu(QStringLiteral("export"));
+        ExportDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window()->findChild<ExportDialog *>()) != nullptr);
+        dialog->list()->tap(1);
+        dialog->submit();
+        QTRY_VERIFY(QFileInfo::exists(dialogs->save + QStringLiteral(".zip")));
+        QVERIFY(QFileInfo(dialogs->save + QStringLiteral(".zip")).size() > 0);
+        QVERIFY(QDir(m_app->dataFolder()).entryList({QStringLiteral("export*")}, QDir::AllEntries).isEmpty());
+    }
+
+    // "Export all content to image" with a transparent background writes a PNG (under a .png name
+    // even when another extension was chosen) whose page corner is transparent; cancelling the
+    // dialog from the flowchart layer goes back to the flowchart.
+    void imageExport()
+    {
+        auto dialogs = std::make_shared<FixedDialogs>();
+        m_app = std::make_unique<MainWindowFixture>();
+        m_app->exportPlatform = dialogs;
+        dialogs->save = m_app->documentsFolder() + QStringLiteral("/page.jpg");
+        QVERIFY(m_app->start());
+        auto *toolBar = window()->findChild<ToolBar *>();
+        QVERIFY(toolBar);
+        toolBar->runMenu(QStringLiteral("image"));
+        ExportImgDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window()->findChild<ExportImgDialog *>()) != nullptr);
+        dialog->list()->tap(1);
+        dialog->submit();
+        const QString png = dialogs->save + QStringLiteral(".png");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(png), 5000);
+        const QImage image(png, "PNG");
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 880);
+        QCOMPARE(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
+        QTRY_VERIFY(!m_app->editor().maxWidth());
+        QTRY_COMPARE(m_app->editor().mode(), QStringLiteral("TEXT"));
+        QVERIFY(!QFileInfo::exists(dialogs->save));
+
+        QTest::qWait(1100); // the dialog flag clears a second after the dialog
+        m_app->editor().switchMode(QStringLiteral("FLOW"));
+        QTRY_VERIFY((toolBar = window()->findChild<ToolBar *>()) != nullptr);
+        toolBar->runMenu(QStringLiteral("image"));
+        ExportImgDialog *second = nullptr;
+        QTRY_VERIFY((second = window()->findChild<ExportImgDialog *>()) != nullptr);
+        second->cancel();
+        QTRY_COMPARE(m_app->editor().mode(), QStringLiteral("FLOW"));
+    }
+
+    // "/import" and "/export" are real pages: files chosen on the import page become notes of
+    // the tree, and the export page saves an archive.
+    void importAndExportPages()
+    {
+        auto dialogs = std::make_shared<FixedDialogs>();
+        m_app = std::make_unique<MainWindowFixture>();
+        m_app->exportPlatform = dialogs;
+        QVERIFY(m_app->start());
+        const QString file = m_app->documentsFolder() + QStringLiteral("/Imported.v2.md");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("hello\r\nworld");
+        }
+        dialogs->files = {file};
+        QVERIFY(shell().router()->pushNamed(QStringLiteral("/import")));
+        auto *importPage = qobject_cast<ImportPage *>(shell().router()->topPage());
+        QVERIFY(importPage);
+        const qsizetype before = notes().foldList.size();
+        importPage->findChild<QPushButton *>(QStringLiteral("importFiles"))->click();
+        QTRY_COMPARE(notes().foldList.size(), before + 1);
+        const std::shared_ptr<Entity> note = notes().entityVos.value(notes().foldList.last());
+        QCOMPARE(note->title, QStringLiteral("Imported"));
+        QTRY_VERIFY(shell().router()->topName() != QLatin1String("/import"));
+
+        dialogs->save = m_app->documentsFolder() + QStringLiteral("/all.zip");
+        QVERIFY(shell().router()->pushNamed(QStringLiteral("/export")));
+        auto *exportPage = qobject_cast<ExportPage *>(shell().router()->topPage());
+        QVERIFY(exportPage);
+        exportPage->findChild<QPushButton *>(QStringLiteral("exportMarkdown"))->click();
+        QTRY_VERIFY(QFileInfo::exists(dialogs->save));
+        QTRY_VERIFY(!exportPage->running());
+    }
 
     // Dark and back: the menu pane, its rows, the tree and the note text all change at once.
     void themeReachesEveryPane()

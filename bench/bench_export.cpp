@@ -1,0 +1,287 @@
+// Batch export and batch import on generated data folders.
+//
+// Each run is a child process forked from this small one, which reports its own time and peak
+// resident size (VmHWM). Goals:
+//   - the batch export of 1,000 and 5,000 notes (writing the files and the archive) within 2 times
+//     `zip -r` of the same note files, run on the same machine in the same run (counter
+//     "ratio_to_zip"); peak resident size under 200 MiB at 5,000 notes ("peak_MiB");
+//   - the import of 2,000 Markdown files: file writes linear in the number of files
+//     ("writes_per_file", about one note file each plus the parent's and the index once).
+// Run: bench_export --benchmark_filter=BM_BatchExport  (or BM_Import)
+
+#include "export/batch_export.h"
+#include "export/batch_import.h"
+#include "export/export_files.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+#include "store/note_machine.h"
+#include "store/note_services.h"
+#include "store/preference_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+double peakMiB()
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) {
+            kib = std::atof(line + 6);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kib / 1024.0;
+}
+
+struct ChildRun
+{
+    bool ok = false;
+    double seconds = 0;
+    double peakMiB = 0;
+    double count = 0;
+};
+
+ChildRun inChild(const std::function<bool(double &count)> &work)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ChildRun run;
+        QElapsedTimer timer;
+        timer.start();
+        run.ok = work(run.count);
+        run.seconds = double(timer.nsecsElapsed()) / 1e9;
+        run.peakMiB = peakMiB();
+        [[maybe_unused]] const ssize_t written = ::write(fds[1], &run, sizeof run);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildRun run;
+    if (pid < 0 || ::read(fds[0], &run, sizeof run) != ssize_t(sizeof run))
+        run = {};
+    ::close(fds[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return run;
+}
+
+NoteMachine::Services servicesFor(const QString &folder)
+{
+    NoteMachine::Services s;
+    s.preferences = std::make_shared<PreferenceStore>(folder + QStringLiteral("/prefs.ini"));
+    s.credentials = std::make_shared<MemoryCredentialStore>();
+    s.autoInit = false;
+    s.analysisDelayMs = 3600000;
+    s.saveDelayMs = 0;
+    return s;
+}
+
+QString noteText(int i)
+{
+    QString text = QStringLiteral("##### Note %1\n\n").arg(i);
+    for (int p = 0; p < 6; ++p)
+        text += QStringLiteral("Paragraph %1 of note %2 with **bold** text and a few more words so that "
+                               "the note has a realistic length.\n\n")
+                    .arg(p)
+                    .arg(i);
+    return text;
+}
+
+// `count` notes, every tenth a root and the others its children, every twentieth with a small
+// picture and a link to the previous note.
+bool generate(const QString &folder, int count)
+{
+    setDocumentsFolder(folder);
+    NoteMachine m(servicesFor(folder));
+    (void)m.init();
+    (void)checkDir(QStringLiteral("file"));
+    std::shared_ptr<Entity> root;
+    QString previous;
+    for (int i = 0; i < count; ++i) {
+        Entity::NewOptions o;
+        o.title = QStringLiteral("Note %1").arg(i);
+        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+        QString text = noteText(i);
+        if (i % 20 == 0) {
+            const QString picture = QStringLiteral("pic%1.png").arg(i);
+            (void)writeFileBytes(QStringLiteral("file/") + picture, QByteArray(4096, char(i)));
+            text += QStringLiteral("![](%1)\n\n[prev](kavenda://%2)").arg(QStringLiteral("{FILE}/") + picture, previous);
+        }
+        Entity::Update u;
+        u.content = text;
+        note->update(u);
+        if (!root || i % 10 == 0) {
+            root = note;
+            m.foldList.append(note->id);
+        } else {
+            note->parent = root->id;
+            root->children.append(note->id);
+        }
+        m.allNoteList.append(note->id);
+        m.entityVos.insert(note->id, note);
+        previous = note->id;
+    }
+    m.entityVos.forEach([](const QString &, const std::shared_ptr<Entity> &note) {
+        note->save();
+        note->clearContent();
+    });
+    m.totalCount = m.entityVos.size();
+    m.save();
+    return m.flushPendingSaves();
+}
+
+struct DataFolder
+{
+    std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    bool ok = false;
+    explicit DataFolder(int count)
+    {
+        const QString path = dir->path();
+        ok = inChild([&](double &) { return generate(path, count); }).ok;
+    }
+};
+
+DataFolder &folderOf(int count)
+{
+    static std::map<int, std::unique_ptr<DataFolder>> folders;
+    auto &slot = folders[count];
+    if (!slot)
+        slot = std::make_unique<DataFolder>(count);
+    return *slot;
+}
+
+void BM_BatchExport(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    DataFolder &data = folderOf(count);
+    if (!data.ok) {
+        state.SkipWithError("data folder not generated");
+        return;
+    }
+    const QString documents = data.dir->path();
+    ChildRun run;
+    ChildRun zip;
+    for (auto _ : state) {
+        run = inChild([&](double &notes) {
+            setDocumentsFolder(documents);
+            NoteMachine m(servicesFor(documents));
+            if (!m.init())
+                return false;
+            BatchExport job(m, QStringLiteral("md"), QStringLiteral("Untitled"));
+            QString error = QStringLiteral("unfinished");
+            QObject::connect(&job, &BatchExport::finished, [&](const QString &e) { error = e; });
+            job.runToEnd();
+            notes = job.total();
+            return error.isEmpty() && QFileInfo(job.work().archivePath()).size() > 0;
+        });
+        zip = inChild([&](double &) {
+            const QString data = documents + QStringLiteral("/kavenda");
+            QProcess p;
+            p.setWorkingDirectory(data);
+            p.start(QStringLiteral("zip"), {QStringLiteral("-qr"), documents + QStringLiteral("/plain.zip"),
+                                            QStringLiteral("entity"), QStringLiteral("file")});
+            const bool ok = p.waitForFinished(600000) && p.exitCode() == 0;
+            QFile::remove(documents + QStringLiteral("/plain.zip"));
+            return ok;
+        });
+        if (!run.ok || !zip.ok) {
+            state.SkipWithError("export or zip failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["notes"] = run.count;
+    state.counters["export_s"] = run.seconds;
+    state.counters["zip_r_s"] = zip.seconds;
+    state.counters["ratio_to_zip"] = zip.seconds > 0 ? run.seconds / zip.seconds : 0;
+    state.counters["peak_MiB"] = run.peakMiB;
+}
+BENCHMARK(BM_BatchExport)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Import(benchmark::State &state)
+{
+    const int files = int(state.range(0));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in"));
+    // 2,000 files: a tenth of them at the top level, each with a folder holding its nine children.
+    for (int i = 0; i < files; ++i) {
+        const int top = i / 10;
+        const QString path = i % 10 == 0 ? QStringLiteral("%1/Top %2.md").arg(source).arg(top)
+                                         : QStringLiteral("%1/Top %2/Child %3.md").arg(source).arg(top).arg(i);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(noteText(i).toUtf8()) <= 0) {
+            state.SkipWithError("source not written");
+            return;
+        }
+    }
+    ChildRun run;
+    for (auto _ : state) {
+        run = inChild([&](double &writes) {
+            QTemporaryDir docs;
+            setDocumentsFolder(docs.path());
+            NoteMachine m(servicesFor(docs.path()));
+            if (!m.init() || !m.flushPendingSaves())
+                return false;
+            auto counted = std::make_shared<std::atomic<int>>(0);
+            setFileWriteGate([counted](const QString &) -> std::optional<QString> {
+                ++*counted;
+                return std::nullopt;
+            });
+            BatchImport import(m);
+            import.importFolder(source);
+            import.runToEnd();
+            (void)m.flushPendingSaves();
+            writes = *counted;
+            return import.report().notes == files;
+        });
+        if (!run.ok) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["files"] = files;
+    state.counters["writes"] = run.count;
+    state.counters["writes_per_file"] = run.count / files;
+    state.counters["peak_MiB"] = run.peakMiB;
+}
+BENCHMARK(BM_Import)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "export/batch_export.h"
+
+#include "export/export_files.h"
+#include "export/export_log.h"
+#include "export/zip_archive.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+constexpr qint64 kSliceMs = 8;
+}
+
+BatchExport::BatchExport(NoteMachine &notes, const QString &type, const QString &untitled, QObject *parent)
+    : QObject(parent)
+    , m_notes(notes)
+    , m_type(type)
+    , m_untitled(untitled)
+    , m_stop(std::make_shared<std::atomic_bool>(false))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &BatchExport::slice);
+    connect(&m_archive, &QFutureWatcher<QString>::finished, this, [this] { end(m_archive.result()); });
+}
+
+BatchExport::~BatchExport()
+{
+    *m_stop = true;
+    m_archive.waitForFinished();
+}
+
+void BatchExport::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_plan = planBatchExport(m_notes, m_untitled);
+    if (m_plan.isEmpty()) {
+        m_nothing = true;
+        QTimer::singleShot(0, this, [this] { end(QString()); });
+        return;
+    }
+    m_work = std::make_unique<ExportWorkFolder>();
+    if (!m_work->isValid()) {
+        QTimer::singleShot(0, this, [this] { end(QStringLiteral("the export folder cannot be created")); });
+        return;
+    }
+    for (const PlannedNote &planned : std::as_const(m_plan))
+        m_files.insert(planned.id, planned.file(m_type));
+    m_timer.start();
+}
+
+void BatchExport::cancel()
+{
+    m_cancel = true;
+    *m_stop = true;
+}
+
+void BatchExport::runToEnd()
+{
+    start();
+    while (m_running && m_timer.isActive()) {
+        m_timer.stop();
+        slice();
+    }
+    if (m_archive.isRunning())
+        m_archive.waitForFinished();
+    QCoreApplication::processEvents();
+}
+
+void BatchExport::slice()
+{
+    if (m_cancel) {
+        end(QStringLiteral("cancelled"));
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (m_next < m_plan.size() && clock.elapsed() < kSliceMs) {
+        const QString error =
+            writeBatchNote(m_notes, m_plan.at(m_next), m_type, m_work->contentFolder(), m_files, m_untitled);
+        if (!error.isEmpty()) {
+            end(error);
+            return;
+        }
+        ++m_next;
+    }
+    emit progress(int(m_next), int(m_plan.size()));
+    if (m_next < m_plan.size()) {
+        m_timer.start();
+        return;
+    }
+    const QString folder = m_work->contentFolder();
+    const QString archive = m_work->archivePath();
+    std::shared_ptr<std::atomic_bool> stop = m_stop;
+    m_archive.setFuture(QtConcurrent::run([folder, archive, stop] {
+        return zipFolder(folder, archive, [stop](double) { return !*stop; });
+    }));
+}
+
+void BatchExport::end(const QString &error)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    if (!error.isEmpty())
+        qCWarning(lcExport) << "batch export failed:" << error;
+    emit finished(m_cancel ? QStringLiteral("cancelled") : error);
+}

@@ -1,0 +1,270 @@
+#include "export/batch_import.h"
+
+#include "export/export_log.h"
+#include "export/export_text.h"
+#include "store/entity.h"
+#include "store/note_machine.h"
+#include "store/note_services.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+constexpr qint64 kSliceMs = 8;
+
+bool isNoteName(const QString &name)
+{
+    static const QRegularExpression note(QStringLiteral("\\.(md|txt)\\z"));
+    return note.match(name).hasMatch();
+}
+
+bool hasExtension(const QString &name)
+{
+    static const QRegularExpression extension(QStringLiteral("\\.\\w+\\z"));
+    return extension.match(name).hasMatch();
+}
+
+QString uriComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()")));
+}
+
+} // namespace
+
+BatchImport::BatchImport(NoteMachine &notes, QObject *parent)
+    : QObject(parent)
+    , m_notes(notes)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &BatchImport::slice);
+}
+
+BatchImport::~BatchImport() = default;
+
+bool BatchImport::importFiles(const QStringList &paths)
+{
+    if (m_running)
+        return false;
+    m_stack.clear();
+    m_levels.clear();
+    // Each file is a root note: one level without a parent holds them all.
+    m_levels.push_back(Level{});
+    // Index -1: the entries are added as they are imported; there is no folder to name.
+    for (qsizetype i = paths.size() - 1; i >= 0; --i)
+        m_stack.push_back({Kind::Note, paths.at(i), 0, -1, 0});
+    return start();
+}
+
+bool BatchImport::importFolder(const QString &folder)
+{
+    if (m_running)
+        return false;
+    m_stack.clear();
+    m_levels.clear();
+    m_stack.push_back({Kind::Root, folder, -1, -1, 0});
+    return start();
+}
+
+bool BatchImport::start()
+{
+    m_report = Report{};
+    m_steps = 0;
+    m_running = true;
+    m_timer.start();
+    return true;
+}
+
+void BatchImport::cancel()
+{
+    if (!m_running)
+        return;
+    m_report.cancelled = true;
+    m_stack.clear();
+}
+
+void BatchImport::runToEnd()
+{
+    while (m_running)
+        slice();
+}
+
+void BatchImport::slice()
+{
+    if (!m_running)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_stack.empty() && clock.elapsed() < kSliceMs) {
+        const Unit unit = m_stack.back();
+        m_stack.pop_back();
+        step(unit);
+        ++m_steps;
+    }
+    emit progress(m_steps);
+    if (m_stack.empty())
+        finish();
+    else
+        m_timer.start();
+}
+
+void BatchImport::step(const Unit &unit)
+{
+    switch (unit.kind) {
+    case Kind::Root:
+    case Kind::Folder:
+        enterFolder(unit);
+        break;
+    case Kind::Note:
+        importNote(unit);
+        break;
+    case Kind::File:
+        storeFile(unit);
+        break;
+    }
+}
+
+void BatchImport::skip(const QString &path, const QString &reason)
+{
+    qCWarning(lcExport) << "import skipped" << path << reason;
+    m_report.skipped.append(path + QStringLiteral(": ") + reason);
+}
+
+void BatchImport::enterFolder(const Unit &unit)
+{
+    Level level;
+    if (unit.kind == Kind::Folder) {
+        const Level &outer = m_levels.at(size_t(unit.level));
+        const FolderEntry &entry = outer.folders.at(size_t(unit.index));
+        level.name = entry.name;
+        if (entry.name == QLatin1String("assets")) {
+            level.isAssets = true;
+            level.upLevel = unit.level;
+        } else {
+            // A folder named like no note of its level: its notes go where that level's go.
+            level.parentId = entry.id.isEmpty() ? outer.parentId : entry.id;
+        }
+    } else {
+        level.name = QFileInfo(unit.path).fileName();
+    }
+    if (unit.depth > kMaxDepth) {
+        skip(unit.path, QStringLiteral("folders nested too deeply"));
+        return;
+    }
+
+    const QFileInfoList entries =
+        QDir(unit.path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    if (entries.isEmpty() && !QFileInfo(unit.path).isReadable()) {
+        skip(unit.path, QStringLiteral("folder cannot be read"));
+        return;
+    }
+    std::vector<QString> files;
+    for (const QFileInfo &info : entries) {
+        const QString name = info.fileName();
+        if (info.isDir()) {
+            if (info.isSymLink()) {
+                skip(info.filePath(), QStringLiteral("symbolic link to a folder"));
+                continue;
+            }
+            level.folders.push_back({info.filePath(), name, QString()});
+        } else if (isNoteName(name)) {
+            level.notes.push_back({info.filePath(), importTitle(name), QString()});
+        } else if (!hasExtension(name)) {
+            skip(info.filePath(), QStringLiteral("no file extension"));
+        } else {
+            files.push_back(info.filePath());
+        }
+    }
+    const int index = int(m_levels.size());
+    const size_t folderCount = level.folders.size();
+    const size_t noteCount = level.notes.size();
+    m_levels.push_back(std::move(level));
+    // A stack: pushed last runs first. Notes, then files, then each sub-folder in turn.
+    for (size_t i = folderCount; i-- > 0;)
+        m_stack.push_back({Kind::Folder, m_levels.back().folders.at(i).path, index, int(i), unit.depth + 1});
+    for (size_t i = files.size(); i-- > 0;)
+        m_stack.push_back({Kind::File, files.at(i), index, -1, unit.depth});
+    for (size_t i = noteCount; i-- > 0;)
+        m_stack.push_back({Kind::Note, m_levels.back().notes.at(i).path, index, int(i), unit.depth});
+}
+
+void BatchImport::importNote(const Unit &unit)
+{
+    Level &level = m_levels.at(size_t(unit.level));
+    const QString id = m_notes.importFile(unit.path, level.parentId);
+    if (id.isEmpty()) {
+        skip(unit.path, QStringLiteral("not a readable UTF-8 text file"));
+        return;
+    }
+    ++m_report.notes;
+    if (unit.index < 0) {
+        level.notes.push_back({unit.path, importTitle(QFileInfo(unit.path).fileName()), id});
+        return;
+    }
+    NoteEntry &entry = level.notes.at(size_t(unit.index));
+    entry.id = id;
+    for (FolderEntry &folder : level.folders) {
+        if (folder.name == entry.title) {
+            folder.id = id;
+            break;
+        }
+    }
+}
+
+void BatchImport::storeFile(const Unit &unit)
+{
+    const Level &level = m_levels.at(size_t(unit.level));
+    const QString name = QFileInfo(unit.path).fileName();
+    const QString reference = m_notes.saveWithoutUploadFile(unit.path);
+    if (reference.isEmpty()) {
+        skip(unit.path, QStringLiteral("file cannot be read"));
+        return;
+    }
+    ++m_report.files;
+    const QString plain = level.name + QLatin1Char('/') + name;
+    const QString encoded = uriComponent(level.name) + QLatin1Char('/') + uriComponent(name);
+    const QString target = QStringLiteral("{FILE}/") + reference;
+    if (!level.parentId.isEmpty() && !level.isAssets) {
+        rewriteLinks(level.parentId, plain, encoded, target);
+    } else if (level.isAssets && level.upLevel >= 0) {
+        for (const NoteEntry &entry : m_levels.at(size_t(level.upLevel)).notes) {
+            if (!entry.id.isEmpty())
+                rewriteLinks(entry.id, plain, encoded, target);
+        }
+    }
+    const QString extension = name.section(QLatin1Char('.'), -1);
+    (void)m_notes.cloud().upLoadFile(m_notes, reference, extension);
+}
+
+void BatchImport::rewriteLinks(const QString &noteId, const QString &plain, const QString &encoded,
+                               const QString &target)
+{
+    const std::shared_ptr<Entity> note = m_notes.getEntityDetailById(noteId);
+    if (!note || !note->content)
+        return;
+    const std::optional<QString> text = rewriteImportedLinks(*note->content, plain, encoded, target);
+    if (!text)
+        return;
+    Entity::Update update;
+    update.content = *text;
+    note->update(update);
+    QString error;
+    if (!note->save(&error))
+        qCWarning(lcExport) << "imported note not rewritten:" << error;
+}
+
+void BatchImport::finish()
+{
+    m_running = false;
+    m_levels.clear();
+    m_notes.totalCount = m_notes.entityVos.size();
+    m_notes.save();
+    emit m_notes.changed();
+    qCInfo(lcExport) << "import done:" << m_report.notes << "notes," << m_report.files << "files,"
+                     << m_report.skipped.size() << "skipped";
+    emit finished();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <vector>
+
+class NoteMachine;
+
+// Turns Markdown and text files into notes: chosen files each become a root note; a chosen folder
+// is imported level by level. On each level ".md" and ".txt" files become notes (of the level's
+// parent note), a sub-folder named like a note of its level holds that note's children and
+// resource files, an "assets" sub-folder holds resource files of the level's notes, and every
+// other file is stored as an attachment, the links to it in those notes rewritten to the stored
+// copy. A sub-folder named like no note puts its notes where its own level's notes go.
+//
+// The work runs on this thread in slices of a few milliseconds, one file per step, so the window
+// stays usable; progress() reports each step and cancel() stops after the current one. Files
+// without an extension, unreadable files, symbolic links to folders and folders nested deeper
+// than kMaxDepth are skipped and reported. At the end the index is saved once and the store's
+// listeners are told; existing notes are never overwritten.
+class BatchImport : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxDepth = 32;
+
+    struct Report
+    {
+        int notes = 0;
+        int files = 0;
+        QStringList skipped; // "path: reason"
+        bool cancelled = false;
+    };
+
+    explicit BatchImport(NoteMachine &notes, QObject *parent = nullptr);
+    ~BatchImport() override;
+
+    // Starts importing; false when an import is already running.
+    bool importFiles(const QStringList &paths);
+    bool importFolder(const QString &folder);
+    void cancel();
+    // Runs the started import to its end now (without the event loop).
+    void runToEnd();
+
+    [[nodiscard]] bool isRunning() const { return m_running; }
+    [[nodiscard]] const Report &report() const { return m_report; }
+    [[nodiscard]] int stepsDone() const { return m_steps; }
+
+signals:
+    void progress(int stepsDone);
+    void finished();
+
+private:
+    struct NoteEntry
+    {
+        QString path;
+        QString title;
+        QString id;
+    };
+    struct FolderEntry
+    {
+        QString path;
+        QString name;
+        QString id;
+    };
+    struct Level
+    {
+        QString parentId;
+        QString name;
+        bool isAssets = false;
+        int upLevel = -1; // for an assets folder: the level whose notes it serves
+        std::vector<NoteEntry> notes;
+        std::vector<FolderEntry> folders;
+    };
+    enum class Kind { Note, File, Folder, Root };
+    struct Unit
+    {
+        Kind kind = Kind::Note;
+        QString path;
+        int level = -1;
+        int index = -1;
+        int depth = 0;
+    };
+
+    bool start();
+    void slice();
+    void step(const Unit &unit);
+    void enterFolder(const Unit &unit);
+    void importNote(const Unit &unit);
+    void storeFile(const Unit &unit);
+    void rewriteLinks(const QString &noteId, const QString &plain, const QString &encoded, const QString &target);
+    void finish();
+    void skip(const QString &path, const QString &reason);
+
+    NoteMachine &m_notes;
+    QTimer m_timer;
+    std::vector<Unit> m_stack;
+    std::vector<Level> m_levels;
+    Report m_report;
+    int m_steps = 0;
+    bool m_running = false;
+};

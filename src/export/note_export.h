@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class Entity;
+class NoteMachine;
+
+// Writing notes as Markdown or text files into an export folder: one note with its title line and
+// attachments, or the whole note tree. The files are written crash-safe; attachment copies stay
+// inside the export folder and come only from the data folder's "file" folder.
+
+// The single-note export: <root>/<name>.<type> ("# title", a blank line, the body with its
+// attachment links pointing at <name>/<stored name>) and the folder <root>/<name> with the
+// attachment copies (made even when there are none). Empty on success, else the reason.
+[[nodiscard]] QString writeSingleNoteExport(const Entity &note, const QString &name, const QString &type,
+                                            const QString &root);
+
+// One note of a batch export: its file is <folder>/<name>.<type>, relative to the export root
+// (the folder empty for root notes); its attachments and children go below <folder>/<name>.
+struct PlannedNote
+{
+    QString id;
+    QString folder;
+    QString name;
+    [[nodiscard]] QString file(const QString &type) const;
+    [[nodiscard]] QString ownFolder() const;
+};
+
+// The live notes of the tree in export order (each note before its children), read from the
+// index without loading any note. Notes in the recycle bin are left out with their subtrees;
+// a note reached twice is exported once. An empty title is named `untitled`.
+[[nodiscard]] QList<PlannedNote> planBatchExport(const NoteMachine &notes, const QString &untitled);
+
+// Writes one planned note: the body without a title line, attachment links pointing at copies in
+// its own folder, note links pointing at the linked note's exported file relative to this one
+// (`files` maps note ids to their files relative to the root). A note that was not loaded before
+// is unloaded again afterwards. Empty on success (also for a note that cannot be read, which is
+// skipped), else the reason.
+[[nodiscard]] QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type,
+                                     const QString &root, const QHash<QString, QString> &files,
+                                     const QString &untitled);
+
+// Copies the file at `source` to `destination` through a temporary file that is renamed at the
+// end (so a failure leaves no half file). Refuses a symbolic link at the destination. Empty on
+// success, else the reason.
+[[nodiscard]] QString copyExportFile(const QString &source, const QString &destination);

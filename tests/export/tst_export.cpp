@@ -1,0 +1,349 @@
+#include "export_fixture.h"
+
+#include "export/batch_export.h"
+#include "export/export_files.h"
+#include "export/export_text.h"
+#include "export/note_export.h"
+#include "export/zip_archive.h"
+#include "store/file_functions.h"
+
+#include <zip.h>
+
+namespace {
+
+const QString kX = QStringLiteral("0a0a0a0a-0000-4000-8000-000000000001");
+
+// Every entry of the archive: folders as "<folder>", files with their bytes. Checks on the way
+// that files are deflated and carry a time.
+QMap<QString, QByteArray> readZip(const QString &path)
+{
+    QMap<QString, QByteArray> out;
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return out;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        const QString name = QString::fromUtf8(stat.name);
+        if (name.endsWith(QLatin1Char('/'))) {
+            out.insert(name, QByteArrayLiteral("<folder>"));
+            continue;
+        }
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        if (stat.comp_method != ZIP_CM_DEFLATE || stat.mtime <= 0)
+            bytes = QByteArrayLiteral("<not deflated or no time>");
+        out.insert(name, bytes);
+    }
+    zip_close(archive);
+    return out;
+}
+
+bool storeAttachment(const QString &name, const QByteArray &bytes)
+{
+    return writeBytes(getLocalPath() + QStringLiteral("/file/") + name, bytes);
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void exportNoteName_data();
+    void exportNoteName();
+    void exportBody_data();
+    void exportBody();
+    void attachmentLinks_data();
+    void attachmentLinks();
+    void savedExtension_data();
+    void savedExtension();
+
+    void singleNoteArchive();
+    void singleNoteCancelledOrRefused_data();
+    void singleNoteCancelledOrRefused();
+    void batchLayout();
+    void batchReleasesNotes();
+    void batchFailedWrite();
+    void batchWithoutNotes();
+
+private:
+    void setContent(const QString &title, const QString &content);
+    NoteTreeFixture f;
+    QString m_out;
+};
+
+void TestExport::init()
+{
+    QVERIFY(f.setUp());
+    m_out = f.dir->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(m_out));
+}
+
+void TestExport::cleanup()
+{
+    setFileWriteGate({});
+    f.tearDown();
+}
+
+void TestExport::setContent(const QString &title, const QString &content)
+{
+    std::shared_ptr<Entity> note = f.m->getEntityDetailById(f.id(title));
+    QVERIFY(note);
+    Entity::Update u;
+    u.content = content;
+    note->update(u);
+    QVERIFY(note->save());
+}
+
+void TestExport::exportNoteName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Plan" << "Plan-" + kX;
+    QTest::newRow("separators") << "a/b\\c" << "a-b-c-" + kX;
+    QTest::newRow("empty title") << "" << "-" + kX;
+    QTest::newRow("control characters") << QStringLiteral("a\nb\tc") << "a-b-c-" + kX;
+    QTest::newRow("dots stay") << ".." << "..-" + kX;
+    QTest::newRow("long title cut") << QString(300, QLatin1Char('t')) << QString(150, QLatin1Char('t')) + "-" + kX;
+    QTest::newRow("long title cut in bytes") << QString(100, QChar(0x5b57)) << QString(50, QChar(0x5b57)) + "-" + kX;
+}
+
+void TestExport::exportNoteName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(::exportNoteName(title, kX), name);
+}
+
+void TestExport::exportBody_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("row prefixes go") << "[1|2]a\n\n[1|2]b\n\nc" << "a\n\nb\n\nc\n\n";
+    QTest::newRow("only at block start") << "x [1|2]" << "x [1|2]\n\n";
+    QTest::newRow("empty") << "" << "\n\n";
+}
+
+void TestExport::exportBody()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, body);
+    QCOMPARE(::exportBody(content), body);
+}
+
+void TestExport::attachmentLinks_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QString>("rewritten");
+    QTest::addColumn<QStringList>("copies");
+    const int single = int(ImageRule::SingleNote);
+    const int batch = int(ImageRule::Batch);
+    QTest::newRow("image with size and address")
+        << "![map]({FILE}/a1.png||2048||https://x/a1.png)" << single << "![map](N/a1.png)" << QStringList{"a1.png"};
+    QTest::newRow("capital extension is a picture") << "[]({FILE}/x.PNG)" << single << "![](N/x.PNG)" << QStringList{"x.PNG"};
+    QTest::newRow("svg single") << "[s]({FILE}/x.svg)" << single << "![s](N/x.svg)" << QStringList{"x.svg"};
+    QTest::newRow("svg batch") << "![s]({FILE}/x.svg)" << batch << "[s](N/x.svg)" << QStringList{"x.svg"};
+    QTest::newRow("pdf is a plain link") << "![d]({FILE}/x.pdf)" << single << "[d](N/x.pdf)" << QStringList{"x.pdf"};
+    QTest::newRow("missing file stays") << "![m]({FILE}/gone.png)" << single << "![m]({FILE}/gone.png)" << QStringList{};
+    QTest::newRow("traversal refused") << "![t]({FILE}/../../x.png)" << single << "![t]({FILE}/../../x.png)"
+                                       << QStringList{};
+    QTest::newRow("alt separators") << "![a/b]({FILE}/a1.png)" << single << "![a-b](N/a1.png)" << QStringList{"a1.png"};
+    QTest::newRow("two links on a line") << "![a]({FILE}/a1.png) and [b]({FILE}/x.pdf)" << single
+                                         << "![a](N/a1.png) and [b](N/x.pdf)" << QStringList{"a1.png", "x.pdf"};
+    QTest::newRow("same file twice copied once") << "![a]({FILE}/a1.png)\n\n![b]({FILE}/a1.png)" << single
+                                                 << "![a](N/a1.png)\n\n![b](N/a1.png)" << QStringList{"a1.png"};
+}
+
+void TestExport::attachmentLinks()
+{
+    QFETCH(QString, body);
+    QFETCH(int, rule);
+    QFETCH(QString, rewritten);
+    QFETCH(QStringList, copies);
+    const QStringList present = {"a1.png", "x.PNG", "x.svg", "x.pdf", "x.png"};
+    const AttachmentRewrite result = rewriteAttachmentLinks(body, QStringLiteral("N"), ImageRule(rule),
+                                                            [&](const QString &name) { return present.contains(name); });
+    QCOMPARE(result.body, rewritten);
+    QCOMPARE(result.copies, copies);
+}
+
+void TestExport::savedExtension_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("zip added") << "/d/notes" << "zip" << "/d/notes.zip";
+    QTest::newRow("dot in a folder") << "/d/a.b/notes" << "zip" << "/d/a.b/notes.zip";
+    QTest::newRow("zip kept") << "/d/notes.ZIP" << "zip" << "/d/notes.ZIP";
+    QTest::newRow("png added") << "/d/shot" << "png" << "/d/shot.png";
+    QTest::newRow("never png under jpg") << "/d/shot.jpg" << "png" << "/d/shot.jpg.png";
+    QTest::newRow("png kept") << "/d/shot.PNG" << "png" << "/d/shot.PNG";
+}
+
+void TestExport::savedExtension()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, extension);
+    QFETCH(QString, path);
+    QCOMPARE(withSavedExtension(chosen, extension), path);
+}
+
+void TestExport::singleNoteArchive()
+{
+    f.add(QStringLiteral("Trip"));
+    QVERIFY(storeAttachment(QStringLiteral("a1.png"), "PNGDATA"));
+    setContent(QStringLiteral("Trip"), QStringLiteral("[1|2]intro\n\n![map]({FILE}/a1.png||7)\n\n[x]({FILE}/lost.pdf)"));
+    FixedPlatform platform;
+    platform.savePath = m_out + QStringLiteral("/notes");
+    const std::shared_ptr<Entity> note = f.note(QStringLiteral("Trip"));
+    QCOMPARE(saveNoteAsFile(*note, QString(), QStringLiteral("md"), platform, nullptr), QStringLiteral("SUCCESS"));
+    QCOMPARE(platform.asked, QStringList{QStringLiteral("请选择导出的文件夹|export.zip")});
+
+    const QString name = QStringLiteral("Trip-") + note->id;
+    const QMap<QString, QByteArray> entries = readZip(m_out + QStringLiteral("/notes.zip"));
+    QStringList expected = {name + "/", name + "/a1.png", name + ".md"};
+    expected.sort();
+    QCOMPARE(entries.keys(), expected);
+    QCOMPARE(entries.value(name + "/a1.png"), QByteArray("PNGDATA"));
+    QCOMPARE(QString::fromUtf8(entries.value(name + ".md")),
+             "# Trip\n\nintro\n\n![map](" + name + "/a1.png)\n\n[x]({FILE}/lost.pdf)\n\n");
+    QCOMPARE(exportLeftovers(), QStringList());
+
+    // A note without attachments: its file and the empty folder entry; "txt" holds the same text.
+    f.add(QStringLiteral("Plain"));
+    const std::shared_ptr<Entity> plain = f.note(QStringLiteral("Plain"));
+    QCOMPARE(saveNoteAsFile(*plain, QString(), QStringLiteral("txt"), platform, nullptr), QStringLiteral("SUCCESS"));
+    const QString plainName = QStringLiteral("Plain-") + plain->id;
+    expected = {plainName + "/", plainName + ".txt"};
+    expected.sort();
+    QCOMPARE(readZip(m_out + QStringLiteral("/notes.zip")).keys(), expected);
+}
+
+void TestExport::singleNoteCancelledOrRefused_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("save dialog cancelled") << true;
+    QTest::newRow("disk refuses the note file") << false;
+}
+
+void TestExport::singleNoteCancelledOrRefused()
+{
+    QFETCH(bool, cancel);
+    FixedPlatform platform;
+    platform.savePath = cancel ? QString() : m_out + QStringLiteral("/notes.zip");
+    if (!cancel) {
+        setFileWriteGate([](const QString &) -> std::optional<QString> { return QStringLiteral("disk full"); });
+    }
+    const std::shared_ptr<Entity> note = f.m->getEntityDetailById(f.id(QStringLiteral("R")));
+    const QString result = saveNoteAsFile(*note, QString(), QStringLiteral("md"), platform, nullptr);
+    QVERIFY2(result.startsWith(QLatin1String("Error: ")), qPrintable(result));
+    QVERIFY(!QFileInfo::exists(m_out + QStringLiteral("/notes.zip")));
+    setFileWriteGate({});
+    QCOMPARE(exportLeftovers(), QStringList());
+}
+
+void TestExport::batchLayout()
+{
+    // Plan (with a picture, a link to Budget and to its own child) ── Steps ── Deep
+    //                                                              └─ Gone (recycled) ── Lost
+    // Budget (links back to Plan across folders)
+    f.add(QStringLiteral("Plan"));
+    f.add(QStringLiteral("Steps"), QStringLiteral("Plan"));
+    f.add(QStringLiteral("Deep"), QStringLiteral("Steps"));
+    f.add(QStringLiteral("Gone"), QStringLiteral("Plan"));
+    f.add(QStringLiteral("Lost"), QStringLiteral("Gone"));
+    f.add(QStringLiteral("Budget"));
+    f.add(QStringLiteral("a/b"));
+    QVERIFY(storeAttachment(QStringLiteral("u.png"), "U"));
+    const QString plan = f.id(QStringLiteral("Plan")), budget = f.id(QStringLiteral("Budget"));
+    const QString deep = f.id(QStringLiteral("Deep")), slash = f.id(QStringLiteral("a/b"));
+    setContent(QStringLiteral("Plan"), "See [Budget](kavenda://" + budget + ")\n\n[1|2]![]({FILE}/u.png)\n\n[](kavenda://"
+                                           + deep + ")\n\n[x](kavenda://" + f.id(QStringLiteral("Gone")) + ")");
+    setContent(QStringLiteral("Deep"), "[up](kavenda://" + plan + ") [s](kavenda://" + slash + ")");
+    f.m->deleteEntity(f.id(QStringLiteral("Gone")));
+
+    BatchExport job(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
+    QString error = QStringLiteral("not finished");
+    connect(&job, &BatchExport::finished, this, [&](const QString &e) { error = e; });
+    job.runToEnd();
+    QCOMPARE(error, QString());
+    FixedPlatform platform;
+    platform.savePath = m_out + QStringLiteral("/all");
+    QVERIFY(!exportFileOnPc(platform, nullptr, job.work().archivePath(), "export.zip", "zip").startsWith("Error"));
+
+    const QMap<QString, QByteArray> entries = readZip(m_out + QStringLiteral("/all.zip"));
+    const QString P = "Plan-" + plan, S = "Steps-" + f.id(QStringLiteral("Steps")), D = "Deep-" + deep;
+    const QString B = "Budget-" + budget, A = "a-b-" + slash;
+    QStringList expected = {P + "/", P + "/u.png", P + "/" + S + "/", P + "/" + S + "/" + D + ".md",
+                            P + "/" + S + ".md", P + ".md", B + ".md", A + ".md"};
+    QStringList keys = entries.keys();
+    // The example notes of a new data folder are exported too; leave them aside.
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [&](const QString &k) { return !k.startsWith(P) && !k.startsWith(B) && !k.startsWith(A); }),
+               keys.end());
+    expected.sort();
+    QCOMPARE(keys, expected);
+    QCOMPARE(QString::fromUtf8(entries.value(P + ".md")),
+             "See [Budget](" + B + ".md)\n\n![](" + P + "/u.png)\n\n[Untitled](" + P + "/" + S + "/" + D
+                 + ".md)\n\n[x](kavenda://" + f.id(QStringLiteral("Gone")) + ")\n\n");
+    QCOMPARE(QString::fromUtf8(entries.value(P + "/" + S + "/" + D + ".md")),
+             "[up](../../" + P + ".md) [s](../../" + A + ".md)\n\n");
+    QCOMPARE(entries.value(P + "/u.png"), QByteArray("U"));
+}
+
+void TestExport::batchReleasesNotes()
+{
+    for (int i = 0; i < 20; ++i)
+        f.add(QStringLiteral("N%1").arg(i));
+    f.m->switchEntity(f.id(QStringLiteral("N0")));
+    for (int i = 1; i < 20; ++i)
+        f.note(QStringLiteral("N%1").arg(i))->clearContent();
+    BatchExport job(*f.m, QStringLiteral("txt"), QStringLiteral("Untitled"));
+    job.runToEnd();
+    QVERIFY(f.note(QStringLiteral("N0"))->isLoaded());
+    for (int i = 1; i < 20; ++i)
+        QVERIFY2(!f.note(QStringLiteral("N%1").arg(i))->isLoaded(), qPrintable(QString::number(i)));
+}
+
+void TestExport::batchFailedWrite()
+{
+    f.add(QStringLiteral("A"));
+    setFileWriteGate([](const QString &path) -> std::optional<QString> {
+        if (path.endsWith(QLatin1String(".md")) && path.contains(QLatin1String("/export-")))
+            return QStringLiteral("disk full");
+        return std::nullopt;
+    });
+    BatchExport job(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
+    QString error;
+    connect(&job, &BatchExport::finished, this, [&](const QString &e) { error = e; });
+    job.runToEnd();
+    QVERIFY2(error.contains(QLatin1String("disk full")), qPrintable(error));
+}
+
+void TestExport::batchWithoutNotes()
+{
+    for (const QString &id : QStringList(f.m->foldList))
+        f.m->deleteEntity(id, true);
+    BatchExport job(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
+    bool finished = false;
+    connect(&job, &BatchExport::finished, this, [&](const QString &e) {
+        finished = e.isEmpty();
+    });
+    job.start();
+    QTRY_VERIFY(finished);
+    QVERIFY(job.nothingToExport());
+    QCOMPARE(exportLeftovers(), QStringList());
+}
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"

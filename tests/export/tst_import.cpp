@@ -1,0 +1,279 @@
+#include "export_fixture.h"
+
+#include "editor/editor_machine.h"
+#include "export/batch_import.h"
+#include "export/export_text.h"
+#include "export/transfer_pages.h"
+#include "l10n/s.h"
+#include "store/file_functions.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_ui.h"
+
+#include <QPushButton>
+
+namespace {
+
+// Records toasts and route changes instead of showing them.
+class RecordingUi final : public WorkspaceUi
+{
+public:
+    void toast(QWidget *, const QString &text, ToastKind, int, bool) override { toasts.append(text); }
+    bool popRoute() override
+    {
+        ++pops;
+        return true;
+    }
+    QStringList toasts;
+    int pops = 0;
+};
+
+QString lines(int count, const QString &separator)
+{
+    QStringList out;
+    for (int i = 1; i <= count; ++i)
+        out.append(QStringLiteral("line %1").arg(i));
+    return out.join(separator);
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void importedNote_data();
+    void importedNote();
+    void importTitle_data();
+    void importTitle();
+    void importedLinks_data();
+    void importedLinks();
+    void folderTree();
+    void folderWithoutNote();
+    void refusedEntries();
+    void importPage();
+
+private:
+    // The folder "in" below the test folder, made fresh.
+    QString source(const QString &relative = QString()) const
+    {
+        return f.dir->filePath(QStringLiteral("in")) + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+    }
+    std::shared_ptr<Entity> byTitle(const QString &title) const
+    {
+        std::shared_ptr<Entity> found;
+        f.m->entityVos.forEach([&](const QString &, const std::shared_ptr<Entity> &e) {
+            if (e && e->title == title)
+                found = e;
+        });
+        return found;
+    }
+    NoteTreeFixture f;
+};
+
+void TestImport::init()
+{
+    if (!S::isLoaded())
+        S::load(LocaleId{QStringLiteral("en"), QString()});
+    QVERIFY(f.setUp());
+    QVERIFY(QDir().mkpath(source()));
+}
+
+void TestImport::cleanup()
+{
+    f.tearDown();
+}
+
+void TestImport::importedNote_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<qint64>("height");
+    const QString tail(10, QLatin1Char('\n'));
+    QTest::newRow("windows line ends") << QByteArray("a\r\nb\r\n\r\nc") << "a\n\nb\n\nc" + tail << qint64(1258);
+    QTest::newRow("zero-width spaces go") << QByteArray("a\xE2\x80\x8B" "b") << "ab" + tail << qint64(1258);
+    QTest::newRow("23 lines") << lines(23, "\n").toUtf8() << lines(23, "\n") + tail << qint64(1258);
+    QTest::newRow("24 lines") << lines(24, "\n").toUtf8() << lines(24, "\n") + tail << qint64(1260);
+    QTest::newRow("40 lines") << lines(40, "\n").toUtf8() << lines(40, "\n") + tail << qint64(1900);
+    QTest::newRow("40 windows lines") << lines(40, "\r\n").toUtf8() << lines(40, "\n\n") + tail << qint64(1900);
+}
+
+void TestImport::importedNote()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, content);
+    QFETCH(qint64, height);
+    const QString path = source(QStringLiteral("Report.v2.md"));
+    QVERIFY(writeBytes(path, bytes));
+    const QString id = f.m->importFile(path);
+    QVERIFY(!id.isEmpty());
+    const std::shared_ptr<Entity> note = f.m->entityVos.value(id);
+    QCOMPARE(note->title, QStringLiteral("Report"));
+    QCOMPARE(*note->content, content);
+    QCOMPARE(note->height, height);
+    QCOMPARE(f.m->foldList.last(), id);
+    QCOMPARE(f.m->totalCount, qint64(f.m->entityVos.size()));
+}
+
+void TestImport::importTitle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("dots") << "Report.v2.md" << "Report";
+    QTest::newRow("plain") << "notes.txt" << "notes";
+    QTest::newRow("leading dot") << ".hidden.md" << "";
+}
+
+void TestImport::importTitle()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QCOMPARE(::importTitle(name), title);
+}
+
+void TestImport::importedLinks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("encoded");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("picture") << "x ![m](Trip/map.png) y" << "Trip/map.png" << "Trip/map.png"
+                             << "x ![m]({FILE}/R)\n\n y";
+    QTest::newRow("encoded name") << "![](Trip/my%20map.png)" << "Trip/my map.png" << "Trip/my%20map.png"
+                                  << "![]({FILE}/R)\n\n";
+    QTest::newRow("no ! for other files") << "[doc](assets/a.pdf)" << "assets/a.pdf" << "assets/a.pdf"
+                                          << "[doc]({FILE}/R)\n\n";
+    QTest::newRow("other link on the line stays") << "[a](x/b.png) [c](Trip/map.png)" << "Trip/map.png"
+                                                  << "Trip/map.png" << "[a](x/b.png) ![c]({FILE}/R)\n\n";
+    QTest::newRow("no match") << "[a](OtherTrip/map.png)" << "Trip/map.png" << "Trip/map.png" << "";
+}
+
+void TestImport::importedLinks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QFETCH(QString, encoded);
+    QFETCH(QString, result);
+    const std::optional<QString> out = rewriteImportedLinks(text, plain, encoded, QStringLiteral("{FILE}/R"));
+    QCOMPARE(out.value_or(QString()), result);
+}
+
+void TestImport::folderTree()
+{
+    QVERIFY(writeBytes(source("Trip.md"), "![](Trip/map.png)\n\n![](assets/logo.png)"));
+    QVERIFY(writeBytes(source("Trip/map.png"), "MAP"));
+    QVERIFY(writeBytes(source("Trip/Day 1.md"), "day"));
+    QVERIFY(writeBytes(source("assets/logo.png"), "LOGO"));
+    QVERIFY(writeBytes(source("notes.txt"), "n"));
+    QVERIFY(writeBytes(source("loose.png"), "L"));
+    const QStringList before = f.m->foldList;
+
+    BatchImport import(*f.m);
+    QVERIFY(import.importFolder(source()));
+    import.runToEnd();
+    QCOMPARE(import.report().notes, 3);
+    QCOMPARE(import.report().files, 3);
+
+    const std::shared_ptr<Entity> trip = byTitle(QStringLiteral("Trip"));
+    const std::shared_ptr<Entity> day = byTitle(QStringLiteral("Day 1"));
+    const std::shared_ptr<Entity> notes = byTitle(QStringLiteral("notes"));
+    QVERIFY(trip && day && notes);
+    QCOMPARE(f.m->foldList.mid(before.size()), (QStringList{trip->id, notes->id}));
+    QCOMPARE(trip->children, QStringList{day->id});
+    QCOMPARE(day->parent, trip->id);
+    // Both links point at stored copies that hold the right bytes.
+    static const QRegularExpression link(QStringLiteral("!\\[\\]\\(\\{FILE\\}/([^)]+)\\)\\n\\n"));
+    QStringList stored;
+    for (auto it = link.globalMatch(*trip->content); it.hasNext();)
+        stored.append(it.next().captured(1));
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(readBytes(getLocalPath() + "/file/" + stored.at(0)), QByteArray("MAP"));
+    QCOMPARE(readBytes(getLocalPath() + "/file/" + stored.at(1)), QByteArray("LOGO"));
+    // The index was saved at the end and lists the new notes.
+    QVERIFY(f.m->flushPendingSaves());
+    QVERIFY(tryReadFile(QStringLiteral("db.json")).value_or(QString()).contains(day->id));
+    // The tree is in the note files too: Trip's file lists its child.
+    QVERIFY(tryReadFile("entity/" + trip->id + ".json").value_or(QString()).contains(day->id));
+
+    // A second import makes a second, independent set.
+    BatchImport again(*f.m);
+    again.importFolder(source());
+    again.runToEnd();
+    QCOMPARE(f.m->foldList.size(), before.size() + 4);
+}
+
+void TestImport::folderWithoutNote()
+{
+    // "Extra" matches no note: its notes go where the level's notes go (root notes here), and
+    // under "Trip" they become Trip's children.
+    QVERIFY(writeBytes(source("Trip.md"), "t"));
+    QVERIFY(writeBytes(source("Extra/e.md"), "e"));
+    QVERIFY(writeBytes(source("Trip/More/m.md"), "m"));
+    BatchImport import(*f.m);
+    import.importFolder(source());
+    import.runToEnd();
+    const std::shared_ptr<Entity> trip = byTitle(QStringLiteral("Trip"));
+    const std::shared_ptr<Entity> e = byTitle(QStringLiteral("e"));
+    const std::shared_ptr<Entity> m = byTitle(QStringLiteral("m"));
+    QVERIFY(trip && e && m);
+    QVERIFY(f.m->foldList.contains(e->id));
+    QCOMPARE(trip->children, QStringList{m->id});
+}
+
+void TestImport::refusedEntries()
+{
+    QVERIFY(writeBytes(source("ok.md"), "fine"));
+    QVERIFY(writeBytes(source("README"), "no extension"));
+    QVERIFY(writeBytes(source("bad.md"), "\xff\xfe\xfd"));
+    QVERIFY(QFile::link(source(), source("loop")));
+    // Folders nested deeper than the limit: the deepest note is not reached.
+    QString deep = source("d");
+    for (int i = 0; i < BatchImport::kMaxDepth + 2; ++i)
+        deep += QStringLiteral("/d");
+    QVERIFY(writeBytes(deep + "/deep.md", "deep"));
+
+    BatchImport import(*f.m);
+    import.importFolder(source());
+    import.runToEnd();
+    QVERIFY(byTitle(QStringLiteral("ok")));
+    QVERIFY(!byTitle(QStringLiteral("bad")));
+    QVERIFY(!byTitle(QStringLiteral("deep")));
+    const QString skipped = import.report().skipped.join(QLatin1Char('\n'));
+    QVERIFY2(skipped.contains(QLatin1String("README: no file extension")), qPrintable(skipped));
+    QVERIFY2(skipped.contains(QLatin1String("bad.md: not a readable")), qPrintable(skipped));
+    QVERIFY2(skipped.contains(QLatin1String("loop: symbolic link")), qPrintable(skipped));
+    QVERIFY2(skipped.contains(QLatin1String("nested too deeply")), qPrintable(skipped));
+    // The index is still saved.
+    QVERIFY(f.m->flushPendingSaves());
+    QVERIFY(tryReadFile(QStringLiteral("db.json")).value_or(QString()).contains(byTitle("ok")->id));
+}
+
+void TestImport::importPage()
+{
+    EditorMachine editor(nullptr, nullptr);
+    auto ui = std::make_shared<RecordingUi>();
+    WorkspaceContext::Services services;
+    services.ui = ui;
+    WorkspaceContext workspace(*f.m, editor, services);
+    auto platform = std::make_shared<FixedPlatform>();
+    QVERIFY(writeBytes(source("one.md"), "1"));
+    QVERIFY(writeBytes(source("two.txt"), "2"));
+    platform->files = {source("one.md"), source("two.txt")};
+
+    ImportPage page(workspace, platform);
+    // Cancelling the dialog does nothing.
+    auto *folder = page.findChild<QPushButton *>(QStringLiteral("importFolder"));
+    QVERIFY(folder);
+    folder->click();
+    QVERIFY(!page.importer());
+    page.findChild<QPushButton *>(QStringLiteral("importFiles"))->click();
+    QTRY_COMPARE(ui->pops, 1);
+    QVERIFY(byTitle(QStringLiteral("one")) && byTitle(QStringLiteral("two")));
+    QCOMPARE(ui->toasts, QStringList{QStringLiteral("导入完成")});
+}
+
+QTEST_MAIN(TestImport)
+#include "tst_import.moc"
