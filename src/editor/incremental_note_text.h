@@ -14,6 +14,9 @@
 // written again only when the node notified a change or its row group or width changed since it
 // was last written, so saving a long note after a keystroke writes one block and joins the rest.
 //
+// A block too long to show (kept whole) is never kept here: it is written from the node's own
+// kept text at each call, so the open note does not hold a second copy of it.
+//
 // A note whose list items all stand indented is written whole (its depths depend on the whole
 // note), as is every call with `whole`.
 class IncrementalNoteText
@@ -25,12 +28,19 @@ public:
     IncrementalNoteText &operator=(const IncrementalNoteText &) = delete;
 
     [[nodiscard]] QString textOf(const QList<DocumentNodePtr> &nodes, bool whole = false);
+    // Writes and keeps the blocks of `nodes` ahead of the first textOf(), without joining them.
+    void prime(const QList<DocumentNodePtr> &nodes);
     // Forgets every kept block (another note).
     void clear();
     // Blocks written again by the last call (for tests and the benchmark).
     [[nodiscard]] int lastWritten() const { return m_lastWritten; }
 
 private:
+    // The kept text of `node`'s block, written again first when it is stale.
+    const QString &keptPiece(const DocumentNodePtr &node);
+    // Forgets the blocks of nodes no longer in `nodes` once they pile up.
+    void dropLeftNodes(const QList<DocumentNodePtr> &nodes);
+
     struct Piece
     {
         std::weak_ptr<DocumentNode> node;
