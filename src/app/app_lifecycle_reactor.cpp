@@ -8,6 +8,8 @@
 
 #include "app/app_fonts.h"
 #include "app/my_observer.h"
+#include "cloud/cloud_api.h"
+#include "cloud/workspace_cloud.h"
 #include "app/placeholder_page.h"
 #include "app/router.h"
 #include "app/router_ctrl.h"
@@ -69,9 +71,11 @@ const QStringList &AppLifecycleReactor::routeNames()
     return names;
 }
 
-AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues startup, QWidget *parent)
+AppLifecycleReactor::AppLifecycleReactor(NoteMachine *machine, StartupValues startup, QWidget *parent,
+                                         std::shared_ptr<CloudApi> cloud)
     : QWidget(parent)
     , m_machine(machine)
+    , m_cloud(std::move(cloud))
     , m_startup(std::move(startup))
     , m_desktopPalette(QGuiApplication::palette())
     , m_desktopPaletteSource(&AppLifecycleReactor::platformPalette)
@@ -105,6 +109,8 @@ AppLifecycleReactor::~AppLifecycleReactor()
 {
     if (RouterCtrl::navigator() == m_router)
         RouterCtrl::setNavigator(nullptr);
+    if (m_cloud)
+        m_cloud->navigator = nullptr;
     // The pages go before the workspace state they read.
     delete m_router;
     m_router = nullptr;
@@ -210,8 +216,13 @@ void AppLifecycleReactor::rebuild()
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
     }
     if (!m_workspace && m_machine) {
-        m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor);
+        WorkspaceContext::Services services;
+        if (m_cloud)
+            services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
+        m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor, services);
         Router *router = m_router;
+        if (m_cloud)
+            m_cloud->navigator = [router](const QString &name) { return router->pushNamed(name); };
         m_workspace->ui().navigator = [router](const QString &name) { return router->pushNamed(name); };
         m_workspace->ui().popper = [router] { return router->pop(); };
         StartupValues *startup = &m_startup;
@@ -280,8 +291,13 @@ void AppLifecycleReactor::buildRoutes()
     QHash<QString, Router::PageFactory> routes;
     NoteMachine *machine = m_machine;
     WorkspaceContext *workspace = m_workspace.get();
+    CloudApi *cloud = m_cloud.get();
     for (const QString &name : routeNames()) {
-        routes.insert(name, [name, machine, workspace]() -> QWidget * {
+        routes.insert(name, [name, machine, workspace, cloud]() -> QWidget * {
+            if (workspace && cloud) {
+                if (QWidget *page = createCloudPage(name, *workspace, *cloud))
+                    return page;
+            }
             if (workspace && name == QLatin1String("/"))
                 return new HomePage(*workspace);
             if (workspace && name == QLatin1String("/note"))

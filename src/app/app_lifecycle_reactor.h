@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class CloudApi;
 class EditorMachine;
 class NoteMachine;
 class Router;
@@ -27,7 +28,9 @@ public:
     // The 14 named routes, "/" first.
     static const QStringList &routeNames();
 
-    AppLifecycleReactor(NoteMachine *machine, StartupValues startup, QWidget *parent = nullptr);
+    // `cloud`: the store's cloud service, whose pages the cloud routes show (null: none).
+    AppLifecycleReactor(NoteMachine *machine, StartupValues startup, QWidget *parent = nullptr,
+                        std::shared_ptr<CloudApi> cloud = nullptr);
     ~AppLifecycleReactor() override;
 
     [[nodiscard]] EditorMachine *editorMachine() const { return m_editor.get(); }
@@ -72,6 +75,7 @@ private:
     void installBackKeys();
 
     QPointer<NoteMachine> m_machine;
+    std::shared_ptr<CloudApi> m_cloud;
     StartupValues m_startup;
     std::unique_ptr<EditorMachine> m_editor;
     std::unique_ptr<WorkspaceContext> m_workspace;

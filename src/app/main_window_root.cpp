@@ -8,6 +8,7 @@
 #include "app/my_app.h"
 #include "app/network_download_queue.h"
 #include "app/startup_messages.h"
+#include "cloud/cloud_api.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/note_machine.h"
@@ -56,8 +57,10 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     services.downloads = pieces.downloads ? std::move(pieces.downloads) : std::make_shared<NetworkDownloadQueue>();
     services.texts = pieces.texts ? std::move(pieces.texts) : std::make_shared<AppTexts>();
     services.analysisDelayMs = pieces.analysisDelayMs;
+    std::shared_ptr<CloudApi> cloud = pieces.cloud ? std::move(pieces.cloud) : std::make_shared<CloudApi>();
+    services.cloud = cloud;
     const QString dataFolder = pieces.startup.dataPath;
-    m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup));
+    m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_window->setContent(m_app);
     MyApp *app = m_app;
     m_window->setBeforeExit([app] { app->flushPendingSaves(); });

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppLifecycleReactor;
+class CloudApi;
 class CredentialStore;
 class DownloadQueue;
 class EditorMachine;
@@ -37,6 +38,8 @@ public:
         std::shared_ptr<CredentialStore> credentials;
         // Downloads (null: over the network).
         std::shared_ptr<DownloadQueue> downloads;
+        // The cloud service (null: a new one over the service addresses of the preferences).
+        std::shared_ptr<CloudApi> cloud;
         // The store's texts (null: the message catalogue of the current language).
         std::shared_ptr<StoreTexts> texts;
         // A Documents folder to use instead of the platform's (tests): the locator and the data

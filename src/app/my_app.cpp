@@ -1,12 +1,14 @@
 #include "app/my_app.h"
 
 #include "app/app_lifecycle_reactor.h"
+#include "cloud/cloud_api.h"
 #include "editor/editor_machine.h"
 #include "store/note_machine.h"
 
 #include <QVBoxLayout>
 
-MyApp::MyApp(std::unique_ptr<NoteMachine> machine, StartupValues startup, QWidget *parent)
+MyApp::MyApp(std::unique_ptr<NoteMachine> machine, StartupValues startup, QWidget *parent,
+             std::shared_ptr<CloudApi> cloud)
     : QWidget(parent)
     , m_machine(std::move(machine))
 {
@@ -14,7 +16,7 @@ MyApp::MyApp(std::unique_ptr<NoteMachine> machine, StartupValues startup, QWidge
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_reactor = new AppLifecycleReactor(m_machine.get(), std::move(startup), this);
+    m_reactor = new AppLifecycleReactor(m_machine.get(), std::move(startup), this, std::move(cloud));
     layout->addWidget(m_reactor);
 }
 

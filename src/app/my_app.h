@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppLifecycleReactor;
+class CloudApi;
 class NoteMachine;
 
 // The root view: owns the one NoteMachine for the life of the window and shows the application
@@ -15,7 +16,10 @@ class MyApp : public QWidget
 {
     Q_OBJECT
 public:
-    MyApp(std::unique_ptr<NoteMachine> machine, StartupValues startup, QWidget *parent = nullptr);
+    // `cloud` is the cloud service the store was made with (null: the pages of cloud routes say
+    // "not available").
+    MyApp(std::unique_ptr<NoteMachine> machine, StartupValues startup, QWidget *parent = nullptr,
+          std::shared_ptr<CloudApi> cloud = nullptr);
     ~MyApp() override;
 
     [[nodiscard]] NoteMachine *noteMachine() const { return m_machine.get(); }

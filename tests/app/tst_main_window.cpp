@@ -3,7 +3,11 @@
 
 #include "main_window_fixture.h"
 
+#include "cloud_test_server.h"
+
 #include "app/router.h"
+#include "cloud/cloud_api.h"
+#include "cloud/cloud_texts.h"
 #include "document/code_node.h"
 #include "document/table_node.h"
 #include "document_editor/block_tools.h"
@@ -23,7 +27,10 @@
 #include "workspace/toast.h"
 #include "workspace/user_label.h"
 
+#include <QCheckBox>
+#include <QDirIterator>
 #include <QFileDialog>
+#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -353,8 +360,9 @@ private slots:
         QTRY_VERIFY2(app.markdown().contains(QStringLiteral(" again")), qPrintable(app.markdown()));
     }
 
-    // "Account & Cloud" opens a page that says it is not available yet.
-    void accountPageSaysNotAvailable()
+    // "Account & Cloud" opens the account and cloud page; signed out, it opens the login page a
+    // second later, which says that no cloud service is configured.
+    void accountPageLeadsToLogin()
     {
         MainWindowFixture app;
         QVERIFY(app.start());
@@ -363,10 +371,57 @@ private slots:
         label->runMenu(QStringLiteral("user"));
         Router *router = app.window().findChild<Router *>();
         QTRY_COMPARE(router->topName(), QStringLiteral("/quilp"));
-        QWidget *page = router->currentWidget();
-        auto *text = page->findChild<QLabel *>(QStringLiteral("notAvailableText"));
+        QCOMPARE(router->currentWidget()->objectName(), QStringLiteral("quilpPage"));
+        QTRY_COMPARE_WITH_TIMEOUT(router->topName(), QStringLiteral("/login"), 3000);
+        auto *text = router->currentWidget()->findChild<QLabel *>(QStringLiteral("serviceNotice"));
         QVERIFY(text);
-        QCOMPARE(text->text(), QStringLiteral("not available"));
+        QCOMPARE(text->text(), CloudTexts::notConfigured());
+    }
+
+    // Sign-in by verification code from the user label against the test service: the page
+    // closes, the label shows the account's name, and the token is in no file.
+    void signInByCode()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        CloudTestServer::Account known;
+        known.account = QStringLiteral("13800000000");
+        known.userId = QStringLiteral("42");
+        known.name = QStringLiteral("Ann");
+        known.openSync = false;
+        server.accounts.insert(known.account, known);
+        MainWindowFixture app;
+        app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+        QVERIFY(app.start());
+        auto *login = app.window().findChild<QWidget *>(QStringLiteral("loginRow"));
+        QVERIFY(login);
+        QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
+        Router *router = app.window().findChild<Router *>();
+        QTRY_COMPARE(router->topName(), QStringLiteral("/login"));
+        QWidget *page = router->currentWidget();
+        auto *tabs = page->findChild<QTabBar *>(QStringLiteral("loginTabs"));
+        QVERIFY(tabs);
+        tabs->setCurrentIndex(1);
+        auto *account = page->findChild<QLineEdit *>(QStringLiteral("account1"));
+        QVERIFY(account);
+        QTest::keyClicks(account, known.account);
+        page->findChildren<QCheckBox *>(QStringLiteral("agreement")).at(1)->click();
+        auto *code = page->findChild<QLineEdit *>(QStringLiteral("code"));
+        QTest::keyClicks(code, server.code);
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(router->topName(), QStringLiteral("/"), 5000);
+        QTRY_VERIFY(app.window().findChild<UserLabel *>()->isSignedIn());
+        QTRY_VERIFY(app.window().findChild<QWidget *>(QStringLiteral("accountRow")));
+        const QString token = app.notes().userInfo.value(QStringLiteral("token")).toString();
+        QVERIFY(!token.isEmpty());
+        app.notes().flushPendingSaves();
+        app.preferences().sync();
+        QDirIterator files(app.documentsFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(token.toUtf8()), qPrintable(file.fileName()));
+        }
     }
 };
 

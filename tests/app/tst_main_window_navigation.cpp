@@ -5,6 +5,7 @@
 #include "main_window_fixture.h"
 
 #include "app/router.h"
+#include "cloud/cloud_texts.h"
 #include "document/document_node.h"
 #include "document/text_node.h"
 #include "document/text_node_position.h"
@@ -262,8 +263,8 @@ private slots:
         QCOMPARE(app->notes().curEntity->title, QStringLiteral("Plans"));
     }
 
-    // A page that is not built yet ("Log in") says so and has a way back: the back arrow,
-    // Escape and Alt+Left.
+    // The login page says plainly that no cloud service is configured, and has a way back: the
+    // back arrow, Escape and Alt+Left.
     void pagesWithoutAScreenHaveAWayBack_data()
     {
         QTest::addColumn<QString>("way");
@@ -280,9 +281,9 @@ private slots:
         QTRY_COMPARE(router().topName(), QStringLiteral("/login"));
         QWidget *page = router().topPage();
         QTRY_VERIFY(page->isVisible());
-        auto *text = page->findChild<QLabel *>(QStringLiteral("notAvailableText"));
+        auto *text = page->findChild<QLabel *>(QStringLiteral("serviceNotice"));
         QVERIFY(text && text->isVisible());
-        QCOMPARE(text->text(), QStringLiteral("not available"));
+        QCOMPARE(text->text(), CloudTexts::notConfigured());
         if (way == QLatin1String("arrow")) {
             auto *back = page->findChild<QAbstractButton *>(QStringLiteral("backButton"));
             QVERIFY(back && back->isVisible());

@@ -1,0 +1,161 @@
+#include "cloud/api_client.h"
+
+#include "cloud/cloud_addresses.h"
+#include "cloud/cloud_log.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFutureWatcher>
+
+namespace {
+
+// Replies above this size are parsed on a worker thread.
+constexpr qsizetype kInlineParseBytes = 64 * 1024;
+
+// The request log. It runs before the token header is added, so the token never reaches it, and
+// it never logs a body. Release builds log nothing.
+void logRequest([[maybe_unused]] const QNetworkRequest &request)
+{
+#ifndef NDEBUG
+    QStringList headers;
+    for (const QByteArray &name : request.rawHeaderList())
+        headers << QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromUtf8(request.rawHeader(name));
+    qCDebug(lcCloudHttp).noquote() << "POST" << request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
+                                   << headers.join(QStringLiteral("; "));
+#endif
+}
+
+void logReply([[maybe_unused]] QNetworkReply *reply)
+{
+#ifndef NDEBUG
+    QStringList headers;
+    for (const QNetworkReply::RawHeaderPair &pair : reply->rawHeaderPairs())
+        headers << QString::fromLatin1(pair.first) + QStringLiteral(": ") + QString::fromUtf8(pair.second);
+    qCDebug(lcCloudHttp).noquote() << "reply" << reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
+                                   << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+                                   << headers.join(QStringLiteral("; "))
+                                   << (reply->error() == QNetworkReply::NoError ? QString() : reply->errorString());
+#endif
+}
+
+} // namespace
+
+ApiClient::ApiClient(QObject *parent)
+    : QObject(parent)
+{
+    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+ApiClient::~ApiClient()
+{
+    // Replies still in flight are dropped without calling back into a client being destroyed.
+    const QList<QNetworkReply *> replies = m_network.findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies) {
+        reply->disconnect();
+        reply->abort();
+    }
+}
+
+void ApiClient::configure(const QString &apiRoot, Options options, Sources sources)
+{
+    m_apiRoot = apiRoot;
+    while (m_apiRoot.endsWith(QLatin1Char('/')))
+        m_apiRoot.chop(1);
+    m_options = options;
+    m_sources = std::move(sources);
+}
+
+void ApiClient::finish(const Done &done, ApiReply reply)
+{
+    // Always later than the call, so callers see one order whatever happened.
+    QTimer::singleShot(0, this, [done, reply = std::move(reply)] {
+        if (done)
+            done(reply);
+    });
+}
+
+void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
+{
+    const QString requestError = m_sources.requestError ? m_sources.requestError() : QStringLiteral("Request error");
+    if (m_apiRoot.isEmpty()) {
+        finish(done, ApiReply{false, requestError + QStringLiteral(": no cloud service is configured"), {}});
+        return;
+    }
+    const QUrl url(m_apiRoot + path);
+    if (!isAllowedServiceUrl(url)) {
+        qCWarning(lcCloud) << "refused a request to an address that is neither https nor loopback";
+        finish(done, ApiReply{false, requestError + QStringLiteral(": the service address must use https"), {}});
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("os", "6");
+    const QString lan = m_sources.language ? m_sources.language() : QStringLiteral("en_US");
+    request.setRawHeader("Accept-Language", lan.toLower().toUtf8());
+    // Qt asks for gzip itself and unpacks the reply; setting the header by hand would turn that off.
+    request.setTransferTimeout(m_options.receiveTimeoutMs);
+    logRequest(request);
+
+    if (!path.contains(QLatin1String("/no-auth"))) {
+        const QString token = m_sources.token ? m_sources.token() : QString();
+        if (token.isEmpty()) {
+            finish(done, ApiReply{false, m_sources.loginFirst ? m_sources.loginFirst() : QStringLiteral("Please log in first"), {}, true});
+            return;
+        }
+        request.setRawHeader("token", token.toUtf8());
+    }
+
+    const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(compactBytes(body));
+    QNetworkReply *reply = m_network.post(request, payload);
+    ++m_pending;
+
+    // The connect time-out: no answer of any kind within it ends the request.
+    auto *connectTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    connectTimer->setInterval(m_options.connectTimeoutMs);
+    connect(connectTimer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("kavendaTimedOut", true);
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
+    connect(reply, &QNetworkReply::uploadProgress, connectTimer, [connectTimer](qint64 sent, qint64) {
+        if (sent > 0)
+            connectTimer->stop();
+    });
+    connectTimer->start();
+
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done, requestError] {
+        reply->deleteLater();
+        --m_pending;
+        logReply(reply);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+            QString reason = reply->errorString();
+            if (reply->property("kavendaTimedOut").toBool())
+                reason = QStringLiteral("connection timed out");
+            else if (reply->error() == QNetworkReply::OperationCanceledError)
+                reason = QStringLiteral("the reply timed out");
+            if (reason.isEmpty())
+                reason = QStringLiteral("null");
+            finish(done, ApiReply{false, requestError + QStringLiteral(": ") + reason, {}});
+            return;
+        }
+        const QByteArray bytes = reply->readAll();
+        if (bytes.size() <= kInlineParseBytes) {
+            finish(done, unwrapEnvelope(status, bytes, requestError));
+            return;
+        }
+        auto *watcher = new QFutureWatcher<ApiReply>(this);
+        connect(watcher, &QFutureWatcher<ApiReply>::finished, this, [this, watcher, done] {
+            watcher->deleteLater();
+            finish(done, watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run([status, bytes, requestError] {
+            return unwrapEnvelope(status, bytes, requestError);
+        }));
+    });
+}

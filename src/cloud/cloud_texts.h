@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the cloud service settings that the message catalogue does not hold, in the current
+// interface language.
+namespace CloudTexts {
+[[nodiscard]] QString notConfigured();   // no cloud service address is set
+[[nodiscard]] QString service();         // "Cloud service"
+[[nodiscard]] QString siteAddress();
+[[nodiscard]] QString apiAddress();
+[[nodiscard]] QString storageAddress();
+[[nodiscard]] QString fileHostAddress();
+[[nodiscard]] QString serviceDomain();
+[[nodiscard]] QString derivedHint();     // "Empty: derived from the site address"
+[[nodiscard]] QString insecureAddress(); // refused: neither https nor this computer
+[[nodiscard]] QString notSet();
+} // namespace CloudTexts

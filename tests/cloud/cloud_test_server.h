@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QTcpSocket;
+
+// A stand-in for the cloud service on a loopback port, for the tests and for trying the cloud
+// screens by hand (scripts/cloud-test-server). It answers every path the client calls with the
+// reply envelope {"code", "message", "data"}: verification codes (always `code`, also printed),
+// sign-in by code (an unknown account is registered) and by password, the profile and its
+// changes, logout and account deletion, the usage report, and a small file host for avatars.
+// Faults can be set per path: slow, truncated and malformed replies, HTTP statuses, envelope
+// errors and expired logins.
+//
+// The API lives below "/api" of the site address; the file host below "/files".
+class CloudTestServer final : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    enum class Fault {
+        None,
+        Slow,         // the normal reply after `delayMs`
+        Truncated,    // headers promise more than the body that comes, then the connection closes
+        Malformed,    // a 200 reply whose body is not JSON
+        Status201,    // HTTP 201 with a normal envelope
+        Status500,    // HTTP 500
+        TextData,     // code 0 with a text as "data"
+        EmptyArray,   // code 0 with [] as "data"
+        NoCode,       // a "message" without "code"
+        Code7,        // code 7 without "message"
+        Expired,      // code 1 with "登录过期"
+        EmptyToken,   // a sign-in reply with an empty token
+        Silent,       // never answers
+    };
+
+    struct Account
+    {
+        QString account;
+        QString userId;
+        QString passwordDigest; // empty: no login password
+        QString name;
+        QString avatar;
+        bool openSync = false;
+        bool encrypt = false;
+    };
+
+    struct Request
+    {
+        QString method;
+        QString path; // below the API root for API calls, else the whole path
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    };
+
+    explicit CloudTestServer(QObject *parent = nullptr);
+    ~CloudTestServer() override;
+
+    // Listens on 127.0.0.1 (`port` 0: any free port); 0 when it cannot.
+    quint16 start(quint16 port = 0);
+    // "http://127.0.0.1:<port>": the site address to put in the settings.
+    [[nodiscard]] QString siteAddress() const;
+
+    void setFault(const QString &path, Fault fault, int delayMs = 0);
+    void clearFaults() { m_faults.clear(); }
+    // Makes every token issued so far answer "登录过期".
+    void expireTokens();
+    // Signs an account in directly and returns its token (test set-up).
+    QString issueToken(const QString &account);
+
+    QHash<QString, Account> accounts; // by account name
+    QHash<QString, QString> tokens;   // token -> account name
+    QHash<QString, QByteArray> files; // file host objects by key ("<userId>/<name>")
+    QList<Request> requests;
+    QString code = QStringLiteral("123456");
+    // Printed lines (codes sent, sign-ins) go here too when set (the command-line server).
+    bool verbose = false;
+
+    // The requests whose path is `path`.
+    [[nodiscard]] QList<Request> requestsTo(const QString &path) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct FaultSetting
+    {
+        Fault fault = Fault::None;
+        int delayMs = 0;
+    };
+    struct Answer
+    {
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body;
+    };
+    Answer api(const QString &path, const QByteArray &body, const QByteArray &token, Fault fault);
+    Answer files_(const QString &method, const QString &path, const QByteArray &body);
+    static void send(QTcpSocket *socket, const Answer &answer, bool truncated);
+
+    QHash<QString, FaultSetting> m_faults;
+    QHash<QString, bool> m_expired; // token -> expired
+    int m_nextUser = 1000;
+};
