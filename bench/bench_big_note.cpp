@@ -1,6 +1,6 @@
-// Opening a big note (50 MB by default: the first argument, in MB, can ask for more) from another
-// note, through the editor pane the way a click in the list does. The second argument is the
-// length of its paragraphs in characters; 0 makes the note one long line.
+// Opening a big note (50 MB by default: the first argument, in MB, or KAVENDA_BIG_NOTE_MB) from
+// another note, through the editor pane the way a click in the list does. The second argument is
+// the length of its paragraphs in characters; 0 makes the note one long line.
 // Counters:
 //   - time_ms: from the click to the note's page shown;
 //   - stall_ms: the longest time the UI thread did not get to its event loop meanwhile
@@ -60,7 +60,9 @@ void resetPeak()
 
 void BM_OpenOneLineNote(benchmark::State &state)
 {
-    const qint64 megabytes = state.range(0);
+    // KAVENDA_BIG_NOTE_MB asks for another size without building again (400 MB, say).
+    const int asked = qEnvironmentVariableIntValue("KAVENDA_BIG_NOTE_MB");
+    const qint64 megabytes = asked > 0 ? asked : state.range(0);
     const qint64 blockLength = state.range(1);
     QTemporaryDir dir;
     setDocumentsFolder(dir.path());
