@@ -342,7 +342,9 @@ private slots:
         f.m->switchEntity(other);
         QVERIFY(f.m->flushPendingSaves());
         QByteArray bytes = "{\"id\":\"" + id.toUtf8() + "\",\"status\":0,\"content\":\"";
-        bytes += QByteArray(UnreadableNoteView::kRawTextLimit + 1000, 'x'); // torn: no end
+        // Damaged (a raw line feed inside the text, no end), and longer than what is shown.
+        while (bytes.size() < UnreadableNoteView::kRawTextLimit + 1000)
+            bytes += QByteArray(99, 'x') + '\n';
         {
             QFile file(*localFile(*Entity::fileNameFor(id)));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
