@@ -1,5 +1,7 @@
-// Opening a note of one long line (50 MB by default; the argument of the benchmark, in MB, can
-// ask for more) from another note, through the editor pane the way a click in the list does:
+// Opening a big note (50 MB by default: the first argument, in MB, or KAVENDA_BIG_NOTE_MB) from
+// another note, through the editor pane the way a click in the list does. The second argument is
+// the length of its paragraphs in characters; 0 makes the note one long line.
+// Counters:
 //   - time_ms: from the click to the note's page shown;
 //   - stall_ms: the longest time the UI thread did not get to its event loop meanwhile
 //     (goal: long work off the UI thread, so no stall over a frame or two);
@@ -58,7 +60,10 @@ void resetPeak()
 
 void BM_OpenOneLineNote(benchmark::State &state)
 {
-    const qint64 megabytes = state.range(0);
+    // KAVENDA_BIG_NOTE_MB asks for another size without building again (400 MB, say).
+    const int asked = qEnvironmentVariableIntValue("KAVENDA_BIG_NOTE_MB");
+    const qint64 megabytes = asked > 0 ? asked : state.range(0);
+    const qint64 blockLength = state.range(1);
     QTemporaryDir dir;
     setDocumentsFolder(dir.path());
     S::load(QLocale(QStringLiteral("en_US")));
@@ -84,8 +89,14 @@ void BM_OpenOneLineNote(benchmark::State &state)
         QString line;
         line.reserve(megabytes * 1024 * 1024 + 16);
         const QString words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing ");
-        while (line.size() < megabytes * 1024 * 1024)
+        qsizetype blockStart = 0;
+        while (line.size() < megabytes * 1024 * 1024) {
             line += words;
+            if (blockLength > 0 && line.size() - blockStart >= blockLength) {
+                line += QStringLiteral("\n\n");
+                blockStart = line.size();
+            }
+        }
         line += QStringLiteral("\n\n");
         Entity::Update update;
         update.content = std::move(line);
@@ -153,7 +164,13 @@ void BM_OpenOneLineNote(benchmark::State &state)
     setDocumentsFolder(QString());
     Device::resetInfo();
 }
-BENCHMARK(BM_OpenOneLineNote)->Arg(50)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenOneLineNote)
+    ->ArgNames({"MB", "block"})
+    ->Args({50, 0})
+    ->Args({50, 500})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

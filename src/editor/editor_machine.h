@@ -161,6 +161,19 @@ public:
     std::shared_ptr<MutableDocument> getNewDocument(const QString &text);
     // Notes changed at or before this time (ms since the epoch) are read in the legacy format.
     static constexpr qint64 kLegacyCutOff = 1753367186457;
+    // A note's text read into document nodes ahead of reInit, as getNewDocument reads it; for a
+    // big note this runs on a worker thread (nothing here touches an editor).
+    struct ReadAhead
+    {
+        QString text;
+        bool legacy = false;
+        QList<DocumentNodePtr> nodes;
+    };
+    [[nodiscard]] static ReadAhead readAhead(const Entity &entity);
+    // Hands the next reInit the nodes read ahead for the note it opens. They are used only when
+    // they were read from that very text (the same string, not a copy) in the same format;
+    // otherwise, and after that reInit either way, they are dropped.
+    void offerReadAhead(ReadAhead readAhead);
     // Starts the measure pass of the batch being shown.
     void initDocumentNodes();
     // A long note: (re)starts the window pass.
@@ -592,6 +605,7 @@ private:
     double m_endPlaceholderHeight = 0;
     QList<QVariantMap> m_imageStates;
     std::optional<QString> m_pendingPosi;
+    std::optional<ReadAhead> m_readAhead;
 
     // Selections and focus.
     std::optional<DocumentSelection> m_historySelection;

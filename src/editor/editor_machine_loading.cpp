@@ -36,6 +36,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace {
 
 
@@ -43,6 +45,14 @@ namespace {
 constexpr double kLayoutTopSpacer = 4;
 // The final height check grows the page to the measured text plus this margin.
 constexpr double kHeightMargin = 600;
+
+// Whether `text` holds nothing once every "\n\n" is taken out: an even run of line feeds only.
+bool isOnlyBlankLines(const QString &text)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char('\n'); });
+}
 
 } // namespace
 
@@ -167,11 +177,12 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     cleanData();
     m_entity = entity;
     if (!m_entity) {
+        m_readAhead.reset();
         m_isInit = false;
         return;
     }
     const std::optional<QString> &content = m_entity->content;
-    m_isCurEntityEmpty = !content || QString(*content).remove(QStringLiteral("\n\n")).isEmpty();
+    m_isCurEntityEmpty = !content || isOnlyBlankLines(*content);
     if (!m_entity->title.isEmpty()) {
         m_titleFocusNeeded = false;
         m_initSelectionNeed = true;
@@ -224,6 +235,7 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     }
     buildTextLayer();
     culPaintSize();
+    m_readAhead.reset();
     m_isInit = false;
 }
 
@@ -296,6 +308,20 @@ bool EditorMachine::isLegacyNote() const
     return m_entity && m_entity->updateTime <= kLegacyCutOff;
 }
 
+EditorMachine::ReadAhead EditorMachine::readAhead(const Entity &entity)
+{
+    ReadAhead read;
+    read.text = entity.content.value_or(QString(10, QLatin1Char('\n')));
+    read.legacy = entity.updateTime <= kLegacyCutOff;
+    read.nodes = readNoteTextToDocument(read.text, read.legacy);
+    return read;
+}
+
+void EditorMachine::offerReadAhead(ReadAhead readAhead)
+{
+    m_readAhead = std::move(readAhead);
+}
+
 // ---- Parsing and batches ----
 
 std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &text)
@@ -304,10 +330,17 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,
                                &m_heightCheckStep, &m_caretStep, &m_remeasureStep})
         step->stop();
-    const QString prepared = prepareNoteTextForReading(text);
     clearLoadingState();
     m_document.reset();
-    QList<DocumentNodePtr> nodes = deserializeMarkdownToDocument(prepared, isLegacyNote());
+    // Read without a prepared copy: a block too long to show shares the note's text. Nodes read
+    // ahead (on a worker thread) from this very string stand in for the reading.
+    QList<DocumentNodePtr> nodes;
+    if (m_readAhead && m_readAhead->text.constData() == text.constData() && m_readAhead->text.size() == text.size()
+        && m_readAhead->legacy == isLegacyNote())
+        nodes = std::move(m_readAhead->nodes);
+    else
+        nodes = readNoteTextToDocument(text, isLegacyNote());
+    m_readAhead.reset();
     if (nodes.size() <= kWindowSize) {
         m_isBatched = false;
         m_renderedNodes = std::make_shared<QList<DocumentNodePtr>>(std::move(nodes));

@@ -1,6 +1,7 @@
 #include "editor/incremental_note_text.h"
 
 #include "document/list_item_node.h"
+#include "document/markdown/markdown_reader.h"
 #include "document/markdown/markdown_writer.h"
 #include "editor/note_content.h"
 
@@ -78,31 +79,61 @@ QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes
     for (const DocumentNodePtr &node : nodes) {
         if (!node)
             continue;
-        const DocumentNode *key = node.get();
-        auto it = m_pieces.find(key);
-        const bool fresh = it != m_pieces.end() && it->node.lock() == node && it->ind == node->ind()
-            && it->wid == node->wid() && node->hasListener(m_key) && !m_dirty->contains(key);
-        if (!fresh) {
+        if (isKeptWhole(node.get())) {
+            // A block too long to show is written from its kept text at every save and never
+            // kept here: a second copy of a huge block would double what the open note holds.
             QString block;
             nodeToMarkdown(*node, block);
-            Piece piece;
-            piece.node = node;
-            piece.ind = node->ind();
-            piece.wid = node->wid();
-            piece.text = mergeTouchingRuns(block);
-            m_dirty->remove(key);
-            if (!node->hasListener(m_key)) {
-                std::weak_ptr<QSet<const DocumentNode *>> dirty = m_dirty;
-                node->addListener(m_key, [dirty, key] {
-                    if (const auto set = dirty.lock())
-                        set->insert(key);
-                });
-            }
-            it = m_pieces.insert(key, std::move(piece));
+            out.append(mergeTouchingRuns(block));
             ++m_lastWritten;
+            continue;
         }
-        out.append(it->text);
+        out.append(keptPiece(node));
     }
+    dropLeftNodes(nodes);
+    return out;
+}
+
+void IncrementalNoteText::prime(const QList<DocumentNodePtr> &nodes)
+{
+    m_lastWritten = 0;
+    for (const DocumentNodePtr &node : nodes) {
+        if (node && !isKeptWhole(node.get()))
+            (void)keptPiece(node);
+    }
+    dropLeftNodes(nodes);
+}
+
+const QString &IncrementalNoteText::keptPiece(const DocumentNodePtr &node)
+{
+    const DocumentNode *key = node.get();
+    auto it = m_pieces.find(key);
+    const bool fresh = it != m_pieces.end() && it->node.lock() == node && it->ind == node->ind()
+        && it->wid == node->wid() && node->hasListener(m_key) && !m_dirty->contains(key);
+    if (!fresh) {
+        QString block;
+        nodeToMarkdown(*node, block);
+        Piece piece;
+        piece.node = node;
+        piece.ind = node->ind();
+        piece.wid = node->wid();
+        piece.text = mergeTouchingRuns(block);
+        m_dirty->remove(key);
+        if (!node->hasListener(m_key)) {
+            std::weak_ptr<QSet<const DocumentNode *>> dirty = m_dirty;
+            node->addListener(m_key, [dirty, key] {
+                if (const auto set = dirty.lock())
+                    set->insert(key);
+            });
+        }
+        it = m_pieces.insert(key, std::move(piece));
+        ++m_lastWritten;
+    }
+    return it->text;
+}
+
+void IncrementalNoteText::dropLeftNodes(const QList<DocumentNodePtr> &nodes)
+{
     // Blocks of nodes that left the note.
     if (m_pieces.size() > nodes.size() * 2 + 64) {
         QSet<const DocumentNode *> present;
@@ -119,5 +150,4 @@ QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes
             }
         }
     }
-    return out;
 }

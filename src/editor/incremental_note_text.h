@@ -17,6 +17,9 @@
 // piecesOf() gives the blocks' texts (implicitly shared strings, so taking them costs a reference
 // count per block); joining them, which costs the note's whole length, can happen on any thread.
 //
+// A block too long to show (kept whole) is never kept here: it is written from the node's own
+// kept text at each call, so the open note does not hold a second copy of it.
+//
 // A note whose list items all stand indented is written whole (its depths depend on the whole
 // note), as is every call with `whole`.
 class IncrementalNoteText
@@ -34,12 +37,19 @@ public:
     [[nodiscard]] static QString join(const QList<QString> &pieces);
     // Whether the joined pieces end in `suffix`, without joining them.
     [[nodiscard]] static bool endsWith(const QList<QString> &pieces, QStringView suffix);
+    // Writes and keeps the blocks of `nodes` ahead of the first textOf(), without joining them.
+    void prime(const QList<DocumentNodePtr> &nodes);
     // Forgets every kept block (another note).
     void clear();
     // Blocks written again by the last call (for tests and the benchmark).
     [[nodiscard]] int lastWritten() const { return m_lastWritten; }
 
 private:
+    // The kept text of `node`'s block, written again first when it is stale.
+    const QString &keptPiece(const DocumentNodePtr &node);
+    // Forgets the blocks of nodes no longer in `nodes` once they pile up.
+    void dropLeftNodes(const QList<DocumentNodePtr> &nodes);
+
     struct Piece
     {
         std::weak_ptr<DocumentNode> node;

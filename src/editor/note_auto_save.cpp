@@ -136,7 +136,7 @@ void NoteAutoSave::prime()
         m_text.clear();
         m_textGeneration = m_editor.loadGeneration();
     }
-    (void)m_text.piecesOf(m_editor.contentNodes());
+    m_text.prime(m_editor.contentNodes());
 }
 
 NoteAutoSave::Timing NoteAutoSave::lastTiming() const

@@ -65,6 +65,8 @@ TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &po
             entry.chunks.append(reference->at(i));
         else if (i >= n - suffix)
             entry.chunks.append(reference->at(m - (n - i)));
+        else if (pieces.at(i).size() == cont.size())
+            entry.chunks.append(cont); // the whole text in one chunk: shared, not copied
         else
             entry.chunks.append(pieces.at(i).toString());
     }
@@ -150,6 +152,8 @@ QString TextHistory::contAt(int i) const
     if (i < 0 || i >= m_entries.size())
         return QString();
     const QList<QString> &blocks = m_entries.at(i).chunks;
+    if (blocks.size() == 1)
+        return blocks.constFirst();
     qsizetype total = 0;
     for (const QString &block : blocks)
         total += block.size();

@@ -20,6 +20,13 @@ namespace {
 // Note files larger than this are read on a worker thread.
 constexpr qint64 kReadAsideBytes = 1024 * 1024;
 
+// What the worker reads of a big note: the note and its text read into document nodes.
+struct ReadNote
+{
+    std::optional<Entity> note;
+    EditorMachine::ReadAhead text;
+};
+
 bool isOk(const QVariantMap &result)
 {
     return result.value(QStringLiteral("status")).toString() == QLatin1String("OK");
@@ -46,22 +53,32 @@ void NoteOpener::open(const QString &id, Options options)
     QTimer::singleShot(delay, this, [this, sequence, id, options] {
         if (sequence != m_sequence)
             return; // a later open took over
-        // A big note is read and parsed on a worker thread while the editor shows its spinner;
-        // the UI thread only takes the finished note.
+        // A big note is read, parsed and read into document nodes on a worker thread while the
+        // editor shows its spinner; the UI thread only takes the finished note and nodes.
         const std::shared_ptr<Entity> known = m_context.notes().getEntityById(id);
         const std::optional<QString> name = Entity::fileNameFor(id);
         const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
         if (known && !known->isLoaded() && path && QFileInfo(*path).size() > kReadAsideBytes) {
-            auto *watcher = new QFutureWatcher<std::optional<Entity>>(this);
+            auto *watcher = new QFutureWatcher<ReadNote>(this);
             connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, sequence, id, options] {
                 watcher->deleteLater();
                 if (sequence != m_sequence)
                     return;
-                if (std::optional<Entity> read = watcher->result())
-                    m_context.notes().adoptReadNote(std::move(*read));
+                // Taken out of the future: nothing of the note stays behind with the watcher.
+                ReadNote read = watcher->future().takeResult();
+                if (read.note) {
+                    m_context.notes().adoptReadNote(std::move(*read.note));
+                    m_context.editor().offerReadAhead(std::move(read.text));
+                }
                 switchNow(sequence, id, options);
             });
-            watcher->setFuture(QtConcurrent::run([id] { return NoteMachine::readNoteForOpening(id); }));
+            watcher->setFuture(QtConcurrent::run([id] {
+                ReadNote read;
+                read.note = NoteMachine::readNoteForOpening(id);
+                if (read.note)
+                    read.text = EditorMachine::readAhead(*read.note);
+                return read;
+            }));
             return;
         }
         switchNow(sequence, id, options);

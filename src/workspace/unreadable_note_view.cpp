@@ -4,6 +4,7 @@
 #include "store/note_machine.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -11,19 +12,69 @@
 #include <QVBoxLayout>
 
 namespace {
-// The view's texts. They are English only for now; they belong in the message catalogue.
-QString unreadableText(const QString &reason)
+
+// The read-only window with a note file's raw text. Its texts follow the interface language.
+class RawNoteDialog : public QDialog
 {
-    return QStringLiteral("This note cannot be read: %1. Its file is kept as it is.").arg(reason);
-}
-QString showRawTextText()
-{
-    return QStringLiteral("Show raw text");
-}
-QString rawTextCutText(const QString &size)
-{
-    return QStringLiteral("(Only the first %1 of the file are shown.)").arg(size);
-}
+public:
+    RawNoteDialog(const std::optional<QByteArray> &bytes, qint64 fileSize, QWidget *parent)
+        : QDialog(parent)
+        , m_shownBytes(bytes ? bytes->size() : 0)
+        , m_cut(bytes && fileSize > bytes->size())
+    {
+        setObjectName(QStringLiteral("rawNoteDialog"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(640, 480);
+        auto *column = new QVBoxLayout(this);
+        m_text = new QPlainTextEdit(this);
+        m_text->setObjectName(QStringLiteral("rawNoteText"));
+        m_text->setReadOnly(true);
+        m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        if (bytes)
+            m_text->setPlainText(rawTextForDisplay(*bytes));
+        m_unreadable = !bytes;
+        column->addWidget(m_text);
+        // Said apart from the file's text, so that it is never taken for a part of it.
+        m_cutNote = new QLabel(this);
+        m_cutNote->setObjectName(QStringLiteral("rawNoteCut"));
+        m_cutNote->setTextFormat(Qt::PlainText);
+        m_cutNote->setWordWrap(true);
+        m_cutNote->setVisible(m_cut);
+        column->addWidget(m_cutNote);
+        m_close = new QPushButton(this);
+        column->addWidget(m_close, 0, Qt::AlignRight);
+        connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+        retranslate();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+    }
+
+private:
+    void retranslate()
+    {
+        const S &s = S::current();
+        setWindowTitle(s.showRawText());
+        if (m_unreadable)
+            m_text->setPlainText(s.openFileError());
+        if (m_cut)
+            m_cutNote->setText(s.rawTextCut(QLocale().formattedDataSize(m_shownBytes)));
+        m_close->setText(s.confirm());
+    }
+
+    qint64 m_shownBytes = 0;
+    bool m_cut = false;
+    bool m_unreadable = false;
+    QPlainTextEdit *m_text = nullptr;
+    QLabel *m_cutNote = nullptr;
+    QPushButton *m_close = nullptr;
+};
+
 } // namespace
 
 QString rawTextForDisplay(const QByteArray &bytes)
@@ -46,39 +97,31 @@ UnreadableNoteView::UnreadableNoteView(NoteMachine &notes, QWidget *parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     column->addWidget(m_message);
-    auto *show = new QPushButton(showRawTextText(), this);
-    show->setObjectName(QStringLiteral("showRawTextButton"));
-    column->addWidget(show, 0, Qt::AlignLeft);
+    m_show = new QPushButton(S::current().showRawText(), this);
+    m_show->setObjectName(QStringLiteral("showRawTextButton"));
+    column->addWidget(m_show, 0, Qt::AlignLeft);
     column->addStretch(1);
-    connect(show, &QPushButton::clicked, this, &UnreadableNoteView::showRawText);
+    connect(m_show, &QPushButton::clicked, this, &UnreadableNoteView::showRawText);
 }
 
 void UnreadableNoteView::refresh()
 {
-    m_message->setText(unreadableText(m_notes.unreadableReason));
+    m_message->setText(S::current().unreadableNote(m_notes.unreadableReason));
+}
+
+void UnreadableNoteView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        m_show->setText(S::current().showRawText());
+        refresh();
+    }
 }
 
 void UnreadableNoteView::showRawText()
 {
     qint64 size = 0;
     const std::optional<QByteArray> bytes = m_notes.rawNoteBytes(m_notes.unreadableNoteId, kRawTextLimit, &size);
-    auto *dialog = new QDialog(window());
-    dialog->setObjectName(QStringLiteral("rawNoteDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(showRawTextText());
-    dialog->resize(640, 480);
-    auto *column = new QVBoxLayout(dialog);
-    auto *text = new QPlainTextEdit(dialog);
-    text->setObjectName(QStringLiteral("rawNoteText"));
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QString shown = bytes ? rawTextForDisplay(*bytes) : S::current().openFileError();
-    if (bytes && size > bytes->size())
-        shown += QLatin1Char('\n') + rawTextCutText(QLocale().formattedDataSize(bytes->size()));
-    text->setPlainText(shown);
-    column->addWidget(text);
-    auto *close = new QPushButton(S::current().confirm(), dialog);
-    column->addWidget(close, 0, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+    auto *dialog = new RawNoteDialog(bytes, size, window());
     dialog->open();
 }

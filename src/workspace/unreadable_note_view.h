@@ -4,10 +4,11 @@
 
 class NoteMachine;
 class QLabel;
+class QPushButton;
 
 // What the editor pane shows for a note whose file is there but cannot be read (torn, damaged,
 // not text): the reason in plain words and a button that shows the file's raw text, read-only.
-// Nothing here writes to the file.
+// Nothing here writes to the file. Its texts follow the interface language.
 class UnreadableNoteView : public QWidget
 {
     Q_OBJECT
@@ -21,9 +22,13 @@ public:
 
     static constexpr qint64 kRawTextLimit = 4 * 1024 * 1024;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     NoteMachine &m_notes;
     QLabel *m_message = nullptr;
+    QPushButton *m_show = nullptr;
 };
 
 // The bytes of a note file as text to look at: invalid UTF-8 becomes U+FFFD and a NUL byte the

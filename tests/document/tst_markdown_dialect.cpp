@@ -87,6 +87,8 @@ private slots:
     void roundTrip();
     void randomStyledTextsRoundTrip();
     void blockLengthLimit();
+    void noteTextReadsAsPrepared_data();
+    void noteTextReadsAsPrepared();
     void failedBlockKeepsItsText();
     void blocksWithoutNodeKeepTheirText();
     void listDepthCorrection();
@@ -425,6 +427,49 @@ void TestMarkdownDialect::blockLengthLimit()
     QCOMPARE(message->ind(), 2);
     // Saving writes the block itself back, not the message.
     QCOMPARE(serializeDocumentToMarkdown(tooLong), over + "\n\nnext\n\n");
+}
+
+void TestMarkdownDialect::noteTextReadsAsPrepared_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("legacy");
+    const QString longLine(30001, QLatin1Char('w'));
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("one line feed") << QStringLiteral("\n") << false;
+    QTest::newRow("line feeds only") << QString(7, QLatin1Char('\n')) << false;
+    QTest::newRow("no trailing line feed") << QStringLiteral("a\n\nb") << false;
+    QTest::newRow("odd line feeds") << QStringLiteral("a\nb\n\n\nc\n\n\n") << false;
+    QTest::newRow("table at the end") << QStringLiteral("| a | b |\n\n| - | - |\n\n| 1 | 2 |\n") << false;
+    QTest::newRow("table without end") << QStringLiteral("x\n\n| a | b |") << false;
+    QTest::newRow("placeholder image") << QStringLiteral("a![placeholder::::l]()b\n\n\n") << false;
+    QTest::newRow("long line") << longLine + QStringLiteral("\n\n") << false;
+    QTest::newRow("long line in the middle") << QStringLiteral("[1|2]a\n\n[2|1]") + longLine + QStringLiteral("\n\nz")
+                                             << false;
+    QTest::newRow("legacy long line") << QStringLiteral("__x__\n\n") + longLine + QStringLiteral("_y_\n") << true;
+}
+
+// Reading a stored note text without preparing a copy of it reads what the prepared text reads,
+// writes back the same, and a block too long to show keeps its text inside the note's own text.
+void TestMarkdownDialect::noteTextReadsAsPrepared()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, legacy);
+    const Nodes prepared = deserializeMarkdownToDocument(prepareNoteTextForReading(text), legacy);
+    const Nodes read = readNoteTextToDocument(text, legacy);
+    QCOMPARE(describeNodes(read), describeNodes(prepared));
+    QCOMPARE(serializeDocumentToMarkdown(read), serializeDocumentToMarkdown(prepared));
+    for (const DocumentNodePtr& node : read) {
+        if (!isKeptWhole(node.get()))
+            continue;
+        const QVariant kept = nodeAs<TextNode>(node)->metadata().value(markdownSourceKey);
+        QVERIFY(keptBlockText(kept).size() > 30000);
+        QCOMPARE(kept.toString(), keptBlockText(kept).toString());
+        if (!legacy) {
+            const QChar* begin = text.constData();
+            const QChar* at = keptBlockText(kept).data();
+            QVERIFY2(at >= begin && at < begin + text.size(), "the kept block is a copy");
+        }
+    }
 }
 
 void TestMarkdownDialect::failedBlockKeepsItsText()

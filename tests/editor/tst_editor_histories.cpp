@@ -155,6 +155,12 @@ void TestEditorHistories::snapshotsShareTheirBlocks()
     const qsizetype oneCopy = last.size() * qsizetype(sizeof(QChar));
     QVERIFY2(history.memoryBytes() < 3 * oneCopy,
              qPrintable(QStringLiteral("%1 bytes for a %2-byte note").arg(history.memoryBytes()).arg(oneCopy)));
+
+    // A note of one block (a huge line, say) is one chunk: the snapshot is the note's own string.
+    const QString line = QString(100000, QLatin1Char('x')) + QStringLiteral("\n\n");
+    TextHistory single;
+    single.add(line, QStringLiteral("0-0-0"), 10000, kMerge);
+    QCOMPARE(single.contAt(0).constData(), line.constData());
 }
 
 void TestEditorHistories::diagramAdds_data()

@@ -66,10 +66,11 @@ private slots:
 
 void TestMessageCatalogues::keyListIsComplete() {
     const QStringList keys = expectedKeys();
-    // The 671 keys of the catalogues and 19 of the start-up messages (data folder, lock, index).
-    QCOMPARE(keys.size(), 690);
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 690);
-    QCOMPARE(kMessageKeyCount, 690);
+    // The 671 keys of the catalogues, 19 of the start-up messages (data folder, lock, index) and
+    // 3 of the unreadable-note page.
+    QCOMPARE(keys.size(), 693);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 693);
+    QCOMPARE(kMessageKeyCount, 693);
     QSet<QString> generated;
     for (int i = 0; i < kMessageKeyCount; ++i) {
         generated.insert(messageKeyName(i).toString());
@@ -84,7 +85,7 @@ void TestMessageCatalogues::everyKeyHasTextInEveryCatalogue() {
     const QSet<QString> emptyInEnglish{QStringLiteral("items"), QStringLiteral("pageText2")};
     for (const QString& language : kLanguages) {
         const MessageLookup& lookup = catalogue(language);
-        QCOMPARE(lookup.size(), 690);
+        QCOMPARE(lookup.size(), 693);
         for (const QString& key : expectedKeys()) {
             const QVariantList args = lookup.takesArgument(messageKeyIndex(key)) ? QVariantList{7} : QVariantList{};
             const std::optional<QString> text = lookup.message(key, args);
@@ -105,8 +106,8 @@ void TestMessageCatalogues::gettersCoverExactlyTheKeys() {
     QStringList getterKeys;
     for (const S::Getter& getter : S::getters())
         getterKeys << QString::fromUtf16(getter.key);
-    QCOMPARE(getterKeys.size(), 669); // 690 keys, twenty-one of them take an argument
-    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 669);
+    QCOMPARE(getterKeys.size(), 670); // 693 keys, twenty-three of them take an argument
+    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 670);
     for (const QString& key : getterKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));
     for (const QString& language : kLanguages) {
@@ -196,6 +197,11 @@ void TestMessageCatalogues::argumentMessages_data() {
     QTest::newRow("selectedCount en") << "en" << "selectedCount" << QVariant(5) << "Selected: 5 files";
     QTest::newRow("selectedCount zh_CN") << "zh_CN" << "selectedCount" << QVariant(5) << "已选中: 5 个文件";
     QTest::newRow("selectedCount zh_TW spaces") << "zh_TW" << "selectedCount" << QVariant(5) << "已選中: 5 個檔案";
+    QTest::newRow("unreadableNote zh_CN") << "zh_CN" << "unreadableNote" << QVariant("not UTF-8 text")
+                                          << "无法读取此笔记：not UTF-8 text。它的文件保持原样，未作任何改动。";
+    QTest::newRow("rawTextCut en") << "en" << "rawTextCut" << QVariant("4 MiB")
+                                   << "(Only the first 4 MiB of the file are shown.)";
+    QTest::newRow("rawTextCut zh_TW") << "zh_TW" << "rawTextCut" << QVariant("4 MiB") << "（僅顯示檔案的前 4 MiB。）";
     QTest::newRow("errorToLong en") << "en" << "errorToLong" << QVariant("ABC")
         << "> @@The content of a single [module|line] is too long to be displayed.(>30000 words)@@\\n It is "
            "recommended to split into multiple [modules|lines] or insert them as files.\\n Content：\\n ABC\\n.......";

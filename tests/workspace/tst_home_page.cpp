@@ -26,6 +26,8 @@
 #include "store/entity.h"
 #include "store/file_functions.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -329,6 +331,60 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // The unreadable-note page and its raw-text window speak the interface language and change
+    // with it while they are shown; a file longer than what is shown says so apart from its text.
+    void unreadableNoteFollowsTheLanguage()
+    {
+        const QString id = f.add(QStringLiteral("Damaged"));
+        const QString other = f.ids.value(QStringLiteral("R"));
+        f.m->switchEntity(other);
+        QVERIFY(f.m->flushPendingSaves());
+        QByteArray bytes = "{\"id\":\"" + id.toUtf8() + "\",\"status\":0,\"content\":\"";
+        // Damaged (a raw line feed inside the text, no end), and longer than what is shown.
+        while (bytes.size() < UnreadableNoteView::kRawTextLimit + 1000)
+            bytes += QByteArray(99, 'x') + '\n';
+        {
+            QFile file(*localFile(*Entity::fileNameFor(id)));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        RightSide pane(*f.context, false);
+        pane.setArea(767, 756);
+        f.context->opener().open(id, {});
+        QTRY_COMPARE(pane.bodyState(), QStringLiteral("unreadableNote"));
+        auto *message = pane.unreadableView()->findChild<QLabel *>(QStringLiteral("unreadableNoteMessage"));
+        auto *button = pane.unreadableView()->findChild<QPushButton *>(QStringLiteral("showRawTextButton"));
+        QVERIFY(message && button);
+        QCOMPARE(button->text(), QStringLiteral("Show raw text"));
+        button->click();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = pane.window()->findChild<QDialog *>(QStringLiteral("rawNoteDialog"))));
+        auto *cut = dialog->findChild<QLabel *>(QStringLiteral("rawNoteCut"));
+        auto *raw = dialog->findChild<QPlainTextEdit *>(QStringLiteral("rawNoteText"));
+        QVERIFY(cut && raw);
+        QCOMPARE(cut->text(), QStringLiteral("(Only the first 4.00 MiB of the file are shown.)"));
+        QCOMPARE(raw->toPlainText().size(), UnreadableNoteView::kRawTextLimit); // the file's text only
+
+        const auto announce = [](const QLocale &locale) {
+            S::load(locale);
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                QEvent change(QEvent::LanguageChange);
+                QCoreApplication::sendEvent(window, &change);
+            }
+        };
+        announce(QLocale(QStringLiteral("zh_CN")));
+        QVERIFY2(message->text().startsWith(QStringLiteral("无法读取此笔记：")), qPrintable(message->text()));
+        QCOMPARE(message->text(), S::current().unreadableNote(f.m->unreadableReason));
+        QCOMPARE(button->text(), QStringLiteral("显示原始文本"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("显示原始文本"));
+        QVERIFY2(cut->text().startsWith(QStringLiteral("（仅显示文件的前 ")), qPrintable(cut->text()));
+        announce(QLocale(QStringLiteral("zh_TW")));
+        QCOMPARE(button->text(), QStringLiteral("顯示原始文字"));
+        announce(QLocale(QStringLiteral("en_US")));
+        QVERIFY(message->text().startsWith(QStringLiteral("This note cannot be read: ")));
+        dialog->close();
     }
 
     void changeTimerRunsWhileThePaneExists()

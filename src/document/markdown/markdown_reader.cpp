@@ -5,6 +5,7 @@
 #include "document/list_item_node.h"
 #include "document/markdown/block_patterns.h"
 #include "document/markdown/block_syntaxes.h"
+#include "document/markdown/editor_text_transforms.h"
 #include "document/markdown/markdown_to_document.h"
 #include "document/markdown/parse_document.h"
 #include "document/markdown/table_cell_text.h"
@@ -95,13 +96,21 @@ std::shared_ptr<ParagraphNode> plainParagraph(const QString& text)
     return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText(text));
 }
 
-// Marks a node as standing for a block kept as it was read.
-void keepSource(const DocumentNodePtr& node, const QString& source)
+// Marks a node as standing for a block kept as it was read (`source`: a QString or a
+// KeptBlockText).
+void keepSource(const DocumentNodePtr& node, const QVariant& source)
 {
     if (auto textNode = nodeAs<TextNode>(node)) {
         textNode->metadata().insert(markdownSourceKey, source);
         textNode->metadata().insert(markdownShownKey, textNode->plainText());
     }
+}
+
+// QVariant::toString() of a kept block reads its text, as for a kept QString.
+void registerKeptBlockText()
+{
+    static const bool registered = QMetaType::registerConverter<KeptBlockText, QString>(&KeptBlockText::toString);
+    Q_UNUSED(registered)
 }
 
 DocumentNodePtr makeTableNode(const QStringList& rowTexts)
@@ -137,11 +146,16 @@ DocumentNodePtr makeTableNode(const QStringList& rowTexts)
 }
 
 // Parses one text block into its node. Blocks that make no node keep their text as a plain
-// paragraph; blocks that fail keep their text aside behind the failure paragraph.
-DocumentNodePtr makeTextNode(const QString& block, markdown::Document& document)
+// paragraph; blocks that fail keep their text aside behind the failure paragraph. A block too
+// long to show keeps its text as the part of the text it was read from, without a copy.
+DocumentNodePtr makeTextNode(const KeptBlockText& block, markdown::Document& document)
 {
-    const bool tooLong = block.size() > kMaxBlockLength;
-    const QString parsed = tooLong ? tooLongMessage()(block.left(100)) : block;
+    const QStringView text = block.view();
+    const bool tooLong = text.size() > kMaxBlockLength;
+    const bool whole = block.from == 0 && block.size == block.whole.size();
+    const QString parsed = tooLong ? tooLongMessage()(text.left(100).toString())
+                           : whole  ? block.whole
+                                    : text.toString();
     DocumentNodePtr node;
     bool keep = tooLong;
     try {
@@ -149,7 +163,7 @@ DocumentNodePtr makeTextNode(const QString& block, markdown::Document& document)
         if (const auto element = markdown::readBlockElement(parsed, document))
             node = markdown::MarkdownToDocument::makeNode(*element);
         if (!node) {
-            node = plainParagraph(block);
+            node = plainParagraph(parsed);
             keep = true;
         }
     } catch (const DocumentException& error) {
@@ -159,8 +173,14 @@ DocumentNodePtr makeTextNode(const QString& block, markdown::Document& document)
         node = plainParagraph(QStringLiteral("解析失败： ") + QString::fromUtf8(error.what()));
         keep = true;
     }
-    if (keep)
-        keepSource(node, block);
+    if (keep) {
+        if (tooLong) {
+            registerKeptBlockText();
+            keepSource(node, QVariant::fromValue(block));
+        } else {
+            keepSource(node, parsed);
+        }
+    }
     if (tooLong) {
         if (auto textNode = nodeAs<TextNode>(node))
             textNode->metadata().insert(markdownWholeKey, true);
@@ -169,6 +189,20 @@ DocumentNodePtr makeTextNode(const QString& block, markdown::Document& document)
 }
 
 } // namespace
+
+QString KeptBlockText::toString() const
+{
+    return from == 0 && size == whole.size() ? whole : view().toString();
+}
+
+QStringView keptBlockText(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<KeptBlockText>())
+        return static_cast<const KeptBlockText*>(value.constData())->view();
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString*>(value.constData());
+    return {};
+}
 
 bool isKeptWhole(const DocumentNode* node)
 {
@@ -241,7 +275,11 @@ QString replaceOld(const QString& text, const QRegularExpression& pattern, const
     return result;
 }
 
-QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool legacy)
+namespace {
+
+// Reads text[0, end) block by block; `trailingBlanks` empty blocks follow as if the text went on
+// with that many "\n\n" (what the ten line feeds of a prepared note text make).
+QList<DocumentNodePtr> readBlocks(const QString& text, qsizetype end, int trailingBlanks, bool legacy)
 {
     // The text is cut at every "\n\n" (left to right, without overlap) and read block by block:
     // the "[ind|wid]" prefix taken off, consecutive table rows of one width gathered into one
@@ -265,10 +303,12 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
         tableRows.clear();
         tablePipes = 0;
     };
-    auto readPiece = [&](QStringView piece, bool lastPiece) {
+    auto readPiece = [&](qsizetype offset, QStringView piece, bool lastPiece) {
         int ind = 0;
         int wid = 1;
-        piece = piece.mid(takePrefix(piece, ind, wid));
+        const qsizetype prefix = takePrefix(piece, ind, wid);
+        piece = piece.mid(prefix);
+        offset += prefix;
         if (isTableRow(piece)) {
             const qsizetype pipes = tableRowSeparators(piece.toString());
             if (tablePipes != 0 && pipes != tablePipes)
@@ -291,8 +331,12 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
                 node = plainParagraph(QString());
             } else {
                 isText = true;
-                content = legacy ? legacyRewrite(piece.toString()) : piece.toString();
-                node = makeTextNode(content, document);
+                if (legacy) {
+                    content = legacyRewrite(piece.toString());
+                    node = makeTextNode(KeptBlockText{content, 0, content.size()}, document);
+                } else {
+                    node = makeTextNode(KeptBlockText{text, offset, piece.size()}, document);
+                }
                 if (auto* item = dynamic_cast<ListItemNode*>(node.get())) {
                     if (item->indent() <= 0)
                         parsedTopLevelItem = true;
@@ -302,13 +346,13 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
         } catch (...) {
             node = plainParagraph(QString());
             if (isText)
-                keepSource(node, content);
+                keepSource(node, legacy ? content : piece.toString());
         }
         node->setInd(ind);
         node->setWid(wid);
         nodes.append(node);
     };
-    const QStringView all(text);
+    const QStringView all = QStringView(text).left(end);
     const qsizetype n = all.size();
     qsizetype pieceStart = 0;
     while (true) {
@@ -323,11 +367,13 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
             }
             from = lineEnd + 2;
         }
-        readPiece(all.mid(pieceStart, pieceEnd - pieceStart), pieceEnd >= n);
+        readPiece(pieceStart, all.mid(pieceStart, pieceEnd - pieceStart), pieceEnd >= n && trailingBlanks == 0);
         if (pieceEnd >= n)
             break;
         pieceStart = pieceEnd + 2;
     }
+    for (int i = 0; i < trailingBlanks; ++i)
+        readPiece(n, QStringView(), i == trailingBlanks - 1);
 
     // List depth correction.
     if (!parsedTopLevelItem) {
@@ -337,4 +383,23 @@ QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool l
         }
     }
     return nodes;
+}
+
+} // namespace
+
+QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool legacy)
+{
+    return readBlocks(text, text.size(), 0, legacy);
+}
+
+QList<DocumentNodePtr> readNoteTextToDocument(const QString& text, bool legacy)
+{
+    // Preparing the text drops the image placeholders and makes its trailing line feeds ten: the
+    // first needs a new text, the second only five more empty blocks after the text's own.
+    if (text.contains(QLatin1String("![placeholder::::l]()")))
+        return deserializeMarkdownToDocument(prepareNoteTextForReading(text), legacy);
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char('\n'))
+        --end;
+    return readBlocks(text, end, end < text.size() ? 5 : 0, legacy);
 }

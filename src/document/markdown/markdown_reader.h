@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -18,9 +19,31 @@
 // (see markdownSourceKey) so that saving writes the block back unchanged.
 [[nodiscard]] QList<DocumentNodePtr> deserializeMarkdownToDocument(const QString& text, bool legacy);
 
+// A note's stored text read as deserializeMarkdownToDocument(prepareNoteTextForReading(text))
+// reads it, without making the prepared copy: a block too long to show keeps its text as a part
+// of `text` itself (KeptBlockText), so opening a note of one huge line holds that line once.
+[[nodiscard]] QList<DocumentNodePtr> readNoteTextToDocument(const QString& text, bool legacy);
+
+// The kept text of a block too long to show: a part of the note text it was read from, which it
+// shares instead of copying (QString is implicitly shared).
+struct KeptBlockText {
+    QString whole;
+    qsizetype from = 0;
+    qsizetype size = 0;
+
+    [[nodiscard]] QStringView view() const { return QStringView(whole).mid(from, size); }
+    [[nodiscard]] QString toString() const;
+    friend bool operator==(const KeptBlockText& a, const KeptBlockText& b) { return a.view() == b.view(); }
+};
+
+// The text of a node's kept-block value (markdownSourceKey): a QString or a KeptBlockText. The
+// view lives as long as the value.
+[[nodiscard]] QStringView keptBlockText(const QVariant& value);
+
 // Metadata keys of a text node that stands for a block kept as it was read: the block's text
-// (without its row prefix) and the text the node showed for it. While the node still shows that
-// text the writer writes the kept block.
+// (without its row prefix; a QString, or a KeptBlockText for a block too long to show) and the
+// text the node showed for it. While the node still shows that text the writer writes the kept
+// block.
 inline const QString markdownSourceKey = QStringLiteral("markdownSource");
 inline const QString markdownShownKey = QStringLiteral("markdownShown");
 // Set on the node of a block too long to show: the node stands for the whole block, whose text is
@@ -46,3 +69,5 @@ inline const QString markdownWholeKey = QStringLiteral("markdownWhole");
 // English text; the application installs the catalogue's accessor.
 using TooLongMessage = std::function<QString(const QString& blockStart)>;
 void setTooLongMessage(TooLongMessage message);
+
+Q_DECLARE_METATYPE(KeptBlockText)

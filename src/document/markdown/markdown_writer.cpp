@@ -692,7 +692,7 @@ void appendAttachment(QString& buffer, const QString& alt, const QString& addres
 // A block written as it stands (kept as read, or a disable-Markdown paragraph). A final line end
 // would join the separator and start the next block with it, so it is left out, as for text
 // blocks: the text then reads back the same from the first save on.
-void appendVerbatim(QString& buffer, const QString& block)
+void appendVerbatim(QString& buffer, QStringView block)
 {
     qsizetype end = block.size();
     while (end > 0 && block.at(end - 1) == QLatin1Char('\n'))
@@ -869,7 +869,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         if (source != metadata.constEnd()
             && (metadata.value(markdownWholeKey).toBool()
                 || metadata.value(markdownShownKey).toString() == textNode->plainText())) {
-            appendVerbatim(buffer, source->toString());
+            appendVerbatim(buffer, keptBlockText(*source));
             buffer += separator;
             return;
         }
