@@ -1,4 +1,5 @@
 #include "cloud/account_frame.h"
+#include "editor/custom_text_selection_toolbar.h"
 
 #include "workspace/back_title_bar.h"
 #include "workspace/workspace_context.h"
@@ -53,6 +54,7 @@ QLineEdit *AccountFrame::addField(const QString &objectName, const QString &labe
     edit->setObjectName(objectName);
     edit->setPlaceholderText(hint);
     edit->setMinimumHeight(36);
+    CustomTextSelectionToolbar::install(edit);
     if (secret)
         edit->setEchoMode(QLineEdit::Password);
     if (trailing) {

@@ -1,4 +1,5 @@
 #include "cloud/cloud_address_dialog.h"
+#include "editor/custom_text_selection_toolbar.h"
 
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_texts.h"
@@ -27,6 +28,7 @@ CloudAddressDialog::CloudAddressDialog(WorkspaceContext &context, CloudApi &api,
         auto *edit = new QLineEdit(value, this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setPlaceholderText(hint);
+        CustomTextSelectionToolbar::install(edit);
         form->addRow(label, edit);
         return edit;
     };

@@ -1,4 +1,5 @@
 #include "cloud/login_page.h"
+#include "editor/custom_text_selection_toolbar.h"
 
 #include "cloud/cloud_address_dialog.h"
 #include "cloud/cloud_api.h"
@@ -68,6 +69,7 @@ QLineEdit *field(QVBoxLayout *form, const QString &name, const QString &label, c
     edit->setObjectName(name);
     edit->setPlaceholderText(hint);
     edit->setMinimumHeight(36);
+    CustomTextSelectionToolbar::install(edit);
     if (!trailing) {
         form->addWidget(edit);
         return edit;
@@ -137,6 +139,7 @@ LoginPage::LoginPage(WorkspaceContext &context, CloudApi &api, QWidget *parent)
     auto *form0 = new QVBoxLayout(pane0);
     m_account0 = field(form0, QStringLiteral("account0"), s.account(), s.accountTip4(), pane0);
     m_password = new QLineEdit(pane0);
+    CustomTextSelectionToolbar::install(m_password);
     {
         auto *title = new QLabel(s.password6(), pane0);
         form0->addWidget(title);

@@ -166,6 +166,25 @@ private slots:
         QVERIFY(f.server->requests.isEmpty());
     }
 
+    // Every text field of the account pages offers the application's own selection menu.
+    void fieldsUseTheSelectionMenu()
+    {
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        const auto check = [](QWidget *page) {
+            const auto fields = page->findChildren<QLineEdit *>();
+            QVERIFY(!fields.isEmpty());
+            for (QLineEdit *field : fields) {
+                if (field->parentWidget() && field->parentWidget()->inherits("QAbstractSpinBox"))
+                    continue;
+                QVERIFY2(field->contextMenuPolicy() == Qt::CustomContextMenu, qPrintable(field->objectName()));
+            }
+        };
+        check(f.page<LoginPage>().get());
+        check(f.page<PasswordPage>().get());
+        check(f.page<UserInfoPage>().get());
+    }
+
     // The first sign-in by code hands the device's notes to the account and closes the page.
     void loginByCode()
     {
