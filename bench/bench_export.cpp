@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench_child_run.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,58 +41,6 @@
 #include <memory>
 
 namespace {
-
-double peakMiB()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    double kib = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            kib = std::atof(line + 6);
-            break;
-        }
-    }
-    std::fclose(f);
-    return kib / 1024.0;
-}
-
-struct ChildRun
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMiB = 0;
-    double count = 0;
-};
-
-ChildRun inChild(const std::function<bool(double &count)> &work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ChildRun run;
-        QElapsedTimer timer;
-        timer.start();
-        run.ok = work(run.count);
-        run.seconds = double(timer.nsecsElapsed()) / 1e9;
-        run.peakMiB = peakMiB();
-        [[maybe_unused]] const ssize_t written = ::write(fds[1], &run, sizeof run);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    ChildRun run;
-    if (pid < 0 || ::read(fds[0], &run, sizeof run) != ssize_t(sizeof run))
-        run = {};
-    ::close(fds[0]);
-    if (pid > 0)
-        ::waitpid(pid, nullptr, 0);
-    return run;
-}
 
 NoteMachine::Services servicesFor(const QString &folder)
 {

@@ -35,61 +35,9 @@
 #include <map>
 #include <memory>
 
+#include "bench_child_run.h"
+
 namespace {
-
-// A line of /proc/self/status ("VmHWM", "VmRSS") in MiB.
-double procStatusMiB(const char *key)
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    double kib = 0;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
-            kib = std::atof(line + n + 1);
-            break;
-        }
-    }
-    std::fclose(f);
-    return kib / 1024.0;
-}
-
-struct ChildRun
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs `work` in a forked child; its time and the child's peak resident size come back.
-ChildRun inChild(const std::function<bool()> &work)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ChildRun run;
-        QElapsedTimer timer;
-        timer.start();
-        run.ok = work();
-        run.seconds = double(timer.nsecsElapsed()) / 1e9;
-        run.peakMiB = procStatusMiB("VmHWM");
-        [[maybe_unused]] const ssize_t written = ::write(fds[1], &run, sizeof run);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    ChildRun run;
-    if (pid < 0 || ::read(fds[0], &run, sizeof run) != ssize_t(sizeof run))
-        run = {};
-    ::close(fds[0]);
-    if (pid > 0)
-        ::waitpid(pid, nullptr, 0);
-    return run;
-}
 
 QString noteText(int i)
 {
