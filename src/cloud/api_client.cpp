@@ -127,6 +127,13 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
             connectTimer->stop();
     });
     connectTimer->start();
+    const qint64 maxReply = m_options.maxReplyBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxReply](qint64 received, qint64 total) {
+        if (received > maxReply || total > maxReply) {
+            reply->setProperty("kavendaTooLarge", true);
+            reply->abort();
+        }
+    });
 
     connect(reply, &QNetworkReply::finished, this, [this, reply, done, requestError] {
         reply->deleteLater();
@@ -135,7 +142,9 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
             QString reason = reply->errorString();
-            if (reply->property("kavendaTimedOut").toBool())
+            if (reply->property("kavendaTooLarge").toBool())
+                reason = QStringLiteral("the reply is too large");
+            else if (reply->property("kavendaTimedOut").toBool())
                 reason = QStringLiteral("connection timed out");
             else if (reply->error() == QNetworkReply::OperationCanceledError)
                 reason = QStringLiteral("the reply timed out");

@@ -25,6 +25,9 @@ public:
     {
         int connectTimeoutMs = 10000;
         int receiveTimeoutMs = 20000;
+        // A reply larger than this is dropped unread (a request error): no note comes anywhere near
+        // it, and a hostile service must not fill the memory.
+        qint64 maxReplyBytes = 64LL * 1024 * 1024;
     };
     using Done = std::function<void(const ApiReply &reply)>;
     // The stored login token (read at every request), the `lan` text and the "Request error" and

@@ -238,6 +238,9 @@ void CloudApi::signIn(NoteMachine &notes, const QString &path, OrderedJson body,
             return;
         }
         setToken(*machine, *token);
+        // Another account, or the same one anew: the first synchronisation compares every note.
+        lastSyncTime = 0;
+        m_savedAtSync.reset();
         machine->userInfo.insert(QStringLiteral("phone"), account);
         machine->userInfo.insert(QStringLiteral("id"), *userId);
         signInTime = Clock::now();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "cloud/api_client.h"
+#include "cloud/block_diff.h"
 #include "cloud/cloud_addresses.h"
 #include "store/note_services.h"
 
+#include <QHash>
 #include <QObject>
 #include <QVariantMap>
 
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class Entity;
 class QNetworkAccessManager;
 
 // The lower-case hexadecimal MD5 digest of the UTF-8 bytes of `text`: the form in which a login
@@ -98,12 +101,111 @@ public:
     // When the last sign-in of this run succeeded (ms since the epoch), 0 before one.
     qint64 signInTime = 0;
 
+    // ---- note synchronisation (cloud_sync.cpp) ----
+    // Notes travel as note sync records. Ids, parent ids and child ids that come from the service
+    // are taken only in the shape the store writes (UUIDs); a reply holding anything else, or a
+    // value of the wrong type, is refused as a whole and nothing of it is written.
+
+    // The full synchronisation: the update check, the state list, the exchange in batches of ten
+    // (progress in syncProgress, listeners notified after each batch), the tag list, the
+    // file-centre pass. `toast` shows the outcome (text, success); `done` runs at the end.
+    // NoteMachine::isUpdating is set meanwhile and cleared however the run ends.
+    using Toaster = std::function<void(const QString &text, bool success)>;
+    void commonDataInit(NoteMachine &notes, Toaster toast, std::function<void()> done);
+    struct SyncProgress
+    {
+        int done = 0;  // notes exchanged so far in the running synchronisation
+        int total = 0; // notes to exchange (0 while unknown)
+    };
+    SyncProgress syncProgress;
+    // The service time of the last synchronisation that went through in this run of the program
+    // (0: none; the first run after start-up or sign-in compares every note).
+    qint64 lastSyncTime = 0;
+    // The file-centre pass that ends a synchronisation (installed with the file centre); unset,
+    // there is none.
+    std::function<void(NoteMachine &notes, std::function<void()> done)> fileCenterPass;
+    // Notes per exchange request.
+    int batchSize = 10;
+
+    // verifyCloud(), and also refused in the encrypted sync mode: this build cannot encrypt the
+    // text, and sending it in the clear there would break the user's choice.
+    QVariantMap verifySync(NoteMachine &notes);
+    // {"status": "OK", "isNeedUpdate"}: whether the service changed anything since the last
+    // synchronisation that went through (lastSyncTime).
+    void checkUpdateApi(NoteMachine &notes, Done done);
+    // {"status": "OK", "docs": QStringList of the note ids to exchange}.
+    void checkNotesUpdateApi(NoteMachine &notes, Done done);
+    // Exchanges the notes `ids` (at most ten): sends this side's records, applies the ones that
+    // come back, saves the index once. {"status": "OK", "isCurrentUpdate": false, "syncTime"}.
+    void getNotesNewApi(NoteMachine &notes, const QStringList &ids, Done done);
+    static void dealWithStatus(NoteMachine &notes, int status, const QString &id, const QString &parentId);
+    // Replaces the tag list with the service's (an absent list keeps it).
+    void getGlobalTagsApi(NoteMachine &notes, Done done);
+    static void dealWithTag(NoteMachine &notes, const QStringList &tags);
+    // Sets NoteMachine::isUpdating; notifies when it changes.
+    static void setIsUpdating(NoteMachine &notes, bool updating);
+
+    using FetchDone = std::function<void(const QVariantMap &result, std::shared_ptr<Entity> note)>;
+    // Uploads note `id` whole and applies the record that comes back: {"status": "OK"} and the note.
+    void getDockNewApi(NoteMachine &notes, const QString &id, FetchDone done);
+    // {"status": "OK", "isNeedUpdate"}: whether the service holds a newer version of note `id`.
+    void checkDockApi(NoteMachine &notes, const QString &id, qint64 updateTime, Done done);
+    // Posts one field of note `id` ("title", "parentId", "askParentId", "bgFilePath",
+    // "flowChartContent", "mindMapContent", "height" or "width").
+    void updateExtraApi(NoteMachine &notes, const QString &id, const QString &field, const QString &value, Done done);
+    // Posts changed blocks (`paints` false) or strokes of note `id`.
+    void updateDockLineApi(NoteMachine &notes, const QString &id, const QList<ChangeEntry> &changes, bool paints,
+                           Done done);
+    // Stamps every live note with the current time so that the next synchronisation sends it.
+    static void updateAllNoteEditTime(NoteMachine &notes);
+
+    // ---- CloudService: the calls of the note tree, lists and bin (results ignored) ----
+    void getDockNewApi(NoteMachine &notes, const QString &id) override;
+    void deleteDocApi(NoteMachine &notes, const QString &id, bool recycled) override;
+    void deleteForeverDocApi(NoteMachine &notes, const QStringList &ids) override;
+    void favDocApi(NoteMachine &notes, const QString &id, bool isFav) override;
+    void docTagApi(NoteMachine &notes, const QString &id, const QString &tag, int status) override;
+    void updateExtraApi(NoteMachine &notes, const QString &id, const QString &field, const QString &value) override;
+    // The same calls with their result, for the tests.
+    void deleteDocApi(NoteMachine &notes, const QString &id, bool recycled, Done done);
+    void favDocApi(NoteMachine &notes, const QString &id, bool isFav, Done done);
+    void docTagApi(NoteMachine &notes, const QString &id, const QString &tag, int status, Done done);
+    void deleteForeverDocApi(NoteMachine &notes, const QStringList &ids, Done done);
+
+    // Whether a record from the service may replace the open note now. Set by the change timer's
+    // owner: false while the editor holds edits not yet saved, so that none is lost. Unset: yes.
+    std::function<bool(const QString &id)> mayReplaceCurrent;
+    // Runs after a synchronisation replaced the open note's content, so that the editor shows it
+    // (and its next save starts from it).
+    std::function<void(const std::shared_ptr<Entity> &note)> currentReplaced;
+    // Requests and index saves made by synchronisation batches, for the benchmark and the tests.
+    struct SyncCounters
+    {
+        int requests = 0;
+        int indexSaves = 0;
+        int notesSent = 0;     // full records sent
+        int notesApplied = 0;  // records taken into the store
+    };
+    SyncCounters counters;
+
 private:
+    // Posts a note state call: the pre-flight check, the request, the reply's "syncTime" (when
+    // `stamp`) taken as the note's update time.
+    void postStateCall(NoteMachine &notes, const QString &path, const OrderedJson &body, const QString &id, bool stamp,
+                       Done done);
+    // Applies one checked record of the service (status 0 or 1: taken into the note and its file;
+    // 2: the note deleted here) and moves the id between the lists. `sentTimes` are the update
+    // times of the records just sent: the open note changed since then keeps its edits.
+    std::shared_ptr<Entity> applyRecord(NoteMachine &notes, const OrderedJson &record, bool keepLoaded,
+                                        const QHash<QString, qint64> &sentTimes);
     // Both sign-ins: a reply without a token is an error and stores nothing.
     void signIn(NoteMachine &notes, const QString &path, OrderedJson body, const QString &account, Done done);
 
     Options m_options;
     CloudAddresses m_addresses;
+    // The index's lastUpdateTime when the last synchronisation ended: a later local save means
+    // local changes the service may not have (none known at start: the first run checks all).
+    std::optional<qint64> m_savedAtSync;
     std::unique_ptr<QObject> m_context; // owns the clients and guards late callbacks
     ApiClient *m_client = nullptr;
     QNetworkAccessManager *m_reportNetwork = nullptr;

@@ -37,4 +37,15 @@ QString insecureAddress()
                 u"請使用 https 位址（僅本機可用 http）");
 }
 QString notSet() { return pick(u"Not set", u"未设置", u"未設定"); }
+QString encryptedSyncUnavailable()
+{
+    return pick(u"Encrypted sync is not available in this version; notes were not sent",
+                u"此版本不支持加密同步，笔记未发送", u"此版本不支援加密同步，筆記未傳送");
+}
+QString syncProgress(int done, int total)
+{
+    return pick(u"Syncing notes %1 / %2", u"正在同步笔记 %1 / %2", u"正在同步筆記 %1 / %2")
+        .arg(done)
+        .arg(total);
+}
 } // namespace CloudTexts

@@ -15,4 +15,6 @@ namespace CloudTexts {
 [[nodiscard]] QString derivedHint();     // "Empty: derived from the site address"
 [[nodiscard]] QString insecureAddress(); // refused: neither https nor this computer
 [[nodiscard]] QString notSet();
+[[nodiscard]] QString encryptedSyncUnavailable(); // the encrypted sync mode cannot run here
+[[nodiscard]] QString syncProgress(int done, int total); // "Syncing notes 10 / 25"
 } // namespace CloudTexts

@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_address_dialog.h"
 #include "cloud/cloud_api.h"
+#include "cloud/cloud_sync_button.h"
 #include "cloud/cloud_texts.h"
 #include "l10n/s.h"
 #include "store/clock.h"
@@ -84,6 +85,7 @@ void QuilpPage::rebuild()
         widget->setObjectName(QStringLiteral("serviceRow"));
         m_rows->addWidget(widget);
     }
+    m_rows->addWidget(new CloudSyncSettings(m_context, m_api, m_body));
     m_rows->addStretch(1);
 }
 

@@ -3,19 +3,64 @@
 #include "cloud/account_pages.h"
 #include "cloud/avatar_page.h"
 #include "cloud/avatar_view.h"
+#include "cloud/change_timer.h"
+#include "cloud/cloud_sync_button.h"
 #include "cloud/cloud_api.h"
 #include "cloud/login_page.h"
 #include "cloud/quilp_page.h"
 #include "l10n/s.h"
+#include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
+#include "store/entity.h"
 #include "store/note_machine.h"
+#include "workspace/file_center_service.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
-#include <QToolButton>
+#include <QTimer>
 
 WorkspaceCloud::WorkspaceCloud(std::shared_ptr<CloudApi> api)
     : m_api(std::move(api))
+    , m_timer(std::make_unique<ChangeTimer>(*m_api))
 {
+}
+
+WorkspaceCloud::~WorkspaceCloud()
+{
+    m_api->mayReplaceCurrent = nullptr;
+    m_api->currentReplaced = nullptr;
+}
+
+void WorkspaceCloud::attach(WorkspaceContext *context)
+{
+    m_context = context;
+    if (!context) {
+        m_api->mayReplaceCurrent = nullptr;
+        m_api->currentReplaced = nullptr;
+        return;
+    }
+    QPointer<WorkspaceContext> ctx(context);
+    ChangeTimer *timer = m_timer.get();
+    // A record for the open note waits while the editor holds edits not saved yet.
+    m_api->mayReplaceCurrent = [ctx](const QString &) { return !ctx || !ctx->editor().autoSave().isPending(); };
+    // The editor shows what the synchronisation brought, and its next save starts from it.
+    m_api->currentReplaced = [ctx, timer](const std::shared_ptr<Entity> &note) {
+        if (!ctx)
+            return;
+        timer->forget();
+        ctx->editor().setIsInit();
+        QTimer::singleShot(ctx->delays.switchMs, ctx.data(), [ctx, note] {
+            if (!ctx)
+                return;
+            const std::shared_ptr<Entity> current = ctx->notes().curEntity;
+            if (note && current != note) {
+                ctx->editor().reInitDone(false);
+                return;
+            }
+            ctx->editor().reInit(current);
+            ctx->editor().reInitDone();
+        });
+    };
 }
 
 bool WorkspaceCloud::isLogin(const NoteMachine &notes) const
@@ -38,13 +83,51 @@ void WorkspaceCloud::getUserInfoApi(NoteMachine &notes, ResultHandler done)
 
 QWidget *WorkspaceCloud::createCloudSyncButton(WorkspaceContext &context, QWidget *parent)
 {
-    QWidget *button = CloudSyncService::createCloudSyncButton(context, parent);
-    // Until synchronisation runs here, the button leads to the account and cloud page.
-    if (auto *tool = qobject_cast<QToolButton *>(button)) {
-        QObject::disconnect(tool, &QToolButton::clicked, nullptr, nullptr);
-        QObject::connect(tool, &QToolButton::clicked, tool, [&context] { context.ui().pushNamed(QStringLiteral("/quilp")); });
-    }
-    return button;
+    return new CloudSyncButton(context, *m_api, parent);
+}
+
+void WorkspaceCloud::commonDataInit(NoteMachine &notes, QWidget *context, std::function<void()> done)
+{
+    QPointer<QWidget> anchor(context);
+    QPointer<WorkspaceContext> ctx(m_context);
+    m_api->commonDataInit(
+        notes,
+        [anchor, ctx](const QString &text, bool success) {
+            // Only while the view that started the run is still there.
+            if (!anchor || !ctx)
+                return;
+            ctx->ui().toast(anchor, text, success ? ToastKind::Success : ToastKind::Error, 3000);
+        },
+        std::move(done));
+}
+
+void WorkspaceCloud::checkDockApi(NoteMachine &notes, const QString &id, qint64 updateTime, ResultHandler done)
+{
+    m_api->checkDockApi(notes, id, updateTime, std::move(done));
+}
+
+void WorkspaceCloud::getDockNewApi(NoteMachine &notes, const QString &id, FetchHandler done)
+{
+    m_api->getDockNewApi(notes, id, std::move(done));
+}
+
+void WorkspaceCloud::setIsUpdating(NoteMachine &notes, bool updating)
+{
+    CloudApi::setIsUpdating(notes, updating);
+}
+
+void WorkspaceCloud::initCurrentEntityUpdateCheck(NoteMachine &notes, EditorMachine &editor)
+{
+    if (m_context)
+        m_context->fileCenter().initFileCenterWatcher(notes);
+    m_timer->start(notes, editor);
+}
+
+void WorkspaceCloud::closeUpdateCheck()
+{
+    m_timer->stop();
+    if (m_context)
+        m_context->fileCenter().disposeFileCenterWatcher([] {});
 }
 
 QWidget *WorkspaceCloud::createAvatar(WorkspaceContext &context, const QString &reference, int size, QWidget *parent)

@@ -25,6 +25,10 @@ public:
 
     virtual ~CloudSyncService();
 
+    // The workspace that uses this service (null when it goes away): where toasts, routes and the
+    // editor are.
+    virtual void attach(WorkspaceContext *) {}
+
     // A login token is stored and the account is usable.
     [[nodiscard]] virtual bool isLogin(const NoteMachine &) const { return false; }
     // Cloud sync is on and, in the encrypted mode, a sync key is set.

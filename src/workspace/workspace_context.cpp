@@ -28,12 +28,16 @@ WorkspaceContext::WorkspaceContext(NoteMachine &notes, EditorMachine &editor, Se
     if (!m_services.ui)
         m_services.ui = std::make_shared<WorkspaceUi>();
     m_opener = std::make_unique<NoteOpener>(*this);
+    m_services.cloud->attach(this);
     updateRelation = [this] { m_notes.updateRelation(); };
     // The note screen's in-note search bar, before any note screen is built.
     SearchBarNote::installInSideBar();
 }
 
-WorkspaceContext::~WorkspaceContext() = default;
+WorkspaceContext::~WorkspaceContext()
+{
+    m_services.cloud->attach(nullptr);
+}
 
 QString WorkspaceContext::deviceType() const
 {

@@ -12,6 +12,9 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUuid>
+#include <QSet>
+#include <QDateTime>
+#include <algorithm>
 
 namespace {
 
@@ -300,17 +303,10 @@ CloudTestServer::Answer CloudTestServer::api(const QString &path, const QByteArr
         return reply(success(QJsonObject{{QStringLiteral("accessKeyId"), QStringLiteral("test-key")},
                                          {QStringLiteral("accessKeySecret"), QStringLiteral("test-secret")}}));
     }
-    // Note sync: nothing changes on this server yet.
-    if (path == QLatin1String("/doc/check-user") || path == QLatin1String("/doc/check"))
-        return reply(success(QJsonObject{{QStringLiteral("needSync"), false}}));
-    if (path == QLatin1String("/doc/check-all"))
-        return reply(success(QJsonArray()));
-    if (path == QLatin1String("/doc/list/v2"))
-        return reply(success(QJsonObject{{QStringLiteral("docs"), QJsonArray()}, {QStringLiteral("syncTime"), 0}}));
-    if (path == QLatin1String("/doc/tags"))
-        return reply(success(QJsonObject{{QStringLiteral("tags"), QJsonArray()}}));
-    if (path.startsWith(QLatin1String("/doc/")) || path == QLatin1String("/tag/save"))
-        return reply(success(QJsonObject{{QStringLiteral("syncTime"), 0}}));
+    bool handled = false;
+    Answer answer = sync(path, body, notes[me.account], &handled);
+    if (handled)
+        return answer;
     return Answer{404, "text/plain", "not found"};
 }
 
@@ -337,4 +333,273 @@ CloudTestServer::Answer CloudTestServer::files_(const QString &method, const QSt
     files.insert(m.captured(1), body.mid(start, end - start));
     say(verbose, QStringLiteral("stored object %1").arg(m.captured(1)));
     return Answer{200, "text/plain", "ok"};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Note synchronisation
+// ---------------------------------------------------------------------------------------------
+
+int CloudTestServer::ServerNote::status() const
+{
+    return record.value(QStringLiteral("status")).toInt();
+}
+
+qint64 CloudTestServer::tick()
+{
+    m_clock = std::max(m_clock + 1, QDateTime::currentMSecsSinceEpoch());
+    return m_clock;
+}
+
+namespace {
+QString rootless(const QString &parent)
+{
+    return parent.isEmpty() ? QStringLiteral("0") : parent;
+}
+} // namespace
+
+// The record as returned: the stored one with "childs" (the live notes below it in sibling order)
+// and "syncTime".
+QJsonObject CloudTestServer::returned(const QHash<QString, ServerNote> &mine, const QString &id) const
+{
+    const auto it = mine.constFind(id);
+    if (it == mine.constEnd())
+        return QJsonObject{{QStringLiteral("docId"), id}, {QStringLiteral("status"), 2}, {QStringLiteral("parentId"), QStringLiteral("0")}};
+    QJsonObject o = it->record;
+    if (it->status() == 2)
+        return QJsonObject{{QStringLiteral("docId"), id}, {QStringLiteral("status"), 2}, {QStringLiteral("parentId"), QStringLiteral("0")}};
+    QList<QPair<qint64, QString>> kids;
+    for (auto k = mine.constBegin(); k != mine.constEnd(); ++k) {
+        if (k->status() == 0 && k->record.value(QStringLiteral("parentId")).toString() == id)
+            kids.append({k->record.value(QStringLiteral("askParentId")).toString().toLongLong(), k.key()});
+    }
+    std::sort(kids.begin(), kids.end());
+    QJsonArray childs;
+    for (const auto &kid : kids)
+        childs.append(kid.second);
+    o.insert(QStringLiteral("childs"), childs);
+    o.insert(QStringLiteral("syncTime"), it->syncTime);
+    return o;
+}
+
+void CloudTestServer::setParent(QHash<QString, ServerNote> &mine, const QString &id, const QString &parent)
+{
+    ServerNote &note = mine[id];
+    const QString before = note.record.value(QStringLiteral("parentId")).toString();
+    note.record.insert(QStringLiteral("parentId"), rootless(parent));
+    // The parents' child lists changed too.
+    const qint64 now = tick();
+    for (const QString &p : {before, rootless(parent)}) {
+        if (p != QLatin1String("0") && mine.contains(p))
+            mine[p].syncTime = now;
+    }
+}
+
+// Takes a full record from a client: stored when newer than the service's (or new), and the
+// winning record returned.
+QJsonObject CloudTestServer::accept(QHash<QString, ServerNote> &mine, const QJsonObject &record)
+{
+    const QString id = record.value(QStringLiteral("docId")).toString();
+    if (record.value(QStringLiteral("status")).toInt() == 2) {
+        // The deleted form.
+        const bool known = record.value(QStringLiteral("isExit")).toInt() == 1;
+        if (known && mine.contains(id) && mine[id].status() != 2) {
+            mine[id].record.insert(QStringLiteral("status"), 2);
+            mine[id].syncTime = tick();
+        }
+        return returned(mine, id);
+    }
+    const auto it = mine.constFind(id);
+    if (it != mine.constEnd() && it->status() == 2)
+        return returned(mine, id);
+    const qint64 theirs = record.value(QStringLiteral("updateTime")).toInteger();
+    if (it == mine.constEnd() || theirs > it->syncTime) {
+        QJsonObject stored = record;
+        const QString parent = rootless(record.value(QStringLiteral("parentId")).toString());
+        stored.remove(QStringLiteral("updateTime"));
+        stored.insert(QStringLiteral("parentId"), it == mine.constEnd() ? parent : it->record.value(QStringLiteral("parentId")).toString());
+        for (const char *key : {"height", "width"})
+            stored.insert(QLatin1String(key), QString::number(record.value(QLatin1String(key)).toVariant().toLongLong()));
+        ServerNote &note = mine[id];
+        note.record = stored;
+        setParent(mine, id, parent);
+        note.syncTime = tick();
+    }
+    return returned(mine, id);
+}
+
+CloudTestServer::Answer CloudTestServer::sync(const QString &path, const QJsonObject &body,
+                                              QHash<QString, ServerNote> &mine, bool *handled)
+{
+    *handled = true;
+    auto reply = [](const QByteArray &b) { return Answer{200, "application/json", b}; };
+    auto stamped = [&](const QString &id) {
+        const qint64 now = tick();
+        if (mine.contains(id))
+            mine[id].syncTime = now;
+        return reply(success(QJsonObject{{QStringLiteral("syncTime"), mine.contains(id) ? now : 0}}));
+    };
+    const QString docId = body.value(QStringLiteral("docId")).toString();
+
+    if (path == QLatin1String("/doc/check-user")) {
+        const qint64 since = body.value(QStringLiteral("updateTime")).toInteger();
+        bool need = false;
+        for (const ServerNote &n : std::as_const(mine))
+            need = need || n.syncTime > since;
+        return reply(success(QJsonObject{{QStringLiteral("needSync"), need}}));
+    }
+    if (path == QLatin1String("/doc/check")) {
+        const qint64 since = body.value(QStringLiteral("updateTime")).toInteger();
+        const bool need = mine.contains(docId) && mine[docId].syncTime > since;
+        return reply(success(QJsonObject{{QStringLiteral("needSync"), need}}));
+    }
+    if (path == QLatin1String("/doc/check-all")) {
+        QJsonArray out;
+        QSet<QString> seen;
+        for (const QJsonValue &v : body.value(QStringLiteral("docs")).toArray()) {
+            const QJsonObject e = v.toObject();
+            const QString id = e.value(QStringLiteral("docId")).toString();
+            seen.insert(id);
+            const int status = e.value(QStringLiteral("status")).toInt();
+            const auto it = mine.constFind(id);
+            bool exchange = false;
+            if (status == 2)
+                exchange = it != mine.constEnd() && it->status() != 2;
+            else
+                exchange = it == mine.constEnd() || it->status() != status
+                           || e.value(QStringLiteral("updateTime")).toInteger() != it->syncTime;
+            if (exchange)
+                out.append(QJsonObject{{QStringLiteral("id"), id}});
+        }
+        QStringList missing;
+        for (auto it = mine.constBegin(); it != mine.constEnd(); ++it) {
+            if (!seen.contains(it.key()) && it->status() != 2)
+                missing << it.key();
+        }
+        missing.sort();
+        for (const QString &id : missing)
+            out.append(QJsonObject{{QStringLiteral("id"), id}});
+        return reply(success(out));
+    }
+    if (path == QLatin1String("/doc/list/v2") || path == QLatin1String("/doc/save")) {
+        const bool list = path == QLatin1String("/doc/list/v2");
+        if (list && failListAfter >= 0 && m_listCalls++ >= failListAfter)
+            return reply(envelope(1, QStringLiteral("Sync failed on the service")));
+        if (!nextListData.isEmpty()) {
+            const QByteArray data = std::exchange(nextListData, QByteArray());
+            return reply("{\"code\":0,\"message\":\"\",\"data\":" + data + "}");
+        }
+        if (!list)
+            return reply(success(accept(mine, body)));
+        QJsonArray docs;
+        for (const QJsonValue &v : body.value(QStringLiteral("docs")).toArray())
+            docs.append(accept(mine, v.toObject()));
+        return reply(success(QJsonObject{{QStringLiteral("docs"), docs}, {QStringLiteral("syncTime"), tick()}}));
+    }
+    if (path == QLatin1String("/doc/tags")) {
+        QStringList tags;
+        QList<QString> ids = mine.keys();
+        std::sort(ids.begin(), ids.end());
+        for (const QString &id : ids) {
+            if (mine[id].status() != 0)
+                continue;
+            for (const QJsonValue &t : mine[id].record.value(QStringLiteral("tags")).toArray()) {
+                if (!tags.contains(t.toString()))
+                    tags << t.toString();
+            }
+        }
+        return reply(success(QJsonObject{{QStringLiteral("tags"), QJsonArray::fromStringList(tags)}}));
+    }
+    if (path == QLatin1String("/doc/extra-save/v2")) {
+        if (!mine.contains(docId))
+            return reply(success(QJsonObject{{QStringLiteral("syncTime"), 0}}));
+        QJsonObject &r = mine[docId].record;
+        for (auto it = body.constBegin(); it != body.constEnd(); ++it) {
+            const QString key = it.key();
+            if (key == QLatin1String("docId") || key == QLatin1String("status") || key == QLatin1String("updateTime"))
+                continue;
+            if (key == QLatin1String("parentId"))
+                setParent(mine, docId, it->toString());
+            else if (key == QLatin1String("height") || key == QLatin1String("width"))
+                r.insert(key, QString::number(it->toVariant().toLongLong()));
+            else
+                r.insert(key, *it);
+        }
+        return stamped(docId);
+    }
+    if (path == QLatin1String("/doc/line/save/v2")) {
+        if (!mine.contains(docId))
+            return reply(success(QJsonObject{{QStringLiteral("syncTime"), 0}}));
+        QJsonObject &r = mine[docId].record;
+        const bool paints = body.contains(QStringLiteral("paints"));
+        const QString key = paints ? QStringLiteral("paints") : QStringLiteral("contents");
+        QList<std::optional<QString>> items;
+        for (const QJsonValue &v : r.value(key).toArray())
+            items.append(v.toObject().value(QStringLiteral("content")).toString());
+        for (const QJsonValue &v : body.value(key).toArray()) {
+            const QJsonObject e = v.toObject();
+            const int index = e.value(QStringLiteral("index")).toInt();
+            if (index < 0 || index > 100000)
+                continue;
+            while (items.size() <= index)
+                items.append(std::nullopt);
+            const QJsonValue c = e.value(QStringLiteral("content"));
+            if (c.isNull() || (!paints && c.toString().isEmpty()))
+                items[index] = std::nullopt; // removed
+            else if (!paints && c.toString() == QLatin1String("{{SPACE}}"))
+                items[index] = QString();
+            else
+                items[index] = c.toString();
+        }
+        while (!items.isEmpty() && !items.last())
+            items.removeLast();
+        QJsonArray out;
+        for (int i = 0; i < items.size(); ++i)
+            out.append(QJsonObject{{QStringLiteral("index"), i}, {QStringLiteral("content"), items[i].value_or(QString())}});
+        r.insert(key, out);
+        return stamped(docId);
+    }
+    if (path == QLatin1String("/doc/recycle/save")) {
+        if (mine.contains(docId) && mine[docId].status() != 2) {
+            const bool recycle = body.value(QStringLiteral("status")).toInt() == 1;
+            mine[docId].record.insert(QStringLiteral("status"), recycle ? 1 : 0);
+            setParent(mine, docId, QString());
+        }
+        return stamped(docId);
+    }
+    if (path == QLatin1String("/doc/like/save")) {
+        if (mine.contains(docId))
+            mine[docId].record.insert(QStringLiteral("isFav"), body.value(QStringLiteral("status")).toInt() == 1);
+        return stamped(docId);
+    }
+    if (path == QLatin1String("/tag/save")) {
+        if (mine.contains(docId)) {
+            QJsonObject &r = mine[docId].record;
+            QStringList tags;
+            for (const QJsonValue &t : r.value(QStringLiteral("tags")).toArray())
+                tags << t.toString();
+            const QString tag = body.value(QStringLiteral("tagName")).toString();
+            if (body.value(QStringLiteral("status")).toInt() == 1) {
+                if (!tags.contains(tag))
+                    tags << tag;
+            } else {
+                tags.removeAll(tag);
+            }
+            r.insert(QStringLiteral("tags"), QJsonArray::fromStringList(tags));
+            mine[docId].syncTime = tick();
+        }
+        return reply(success());
+    }
+    if (path == QLatin1String("/doc/delete")) {
+        const qint64 now = tick();
+        for (const QJsonValue &v : body.value(QStringLiteral("docIds")).toArray()) {
+            const QString id = v.toString();
+            if (mine.contains(id)) {
+                mine[id].record.insert(QStringLiteral("status"), 2);
+                mine[id].syncTime = now;
+            }
+        }
+        return reply(success());
+    }
+    *handled = false;
+    return Answer{404, "text/plain", "not found"};
 }

@@ -3,6 +3,7 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,7 +14,8 @@ class QTcpSocket;
 // screens by hand (scripts/cloud-test-server). It answers every path the client calls with the
 // reply envelope {"code", "message", "data"}: verification codes (always `code`, also printed),
 // sign-in by code (an unknown account is registered) and by password, the profile and its
-// changes, logout and account deletion, the usage report, and a small file host for avatars.
+// changes, logout and account deletion, the usage report, a small file host for avatars, and
+// note synchronisation with the notes of each account kept in memory (see ServerNote).
 // Faults can be set per path: slow, truncated and malformed replies, HTTP statuses, envelope
 // errors and expired logins.
 //
@@ -58,6 +60,15 @@ public:
         [[nodiscard]] QByteArray header(const QByteArray &name) const;
     };
 
+    // One note as the service keeps it: the record it returns (the returned form of the note
+    // sync record, "childs" computed when sent) and the service time of its last change.
+    struct ServerNote
+    {
+        QJsonObject record;
+        qint64 syncTime = 0;
+        [[nodiscard]] int status() const;
+    };
+
     explicit CloudTestServer(QObject *parent = nullptr);
     ~CloudTestServer() override;
 
@@ -76,6 +87,15 @@ public:
     QHash<QString, Account> accounts; // by account name
     QHash<QString, QString> tokens;   // token -> account name
     QHash<QString, QByteArray> files; // file host objects by key ("<userId>/<name>")
+    // Notes by account name, then by note id.
+    QHash<QString, QHash<QString, ServerNote>> notes;
+    // Replaces the next "/doc/list/v2" (and "/doc/save") reply's data with this text when set;
+    // cleared once used. For hostile-reply tests.
+    QByteArray nextListData;
+    // Every "/doc/list/v2" batch after this many answers with an error (-1: never).
+    int failListAfter = -1;
+    // The service clock: strictly increasing milliseconds.
+    qint64 tick();
     QList<Request> requests;
     QString code = QStringLiteral("123456");
     // Printed lines (codes sent, sign-ins) go here too when set (the command-line server).
@@ -101,10 +121,16 @@ private:
         QByteArray body;
     };
     Answer api(const QString &path, const QByteArray &body, const QByteArray &token, Fault fault);
+    Answer sync(const QString &path, const QJsonObject &body, QHash<QString, ServerNote> &mine, bool *handled);
+    QJsonObject returned(const QHash<QString, ServerNote> &mine, const QString &id) const;
+    QJsonObject accept(QHash<QString, ServerNote> &mine, const QJsonObject &record);
+    void setParent(QHash<QString, ServerNote> &mine, const QString &id, const QString &parent);
     Answer files_(const QString &method, const QString &path, const QByteArray &body);
     static void send(QTcpSocket *socket, const Answer &answer, bool truncated);
 
     QHash<QString, FaultSetting> m_faults;
     QHash<QString, bool> m_expired; // token -> expired
     int m_nextUser = 1000;
+    qint64 m_clock = 0;
+    int m_listCalls = 0;
 };

@@ -1,0 +1,207 @@
+// Full synchronisation of N notes from the test service on loopback into an empty data folder:
+// requests, index writes, wall time and the longest stall of the UI thread; then a second run
+// right after, which must move no note.
+//
+// The service runs on a thread of its own, so that its work does not count as a UI stall.
+
+#include "cloud_test_server.h"
+
+#include "cloud/cloud_api.h"
+#include "l10n/s.h"
+#include "store/credential_store.h"
+#include "store/data_folder.h"
+#include "store/device.h"
+#include "store/note_machine.h"
+#include "store/preference_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kAccount = QStringLiteral("bench@example.com");
+
+template<class F>
+void onThread(QObject *target, F f)
+{
+    QMetaObject::invokeMethod(target, f, Qt::BlockingQueuedConnection);
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QJsonObject record(const QString &id, int i)
+{
+    QJsonArray contents;
+    for (int b = 0; b < 6; ++b)
+        contents.append(QJsonObject{{QStringLiteral("index"), b},
+                                    {QStringLiteral("content"),
+                                     QStringLiteral("Paragraph %1 of note %2: some words to make it a note.").arg(b).arg(i)}});
+    return QJsonObject{{QStringLiteral("docId"), id},
+                       {QStringLiteral("status"), 0},
+                       {QStringLiteral("parentId"), QStringLiteral("0")},
+                       {QStringLiteral("isFav"), false},
+                       {QStringLiteral("title"), QStringLiteral("Note %1").arg(i)},
+                       {QStringLiteral("isSecret"), false},
+                       {QStringLiteral("askParentId"), QString::number(i)},
+                       {QStringLiteral("bgFilePath"), QString()},
+                       {QStringLiteral("flowChartContent"), QString()},
+                       {QStringLiteral("mindMapContent"), QString()},
+                       {QStringLiteral("summary"), QString()},
+                       {QStringLiteral("contents"), contents},
+                       {QStringLiteral("paints"), QJsonArray()},
+                       {QStringLiteral("height"), QStringLiteral("1258")},
+                       {QStringLiteral("width"), QStringLiteral("880")},
+                       {QStringLiteral("createTime"), qint64(1715779645586) + i},
+                       {QStringLiteral("tags"), QJsonArray{QStringLiteral("tag%1").arg(i % 7)}}};
+}
+
+// The longest gap between two turns of the UI thread's event loop while it runs.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            longestMs = std::max(longestMs, double(now - m_last) / 1e6);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        longestMs = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double longestMs = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+};
+
+void BM_FullSync(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        setDocumentsFolder(dir.path());
+        QThread serverThread;
+        serverThread.start();
+        auto *server = new CloudTestServer;
+        server->moveToThread(&serverThread);
+        quint16 port = 0;
+        onThread(server, [&] { port = server->start(); });
+        if (port == 0) {
+            state.SkipWithError("the test service could not listen");
+            return;
+        }
+        QString site;
+        onThread(server, [&] {
+            site = server->siteAddress();
+            QHash<QString, CloudTestServer::ServerNote> &notes = server->notes[kAccount];
+            for (int i = 0; i < n; ++i) {
+                const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                notes.insert(id, CloudTestServer::ServerNote{record(id, i), server->tick()});
+            }
+        });
+
+        auto prefs = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        prefs->setString(QStringLiteral("site_url"), site);
+        auto cloud = std::make_shared<CloudApi>();
+        NoteMachine::Services services;
+        services.preferences = prefs;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.cloud = cloud;
+        services.autoInit = false;
+        services.analysisDelayMs = 600000;
+        auto notes = std::make_unique<NoteMachine>(services);
+        notes->init();
+        bool signedIn = false;
+        cloud->loginApi(*notes, kAccount, QStringLiteral("123456"), [&](const QVariantMap &) {
+            cloud->getUserInfoApi(*notes, [&](const QVariantMap &) { signedIn = true; });
+        });
+        if (!waitFor([&] { return signedIn; }, 10000) || !notes->userInfo.value(QStringLiteral("cloud")).toBool()) {
+            state.SkipWithError("sign-in failed");
+            return;
+        }
+        notes->clearAll();
+
+        StallMeter meter;
+        auto run = [&] {
+            bool done = false;
+            cloud->counters = {};
+            meter.start();
+            QElapsedTimer wall;
+            wall.start();
+            cloud->commonDataInit(*notes, {}, [&] { done = true; });
+            waitFor([&] { return done; }, 600000);
+            meter.stop();
+            return double(wall.nsecsElapsed()) / 1e9;
+        };
+        const double seconds = run();
+        const CloudApi::SyncCounters first = cloud->counters;
+        const double firstStall = meter.longestMs;
+        const double second = run();
+        const CloudApi::SyncCounters again = cloud->counters;
+
+        state.SetIterationTime(seconds);
+        state.counters["notes"] = double(notes->allNoteList.size());
+        state.counters["requests"] = first.requests;
+        state.counters["indexWrites"] = first.indexSaves;
+        state.counters["requestsPerNote"] = double(first.requests) / n;
+        state.counters["longestStallMs"] = firstStall;
+        state.counters["secondRunNotesMoved"] = double(again.notesSent + again.notesApplied);
+        state.counters["secondRunRequests"] = again.requests;
+        state.counters["secondRunSeconds"] = second;
+        state.counters["secondRunStallMs"] = meter.longestMs;
+
+        notes.reset();
+        cloud.reset();
+        QMetaObject::invokeMethod(server, &QObject::deleteLater);
+        serverThread.quit();
+        serverThread.wait();
+        setDocumentsFolder(QString());
+    }
+}
+BENCHMARK(BM_FullSync)->Arg(500)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    S::load(QLocale(QStringLiteral("en_US")));
+    Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 1160.0},
+                     {QStringLiteral("height"), 720.0}, {QStringLiteral("type"), QStringLiteral("Pc")}});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "cloud/change_timer.h"
+
+#include "cloud/block_diff.h"
+#include "cloud/cloud_api.h"
+#include "editor/editor_machine.h"
+#include "store/entity.h"
+#include "store/note_machine.h"
+
+LayerChangeCheck::~LayerChangeCheck() = default;
+
+ChangeTimer::ChangeTimer(CloudApi &api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+{
+    connect(&m_timer, &QTimer::timeout, this, &ChangeTimer::tick);
+}
+
+ChangeTimer::~ChangeTimer() = default;
+
+void ChangeTimer::start(NoteMachine &notes, EditorMachine &editor)
+{
+    m_notes = &notes;
+    m_editor = &editor;
+    if (m_timer.isActive())
+        return;
+    m_timer.start(intervalMs);
+}
+
+void ChangeTimer::stop()
+{
+    m_timer.stop();
+    forget();
+}
+
+void ChangeTimer::forget()
+{
+    m_watchedId.clear();
+    ++m_watchGeneration;
+    m_lastTitle.clear();
+    m_lastPosition.clear();
+    m_lastBlocks.clear();
+    m_confirmedBlocks.clear();
+    m_confirmedTitle.clear();
+}
+
+void ChangeTimer::installLayerCheck(const QString &mode, std::shared_ptr<LayerChangeCheck> check)
+{
+    m_layers.insert(mode, std::move(check));
+}
+
+void ChangeTimer::tick()
+{
+    if (!m_notes || !m_editor)
+        return;
+    EditorMachine &editor = *m_editor;
+    NoteMachine &notes = *m_notes;
+    if (editor.isReRender() || editor.isInit())
+        return;
+    const std::shared_ptr<Entity> note = notes.curEntity;
+    if (!note || !note->isLoaded() || notes.deletedList.contains(note->id) || notes.recycleList.contains(note->id))
+        return;
+    if (note->id == m_watchedId)
+        compare(*note);
+    else
+        watch(*note);
+}
+
+void ChangeTimer::watch(Entity &note)
+{
+    forget();
+    m_watchedId = note.id;
+    m_lastBlocks = splitBlocks(note.content.value_or(QString()));
+    m_confirmedBlocks = m_lastBlocks;
+    m_lastTitle = note.title;
+    m_confirmedTitle = note.title;
+    m_lastPosition = note.position;
+    for (const auto &check : std::as_const(m_layers))
+        check->watch(*m_notes, *m_editor, note);
+}
+
+void ChangeTimer::compare(Entity &note)
+{
+    NoteMachine &notes = *m_notes;
+    const bool usable = m_api.verifySync(notes).value(QStringLiteral("status")).toString() == QLatin1String("OK");
+    const QString id = note.id;
+    const quint64 generation = m_watchGeneration;
+    QPointer<ChangeTimer> self(this);
+
+    if (note.title != m_lastTitle && !notes.isUpdating) {
+        const QString title = note.title;
+        m_lastTitle = title;
+        if (usable) {
+            m_api.updateExtraApi(notes, id, QStringLiteral("title"), title, [self, generation, title](const QVariantMap &r) {
+                if (!self || self->m_watchGeneration != generation)
+                    return;
+                if (r.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
+                    self->m_confirmedTitle = title;
+                else if (self->m_lastTitle == title)
+                    self->m_lastTitle = self->m_confirmedTitle; // posted again by a later tick
+            });
+        }
+    }
+
+    const QString mode = m_editor->mode();
+    if (mode == QLatin1String("TEXT")) {
+        if (usable && note.isLoaded()) {
+            const QStringList blocks = splitBlocks(*note.content);
+            const QList<ChangeEntry> changes = diffItems(m_lastBlocks, blocks);
+            // Removed and emptied blocks are posted too, so that the service loses nothing.
+            if (!changes.isEmpty() && !notes.isUpdating) {
+                m_lastBlocks = blocks;
+                m_api.updateDockLineApi(notes, id, changes, false, [self, generation, blocks](const QVariantMap &r) {
+                    if (!self || self->m_watchGeneration != generation)
+                        return;
+                    if (r.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
+                        self->m_confirmedBlocks = blocks;
+                    else if (self->m_lastBlocks == blocks)
+                        self->m_lastBlocks = self->m_confirmedBlocks; // posted again by a later tick
+                });
+            }
+        }
+    } else if (const std::shared_ptr<LayerChangeCheck> check = m_layers.value(mode)) {
+        check->compare(notes, *m_editor, note, m_api, usable);
+    }
+
+    if (note.position != m_lastPosition && !notes.isUpdating) {
+        m_lastPosition = note.position;
+        note.save();
+    }
+}

@@ -1,0 +1,997 @@
+// Note synchronisation calls of CloudApi: the update checks, the batch exchange, the single-note
+// upload, field and block posts, and the note state calls.
+#include "cloud/cloud_api.h"
+
+#include "cloud/cloud_log.h"
+#include "cloud/cloud_texts.h"
+#include "l10n/s.h"
+#include "store/clock.h"
+#include "store/entity.h"
+#include "store/note_machine.h"
+#include "store/path_guard.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <tuple>
+
+namespace {
+
+// Notes created by this release (and later) carry its version; older ones none.
+constexpr qint64 kVersionCutOff = 1715779645586;
+const QString kOk = QStringLiteral("OK");
+
+QVariantMap ok(QVariantMap more = {})
+{
+    more.insert(QStringLiteral("status"), kOk);
+    return more;
+}
+
+QVariantMap error(const QString &message)
+{
+    return {{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), message}};
+}
+
+bool isOk(const QVariantMap &result)
+{
+    return result.value(QStringLiteral("status")).toString() == kOk;
+}
+
+QString invalidReply(const QString &why)
+{
+    qCWarning(lcCloud).noquote() << "refused a sync reply:" << why;
+    return S::currentOrEnglish().loginTip7() + QStringLiteral(": invalid reply");
+}
+
+// The error of a reply of the wrong shape: refused, logged, not shown by the full run.
+QVariantMap invalidError(const QString &why)
+{
+    QVariantMap e = error(invalidReply(why));
+    e.insert(QStringLiteral("invalid"), true);
+    return e;
+}
+
+// Answers `done` later than the call, as the client does.
+void later(QObject *context, CloudApi::Done done, QVariantMap result)
+{
+    QTimer::singleShot(0, context, [done = std::move(done), result = std::move(result)] { done(result); });
+}
+
+QString text(const OrderedJson &value)
+{
+    return textForm(value);
+}
+
+bool isNoteId(const OrderedJson &value)
+{
+    return value.is_string() && isUuidShaped(value.get_ref<const std::string &>());
+}
+
+// A parent id as the service sends it: "" or "0" for a root note, else a note id.
+bool isParentId(const OrderedJson &value)
+{
+    if (!value.is_string())
+        return false;
+    const std::string &s = value.get_ref<const std::string &>();
+    return s.empty() || s == "0" || isUuidShaped(s);
+}
+
+bool optionalIs(const OrderedJson &record, const char *key, bool (OrderedJson::*test)() const)
+{
+    const auto it = record.find(key);
+    return it == record.end() || it->is_null() || ((*it).*test)();
+}
+
+// Whether `list` is an array of objects whose "content" is text (null allowed when `nullable`).
+bool isItemList(const OrderedJson &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return true;
+    if (!it->is_array())
+        return false;
+    for (const OrderedJson &item : *it) {
+        if (!item.is_object())
+            return false;
+        const auto c = item.find("content");
+        if (c != item.end() && !c->is_string() && !c->is_null())
+            return false;
+    }
+    return true;
+}
+
+bool isTextList(const OrderedJson &record, const char *key, bool ids)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return true;
+    if (!it->is_array())
+        return false;
+    for (const OrderedJson &item : *it) {
+        if (ids ? !isNoteId(item) : !item.is_string())
+            return false;
+    }
+    return true;
+}
+
+// Checks one returned record before anything of its reply is applied.
+bool validRecord(const OrderedJson &record, QString *why)
+{
+    auto fail = [why](const QString &reason) {
+        *why = reason;
+        return false;
+    };
+    if (!record.is_object())
+        return fail(QStringLiteral("a record is not an object"));
+    const auto docId = record.find("docId");
+    if (docId == record.end() || !isNoteId(*docId))
+        return fail(QStringLiteral("a record's docId is not a note id"));
+    const auto status = record.find("status");
+    if (status == record.end() || !status->is_number_integer())
+        return fail(QStringLiteral("a record has no status"));
+    const auto parent = record.find("parentId");
+    if (parent == record.end() || !isParentId(*parent))
+        return fail(QStringLiteral("a record's parentId is missing or not a note id"));
+    if (parent->get_ref<const std::string &>() == docId->get_ref<const std::string &>())
+        return fail(QStringLiteral("a record is its own parent"));
+    for (const char *key : {"title", "askParentId", "bgFilePath", "mindMapContent", "flowChartContent", "summary"}) {
+        if (!optionalIs(record, key, &OrderedJson::is_string))
+            return fail(QStringLiteral("a record's %1 is not text").arg(QLatin1String(key)));
+    }
+    for (const char *key : {"isFav", "isSecret"}) {
+        if (!optionalIs(record, key, &OrderedJson::is_boolean))
+            return fail(QStringLiteral("a record's %1 is not a boolean").arg(QLatin1String(key)));
+    }
+    for (const char *key : {"syncTime", "createTime"}) {
+        if (!optionalIs(record, key, &OrderedJson::is_number_integer))
+            return fail(QStringLiteral("a record's %1 is not an integer").arg(QLatin1String(key)));
+    }
+    for (const char *key : {"height", "width"}) {
+        const auto it = record.find(key);
+        if (it != record.end() && !it->is_null() && !it->is_string() && !it->is_number_integer())
+            return fail(QStringLiteral("a record's %1 is not a number").arg(QLatin1String(key)));
+    }
+    if (!isTextList(record, "tags", false))
+        return fail(QStringLiteral("a record's tags are not texts"));
+    if (!isTextList(record, "childs", true))
+        return fail(QStringLiteral("a record's childs are not note ids"));
+    if (!isItemList(record, "contents") || !isItemList(record, "paints"))
+        return fail(QStringLiteral("a record's contents or paints are not a list of items"));
+    return true;
+}
+
+std::optional<QString> optionalText(const OrderedJson &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        return std::nullopt;
+    return text(*it);
+}
+
+std::optional<qint64> optionalInteger(const OrderedJson &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+// "height" and "width": decimal text (the empty text and "null" give nothing) or a number.
+std::optional<qint64> optionalSize(const OrderedJson &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    bool parsed = false;
+    const qint64 value = text(*it).toLongLong(&parsed);
+    return parsed ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QStringList textList(const OrderedJson &list)
+{
+    QStringList out;
+    for (const OrderedJson &item : list)
+        out << text(item);
+    return out;
+}
+
+QStringList itemContents(const OrderedJson &list)
+{
+    QStringList out;
+    for (const OrderedJson &item : list) {
+        const auto c = item.find("content");
+        out << (c == item.end() || c->is_null() ? QString() : text(*c));
+    }
+    return out;
+}
+
+OrderedJson deletedRecord(const QString &id, bool known)
+{
+    OrderedJson r = OrderedJson::object();
+    r["docId"] = toStd(id);
+    r["isExit"] = known ? 1 : 0;
+    r["updateTime"] = 0;
+    r["status"] = 2;
+    return r;
+}
+
+// The full form of the note sync record.
+OrderedJson fullRecord(const NoteMachine &notes, const Entity &note, bool sizesAsText)
+{
+    OrderedJson r = OrderedJson::object();
+    r["docId"] = toStd(note.id);
+    r["status"] = note.status;
+    r["parentId"] = toStd(note.parent);
+    r["isFav"] = notes.favList.contains(note.id);
+    r["title"] = toStd(note.title);
+    r["isSecret"] = note.isSecret;
+    r["askParentId"] = toStd(note.askParentId);
+    r["bgFilePath"] = toStd(note.bgFilePath);
+    r["flowChartContent"] = toStd(note.flowChartContent);
+    r["mindMapContent"] = toStd(note.mindMapContent);
+    r["summary"] = toStd(note.summary);
+    OrderedJson contents = OrderedJson::array();
+    const QStringList blocks = splitBlocks(note.content.value_or(QString()));
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        contents.push_back(OrderedJson{{"index", i}, {"content", toStd(blocks.at(i))}});
+    r["contents"] = std::move(contents);
+    OrderedJson paints = OrderedJson::array();
+    if (note.paint.is_array()) {
+        qint64 i = 0;
+        for (const OrderedJson &stroke : note.paint)
+            paints.push_back(OrderedJson{{"index", i++}, {"content", toStd(text(stroke))}});
+    }
+    r["paints"] = std::move(paints);
+    if (sizesAsText) {
+        r["height"] = std::to_string(note.height);
+        r["width"] = std::to_string(note.width);
+    } else {
+        r["height"] = note.height;
+        r["width"] = note.width;
+    }
+    r["createTime"] = note.createTime;
+    r["updateTime"] = note.updateTime;
+    r["tags"] = jsonList(note.tags);
+    return r;
+}
+
+// A note file that is there but could not be read is never written over.
+bool unreadableFileExists(NoteMachine &notes, const QString &id)
+{
+    return notes.rawNoteBytes(id, 0).has_value();
+}
+
+// Moves `id` from the children of its old parent to those of `parent` (when those notes are in
+// the map), so that the tree shows it in one place only.
+void reparent(NoteMachine &notes, const QString &id, const QString &oldParent, const QString &parent)
+{
+    if (oldParent == parent)
+        return;
+    if (const std::shared_ptr<Entity> old = oldParent.isEmpty() ? nullptr : notes.getEntityById(oldParent);
+        old && old->children.contains(id)) {
+        Entity::Update u;
+        u.children = old->children;
+        u.children->removeAll(id);
+        u.updateTime = old->updateTime;
+        old->update(u);
+        old->save();
+    }
+    if (const std::shared_ptr<Entity> now = parent.isEmpty() ? nullptr : notes.getEntityById(parent);
+        now && !now->children.contains(id)) {
+        Entity::Update u;
+        u.children = now->children;
+        u.children->append(id);
+        u.updateTime = now->updateTime;
+        now->update(u);
+        now->save();
+    }
+}
+
+} // namespace
+
+QVariantMap CloudApi::verifySync(NoteMachine &notes)
+{
+    QVariantMap check = verifyCloud(notes);
+    if (!isOk(check))
+        return check;
+    if (notes.userInfo.value(QStringLiteral("cloudSyncEncryptEnabled")).toBool())
+        return error(CloudTexts::encryptedSyncUnavailable());
+    return check;
+}
+
+void CloudApi::setIsUpdating(NoteMachine &notes, bool updating)
+{
+    if (notes.isUpdating == updating)
+        return;
+    notes.isUpdating = updating;
+    notes.refresh();
+}
+
+void CloudApi::dealWithTag(NoteMachine &notes, const QStringList &tags)
+{
+    for (const QString &tag : tags) {
+        if (!notes.tagList.contains(tag))
+            notes.tagList.append(tag);
+    }
+}
+
+void CloudApi::dealWithStatus(NoteMachine &notes, int status, const QString &id, const QString &parentId)
+{
+    const bool root = parentId.isEmpty();
+    if (status == 0) {
+        if (!notes.allNoteList.contains(id))
+            notes.allNoteList.append(id);
+        notes.recycleList.removeAll(id);
+        notes.deletedList.removeAll(id);
+        if (root && !notes.foldList.contains(id))
+            notes.foldList.append(id);
+        // A note below another is not a root note any more.
+        if (!root)
+            notes.foldList.removeAll(id);
+        return;
+    }
+    notes.allNoteList.removeAll(id);
+    if (status == 1) {
+        if (!notes.recycleList.contains(id))
+            notes.recycleList.append(id);
+        notes.deletedList.removeAll(id);
+    } else {
+        notes.recycleList.removeAll(id);
+        if (!notes.deletedList.contains(id))
+            notes.deletedList.append(id);
+    }
+    if (root)
+        notes.foldList.removeAll(id);
+    notes.favList.removeAll(id);
+}
+
+void CloudApi::checkUpdateApi(NoteMachine &notes, Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    OrderedJson body = OrderedJson::object();
+    body["updateTime"] = lastSyncTime;
+    ++counters.requests;
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/check-user"), body, [this, machine, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        if (!reply.data.is_object())
+            return done(invalidError(QStringLiteral("check-user data is not an object")));
+        const auto need = reply.data.find("needSync");
+        done(ok({{QStringLiteral("isNeedUpdate"), need != reply.data.end() && need->is_boolean() && need->get<bool>()}}));
+    });
+}
+
+void CloudApi::checkNotesUpdateApi(NoteMachine &notes, Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    OrderedJson docs = OrderedJson::array();
+    auto entry = [&docs](const QString &id, OrderedJson updateTime, int status) {
+        docs.push_back(OrderedJson{{"docId", toStd(id)}, {"updateTime", std::move(updateTime)}, {"status", status}});
+    };
+    for (const QString &id : std::as_const(notes.allNoteList)) {
+        const std::shared_ptr<Entity> note = notes.getEntityById(id);
+        entry(id, note ? OrderedJson(note->updateTime) : OrderedJson(), 0);
+    }
+    for (const QString &id : std::as_const(notes.recycleList)) {
+        const std::shared_ptr<Entity> note = notes.getEntityById(id);
+        entry(id, note ? OrderedJson(note->updateTime) : OrderedJson(), 1);
+    }
+    for (const QString &id : std::as_const(notes.deletedList))
+        entry(id, 0, 2);
+    OrderedJson body = OrderedJson::object();
+    body["docs"] = std::move(docs);
+    ++counters.requests;
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/check-all"), body, [this, machine, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        if (!reply.data.is_array())
+            return done(invalidError(QStringLiteral("check-all data is not a list")));
+        QStringList ids;
+        for (const OrderedJson &item : reply.data) {
+            const auto id = item.is_object() ? item.find("id") : item.end();
+            if (!item.is_object() || id == item.end() || !isNoteId(*id))
+                return done(invalidError(QStringLiteral("check-all names something that is not a note id")));
+            ids << text(*id);
+        }
+        done(ok({{QStringLiteral("docs"), ids}}));
+    });
+}
+
+void CloudApi::getNotesNewApi(NoteMachine &notes, const QStringList &ids, Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    OrderedJson records = OrderedJson::array();
+    QHash<QString, qint64> sentTimes;
+    for (const QString &id : ids) {
+        if (!isUuidShaped(id))
+            continue;
+        if (notes.deletedList.contains(id)) {
+            records.push_back(deletedRecord(id, true));
+            continue;
+        }
+        const bool known = notes.getEntityById(id) != nullptr || notes.rawNoteBytes(id, 0).has_value();
+        const std::shared_ptr<Entity> note = known ? notes.getEntityDetailById(id) : nullptr;
+        if (!note) {
+            // A file that is there but unreadable is neither sent nor replaced.
+            if (!known)
+                records.push_back(deletedRecord(id, false));
+            continue;
+        }
+        if (note->status == 2) {
+            records.push_back(deletedRecord(id, true));
+        } else {
+            records.push_back(fullRecord(notes, *note, true));
+            sentTimes.insert(id, note->updateTime);
+            ++counters.notesSent;
+        }
+        if (id != notes.curEntityId)
+            note->clearContent();
+    }
+    OrderedJson body = OrderedJson::object();
+    body["docs"] = std::move(records);
+    ++counters.requests;
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/list/v2"), body, [this, machine, done, sentTimes](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        NoteMachine &notes = *machine;
+        if (!reply.data.is_object())
+            return done(invalidError(QStringLiteral("list data is not an object")));
+        static const OrderedJson kNone = OrderedJson::array();
+        const auto docsAt = reply.data.find("docs");
+        const OrderedJson &docs = docsAt == reply.data.end() || docsAt->is_null() ? kNone : *docsAt;
+        if (!docs.is_array())
+            return done(invalidError(QStringLiteral("list docs is not a list")));
+        const auto syncAt = reply.data.find("syncTime");
+        if (syncAt != reply.data.end() && !syncAt->is_null() && !syncAt->is_number_integer())
+            return done(invalidError(QStringLiteral("list syncTime is not an integer")));
+        // Everything is checked before anything is written.
+        for (const OrderedJson &record : docs) {
+            QString why;
+            if (!validRecord(record, &why))
+                return done(invalidError(why));
+        }
+        for (const OrderedJson &record : docs)
+            applyRecord(notes, record, false, sentTimes);
+        if (syncAt != reply.data.end() && syncAt->is_number_integer())
+            notes.lastUpdateTime = syncAt->get<qint64>();
+        notes.totalCount = notes.entityVos.size();
+        notes.save(QString(), false);
+        ++counters.indexSaves;
+        notes.updateSearchList(notes.allNoteList);
+        notes.sortFolderList(notes.foldList);
+        notes.refresh();
+        QVariantMap result = ok({{QStringLiteral("isCurrentUpdate"), false}});
+        if (syncAt != reply.data.end() && syncAt->is_number_integer())
+            result.insert(QStringLiteral("syncTime"), syncAt->get<qint64>());
+        done(result);
+    });
+}
+
+std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJson &record, bool keepLoaded,
+                                              const QHash<QString, qint64> &sentTimes)
+{
+    const QString id = text(record["docId"]);
+    const int status = record["status"].get<int>();
+    QString parentId = text(record["parentId"]);
+    if (parentId == QLatin1String("0"))
+        parentId.clear();
+    std::shared_ptr<Entity> note;
+    if (status == 0 || status == 1) {
+        // The open note with edits not saved yet keeps them; the next exchange sends them.
+        const bool current = id == notes.curEntityId;
+        if (current) {
+            const std::shared_ptr<Entity> open = notes.getEntityById(id);
+            const bool changedSince = open && sentTimes.contains(id) && open->updateTime != sentTimes.value(id);
+            if (changedSince || (mayReplaceCurrent && !mayReplaceCurrent(id))) {
+                qCInfo(lcCloud) << "kept the open note's unsaved edits over a record from the service";
+                return nullptr;
+            }
+        }
+        const bool known = notes.getEntityById(id) != nullptr;
+        note = known || unreadableFileExists(notes, id) ? notes.getEntityDetailById(id) : nullptr;
+        if (!note && (known || unreadableFileExists(notes, id))) {
+            qCWarning(lcCloud) << "a note file that cannot be read was not replaced by a record from the service";
+            return nullptr;
+        }
+        const bool created = !note;
+        if (created) {
+            const qint64 createTime = optionalInteger(record, "createTime").value_or(0);
+            Entity::NewOptions options;
+            options.id = id;
+            options.parent = parentId;
+            note = std::make_shared<Entity>(createTime >= kVersionCutOff ? notes.version : QString(), options);
+        }
+        const QString oldParent = created ? QString() : note->parent;
+        // What the editor shows of the open note, to tell whether it must show it again.
+        auto shown = [](const Entity &n) {
+            return std::make_tuple(n.content, n.title, n.paint, n.flowChartContent, n.mindMapContent);
+        };
+        const auto before = shown(*note);
+        std::optional<QStringList> tags;
+        if (status == 0) {
+            if (record.contains("tags") && record["tags"].is_array())
+                tags = textList(record["tags"]);
+            const auto fav = record.find("isFav");
+            const bool isFav = fav != record.end() && fav->is_boolean() && fav->get<bool>();
+            if (isFav && !notes.favList.contains(id))
+                notes.favList.append(id);
+            else if (!isFav)
+                notes.favList.removeAll(id);
+        }
+        Entity::Update u;
+        u.title = optionalText(record, "title");
+        u.status = status;
+        if (const auto secret = record.find("isSecret"); secret != record.end() && secret->is_boolean())
+            u.isSecret = secret->get<bool>();
+        u.askParentId = optionalText(record, "askParentId");
+        u.bgFilePath = optionalText(record, "bgFilePath");
+        u.mindMapContent = optionalText(record, "mindMapContent");
+        u.flowChartContent = optionalText(record, "flowChartContent");
+        if (record.contains("contents") && record["contents"].is_array())
+            u.content = joinBlocks(itemContents(record["contents"]));
+        u.summary = optionalText(record, "summary");
+        if (record.contains("paints") && record["paints"].is_array()) {
+            OrderedJson paint = OrderedJson::array();
+            for (const QString &stroke : itemContents(record["paints"]))
+                paint.push_back(toStd(stroke));
+            u.paint = std::move(paint);
+        }
+        u.parent = parentId;
+        u.height = optionalSize(record, "height");
+        u.width = optionalSize(record, "width");
+        // Without the service's time the note keeps its own: never 0, never "now".
+        u.updateTime = optionalInteger(record, "syncTime").value_or(note->updateTime);
+        u.createTime = optionalInteger(record, "createTime");
+        u.tags = tags;
+        if (record.contains("childs") && record["childs"].is_array()) {
+            QStringList childs = textList(record["childs"]);
+            childs.removeAll(id);
+            if (!childs.isEmpty())
+                notes.sortFolderList(childs);
+            u.children = childs;
+        }
+        note->update(u);
+        if (tags)
+            dealWithTag(notes, *tags);
+        notes.entityVos.insert(id, note);
+        QString why;
+        if (!note->save(&why))
+            qCWarning(lcCloud).noquote() << "a synchronised note was not written:" << why;
+        if (status == 0)
+            reparent(notes, id, oldParent, parentId);
+        ++counters.notesApplied;
+        if (current) {
+            const bool same = notes.curEntity == note && shown(*note) == before;
+            notes.curEntity = note;
+            if (currentReplaced && !same)
+                currentReplaced(note);
+        } else if (!keepLoaded) {
+            note->clearContent();
+        }
+    } else if (status == 2) {
+        const bool current = id == notes.curEntityId;
+        if (notes.entityVos.contains(id))
+            notes.deleteEntityForever(id, false, false);
+        if (current && currentReplaced)
+            currentReplaced(nullptr);
+    }
+    dealWithStatus(notes, status, id, parentId);
+    return note;
+}
+
+void CloudApi::getGlobalTagsApi(NoteMachine &notes, Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    ++counters.requests;
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/tags"), OrderedJson(), [this, machine, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        if (!reply.data.is_object())
+            return done(invalidError(QStringLiteral("tags data is not an object")));
+        const auto tags = reply.data.find("tags");
+        if (tags != reply.data.end() && !tags->is_null()) {
+            if (!isTextList(reply.data, "tags", false))
+                return done(invalidError(QStringLiteral("tags are not texts")));
+            machine->tagList.clear();
+            dealWithTag(*machine, textList(*tags));
+        }
+        done(ok());
+    });
+}
+
+void CloudApi::getDockNewApi(NoteMachine &notes, const QString &id, FetchDone done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check) || !isUuidShaped(id)) {
+        QTimer::singleShot(0, m_context.get(), [done, check] { done(check, nullptr); });
+        return;
+    }
+    OrderedJson record;
+    qint64 sent = 0;
+    const bool known = notes.getEntityById(id) != nullptr || notes.rawNoteBytes(id, 0).has_value();
+    const std::shared_ptr<Entity> note = known ? notes.getEntityDetailById(id) : nullptr;
+    if (!note && known) {
+        QTimer::singleShot(0, m_context.get(), [done] { done(error(S::currentOrEnglish().serviceError()), nullptr); });
+        return;
+    }
+    if (!note)
+        record = deletedRecord(id, false);
+    else if (note->status == 2)
+        record = deletedRecord(id, true);
+    else {
+        record = fullRecord(notes, *note, false);
+        sent = note->updateTime;
+    }
+    ++counters.requests;
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/save"), record, [this, machine, id, sent, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message), nullptr);
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply), nullptr);
+        if (!reply.data.is_object() || !reply.data.contains("status"))
+            return done(error(S::currentOrEnglish().serviceError()), nullptr);
+        QString why;
+        if (!validRecord(reply.data, &why) || text(reply.data["docId"]) != id) {
+            invalidReply(why.isEmpty() ? QStringLiteral("a record for another note") : why);
+            return done(error(S::currentOrEnglish().serviceError()), nullptr);
+        }
+        QHash<QString, qint64> sentTimes;
+        if (sent)
+            sentTimes.insert(id, sent);
+        std::shared_ptr<Entity> applied = applyRecord(*machine, reply.data, true, sentTimes);
+        machine->save(QString(), false);
+        done(ok({{QStringLiteral("entity"), QVariant()}}), applied ? applied : machine->getEntityById(id));
+    });
+}
+
+void CloudApi::checkDockApi(NoteMachine &notes, const QString &id, qint64 updateTime, Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    OrderedJson body = OrderedJson::object();
+    body["docId"] = toStd(id);
+    body["updateTime"] = updateTime;
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/check"), body, [this, machine, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        const auto need = reply.data.is_object() ? reply.data.find("needSync") : reply.data.end();
+        done(ok({{QStringLiteral("isNeedUpdate"), reply.data.is_object() && need != reply.data.end()
+                                                       && need->is_boolean() && need->get<bool>()}}));
+    });
+}
+
+namespace {
+// Takes the service's time of a change as the note's update time (a missing or zero time changes
+// nothing).
+void takeSyncTime(NoteMachine &notes, const QString &id, const OrderedJson &data)
+{
+    const auto at = data.is_object() ? data.find("syncTime") : data.end();
+    if (!data.is_object() || at == data.end() || !at->is_number_integer() || at->get<qint64>() <= 0)
+        return;
+    const std::shared_ptr<Entity> note = notes.getEntityById(id);
+    if (!note)
+        return;
+    Entity::Update u;
+    u.updateTime = at->get<qint64>();
+    note->update(u);
+    note->save();
+}
+} // namespace
+
+void CloudApi::updateExtraApi(NoteMachine &notes, const QString &id, const QString &field, const QString &value, Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    OrderedJson body = OrderedJson::object();
+    body["docId"] = toStd(id);
+    body["status"] = 0;
+    body["updateTime"] = Clock::now();
+    const QString key = field == QLatin1String("parent") ? QStringLiteral("parentId") : field;
+    if (key == QLatin1String("height") || key == QLatin1String("width"))
+        body[toStd(key)] = value.toLongLong();
+    else
+        body[toStd(key)] = toStd(value);
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/extra-save/v2"), body, [this, machine, id, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        takeSyncTime(*machine, id, reply.data);
+        done(ok());
+    });
+}
+
+void CloudApi::updateExtraApi(NoteMachine &notes, const QString &id, const QString &field, const QString &value)
+{
+    updateExtraApi(notes, id, field, value, [](const QVariantMap &) {});
+}
+
+void CloudApi::updateDockLineApi(NoteMachine &notes, const QString &id, const QList<ChangeEntry> &changes, bool paints,
+                                 Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    OrderedJson body = OrderedJson::object();
+    body["docId"] = toStd(id);
+    OrderedJson entries = OrderedJson::array();
+    for (const ChangeEntry &change : changes) {
+        OrderedJson content;
+        if (paints)
+            content = change.content ? OrderedJson(toStd(*change.content)) : OrderedJson();
+        else if (!change.content)
+            content = "";
+        else if (change.content->isEmpty())
+            content = "{{SPACE}}";
+        else
+            content = toStd(*change.content);
+        entries.push_back(OrderedJson{{"index", change.index}, {"content", std::move(content)}});
+    }
+    body[paints ? "paints" : "contents"] = std::move(entries);
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/line/save/v2"), body, [this, machine, id, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        takeSyncTime(*machine, id, reply.data);
+        done(ok());
+    });
+}
+
+void CloudApi::updateAllNoteEditTime(NoteMachine &notes)
+{
+    const QStringList ids = notes.allNoteList;
+    for (const QString &id : ids) {
+        const std::shared_ptr<Entity> note = notes.getEntityDetailById(id);
+        if (!note)
+            continue;
+        if (note->isLoaded()) {
+            Entity::Update u;
+            u.updateTime = Clock::now();
+            note->update(u);
+            note->save();
+        }
+        if (id != notes.curEntityId)
+            note->clearContent();
+    }
+}
+
+// ---- note state calls ----
+
+void CloudApi::postStateCall(NoteMachine &notes, const QString &path, const OrderedJson &body, const QString &id,
+                             bool stamp, Done done)
+{
+    const QVariantMap check = verifySync(notes);
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(done), check);
+        return;
+    }
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(path, body, [this, machine, id, stamp, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        if (stamp)
+            takeSyncTime(*machine, id, reply.data);
+        done(ok());
+    });
+}
+
+void CloudApi::deleteDocApi(NoteMachine &notes, const QString &id, bool recycled, Done done)
+{
+    OrderedJson body = OrderedJson::object();
+    body["docId"] = toStd(id);
+    body["status"] = recycled ? 1 : 2;
+    postStateCall(notes, QStringLiteral("/doc/recycle/save"), body, id, true, std::move(done));
+}
+
+void CloudApi::favDocApi(NoteMachine &notes, const QString &id, bool isFav, Done done)
+{
+    OrderedJson body = OrderedJson::object();
+    body["docId"] = toStd(id);
+    body["status"] = isFav ? 1 : 2;
+    postStateCall(notes, QStringLiteral("/doc/like/save"), body, id, true, std::move(done));
+}
+
+void CloudApi::docTagApi(NoteMachine &notes, const QString &id, const QString &tag, int status, Done done)
+{
+    OrderedJson body = OrderedJson::object();
+    body["docId"] = toStd(id);
+    body["tagName"] = toStd(tag);
+    body["status"] = status;
+    postStateCall(notes, QStringLiteral("/tag/save"), body, id, false, std::move(done));
+}
+
+void CloudApi::deleteForeverDocApi(NoteMachine &notes, const QStringList &ids, Done done)
+{
+    OrderedJson body = OrderedJson::object();
+    body["docIds"] = jsonList(ids);
+    postStateCall(notes, QStringLiteral("/doc/delete"), body, QString(), false, std::move(done));
+}
+
+void CloudApi::getDockNewApi(NoteMachine &notes, const QString &id)
+{
+    getDockNewApi(notes, id, [](const QVariantMap &, std::shared_ptr<Entity>) {});
+}
+
+void CloudApi::deleteDocApi(NoteMachine &notes, const QString &id, bool recycled)
+{
+    deleteDocApi(notes, id, recycled, [](const QVariantMap &) {});
+}
+
+void CloudApi::deleteForeverDocApi(NoteMachine &notes, const QStringList &ids)
+{
+    deleteForeverDocApi(notes, ids, [](const QVariantMap &) {});
+}
+
+void CloudApi::favDocApi(NoteMachine &notes, const QString &id, bool isFav)
+{
+    favDocApi(notes, id, isFav, [](const QVariantMap &) {});
+}
+
+void CloudApi::docTagApi(NoteMachine &notes, const QString &id, const QString &tag, int status)
+{
+    docTagApi(notes, id, tag, status, [](const QVariantMap &) {});
+}
+
+// ---- the full synchronisation ----
+
+namespace {
+// One run of the full synchronisation; deletes itself at the end.
+struct SyncRun : std::enable_shared_from_this<SyncRun>
+{
+    CloudApi *api = nullptr;
+    QPointer<NoteMachine> notes;
+    CloudApi::Toaster toast;
+    std::function<void()> done;
+    QStringList ids;
+    qsizetype next = 0;
+    qint64 syncTime = 0;
+    QString message;
+    bool exchanged = false;
+    bool failed = false;
+};
+} // namespace
+
+void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<void()> done)
+{
+    auto run = std::make_shared<SyncRun>();
+    run->api = this;
+    run->notes = &notes;
+    run->toast = std::move(toast);
+    run->done = std::move(done);
+    setIsUpdating(notes, true);
+    syncProgress = {};
+
+    // Ends the run: tags, the file-centre pass, the flag.
+    auto finish = [this, run] {
+        if (run->notes && !run->failed && run->exchanged && run->message.isEmpty() && run->toast)
+            run->toast(S::currentOrEnglish().cloudOver(), true);
+        else if (!run->message.isEmpty() && run->toast)
+            run->toast(run->message, false);
+        auto last = [this, run] {
+            if (run->notes) {
+                NoteMachine &n = *run->notes;
+                if (!run->failed && run->message.isEmpty()) {
+                    lastSyncTime = std::max(lastSyncTime, run->syncTime);
+                    m_savedAtSync = n.lastUpdateTime;
+                }
+                syncProgress = {};
+                setIsUpdating(n, false);
+            }
+            if (run->done)
+                run->done();
+        };
+        if (!run->notes)
+            return last();
+        getGlobalTagsApi(*run->notes, [this, run, last](const QVariantMap &) {
+            if (run->notes && fileCenterPass)
+                fileCenterPass(*run->notes, last);
+            else
+                last();
+        });
+    };
+
+    // The exchange, one batch after the other.
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, run, finish, step] {
+        if (!run->notes)
+            return finish();
+        if (run->next >= run->ids.size()) {
+            *step = nullptr; // breaks the cycle
+            return finish();
+        }
+        const QStringList batch = run->ids.mid(run->next, batchSize);
+        getNotesNewApi(*run->notes, batch, [this, run, finish, step, batch](const QVariantMap &result) {
+            if (!isOk(result)) {
+                run->failed = true;
+                if (!result.value(QStringLiteral("invalid")).toBool())
+                    run->message = result.value(QStringLiteral("msg")).toString();
+                *step = nullptr;
+                return finish();
+            }
+            run->syncTime = std::max(run->syncTime, result.value(QStringLiteral("syncTime")).toLongLong());
+            run->next += batch.size();
+            syncProgress.done = int(run->next);
+            if (run->notes)
+                run->notes->refresh();
+            (*step)();
+        });
+    };
+
+    checkUpdateApi(notes, [this, run, finish, step](const QVariantMap &result) {
+        if (!isOk(result)) {
+            run->message = result.value(QStringLiteral("msg")).toString();
+            *step = nullptr;
+            return finish();
+        }
+        if (!run->notes)
+            return finish();
+        const bool localChanges = !m_savedAtSync || *m_savedAtSync != run->notes->lastUpdateTime;
+        if (!result.value(QStringLiteral("isNeedUpdate")).toBool() && !localChanges) {
+            *step = nullptr;
+            return finish();
+        }
+        checkNotesUpdateApi(*run->notes, [this, run, finish, step](const QVariantMap &states) {
+            if (!isOk(states)) {
+                run->failed = true;
+                if (!states.value(QStringLiteral("invalid")).toBool())
+                    run->message = states.value(QStringLiteral("msg")).toString();
+                *step = nullptr;
+                return finish();
+            }
+            run->exchanged = true;
+            run->ids = states.value(QStringLiteral("docs")).toStringList();
+            syncProgress.total = int(run->ids.size());
+            if (run->notes)
+                run->notes->refresh();
+            (*step)();
+        });
+    });
+}

@@ -1,0 +1,542 @@
+// Note synchronisation against the test server: the full run and its batches, hostile replies,
+// the open note, the change timer's block posts, and the note state calls.
+
+#include "cloud_fixture.h"
+
+#include "cloud/block_diff.h"
+#include "cloud/change_timer.h"
+#include "editor/editor_machine.h"
+#include "store/clock.h"
+#include "store/entity.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+using Fault = CloudTestServer::Fault;
+
+namespace {
+
+const QString kAccount = QStringLiteral("sync@example.com");
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonObject bodyOf(const CloudTestServer::Request &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+QJsonObject serverRecord(const QString &id, const QString &title, const QString &text,
+                         qint64 createTime = 1715779645586)
+{
+    QJsonArray contents;
+    const QStringList blocks = splitBlocks(text);
+    for (int i = 0; i < blocks.size(); ++i)
+        contents.append(QJsonObject{{QStringLiteral("index"), i}, {QStringLiteral("content"), blocks.at(i)}});
+    return QJsonObject{{QStringLiteral("docId"), id},
+                       {QStringLiteral("status"), 0},
+                       {QStringLiteral("parentId"), QStringLiteral("0")},
+                       {QStringLiteral("isFav"), false},
+                       {QStringLiteral("title"), title},
+                       {QStringLiteral("isSecret"), false},
+                       {QStringLiteral("askParentId"), QStringLiteral("0")},
+                       {QStringLiteral("bgFilePath"), QString()},
+                       {QStringLiteral("flowChartContent"), QString()},
+                       {QStringLiteral("mindMapContent"), QString()},
+                       {QStringLiteral("summary"), QString()},
+                       {QStringLiteral("contents"), contents},
+                       {QStringLiteral("paints"), QJsonArray()},
+                       {QStringLiteral("height"), QStringLiteral("1258")},
+                       {QStringLiteral("width"), QStringLiteral("880")},
+                       {QStringLiteral("createTime"), createTime},
+                       {QStringLiteral("tags"), QJsonArray()}};
+}
+
+// Every file below `root` with its size, to see what a run wrote.
+QMap<QString, qint64> filesBelow(const QString &root)
+{
+    QMap<QString, qint64> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, QFileInfo(path).size());
+    }
+    return files;
+}
+
+struct SyncFixture : CloudFixture
+{
+    QStringList toasts;
+    QList<bool> toastSuccess;
+
+    bool start()
+    {
+        if (!setUp())
+            return false;
+        if (signInByCode(kAccount).value(QStringLiteral("status")) != QLatin1String("OK"))
+            return false;
+        if (wait([&](CloudApi::Done done) { cloud->getUserInfoApi(*m, done); }).value(QStringLiteral("status"))
+            != QLatin1String("OK"))
+            return false;
+        // Only the notes each test makes.
+        m->clearAll();
+        m->treeDelays.upload = 0;
+        return m->userInfo.value(QStringLiteral("cloud")).toBool();
+    }
+
+    QHash<QString, CloudTestServer::ServerNote> &serverNotes() { return server->notes[kAccount]; }
+
+    void seed(const QJsonObject &record)
+    {
+        serverNotes()[record.value(QStringLiteral("docId")).toString()]
+            = CloudTestServer::ServerNote{record, server->tick()};
+    }
+
+    bool sync(int ms = 20000)
+    {
+        bool done = false;
+        cloud->commonDataInit(
+            *m,
+            [this](const QString &text, bool success) {
+                toasts << text;
+                toastSuccess << success;
+            },
+            [&done] { done = true; });
+        return QTest::qWaitFor([&] { return done; }, ms);
+    }
+
+    QList<QJsonArray> listBatches() const
+    {
+        QList<QJsonArray> batches;
+        for (const auto &r : server->requestsTo(QStringLiteral("/doc/list/v2")))
+            batches << bodyOf(r).value(QStringLiteral("docs")).toArray();
+        return batches;
+    }
+};
+
+} // namespace
+
+class TestCloudSync : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+    }
+
+    void cleanup() { Clock::reset(); }
+
+    void blockDiff_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("posted"); // the "contents" of the post, compact JSON; empty: none
+        QTest::newRow("third paragraph edited") << "a\n\nb\n\nc" << "a\n\nb\n\nc2"
+                                                << R"([{"index":2,"content":"c2"}])";
+        QTest::newRow("last paragraph removed") << "a\n\nb\n\nc" << "a\n\nb" << R"([{"index":2,"content":""}])";
+        QTest::newRow("block emptied, one added") << "a\n\nb" << "a\n\n\n\nc"
+                                                  << R"([{"index":1,"content":"{{SPACE}}"},{"index":2,"content":"c"}])";
+        QTest::newRow("all emptied") << "a\n\nb" << "" << R"([{"index":0,"content":"{{SPACE}}"},{"index":1,"content":""}])";
+        QTest::newRow("unchanged") << "a\n\nb" << "a\n\nb" << QString();
+    }
+
+    // The change timer posts the changed blocks of the open note; the first tick only looks.
+    void blockDiff()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, posted);
+        SyncFixture f;
+        QVERIFY(f.start());
+        EditorMachine editor;
+        ChangeTimer timer(*f.cloud);
+        timer.intervalMs = 3600000;
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        QVERIFY(note);
+        QTRY_VERIFY(f.serverNotes().contains(note->id));
+        Entity::Update u;
+        u.content = before;
+        u.title = QStringLiteral("other title");
+        note->update(u);
+        timer.start(*f.m, editor);
+        timer.tick();
+        QCOMPARE(timer.watchedId(), note->id);
+        QCOMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 0);
+        QCOMPARE(f.server->requestsTo(QStringLiteral("/doc/extra-save/v2")).size(), 0);
+
+        u = {};
+        u.content = after;
+        note->update(u);
+        timer.tick();
+        if (posted.isEmpty()) {
+            QTest::qWait(100);
+            QCOMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 0);
+            return;
+        }
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 1);
+        const QJsonObject body = bodyOf(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).first());
+        QCOMPARE(body.value(QStringLiteral("docId")).toString(), note->id);
+        QCOMPARE(QString::fromUtf8(QJsonDocument(body.value(QStringLiteral("contents")).toArray()).toJson(QJsonDocument::Compact)),
+                 posted);
+        QVERIFY(!body.contains(QStringLiteral("paints")));
+        // The service now holds the note's text, and the note took the service's time.
+        QTRY_VERIFY(note->updateTime == f.serverNotes().value(note->id).syncTime);
+        QStringList held;
+        for (const QJsonValue &v : f.serverNotes().value(note->id).record.value(QStringLiteral("contents")).toArray())
+            held << v.toObject().value(QStringLiteral("content")).toString();
+        QCOMPARE(joinBlocks(held), after);
+        // Nothing more on a quiet tick.
+        timer.tick();
+        QTest::qWait(100);
+        QCOMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 1);
+    }
+
+    // A post that fails is made again by a later tick; nothing is posted while a sync runs.
+    void blockPostRetried()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        EditorMachine editor;
+        ChangeTimer timer(*f.cloud);
+        timer.intervalMs = 3600000;
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        QTRY_VERIFY(f.serverNotes().contains(note->id));
+        timer.start(*f.m, editor);
+        timer.tick();
+        Entity::Update u;
+        u.content = QStringLiteral("one\n\ntwo");
+        note->update(u);
+        f.server->setFault(QStringLiteral("/doc/line/save/v2"), Fault::Status500);
+        timer.tick();
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 1);
+        QTest::qWait(50);
+        f.server->clearFaults();
+        f.m->isUpdating = true;
+        timer.tick();
+        QTest::qWait(100);
+        QCOMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 1);
+        f.m->isUpdating = false;
+        timer.tick();
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 2);
+        const QJsonArray sent = bodyOf(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).last())
+                                    .value(QStringLiteral("contents"))
+                                    .toArray();
+        QCOMPARE(sent.size(), 2);
+    }
+
+    // 25 notes on the service and none here: three requests of 10, 10 and 5, one index save each,
+    // and a second run right after moves no note.
+    void batchesOfTen()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        QStringList ids;
+        for (int i = 0; i < 25; ++i) {
+            ids << newId();
+            f.seed(serverRecord(ids.last(), QStringLiteral("note %1").arg(i), QStringLiteral("text %1\n\nmore").arg(i)));
+        }
+        f.cloud->counters = {};
+        QVERIFY(f.sync());
+        const QList<QJsonArray> batches = f.listBatches();
+        QCOMPARE(batches.size(), 3);
+        QCOMPARE(batches.at(0).size(), 10);
+        QCOMPARE(batches.at(1).size(), 10);
+        QCOMPARE(batches.at(2).size(), 5);
+        QCOMPARE(f.m->allNoteList.size(), 25);
+        QCOMPARE(f.m->foldList.size(), 25);
+        QCOMPARE(f.cloud->counters.indexSaves, 3); // one per batch
+        QCOMPARE(f.toasts, QStringList{S::current().cloudOver()});
+        QVERIFY(!f.m->isUpdating);
+        QVERIFY(f.cloud->lastSyncTime > 0);
+        // Every note is on disk with its text and unloaded in memory.
+        const std::shared_ptr<Entity> seventh = f.m->getEntityById(ids.at(7));
+        QVERIFY(seventh && !seventh->isLoaded());
+        QCOMPARE(seventh->title, QStringLiteral("note 7"));
+        QCOMPARE(*f.m->getEntityDetailById(ids.at(7))->content, QStringLiteral("text 7\n\nmore"));
+
+        f.server->requests.clear();
+        f.toasts.clear();
+        QVERIFY(f.sync());
+        QCOMPARE(f.listBatches().size(), 0);
+        QVERIFY(f.toasts.isEmpty() || f.toasts == QStringList{S::current().cloudOver()});
+    }
+
+    // An error stops the run: the first batch stays applied, no third is sent, the flag clears.
+    void errorStopsTheRun()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        for (int i = 0; i < 25; ++i)
+            f.seed(serverRecord(newId(), QStringLiteral("n"), QStringLiteral("t")));
+        f.server->failListAfter = 1;
+        bool sawUpdating = false;
+        QObject::connect(f.m.get(), &NoteMachine::changed, [&] { sawUpdating = sawUpdating || f.m->isUpdating; });
+        QVERIFY(f.sync());
+        QVERIFY(sawUpdating);
+        QVERIFY(!f.m->isUpdating);
+        QCOMPARE(f.server->requestsTo(QStringLiteral("/doc/list/v2")).size(), 2);
+        QCOMPARE(f.m->allNoteList.size(), 10);
+        QCOMPARE(f.toasts, QStringList{QStringLiteral("Sync failed on the service")});
+        QCOMPARE(f.toastSuccess, QList<bool>{false});
+        // The since-time stays where it was, so the next run asks for everything again.
+        QCOMPARE(f.cloud->lastSyncTime, qint64(0));
+        f.server->failListAfter = -1;
+        QVERIFY(f.sync());
+        QCOMPARE(f.m->allNoteList.size(), 25);
+    }
+
+    void versionCutOff_data()
+    {
+        QTest::addColumn<qint64>("createTime");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("at the cut-off") << qint64(1715779645586) << QStringLiteral("3.5.6");
+        QTest::newRow("one ms earlier") << qint64(1715779645585) << QString();
+    }
+
+    void versionCutOff()
+    {
+        QFETCH(qint64, createTime);
+        QFETCH(QString, version);
+        SyncFixture f;
+        QVERIFY(f.start());
+        const QString id = newId();
+        f.seed(serverRecord(id, QStringLiteral("old"), QStringLiteral("x"), createTime));
+        QVERIFY(f.sync());
+        const std::shared_ptr<Entity> note = f.m->getEntityDetailById(id);
+        QVERIFY(note);
+        QCOMPARE(note->version, version);
+        QCOMPARE(note->createTime, createTime);
+    }
+
+    // The service's tag list replaces the local one; an empty list empties it.
+    void tagList()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        f.m->tagList = QStringList{QStringLiteral("stale")};
+        QVERIFY(f.sync());
+        QVERIFY(f.m->tagList.isEmpty());
+        QJsonObject tagged = serverRecord(newId(), QStringLiteral("t"), QStringLiteral("x"));
+        tagged.insert(QStringLiteral("tags"), QJsonArray{QStringLiteral("work"), QStringLiteral("home")});
+        f.seed(tagged);
+        QVERIFY(f.sync());
+        QCOMPARE(f.m->tagList, (QStringList{QStringLiteral("work"), QStringLiteral("home")}));
+    }
+
+    void hostileReply_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const QString ok = newId();
+        auto record = [&](const QString &id, const QString &extra) {
+            return QStringLiteral(R"({"docId":"%1","status":0,"parentId":"0","title":"evil","contents":[{"index":0,"content":"x"}]%2})")
+                .arg(id, extra);
+        };
+        auto docs = [](const QStringList &records) {
+            return (QStringLiteral(R"({"docs":[)") + records.join(QLatin1Char(',')) + QStringLiteral(R"(],"syncTime":99})")).toUtf8();
+        };
+        QTest::newRow("traversal id") << docs({record(QStringLiteral("../../../outside"), QString())});
+        QTest::newRow("absolute id") << docs({record(QStringLiteral("/tmp/outside"), QString())});
+        QTest::newRow("traversal parent")
+            << docs({QStringLiteral(R"({"docId":"%1","status":0,"parentId":"../x"})").arg(ok)});
+        QTest::newRow("traversal child") << docs({record(ok, QStringLiteral(R"(,"childs":["../../outside"])"))});
+        QTest::newRow("good then bad") << docs({record(ok, QString()), record(QStringLiteral("../x"), QString())});
+        QTest::newRow("no status") << docs({QStringLiteral(R"({"docId":"%1","parentId":"0"})").arg(ok)});
+        QTest::newRow("no parent") << docs({QStringLiteral(R"({"docId":"%1","status":0})").arg(ok)});
+        QTest::newRow("title not text") << docs({record(ok, QStringLiteral(R"(,"title":5)"))});
+        QTest::newRow("docs not a list") << QByteArray(R"({"docs":{"a":1}})");
+        QTest::newRow("data a list") << QByteArray(R"([1,2])");
+        QTest::newRow("malformed JSON") << QByteArray(R"({"docs":[{"docId":)");
+        QByteArray big = docs({record(ok, QStringLiteral(R"(,"summary":"@")"))});
+        big.replace("@", QByteArray(100 * 1024 * 1024, 'a'));
+        QTest::newRow("100 MB record") << big;
+    }
+
+    // A hostile reply changes nothing: no file in or outside the data folder, no local edit lost.
+    void hostileReply()
+    {
+        QFETCH(QByteArray, data);
+        SyncFixture f;
+        QVERIFY(f.start());
+        // A local note with an edit the service has not seen, and one note on the service.
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> mine = f.m->curEntity;
+        QTRY_VERIFY(f.serverNotes().contains(mine->id));
+        Entity::Update u;
+        u.content = QStringLiteral("my local edit");
+        mine->update(u);
+        QVERIFY(mine->save());
+        f.m->save();
+        QVERIFY(f.m->flushPendingSaves());
+        f.seed(serverRecord(newId(), QStringLiteral("theirs"), QStringLiteral("x")));
+        const QString parent = QFileInfo(f.dir->path()).absolutePath();
+        const QMap<QString, qint64> before = filesBelow(f.dir->path());
+        const QStringList listsBefore = f.m->allNoteList;
+
+        f.server->nextListData = data;
+        QVERIFY(f.sync(60000));
+        QVERIFY(!f.m->isUpdating);
+        QVERIFY(f.m->flushPendingSaves());
+        QCOMPARE(filesBelow(f.dir->path()), before);
+        QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/outside")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/outside")));
+        QCOMPARE(f.m->allNoteList, listsBefore);
+        QCOMPARE(*f.m->getEntityDetailById(mine->id)->content, QStringLiteral("my local edit"));
+        QCOMPARE(f.cloud->lastSyncTime, qint64(0));
+    }
+
+    // A record for the open note: taken and shown when the editor has nothing unsaved; kept back
+    // when the note changed while the request was out, or the editor holds an unsaved edit.
+    void recordForOpenNote_data()
+    {
+        QTest::addColumn<int>("situation"); // 0 quiet, 1 edited meanwhile, 2 editor has unsaved edits
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("quiet") << 0 << true;
+        QTest::newRow("edited while the request was out") << 1 << false;
+        QTest::newRow("unsaved edits in the editor") << 2 << false;
+    }
+
+    void recordForOpenNote()
+    {
+        QFETCH(int, situation);
+        QFETCH(bool, replaced);
+        SyncFixture f;
+        QVERIFY(f.start());
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> open = f.m->curEntity;
+        QTRY_VERIFY(f.serverNotes().contains(open->id));
+        // The service's copy is newer.
+        QJsonObject theirs = serverRecord(open->id, QStringLiteral("from the service"), QStringLiteral("their text"));
+        f.serverNotes()[open->id] = CloudTestServer::ServerNote{theirs, f.server->tick() + 100000};
+        int shown = 0;
+        f.cloud->currentReplaced = [&](const std::shared_ptr<Entity> &) { ++shown; };
+        f.cloud->mayReplaceCurrent = [&](const QString &) { return situation != 2; };
+        if (situation == 1) {
+            f.server->setFault(QStringLiteral("/doc/list/v2"), Fault::Slow, 300);
+            QTimer::singleShot(100, f.m.get(), [&] {
+                Entity::Update u;
+                u.content = QStringLiteral("typed meanwhile");
+                u.updateTime = Clock::now() + 5;
+                open->update(u);
+            });
+        }
+        QVERIFY(f.sync());
+        QCOMPARE(f.m->curEntity, open);
+        QVERIFY(open->isLoaded());
+        if (replaced) {
+            QCOMPARE(*open->content, QStringLiteral("their text"));
+            QCOMPARE(open->title, QStringLiteral("from the service"));
+            QCOMPARE(shown, 1);
+        } else {
+            QVERIFY(*open->content != QStringLiteral("their text"));
+            QCOMPARE(shown, 0);
+        }
+        f.cloud->currentReplaced = nullptr;
+        f.cloud->mayReplaceCurrent = nullptr;
+    }
+
+    // A reply without "syncTime" leaves the note's time alone.
+    void noSyncTimeKeepsTime()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        QTRY_VERIFY(f.serverNotes().contains(note->id));
+        QTRY_VERIFY(note->updateTime == f.serverNotes().value(note->id).syncTime);
+        const qint64 time = note->updateTime;
+        f.server->nextListData = QStringLiteral(R"({"docId":"%1","status":0,"parentId":"0","title":"renamed"})")
+                                     .arg(note->id)
+                                     .toUtf8();
+        const QVariantMap result = f.wait([&](CloudApi::Done done) {
+            f.cloud->getDockNewApi(*f.m, note->id, [done](const QVariantMap &r, std::shared_ptr<Entity>) { done(r); });
+        });
+        QCOMPARE(result.value(QStringLiteral("status")).toString(), QStringLiteral("OK"));
+        QCOMPARE(note->title, QStringLiteral("renamed"));
+        QCOMPARE(note->updateTime, time);
+    }
+
+    // The note state calls of the tree, the list and the bin reach the service.
+    void stateCalls()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        QStringList ids;
+        for (int i = 0; i < 3; ++i) {
+            f.m->addEntity(-1);
+            ids << f.m->curEntityId;
+        }
+        QTRY_COMPARE(f.serverNotes().size(), 3);
+        f.m->deleteEntity(ids.at(0));
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).size(), 1);
+        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).last()).value(QStringLiteral("status")).toInt(), 1);
+        // The service's time of the change becomes the note's.
+        QTRY_COMPARE(f.m->getEntityById(ids.at(0))->updateTime, f.serverNotes().value(ids.at(0)).syncTime);
+        f.m->recycleEntity(ids.at(0));
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).size(), 2);
+        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).last()).value(QStringLiteral("status")).toInt(), 2);
+        QCOMPARE(f.serverNotes().value(ids.at(0)).status(), 0);
+
+        f.m->toggleFav(ids.at(1));
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/like/save")).size(), 1);
+        f.m->toggleFav(ids.at(1));
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/like/save")).size(), 2);
+        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/like/save")).at(0)).value(QStringLiteral("status")).toInt(), 1);
+        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/like/save")).at(1)).value(QStringLiteral("status")).toInt(), 2);
+
+        for (const QString &id : ids)
+            f.m->deleteEntity(id);
+        f.m->clearRecycle();
+        QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/delete")).size(), 1);
+        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/delete")).first()).value(QStringLiteral("docIds")).toArray().size(), 3);
+        for (const QString &id : ids)
+            QCOMPARE(f.serverNotes().value(id).status(), 2);
+
+        // Signed out: nothing is sent, the caller hears why.
+        f.server->requests.clear();
+        f.m->userInfo.insert(QStringLiteral("token"), QString());
+        const QVariantMap r = f.wait([&](CloudApi::Done done) { f.cloud->favDocApi(*f.m, ids.at(0), true, done); });
+        QCOMPARE(r.value(QStringLiteral("msg")).toString(), S::current().loginTip6());
+        QTest::qWait(50);
+        QVERIFY(f.server->requests.isEmpty());
+    }
+
+    // Deletions, recycling and a move on the service reach this side through the exchange.
+    void exchangeAppliesStatusAndTree()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        const QString parent = newId();
+        const QString child = newId();
+        const QString gone = newId();
+        f.seed(serverRecord(parent, QStringLiteral("parent"), QStringLiteral("p")));
+        f.seed(serverRecord(child, QStringLiteral("child"), QStringLiteral("c")));
+        f.seed(serverRecord(gone, QStringLiteral("gone"), QStringLiteral("g")));
+        QVERIFY(f.sync());
+        QCOMPARE(f.m->foldList.size(), 3);
+        // On the service: the child moves under the parent, and the third note is deleted.
+        f.serverNotes()[child].record.insert(QStringLiteral("parentId"), parent);
+        f.serverNotes()[child].syncTime = f.server->tick();
+        f.serverNotes()[parent].syncTime = f.server->tick();
+        f.serverNotes()[gone].record.insert(QStringLiteral("status"), 2);
+        f.serverNotes()[gone].syncTime = f.server->tick();
+        QVERIFY(f.sync());
+        QCOMPARE(f.m->foldList, QStringList{parent});
+        QCOMPARE(f.m->getEntityById(parent)->children, QStringList{child});
+        QCOMPARE(f.m->getEntityById(child)->parent, parent);
+        QVERIFY(!f.m->entityVos.contains(gone));
+        QVERIFY(f.m->deletedList.contains(gone));
+        QVERIFY(!f.m->allNoteList.contains(gone));
+    }
+};
+
+QTEST_MAIN(TestCloudSync)
+#include "tst_cloud_sync.moc"
