@@ -110,6 +110,8 @@ CloudApi::CloudApi(Options options)
     , m_context(std::make_unique<QObject>())
 {
     m_client = new ApiClient(m_context.get());
+    m_notifier = new SyncNotifier;
+    m_notifier->setParent(m_context.get());
     m_reportNetwork = new QNetworkAccessManager(m_context.get());
 }
 

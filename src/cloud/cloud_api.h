@@ -5,6 +5,7 @@
 #include "cloud/cloud_addresses.h"
 #include "store/note_services.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QVariantMap>
@@ -15,6 +16,15 @@
 
 class Entity;
 class QNetworkAccessManager;
+
+// Tells the views of a running synchronisation's progress without rebuilding everything that
+// listens to the note store.
+class SyncNotifier final : public QObject
+{
+    Q_OBJECT
+signals:
+    void progressChanged(int done, int total);
+};
 
 // The lower-case hexadecimal MD5 digest of the UTF-8 bytes of `text`: the form in which a login
 // password leaves the device.
@@ -121,6 +131,11 @@ public:
     // The service time of the last synchronisation that went through in this run of the program
     // (0: none; the first run after start-up or sign-in compares every note).
     qint64 lastSyncTime = 0;
+    [[nodiscard]] SyncNotifier &notifier() const { return *m_notifier; }
+    // The least time between two refreshes of the lists and the index during a synchronisation
+    // (ms): the store's listeners rebuild on each, and the index is written on each. The last
+    // batch always refreshes.
+    int publishIntervalMs = 500;
     // The file-centre pass that ends a synchronisation (installed with the file centre); unset,
     // there is none.
     std::function<void(NoteMachine &notes, std::function<void()> done)> fileCenterPass;
@@ -206,6 +221,12 @@ private:
     // The index's lastUpdateTime when the last synchronisation ended: a later local save means
     // local changes the service may not have (none known at start: the first run checks all).
     std::optional<qint64> m_savedAtSync;
+    // Refreshing the lists, the index and the listeners after a batch (throttled during a run).
+    void publish(NoteMachine &notes, bool force);
+    QElapsedTimer m_lastPublish;
+    bool m_publishPending = false;
+    int m_runs = 0;
+    SyncNotifier *m_notifier = nullptr;
     std::unique_ptr<QObject> m_context; // owns the clients and guards late callbacks
     ApiClient *m_client = nullptr;
     QNetworkAccessManager *m_reportNetwork = nullptr;

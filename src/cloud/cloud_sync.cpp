@@ -292,6 +292,22 @@ void reparent(NoteMachine &notes, const QString &id, const QString &oldParent, c
 
 } // namespace
 
+void CloudApi::publish(NoteMachine &notes, bool force)
+{
+    if (!force && m_runs > 0 && m_lastPublish.isValid() && m_lastPublish.elapsed() < publishIntervalMs) {
+        m_publishPending = true;
+        return;
+    }
+    m_publishPending = false;
+    m_lastPublish.start();
+    // The index once, without touching lastUpdateTime.
+    notes.save(QString(), false);
+    ++counters.indexSaves;
+    notes.updateSearchList(notes.allNoteList);
+    notes.sortFolderList(notes.foldList);
+    notes.refresh();
+}
+
 QVariantMap CloudApi::verifySync(NoteMachine &notes)
 {
     QVariantMap check = verifyCloud(notes);
@@ -479,11 +495,7 @@ void CloudApi::getNotesNewApi(NoteMachine &notes, const QStringList &ids, Done d
         if (syncAt != reply.data.end() && syncAt->is_number_integer())
             notes.lastUpdateTime = syncAt->get<qint64>();
         notes.totalCount = notes.entityVos.size();
-        notes.save(QString(), false);
-        ++counters.indexSaves;
-        notes.updateSearchList(notes.allNoteList);
-        notes.sortFolderList(notes.foldList);
-        notes.refresh();
+        publish(notes, false);
         QVariantMap result = ok({{QStringLiteral("isCurrentUpdate"), false}});
         if (syncAt != reply.data.end() && syncAt->is_number_integer())
             result.insert(QStringLiteral("syncTime"), syncAt->get<qint64>());
@@ -908,9 +920,14 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
     run->done = std::move(done);
     setIsUpdating(notes, true);
     syncProgress = {};
+    ++m_runs;
+    m_lastPublish.invalidate();
 
-    // Ends the run: tags, the file-centre pass, the flag.
+    // Ends the run: the last refresh, tags, the file-centre pass, the flag.
     auto finish = [this, run] {
+        --m_runs;
+        if (run->notes && m_publishPending)
+            publish(*run->notes, true);
         if (run->notes && !run->failed && run->exchanged && run->message.isEmpty() && run->toast)
             run->toast(S::currentOrEnglish().cloudOver(), true);
         else if (!run->message.isEmpty() && run->toast)
@@ -959,8 +976,7 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
             run->syncTime = std::max(run->syncTime, result.value(QStringLiteral("syncTime")).toLongLong());
             run->next += batch.size();
             syncProgress.done = int(run->next);
-            if (run->notes)
-                run->notes->refresh();
+            emit m_notifier->progressChanged(syncProgress.done, syncProgress.total);
             (*step)();
         });
     };
@@ -989,8 +1005,7 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
             run->exchanged = true;
             run->ids = states.value(QStringLiteral("docs")).toStringList();
             syncProgress.total = int(run->ids.size());
-            if (run->notes)
-                run->notes->refresh();
+            emit m_notifier->progressChanged(syncProgress.done, syncProgress.total);
             (*step)();
         });
     });

@@ -46,6 +46,7 @@ CloudSyncButton::CloudSyncButton(WorkspaceContext &context, CloudApi &api, QWidg
         update();
     });
     connect(&context.notes(), &NoteMachine::changed, this, &CloudSyncButton::refresh);
+    connect(&api.notifier(), &SyncNotifier::progressChanged, this, &CloudSyncButton::refresh);
     connect(this, &QToolButton::clicked, this, &CloudSyncButton::press);
     refresh();
 }
