@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <tuple>
@@ -290,6 +291,20 @@ void reparent(NoteMachine &notes, const QString &id, const QString &oldParent, c
     }
 }
 
+// Whether note `id` is `ancestor` or lies below it, following the parents known here.
+bool isBelow(const NoteMachine &notes, QString id, const QString &ancestor)
+{
+    QSet<QString> seen;
+    while (!id.isEmpty() && !seen.contains(id)) {
+        if (id == ancestor)
+            return true;
+        seen.insert(id);
+        const std::shared_ptr<Entity> note = notes.getEntityById(id);
+        id = note ? note->parent : QString();
+    }
+    return false;
+}
+
 } // namespace
 
 void CloudApi::publish(NoteMachine &notes, bool force)
@@ -516,7 +531,7 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         // The open note with edits not saved yet keeps them; the next exchange sends them.
         const bool current = id == notes.curEntityId;
         if (current) {
-            const std::shared_ptr<Entity> open = notes.getEntityById(id);
+            const std::shared_ptr<Entity> open = notes.curEntity ? notes.curEntity : notes.getEntityById(id);
             const bool changedSince = open && sentTimes.contains(id) && open->updateTime != sentTimes.value(id);
             if (changedSince || (mayReplaceCurrent && !mayReplaceCurrent(id))) {
                 qCInfo(lcCloud) << "kept the open note's unsaved edits over a record from the service";
@@ -572,6 +587,11 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
                 paint.push_back(toStd(stroke));
             u.paint = std::move(paint);
         }
+        // A parent below this note would make a loop in the tree: the note goes to the root.
+        if (!parentId.isEmpty() && isBelow(notes, parentId, id)) {
+            qCWarning(lcCloud) << "a record would put a note below itself; it stays a root note";
+            parentId.clear();
+        }
         u.parent = parentId;
         u.height = optionalSize(record, "height");
         u.width = optionalSize(record, "width");
@@ -582,6 +602,7 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         if (record.contains("childs") && record["childs"].is_array()) {
             QStringList childs = textList(record["childs"]);
             childs.removeAll(id);
+            childs.removeIf([&](const QString &child) { return isBelow(notes, id, child); });
             if (!childs.isEmpty())
                 notes.sortFolderList(childs);
             u.children = childs;
