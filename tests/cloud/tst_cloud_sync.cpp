@@ -541,6 +541,13 @@ private slots:
         QVERIFY(!f.m->entityVos.contains(gone));
         QVERIFY(f.m->deletedList.contains(gone));
         QVERIFY(!f.m->allNoteList.contains(gone));
+
+        // A service that puts the parent below its own child makes no loop here.
+        f.serverNotes()[parent].record.insert(QStringLiteral("parentId"), child);
+        f.serverNotes()[parent].syncTime = f.server->tick();
+        QVERIFY(f.sync());
+        QCOMPARE(f.m->getEntityById(parent)->parent, QString());
+        QCOMPARE(f.m->foldList, QStringList{parent});
     }
 };
 
