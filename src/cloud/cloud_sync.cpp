@@ -979,11 +979,12 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
     // The exchange, one batch after the other.
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, run, finish, step] {
-        if (!run->notes)
-            return finish();
-        if (run->next >= run->ids.size()) {
-            *step = nullptr; // breaks the cycle
-            return finish();
+        if (!run->notes || run->next >= run->ids.size()) {
+            // Dropping the function that runs now ends its captures: keep what is needed first.
+            const auto end = finish;
+            const auto self = step;
+            *self = nullptr; // breaks the cycle
+            return end();
         }
         const QStringList batch = run->ids.mid(run->next, batchSize);
         getNotesNewApi(*run->notes, batch, [this, run, finish, step, batch](const QVariantMap &result) {
