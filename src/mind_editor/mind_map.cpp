@@ -23,6 +23,8 @@ MindMap::MindMap(DiagramEditorContext &context, MindPolicySet &policy, QGraphics
 
 MindMap::~MindMap()
 {
+    if (m_filteredScene)
+        m_filteredScene->removeEventFilter(this);
     m_policy.requestKeyboard = nullptr;
     dropEditor();
 }
@@ -93,12 +95,28 @@ QVariant MindMap::itemChange(GraphicsItemChange change, const QVariant &value)
     return QGraphicsObject::itemChange(change, value);
 }
 
+bool MindMap::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == scene() && scene()->focusItem() == this) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return key->isAccepted();
+        }
+    }
+    return QGraphicsObject::eventFilter(watched, event);
+}
+
 void MindMap::followScene()
 {
     disconnect(m_sceneConnection);
+    if (m_filteredScene)
+        m_filteredScene->removeEventFilter(this);
     QGraphicsScene *s = scene();
+    m_filteredScene = s;
     if (!s)
         return;
+    s->installEventFilter(this);
     // The page's paint area is the scene rectangle; the canvas covers it.
     const auto follow = [this](const QRectF &rect) {
         if (!rect.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsObject>
+#include <QGraphicsScene>
 #include <QPointer>
 #include <QSizeF>
 
@@ -38,6 +39,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    // The scene turns Tab into a focus move before any item sees it: taken here while this layer
+    // has the focus.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followScene();
@@ -49,4 +53,5 @@ private:
     quint64 m_modelKey = 0;
     QSizeF m_area{880, 1258};
     QMetaObject::Connection m_sceneConnection;
+    QPointer<QGraphicsScene> m_filteredScene;
 };

@@ -16,6 +16,7 @@
 #include "workspace/workspace_context.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -54,7 +55,11 @@ bool tapTopic(MainWindowFixture &app, const QString &id)
 {
     MindDiagramCanvas *canvas = mindOf(app);
     const ComponentData *topic = canvas->context().canvasModel().getComponent(id);
-    return topic && app.clickAt(pagePoint(*canvas, topic->center()));
+    if (!topic)
+        return false;
+    const QPointF at = pagePoint(*canvas, topic->center());
+    app.pageView()->ensureVisible(QRectF(at - QPointF(60, 60), QSizeF(120, 120)));
+    return app.clickAt(at);
 }
 
 
@@ -70,7 +75,11 @@ TopicOptionButton *buttonWith(MainWindowFixture &app, TopicOptionButton::Glyph g
 
 bool clickButton(MainWindowFixture &app, TopicOptionButton *button)
 {
-    return button && app.clickAt(button->mapToScene(button->boundingRect().center()));
+    if (!button)
+        return false;
+    const QPointF at = button->mapToScene(button->boundingRect().center());
+    app.pageView()->ensureVisible(QRectF(at - QPointF(40, 40), QSizeF(80, 80)));
+    return app.clickAt(at);
 }
 
 } // namespace
