@@ -92,6 +92,9 @@ QVariant MindMap::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemSceneHasChanged)
         followScene();
+    // The note page enables only the layer on top: the mind map shows only in its own mode.
+    if (change == ItemEnabledHasChanged)
+        setVisible(value.toBool());
     return QGraphicsObject::itemChange(change, value);
 }
 

@@ -14,7 +14,8 @@ class MindPolicySet;
 // The mind-map layer of the note page: the canvas of the map, inset by 5 pixels, in an area as
 // wide as the page and 80 pixels less high. It shows nothing while the map has no root topic
 // "111111" (for instance a pasted flowchart). It takes the keyboard when a topic is tapped and
-// hands Tab, Enter and Delete to the policy set.
+// hands Tab, Enter and Delete to the policy set. It is shown only while the note page enables it
+// (the mind-map mode).
 class MindMap : public QGraphicsObject
 {
     Q_OBJECT

@@ -153,6 +153,7 @@ void TestMindMapApp::growFoldDeleteAndReopen()
 
     // Leaving the layer saves the map into the note through the note's save path.
     QVERIFY(openTextTab(app));
+    QVERIFY(!canvas->view().isVisible()); // the map shows only in its own layer
     const QString saved = note->mindMapContent;
     QVERIFY(saved.contains(QStringLiteral("\"isChildrenOpen\":false")));
     QCOMPARE(saved, canvas->serialize().value());
