@@ -108,6 +108,18 @@ void BM_MindOpenAndFirstPaint(benchmark::State &state)
 BENCHMARK(BM_MindOpenAndFirstPaint)
     ->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Reading the stored map into the canvas only (the part of opening that is not the view).
+void BM_MindReadOnly(benchmark::State &state)
+{
+    const QString text = mapText(int(state.range(0)));
+    for (auto _ : state) {
+        auto policy = std::make_shared<MindPolicySet>();
+        DiagramEditorContext context(policy);
+        benchmark::DoNotOptimize(context.loadDiagram(kMindMapEditorType, text, MindComponentData::decoder()));
+    }
+}
+BENCHMARK(BM_MindReadOnly)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_MindLayoutAfterTyping(benchmark::State &state)
 {
     Map map(mapText(int(state.range(0))));
