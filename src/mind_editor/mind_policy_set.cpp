@@ -83,6 +83,9 @@ void MindPolicySet::setOnLinkTapCb(std::function<void(const QString &)> callback
 
 void MindPolicySet::showComponentOption(const QString &id)
 {
+    // The latest request wins: a selection still waiting for its delay is dropped, so the
+    // selected topic is always the one highlighted last.
+    const quint64 request = ++m_selectionRequest;
     if (m_selectedId.isEmpty()) {
         m_selectedId = id;
         if (onOptionChanged)
@@ -90,8 +93,12 @@ void MindPolicySet::showComponentOption(const QString &id)
         return;
     }
     // The bars close at once and open again for the new topic.
-    hideComponentOption();
-    m_deferred.schedule({id}, [this, id] {
+    m_selectedId.clear();
+    if (onOptionChanged)
+        onOptionChanged();
+    m_deferred.schedule({id}, [this, id, request] {
+        if (request != m_selectionRequest)
+            return;
         m_selectedId = id;
         if (onOptionChanged)
             onOptionChanged();
@@ -100,6 +107,7 @@ void MindPolicySet::showComponentOption(const QString &id)
 
 void MindPolicySet::hideComponentOption()
 {
+    ++m_selectionRequest;
     m_selectedId.clear();
     if (onOptionChanged)
         onOptionChanged();

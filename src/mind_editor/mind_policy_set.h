@@ -49,7 +49,11 @@ public:
     void showComponentOption(const QString &id);
     void hideComponentOption();
     // Forgets the selection without telling anyone (a new map is being loaded).
-    void resetSelection() { m_selectedId.clear(); }
+    void resetSelection()
+    {
+        ++m_selectionRequest;
+        m_selectedId.clear();
+    }
     void highlightComponent(const QString &id);
     void hideComponentHighlight(const QString &id);
     void hideAllHighlights();
@@ -106,6 +110,7 @@ private:
     [[nodiscard]] static LinkStyle treeLinkStyle(double width, const QColor &color);
 
     QString m_selectedId;
+    quint64 m_selectionRequest = 0; // the latest selection request; older deferred ones do nothing
     std::function<void(const QString &)> m_onLinkTap;
     std::optional<int> m_linkSegmentIndex;
     DeferredDiagramActions m_deferred;

@@ -209,6 +209,14 @@ TopicBody::TopicBody(const ComponentData &topic, TopicShape shape)
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout.setTextOption(option);
+    m_alignment = alignmentFlags(data->textAlignment);
+}
+
+void TopicBody::ensureLayout() const
+{
+    if (m_laidOut)
+        return;
+    m_laidOut = true;
     const double available = std::max(1.0, m_size.width() - 8);
     double height = 0;
     double widest = 0;
@@ -222,42 +230,57 @@ TopicBody::TopicBody(const ComponentData &topic, TopicShape shape)
     m_layout.endLayout();
 
     // The block of lines is placed by the alignment inside 4 pixels on the left and the right.
-    const Qt::Alignment flags = alignmentFlags(data->textAlignment);
     const QRectF inner(4, 0, available, m_size.height());
     double x = inner.left();
-    if (flags & Qt::AlignHCenter)
+    if (m_alignment & Qt::AlignHCenter)
         x = inner.left() + (inner.width() - widest) / 2;
-    else if (flags & Qt::AlignRight)
+    else if (m_alignment & Qt::AlignRight)
         x = inner.right() - widest;
     double y = 0;
-    if (flags & Qt::AlignVCenter)
+    if (m_alignment & Qt::AlignVCenter)
         y = (inner.height() - height) / 2;
-    else if (flags & Qt::AlignBottom)
+    else if (m_alignment & Qt::AlignBottom)
         y = inner.height() - height;
-    m_textRect = data->text.isEmpty() ? QRectF() : QRectF(x, y, widest, height);
+    m_textRect = m_layout.text().isEmpty() ? QRectF() : QRectF(x, y, widest, height);
+}
+
+QRectF TopicBody::textRect() const
+{
+    ensureLayout();
+    return m_textRect;
+}
+
+const QTextLayout &TopicBody::textLayout() const
+{
+    ensureLayout();
+    return m_layout;
 }
 
 QRectF TopicBody::boundingRect() const
 {
     const double pad = std::max(0.0, m_painter.borderWidth()) / 2 + 1;
-    // The document shape's wave may dip to the box's bottom edge; text may run past a small box.
-    return QRectF(QPointF(), m_size).adjusted(-pad, -pad, pad, pad).united(m_textRect);
+    return QRectF(QPointF(), m_size).adjusted(-pad, -pad, pad, pad);
 }
 
 QPainterPath TopicBody::shape() const
 {
     QPainterPath path = topicOutline(m_painter.shape(), m_size);
     path.setFillRule(Qt::WindingFill);
-    if (!m_textRect.isEmpty())
-        path.addRect(m_textRect);
+    const QRectF text = textRect().intersected(QRectF(QPointF(), m_size));
+    if (!text.isEmpty())
+        path.addRect(text);
     return path;
 }
 
 void TopicBody::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     m_painter.paint(*painter, m_size);
+    ensureLayout();
+    painter->save();
+    painter->setClipRect(QRectF(QPointF(), m_size), Qt::IntersectClip);
     painter->setPen(m_textColor);
     m_layout.draw(painter, m_textRect.topLeft());
+    painter->restore();
 }
 
 std::unique_ptr<QGraphicsItem> makeTopicBody(ComponentData &topic)

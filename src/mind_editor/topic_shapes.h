@@ -69,7 +69,7 @@ private:
 
 // The drawn body of a topic: its outline with its text laid over it. Made anew whenever the
 // topic changes, from the topic's values at that moment. A hit lands on the body inside the
-// outline or on the text's box.
+// outline or on the text's box. Text that does not fit the box is cut at its edges.
 class TopicBody : public QGraphicsItem
 {
 public:
@@ -81,17 +81,23 @@ public:
 
     [[nodiscard]] TopicShapePainter &painter() { return m_painter; }
     // Where the text's lines lie in the box, and the size its font is drawn at.
-    [[nodiscard]] QRectF textRect() const { return m_textRect; }
+    [[nodiscard]] QRectF textRect() const;
     [[nodiscard]] double fontPixelSize() const { return m_fontSize; }
     [[nodiscard]] bool isUnderlined() const { return m_underline; }
-    [[nodiscard]] const QTextLayout &textLayout() const { return m_layout; }
+    [[nodiscard]] const QTextLayout &textLayout() const;
 
 private:
+    // The text is laid out when it is first painted or hit (a large map builds many bodies that
+    // are never on screen).
+    void ensureLayout() const;
+
     QSizeF m_size;
     TopicShapePainter m_painter;
-    QTextLayout m_layout;
+    mutable QTextLayout m_layout;
     QColor m_textColor;
-    QRectF m_textRect;
+    Qt::Alignment m_alignment;
+    mutable QRectF m_textRect;
+    mutable bool m_laidOut = false;
     double m_fontSize = 0;
     bool m_underline = false;
 };

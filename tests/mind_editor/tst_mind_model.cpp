@@ -472,6 +472,13 @@ void TestMindModel::selectionAndHighlight()
     QVERIFY(f.policy->handleKey(Qt::Key_Tab, {}));
     f.settle();
     QCOMPARE(f.c(b)->childrenIds.size(), 1);
+    // A tap while another selection waits for its delay: the topic tapped last ends selected, and
+    // it is the one highlighted.
+    f.policy->onComponentTap(b);
+    f.policy->onComponentTap(kFirst);
+    f.settle();
+    QCOMPARE(f.policy->selectedComponentId(), kFirst);
+    QVERIFY(f.d(kFirst)->isHighlightVisible && !f.d(b)->isHighlightVisible);
 }
 
 void TestMindModel::ctrlTapOpensTheLinkTarget_data()
