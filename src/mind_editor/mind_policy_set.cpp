@@ -5,6 +5,7 @@
 #include "diagram_editor/utils/painter/grid_painter.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_component_data.h"
+#include "mind_editor/mind_editor_log.h"
 #include "mind_editor/mind_layout.h"
 #include "mind_editor/mind_styles.h"
 #include "mind_editor/mind_topic_ids.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include <cmath>
 
@@ -157,7 +159,24 @@ void MindPolicySet::onTapLink(const QString &id, bool noNeedCtrl)
         const QString inner = target.mid(1, target.size() - 2);
         target = inner.split(QStringLiteral("](")).last();
     }
+    // Only web pages and notes open from a topic; any other address (a local file, a program's
+    // scheme, mail) is handed on as empty, which the note editor reports as invalid.
+    if (!isTopicLinkTarget(target)) {
+        qCWarning(lcMind) << "refused to open a topic link that is not a web or note link";
+        target.clear();
+    }
     m_onLinkTap(target);
+}
+
+bool isTopicLinkTarget(const QString &target)
+{
+    const QString trimmed = target.trimmed();
+    if (trimmed.startsWith(QLatin1String("kavenda://"), Qt::CaseInsensitive))
+        return trimmed.size() > int(qstrlen("kavenda://"));
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
 }
 
 void MindPolicySet::onLinkDialogShow(bool shown)

@@ -59,7 +59,7 @@ public:
     void hideAllHighlights();
     // Opens a topic's link: only with the Ctrl key held or `noNeedCtrl`, only when the topic has a
     // link. The target of a link in the stored form "[text](target)" is handed to the link-tap
-    // callback.
+    // callback; a target that is not a web page or a note is handed on as empty (refused).
     void onTapLink(const QString &id, bool noNeedCtrl = false);
     void onLinkDialogShow(bool shown);
 
@@ -115,3 +115,6 @@ private:
     std::optional<int> m_linkSegmentIndex;
     DeferredDiagramActions m_deferred;
 };
+
+// Whether a topic link may be opened: an http or https address with a host, or a note link.
+[[nodiscard]] bool isTopicLinkTarget(const QString &target);

@@ -220,6 +220,8 @@ void TestMindMapApp::keyChordsReachTheMindMap()
     QVERIFY(mindOf(app)->context().canvasState().isCtrlPress);
     workspace.layers().setMindCtrlPress(false);
     QVERIFY(!workspace.layers().hasFlowPolicy()); // the other layers keep what was there
+    // Ctrl-tap links go to the note page's link handler.
+    QVERIFY(mindOf(app)->policySet().hasLinkTapCb());
     // Copy puts the map on the clipboard.
     workspace.layers().copyMindMap();
     QCOMPARE(QGuiApplication::clipboard()->text(), app.editor().copyMindMap());

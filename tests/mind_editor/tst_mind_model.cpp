@@ -484,16 +484,24 @@ void TestMindModel::selectionAndHighlight()
 void TestMindModel::ctrlTapOpensTheLinkTarget_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("target");
-    QTest::newRow("stored form") << "[Docs](t1)" << "t1";
-    QTest::newRow("two links and a word") << "[a](x) word [b](y)" << "y";
-    QTest::newRow("plain address") << "https://example.org" << "https://example.org";
-    QTest::newRow("no link") << "" << "";
+    QTest::addColumn<bool>("called");
+    QTest::addColumn<QString>("target"); // empty: refused, which the note editor reports
+    QTest::newRow("stored form") << "[Docs](https://docs.example.org)" << true << "https://docs.example.org";
+    QTest::newRow("two links and a word") << "[a](x) word [b](http://y.example.org)" << true
+                                          << "http://y.example.org";
+    QTest::newRow("plain address") << "https://example.org" << true << "https://example.org";
+    QTest::newRow("note link") << "[Plan](kavenda://abc)" << true << "kavenda://abc";
+    QTest::newRow("local file refused") << "[f](file:///etc/passwd)" << true << "";
+    QTest::newRow("mail refused") << "mailto:someone@example.org" << true << "";
+    QTest::newRow("other scheme refused") << "[x](javascript:alert(1))" << true << "";
+    QTest::newRow("no host refused") << "https://" << true << "";
+    QTest::newRow("no link") << "" << false << "";
 }
 
 void TestMindModel::ctrlTapOpensTheLinkTarget()
 {
     QFETCH(QString, link);
+    QFETCH(bool, called);
     QFETCH(QString, target);
     MindFixture f;
     QStringList opened;
@@ -505,7 +513,7 @@ void TestMindModel::ctrlTapOpensTheLinkTarget()
     QVERIFY(opened.isEmpty());
     f.context.canvasState().isCtrlPress = true;
     f.policy->onComponentTap(kFirst);
-    QCOMPARE(opened, target.isEmpty() ? QStringList() : QStringList{target});
+    QCOMPARE(opened, called ? QStringList{target} : QStringList());
     // Highlights cleared, selection unchanged.
     QVERIFY(!f.d(kRoot)->isHighlightVisible && !f.d(kFirst)->isHighlightVisible);
     QCOMPARE(f.policy->selectedComponentId(), kRoot);
