@@ -45,14 +45,18 @@ double pressureWidth(double p, double base)
     return p * 1.75 * base;
 }
 
-// Records read on several threads when there are many: reading is independent per text.
-std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts)
+// Records read, and their texts copied, on several threads when there are many:
+// reading is independent per text.
+std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts, std::vector<std::string> &copies)
 {
     std::vector<StrokeRecord> records(texts.size());
+    copies.assign(texts.size(), std::string());
     const auto readRange = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            if (!texts[i].empty())
+            if (!texts[i].empty()) {
                 records[i] = readStrokeRecord(texts[i]);
+                copies[i].assign(texts[i]);
+            }
         }
     };
     const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
@@ -360,6 +364,7 @@ void DrawingController::endDraw(const QPointF &point)
     }
 
     m_historyDataStr.push_back(writeStrokeRecord(record));
+    record.path.pack();
     m_historyData.push_back(record);
     m_drawables.resize(m_historyData.size());
     if (m_drawablesOffset == m_viewOffset && m_drawablesDark == isDark())
@@ -540,7 +545,8 @@ void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
     m_historyRender.clear();
     m_historyCenter.clear();
     m_selection.clear();
-    std::vector<StrokeRecord> records = readRecords(texts);
+    std::vector<std::string> copies;
+    std::vector<StrokeRecord> records = readRecords(texts, copies);
     m_historyData.reserve(texts.size());
     m_historyDataStr.reserve(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -557,7 +563,7 @@ void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
             updateMaxSecond(record.bounds);
         }
         m_historyData.push_back(std::move(record));
-        m_historyDataStr.emplace_back(texts[i]);
+        m_historyDataStr.push_back(std::move(copies[i]));
     }
     m_currentIndex = int(m_historyData.size());
     invalidateDrawables();
@@ -606,17 +612,20 @@ void DrawingController::updateBoxRange(const QPointF &point)
     m_boxRange.grow(point);
 }
 
-bool DrawingController::isInRangeThird(const std::vector<PathItem> &path)
+bool DrawingController::isInRangeThird(const PathItems &path)
 {
-    for (size_t from = 0; from < path.size(); from += 10) {
-        m_boxRange.reset();
-        const size_t to = std::min(path.size(), from + 10);
-        for (size_t i = from; i < to; ++i)
-            updateBoxRange(path[i].point());
-        if (boxMeets(m_boxRange.box(), m_lassoBox))
-            return true;
+    size_t inChunk = 0;
+    for (const PathItem &item : path) {
+        if (inChunk == 0)
+            m_boxRange.reset();
+        updateBoxRange(item.point());
+        if (++inChunk == 10) {
+            inChunk = 0;
+            if (boxMeets(m_boxRange.box(), m_lassoBox))
+                return true;
+        }
     }
-    return false;
+    return inChunk > 0 && boxMeets(m_boxRange.box(), m_lassoBox);
 }
 
 void DrawingController::selectInsideLasso()

@@ -82,7 +82,7 @@ public:
     void setRenderHistory(const QPointF &offset, double width, double height, const nlohmann::ordered_json &historyIn);
 
     // ---- Lasso selection
-    [[nodiscard]] bool isInRangeThird(const std::vector<PathItem> &path);
+    [[nodiscard]] bool isInRangeThird(const PathItems &path);
     void updateBoxRange(const QPointF &point);
     // Moves the selection by point - origin (both board coordinates), the whole
     // displacement since the drag began.

@@ -80,9 +80,10 @@ void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &laye
             canvas.setPen(pen);
             canvas.drawPolyline(run);
         };
-        run.append(line.points.front().pos());
-        for (size_t i = 1; i < line.points.size(); ++i) {
-            const StrokePoint &point = line.points[i];
+        auto it = line.points.begin();
+        run.append(it->pos());
+        for (++it; it != line.points.end(); ++it) {
+            const StrokePoint &point = *it;
             const double width = point.w.value_or(kWidthWithoutPressure);
             if (run.size() >= 2 && width != runWidth) {
                 const QPointF last = run.back();
@@ -107,7 +108,7 @@ void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &laye
 void drawSmoothOld(QPainter &canvas, const SmoothLine &line)
 {
     applyPaint(canvas, line.paint);
-    const auto &points = line.points;
+    const std::vector<StrokePoint> points = line.points.toVector();
     if (line.widthType == 1) {
         QPen pen = line.paint.pen();
         for (size_t i = 0; i < points.size(); ++i) {
