@@ -126,6 +126,19 @@ void BM_Load(benchmark::State &state)
 }
 BENCHMARK(BM_Load)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The records alone read on one thread (the controller spreads this over threads).
+void BM_ReadRecords(benchmark::State &state)
+{
+    const auto &texts = strokeTexts(int(state.range(0)));
+    for (auto _ : state) {
+        size_t points = 0;
+        for (const auto &text : texts)
+            points += readStrokeRecord(text).path.size();
+        benchmark::DoNotOptimize(points);
+    }
+}
+BENCHMARK(BM_ReadRecords)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Undo(benchmark::State &state)
 {
     LoadedBoard board(int(state.range(0)));

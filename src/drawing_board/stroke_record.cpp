@@ -56,8 +56,64 @@ PathItem parsePathItemText(std::string_view text, std::int64_t (&hundredths)[3],
     return item;
 }
 
+// A plain decimal (optional minus, up to 13 digits, up to 2 decimals, no
+// exponent) at `p` as hundredths; false for anything else, which the general
+// reading takes. "-0" is left to it too (it keeps the sign).
+inline bool plainHundredths(const char *&p, const char *end, std::int64_t &out)
+{
+    const bool negative = p < end && *p == '-';
+    const char *q = negative ? p + 1 : p;
+    const char *start = q;
+    std::uint64_t mantissa = 0;
+    while (q < end && *q >= '0' && *q <= '9')
+        mantissa = mantissa * 10 + std::uint64_t(*q++ - '0');
+    const ptrdiff_t whole = q - start;
+    if (whole == 0 || whole > 13)
+        return false;
+    int fraction = 0;
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && *q >= '0' && *q <= '9') {
+            if (fraction == 2)
+                return false;
+            mantissa = mantissa * 10 + std::uint64_t(*q++ - '0');
+            ++fraction;
+        }
+    }
+    if (q < end && (*q == 'e' || *q == 'E'))
+        return false;
+    mantissa *= fraction == 0 ? 100 : fraction == 1 ? 10 : 1;
+    if (negative && mantissa == 0)
+        return false;
+    out = negative ? -std::int64_t(mantissa) : std::int64_t(mantissa);
+    p = q;
+    return true;
+}
+
+// The usual item, "x-y" or "x-y-w" of plain decimals, straight into the builder.
+inline bool addPlainPathItem(PathItemsBuilder &builder, std::string_view text)
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t w = 0;
+    if (!plainHundredths(p, end, x) || p == end || *p++ != '-' || !plainHundredths(p, end, y))
+        return false;
+    if (p == end) {
+        builder.addHundredths(x, y, false, 0);
+        return true;
+    }
+    if (*p++ != '-' || !plainHundredths(p, end, w) || p != end)
+        return false;
+    builder.addHundredths(x, y, true, w);
+    return true;
+}
+
 void addPathItemText(PathItemsBuilder &builder, std::string_view text)
 {
+    if (addPlainPathItem(builder, text))
+        return;
     std::int64_t hundredths[3];
     bool exact = false;
     const PathItem item = parsePathItemText(text, hundredths, exact);

@@ -16,8 +16,12 @@ std::int64_t unzigzag(std::uint64_t value)
     return std::int64_t(value >> 1) ^ -std::int64_t(value & 1);
 }
 
-void putVarint(std::vector<std::uint8_t> &bytes, std::uint64_t value)
+inline void putVarint(std::vector<std::uint8_t> &bytes, std::uint64_t value)
 {
+    if (value < 0x80) {
+        bytes.push_back(std::uint8_t(value));
+        return;
+    }
     while (value >= 0x80) {
         bytes.push_back(std::uint8_t(value | 0x80));
         value >>= 7;
@@ -201,6 +205,30 @@ void PathItemsBuilder::add(const PathItem &item)
     add(item, x && y && w, x.value_or(0), y.value_or(0), w.value_or(0));
 }
 
+void PathItemsBuilder::addHundredths(std::int64_t x, std::int64_t y, bool hasWidth, std::int64_t w)
+{
+    if (!m_packing) {
+        PathItem item{double(x) / 100.0, double(y) / 100.0, hasWidth ? double(w) / 100.0 : 0.0,
+                      std::uint8_t(hasWidth ? PathItem::Readable | PathItem::HasWidth : PathItem::Readable)};
+        m_plain.push_back(item);
+        return;
+    }
+    if (m_end.index % PackedPathItems::kMarkEvery == 0)
+        m_marks.push_back(m_end);
+    putVarint(m_bytes, zigzag(x - m_end.x));
+    putVarint(m_bytes, zigzag(y - m_end.y));
+    m_end.x = x;
+    m_end.y = y;
+    if (hasWidth) {
+        putVarint(m_bytes, zigzag(w - m_end.w) + 1);
+        m_end.w = w;
+    } else {
+        m_bytes.push_back(0);
+    }
+    ++m_end.index;
+    m_end.offset = m_bytes.size();
+}
+
 void PathItemsBuilder::add(const PathItem &item, bool exact, std::int64_t x, std::int64_t y, std::int64_t w)
 {
     if (m_packing) {
@@ -213,20 +241,7 @@ void PathItemsBuilder::add(const PathItem &item, bool exact, std::int64_t x, std
         m_plain.push_back(item);
         return;
     }
-    if (m_end.index % PackedPathItems::kMarkEvery == 0)
-        m_marks.push_back(m_end);
-    putVarint(m_bytes, zigzag(x - m_end.x));
-    putVarint(m_bytes, zigzag(y - m_end.y));
-    m_end.x = x;
-    m_end.y = y;
-    if (item.hasWidth()) {
-        putVarint(m_bytes, zigzag(w - m_end.w) + 1);
-        m_end.w = w;
-    } else {
-        m_bytes.push_back(0);
-    }
-    ++m_end.index;
-    m_end.offset = m_bytes.size();
+    addHundredths(x, y, item.hasWidth(), w);
 }
 
 void PathItemsBuilder::toPlain()

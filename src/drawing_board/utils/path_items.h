@@ -149,6 +149,8 @@ public:
     void add(const PathItem &item, bool exact, std::int64_t x, std::int64_t y, std::int64_t w);
     // An item whose hundredths are looked up from its doubles.
     void add(const PathItem &item);
+    // A readable text item given by its hundredths only.
+    void addHundredths(std::int64_t x, std::int64_t y, bool hasWidth, std::int64_t w);
     [[nodiscard]] PathItems finish();
 
 private:
