@@ -289,6 +289,14 @@ private:
         return text;
     }
 
+    bool escapedQuote()
+    {
+        if (m_at + 1 >= m_text.size() || m_text[m_at] != '\\' || m_text[m_at + 1] != '"')
+            return false;
+        m_at += 2;
+        return true;
+    }
+
     bool literal(std::string_view expected)
     {
         if (m_text.substr(m_at, expected.size()) != expected)
@@ -373,9 +381,36 @@ private:
         if (literal("]\""))
             return true;
         PathItemsBuilder builder;
+        const char *text = m_text.data();
+        const char *end = text + m_text.size();
         while (true) {
-            if (!literal("\\\""))
+            if (!escapedQuote())
                 return false;
+            // Most items are plain decimals followed by the closing quote: read them in place.
+            const char *p = text + m_at;
+            std::int64_t x = 0;
+            std::int64_t y = 0;
+            std::int64_t w = 0;
+            if (plainHundredths(p, end, x) && p < end && *p == '-' && plainHundredths(++p, end, y)) {
+                bool hasWidth = false;
+                bool plain = true;
+                if (p < end && *p == '-') {
+                    hasWidth = true;
+                    plain = plainHundredths(++p, end, w);
+                }
+                if (plain && end - p >= 2 && p[0] == '\\' && p[1] == '"') {
+                    builder.addHundredths(x, y, hasWidth, w);
+                    m_at = size_t(p + 2 - text);
+                    if (m_at < m_text.size() && m_text[m_at] == ',') {
+                        ++m_at;
+                        continue;
+                    }
+                    if (!literal("]\""))
+                        return false;
+                    path = builder.finish();
+                    return true;
+                }
+            }
             const size_t start = m_at;
             while (m_at < m_text.size()) {
                 const auto c = static_cast<unsigned char>(m_text[m_at]);
@@ -384,11 +419,13 @@ private:
                 ++m_at;
             }
             const std::string_view item = m_text.substr(start, m_at - start);
-            if (!literal("\\\""))
+            if (!escapedQuote())
                 return false;
             addPathItemText(builder, item);
-            if (literal(","))
+            if (m_at < m_text.size() && m_text[m_at] == ',') {
+                ++m_at;
                 continue;
+            }
             if (!literal("]\""))
                 return false;
             path = builder.finish();

@@ -2,6 +2,7 @@
 
 #include "drawing_board/stroke_numbers.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -16,17 +17,15 @@ std::int64_t unzigzag(std::uint64_t value)
     return std::int64_t(value >> 1) ^ -std::int64_t(value & 1);
 }
 
-inline void putVarint(std::vector<std::uint8_t> &bytes, std::uint64_t value)
+// Writes `value` at `out` (room for 10 bytes) and returns the end.
+inline std::uint8_t *putVarint(std::uint8_t *out, std::uint64_t value)
 {
-    if (value < 0x80) {
-        bytes.push_back(std::uint8_t(value));
-        return;
-    }
     while (value >= 0x80) {
-        bytes.push_back(std::uint8_t(value | 0x80));
+        *out++ = std::uint8_t(value | 0x80);
         value >>= 7;
     }
-    bytes.push_back(std::uint8_t(value));
+    *out++ = std::uint8_t(value);
+    return out;
 }
 
 std::uint64_t getVarint(const std::uint8_t *bytes, std::size_t &offset)
@@ -179,13 +178,11 @@ PathItemsBuilder::PathItemsBuilder()
 {
     m_bytes.swap(t_spareBytes);
     m_marks.swap(t_spareMarks);
-    m_bytes.clear();
     m_marks.clear();
 }
 
 PathItemsBuilder::~PathItemsBuilder()
 {
-    m_bytes.clear();
     m_marks.clear();
     if (m_bytes.capacity() > t_spareBytes.capacity())
         m_bytes.swap(t_spareBytes);
@@ -215,18 +212,22 @@ void PathItemsBuilder::addHundredths(std::int64_t x, std::int64_t y, bool hasWid
     }
     if (m_end.index % PackedPathItems::kMarkEvery == 0)
         m_marks.push_back(m_end);
-    putVarint(m_bytes, zigzag(x - m_end.x));
-    putVarint(m_bytes, zigzag(y - m_end.y));
+    // m_bytes is working room: its size is its capacity, m_end.offset the part in use.
+    if (m_bytes.size() < m_end.offset + 30)
+        m_bytes.resize(std::max<std::size_t>(m_bytes.size() * 2, 4096));
+    std::uint8_t *out = m_bytes.data() + m_end.offset;
+    out = putVarint(out, zigzag(x - m_end.x));
+    out = putVarint(out, zigzag(y - m_end.y));
     m_end.x = x;
     m_end.y = y;
     if (hasWidth) {
-        putVarint(m_bytes, zigzag(w - m_end.w) + 1);
+        out = putVarint(out, zigzag(w - m_end.w) + 1);
         m_end.w = w;
     } else {
-        m_bytes.push_back(0);
+        *out++ = 0;
     }
     ++m_end.index;
-    m_end.offset = m_bytes.size();
+    m_end.offset = std::size_t(out - m_bytes.data());
 }
 
 void PathItemsBuilder::add(const PathItem &item, bool exact, std::int64_t x, std::int64_t y, std::int64_t w)
@@ -251,7 +252,7 @@ void PathItemsBuilder::toPlain()
     m_packing = false;
     PackedPathItems packed;
     packed.m_count = m_end.index;
-    packed.m_bytes = m_bytes;
+    packed.m_bytes.assign(m_bytes.begin(), m_bytes.begin() + std::ptrdiff_t(m_end.offset));
     packed.m_marks = m_marks;
     m_plain.reserve(m_end.index + 1);
     PackedPathItems::Position at;
@@ -273,7 +274,7 @@ PathItems PathItemsBuilder::finish()
         return items;
     auto packed = std::make_shared<PackedPathItems>();
     packed->m_count = m_end.index;
-    packed->m_bytes.assign(m_bytes.begin(), m_bytes.end()); // exactly sized
+    packed->m_bytes.assign(m_bytes.begin(), m_bytes.begin() + std::ptrdiff_t(m_end.offset)); // exactly sized
     packed->m_marks.assign(m_marks.begin(), m_marks.end());
     items.m_packed = std::move(packed);
     return items;
