@@ -139,6 +139,16 @@ void BM_ReadRecords(benchmark::State &state)
 }
 BENCHMARK(BM_ReadRecords)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_CopyTexts(benchmark::State &state)
+{
+    const auto &texts = strokeTexts(int(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::string> copies(texts.begin(), texts.end());
+        benchmark::DoNotOptimize(copies.data());
+    }
+}
+BENCHMARK(BM_CopyTexts)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Undo(benchmark::State &state)
 {
     LoadedBoard board(int(state.range(0)));

@@ -547,8 +547,9 @@ void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
     m_selection.clear();
     std::vector<std::string> copies;
     std::vector<StrokeRecord> records = readRecords(texts, copies);
-    m_historyData.reserve(texts.size());
-    m_historyDataStr.reserve(texts.size());
+    // The lists become the history as they are (empty texts closed up): no
+    // second copy of every record to allocate and fill.
+    size_t kept = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty())
             continue;
@@ -562,9 +563,16 @@ void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
         } else if (record.readable) {
             updateMaxSecond(record.bounds);
         }
-        m_historyData.push_back(std::move(record));
-        m_historyDataStr.push_back(std::move(copies[i]));
+        if (kept != i) {
+            records[kept] = std::move(record);
+            copies[kept] = std::move(copies[i]);
+        }
+        ++kept;
     }
+    records.resize(kept);
+    copies.resize(kept);
+    m_historyData = std::move(records);
+    m_historyDataStr = std::move(copies);
     m_currentIndex = int(m_historyData.size());
     invalidateDrawables();
 }
