@@ -45,32 +45,38 @@ double pressureWidth(double p, double base)
     return p * 1.75 * base;
 }
 
-// Records read, and their texts copied, on several threads when there are many:
-// reading is independent per text.
+// Runs work(from, to) over 0..count in parts on several threads when there are
+// many items; each item is independent of the others.
+template<class Work>
+void runInParts(size_t count, const Work &work)
+{
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (count < 256 || threads < 2) {
+        work(size_t(0), count);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const size_t chunk = (count + threads - 1) / threads;
+    for (size_t from = chunk; from < count; from += chunk)
+        workers.emplace_back(work, from, std::min(count, from + chunk));
+    work(size_t(0), std::min(count, chunk));
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+// Records read, and their texts copied, on several threads when there are many.
 std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts, std::vector<std::string> &copies)
 {
     std::vector<StrokeRecord> records(texts.size());
     copies.assign(texts.size(), std::string());
-    const auto readRange = [&](size_t from, size_t to) {
+    runInParts(texts.size(), [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             if (!texts[i].empty()) {
                 records[i] = readStrokeRecord(texts[i]);
                 copies[i].assign(texts[i]);
             }
         }
-    };
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-    if (texts.size() < 256 || threads < 2) {
-        readRange(0, texts.size());
-        return records;
-    }
-    std::vector<std::thread> workers;
-    const size_t chunk = (texts.size() + threads - 1) / threads;
-    for (size_t from = chunk; from < texts.size(); from += chunk)
-        workers.emplace_back(readRange, from, std::min(texts.size(), from + chunk));
-    readRange(0, std::min(texts.size(), chunk));
-    for (std::thread &worker : workers)
-        worker.join();
+    });
     return records;
 }
 
@@ -475,11 +481,36 @@ PaintContentPtr DrawingController::drawableOf(int index)
     return slot;
 }
 
+void DrawingController::makeMissingDrawables(const StrokeBox &view)
+{
+    if (m_drawablesOffset != m_viewOffset || m_drawablesDark != isDark())
+        invalidateDrawables();
+    if (m_drawables.size() < m_historyData.size())
+        m_drawables.resize(m_historyData.size());
+    std::vector<int> missing;
+    for (int i = 0; i < m_currentIndex; ++i) {
+        const StrokeRecord &record = m_historyData[size_t(i)];
+        if (!m_drawables[size_t(i)] && !record.isPicture() && record.readable && boxMeets(record.bounds, view))
+            missing.push_back(i);
+    }
+    if (missing.size() < 256)
+        return; // made one by one as they are needed
+    const QPointF offset = m_viewOffset;
+    const bool dark = isDark();
+    runInParts(missing.size(), [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const int i = missing[k];
+            m_drawables[size_t(i)] = dataToPaintContent(m_historyData[size_t(i)], i, offset, dark);
+        }
+    });
+}
+
 void DrawingController::updateRenderHistory()
 {
     updateHistoryFromCenter();
     m_historyRender.clear();
     const StrokeBox view = viewBox();
+    makeMissingDrawables(view);
     for (int i = 0; i < m_currentIndex; ++i) {
         const StrokeRecord &record = m_historyData[size_t(i)];
         if (record.isPicture() || !record.readable)

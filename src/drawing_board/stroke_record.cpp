@@ -724,6 +724,7 @@ PaintContentPtr dataToPaintContent(const StrokeRecord &record, std::optional<int
     } else if (auto pathContent = makePathContent(*type)) {
         QPainterPath path;
         path.setFillRule(pathContent->path.fillRule());
+        path.reserve(qsizetype(record.path.size()) + 1); // no spare room left over from growing
         bool first = true;
         for (const PathItem &item : record.path) {
             const QPointF p = item.point() - viewOffset;
