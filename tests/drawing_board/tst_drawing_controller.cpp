@@ -141,6 +141,7 @@ private slots:
     void loadedRecords();
     void viewportCulling();
 
+    void manyStrokesShown();
     void lassoSelectsByBox();
     void lassoLongStrokes_data();
     void lassoLongStrokes();
@@ -953,6 +954,52 @@ void TestDrawingController::viewportCulling()
     QCOMPARE(shown, (std::vector<int>{1, 2, 3})); // an edge of each lies in the new window
     const auto &shape = static_cast<const ShapeContent &>(*board.controller.historyRender().front());
     QCOMPARE(shape.startPoint, QPointF(50, 10));
+}
+
+void TestDrawingController::manyStrokesShown()
+{
+    // Enough strokes that reading and making drawables run in parts: every
+    // stroke in view is shown once, in history order, made from its own record.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+        StrokeRecord record;
+        record.paintType = i % 3 == 0 ? QStringLiteral("simpleLine") : QStringLiteral("smoothLine");
+        record.widthType = 1;
+        const double x = 10 + (i % 30) * 140.0;
+        const double y = 10 + (i / 30) * 300.0;
+        for (int k = 0; k < 40; ++k)
+            record.path.push_back(PathItem{x + k, y + (k % 2) * 3.5, 1.5, std::uint8_t(PathItem::Readable | PathItem::HasWidth)});
+        record.startPoint = {x, y};
+        record.endPoint = {x + 39, y + 3.5};
+        record.bounds = {x, x + 39, y, y + 3.5};
+        texts.push_back(writeStrokeRecord(record));
+    }
+    Board board;
+    board.controller.setRenderHistory({}, 4400, 6290, texts);
+    const auto check = [&](const QPointF &offset, int expected) {
+        const auto &render = board.controller.historyRender();
+        QCOMPARE(int(render.size()), expected);
+        int last = -1;
+        for (const auto &drawable : render) {
+            const int index = *drawable->currentIndex;
+            QVERIFY(index > last);
+            last = index;
+            const auto made = dataToPaintContent(board.controller.historyRecords()[size_t(index)], index, offset, false);
+            QCOMPARE(drawable->type, made->type);
+            if (made->type == PaintType::smoothLine) {
+                QVERIFY(static_cast<const SmoothLine &>(*drawable).points == static_cast<const SmoothLine &>(*made).points);
+            } else {
+                QCOMPARE(static_cast<const PathContent &>(*drawable).path, static_cast<const PathContent &>(*made).path);
+            }
+        }
+    };
+    check({}, 600);
+    QCOMPARE(board.controller.getHistoryData()[599], texts[599]);
+    // Scrolled down by 10 rows: rows 10 to 19 remain in view.
+    board.controller.setRenderHistory({0, 3000}, 4400, 2990);
+    check({0, 3000}, 300);
+    board.controller.undo();
+    check({0, 3000}, 299);
 }
 
 void TestDrawingController::lassoSelectsByBox()
