@@ -207,7 +207,8 @@ void TestImport::folderTree()
     // once for both).
     const QString tripFile = tryReadFile("entity/" + trip->id + ".json").value_or(QString());
     QVERIFY(tripFile.contains(day->id));
-    QCOMPARE(tripFile.count(QStringLiteral("{FILE}/")), 2);
+    QVERIFY(tripFile.contains("![]({FILE}/" + stored.at(0) + ")"));
+    QVERIFY(tripFile.contains("![]({FILE}/" + stored.at(1) + ")"));
     QCOMPARE(writes->value(trip->id + ".json"), 3);
 
     // A second import makes a second, independent set.
