@@ -8,6 +8,9 @@
 
 #include "app/app_fonts.h"
 #include "app/my_observer.h"
+#include "drawing_board/drawing_board_layer.h"
+#include "drawing_board/drawing_board_parts.h"
+#include "drawing_board/whiteboard_layer_controls.h"
 #include "cloud/cloud_api.h"
 #include "cloud/workspace_cloud.h"
 #include "app/placeholder_page.h"
@@ -214,12 +217,16 @@ void AppLifecycleReactor::rebuild()
         // The note page's block views and panels, before the first note is opened.
         installNotePageParts();
         installWorkspacePageParts();
+        installDrawingBoardParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
+        installDrawingBoard(*m_editor);
     }
     if (!m_workspace && m_machine) {
         WorkspaceContext::Services services;
         if (m_cloud)
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
+        services.editorViews = std::make_shared<DrawingEditorViews>();
+        services.layers = std::make_shared<WhiteboardLayerControls>(*m_editor);
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor, services);
         Router *router = m_router;
         if (m_cloud)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -77,6 +78,13 @@ DrawingController::DrawingController(DrawConfig &drawConfig, QObject *parent)
     , m_drawConfig(drawConfig)
 {
     cleanCurrentData();
+    renderChanged();
+}
+
+void DrawingController::renderChanged()
+{
+    static std::atomic<quint64> generations{0};
+    m_renderGeneration = ++generations;
 }
 
 DrawingController::~DrawingController()
@@ -433,6 +441,7 @@ void DrawingController::clear()
     m_currentIndex = 0;
     m_maxRight = 0;
     m_maxBottom = 0;
+    renderChanged();
     refreshCenter();
     refreshDeep();
     callDrawCallback(true);
@@ -484,6 +493,7 @@ void DrawingController::updateRenderHistory()
         if (PaintContentPtr drawable = drawableOf(i))
             m_historyRender.push_back(std::move(drawable));
     }
+    renderChanged();
     refreshDeep();
 }
 
@@ -647,6 +657,7 @@ void DrawingController::selectInsideLasso()
             placeholder->paint = (*shown)->paint;
             placeholder->currentIndex = int(i);
             *shown = placeholder;
+            renderChanged();
         } else {
             // Not in the deep list (outside the viewport): nothing to hide, but the
             // selection still shows and moves it.
@@ -698,6 +709,7 @@ void DrawingController::selectSave()
     }
     m_isHistoryChanged = true;
     m_isDeepDirty = true;
+    renderChanged();
     m_selection.clear();
     refreshSelect();
     refreshDeep();
@@ -823,5 +835,6 @@ void DrawingController::dispose()
     m_maxBottom = 0;
     m_startPoint = QPointF();
     m_viewOffset = QPointF();
+    renderChanged();
     *m_alive = false;
 }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "drawing_board/draw_config.h"
+#include "drawing_board/drawing_controller.h"
+#include "drawing_board/painter.h"
+#include "editor/whiteboard_layer.h"
+
+#include <QGraphicsObject>
+#include <QImage>
+
+#include <memory>
+
+class EditorMachine;
+
+// The whiteboard's item on the note page: the background picture of the board (stretched to its
+// stored width and height at the board's origin) with the Painter above it at the viewport.
+class PaintBoard : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    PaintBoard(DrawingController &controller, Painter::Callback callback, QGraphicsItem *parent = nullptr);
+
+    [[nodiscard]] Painter &painter() { return *m_painter; }
+    // Follows the controller's viewport (offset and size).
+    void followViewport();
+
+    [[nodiscard]] QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+private:
+    void backgroundChanged();
+
+    DrawingController &m_controller;
+    Painter *m_painter = nullptr;
+    QImage m_background;
+    const QByteArray *m_backgroundBytes = nullptr;
+    qsizetype m_backgroundSize = -1;
+    QRectF m_backgroundRect;
+};
+
+// The drawing board as the note editor drives it: the tool settings, the controller and the
+// board item, made from the editor's setup.
+class DrawingBoardLayer : public WhiteboardLayer
+{
+public:
+    DrawingBoardLayer(const WhiteboardSetup &setup, Painter::Callback callback);
+    ~DrawingBoardLayer() override;
+
+    void setActive(bool active) override;
+    [[nodiscard]] bool isActive() const override { return m_config->active(); }
+    [[nodiscard]] QString modeType() const override { return m_controller->modeType(); }
+    void setRenderHistory(const QPointF &offset, double width, double height,
+                          const std::optional<OrderedJson> &history) override;
+    void updateHistoryFromCenter() override { m_controller->updateHistoryFromCenter(); }
+    void setDark(bool dark) override { m_controller->setIsDark(dark); }
+    [[nodiscard]] QGraphicsItem *item() override { return m_board.get(); }
+    [[nodiscard]] std::optional<OrderedJson> paintData() const override { return m_controller->historyDataJson(); }
+
+    [[nodiscard]] DrawingController &controller() const { return *m_controller; }
+    [[nodiscard]] DrawConfig &config() const { return *m_config; }
+    [[nodiscard]] PaintBoard &board() const { return *m_board; }
+
+private:
+    std::unique_ptr<DrawConfig> m_config;
+    std::unique_ptr<DrawingController> m_controller;
+    std::unique_ptr<PaintBoard> m_board;
+};
+
+// The open note's drawing board, or none (no note, or the board is not this library's).
+[[nodiscard]] DrawingBoardLayer *drawingBoardOf(const EditorMachine &editor);
+
+// Makes the editor build its whiteboards from this library: strokes drawn there hide the empty-board
+// tip and are saved with the note through the editor; tool changes rebuild the editor.
+void installDrawingBoard(EditorMachine &editor);
