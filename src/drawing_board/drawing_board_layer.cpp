@@ -1,8 +1,11 @@
 #include "drawing_board/drawing_board_layer.h"
 
+#include "drawing_board/drawing_board_log.h"
 #include "editor/editor_machine.h"
 #include "store/color_converter.h"
+#include "store/entity.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
@@ -68,7 +71,8 @@ void PaintBoard::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
 
 // ---- DrawingBoardLayer
 
-DrawingBoardLayer::DrawingBoardLayer(const WhiteboardSetup &setup, Painter::Callback callback)
+DrawingBoardLayer::DrawingBoardLayer(const WhiteboardSetup &setup, EditorMachine *editor)
+    : m_editor(editor)
 {
     DrawConfig::Options options;
     options.isPhone = setup.isPhone;
@@ -83,25 +87,84 @@ DrawingBoardLayer::DrawingBoardLayer(const WhiteboardSetup &setup, Painter::Call
     }
     m_controller = std::make_unique<DrawingController>(*m_config);
     m_controller->setModeType(setup.modeType);
-    m_board = std::make_unique<PaintBoard>(*m_controller, std::move(callback));
+    m_board = std::make_unique<PaintBoard>(*m_controller, [this](bool changed, bool needRefresh) {
+        onDraw(changed, needRefresh);
+    });
+    m_saveTimer.setSingleShot(true);
+    QObject::connect(&m_saveTimer, &QTimer::timeout, [this] { savePaint(true); });
+    // The window's close ends the event loop: what waits is written first.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_saveTimer, [this] { flushSave(); });
 }
 
 DrawingBoardLayer::~DrawingBoardLayer()
 {
+    // The note is leaving the editor: its text save was written just before.
+    if (m_saveTimer.isActive()) {
+        m_saveTimer.stop();
+        savePaint(false);
+    }
     // The item goes first: its painters hold the controller.
     m_board.reset();
     m_controller.reset();
+}
+
+void DrawingBoardLayer::onDraw(bool changed, bool needRefresh)
+{
+    if (!m_editor)
+        return;
+    if (changed) {
+        m_editor->setIsShowTip();
+        m_saveTimer.start(saveDelayMs);
+    }
+    if (needRefresh)
+        m_editor->refresh(true);
+}
+
+void DrawingBoardLayer::flushSave()
+{
+    if (!m_saveTimer.isActive())
+        return;
+    m_saveTimer.stop();
+    savePaint(true);
+}
+
+void DrawingBoardLayer::savePaint(bool waitForText)
+{
+    Entity *note = m_editor ? m_editor->entity() : nullptr;
+    if (!note)
+        return;
+    OrderedJson paint = m_controller->historyDataJson();
+    if (paint == note->paint)
+        return;
+    // The editor's pending text save goes first, so that no older text lands over this write.
+    if (waitForText)
+        m_editor->flushPendingSaves();
+    Entity::Update update;
+    update.paint = std::move(paint);
+    note->update(update);
+    QString error;
+    if (!note->save(&error))
+        qCWarning(lcDrawingBoard) << "strokes of note" << note->id << "not saved:" << error;
 }
 
 void DrawingBoardLayer::setActive(bool active)
 {
     if (active == m_config->active())
         return;
-    if (!active)
+    if (!active) {
         m_controller->cancelDraw();
+        flushSave();
+    }
     DrawConfig::Change change;
     change.active = active;
     m_config->set(change);
+}
+
+void DrawingBoardLayer::setDark(bool dark)
+{
+    flushSave();
+    m_controller->setIsDark(dark);
 }
 
 void DrawingBoardLayer::setRenderHistory(const QPointF &offset, double width, double height,
@@ -122,13 +185,6 @@ DrawingBoardLayer *drawingBoardOf(const EditorMachine &editor)
 void installDrawingBoard(EditorMachine &editor)
 {
     editor.setWhiteboardFactory([&editor](const WhiteboardSetup &setup) -> std::unique_ptr<WhiteboardLayer> {
-        return std::make_unique<DrawingBoardLayer>(setup, [&editor](bool changed, bool needRefresh) {
-            if (changed) {
-                editor.setIsShowTip();
-                editor.paintChanged();
-            }
-            if (needRefresh)
-                editor.refresh(true);
-        });
+        return std::make_unique<DrawingBoardLayer>(setup, &editor);
     });
 }

@@ -7,6 +7,7 @@
 
 #include <QGraphicsObject>
 #include <QImage>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,10 +41,17 @@ private:
 
 // The drawing board as the note editor drives it: the tool settings, the controller and the
 // board item, made from the editor's setup.
+//
+// With an editor, a change of the strokes hides the empty-board tip and is stored in the open
+// note a moment later (one save for a burst of changes) through the note's own save: the note
+// takes the "paint" list (Entity::update) and writes its file once the editor's pending text save
+// is written. A pending save is written at once when the board is left (inactive), before the
+// theme is changed (the editor then reads the board from the note again), when the board goes
+// away with its note, and when the application quits.
 class DrawingBoardLayer : public WhiteboardLayer
 {
 public:
-    DrawingBoardLayer(const WhiteboardSetup &setup, Painter::Callback callback);
+    explicit DrawingBoardLayer(const WhiteboardSetup &setup, EditorMachine *editor = nullptr);
     ~DrawingBoardLayer() override;
 
     void setActive(bool active) override;
@@ -52,23 +60,33 @@ public:
     void setRenderHistory(const QPointF &offset, double width, double height,
                           const std::optional<OrderedJson> &history) override;
     void updateHistoryFromCenter() override { m_controller->updateHistoryFromCenter(); }
-    void setDark(bool dark) override { m_controller->setIsDark(dark); }
+    void setDark(bool dark) override;
     [[nodiscard]] QGraphicsItem *item() override { return m_board.get(); }
-    [[nodiscard]] std::optional<OrderedJson> paintData() const override { return m_controller->historyDataJson(); }
 
     [[nodiscard]] DrawingController &controller() const { return *m_controller; }
     [[nodiscard]] DrawConfig &config() const { return *m_config; }
     [[nodiscard]] PaintBoard &board() const { return *m_board; }
 
+    // Delay from the last change of the strokes to their save (ms).
+    int saveDelayMs = 300;
+    [[nodiscard]] bool isSavePending() const { return m_saveTimer.isActive(); }
+    // Writes a pending save now.
+    void flushSave();
+
 private:
+    void onDraw(bool changed, bool needRefresh);
+    void savePaint(bool waitForText);
+
+    EditorMachine *m_editor = nullptr;
     std::unique_ptr<DrawConfig> m_config;
     std::unique_ptr<DrawingController> m_controller;
     std::unique_ptr<PaintBoard> m_board;
+    QTimer m_saveTimer;
 };
 
 // The open note's drawing board, or none (no note, or the board is not this library's).
 [[nodiscard]] DrawingBoardLayer *drawingBoardOf(const EditorMachine &editor);
 
-// Makes the editor build its whiteboards from this library: strokes drawn there hide the empty-board
-// tip and are saved with the note through the editor; tool changes rebuild the editor.
+// Makes the editor build its whiteboards from this library (with the editor: see above; tool
+// changes rebuild the editor).
 void installDrawingBoard(EditorMachine &editor);

@@ -129,10 +129,10 @@ void PaintPanelTool::copy()
     const QString mode = m_editor.mode();
     QString text;
     if (mode == kMind) {
-        m_editor.copyMindMap();
+        (void)m_editor.copyMindMap(); // onto the clipboard
         text = s.copyToPaste();
     } else if (mode == kFlow) {
-        m_editor.copyFlowChat();
+        (void)m_editor.copyFlowChat();
         text = s.copyToPasteSec(); // names the flowchart, where the copy is pasted
     } else {
         return;

@@ -11,6 +11,9 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,14 +24,27 @@ constexpr int kStylusId = -2;
 // A selection drag moves once the pointer went farther than this from its start (else it is a tap).
 constexpr double kTapSlop = 3.0;
 
-// The deep layer's image, shared by every Painter of the process.
+// The deep layer's image, shared by every Painter of the process, and the worker that draws the
+// parts of it that are too much for one frame.
 struct DeepCache
 {
     quint64 generation = 0;
-    size_t count = 0; // strokes of the render list drawn into the image
+    size_t count = 0; // strokes of the render list the image holds
     QRect rect;       // the part of the board it covers, in device pixels
     double scale = 0;
     QImage image;
+    QRegion valid; // the parts of `rect` that are drawn (the rest is empty until drawn)
+    // What the image showed before its content changed (a zoom, an undo): it stands in where the
+    // new image is not drawn yet.
+    QImage stale;
+    QRect staleRect;
+    double staleScale = 0;
+    // The drawing on the worker.
+    bool running = false;
+    quint64 jobGeneration = 0;
+    double jobScale = 0;
+    size_t jobCount = 0;
+    QRegion jobRegion;
     Painter::DeepStats stats;
 };
 
@@ -37,6 +53,21 @@ DeepCache &deepCache()
     static DeepCache cache;
     return cache;
 }
+
+// Tells the painters that the worker finished a part of the deep image.
+class DeepRenderer : public QObject
+{
+    Q_OBJECT
+public:
+    static DeepRenderer &instance()
+    {
+        static DeepRenderer renderer;
+        return renderer;
+    }
+    void finished() { emit ready(); }
+signals:
+    void ready();
+};
 
 bool isPathKind(PaintType type)
 {
@@ -77,6 +108,7 @@ Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem
         update();
     });
     connect(&m_controller, &DrawingController::deepRepaint, this, [this] { update(); });
+    connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this] { update(); });
     connect(&m_controller, &DrawingController::selectRepaint, this, [this] {
         m_select.dirty = true;
         update();
@@ -194,66 +226,162 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     if (list.empty())
         return;
     const quint64 generation = m_controller.renderGeneration();
-    bool full = cache.image.isNull() || cache.generation != generation || cache.scale != scale
-        || m_controller.isDeepDirty() || cache.count > list.size();
-    m_controller.setIsDeepDirty(false);
-    if (!full && cache.rect != rect) {
-        const QRect overlap = cache.rect & rect;
-        if (overlap.isEmpty()) {
-            full = true;
-        } else {
-            // A pan: keep what both windows show, draw only the strips that came into view.
-            QImage next = blankImage(rect.size());
-            {
-                QPainter copy(&next);
-                copy.setCompositionMode(QPainter::CompositionMode_Source);
-                copy.drawImage(overlap.topLeft() - rect.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
-            }
-            cache.image = std::move(next);
-            cache.rect = rect;
-            const QRegion strips = QRegion(rect) - QRegion(overlap);
-            drawDeepStrokes(cache.image, rect, scale, 0, strips);
-            ++cache.stats.panned;
+    if (cache.image.isNull() || cache.generation != generation || cache.scale != scale || m_controller.isDeepDirty()
+        || cache.count > list.size()) {
+        // New content: what the old image showed stands in until the new one is drawn.
+        if (!cache.image.isNull() && !cache.valid.isEmpty()) {
+            cache.stale = cache.image;
+            cache.staleRect = cache.rect;
+            cache.staleScale = cache.scale;
         }
-    }
-    if (full) {
         cache.image = blankImage(rect.size());
         cache.rect = rect;
         cache.scale = scale;
         cache.generation = generation;
-        cache.count = 0;
-        drawDeepStrokes(cache.image, rect, scale, 0, QRegion(rect));
         cache.count = list.size();
+        cache.valid = QRegion();
         ++cache.stats.recorded;
-    } else if (cache.count < list.size()) {
-        // Strokes merged from the center layer: drawn over what the image holds.
-        const size_t from = cache.count;
+    } else if (cache.rect != rect) {
+        // A pan: keep what both windows show; the strips that came into view are drawn below.
+        const QRect overlap = cache.rect & rect;
+        QImage next = blankImage(rect.size());
+        if (!overlap.isEmpty()) {
+            QPainter copy(&next);
+            copy.setCompositionMode(QPainter::CompositionMode_Source);
+            copy.drawImage(overlap.topLeft() - rect.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+        }
+        cache.image = std::move(next);
+        cache.rect = rect;
+        cache.valid &= QRegion(rect);
+        ++cache.stats.panned;
+    }
+    m_controller.setIsDeepDirty(false);
+    if (cache.count < list.size()) {
+        // Strokes merged from the center layer: drawn over the parts already drawn.
+        if (!cache.valid.isEmpty())
+            drawDeepStrokes(cache.image, cache.rect, scale, cache.count, list.size(), cache.valid, false);
         cache.count = list.size();
-        drawDeepStrokes(cache.image, rect, scale, from, QRegion());
         ++cache.stats.appended;
+    }
+    QRegion needed = QRegion(rect) - cache.valid;
+    if (cache.running && cache.jobGeneration == cache.generation && cache.jobScale == cache.scale
+        && cache.jobCount == cache.count)
+        needed -= cache.jobRegion;
+    if (!needed.isEmpty()) {
+        if (deepWork(needed, scale) <= syncDeepPoints) {
+            drawDeepStrokes(cache.image, rect, scale, 0, cache.count, needed, true);
+            cache.valid += needed;
+        } else if (!cache.running) {
+            startDeepJob(needed);
+        }
+    }
+
+    const QRegion missing = QRegion(rect) - cache.valid;
+    if (missing.isEmpty()) {
+        cache.stale = QImage();
+    } else if (!cache.stale.isNull()) {
+        for (const QRect &part : missing) {
+            const QRectF local = boardRect(part, scale);
+            const QRectF source(local.topLeft() * cache.staleScale - QPointF(cache.staleRect.topLeft()),
+                                local.size() * cache.staleScale);
+            painter.drawImage(local, cache.stale, source);
+        }
     }
     const QRectF source((target.topLeft() * scale) - QPointF(rect.topLeft()), target.size() * scale);
     painter.drawImage(target, cache.image, source);
 }
 
-// Draws the render list's strokes from `from` up to the cache's count into `image`. With a clip,
-// the clipped part is emptied first and only strokes that may touch it are drawn (in order, so an
-// eraser still clears only what lies beneath it).
-void Painter::drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, const QRegion &clip) const
+qint64 Painter::deepWork(const QRegion &region, double scale) const
+{
+    const QRectF area = boardRect(region.boundingRect(), scale);
+    qint64 points = 0;
+    for (const PaintContentPtr &stroke : m_controller.historyRender()) {
+        if (stroke->type == PaintType::empty)
+            continue;
+        if (const std::optional<QRectF> bounds = strokeBounds(*stroke); bounds && !bounds->intersects(area))
+            continue;
+        if (stroke->type == PaintType::smoothLine)
+            points += qint64(static_cast<const SmoothLine &>(*stroke).points.size());
+        else if (const auto *path = dynamic_cast<const PathContent *>(stroke.get()))
+            points += path->path.elementCount();
+        else
+            points += 4;
+    }
+    return points;
+}
+
+// Draws the strokes of the parts of the deep image in `region` on the worker; the finished part is
+// put into the image when the image still wants it.
+void Painter::startDeepJob(const QRegion &region)
+{
+    DeepCache &cache = deepCache();
+    const double scale = cache.scale;
+    const QRect box = region.boundingRect();
+    const QRectF area = boardRect(box, scale);
+    std::vector<PaintContentPtr> strokes;
+    const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    for (size_t i = 0; i < cache.count && i < list.size(); ++i) {
+        const PaintContent &stroke = *list[i];
+        if (stroke.type == PaintType::empty)
+            continue;
+        if (const std::optional<QRectF> bounds = strokeBounds(stroke); bounds && !bounds->intersects(area))
+            continue;
+        strokes.push_back(list[i]);
+    }
+    cache.running = true;
+    cache.jobGeneration = cache.generation;
+    cache.jobScale = scale;
+    cache.jobCount = cache.count;
+    cache.jobRegion = region;
+    auto *watcher = new QFutureWatcher<QImage>(&DeepRenderer::instance());
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [watcher, box] {
+        DeepCache &cache = deepCache();
+        cache.running = false;
+        const QImage part = watcher->result();
+        watcher->deleteLater();
+        if (cache.generation != cache.jobGeneration || cache.scale != cache.jobScale || cache.count != cache.jobCount)
+            return DeepRenderer::instance().finished(); // the image moved on: drawn again when painted
+        const QRegion wanted = (cache.jobRegion & QRegion(cache.rect)) - cache.valid;
+        if (!wanted.isEmpty()) {
+            QPainter canvas(&cache.image);
+            canvas.setClipRegion(wanted.translated(-cache.rect.topLeft()));
+            canvas.setCompositionMode(QPainter::CompositionMode_Source);
+            canvas.drawImage(box.topLeft() - cache.rect.topLeft(), part);
+            cache.valid += wanted;
+        }
+        DeepRenderer::instance().finished();
+    });
+    watcher->setFuture(QtConcurrent::run([strokes = std::move(strokes), region, box, scale] {
+        QImage part = blankImage(box.size());
+        QPainter canvas(&part);
+        canvas.setClipRegion(region.translated(-box.topLeft()));
+        canvas.translate(-QPointF(box.topLeft()));
+        canvas.scale(scale, scale);
+        for (const PaintContentPtr &stroke : strokes)
+            drawStroke(canvas, *stroke, StrokeLayer::deep);
+        canvas.end();
+        return part;
+    }));
+}
+
+// Draws the render list's strokes [from, to) into the parts of `image` in `clip` (device pixels).
+// With `clear` the parts are emptied first. Only strokes that may touch the parts are drawn, in
+// order, so an eraser still clears only what lies beneath it.
+void Painter::drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, size_t to,
+                              const QRegion &clip, bool clear) const
 {
     const std::vector<PaintContentPtr> &list = m_controller.historyRender();
-    const size_t to = std::min(list.size(), deepCache().count == 0 ? list.size() : deepCache().count);
+    to = std::min(to, list.size());
     QPainter canvas(&image);
-    QRectF area = boardRect(rect, scale);
-    if (!clip.isEmpty()) {
-        const QRegion local = clip.translated(-rect.topLeft());
-        canvas.setClipRegion(local);
+    const QRegion local = clip.translated(-rect.topLeft());
+    canvas.setClipRegion(local);
+    if (clear) {
         canvas.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect &part : local)
             canvas.fillRect(part, Qt::transparent);
         canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        area = boardRect(clip.boundingRect(), scale);
     }
+    const QRectF area = boardRect(clip.boundingRect(), scale);
     canvas.translate(-QPointF(rect.topLeft()));
     canvas.scale(scale, scale);
     for (size_t i = from; i < to; ++i) {
@@ -539,3 +667,5 @@ bool Painter::tabletEvent(QTabletEvent *event, QWidget *viewport)
         pointerUp(pointer);
     return true;
 }
+
+#include "painter.moc"

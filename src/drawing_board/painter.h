@@ -28,7 +28,9 @@ class QWidget;
 // The deep layer's image is shared by every Painter of the process (one board is shown at a time)
 // and keyed by the controller's render generation: the same generation with more strokes draws
 // only the new ones onto the image; a pan at the same zoom moves the image and draws only the strips
-// that came into view; anything else draws the visible strokes again.
+// that came into view; anything else draws the visible strokes again. Parts with many strokes are
+// drawn on a worker thread: until they arrive the image from before the change (scaled after a
+// zoom) stands in, so a frame never waits for thousands of strokes.
 //
 // Input: the mouse (synthesised mouse events are left to their source), the pen through tablet
 // events (pressure; the eraser end is a one-shot eraser of width 30, the previous tool returns on
@@ -69,6 +71,10 @@ public:
     [[nodiscard]] std::optional<int> activePointer() const { return m_activePointer; }
     // After a lift that leaves pointers down, the count goes back to 0 after this delay (ms).
     int resetDelayMs = 1000;
+
+    // Parts of the deep image whose strokes hold more points than this are drawn on a worker thread
+    // (what the image showed before stands in meanwhile); smaller ones at once.
+    static inline qint64 syncDeepPoints = 20000;
 
     // What the deep layer did at its paints since the process started (for tests and the
     // benchmark): drawn from scratch, strokes appended, moved for a pan.
@@ -112,7 +118,11 @@ private:
     void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
     void paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, double scale, const QRectF &target,
                      const std::function<void(QPainter &)> &draw);
-    void drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, const QRegion &clip) const;
+    void drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, size_t to, const QRegion &clip,
+                         bool clear) const;
+    // Points of the strokes that may touch `region` (device pixels at `scale`).
+    [[nodiscard]] qint64 deepWork(const QRegion &region, double scale) const;
+    void startDeepJob(const QRegion &region);
     // The board rectangle a committed stroke may touch (none: draw it always).
     [[nodiscard]] std::optional<QRectF> strokeBounds(const PaintContent &stroke) const;
 

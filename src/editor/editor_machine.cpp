@@ -60,7 +60,6 @@ EditorMachine::EditorMachine(QObject *parent, PreferenceStore *preferences)
     , m_contentWidthStep(nullptr)
     , m_emptyChangeStep([this] { return m_generation; })
     , m_pickerStep(nullptr)
-    , m_paintSaveStep([this] { return m_generation; })
 {
     m_autoSave = std::make_unique<NoteAutoSave>(*this);
     m_toolItems = ToolCatalogue::toolList();
@@ -107,10 +106,6 @@ NotePageScene *EditorMachine::entityToEditor(const std::shared_ptr<Entity> &enti
 void EditorMachine::flushPendingSaves()
 {
     m_autoSave->flush();
-    if (m_paintSaveStep.isActive()) {
-        m_paintSaveStep.stop();
-        savePaintData();
-    }
 }
 
 bool EditorMachine::isTextLayerAllowed() const

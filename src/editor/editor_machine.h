@@ -318,11 +318,6 @@ public:
     [[nodiscard]] std::optional<QString> getMindData();
     void saveFlowData();
     void saveMindData();
-    // The whiteboard's strokes changed: they are stored in the note a moment later (one save for a
-    // burst of changes), and at the latest when the layer is left or the note closes.
-    void paintChanged();
-    // Stores the whiteboard's "paint" list in the note now when it differs from the stored one.
-    void savePaintData();
     [[nodiscard]] bool isShowBg() const { return m_isShowBg; }
     void controlBg();
     void switchBg();
@@ -722,5 +717,4 @@ private:
     DeferredStep m_contentWidthStep;
     DeferredStep m_emptyChangeStep;
     DeferredStep m_pickerStep;
-    DeferredStep m_paintSaveStep;
 };

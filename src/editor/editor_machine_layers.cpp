@@ -75,9 +75,6 @@ void EditorMachine::switchMode(const QString &mode, bool isInit)
         saveMindData();
         if (m_mindCanvas)
             m_mindCanvas->hideHighlights();
-    } else if (m_mode == kPaint && m_entity) {
-        m_paintSaveStep.stop();
-        savePaintData();
     }
     m_mode = mode;
     m_isFlowMenuVisible = mode == kFlow;
@@ -180,24 +177,6 @@ void EditorMachine::saveMindData()
         return;
     Entity::Update update;
     update.mindMapContent = *json;
-    m_entity->update(update);
-    saveEntity();
-}
-
-void EditorMachine::paintChanged()
-{
-    m_paintSaveStep.start(timings.paintSave, [this] { savePaintData(); });
-}
-
-void EditorMachine::savePaintData()
-{
-    if (!m_entity || !m_drawingController)
-        return;
-    std::optional<OrderedJson> paint = m_drawingController->paintData();
-    if (!paint || *paint == m_entity->paint)
-        return;
-    Entity::Update update;
-    update.paint = std::move(*paint);
     m_entity->update(update);
     saveEntity();
 }

@@ -71,11 +71,6 @@ void EditorMachine::cleanData()
     // A pending autosave belongs to the note that is leaving: written now, with its own text.
     if (m_autoSave)
         m_autoSave->flush();
-    // So are the strokes of its whiteboard.
-    if (m_paintSaveStep.isActive()) {
-        m_paintSaveStep.stop();
-        savePaintData();
-    }
     ++m_generation;
     ++m_loadGeneration;
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,

@@ -26,7 +26,6 @@ struct EditorTimings
     int contentWidthNotify = 100;
     int emptyChangeNotify = 100;
     int pickerClose = 10;
-    int paintSave = 300; // from the last whiteboard change to its save into the note
     int searchFieldFocus = 600; // the side bar's search field gets the focus after it opens
     int pdfPoll = 600;          // the PDF background's readiness poll (periodic)
     int pdfSquare = 600;        // the page-size adjustment after the PDF's total height is known

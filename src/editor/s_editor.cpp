@@ -220,12 +220,10 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     connect(m_canvasTitle, &QLineEdit::returnPressed, this, [this] { m_editor.setInitSelectionNeed(true); });
     m_canvasTitle->hide();
 
-    // The canvas tools (they place and show themselves).
+    // The canvas tools: they place, show and raise themselves.
     for (const QString &slot : PageOverlayRegistry::canvasToolOrder()) {
-        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
-            if (QWidget *widget = factory(*this, m_outer))
-                m_canvasTools << widget;
-        }
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot))
+            factory(*this, m_outer);
     }
 
     // The notification bars on top.
@@ -604,8 +602,6 @@ void SEditor::layoutOverlays()
     const int titleWidth = int(qMax(138.0, m_values.textWidth - (m_values.isPc ? 168 : m_values.isPad ? 80 : 54)));
     m_canvasTitle->setGeometry(int(EditorBoard::kTitleIndent + EditorBoard::kEmojiWidth), 39, titleWidth, 40);
     m_canvasTitle->raise();
-    for (QWidget *tool : std::as_const(m_canvasTools))
-        tool->raise();
     if (m_sideBar->parentWidget() == m_outer) {
         m_sideBar->setGeometry(area.width() - kSideBarWidth, 0, kSideBarWidth, area.height());
         m_sideBar->raise();

@@ -150,7 +150,6 @@ private:
     EditorNotificationBar *m_syncBar = nullptr;
     bool m_syncBarEnglish = true;
     QList<QWidget *> m_textPanels;
-    QList<QWidget *> m_canvasTools;
     QPointer<NotePageScene> m_scene;
     std::weak_ptr<DocumentComposer> m_composer;
     ChangeNotifier::ListenerKey m_composerKey = ChangeNotifier::newListenerKey();

@@ -42,7 +42,4 @@ public:
     virtual void setDark(bool dark) = 0;
     // The layer's item on the page scene.
     [[nodiscard]] virtual QGraphicsItem *item() = 0;
-    // The note's "paint" list as the layer holds it now; none when the layer cannot tell (the
-    // stored list is then kept as it is).
-    [[nodiscard]] virtual std::optional<OrderedJson> paintData() const { return std::nullopt; }
 };

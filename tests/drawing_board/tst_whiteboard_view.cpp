@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QGraphicsView>
 #include <QPointingDevice>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabletEvent>
@@ -51,6 +52,16 @@ void sendTablet(QWidget *viewport, QEvent::Type type, const QPointF &at, double 
     QApplication::sendEvent(viewport, &event);
 }
 
+// The darkest grey within 3 pixels of `at`.
+int darkestNear(const QImage &image, QPoint at)
+{
+    int darkest = 255;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            darkest = std::min(darkest, qGray(image.pixel(at + QPoint(dx, dy))));
+    return darkest;
+}
+
 // An open note whose page is shown in a view, in the whiteboard mode.
 struct Board
 {
@@ -59,7 +70,6 @@ struct Board
         , editor(nullptr, preferences.get())
     {
         useFastTimings(editor);
-        editor.timings.paintSave = 1;
         installDrawingBoard(editor);
         note = makeNote(QStringLiteral("text"));
         note->mode = mode;
@@ -128,12 +138,13 @@ void TestWhiteboardView::mouseStrokeIsDrawnAndSaved()
 {
     Board board;
     QVERIFY(board.layer().isActive());
+    QVERIFY(darkestNear(board.viewport()->grab().toImage(), {200, 150}) > 200);
     board.mouseStroke({100, 100}, {300, 200});
     QCOMPARE(board.strokes(), 1);
     QVERIFY(!board.controller().isDrawing());
     // The stroke shows: the center layer holds it until it is merged.
     const QImage shot = board.viewport()->grab().toImage();
-    QVERIFY(qGray(shot.pixel(200, 150)) < 128);
+    QVERIFY(darkestNear(shot, {200, 150}) < 128);
     // It reaches the note through the editor's save.
     QTRY_COMPARE(board.note->paint.size(), size_t(1));
     const std::optional<QString> stored = tryReadFile(*Entity::fileNameFor(board.note->id));
@@ -181,7 +192,7 @@ void TestWhiteboardView::inactiveBoardIgnoresEverything()
 void TestWhiteboardView::secondFingerCancelsTheStroke()
 {
     Board board;
-    board.painter().resetDelayMs = 20;
+    board.painter().resetDelayMs = 300;
     QTest::touchEvent(board.viewport(), touchScreen()).press(0, {100, 100});
     QTest::touchEvent(board.viewport(), touchScreen()).move(0, {150, 120});
     QVERIFY(board.controller().isDrawing());
@@ -259,20 +270,20 @@ void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
     QImage shot = board.viewport()->grab().toImage();
     QCOMPARE(Painter::deepStats().appended, first.appended + 1);
     QCOMPARE(Painter::deepStats().recorded, first.recorded);
-    QVERIFY(qGray(shot.pixel(200, 110)) < 128);
-    QVERIFY(qGray(shot.pixel(200, 210)) < 128);
+    QVERIFY(darkestNear(shot, {200, 110}) < 128);
+    QVERIFY(darkestNear(shot, {200, 210}) < 128);
     // Undo rebuilds the list: drawn afresh, without the undone stroke.
     board.controller().undo();
     shot = board.viewport()->grab().toImage();
     QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
-    QVERIFY(qGray(shot.pixel(200, 110)) < 128);
-    QVERIFY(qGray(shot.pixel(200, 210)) > 200);
+    QVERIFY(darkestNear(shot, {200, 110}) < 128);
+    QVERIFY(darkestNear(shot, {200, 210}) > 200);
     // A scroll moves the image and draws only what came into view.
     board.view->verticalScrollBar()->setValue(40);
     shot = board.viewport()->grab().toImage();
     QCOMPARE(Painter::deepStats().panned, first.panned + 1);
     QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
-    QVERIFY(qGray(shot.pixel(200, 70)) < 128);
+    QVERIFY(darkestNear(shot, {200, 70}) < 128);
     // The images cover the window, not the board.
     QVERIFY(board.painter().bufferBytes() < qint64(4) * 4 * 600 * 500);
 }
