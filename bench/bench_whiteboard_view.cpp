@@ -102,6 +102,8 @@ struct ShownBoard
         view.viewport()->repaint();
         mib = residentMiB() - before;
     }
+    ~ShownBoard() { scene.removeItem(layer.item()); } // the layer owns its item
+
     // Runs the event loop until the pending repaint is done.
     void settle()
     {

@@ -182,6 +182,7 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
         drawStrokes(canvas, m_controller.historyCenter(), StrokeLayer::center);
     });
     if (m_controller.currentContent()) {
+        updateLive(rect, scale);
         paintBuffer(m_live, *painter, rect, scale, target, [this](QPainter &canvas) {
             if (const PaintContentPtr &stroke = m_controller.currentContent())
                 drawStroke(canvas, *stroke, StrokeLayer::live);
@@ -411,19 +412,89 @@ std::optional<QRectF> Painter::strokeBounds(const PaintContent &stroke) const
         .adjusted(-pad, -pad, pad, pad);
 }
 
+namespace {
+
+// The path of a stroke whose live drawing is its path with its pen (what can grow by its tail).
+const QPainterPath *growingPath(const PaintContent &stroke)
+{
+    switch (stroke.type) {
+    case PaintType::smoothLine:
+        return static_cast<const SmoothLine &>(stroke).isOld ? nullptr : &static_cast<const SmoothLine &>(stroke).path;
+    case PaintType::simpleLine:
+    case PaintType::lightPen:
+    case PaintType::eraser:
+        return &static_cast<const PathContent &>(stroke).path;
+    default:
+        return nullptr;
+    }
+}
+
+QRectF elementsRect(const QPainterPath &path, int from, int to)
+{
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    for (int i = std::max(0, from); i < to; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (i == std::max(0, from)) {
+            left = right = e.x;
+            top = bottom = e.y;
+        } else {
+            left = std::min(left, e.x);
+            right = std::max(right, e.x);
+            top = std::min(top, e.y);
+            bottom = std::max(bottom, e.y);
+        }
+    }
+    return QRectF(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+// The stroke being drawn grows by its tail: while nothing else changed, only the new segments are
+// drawn onto the live image (an opaque pen looks the same drawn in pieces), so a move costs the
+// same at the 2,000th point as at the 2nd. Anything else draws the stroke again.
+void Painter::updateLive(const QRect &rect, double scale)
+{
+    const PaintContentPtr &stroke = m_controller.currentContent();
+    if (!stroke || !m_live.dirty)
+        return;
+    const QPainterPath *path = growingPath(*stroke);
+    const int count = path ? path->elementCount() : 0;
+    const bool grows = path && stroke->paint.color.alpha() == 255 && !m_live.image.isNull() && m_live.rect == rect
+        && m_live.scale == scale && m_liveStroke == stroke.get() && m_liveDrawn > 0 && count >= m_liveDrawn;
+    if (grows) {
+        if (count > m_liveDrawn) {
+            QPainterPath tail;
+            tail.moveTo(path->elementAt(m_liveDrawn - 1));
+            for (int i = m_liveDrawn; i < count; ++i)
+                tail.lineTo(path->elementAt(i));
+            QPainter canvas(&m_live.image);
+            canvas.translate(-QPointF(rect.topLeft()));
+            canvas.scale(scale, scale);
+            canvas.setRenderHint(QPainter::Antialiasing, true);
+            canvas.setPen(stroke->paint.pen());
+            canvas.setBrush(Qt::NoBrush);
+            canvas.drawPath(tail);
+        }
+        m_live.dirty = false; // paintBuffer keeps the image
+    }
+    m_liveStroke = stroke.get();
+    m_liveDrawn = count;
+}
+
 QRectF Painter::liveBounds() const
 {
     const PaintContentPtr &stroke = m_controller.currentContent();
     if (!stroke)
         return {};
-    QRectF bounds;
-    if (stroke->type == PaintType::smoothLine)
-        bounds = static_cast<const SmoothLine &>(*stroke).path.controlPointRect();
-    else if (const auto *path = dynamic_cast<const PathContent *>(stroke.get()))
-        bounds = path->path.controlPointRect();
-    else
-        return boundingRect(); // shapes: cheap to draw, their extent depends on the kind
+    const QPainterPath *path = growingPath(*stroke);
+    if (!path)
+        return boundingRect(); // shapes and the lasso: cheap to draw, their extent depends on the kind
     const double pad = std::max(stroke->paint.width, 1.0) * 3 + 4;
+    QRectF bounds;
+    if (m_updatedStroke == stroke.get() && m_updatedCount > 0 && path->elementCount() >= m_updatedCount)
+        bounds = elementsRect(*path, m_updatedCount - 1, path->elementCount()); // the new tail only
+    else
+        bounds = path->controlPointRect();
     return bounds.adjusted(-pad, -pad, pad, pad);
 }
 
@@ -431,8 +502,17 @@ void Painter::liveChanged()
 {
     m_live.dirty = true;
     const QRectF bounds = liveBounds();
-    update(m_liveBounds | bounds);
-    m_liveBounds = bounds;
+    const PaintContentPtr &stroke = m_controller.currentContent();
+    if (!stroke || stroke.get() != m_updatedStroke)
+        m_liveStroke = nullptr; // another stroke (perhaps at the same address): drawn whole
+
+    const QPainterPath *path = stroke ? growingPath(*stroke) : nullptr;
+    const bool growing = path && m_updatedStroke == stroke.get();
+    // A growing stroke repaints its new tail; anything else also where the stroke was before.
+    update(growing ? bounds : (m_liveBounds | bounds));
+    m_liveBounds = growing ? (m_liveBounds | bounds) : bounds;
+    m_updatedStroke = stroke ? stroke.get() : nullptr;
+    m_updatedCount = path ? path->elementCount() : 0;
 }
 
 // ---- Input

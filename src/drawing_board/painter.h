@@ -113,6 +113,7 @@ private:
     void resetPointers();
     [[nodiscard]] bool selectionShown() const;
     void liveChanged();
+    void updateLive(const QRect &rect, double scale);
     [[nodiscard]] QRectF liveBounds() const;
 
     void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
@@ -142,5 +143,11 @@ private:
     Buffer m_live;
     Buffer m_select;
     QRectF m_liveBounds;
+    // The stroke the live image holds and how many of its path elements are drawn there.
+    const PaintContent *m_liveStroke = nullptr;
+    int m_liveDrawn = 0;
+    // The stroke and its element count at the last repaint request.
+    const PaintContent *m_updatedStroke = nullptr;
+    int m_updatedCount = 0;
     QPointer<QWidget> m_viewport;
 };

@@ -145,8 +145,19 @@ void TestWhiteboardView::mouseStrokeIsDrawnAndSaved()
     // The stroke shows: the center layer holds it until it is merged.
     const QImage shot = board.viewport()->grab().toImage();
     QVERIFY(darkestNear(shot, {200, 150}) < 128);
+    // A stroke in progress shows whole while it grows (the live image takes only the new tail).
+    QTest::mousePress(board.viewport(), Qt::LeftButton, {}, {100, 300});
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(board.viewport(), {100 + 20 * i, 300});
+        board.viewport()->grab();
+    }
+    const QImage growing = board.viewport()->grab().toImage();
+    QVERIFY(darkestNear(growing, {115, 300}) < 128);
+    QVERIFY(darkestNear(growing, {290, 300}) < 128);
+    QTest::mouseRelease(board.viewport(), Qt::LeftButton, {}, {300, 300});
+    QCOMPARE(board.strokes(), 2);
     // It reaches the note through the editor's save.
-    QTRY_COMPARE(board.note->paint.size(), size_t(1));
+    QTRY_COMPARE(board.note->paint.size(), size_t(2));
     const std::optional<QString> stored = tryReadFile(*Entity::fileNameFor(board.note->id));
     QVERIFY(stored && stored->contains(QStringLiteral("smoothLine")));
 }
