@@ -43,7 +43,7 @@ double residentMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-OrderedJson strokeList(int n)
+const OrderedJson &strokeList(int n)
 {
     static std::map<int, OrderedJson> cache;
     OrderedJson &list = cache[n];
@@ -88,8 +88,9 @@ struct ShownBoard
     explicit ShownBoard(int n)
         : layer(WhiteboardSetup(), nullptr)
     {
+        const OrderedJson &strokes = strokeList(n); // the note's texts are not the board's memory
         const double before = residentMiB();
-        layer.setRenderHistory({}, kWidth, kHeight, strokeList(n));
+        layer.setRenderHistory({}, kWidth, kHeight, strokes);
         layer.setActive(true);
         scene.addItem(layer.item());
         scene.setSceneRect(0, 0, kWidth, kHeight);

@@ -33,6 +33,7 @@ struct DeepCache
     QRect rect;       // the part of the board it covers, in device pixels
     double scale = 0;
     QImage image;
+    QImage spare; // the image before the last pan, for the next one
     QRegion valid; // the parts of `rect` that are drawn (the rest is empty until drawn)
     // What the image showed before its content changed (a zoom, an undo): it stands in where the
     // new image is not drawn yet.
@@ -141,7 +142,8 @@ Painter::DeepStats Painter::deepStats()
 
 qint64 Painter::bufferBytes() const
 {
-    qint64 bytes = deepCache().image.sizeInBytes();
+    const auto &cache = deepCache();
+    qint64 bytes = cache.image.sizeInBytes() + cache.spare.sizeInBytes() + cache.stale.sizeInBytes();
     for (const Buffer *buffer : {&m_center, &m_live, &m_select})
         bytes += buffer->image.sizeInBytes();
     return bytes;
@@ -178,9 +180,13 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
             drawStrokes(canvas, m_controller.historyRender(), StrokeLayer::deep);
         });
     }
-    paintBuffer(m_center, *painter, rect, scale, target, [this](QPainter &canvas) {
-        drawStrokes(canvas, m_controller.historyCenter(), StrokeLayer::center);
-    });
+    if (!m_controller.historyCenter().empty()) {
+        paintBuffer(m_center, *painter, rect, scale, target, [this](QPainter &canvas) {
+            drawStrokes(canvas, m_controller.historyCenter(), StrokeLayer::center);
+        });
+    } else if (!m_center.image.isNull()) {
+        m_center = Buffer(); // nothing to show: no image held
+    }
     if (m_controller.currentContent()) {
         updateLive(rect, scale);
         paintBuffer(m_live, *painter, rect, scale, target, [this](QPainter &canvas) {
@@ -236,6 +242,7 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             cache.staleScale = cache.scale;
         }
         cache.image = blankImage(rect.size());
+        cache.spare = QImage();
         cache.rect = rect;
         cache.scale = scale;
         cache.generation = generation;
@@ -245,12 +252,19 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     } else if (cache.rect != rect) {
         // A pan: keep what both windows show; the strips that came into view are drawn below.
         const QRect overlap = cache.rect & rect;
-        QImage next = blankImage(rect.size());
+        // The image of the last pan is used again when it has the size (no allocation per frame).
+        QImage next = cache.spare.size() == rect.size() ? std::move(cache.spare) : QImage();
+        cache.spare = QImage();
+        if (next.isNull())
+            next = blankImage(rect.size());
+        else
+            next.fill(Qt::transparent);
         if (!overlap.isEmpty()) {
             QPainter copy(&next);
             copy.setCompositionMode(QPainter::CompositionMode_Source);
             copy.drawImage(overlap.topLeft() - rect.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
         }
+        cache.spare = std::move(cache.image);
         cache.image = std::move(next);
         cache.rect = rect;
         cache.valid &= QRegion(rect);

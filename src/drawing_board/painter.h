@@ -74,7 +74,7 @@ public:
 
     // Parts of the deep image whose strokes hold more points than this are drawn on a worker thread
     // (what the image showed before stands in meanwhile); smaller ones at once.
-    static inline qint64 syncDeepPoints = 20000;
+    static inline qint64 syncDeepPoints = 2000;
 
     // What the deep layer did at its paints since the process started (for tests and the
     // benchmark): drawn from scratch, strokes appended, moved for a pan.
