@@ -8,6 +8,7 @@
 #include "drawing_board/drawing_board_layer.h"
 #include "drawing_board/paint_panel_tool.h"
 #include "drawing_board/painter.h"
+#include "drawing_board/whiteboard_layer_controls.h"
 #include "editor/note_page_scene.h"
 #include "l10n/s.h"
 #include "store/color_converter.h"
@@ -127,6 +128,7 @@ private slots:
     void flowCopyNamesTheFlowchart();
     void toolPresets();
     void colourAndThicknessPersist();
+    void shortcutHooksReachTheBoard();
 };
 
 void TestWhiteboardView::initTestCase()
@@ -506,6 +508,38 @@ void TestWhiteboardView::colourAndThicknessPersist()
     QCOMPARE(config.penThickness(), 7.0);
     QCOMPARE(board.preferences->getDouble(QStringLiteral("draw_thickness")), 7.0);
     QCOMPARE(board.editor.drawColor(), colorToString(QColor(Qt::red)));
+}
+
+// What the workspace's "E", Ctrl+Z and Ctrl+Shift+Z call.
+void TestWhiteboardView::shortcutHooksReachTheBoard()
+{
+    Board board;
+    WhiteboardLayerControls controls(board.editor);
+    QVERIFY(controls.hasDrawingController());
+    QCOMPARE(controls.paintType(), QStringLiteral("smoothLine"));
+    QCOMPARE(controls.lastPen().paintType, QStringLiteral("defaultPen"));
+    // "E" held: the eraser at 30, the pen remembered; released: the pen back.
+    controls.setLastPen();
+    controls.setDrawTool(QStringLiteral("eraser"), 30);
+    QCOMPARE(board.layer().config().paintType(), PaintType::eraser);
+    QCOMPARE(board.layer().config().thickness(), 30.0);
+    const LayerControls::Pen pen = controls.lastPen();
+    QCOMPARE(pen.paintType, QStringLiteral("smoothLine"));
+    controls.setDrawTool(pen.paintType, pen.thickness);
+    controls.removeLastPen();
+    QCOMPARE(board.layer().config().paintType(), PaintType::smoothLine);
+    QCOMPARE(controls.lastPen().paintType, QStringLiteral("defaultPen"));
+    // Undo and redo.
+    board.mouseStroke({100, 100}, {300, 200});
+    QCOMPARE(board.strokes(), 1);
+    controls.drawUndo();
+    QCOMPARE(board.strokes(), 0);
+    controls.drawRedo();
+    QCOMPARE(board.strokes(), 1);
+    QTRY_COMPARE(board.note->paint.size(), size_t(1));
+    // Without a note there is no board to drive.
+    EditorMachine empty;
+    QVERIFY(!WhiteboardLayerControls(empty).hasDrawingController());
 }
 
 QTEST_MAIN(TestWhiteboardView)
