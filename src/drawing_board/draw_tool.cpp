@@ -371,9 +371,11 @@ void ShapeTool::follow()
         else
             move((parent->width() - width()) / 2, 6);
     }
-    setVisible(shown);
-    if (shown)
-        raise();
+    if (shown != isVisible()) {
+        setVisible(shown);
+        if (shown)
+            raise();
+    }
 }
 
 // ---- LinePicker
@@ -449,7 +451,9 @@ void LinePicker::follow()
         m_slider->setValue(int(std::lround(m_editor.weightSliderValue() * 10)));
         m_value->setText(QString::number(int(std::floor(m_editor.weightSliderValue()))));
     }
-    setVisible(shown);
-    if (shown)
-        raise();
+    if (shown != isVisible()) {
+        setVisible(shown);
+        if (shown)
+            raise();
+    }
 }

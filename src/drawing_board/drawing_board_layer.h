@@ -26,10 +26,17 @@ public:
     void followViewport();
 
     [[nodiscard]] QRectF boundingRect() const override;
+    // The background takes no input.
+    [[nodiscard]] QPainterPath shape() const override { return {}; }
+    [[nodiscard]] bool contains(const QPointF &) const override { return false; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+protected:
+    bool sceneEvent(QEvent *event) override;
 
 private:
     void backgroundChanged();
+    void drawnChanged();
 
     DrawingController &m_controller;
     Painter *m_painter = nullptr;

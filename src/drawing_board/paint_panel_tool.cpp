@@ -8,7 +8,6 @@
 #include "store/note_machine.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QTransform>
@@ -143,6 +142,15 @@ void PaintPanelTool::copy()
 
 void PaintPanelTool::rebuild()
 {
+    // Built again only when what it shows changes: the editor and the store notify often.
+    const S &texts = S::currentOrEnglish();
+    DrawingBoardLayer *shownBoard = drawingBoardOf(m_editor);
+    const QString key = m_editor.mode() + QLatin1Char('|') + QString::number(!m_notes || m_notes->toolMenu)
+        + QLatin1Char('|') + (shownBoard ? shownBoard->controller().modeType() : QString()) + QLatin1Char('|')
+        + texts.undo() + currentAppTheme().palette.onSecondary.name();
+    if (m_row && key == m_builtKey)
+        return;
+    m_builtKey = key;
     if (m_row) {
         m_row->hide();
         m_row->deleteLater(); // a click on one of its buttons may be running
@@ -164,18 +172,17 @@ void PaintPanelTool::rebuild()
         button->setToolTip(tip);
         button->setFixedSize(34, 34);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 17px; background: %1; }")
-                                  .arg(palette.onSecondary.name(QColor::HexArgb)));
+        // A thin ring in the shadow colour stands for the drop shadow (a graphics effect on a widget
+        // over the page view would render the page again for every frame of the button).
+        const QColor ring = palette.shadow.isValid() ? palette.shadow : QColor(Qt::black);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %2; border-radius: 17px; background: %1; }")
+                                  .arg(palette.onSecondary.name(QColor::HexArgb),
+                                       QColor(ring.red(), ring.green(), ring.blue(), 60).name(QColor::HexArgb)));
         QPixmap icon = tintedAppIcon(asset, palette.surface, size * 2);
         if (turned)
             icon = icon.transformed(QTransform().rotate(180));
         button->setIcon(QIcon(icon));
         button->setIconSize(QSize(size, size));
-        auto *shadow = new QGraphicsDropShadowEffect(button);
-        shadow->setBlurRadius(6);
-        shadow->setOffset(0, 0);
-        shadow->setColor(palette.shadow.isValid() ? palette.shadow : QColor(Qt::black));
-        button->setGraphicsEffect(shadow);
         connect(button, &QToolButton::clicked, this, std::move(action));
         layout->addWidget(button, 0, Qt::AlignBottom);
     };

@@ -50,4 +50,5 @@ private:
     bool m_isPhone;
     Hooks m_hooks;
     QWidget *m_row = nullptr;
+    QString m_builtKey;
 };

@@ -135,6 +135,19 @@ QRectF Painter::boundingRect() const
     return QRectF(QPointF(), m_size);
 }
 
+QPainterPath Painter::shape() const
+{
+    QPainterPath path;
+    if (m_controller.active())
+        path.addRect(boundingRect());
+    return path;
+}
+
+bool Painter::contains(const QPointF &point) const
+{
+    return m_controller.active() && boundingRect().contains(point);
+}
+
 Painter::DeepStats Painter::deepStats()
 {
     return deepCache().stats;
@@ -684,6 +697,10 @@ bool Painter::sceneEvent(QEvent *event)
         m_controller.cancelDraw();
         event->accept();
         return true;
+    case QEvent::GraphicsSceneWheel:
+        // The wheel scrolls and zooms the page, whichever layer is on top.
+        event->ignore();
+        return false;
     default:
         return QGraphicsObject::sceneEvent(event);
     }

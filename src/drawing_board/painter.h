@@ -60,6 +60,9 @@ public:
 
     void setSize(const QSizeF &size);
     [[nodiscard]] QRectF boundingRect() const override;
+    // Only an active board is hit by the pointer (an inactive one lets the page have it).
+    [[nodiscard]] QPainterPath shape() const override;
+    [[nodiscard]] bool contains(const QPointF &point) const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // The routing of pointer input (what the Qt event handlers call).

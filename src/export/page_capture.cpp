@@ -27,12 +27,18 @@ QSizeF exportArea(const EditorMachine &editor, const QString &kind)
         if (kind != QLatin1String("TEXT")) {
             // Everything drawn: the bounding box of what the visible layers hold (a layer's own
             // box may be its whole paint area).
+            // A layer that takes input beyond what it draws (the whiteboard) names its drawn part
+            // in its item's data under this key.
+            constexpr int kDrawnExtentKey = 0x4B44;
             QRectF drawn;
             for (QGraphicsItem *item : scene->items()) {
                 if (!item->isVisible() || item->parentItem())
                     continue;
-                drawn |= item->childItems().isEmpty() ? item->sceneBoundingRect()
-                                                      : item->mapRectToScene(item->childrenBoundingRect());
+                if (const QVariant extent = item->data(kDrawnExtentKey); extent.isValid())
+                    drawn |= item->mapRectToScene(extent.toRectF());
+                else
+                    drawn |= item->childItems().isEmpty() ? item->sceneBoundingRect()
+                                                          : item->mapRectToScene(item->childrenBoundingRect());
             }
             width = qMax(width, drawn.right());
             height = std::max({height, drawn.bottom(), editor.pageHeight()});

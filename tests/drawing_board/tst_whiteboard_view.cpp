@@ -129,6 +129,8 @@ private slots:
     void toolPresets();
     void colourAndThicknessPersist();
     void shortcutHooksReachTheBoard();
+    void wheelScrollsThePage_data();
+    void wheelScrollsThePage();
 };
 
 void TestWhiteboardView::initTestCase()
@@ -540,6 +542,26 @@ void TestWhiteboardView::shortcutHooksReachTheBoard()
     // Without a note there is no board to drive.
     EditorMachine empty;
     QVERIFY(!WhiteboardLayerControls(empty).hasDrawingController());
+}
+
+void TestWhiteboardView::wheelScrollsThePage_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("text") << QStringLiteral("TEXT");
+}
+
+// The board below the top layer never keeps the wheel from the page.
+void TestWhiteboardView::wheelScrollsThePage()
+{
+    QFETCH(QString, mode);
+    Board board(mode);
+    QScrollBar *bar = board.view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    const QPoint at = board.viewport()->rect().center();
+    QWheelEvent wheel(at, board.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(board.viewport(), &wheel);
+    QVERIFY(bar->value() > 0);
 }
 
 QTEST_MAIN(TestWhiteboardView)
