@@ -1,6 +1,7 @@
 #include "app/app_lifecycle_reactor.h"
 
 #include "app/instance_lock.h"
+#include "app/mind_map_install.h"
 #include "workspace/key_map_page.h"
 #include "workspace/settings_page.h"
 
@@ -220,13 +221,19 @@ void AppLifecycleReactor::rebuild()
         installDrawingBoardParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
         installDrawingBoard(*m_editor);
+        // The layers of later libraries, each handing the other layers to the one before it.
+        EditorMachine::DiagramCanvasFactory canvases;
+        canvases = withMindMapLayer(std::move(canvases), [this] { return m_workspace.get(); });
+        m_editor->setDiagramCanvasFactory(std::move(canvases));
     }
     if (!m_workspace && m_machine) {
         WorkspaceContext::Services services;
+        // The whiteboard's shortcut hooks, with the mind map's around them.
+        services.layers = std::make_shared<WhiteboardLayerControls>(*m_editor);
+        services.layers = withMindMapControls(*m_editor, services.layers);
         if (m_cloud)
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
         services.editorViews = std::make_shared<DrawingEditorViews>();
-        services.layers = std::make_shared<WhiteboardLayerControls>(*m_editor);
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor, services);
         Router *router = m_router;
         if (m_cloud)

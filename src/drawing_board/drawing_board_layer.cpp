@@ -30,8 +30,6 @@ PaintBoard::PaintBoard(DrawingController &controller, Painter::Callback callback
     setFlag(QGraphicsItem::ItemHasNoContents, false);
     m_painter = new Painter(controller, std::move(callback), this);
     connect(&controller.drawConfig(), &DrawConfig::changed, this, &PaintBoard::backgroundChanged);
-    connect(&controller, &DrawingController::deepRepaint, this, &PaintBoard::drawnChanged);
-    connect(&controller, &DrawingController::centerRepaint, this, &PaintBoard::drawnChanged);
     followViewport();
 }
 
@@ -40,7 +38,6 @@ void PaintBoard::followViewport()
     m_painter->setPos(m_controller.viewOffset());
     m_painter->setSize(QSizeF(m_controller.viewWidth(), m_controller.viewHeight()));
     backgroundChanged();
-    drawnChanged();
 }
 
 void PaintBoard::backgroundChanged()
@@ -56,7 +53,6 @@ void PaintBoard::backgroundChanged()
     m_backgroundBytes = data;
     m_backgroundSize = size;
     m_background = bytes ? QImage::fromData(*bytes) : QImage();
-    drawnChanged();
     update();
 }
 
@@ -71,17 +67,6 @@ void PaintBoard::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
         return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->drawImage(m_backgroundRect, m_background); // stretched: the stored size wins
-}
-
-// The painter takes input over the whole viewport; what is drawn (for an image of the page) is the
-// strokes' extent and the background picture, told through the item's data.
-void PaintBoard::drawnChanged()
-{
-    constexpr int kDrawnExtentKey = 0x4B44; // read by the page capture
-    QRectF drawn(0, 0, m_controller.maxRight(), m_controller.maxBottom());
-    if (!m_background.isNull())
-        drawn |= m_backgroundRect;
-    setData(kDrawnExtentKey, drawn);
 }
 
 bool PaintBoard::sceneEvent(QEvent *event)

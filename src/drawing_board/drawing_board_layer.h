@@ -36,7 +36,6 @@ protected:
 
 private:
     void backgroundChanged();
-    void drawnChanged();
 
     DrawingController &m_controller;
     Painter *m_painter = nullptr;

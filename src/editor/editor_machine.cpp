@@ -106,6 +106,13 @@ NotePageScene *EditorMachine::entityToEditor(const std::shared_ptr<Entity> &enti
 void EditorMachine::flushPendingSaves()
 {
     m_autoSave->flush();
+    // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
+    // left: through the note's own save, only when it changed and could be written.
+    if (m_entity && m_mindCanvas && m_mode == QLatin1String("MIND")) {
+        const std::optional<QString> json = getMindData();
+        if (json && *json != m_entity->mindMapContent)
+            saveMindData();
+    }
 }
 
 bool EditorMachine::isTextLayerAllowed() const
