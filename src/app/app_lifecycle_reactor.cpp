@@ -9,6 +9,9 @@
 
 #include "app/app_fonts.h"
 #include "app/my_observer.h"
+#include "drawing_board/drawing_board_layer.h"
+#include "drawing_board/drawing_board_parts.h"
+#include "drawing_board/whiteboard_layer_controls.h"
 #include "cloud/cloud_api.h"
 #include "cloud/workspace_cloud.h"
 #include "app/placeholder_page.h"
@@ -215,7 +218,9 @@ void AppLifecycleReactor::rebuild()
         // The note page's block views and panels, before the first note is opened.
         installNotePageParts();
         installWorkspacePageParts();
+        installDrawingBoardParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
+        installDrawingBoard(*m_editor);
         // The layers of later libraries, each handing the other layers to the one before it.
         EditorMachine::DiagramCanvasFactory canvases;
         canvases = withMindMapLayer(std::move(canvases), [this] { return m_workspace.get(); });
@@ -223,9 +228,12 @@ void AppLifecycleReactor::rebuild()
     }
     if (!m_workspace && m_machine) {
         WorkspaceContext::Services services;
+        // The whiteboard's shortcut hooks, with the mind map's around them.
+        services.layers = std::make_shared<WhiteboardLayerControls>(*m_editor);
         services.layers = withMindMapControls(*m_editor, services.layers);
         if (m_cloud)
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
+        services.editorViews = std::make_shared<DrawingEditorViews>();
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor, services);
         Router *router = m_router;
         if (m_cloud)

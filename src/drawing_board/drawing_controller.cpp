@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -87,6 +88,13 @@ DrawingController::DrawingController(DrawConfig &drawConfig, QObject *parent)
     , m_drawConfig(drawConfig)
 {
     cleanCurrentData();
+    renderChanged();
+}
+
+void DrawingController::renderChanged()
+{
+    static std::atomic<quint64> generations{0};
+    m_renderGeneration = ++generations;
 }
 
 DrawingController::~DrawingController()
@@ -444,6 +452,7 @@ void DrawingController::clear()
     m_currentIndex = 0;
     m_maxRight = 0;
     m_maxBottom = 0;
+    renderChanged();
     refreshCenter();
     refreshDeep();
     callDrawCallback(true);
@@ -520,6 +529,7 @@ void DrawingController::updateRenderHistory()
         if (PaintContentPtr drawable = drawableOf(i))
             m_historyRender.push_back(std::move(drawable));
     }
+    renderChanged();
     refreshDeep();
 }
 
@@ -695,6 +705,7 @@ void DrawingController::selectInsideLasso()
             placeholder->paint = (*shown)->paint;
             placeholder->currentIndex = int(i);
             *shown = placeholder;
+            renderChanged();
         } else {
             // Not in the deep list (outside the viewport): nothing to hide, but the
             // selection still shows and moves it.
@@ -746,6 +757,7 @@ void DrawingController::selectSave()
     }
     m_isHistoryChanged = true;
     m_isDeepDirty = true;
+    renderChanged();
     m_selection.clear();
     refreshSelect();
     refreshDeep();
@@ -871,5 +883,6 @@ void DrawingController::dispose()
     m_maxBottom = 0;
     m_startPoint = QPointF();
     m_viewOffset = QPointF();
+    renderChanged();
     *m_alive = false;
 }

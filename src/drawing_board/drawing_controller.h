@@ -140,6 +140,9 @@ public:
     [[nodiscard]] bool isHistoryChanged() const { return m_isHistoryChanged; }
     void setIsHistoryChanged(bool changed) { m_isHistoryChanged = changed; }
     [[nodiscard]] bool isDeepDirty() const { return m_isDeepDirty; }
+    // Changes whenever the deep list is rebuilt or changed in place, never when strokes are only
+    // appended to it; unique across controllers, so a cache keyed by it never mixes two boards.
+    [[nodiscard]] quint64 renderGeneration() const { return m_renderGeneration; }
     void setIsDeepDirty(bool dirty) { m_isDeepDirty = dirty; }
     [[nodiscard]] const std::optional<QByteArray> &bgImage() const { return m_bgImage; }
     [[nodiscard]] double bgWidth() const { return m_bgWidth; }
@@ -163,6 +166,7 @@ private:
     void refreshCenter() { emit centerRepaint(); }
     void refreshDeep() { emit deepRepaint(); }
     void refreshSelect() { emit selectRepaint(); }
+    void renderChanged();
     void callDrawCallback(bool changed, bool needRefresh = false);
     void appendPenPoint(const QPointF &p, double pressure);
     void takeLinePoint(const QPointF &p);
@@ -218,6 +222,7 @@ private:
     int m_maxBottom = 0;
     bool m_isHistoryChanged = false;
     bool m_isDeepDirty = false;
+    quint64 m_renderGeneration = 0;
 
     QString m_modeType = QStringLiteral("TOUCH");
     QString m_penType = QStringLiteral("TOUCH");

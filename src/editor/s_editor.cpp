@@ -226,6 +226,12 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     connect(m_canvasTitle, &QLineEdit::returnPressed, this, [this] { m_editor.setInitSelectionNeed(true); });
     m_canvasTitle->hide();
 
+    // The canvas tools: they place, show and raise themselves.
+    for (const QString &slot : PageOverlayRegistry::canvasToolOrder()) {
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot))
+            factory(*this, m_outer);
+    }
+
     // The notification bars on top.
     m_reRenderBar = new EditorNotificationBar(S().preRendering(), 320, m_outer);
     m_reRenderBar->setObjectName(QStringLiteral("preRenderingBar"));

@@ -168,7 +168,8 @@ void EditorPaneBar::place()
         toolsLeft = left;
     }
     if (m_drawTool) {
-        const int left = qMax(leftEnd, width() - (m_flags.portrait ? 260 : 320) - m_drawTool->width());
+        // Never over the note's toolbar: its mode tabs stay reachable.
+        const int left = qMax(leftEnd, qMin(width() - (m_flags.portrait ? 260 : 320), toolsLeft - 4) - m_drawTool->width());
         m_drawTool->move(left, 4);
         toolsLeft = qMin(toolsLeft, left);
     }

@@ -366,6 +366,30 @@ private slots:
         QTRY_VERIFY2(app.markdown().contains(QStringLiteral(" again")), qPrintable(app.markdown()));
     }
 
+    // The layer tab switches to the whiteboard; a stroke drawn with the mouse is in the note file,
+    // Ctrl+Z takes it back and Ctrl+Shift+Z brings it again.
+    void whiteboardStrokeIsStored()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        auto *tab = app.window().findChild<QToolButton *>(QStringLiteral("modeTabPAINT"));
+        QVERIFY(tab);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("PAINT"));
+        QTRY_COMPARE(app.scene()->mode(), QStringLiteral("PAINT"));
+        QVERIFY(app.window().findChild<QWidget *>(QStringLiteral("drawTool")));
+        const QRectF page = visiblePage(app);
+        app.dragOnPage(page.center() - QPointF(120, 40), page.center() + QPointF(120, 40), 16);
+        const auto storedPaint = [&app] { return app.storedNote().value(QStringLiteral("paint")).toVariant().toString(); };
+        QTRY_VERIFY2(storedPaint().contains(QStringLiteral("smoothLine")), qPrintable(storedPaint()));
+        QCOMPARE(app.notes().curEntity->paint.size(), size_t(1));
+
+        app.chord(QLatin1Char('Z'), Qt::ControlModifier);
+        QTRY_VERIFY2(!storedPaint().contains(QStringLiteral("smoothLine")), qPrintable(storedPaint()));
+        app.chord(QLatin1Char('Z'), Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY2(storedPaint().contains(QStringLiteral("smoothLine")), qPrintable(storedPaint()));
+    }
+
     // "Account & Cloud" opens the account and cloud page; signed out, it opens the login page a
     // second later, which says that no cloud service is configured.
     void accountPageLeadsToLogin()

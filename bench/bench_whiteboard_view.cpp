@@ -1,0 +1,219 @@
+// The whiteboard on screen with many strokes: the UI thread's time from a pointer move to the
+// repainted frame while a stroke is drawn, one frame of a pan and one of a zoom (part of
+// bench_drawing_board, whose main() runs them).
+//
+// Strokes are pen records with widths of 100 to 500 points each over a board of 5 by 5 pages
+// (4400 x 6290), shown in a 1200 x 800 view. Goals:
+//   - p99 under 4 ms per move at any N, also with 2,000 points in the stroke being drawn
+//     (BM_MoveFrame, counter "p99_ms");
+//   - pan and zoom frames under 16 ms p99 (BM_PanFrame, BM_ZoomFrame);
+//   - under 100 MiB for the board of 10,000 strokes with its layer images (counter "board_MiB").
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "drawing_board/drawing_board_layer.h"
+#include "drawing_board/stroke_numbers.h"
+#include "drawing_board/stroke_record.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kWidth = 4400;
+constexpr double kHeight = 6290;
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+const OrderedJson &strokeList(int n)
+{
+    static std::map<int, OrderedJson> cache;
+    OrderedJson &list = cache[n];
+    if (!list.is_null())
+        return list;
+    list = OrderedJson::array();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> startX(50, kWidth - 50);
+    std::uniform_real_distribution<double> startY(50, kHeight - 50);
+    std::uniform_int_distribution<int> length(100, 500);
+    std::uniform_real_distribution<double> step(-4, 4);
+    std::uniform_real_distribution<double> width(1.6, 3.5);
+    for (int i = 0; i < n; ++i) {
+        StrokeRecord record;
+        record.paintType = QStringLiteral("smoothLine");
+        record.thickness = 2.0;
+        record.widthType = 1;
+        double x = startX(random);
+        double y = startY(random);
+        RangeBox range;
+        const int points = length(random);
+        double w = 2.0;
+        for (int k = 0; k < points; ++k) {
+            x = roundTo2(std::clamp(x + step(random) + 1.5, 0.0, kWidth));
+            y = roundTo2(std::clamp(y + step(random), 0.0, kHeight));
+            if (k % 5 == 0)
+                w = roundTo2(width(random));
+            record.path.push_back(PathItem{x, y, w, std::uint8_t(PathItem::Readable | PathItem::HasWidth)});
+            range.grow(x, y);
+        }
+        record.startPoint = record.path.front().point();
+        record.endPoint = record.path.back().point();
+        record.bounds = range.box();
+        list.push_back(writeStrokeRecord(record));
+    }
+    return list;
+}
+
+// A board of n strokes shown in a view at the middle of the board.
+struct ShownBoard
+{
+    explicit ShownBoard(int n)
+        : layer(WhiteboardSetup(), nullptr)
+    {
+        const OrderedJson &strokes = strokeList(n); // the note's texts are not the board's memory
+        const double before = residentMiB();
+        layer.setRenderHistory({}, kWidth, kHeight, strokes);
+        layer.setActive(true);
+        scene.addItem(layer.item());
+        scene.setSceneRect(0, 0, kWidth, kHeight);
+        view.setScene(&scene);
+        view.setFixedSize(1200, 800);
+        view.show();
+        view.horizontalScrollBar()->setValue(1600);
+        view.verticalScrollBar()->setValue(2400);
+        QApplication::processEvents();
+        view.viewport()->repaint();
+        mib = residentMiB() - before;
+    }
+    ~ShownBoard() { scene.removeItem(layer.item()); } // the layer owns its item
+
+    // Runs the event loop until the pending repaint is done.
+    void settle()
+    {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+
+    DrawingBoardLayer layer;
+    QGraphicsScene scene;
+    QGraphicsView view;
+    double mib = 0;
+};
+
+void reportPercentiles(benchmark::State &state, std::vector<double> &ms)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(std::ceil(ms.size() * 0.99)) - 1)];
+    state.counters["max_ms"] = ms.back();
+}
+
+// Counts the view's paints (each frame should be one).
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A pointer move while drawing, up to the repainted frame. Arg 1: points already in the stroke.
+void BM_MoveFrame(benchmark::State &state)
+{
+    ShownBoard board(int(state.range(0)));
+    Painter &painter = board.layer.board().painter();
+    const QPointF origin(1700, 2600);
+    painter.pointerDown({1, Painter::Device::mouse, origin, 0});
+    const int already = int(state.range(1));
+    double x = origin.x();
+    for (int i = 0; i < already; ++i) {
+        x += 0.45;
+        painter.pointerMove({1, Painter::Device::mouse, {x, origin.y() + 80 * std::sin(i / 40.0)}, 0});
+    }
+    board.settle();
+    PaintCounter counter;
+    board.view.viewport()->installEventFilter(&counter);
+    std::vector<double> ms;
+    int i = already;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        x += 0.45;
+        painter.pointerMove({1, Painter::Device::mouse, {x, origin.y() + 80 * std::sin(i++ / 40.0)}, 0});
+        board.settle();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    state.counters["paints_per_move"] = double(counter.paints) / double(std::max<size_t>(1, ms.size()));
+    reportPercentiles(state, ms);
+    painter.pointerUp({1, Painter::Device::mouse, {x, origin.y()}, 0});
+}
+BENCHMARK(BM_MoveFrame)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400);
+
+// One frame of a pan by 40 pixels (alternately down and up).
+void BM_PanFrame(benchmark::State &state)
+{
+    ShownBoard board(int(state.range(0)));
+    std::vector<double> ms;
+    int direction = 1;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QScrollBar *bar = board.view.verticalScrollBar();
+        bar->setValue(bar->value() + 40 * direction);
+        direction = -direction;
+        board.view.viewport()->repaint();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    reportPercentiles(state, ms);
+    state.counters["board_MiB"] = board.mib;
+    state.counters["images_MiB"] = double(board.layer.board().painter().bufferBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PanFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// One frame of a zoom step (alternately 1.0 and 1.25).
+void BM_ZoomFrame(benchmark::State &state)
+{
+    ShownBoard board(int(state.range(0)));
+    std::vector<double> ms;
+    bool zoomed = false;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        zoomed = !zoomed;
+        board.view.setTransform(QTransform::fromScale(zoomed ? 1.25 : 1.0, zoomed ? 1.25 : 1.0));
+        board.view.viewport()->repaint();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    reportPercentiles(state, ms);
+}
+BENCHMARK(BM_ZoomFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace

@@ -1,0 +1,782 @@
+#include "drawing_board/painter.h"
+
+#include "drawing_board/stroke_painter.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QStyleOptionGraphicsItem>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMouseId = -1;
+constexpr int kStylusId = -2;
+// A selection drag moves once the pointer went farther than this from its start (else it is a tap).
+constexpr double kTapSlop = 3.0;
+
+// The deep layer's image, shared by every Painter of the process, and the worker that draws the
+// parts of it that are too much for one frame.
+struct DeepCache
+{
+    quint64 generation = 0;
+    size_t count = 0; // strokes of the render list the image holds
+    QRect rect;       // the part of the board it covers, in device pixels
+    double scale = 0;
+    QImage image;
+    QImage spare; // the image before the last pan, for the next one
+    QRegion valid; // the parts of `rect` that are drawn (the rest is empty until drawn)
+    // What the image showed before its content changed (a zoom, an undo): it stands in where the
+    // new image is not drawn yet.
+    QImage stale;
+    QRect staleRect;
+    double staleScale = 0;
+    // The drawing on the worker.
+    bool running = false;
+    quint64 jobGeneration = 0;
+    double jobScale = 0;
+    size_t jobCount = 0;
+    QRegion jobRegion;
+    Painter::DeepStats stats;
+};
+
+DeepCache &deepCache()
+{
+    static DeepCache cache;
+    return cache;
+}
+
+// Tells the painters that the worker finished a part of the deep image.
+class DeepRenderer : public QObject
+{
+    Q_OBJECT
+public:
+    static DeepRenderer &instance()
+    {
+        static DeepRenderer renderer;
+        return renderer;
+    }
+    void finished() { emit ready(); }
+signals:
+    void ready();
+};
+
+bool isPathKind(PaintType type)
+{
+    return type == PaintType::smoothLine || type == PaintType::simpleLine || type == PaintType::lightPen
+        || type == PaintType::eraser;
+}
+
+QImage blankImage(const QSize &size)
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// The board rectangle `rect` (device pixels at `scale`) covers.
+QRectF boardRect(const QRect &rect, double scale)
+{
+    return QRectF(QPointF(rect.topLeft()) / scale, QSizeF(rect.size()) / scale);
+}
+
+} // namespace
+
+Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem *parent)
+    : QGraphicsObject(parent)
+    , m_controller(controller)
+    , m_callback(std::move(callback))
+{
+    setFlag(QGraphicsItem::ItemUsesExtendedStyleOption); // paint() gets the exposed part
+    setAcceptTouchEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_resetTimer.setSingleShot(true);
+    connect(&m_resetTimer, &QTimer::timeout, this, [this] { resetPointers(); });
+    if (m_callback)
+        m_controller.setDrawCallback(m_callback);
+    connect(&m_controller, &DrawingController::upRepaint, this, &Painter::liveChanged);
+    connect(&m_controller, &DrawingController::centerRepaint, this, [this] {
+        m_center.dirty = true;
+        update();
+    });
+    connect(&m_controller, &DrawingController::deepRepaint, this, [this] { update(); });
+    connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this] { update(); });
+    connect(&m_controller, &DrawingController::selectRepaint, this, [this] {
+        m_select.dirty = true;
+        update();
+    });
+}
+
+Painter::~Painter()
+{
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+}
+
+void Painter::setSize(const QSizeF &size)
+{
+    if (size == m_size)
+        return;
+    prepareGeometryChange();
+    m_size = size;
+}
+
+QRectF Painter::boundingRect() const
+{
+    return QRectF(QPointF(), m_size);
+}
+
+QPainterPath Painter::shape() const
+{
+    QPainterPath path;
+    if (m_controller.active())
+        path.addRect(boundingRect());
+    return path;
+}
+
+bool Painter::contains(const QPointF &point) const
+{
+    return m_controller.active() && boundingRect().contains(point);
+}
+
+Painter::DeepStats Painter::deepStats()
+{
+    return deepCache().stats;
+}
+
+qint64 Painter::bufferBytes() const
+{
+    const auto &cache = deepCache();
+    qint64 bytes = cache.image.sizeInBytes() + cache.spare.sizeInBytes() + cache.stale.sizeInBytes();
+    for (const Buffer *buffer : {&m_center, &m_live, &m_select})
+        bytes += buffer->image.sizeInBytes();
+    return bytes;
+}
+
+// ---- Painting
+
+void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    watchViewport(widget);
+    const QTransform world = painter->worldTransform();
+    const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const double scale = std::max(1e-3, std::sqrt(std::abs(world.determinant()))) * dpr;
+    QRectF visible = boundingRect();
+    if (widget && !world.isRotating())
+        visible &= world.inverted().mapRect(QRectF(widget->rect()));
+    else if (option)
+        visible &= option->exposedRect;
+    if (visible.isEmpty())
+        return;
+    const QRect rect = QRectF(visible.topLeft() * scale, visible.bottomRight() * scale).toAlignedRect();
+    QRectF target = option ? option->exposedRect & boardRect(rect, scale) : boardRect(rect, scale);
+    if (target.isEmpty())
+        return;
+
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (widget) {
+        paintDeep(*painter, rect, scale, target);
+    } else {
+        // Exported or printed: the layers are drawn for this paint only, the shared image stays.
+        Buffer deep;
+        paintBuffer(deep, *painter, rect, scale, target, [this](QPainter &canvas) {
+            drawStrokes(canvas, m_controller.historyRender(), StrokeLayer::deep);
+        });
+    }
+    if (!m_controller.historyCenter().empty()) {
+        paintBuffer(m_center, *painter, rect, scale, target, [this](QPainter &canvas) {
+            drawStrokes(canvas, m_controller.historyCenter(), StrokeLayer::center);
+        });
+    } else if (!m_center.image.isNull()) {
+        m_center = Buffer(); // nothing to show: no image held
+    }
+    if (m_controller.currentContent()) {
+        updateLive(rect, scale);
+        paintBuffer(m_live, *painter, rect, scale, target, [this](QPainter &canvas) {
+            if (const PaintContentPtr &stroke = m_controller.currentContent())
+                drawStroke(canvas, *stroke, StrokeLayer::live);
+        });
+    } else if (!m_live.image.isNull()) {
+        m_live = Buffer(); // nothing in progress: no image held
+    }
+    if (!m_controller.selection().empty()) {
+        paintBuffer(m_select, *painter, rect, scale, target, [this](QPainter &canvas) {
+            drawStrokes(canvas, m_controller.historySelected(), StrokeLayer::select);
+        });
+    } else if (!m_select.image.isNull()) {
+        m_select = Buffer();
+    }
+    painter->restore();
+}
+
+void Painter::paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, double scale, const QRectF &target,
+                          const std::function<void(QPainter &)> &draw)
+{
+    if (buffer.dirty || buffer.rect != rect || buffer.scale != scale || buffer.image.isNull()) {
+        if (buffer.image.size() != rect.size())
+            buffer.image = blankImage(rect.size());
+        else
+            buffer.image.fill(Qt::transparent);
+        QPainter canvas(&buffer.image);
+        canvas.translate(-QPointF(rect.topLeft()));
+        canvas.scale(scale, scale);
+        draw(canvas);
+        buffer.rect = rect;
+        buffer.scale = scale;
+        buffer.dirty = false;
+    }
+    const QRectF source((target.topLeft() * scale) - QPointF(rect.topLeft()), target.size() * scale);
+    painter.drawImage(target, buffer.image, source);
+}
+
+void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target)
+{
+    DeepCache &cache = deepCache();
+    const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    if (list.empty())
+        return;
+    const quint64 generation = m_controller.renderGeneration();
+    if (cache.image.isNull() || cache.generation != generation || cache.scale != scale || m_controller.isDeepDirty()
+        || cache.count > list.size()) {
+        // New content: what the old image showed stands in until the new one is drawn.
+        if (!cache.image.isNull() && !cache.valid.isEmpty()) {
+            cache.stale = cache.image;
+            cache.staleRect = cache.rect;
+            cache.staleScale = cache.scale;
+        }
+        cache.image = blankImage(rect.size());
+        cache.spare = QImage();
+        cache.rect = rect;
+        cache.scale = scale;
+        cache.generation = generation;
+        cache.count = list.size();
+        cache.valid = QRegion();
+        ++cache.stats.recorded;
+    } else if (cache.rect != rect) {
+        // A pan: keep what both windows show; the strips that came into view are drawn below.
+        const QRect overlap = cache.rect & rect;
+        // The image of the last pan is used again when it has the size (no allocation per frame).
+        QImage next = cache.spare.size() == rect.size() ? std::move(cache.spare) : QImage();
+        cache.spare = QImage();
+        if (next.isNull())
+            next = blankImage(rect.size());
+        else
+            next.fill(Qt::transparent);
+        if (!overlap.isEmpty()) {
+            QPainter copy(&next);
+            copy.setCompositionMode(QPainter::CompositionMode_Source);
+            copy.drawImage(overlap.topLeft() - rect.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+        }
+        cache.spare = std::move(cache.image);
+        cache.image = std::move(next);
+        cache.rect = rect;
+        cache.valid &= QRegion(rect);
+        ++cache.stats.panned;
+    }
+    m_controller.setIsDeepDirty(false);
+    if (cache.count < list.size()) {
+        // Strokes merged from the center layer: drawn over the parts already drawn.
+        if (!cache.valid.isEmpty())
+            drawDeepStrokes(cache.image, cache.rect, scale, cache.count, list.size(), cache.valid, false);
+        cache.count = list.size();
+        ++cache.stats.appended;
+    }
+    QRegion needed = QRegion(rect) - cache.valid;
+    if (cache.running && cache.jobGeneration == cache.generation && cache.jobScale == cache.scale
+        && cache.jobCount == cache.count)
+        needed -= cache.jobRegion;
+    if (!needed.isEmpty()) {
+        if (deepWork(needed, scale) <= syncDeepPoints) {
+            drawDeepStrokes(cache.image, rect, scale, 0, cache.count, needed, true);
+            cache.valid += needed;
+        } else if (!cache.running) {
+            startDeepJob(needed);
+        }
+    }
+
+    const QRegion missing = QRegion(rect) - cache.valid;
+    if (missing.isEmpty()) {
+        cache.stale = QImage();
+    } else if (!cache.stale.isNull()) {
+        for (const QRect &part : missing) {
+            const QRectF local = boardRect(part, scale);
+            const QRectF source(local.topLeft() * cache.staleScale - QPointF(cache.staleRect.topLeft()),
+                                local.size() * cache.staleScale);
+            painter.drawImage(local, cache.stale, source);
+        }
+    }
+    const QRectF source((target.topLeft() * scale) - QPointF(rect.topLeft()), target.size() * scale);
+    painter.drawImage(target, cache.image, source);
+}
+
+qint64 Painter::deepWork(const QRegion &region, double scale) const
+{
+    const QRectF area = boardRect(region.boundingRect(), scale);
+    qint64 points = 0;
+    for (const PaintContentPtr &stroke : m_controller.historyRender()) {
+        if (stroke->type == PaintType::empty)
+            continue;
+        if (const std::optional<QRectF> bounds = strokeBounds(*stroke); bounds && !bounds->intersects(area))
+            continue;
+        if (stroke->type == PaintType::smoothLine)
+            points += qint64(static_cast<const SmoothLine &>(*stroke).points.size());
+        else if (const auto *path = dynamic_cast<const PathContent *>(stroke.get()))
+            points += path->path.elementCount();
+        else
+            points += 4;
+    }
+    return points;
+}
+
+// Draws the strokes of the parts of the deep image in `region` on the worker; the finished part is
+// put into the image when the image still wants it.
+void Painter::startDeepJob(const QRegion &region)
+{
+    DeepCache &cache = deepCache();
+    const double scale = cache.scale;
+    const QRect box = region.boundingRect();
+    const QRectF area = boardRect(box, scale);
+    std::vector<PaintContentPtr> strokes;
+    const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    for (size_t i = 0; i < cache.count && i < list.size(); ++i) {
+        const PaintContent &stroke = *list[i];
+        if (stroke.type == PaintType::empty)
+            continue;
+        if (const std::optional<QRectF> bounds = strokeBounds(stroke); bounds && !bounds->intersects(area))
+            continue;
+        strokes.push_back(list[i]);
+    }
+    cache.running = true;
+    cache.jobGeneration = cache.generation;
+    cache.jobScale = scale;
+    cache.jobCount = cache.count;
+    cache.jobRegion = region;
+    auto *watcher = new QFutureWatcher<QImage>(&DeepRenderer::instance());
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [watcher, box] {
+        DeepCache &cache = deepCache();
+        cache.running = false;
+        const QImage part = watcher->result();
+        watcher->deleteLater();
+        if (cache.generation != cache.jobGeneration || cache.scale != cache.jobScale || cache.count != cache.jobCount)
+            return DeepRenderer::instance().finished(); // the image moved on: drawn again when painted
+        const QRegion wanted = (cache.jobRegion & QRegion(cache.rect)) - cache.valid;
+        if (!wanted.isEmpty()) {
+            QPainter canvas(&cache.image);
+            canvas.setClipRegion(wanted.translated(-cache.rect.topLeft()));
+            canvas.setCompositionMode(QPainter::CompositionMode_Source);
+            canvas.drawImage(box.topLeft() - cache.rect.topLeft(), part);
+            cache.valid += wanted;
+        }
+        DeepRenderer::instance().finished();
+    });
+    watcher->setFuture(QtConcurrent::run([strokes = std::move(strokes), region, box, scale] {
+        QImage part = blankImage(box.size());
+        QPainter canvas(&part);
+        canvas.setClipRegion(region.translated(-box.topLeft()));
+        canvas.translate(-QPointF(box.topLeft()));
+        canvas.scale(scale, scale);
+        for (const PaintContentPtr &stroke : strokes)
+            drawStroke(canvas, *stroke, StrokeLayer::deep);
+        canvas.end();
+        return part;
+    }));
+}
+
+// Draws the render list's strokes [from, to) into the parts of `image` in `clip` (device pixels).
+// With `clear` the parts are emptied first. Only strokes that may touch the parts are drawn, in
+// order, so an eraser still clears only what lies beneath it.
+void Painter::drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, size_t to,
+                              const QRegion &clip, bool clear) const
+{
+    const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    to = std::min(to, list.size());
+    QPainter canvas(&image);
+    const QRegion local = clip.translated(-rect.topLeft());
+    canvas.setClipRegion(local);
+    if (clear) {
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &part : local)
+            canvas.fillRect(part, Qt::transparent);
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    const QRectF area = boardRect(clip.boundingRect(), scale);
+    canvas.translate(-QPointF(rect.topLeft()));
+    canvas.scale(scale, scale);
+    for (size_t i = from; i < to; ++i) {
+        const PaintContent &stroke = *list[i];
+        if (stroke.type == PaintType::empty)
+            continue;
+        if (const std::optional<QRectF> bounds = strokeBounds(stroke); bounds && !bounds->intersects(area))
+            continue;
+        drawStroke(canvas, stroke, StrokeLayer::deep);
+    }
+}
+
+std::optional<QRectF> Painter::strokeBounds(const PaintContent &stroke) const
+{
+    if (!isPathKind(stroke.type) || !stroke.currentIndex)
+        return std::nullopt;
+    const std::vector<StrokeRecord> &records = m_controller.historyRecords();
+    const int index = *stroke.currentIndex;
+    if (index < 0 || index >= int(records.size()) || !records[size_t(index)].readable)
+        return std::nullopt;
+    const StrokeRecord &record = records[size_t(index)];
+    const StrokeBox &box = record.bounds;
+    const QPointF offset = m_controller.viewOffset();
+    // Pen widths reach three times the pen's thickness; an eraser is 30 wide.
+    const double pad = std::max(record.thickness * 3, 30.0) / 2 + 2;
+    return QRectF(box.left - offset.x(), box.top - offset.y(), box.right - box.left, box.bottom - box.top)
+        .adjusted(-pad, -pad, pad, pad);
+}
+
+namespace {
+
+// The path of a stroke whose live drawing is its path with its pen (what can grow by its tail).
+const QPainterPath *growingPath(const PaintContent &stroke)
+{
+    switch (stroke.type) {
+    case PaintType::smoothLine:
+        return static_cast<const SmoothLine &>(stroke).isOld ? nullptr : &static_cast<const SmoothLine &>(stroke).path;
+    case PaintType::simpleLine:
+    case PaintType::lightPen:
+    case PaintType::eraser:
+        return &static_cast<const PathContent &>(stroke).path;
+    default:
+        return nullptr;
+    }
+}
+
+QRectF elementsRect(const QPainterPath &path, int from, int to)
+{
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    for (int i = std::max(0, from); i < to; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (i == std::max(0, from)) {
+            left = right = e.x;
+            top = bottom = e.y;
+        } else {
+            left = std::min(left, e.x);
+            right = std::max(right, e.x);
+            top = std::min(top, e.y);
+            bottom = std::max(bottom, e.y);
+        }
+    }
+    return QRectF(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+// The stroke being drawn grows by its tail: while nothing else changed, only the new segments are
+// drawn onto the live image (an opaque pen looks the same drawn in pieces), so a move costs the
+// same at the 2,000th point as at the 2nd. Anything else draws the stroke again.
+void Painter::updateLive(const QRect &rect, double scale)
+{
+    const PaintContentPtr &stroke = m_controller.currentContent();
+    if (!stroke || !m_live.dirty)
+        return;
+    const QPainterPath *path = growingPath(*stroke);
+    const int count = path ? path->elementCount() : 0;
+    const bool grows = path && stroke->paint.color.alpha() == 255 && !m_live.image.isNull() && m_live.rect == rect
+        && m_live.scale == scale && m_liveStroke == stroke.get() && m_liveDrawn > 0 && count >= m_liveDrawn;
+    if (grows) {
+        if (count > m_liveDrawn) {
+            QPainterPath tail;
+            tail.moveTo(path->elementAt(m_liveDrawn - 1));
+            for (int i = m_liveDrawn; i < count; ++i)
+                tail.lineTo(path->elementAt(i));
+            QPainter canvas(&m_live.image);
+            canvas.translate(-QPointF(rect.topLeft()));
+            canvas.scale(scale, scale);
+            canvas.setRenderHint(QPainter::Antialiasing, true);
+            canvas.setPen(stroke->paint.pen());
+            canvas.setBrush(Qt::NoBrush);
+            canvas.drawPath(tail);
+        }
+        m_live.dirty = false; // paintBuffer keeps the image
+    }
+    m_liveStroke = stroke.get();
+    m_liveDrawn = count;
+}
+
+QRectF Painter::liveBounds() const
+{
+    const PaintContentPtr &stroke = m_controller.currentContent();
+    if (!stroke)
+        return {};
+    const QPainterPath *path = growingPath(*stroke);
+    if (!path)
+        return boundingRect(); // shapes and the lasso: cheap to draw, their extent depends on the kind
+    const double pad = std::max(stroke->paint.width, 1.0) * 3 + 4;
+    QRectF bounds;
+    if (m_updatedStroke == stroke.get() && m_updatedCount > 0 && path->elementCount() >= m_updatedCount)
+        bounds = elementsRect(*path, m_updatedCount - 1, path->elementCount()); // the new tail only
+    else
+        bounds = path->controlPointRect();
+    return bounds.adjusted(-pad, -pad, pad, pad);
+}
+
+void Painter::liveChanged()
+{
+    m_live.dirty = true;
+    const QRectF bounds = liveBounds();
+    const PaintContentPtr &stroke = m_controller.currentContent();
+    if (!stroke || stroke.get() != m_updatedStroke)
+        m_liveStroke = nullptr; // another stroke (perhaps at the same address): drawn whole
+
+    const QPainterPath *path = stroke ? growingPath(*stroke) : nullptr;
+    const bool growing = path && m_updatedStroke == stroke.get();
+    // A growing stroke repaints its new tail; anything else also where the stroke was before.
+    update(growing ? bounds : (m_liveBounds | bounds));
+    m_liveBounds = growing ? (m_liveBounds | bounds) : bounds;
+    m_updatedStroke = stroke ? stroke.get() : nullptr;
+    m_updatedCount = path ? path->elementCount() : 0;
+}
+
+// ---- Input
+
+bool Painter::selectionShown() const
+{
+    return !m_controller.selection().empty();
+}
+
+void Painter::pointerDown(const Pointer &pointer)
+{
+    if (!m_controller.active())
+        return;
+    if (selectionShown()) {
+        // The select layer lies on top: a drag moves the selection, a tap commits it.
+        m_dragOrigin = pointer.position;
+        m_dragMoved = false;
+        m_dragPointer = pointer.id;
+        return;
+    }
+    const bool stylus = pointer.device == Device::stylus || pointer.device == Device::stylusEraser;
+    if (stylus) {
+        if (m_controller.penType() != QLatin1String("PEN"))
+            m_controller.setPenType(QStringLiteral("PEN"));
+        if (m_controller.modeType() != QLatin1String("PEN")) {
+            m_controller.setModeType(QStringLiteral("PEN"));
+            if (m_callback)
+                m_callback(false, true);
+        }
+        if (pointer.device == Device::stylusEraser) {
+            m_controller.setLastPen();
+            DrawConfig::Change change;
+            change.paintType = PaintType::eraser;
+            change.thickness = 30.0;
+            m_controller.drawConfig().set(change);
+        }
+    } else if (pointer.device == Device::mouse) {
+        if (m_controller.penType() != QLatin1String("MOUSE"))
+            m_controller.setPenType(QStringLiteral("MOUSE"));
+    } else if (m_controller.penType() != QLatin1String("TOUCH")) {
+        m_controller.setPenType(QStringLiteral("TOUCH"));
+    }
+    if (m_controller.modeType() == QLatin1String("PEN") && !stylus)
+        return;
+    ++m_pointerCount;
+    m_resetTimer.stop();
+    if (m_pointerCount != 1) {
+        // A second pointer: the stroke in progress is dropped, nothing of it stays.
+        m_activePointer.reset();
+        m_controller.cancelDraw();
+        return;
+    }
+    m_activePointer = pointer.id;
+    m_controller.startDraw(pointer.position, pointer.pressure);
+}
+
+void Painter::pointerMove(const Pointer &pointer)
+{
+    if (!m_controller.active())
+        return;
+    if (m_dragOrigin && pointer.id == m_dragPointer) {
+        const QPointF d = pointer.position - *m_dragOrigin;
+        if (m_dragMoved || std::hypot(d.x(), d.y()) > kTapSlop) {
+            m_dragMoved = true;
+            m_controller.selectMove(*m_dragOrigin, pointer.position);
+        }
+        return;
+    }
+    m_resetTimer.stop();
+    if (m_pointerCount != 1)
+        return;
+    if (m_activePointer == pointer.id)
+        m_controller.drawing(pointer.position, pointer.pressure);
+}
+
+void Painter::pointerUp(const Pointer &pointer)
+{
+    if (!m_controller.active())
+        return;
+    if (m_dragOrigin && pointer.id == m_dragPointer) {
+        const bool moved = m_dragMoved;
+        m_dragOrigin.reset();
+        m_dragMoved = false;
+        if (moved)
+            m_controller.selectMoveEnd();
+        else
+            m_controller.selectSave();
+        return;
+    }
+    if (m_pointerCount == 1 && m_activePointer == pointer.id)
+        m_controller.endDraw(pointer.position);
+    if (m_pointerCount > 0)
+        --m_pointerCount;
+    if (m_pointerCount > 0) {
+        m_resetTimer.start(resetDelayMs);
+    } else {
+        m_activePointer.reset();
+    }
+    if (m_controller.lastPen() != PaintType::defaultPen)
+        restoreLastPen();
+}
+
+void Painter::restoreLastPen()
+{
+    const PaintType pen = m_controller.lastPen();
+    m_controller.setPaintType(pen);
+    m_controller.setThickness(m_controller.lastPenWeight());
+    m_controller.setColor(m_controller.lastColor(), pen == PaintType::simpleLine || pen == PaintType::smoothLine);
+    m_controller.removeLastPen();
+    if (m_callback)
+        m_callback(false, true);
+}
+
+void Painter::resetPointers()
+{
+    m_pointerCount = 0;
+    m_activePointer.reset();
+}
+
+void Painter::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->source() != Qt::MouseEventNotSynthesized || event->button() != Qt::LeftButton
+        || !m_controller.active()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    pointerDown({kMouseId, Device::mouse, event->pos(), 0});
+}
+
+void Painter::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->source() != Qt::MouseEventNotSynthesized)
+        return;
+    pointerMove({kMouseId, Device::mouse, event->pos(), 0});
+}
+
+void Painter::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->source() != Qt::MouseEventNotSynthesized || event->button() != Qt::LeftButton)
+        return;
+    pointerUp({kMouseId, Device::mouse, event->pos(), 0});
+}
+
+bool Painter::sceneEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        touchEvent(static_cast<QTouchEvent *>(event));
+        return true;
+    case QEvent::TouchCancel:
+        resetPointers();
+        m_controller.cancelDraw();
+        event->accept();
+        return true;
+    case QEvent::GraphicsSceneWheel:
+        // The wheel scrolls and zooms the page, whichever layer is on top.
+        event->ignore();
+        return false;
+    default:
+        return QGraphicsObject::sceneEvent(event);
+    }
+}
+
+void Painter::touchEvent(QTouchEvent *event)
+{
+    event->accept();
+    const bool pressure = event->device() && event->device()->capabilities().testFlag(QInputDevice::Capability::Pressure);
+    for (const QEventPoint &point : event->points()) {
+        Pointer pointer{point.id(), Device::touch, mapFromScene(point.scenePosition()), pressure ? point.pressure() : 0};
+        switch (point.state()) {
+        case QEventPoint::Pressed:
+            pointerDown(pointer);
+            break;
+        case QEventPoint::Updated:
+            pointerMove(pointer);
+            break;
+        case QEventPoint::Released:
+            pointerUp(pointer);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Tablet events reach the view's viewport, not the scene's items: the painter watches the viewport
+// it is painted on and takes the pen's events that fall on it.
+void Painter::watchViewport(QWidget *viewport)
+{
+    if (!viewport || viewport == m_viewport)
+        return;
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_viewport = viewport;
+    viewport->installEventFilter(this);
+}
+
+bool Painter::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return tabletEvent(static_cast<QTabletEvent *>(event), qobject_cast<QWidget *>(watched));
+    default:
+        return false;
+    }
+}
+
+bool Painter::tabletEvent(QTabletEvent *event, QWidget *viewport)
+{
+    auto *view = viewport ? qobject_cast<QGraphicsView *>(viewport->parentWidget()) : nullptr;
+    if (!view || view->scene() != scene() || !isEnabled() || !isVisible() || !m_controller.active())
+        return false;
+    const QPointF local = mapFromScene(view->viewportTransform().inverted().map(event->position()));
+    const bool tracking = m_activePointer == kStylusId || (m_dragOrigin && m_dragPointer == kStylusId);
+    if (event->type() == QEvent::TabletPress && !boundingRect().contains(local))
+        return false;
+    if (event->type() != QEvent::TabletPress && !tracking && event->buttons() == Qt::NoButton
+        && event->type() == QEvent::TabletMove)
+        return false; // hovering
+    const bool eraserEnd = event->pointerType() == QPointingDevice::PointerType::Eraser;
+    const bool pressure = event->pointingDevice()
+        && event->pointingDevice()->capabilities().testFlag(QInputDevice::Capability::Pressure);
+    const Pointer pointer{kStylusId, eraserEnd ? Device::stylusEraser : Device::stylus, local,
+                          pressure ? event->pressure() : 0};
+    event->accept();
+    if (event->type() == QEvent::TabletPress)
+        pointerDown(pointer);
+    else if (event->type() == QEvent::TabletMove)
+        pointerMove(pointer);
+    else
+        pointerUp(pointer);
+    return true;
+}
+
+#include "painter.moc"

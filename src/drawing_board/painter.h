@@ -1,0 +1,156 @@
+#pragma once
+
+#include "drawing_board/drawing_controller.h"
+
+#include <QGraphicsObject>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QTabletEvent;
+class QTouchEvent;
+class QWidget;
+
+// The whiteboard's view on the note page: an item of the controller's viewport size (its local
+// coordinates are the controller's board coordinates) that paints the four layers of the
+// DrawingController and feeds it pointer input.
+//
+// Layers, bottom to top: deep (the committed strokes inside the viewport), center (strokes
+// finished since the last merge), live (the stroke being drawn) and select (the lasso's strokes).
+// Each is a QImage (ARGB32_Premultiplied) covering only the part of the board that the view shows,
+// at the view's zoom, so memory follows the window and not the board. A layer is drawn again only
+// when its controller signal fires or the visible part changes; a stroke in progress repaints only
+// the live layer inside the stroke's bounds.
+//
+// The deep layer's image is shared by every Painter of the process (one board is shown at a time)
+// and keyed by the controller's render generation: the same generation with more strokes draws
+// only the new ones onto the image; a pan at the same zoom moves the image and draws only the strips
+// that came into view; anything else draws the visible strokes again. Parts with many strokes are
+// drawn on a worker thread: until they arrive the image from before the change (scaled after a
+// zoom) stands in, so a frame never waits for thousands of strokes.
+//
+// Input: the mouse (synthesised mouse events are left to their source), the pen through tablet
+// events (pressure; the eraser end is a one-shot eraser of width 30, the previous tool returns on
+// lift) and fingers through touch events. A second pointer down during a stroke cancels the
+// stroke; drawing resumes once every pointer is up, or after `resetDelayMs` without one. In "PEN"
+// mode only the pen draws. While strokes are selected a drag moves them and a tap commits them.
+// An inactive board ignores everything.
+class Painter : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    // (changed, needRefresh): the history changed / the editor should rebuild its tools.
+    using Callback = std::function<void(bool changed, bool needRefresh)>;
+
+    enum class Device { mouse, stylus, stylusEraser, touch };
+    // One pointer event in board coordinates; pressure 0 when the device reports none.
+    struct Pointer
+    {
+        int id = 0;
+        Device device = Device::mouse;
+        QPointF position;
+        double pressure = 0;
+    };
+
+    Painter(DrawingController &controller, Callback callback, QGraphicsItem *parent = nullptr);
+    ~Painter() override;
+
+    void setSize(const QSizeF &size);
+    [[nodiscard]] QRectF boundingRect() const override;
+    // Only an active board is hit by the pointer (an inactive one lets the page have it).
+    [[nodiscard]] QPainterPath shape() const override;
+    [[nodiscard]] bool contains(const QPointF &point) const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // The routing of pointer input (what the Qt event handlers call).
+    void pointerDown(const Pointer &pointer);
+    void pointerMove(const Pointer &pointer);
+    void pointerUp(const Pointer &pointer);
+
+    [[nodiscard]] int pointerCount() const { return m_pointerCount; }
+    [[nodiscard]] std::optional<int> activePointer() const { return m_activePointer; }
+    // After a lift that leaves pointers down, the count goes back to 0 after this delay (ms).
+    int resetDelayMs = 1000;
+
+    // Parts of the deep image whose strokes hold more points than this are drawn on a worker thread
+    // (what the image showed before stands in meanwhile); smaller ones at once.
+    static inline qint64 syncDeepPoints = 2000;
+
+    // What the deep layer did at its paints since the process started (for tests and the
+    // benchmark): drawn from scratch, strokes appended, moved for a pan.
+    struct DeepStats
+    {
+        int recorded = 0;
+        int appended = 0;
+        int panned = 0;
+    };
+    [[nodiscard]] static DeepStats deepStats();
+    // Bytes held by the layer images of this painter and the shared deep image.
+    [[nodiscard]] qint64 bufferBytes() const;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    bool sceneEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // One buffered layer: its image, the part of the board it covers in device pixels and the
+    // scale it was drawn at.
+    struct Buffer
+    {
+        QImage image;
+        QRect rect;
+        double scale = 0;
+        bool dirty = true;
+    };
+
+    void touchEvent(QTouchEvent *event);
+    bool tabletEvent(QTabletEvent *event, QWidget *viewport);
+    void watchViewport(QWidget *viewport);
+    void restoreLastPen();
+    void resetPointers();
+    [[nodiscard]] bool selectionShown() const;
+    void liveChanged();
+    void updateLive(const QRect &rect, double scale);
+    [[nodiscard]] QRectF liveBounds() const;
+
+    void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
+    void paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, double scale, const QRectF &target,
+                     const std::function<void(QPainter &)> &draw);
+    void drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, size_t to, const QRegion &clip,
+                         bool clear) const;
+    // Points of the strokes that may touch `region` (device pixels at `scale`).
+    [[nodiscard]] qint64 deepWork(const QRegion &region, double scale) const;
+    void startDeepJob(const QRegion &region);
+    // The board rectangle a committed stroke may touch (none: draw it always).
+    [[nodiscard]] std::optional<QRectF> strokeBounds(const PaintContent &stroke) const;
+
+    DrawingController &m_controller;
+    Callback m_callback;
+    QSizeF m_size;
+
+    int m_pointerCount = 0;
+    std::optional<int> m_activePointer;
+    QTimer m_resetTimer;
+    // Dragging the selection: where the drag started, and whether it moved (else it is a tap).
+    std::optional<QPointF> m_dragOrigin;
+    bool m_dragMoved = false;
+    int m_dragPointer = 0;
+
+    Buffer m_center;
+    Buffer m_live;
+    Buffer m_select;
+    QRectF m_liveBounds;
+    // The stroke the live image holds and how many of its path elements are drawn there.
+    const PaintContent *m_liveStroke = nullptr;
+    int m_liveDrawn = 0;
+    // The stroke and its element count at the last repaint request.
+    const PaintContent *m_updatedStroke = nullptr;
+    int m_updatedCount = 0;
+    QPointer<QWidget> m_viewport;
+};
