@@ -7,6 +7,7 @@
 #include "editor/note_page_parts.h"
 
 #include "app/app_fonts.h"
+#include "app/flow_chart_setup.h"
 #include "app/my_observer.h"
 #include "cloud/cloud_api.h"
 #include "cloud/workspace_cloud.h"
@@ -215,11 +216,14 @@ void AppLifecycleReactor::rebuild()
         installNotePageParts();
         installWorkspacePageParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
+        // The diagram editors' canvases, each handing the kinds it does not draw to the next.
+        m_editor->setDiagramCanvasFactory(withFlowChartCanvas({}));
     }
     if (!m_workspace && m_machine) {
         WorkspaceContext::Services services;
         if (m_cloud)
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
+        services.layers = withFlowChartKeys(*m_editor, services.layers);
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor, services);
         Router *router = m_router;
         if (m_cloud)

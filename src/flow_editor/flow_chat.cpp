@@ -1,0 +1,66 @@
+#include "flow_editor/flow_chat.h"
+
+#include "diagram_editor/diagram_editor.h"
+
+#include <QGraphicsScene>
+
+FlowChat::FlowChat(double width, double height, MyPolicySet &policySet, DiagramEditorContext &editorContext,
+                   QGraphicsItem *parent)
+    : QGraphicsObject(parent)
+    , m_width(width)
+    , m_height(height)
+    , m_policySet(policySet)
+{
+    setFlag(ItemHasNoContents);
+    setFlag(ItemSendsGeometryChanges);
+    setContext(editorContext);
+}
+
+FlowChat::~FlowChat()
+{
+    QObject::disconnect(m_sceneConnection);
+}
+
+void FlowChat::setContext(DiagramEditorContext &editorContext)
+{
+    delete m_editor;
+    m_editor = new DiagramEditor(editorContext, this);
+    m_editor->setPos(5, 5);
+    setSize(m_width, m_height);
+}
+
+void FlowChat::setSize(double width, double height)
+{
+    prepareGeometryChange();
+    m_width = width;
+    m_height = height;
+    if (m_editor)
+        m_editor->setCanvasSize(QSizeF(qMax(0.0, width - 10), qMax(0.0, height - 80 - 10)));
+}
+
+QRectF FlowChat::boundingRect() const
+{
+    return QRectF(0, 0, m_width, qMax(0.0, m_height - 80));
+}
+
+QVariant FlowChat::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSceneHasChanged || change == ItemPositionHasChanged)
+        followScene();
+    return QGraphicsObject::itemChange(change, value);
+}
+
+void FlowChat::followScene()
+{
+    QObject::disconnect(m_sceneConnection);
+    QGraphicsScene *page = scene();
+    if (!page || parentItem())
+        return;
+    const auto fit = [this, page] {
+        const QRectF rect = page->sceneRect();
+        // The page's height plus the strip the host keeps free below the canvas.
+        setSize(qMax(200.0, rect.right() - pos().x()), qMax(280.0, rect.bottom() - pos().y() + 80));
+    };
+    m_sceneConnection = QObject::connect(page, &QGraphicsScene::sceneRectChanged, this, fit);
+    fit();
+}

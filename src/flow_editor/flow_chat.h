@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QGraphicsObject>
+#include <QSizeF>
+
+#include <memory>
+
+class DiagramEditor;
+class DiagramEditorContext;
+class MyPolicySet;
+
+// The flowchart on the note page: a box `width` wide and `height` − 80 high that holds the
+// canvas of `editorContext` inset by 5 pixels on every side. It follows the size of the page
+// scene it is placed in, and keeps no state of its own.
+class FlowChat : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    FlowChat(double width, double height, MyPolicySet &policySet, DiagramEditorContext &editorContext,
+             QGraphicsItem *parent = nullptr);
+    ~FlowChat() override;
+
+    // Shows another context (after the old one had to be replaced).
+    void setContext(DiagramEditorContext &editorContext);
+    void setSize(double width, double height);
+    [[nodiscard]] QSizeF size() const { return {m_width, m_height - 80}; }
+    [[nodiscard]] DiagramEditor *editor() const { return m_editor; }
+
+    [[nodiscard]] QRectF boundingRect() const override;
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    void followScene();
+
+    double m_width;
+    double m_height;
+    MyPolicySet &m_policySet;
+    DiagramEditor *m_editor = nullptr; // a child item
+    QMetaObject::Connection m_sceneConnection;
+};
