@@ -1,8 +1,10 @@
 #include "flow_editor/flow_chat.h"
 
 #include "diagram_editor/diagram_editor.h"
+#include "flow_editor/policy/my_policy_set.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 
 FlowChat::FlowChat(double width, double height, MyPolicySet &policySet, DiagramEditorContext &editorContext,
                    QGraphicsItem *parent)
@@ -50,10 +52,26 @@ QVariant FlowChat::itemChange(GraphicsItemChange change, const QVariant &value)
     return QGraphicsObject::itemChange(change, value);
 }
 
+bool FlowChat::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filtered && event->type() == QEvent::GraphicsSceneMousePress && isEnabled()) {
+        const auto *press = static_cast<QGraphicsSceneMouseEvent *>(event);
+        m_policySet.canvasWriter().state.setIsCtrlPress(press->modifiers().testFlag(Qt::ControlModifier));
+    }
+    return false;
+}
+
 void FlowChat::followScene()
 {
     QObject::disconnect(m_sceneConnection);
     QGraphicsScene *page = scene();
+    if (m_filtered != page) {
+        if (m_filtered)
+            m_filtered->removeEventFilter(this);
+        m_filtered = page;
+        if (page)
+            page->installEventFilter(this);
+    }
     if (!page || parentItem())
         return;
     const auto fit = [this, page] {

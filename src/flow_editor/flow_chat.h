@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsObject>
+#include <QPointer>
 #include <QSizeF>
 
 #include <memory>
@@ -30,6 +31,8 @@ public:
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 
 protected:
+    // A press on the page tells the canvas whether Ctrl is held, whatever widget has the keys.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
@@ -40,4 +43,5 @@ private:
     MyPolicySet &m_policySet;
     DiagramEditor *m_editor = nullptr; // a child item
     QMetaObject::Connection m_sceneConnection;
+    QPointer<QGraphicsScene> m_filtered;
 };

@@ -134,6 +134,7 @@ private slots:
         // Ctrl-click two shapes and copy them with Ctrl+D: the copies come linked.
         holdCtrl(app, true);
         QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 230)), Qt::LeftButton, Qt::ControlModifier));
+        QVERIFY(policy.isMultipleSelection);
         QVERIFY(app.clickAt(pagePoint(app, QPointF(150, 390)), Qt::LeftButton, Qt::ControlModifier));
         holdCtrl(app, false);
         QVERIFY(policy.isMultipleSelection);

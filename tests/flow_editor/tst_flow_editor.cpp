@@ -8,13 +8,17 @@
 #include "flow_editor/component/component_catalogue.h"
 #include "flow_editor/component/lane_select_painter.h"
 #include "flow_editor/component/shape_painter.h"
+#include "diagram_editor/diagram_editor.h"
+#include "flow_editor/flow_chat.h"
 #include "flow_editor/flow_diagram_canvas.h"
+#include "flow_editor/option_icon.h"
 #include "l10n/s.h"
 #include "store/color_converter.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -677,6 +681,32 @@ private slots:
             policy.onTapLink(id);
         }
         QCOMPARE(opened, QStringList{QStringLiteral("https://example.org/a")});
+    }
+
+    void hostsKeepTheirSizes()
+    {
+        DiagramCanvasSetup setup;
+        FlowDiagramCanvas canvas(setup);
+        FlowChat &host = canvas.host();
+        host.setSize(800, 600);
+        QCOMPARE(host.boundingRect(), QRectF(0, 0, 800, 520));
+        QCOMPARE(host.editor()->pos(), QPointF(5, 5));
+        QCOMPARE(host.editor()->canvasSize(), QSizeF(790, 510));
+
+        OptionIcon::Options options;
+        options.backgroundColor = Qt::white;
+        options.size = 30;
+        options.isShadow = false;
+        OptionIcon plain(options);
+        QVERIFY(!plain.hasShadow());
+        QCOMPARE(plain.size(), QSize(30, 30));
+        options.isShadow = true;
+        int pressed = 0;
+        options.onPressed = [&pressed] { ++pressed; };
+        OptionIcon shadowed(options);
+        QVERIFY(shadowed.hasShadow());
+        QTest::mouseClick(shadowed.button(), Qt::LeftButton);
+        QCOMPARE(pressed, 1);
     }
 
     void unreadableStoredChartIsNeverOverwritten()
