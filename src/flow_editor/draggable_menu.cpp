@@ -41,7 +41,6 @@ DraggableComponent::DraggableComponent(std::shared_ptr<ComponentData> componentD
 {
     setFixedSize(cell.toSize());
     setCursor(Qt::PointingHandCursor);
-    setToolTip(m_data->type.value_or(QString()));
     setObjectName(QStringLiteral("paletteEntry_") + m_data->type.value_or(QString()));
 }
 
