@@ -88,7 +88,7 @@ void BM_FlowOpen(benchmark::State &state)
         scene.render(&painter, QRectF(0, 0, 1200, 900), QRectF(0, 0, 1200, 900));
         painter.end();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        if (canvas->context().canvasModel().components().size() != std::size_t(state.range(0)))
+        if (canvas->context().canvasModel().components().size() != qsizetype(state.range(0)))
             state.SkipWithError("not read");
         scene.removeItem(canvas->item());
     }
@@ -145,7 +145,7 @@ void BM_FlowDuplicate100(benchmark::State &state)
         state.ResumeTiming();
         policy.duplicateSelected();
         state.PauseTiming();
-        if (shown->canvas.context().canvasModel().components().size() != std::size_t(state.range(0) + 100))
+        if (shown->canvas.context().canvasModel().components().size() != qsizetype(state.range(0) + 100))
             state.SkipWithError("not copied");
         shown.reset();
         state.ResumeTiming();
