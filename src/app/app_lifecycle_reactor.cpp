@@ -217,7 +217,7 @@ void AppLifecycleReactor::rebuild()
         installWorkspacePageParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
         // The diagram editors' canvases, each handing the kinds it does not draw to the next.
-        m_editor->setDiagramCanvasFactory(withFlowChartCanvas({}));
+        m_editor->setDiagramCanvasFactory(withFlowChartCanvas(*m_editor, {}));
     }
     if (!m_workspace && m_machine) {
         WorkspaceContext::Services services;

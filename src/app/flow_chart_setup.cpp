@@ -2,10 +2,11 @@
 
 #include "flow_editor/flow_editor_parts.h"
 
-EditorMachine::DiagramCanvasFactory withFlowChartCanvas(EditorMachine::DiagramCanvasFactory previous)
+EditorMachine::DiagramCanvasFactory withFlowChartCanvas(EditorMachine &editor,
+                                                        EditorMachine::DiagramCanvasFactory previous)
 {
     FlowEditorParts::installPalettes();
-    return FlowEditorParts::canvasFactory(std::move(previous));
+    return FlowEditorParts::canvasFactory(editor, std::move(previous));
 }
 
 std::shared_ptr<LayerControls> withFlowChartKeys(EditorMachine &editor, std::shared_ptr<LayerControls> previous)

@@ -75,9 +75,14 @@ void FlowChat::followScene()
     if (!page || parentItem())
         return;
     const auto fit = [this, page] {
-        const QRectF rect = page->sceneRect();
-        // The page's height plus the strip the host keeps free below the canvas.
-        setSize(qMax(200.0, rect.right() - pos().x()), qMax(280.0, rect.bottom() - pos().y() + 80));
+        QSizeF area = page->sceneRect().size();
+        if (m_pageSize) {
+            const QSizeF size = m_pageSize();
+            if (size.width() > 0 && size.height() > 0)
+                area = size;
+        }
+        // The host keeps a strip of 80 below the canvas.
+        setSize(qMax(200.0, area.width() - pos().x()), qMax(280.0, area.height() - pos().y() + 80));
     };
     m_sceneConnection = QObject::connect(page, &QGraphicsScene::sceneRectChanged, this, fit);
     fit();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 
 class DiagramEditor;
@@ -11,8 +12,9 @@ class DiagramEditorContext;
 class MyPolicySet;
 
 // The flowchart on the note page: a box `width` wide and `height` − 80 high that holds the
-// canvas of `editorContext` inset by 5 pixels on every side. It follows the size of the page
-// scene it is placed in, and keeps no state of its own.
+// canvas of `editorContext` inset by 5 pixels on every side. It keeps no state of its own. Placed
+// on a page, it takes the page's size from `pageSize` whenever the page changes (without one, the
+// whole scene's).
 class FlowChat : public QGraphicsObject
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     // Shows another context (after the old one had to be replaced).
     void setContext(DiagramEditorContext &editorContext);
     void setSize(double width, double height);
+    void setPageSizeSource(std::function<QSizeF()> pageSize) { m_pageSize = std::move(pageSize); }
     [[nodiscard]] QSizeF size() const { return {m_width, m_height - 80}; }
     [[nodiscard]] DiagramEditor *editor() const { return m_editor; }
 
@@ -44,4 +47,5 @@ private:
     DiagramEditor *m_editor = nullptr; // a child item
     QMetaObject::Connection m_sceneConnection;
     QPointer<QGraphicsScene> m_filtered;
+    std::function<QSizeF()> m_pageSize;
 };

@@ -21,7 +21,7 @@ bool isOpenableFlowLink(const QString &address)
     return SEditorState::isOpenableAddress(address);
 }
 
-FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup)
+FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::function<QSizeF()> pageSize)
     : m_policy(std::make_shared<MyPolicySet>())
 {
     m_policy->isShowGrid = setup.grid;
@@ -31,6 +31,7 @@ FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup)
     m_context = std::make_unique<DiagramEditorContext>(m_policy);
     m_context->canvasState().editorType = kFlowChartEditorType;
     m_host = std::make_unique<FlowChat>(kInitialWidth, kInitialHeight, *m_policy, *m_context);
+    m_host->setPageSizeSource(std::move(pageSize));
 }
 
 FlowDiagramCanvas::~FlowDiagramCanvas()

@@ -2,6 +2,8 @@
 
 #include "editor/diagram_canvas.h"
 
+#include <QSizeF>
+
 #include <functional>
 #include <memory>
 
@@ -16,7 +18,8 @@ class MyPolicySet;
 class FlowDiagramCanvas : public DiagramCanvas
 {
 public:
-    explicit FlowDiagramCanvas(const DiagramCanvasSetup &setup);
+    // `pageSize` gives the size of the note's page, which the canvas covers.
+    explicit FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::function<QSizeF()> pageSize = {});
     ~FlowDiagramCanvas() override;
 
     [[nodiscard]] std::optional<QString> serialize() override;

@@ -5,13 +5,19 @@
 #include "flow_editor/flow_diagram_canvas.h"
 #include "flow_editor/flow_layer_controls.h"
 
+#include <QPointer>
+
 namespace FlowEditorParts {
 
-EditorMachine::DiagramCanvasFactory canvasFactory(EditorMachine::DiagramCanvasFactory previous)
+EditorMachine::DiagramCanvasFactory canvasFactory(EditorMachine &editor, EditorMachine::DiagramCanvasFactory previous)
 {
-    return [previous = std::move(previous)](const DiagramCanvasSetup &setup) -> std::unique_ptr<DiagramCanvas> {
-        if (setup.kind == DiagramKind::flowChart)
-            return std::make_unique<FlowDiagramCanvas>(setup);
+    return [&editor, previous = std::move(previous)](const DiagramCanvasSetup &setup) -> std::unique_ptr<DiagramCanvas> {
+        if (setup.kind == DiagramKind::flowChart) {
+            QPointer<EditorMachine> owner(&editor);
+            return std::make_unique<FlowDiagramCanvas>(setup, [owner] {
+                return owner ? QSizeF(owner->pageWidth(), owner->pageHeight()) : QSizeF();
+            });
+        }
         return previous ? previous(setup) : nullptr;
     };
 }

@@ -12,7 +12,9 @@ namespace FlowEditorParts {
 // The canvas factory that makes the flowchart canvas when a setup asks for the flowchart and
 // hands every other setup to `previous` (none: the editor's stand-in). The app chains the
 // diagram editors' factories this way.
-[[nodiscard]] EditorMachine::DiagramCanvasFactory canvasFactory(EditorMachine::DiagramCanvasFactory previous);
+// `editor` gives the page size the canvas covers.
+[[nodiscard]] EditorMachine::DiagramCanvasFactory canvasFactory(EditorMachine &editor,
+                                                                EditorMachine::DiagramCanvasFactory previous);
 
 // Fills the note screen's two palette slots ("flowComponents", "otherComponents").
 void installPalettes();
