@@ -126,6 +126,29 @@ void BM_Load(benchmark::State &state)
 }
 BENCHMARK(BM_Load)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The records alone read on one thread (the controller spreads this over threads).
+void BM_ReadRecords(benchmark::State &state)
+{
+    const auto &texts = strokeTexts(int(state.range(0)));
+    for (auto _ : state) {
+        size_t points = 0;
+        for (const auto &text : texts)
+            points += readStrokeRecord(text).path.size();
+        benchmark::DoNotOptimize(points);
+    }
+}
+BENCHMARK(BM_ReadRecords)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CopyTexts(benchmark::State &state)
+{
+    const auto &texts = strokeTexts(int(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::string> copies(texts.begin(), texts.end());
+        benchmark::DoNotOptimize(copies.data());
+    }
+}
+BENCHMARK(BM_CopyTexts)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Undo(benchmark::State &state)
 {
     LoadedBoard board(int(state.range(0)));
@@ -157,8 +180,37 @@ void BM_DeepRecordAndBlit(benchmark::State &state)
 }
 BENCHMARK(BM_DeepRecordAndBlit)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One frame while drawing: a move reaches the controller and the live layer is painted.
+// One frame while drawing: a move reaches the controller and the live layer,
+// which keeps its pixels between frames, gets what the stroke gained.
 void BM_LiveFrame(benchmark::State &state)
+{
+    LoadedBoard board(int(state.range(0)));
+    QImage live(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    live.fill(Qt::transparent);
+    LiveStrokePainter livePainter;
+    board.controller.startDraw({10, 400}, 0.6);
+    for (int i = 1; i < 2000; ++i)
+        board.controller.drawing({10 + i * 0.55, 400 + 100 * std::sin(i / 50.0)}, 0.6);
+    {
+        QPainter painter(&live);
+        livePainter.paint(painter, board.controller.currentContent());
+    }
+    double x = 10 + 2000 * 0.55;
+    for (auto _ : state) {
+        x += 0.01;
+        board.controller.drawing({x, 400}, 0.6);
+        QPainter painter(&live);
+        if (!livePainter.canAppend(board.controller.currentContent())) {
+            live.fill(Qt::transparent);
+            livePainter.reset();
+        }
+        livePainter.paint(painter, board.controller.currentContent());
+    }
+}
+BENCHMARK(BM_LiveFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same frame with the live layer cleared and the whole stroke drawn again.
+void BM_LiveFrameWhole(benchmark::State &state)
 {
     LoadedBoard board(int(state.range(0)));
     QImage live(1200, 800, QImage::Format_ARGB32_Premultiplied);
@@ -174,7 +226,7 @@ void BM_LiveFrame(benchmark::State &state)
         drawStroke(painter, *board.controller.currentContent(), StrokeLayer::live);
     }
 }
-BENCHMARK(BM_LiveFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveFrameWhole)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_OptimizeStroke(benchmark::State &state)
 {

@@ -45,28 +45,38 @@ double pressureWidth(double p, double base)
     return p * 1.75 * base;
 }
 
-// Records read on several threads when there are many: reading is independent per text.
-std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts)
+// Runs work(from, to) over 0..count in parts on several threads when there are
+// many items; each item is independent of the others.
+template<class Work>
+void runInParts(size_t count, const Work &work)
 {
-    std::vector<StrokeRecord> records(texts.size());
-    const auto readRange = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            if (!texts[i].empty())
-                records[i] = readStrokeRecord(texts[i]);
-        }
-    };
     const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-    if (texts.size() < 256 || threads < 2) {
-        readRange(0, texts.size());
-        return records;
+    if (count < 256 || threads < 2) {
+        work(size_t(0), count);
+        return;
     }
     std::vector<std::thread> workers;
-    const size_t chunk = (texts.size() + threads - 1) / threads;
-    for (size_t from = chunk; from < texts.size(); from += chunk)
-        workers.emplace_back(readRange, from, std::min(texts.size(), from + chunk));
-    readRange(0, std::min(texts.size(), chunk));
+    const size_t chunk = (count + threads - 1) / threads;
+    for (size_t from = chunk; from < count; from += chunk)
+        workers.emplace_back(work, from, std::min(count, from + chunk));
+    work(size_t(0), std::min(count, chunk));
     for (std::thread &worker : workers)
         worker.join();
+}
+
+// Records read, and their texts copied, on several threads when there are many.
+std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts, std::vector<std::string> &copies)
+{
+    std::vector<StrokeRecord> records(texts.size());
+    copies.assign(texts.size(), std::string());
+    runInParts(texts.size(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (!texts[i].empty()) {
+                records[i] = readStrokeRecord(texts[i]);
+                copies[i].assign(texts[i]);
+            }
+        }
+    });
     return records;
 }
 
@@ -360,6 +370,7 @@ void DrawingController::endDraw(const QPointF &point)
     }
 
     m_historyDataStr.push_back(writeStrokeRecord(record));
+    record.path.pack();
     m_historyData.push_back(record);
     m_drawables.resize(m_historyData.size());
     if (m_drawablesOffset == m_viewOffset && m_drawablesDark == isDark())
@@ -470,11 +481,36 @@ PaintContentPtr DrawingController::drawableOf(int index)
     return slot;
 }
 
+void DrawingController::makeMissingDrawables(const StrokeBox &view)
+{
+    if (m_drawablesOffset != m_viewOffset || m_drawablesDark != isDark())
+        invalidateDrawables();
+    if (m_drawables.size() < m_historyData.size())
+        m_drawables.resize(m_historyData.size());
+    std::vector<int> missing;
+    for (int i = 0; i < m_currentIndex; ++i) {
+        const StrokeRecord &record = m_historyData[size_t(i)];
+        if (!m_drawables[size_t(i)] && !record.isPicture() && record.readable && boxMeets(record.bounds, view))
+            missing.push_back(i);
+    }
+    if (missing.size() < 256)
+        return; // made one by one as they are needed
+    const QPointF offset = m_viewOffset;
+    const bool dark = isDark();
+    runInParts(missing.size(), [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const int i = missing[k];
+            m_drawables[size_t(i)] = dataToPaintContent(m_historyData[size_t(i)], i, offset, dark);
+        }
+    });
+}
+
 void DrawingController::updateRenderHistory()
 {
     updateHistoryFromCenter();
     m_historyRender.clear();
     const StrokeBox view = viewBox();
+    makeMissingDrawables(view);
     for (int i = 0; i < m_currentIndex; ++i) {
         const StrokeRecord &record = m_historyData[size_t(i)];
         if (record.isPicture() || !record.readable)
@@ -540,9 +576,11 @@ void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
     m_historyRender.clear();
     m_historyCenter.clear();
     m_selection.clear();
-    std::vector<StrokeRecord> records = readRecords(texts);
-    m_historyData.reserve(texts.size());
-    m_historyDataStr.reserve(texts.size());
+    std::vector<std::string> copies;
+    std::vector<StrokeRecord> records = readRecords(texts, copies);
+    // The lists become the history as they are (empty texts closed up): no
+    // second copy of every record to allocate and fill.
+    size_t kept = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty())
             continue;
@@ -556,9 +594,16 @@ void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
         } else if (record.readable) {
             updateMaxSecond(record.bounds);
         }
-        m_historyData.push_back(std::move(record));
-        m_historyDataStr.emplace_back(texts[i]);
+        if (kept != i) {
+            records[kept] = std::move(record);
+            copies[kept] = std::move(copies[i]);
+        }
+        ++kept;
     }
+    records.resize(kept);
+    copies.resize(kept);
+    m_historyData = std::move(records);
+    m_historyDataStr = std::move(copies);
     m_currentIndex = int(m_historyData.size());
     invalidateDrawables();
 }
@@ -606,17 +651,20 @@ void DrawingController::updateBoxRange(const QPointF &point)
     m_boxRange.grow(point);
 }
 
-bool DrawingController::isInRangeThird(const std::vector<PathItem> &path)
+bool DrawingController::isInRangeThird(const PathItems &path)
 {
-    for (size_t from = 0; from < path.size(); from += 10) {
-        m_boxRange.reset();
-        const size_t to = std::min(path.size(), from + 10);
-        for (size_t i = from; i < to; ++i)
-            updateBoxRange(path[i].point());
-        if (boxMeets(m_boxRange.box(), m_lassoBox))
-            return true;
+    size_t inChunk = 0;
+    for (const PathItem &item : path) {
+        if (inChunk == 0)
+            m_boxRange.reset();
+        updateBoxRange(item.point());
+        if (++inChunk == 10) {
+            inChunk = 0;
+            if (boxMeets(m_boxRange.box(), m_lassoBox))
+                return true;
+        }
     }
-    return false;
+    return inChunk > 0 && boxMeets(m_boxRange.box(), m_lassoBox);
 }
 
 void DrawingController::selectInsideLasso()

@@ -82,7 +82,7 @@ public:
     void setRenderHistory(const QPointF &offset, double width, double height, const nlohmann::ordered_json &historyIn);
 
     // ---- Lasso selection
-    [[nodiscard]] bool isInRangeThird(const std::vector<PathItem> &path);
+    [[nodiscard]] bool isInRangeThird(const PathItems &path);
     void updateBoxRange(const QPointF &point);
     // Moves the selection by point - origin (both board coordinates), the whole
     // displacement since the drag began.
@@ -174,6 +174,9 @@ private:
     // The drawable of history record `index` for the current viewport and theme, made once.
     PaintContentPtr drawableOf(int index);
     void invalidateDrawables();
+    // Makes the drawables of the records in `view` that have none yet, on several
+    // threads when there are many (a note opened, the viewport moved).
+    void makeMissingDrawables(const StrokeBox &view);
     void pictureToPaintContent(const StrokeRecord &record);
     [[nodiscard]] bool isDark() const { return m_drawConfig.isDark(); }
     [[nodiscard]] QPointF toBoard(const QPointF &p) const;

@@ -34,7 +34,11 @@ std::string storedDoubleText(double value)
     return OrderedJson(value).dump();
 }
 
-std::optional<double> readNumberPrefix(std::string_view text, size_t *used)
+namespace {
+
+// The general reading, for what the hand-written reader leaves alone (exponents,
+// long digit strings).
+std::optional<double> readNumberPrefixSlow(std::string_view text, size_t *used)
 {
     size_t i = 0;
     const size_t n = text.size();
@@ -71,4 +75,97 @@ std::optional<double> readNumberPrefix(std::string_view text, size_t *used)
     if (used)
         *used = i;
     return value;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactMantissa = std::uint64_t(1) << 53;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::optional<StoredNumber> readStoredNumber(std::string_view text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    const bool negative = i < n && text[i] == '-';
+    if (negative)
+        ++i;
+    std::uint64_t mantissa = 0;
+    bool tooLong = false;
+    const auto take = [&](char c) {
+        if (mantissa >= kExactMantissa)
+            tooLong = true;
+        else
+            mantissa = mantissa * 10 + std::uint64_t(c - '0');
+    };
+    const size_t digitsStart = i;
+    while (i < n && isDigit(text[i]))
+        take(text[i++]);
+    size_t digits = i - digitsStart;
+    size_t fractionDigits = 0;
+    if (i < n && text[i] == '.') {
+        ++i;
+        const size_t fractionStart = i;
+        while (i < n && isDigit(text[i]))
+            take(text[i++]);
+        fractionDigits = i - fractionStart;
+        digits += fractionDigits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const bool exponent = i < n && (text[i] == 'e' || text[i] == 'E') && i + 1 < n
+        && (isDigit(text[i + 1]) || ((text[i + 1] == '+' || text[i + 1] == '-') && i + 2 < n && isDigit(text[i + 2])));
+    StoredNumber number;
+    if (exponent || tooLong || mantissa > kExactMantissa || fractionDigits >= std::size(kPowersOfTen)) {
+        const std::optional<double> value = readNumberPrefixSlow(text, &number.used);
+        if (!value)
+            return std::nullopt;
+        number.value = *value;
+        if (const std::optional<std::int64_t> hundredths = exactHundredths(*value)) {
+            number.hundredths = *hundredths;
+            number.hasHundredths = true;
+        }
+        return number;
+    }
+    // A mantissa of at most 2^53 over an exact power of ten: one correctly rounded
+    // division gives the double nearest to the decimal, as from_chars would.
+    const double magnitude = double(mantissa) / kPowersOfTen[fractionDigits];
+    number.value = negative ? -magnitude : magnitude;
+    number.used = i;
+    if (fractionDigits <= 2 && !(negative && mantissa == 0)) {
+        const std::int64_t hundredths = std::int64_t(mantissa) * (fractionDigits == 0 ? 100 : fractionDigits == 1 ? 10 : 1);
+        if (std::uint64_t(hundredths) <= kExactMantissa) {
+            number.hundredths = negative ? -hundredths : hundredths;
+            number.hasHundredths = true;
+        }
+    }
+    return number;
+}
+
+std::optional<double> readNumberPrefix(std::string_view text, size_t *used)
+{
+    const std::optional<StoredNumber> number = readStoredNumber(text);
+    if (!number)
+        return std::nullopt;
+    if (used)
+        *used = number->used;
+    return number->value;
+}
+
+std::optional<std::int64_t> exactHundredths(double value)
+{
+    if (!std::isfinite(value) || std::abs(value) >= double(kExactMantissa) / 100.0)
+        return std::nullopt;
+    if (value == 0)
+        return std::signbit(value) ? std::nullopt : std::optional<std::int64_t>(0);
+    const std::int64_t hundredths = std::llround(value * 100.0);
+    if (double(hundredths) / 100.0 != value)
+        return std::nullopt;
+    return hundredths;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,3 +25,22 @@
 // the start of `text`; the number of characters read goes to `used`. None when
 // no number starts there.
 [[nodiscard]] std::optional<double> readNumberPrefix(std::string_view text, size_t *used);
+
+// A number read by readStoredNumber(): its value and, when the text has at most
+// 2 decimals and no exponent, the same value as an exact count of hundredths
+// (value == hundredths / 100.0, and the value is not -0.0).
+struct StoredNumber {
+    double value = 0;
+    size_t used = 0;
+    std::int64_t hundredths = 0;
+    bool hasHundredths = false;
+};
+
+// The same reading as readNumberPrefix(), with the hundredths. Plain decimals
+// are read by hand (no locale, no allocation); the value is the correctly
+// rounded one either way.
+[[nodiscard]] std::optional<StoredNumber> readStoredNumber(std::string_view text);
+
+// The count of hundredths of `value` when value == hundredths / 100.0 exactly
+// (and it is not -0.0), else none.
+[[nodiscard]] std::optional<std::int64_t> exactHundredths(double value);

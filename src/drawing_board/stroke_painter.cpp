@@ -80,9 +80,10 @@ void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &laye
             canvas.setPen(pen);
             canvas.drawPolyline(run);
         };
-        run.append(line.points.front().pos());
-        for (size_t i = 1; i < line.points.size(); ++i) {
-            const StrokePoint &point = line.points[i];
+        auto it = line.points.begin();
+        run.append(it->pos());
+        for (++it; it != line.points.end(); ++it) {
+            const StrokePoint &point = *it;
             const double width = point.w.value_or(kWidthWithoutPressure);
             if (run.size() >= 2 && width != runWidth) {
                 const QPointF last = run.back();
@@ -107,7 +108,7 @@ void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &laye
 void drawSmoothOld(QPainter &canvas, const SmoothLine &line)
 {
     applyPaint(canvas, line.paint);
-    const auto &points = line.points;
+    const std::vector<StrokePoint> points = line.points.toVector();
     if (line.widthType == 1) {
         QPen pen = line.paint.pen();
         for (size_t i = 0; i < points.size(); ++i) {
@@ -288,4 +289,71 @@ void drawStrokes(QPainter &canvas, const std::vector<PaintContentPtr> &strokes, 
             drawStroke(canvas, *stroke, layer);
     }
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+namespace {
+
+// The path of a stroke whose live drawing only ever adds line segments in
+// opaque ink over what is there; none for every other stroke.
+const QPainterPath *appendablePath(const PaintContent &stroke)
+{
+    if (stroke.paint.color.alpha() != 255 || stroke.paint.blendMode != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    switch (stroke.type) {
+    case PaintType::smoothLine:
+        // An old stroke is drawn from its points, not its path.
+        return static_cast<const SmoothLine &>(stroke).isOld ? nullptr : &static_cast<const SmoothLine &>(stroke).path;
+    case PaintType::simpleLine:
+        return &static_cast<const PathContent &>(stroke).path;
+    default:
+        // The eraser paints the background colour live, but its paint clears; the
+        // highlighter is translucent; shapes and lassos change as a whole.
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool LiveStrokePainter::canAppend(const PaintContentPtr &stroke) const
+{
+    if (!stroke || m_painted <= 0 || m_stroke.lock() != stroke)
+        return false;
+    const QPainterPath *path = appendablePath(*stroke);
+    return path && path->elementCount() >= m_painted;
+}
+
+void LiveStrokePainter::paint(QPainter &canvas, const PaintContentPtr &stroke)
+{
+    if (!stroke) {
+        reset();
+        return;
+    }
+    const QPainterPath *path = appendablePath(*stroke);
+    if (!canAppend(stroke)) {
+        drawStroke(canvas, *stroke, StrokeLayer::live);
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_stroke = stroke;
+        m_painted = path ? int(path->elementCount()) : 0;
+        return;
+    }
+    const int count = int(path->elementCount());
+    if (count > m_painted) {
+        // The segments from the last painted element on, as one polyline.
+        QPolygonF added;
+        added.reserve(count - m_painted + 1);
+        for (int i = m_painted - 1; i < count; ++i) {
+            const QPainterPath::Element element = path->elementAt(i);
+            added.append(QPointF(element.x, element.y));
+        }
+        applyPaint(canvas, stroke->paint);
+        canvas.drawPolyline(added);
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    m_painted = count;
+}
+
+void LiveStrokePainter::reset()
+{
+    m_stroke.reset();
+    m_painted = 0;
 }

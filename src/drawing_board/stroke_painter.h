@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,3 +54,26 @@ enum class StrokeLayer { live, center, select, deep };
 void drawStroke(QPainter &canvas, const PaintContent &stroke, StrokeLayer layer);
 // Draws a list of strokes in order.
 void drawStrokes(QPainter &canvas, const std::vector<PaintContentPtr> &strokes, StrokeLayer layer);
+
+// The live layer of a stroke being drawn, painted frame by frame onto pixels
+// that the layer keeps between frames: a freehand stroke of opaque ink gets only
+// the segments it gained since the last frame, so a frame costs the same at
+// 20 points or 20,000. Any other stroke (shapes, translucent ink) is drawn whole.
+// Widths and colours are those of drawStroke(); where a new segment meets the
+// last one, the anti-aliased rim of the joint is painted twice.
+class LiveStrokePainter {
+public:
+    // True when `stroke` can be brought up to date on the pixels this painter left
+    // (the same stroke, grown, appendable). Otherwise the caller clears the layer
+    // before paint().
+    [[nodiscard]] bool canAppend(const PaintContentPtr &stroke) const;
+    // Paints what `stroke` gained since the last call when canAppend(), else the
+    // whole stroke (the layer is expected to be clear).
+    void paint(QPainter &canvas, const PaintContentPtr &stroke);
+    // Forgets what was painted (the layer was cleared).
+    void reset();
+
+private:
+    std::weak_ptr<const PaintContent> m_stroke;
+    int m_painted = 0; // path elements already on the layer; 0 when it was drawn whole
+};

@@ -16,6 +16,110 @@ bool isNumberEnd(std::string_view rest)
     return rest.empty() || rest.front() == '-';
 }
 
+// parsePathItem() with the item's numbers as hundredths when all of them have
+// some (`exact`): x, y and, for an item with a width, w.
+PathItem parsePathItemText(std::string_view text, std::int64_t (&hundredths)[3], bool &exact)
+{
+    PathItem item;
+    item.flags = 0;
+    exact = false;
+    const std::optional<StoredNumber> x = readStoredNumber(text);
+    if (!x)
+        return item;
+    std::string_view rest = text.substr(x->used);
+    if (rest.empty() || rest.front() != '-')
+        return item;
+    rest.remove_prefix(1);
+    const std::optional<StoredNumber> y = readStoredNumber(rest);
+    if (!y)
+        return item;
+    rest.remove_prefix(y->used);
+    if (!isNumberEnd(rest))
+        return item;
+    item.x = x->value;
+    item.y = y->value;
+    item.flags = PathItem::Readable;
+    hundredths[0] = x->hundredths;
+    hundredths[1] = y->hundredths;
+    hundredths[2] = 0;
+    exact = x->hasHundredths && y->hasHundredths;
+    if (rest.empty())
+        return item;
+    rest.remove_prefix(1);
+    const std::optional<StoredNumber> w = readStoredNumber(rest);
+    if (w && isNumberEnd(rest.substr(w->used))) {
+        item.w = w->value;
+        item.flags |= PathItem::HasWidth;
+        hundredths[2] = w->hundredths;
+        exact = exact && w->hasHundredths;
+    }
+    return item;
+}
+
+// A plain decimal (optional minus, up to 13 digits, up to 2 decimals, no
+// exponent) at `p` as hundredths; false for anything else, which the general
+// reading takes. "-0" is left to it too (it keeps the sign).
+inline bool plainHundredths(const char *&p, const char *end, std::int64_t &out)
+{
+    const bool negative = p < end && *p == '-';
+    const char *q = negative ? p + 1 : p;
+    const char *start = q;
+    std::uint64_t mantissa = 0;
+    while (q < end && *q >= '0' && *q <= '9')
+        mantissa = mantissa * 10 + std::uint64_t(*q++ - '0');
+    const ptrdiff_t whole = q - start;
+    if (whole == 0 || whole > 13)
+        return false;
+    int fraction = 0;
+    if (q < end && *q == '.') {
+        ++q;
+        while (q < end && *q >= '0' && *q <= '9') {
+            if (fraction == 2)
+                return false;
+            mantissa = mantissa * 10 + std::uint64_t(*q++ - '0');
+            ++fraction;
+        }
+    }
+    if (q < end && (*q == 'e' || *q == 'E'))
+        return false;
+    mantissa *= fraction == 0 ? 100 : fraction == 1 ? 10 : 1;
+    if (negative && mantissa == 0)
+        return false;
+    out = negative ? -std::int64_t(mantissa) : std::int64_t(mantissa);
+    p = q;
+    return true;
+}
+
+// The usual item, "x-y" or "x-y-w" of plain decimals, straight into the builder.
+inline bool addPlainPathItem(PathItemsBuilder &builder, std::string_view text)
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t w = 0;
+    if (!plainHundredths(p, end, x) || p == end || *p++ != '-' || !plainHundredths(p, end, y))
+        return false;
+    if (p == end) {
+        builder.addHundredths(x, y, false, 0);
+        return true;
+    }
+    if (*p++ != '-' || !plainHundredths(p, end, w) || p != end)
+        return false;
+    builder.addHundredths(x, y, true, w);
+    return true;
+}
+
+void addPathItemText(PathItemsBuilder &builder, std::string_view text)
+{
+    if (addPlainPathItem(builder, text))
+        return;
+    std::int64_t hundredths[3];
+    bool exact = false;
+    const PathItem item = parsePathItemText(text, hundredths, exact);
+    builder.add(item, exact, hundredths[0], hundredths[1], hundredths[2]);
+}
+
 double numberOf(const OrderedJson &object, const char *key, double fallback = 0)
 {
     const auto it = object.find(key);
@@ -77,7 +181,7 @@ bool readSimplePathList(std::string_view text, StrokeRecord &record)
     skipSpace();
     if (i < text.size() && text[i] == ']')
         return true;
-    record.path.reserve(size_t(std::count(text.begin(), text.end(), ',')) + 1);
+    PathItemsBuilder builder;
     while (i < text.size()) {
         if (text[i] != '"')
             return false;
@@ -89,7 +193,7 @@ bool readSimplePathList(std::string_view text, StrokeRecord &record)
         }
         if (i >= text.size())
             return false;
-        record.path.push_back(parsePathItem(text.substr(start, i - start)));
+        addPathItemText(builder, text.substr(start, i - start));
         ++i;
         skipSpace();
         if (i < text.size() && text[i] == ',') {
@@ -100,12 +204,238 @@ bool readSimplePathList(std::string_view text, StrokeRecord &record)
         if (i < text.size() && text[i] == ']') {
             ++i;
             skipSpace();
-            return i == text.size();
+            if (i != text.size())
+                return false;
+            record.path = builder.finish();
+            return true;
         }
         return false;
     }
     return false;
 }
+
+// The record texts the board writes itself, read without building a JSON
+// document: the members in the writer's order, no white space, plain texts and
+// numbers. Anything else (legacy records, pictures, escapes, other spacing)
+// returns false and is read by the general reader, which gives the same record
+// for these texts.
+class WrittenRecordReader {
+public:
+    explicit WrittenRecordReader(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    bool read(StrokeRecord &record)
+    {
+        std::string_view type;
+        if (!literal("{\"paintType\":") || !plainString(type) || type == "picture")
+            return false;
+        double sx = 0, sy = 0, ex = 0, ey = 0;
+        if (!literal(",\"startPoint\":{\"x\":") || !number(sx) || !literal(",\"y\":") || !number(sy)
+            || !literal("},\"endPoint\":{\"x\":") || !number(ex) || !literal(",\"y\":") || !number(ey)
+            || !literal("},\"path\":"))
+            return false;
+        PathItems path;
+        bool hasPath = true;
+        if (literal("\"null\"")) {
+            hasPath = false;
+        } else if (!pathList(path)) {
+            return false;
+        }
+        std::string_view color;
+        double thickness = 0;
+        StrokeBox box;
+        if (!literal(",\"color\":") || !plainString(color) || !literal(",\"thickness\":") || !number(thickness)
+            || !literal(",\"xLeft\":") || !number(box.left) || !literal(",\"xRight\":") || !number(box.right)
+            || !literal(",\"yTop\":") || !number(box.top) || !literal(",\"yBottom\":") || !number(box.bottom)
+            || !literal(",\"widthType\":"))
+            return false;
+        std::optional<int> widthType;
+        double widthValue = 0;
+        if (number(widthValue))
+            widthType = int(widthValue);
+        else if (!literal("null"))
+            return false;
+        if (!literal("}") || m_at != m_text.size())
+            return false;
+        record.paintType = paintTypeText(type);
+        record.startPoint = {sx, sy};
+        record.endPoint = {ex, ey};
+        record.path = std::move(path);
+        record.hasPath = hasPath;
+        record.color = stringToColor(QString::fromLatin1(color.data(), qsizetype(color.size())));
+        record.thickness = thickness;
+        record.bounds = box;
+        record.widthType = widthType;
+        return true;
+    }
+
+private:
+    // The names of the kinds are shared, not made again for every record.
+    static QString paintTypeText(std::string_view name)
+    {
+        static const std::vector<QString> names = [] {
+            std::vector<QString> list;
+            for (int i = 0; i <= int(PaintType::empty); ++i)
+                list.push_back(paintTypeName(PaintType(i)));
+            return list;
+        }();
+        const QString text = QString::fromLatin1(name.data(), qsizetype(name.size()));
+        for (const QString &known : names) {
+            if (known == text)
+                return known;
+        }
+        return text;
+    }
+
+    bool escapedQuote()
+    {
+        if (m_at + 1 >= m_text.size() || m_text[m_at] != '\\' || m_text[m_at + 1] != '"')
+            return false;
+        m_at += 2;
+        return true;
+    }
+
+    bool literal(std::string_view expected)
+    {
+        if (m_text.substr(m_at, expected.size()) != expected)
+            return false;
+        m_at += expected.size();
+        return true;
+    }
+
+    // A JSON string of printable ASCII without escapes; `out` is its content.
+    bool plainString(std::string_view &out)
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != '"')
+            return false;
+        const size_t start = ++m_at;
+        while (m_at < m_text.size()) {
+            const auto c = static_cast<unsigned char>(m_text[m_at]);
+            if (c == '"') {
+                out = m_text.substr(start, m_at - start);
+                ++m_at;
+                return true;
+            }
+            if (c == '\\' || c < 0x20 || c >= 0x80)
+                return false;
+            ++m_at;
+        }
+        return false;
+    }
+
+    // A JSON number. Whole numbers of more than 15 digits and "-0" are left to the
+    // general reader (it keeps whole numbers as integers).
+    bool number(double &out)
+    {
+        const size_t start = m_at;
+        size_t i = m_at;
+        const auto digitAt = [&](size_t k) { return k < m_text.size() && m_text[k] >= '0' && m_text[k] <= '9'; };
+        if (i < m_text.size() && m_text[i] == '-')
+            ++i;
+        if (!digitAt(i))
+            return false;
+        if (m_text[i] == '0') {
+            ++i;
+        } else {
+            while (digitAt(i))
+                ++i;
+        }
+        bool whole = true;
+        if (i < m_text.size() && m_text[i] == '.') {
+            ++i;
+            if (!digitAt(i))
+                return false;
+            while (digitAt(i))
+                ++i;
+            whole = false;
+        }
+        if (i < m_text.size() && (m_text[i] == 'e' || m_text[i] == 'E')) {
+            ++i;
+            if (i < m_text.size() && (m_text[i] == '+' || m_text[i] == '-'))
+                ++i;
+            if (!digitAt(i))
+                return false;
+            while (digitAt(i))
+                ++i;
+            whole = false;
+        }
+        const std::string_view token = m_text.substr(start, i - start);
+        if (whole && (token.size() > 15 || token == "-0"))
+            return false;
+        const std::optional<StoredNumber> value = readStoredNumber(token);
+        if (!value || value->used != token.size() || !std::isfinite(value->value))
+            return false;
+        out = value->value;
+        m_at = i;
+        return true;
+    }
+
+    // "path" as the writer writes it: a JSON string holding a list of plain texts,
+    // each item between escaped quotes.
+    bool pathList(PathItems &path)
+    {
+        if (!literal("\"["))
+            return false;
+        if (literal("]\""))
+            return true;
+        PathItemsBuilder builder;
+        const char *text = m_text.data();
+        const char *end = text + m_text.size();
+        while (true) {
+            if (!escapedQuote())
+                return false;
+            // Most items are plain decimals followed by the closing quote: read them in place.
+            const char *p = text + m_at;
+            std::int64_t x = 0;
+            std::int64_t y = 0;
+            std::int64_t w = 0;
+            if (plainHundredths(p, end, x) && p < end && *p == '-' && plainHundredths(++p, end, y)) {
+                bool hasWidth = false;
+                bool plain = true;
+                if (p < end && *p == '-') {
+                    hasWidth = true;
+                    plain = plainHundredths(++p, end, w);
+                }
+                if (plain && end - p >= 2 && p[0] == '\\' && p[1] == '"') {
+                    builder.addHundredths(x, y, hasWidth, w);
+                    m_at = size_t(p + 2 - text);
+                    if (m_at < m_text.size() && m_text[m_at] == ',') {
+                        ++m_at;
+                        continue;
+                    }
+                    if (!literal("]\""))
+                        return false;
+                    path = builder.finish();
+                    return true;
+                }
+            }
+            const size_t start = m_at;
+            while (m_at < m_text.size()) {
+                const auto c = static_cast<unsigned char>(m_text[m_at]);
+                if (c == '\\' || c == '"' || c < 0x20 || c >= 0x80)
+                    break;
+                ++m_at;
+            }
+            const std::string_view item = m_text.substr(start, m_at - start);
+            if (!escapedQuote())
+                return false;
+            addPathItemText(builder, item);
+            if (m_at < m_text.size() && m_text[m_at] == ',') {
+                ++m_at;
+                continue;
+            }
+            if (!literal("]\""))
+                return false;
+            path = builder.finish();
+            return true;
+        }
+    }
+
+    std::string_view m_text;
+    size_t m_at = 0;
+};
 
 bool readPath(const OrderedJson &value, StrokeRecord &record)
 {
@@ -116,6 +446,7 @@ bool readPath(const OrderedJson &value, StrokeRecord &record)
             if (!addItem(record, item))
                 return false;
         }
+        record.path.pack();
         return true;
     }
     if (!value.is_string())
@@ -134,6 +465,7 @@ bool readPath(const OrderedJson &value, StrokeRecord &record)
         if (!addItem(record, item))
             return false;
     }
+    record.path.pack();
     return true;
 }
 
@@ -200,34 +532,9 @@ std::string pathListText(const StrokeRecord &record)
 
 PathItem parsePathItem(std::string_view text)
 {
-    PathItem item;
-    item.flags = 0;
-    size_t used = 0;
-    const std::optional<double> x = readNumberPrefix(text, &used);
-    if (!x)
-        return item;
-    std::string_view rest = text.substr(used);
-    if (rest.empty() || rest.front() != '-')
-        return item;
-    rest.remove_prefix(1);
-    const std::optional<double> y = readNumberPrefix(rest, &used);
-    if (!y)
-        return item;
-    rest.remove_prefix(used);
-    if (!isNumberEnd(rest))
-        return item;
-    item.x = *x;
-    item.y = *y;
-    item.flags = PathItem::Readable;
-    if (rest.empty())
-        return item;
-    rest.remove_prefix(1);
-    const std::optional<double> w = readNumberPrefix(rest, &used);
-    if (w && isNumberEnd(rest.substr(used))) {
-        item.w = *w;
-        item.flags |= PathItem::HasWidth;
-    }
-    return item;
+    std::int64_t hundredths[3];
+    bool exact = false;
+    return parsePathItemText(text, hundredths, exact);
 }
 
 std::string pathItemText(double x, double y, std::optional<double> w)
@@ -245,6 +552,9 @@ std::string pathItemText(double x, double y, std::optional<double> w)
 StrokeRecord readStrokeRecord(std::string_view text)
 {
     StrokeRecord record;
+    if (WrittenRecordReader(text).read(record))
+        return record;
+    record = StrokeRecord();
     const std::optional<OrderedJson> parsed = parseStoredJson<OrderedJson>(text);
     if (!parsed || !parsed->is_object()) {
         record.readable = false;
@@ -343,6 +653,7 @@ StrokeRecord movedRecord(const StrokeRecord &record, const QPointF &d)
         copy.y = my(item.y);
         moved.path.push_back(copy);
     }
+    moved.path.pack();
     moved.hasPath = !record.path.empty();
     return moved;
 }
@@ -364,7 +675,18 @@ PaintContentPtr dataToPaintContent(const StrokeRecord &record, std::optional<int
         if (record.path.empty())
             return nullptr;
         auto line = std::make_shared<SmoothLine>();
-        line->points.reserve(record.path.size());
+        if (record.path.isPacked()) {
+            // Packed items are plain text items: no legacy objects, nothing to copy.
+            line->points = StrokePointList::ofRecordItems(record.path.packed(), viewOffset);
+            line->widthType = record.widthType.value_or(0) == 1 ? 1 : 0;
+            line->isOld = false;
+            line->startPoint = s;
+            line->paint = paint;
+            line->currentIndex = index;
+            return line;
+        }
+        std::vector<StrokePoint> points;
+        points.reserve(record.path.size());
         bool anyObject = false;
         bool anyObjectWidth = false;
         size_t control = 0;
@@ -387,8 +709,9 @@ PaintContentPtr dataToPaintContent(const StrokeRecord &record, std::optional<int
             } else if (item.hasWidth() && item.w != 0) {
                 point.w = item.w;
             }
-            line->points.push_back(point);
+            points.push_back(point);
         }
+        line->points = std::move(points);
         line->widthType = record.widthType.value_or(0) == 1 || anyObjectWidth ? 1 : 0;
         line->isOld = anyObject;
         line->startPoint = s;
@@ -401,6 +724,7 @@ PaintContentPtr dataToPaintContent(const StrokeRecord &record, std::optional<int
     } else if (auto pathContent = makePathContent(*type)) {
         QPainterPath path;
         path.setFillRule(pathContent->path.fillRule());
+        path.reserve(qsizetype(record.path.size()) + 1); // no spare room left over from growing
         bool first = true;
         for (const PathItem &item : record.path) {
             const QPointF p = item.point() - viewOffset;

@@ -2,6 +2,7 @@
 
 #include "drawing_board/paint_contents/paint_content.h"
 #include "drawing_board/stroke_box.h"
+#include "drawing_board/utils/path_items.h"
 
 #include <QColor>
 #include <QPointF>
@@ -13,36 +14,13 @@
 #include <string_view>
 #include <vector>
 
-// One item of a record's "path", in canvas coordinates: a text "x-y" or
-// "x-y-w", or a legacy object {"x", "y"[, "x2", "y2"][, "w"]}.
-struct PathItem {
-    enum Flag : std::uint8_t {
-        Readable = 1,      // x and y were read (an unreadable item stands for (0, 0))
-        HasWidth = 2,      // a third number or "w" was read
-        IsObject = 4,      // a legacy object item
-        HasControlEnd = 8, // a legacy object with both "x2" and "y2" (kept in controlEnds)
-    };
-    double x = 0;
-    double y = 0;
-    double w = 0;
-    std::uint8_t flags = Readable;
-
-    [[nodiscard]] bool readable() const { return flags & Readable; }
-    [[nodiscard]] bool hasWidth() const { return flags & HasWidth; }
-    [[nodiscard]] bool isObject() const { return flags & IsObject; }
-    [[nodiscard]] bool hasControlEnd() const { return flags & HasControlEnd; }
-    // The point the item stands for: (0, 0) when unreadable.
-    [[nodiscard]] QPointF point() const { return readable() ? QPointF(x, y) : QPointF(); }
-    bool operator==(const PathItem &) const = default;
-};
-
 // A stroke record in memory, read once from its text and kept beside it, so
 // undo, redo, scrolling and the lasso never read the text again.
 struct StrokeRecord {
     QString paintType;           // the stored kind name
     QColor color{0xFF000000u};   // the ink colour as stored (the display rule applies when drawing)
     double thickness = 4.0;
-    std::vector<PathItem> path;
+    PathItems path; // packed when every item allows it
     std::vector<QPointF> controlEnds; // ("x2", "y2") of the items flagged HasControlEnd, in order
     bool hasPath = true;              // false: "path" is null (a moved shape)
     QPointF startPoint;

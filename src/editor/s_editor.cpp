@@ -159,8 +159,14 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     m_tagRow->hide();
     for (const QString &slot : PageOverlayRegistry::textPanelOrder()) {
         if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
-            if (QWidget *widget = factory(*this, m_outer))
+            if (QWidget *widget = factory(*this, m_outer)) {
+                // A click on a panel's buttons (which take no focus) must leave the keyboard, and
+                // with it the selection, on the page: any focus the click gives the panel goes to
+                // the page view instead of a widget further out.
+                widget->setFocusPolicy(Qt::ClickFocus);
+                widget->setFocusProxy(m_view);
                 m_textPanels << widget;
+            }
         }
     }
     m_modeButton = new QToolButton(m_outer);
@@ -612,34 +618,66 @@ void SEditor::resizeEvent(QResizeEvent *event)
     layoutOverlays();
 }
 
+namespace {
+
+// The local files a drag carries (folders and remote addresses are not dropped into a note).
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
+bool SEditor::takeFileDrag(QEvent *event)
+{
+    if (m_values.locked)
+        return false;
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QStringList paths = droppedFiles(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        m_state->insertDroppedFiles(paths);
+        return true;
+    }
+    return false;
+}
+
 void SEditor::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() && !m_values.locked) {
-        for (const QUrl &url : event->mimeData()->urls()) {
-            if (url.isLocalFile()) {
-                event->acceptProposedAction();
-                return;
-            }
-        }
-    }
-    QWidget::dragEnterEvent(event);
+    if (!takeFileDrag(event))
+        QWidget::dragEnterEvent(event);
 }
 
 void SEditor::dropEvent(QDropEvent *event)
 {
-    QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            paths << url.toLocalFile();
-    }
-    if (paths.isEmpty() || m_values.locked)
-        return;
-    event->acceptProposedAction();
-    m_state->insertDroppedFiles(paths);
+    takeFileDrag(event);
 }
 
 bool SEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    // Files dragged over the page go to the note, never to the page item under the pointer (the
+    // title field or a text block would take the file names as text).
+    if (watched == m_view->viewport() && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+                                          || event->type() == QEvent::Drop)) {
+        if (takeFileDrag(event))
+            return true;
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         // After the press has placed the caret.

@@ -111,6 +111,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Accepts a drag that carries local files and, on the drop, inserts them at the note's end;
+    // false when the event is not such a drag (or the note is locked).
+    bool takeFileDrag(QEvent *event);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -232,7 +232,6 @@ private slots:
         QVERIFY(strip->width() >= 16 * 34 - 100 && strip->height() >= 34);
         const QPoint buttonCentre = bold->mapTo(&app.window(), bold->rect().center());
         QCOMPARE(app.window().childAt(buttonCentre), static_cast<QWidget *>(bold));
-        QSKIP("open fault: a real click on the strip's bold button leaves the text unchanged yet");
         QTest::mouseMove(bold, bold->rect().center());
         QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());
         QTRY_VERIFY2(app.markdown().contains(QStringLiteral("make **words**")), qPrintable(app.markdown()));

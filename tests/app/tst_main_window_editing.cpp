@@ -259,7 +259,6 @@ private slots:
     void droppedFilesWhileTheTitleHasFocus()
     {
         QFETCH(bool, overTitle);
-        QSKIP("open fault: a drop sent to the page while the title has the keyboard inserts no block yet");
         MainWindowFixture app;
         QVERIFY(app.start());
         QLineEdit *title = app.screen().board()->titleField();
@@ -305,12 +304,19 @@ private slots:
         QVERIFY(drop.isAccepted());
 
         QTRY_COMPARE(app.document().nodeCount(), blocksBefore + 2);
-        const int last = app.document().nodeCount() - 1;
-        const auto image = nodeAs<ImageNode>(app.document().nodeAt(last - 1));
-        QVERIFY(image);
+        // After the last block with content (the blank lines that end every note stay last).
+        int imageAt = -1;
+        for (int i = 0; i < app.document().nodeCount() && imageAt < 0; ++i) {
+            if (nodeAs<ImageNode>(app.document().nodeAt(i)))
+                imageAt = i;
+        }
+        QVERIFY(imageAt > 0);
+        const auto image = nodeAs<ImageNode>(app.document().nodeAt(imageAt));
         QVERIFY2(image->imageUrl().startsWith(QStringLiteral("{FILE}/")), qPrintable(image->imageUrl()));
         QVERIFY(QFileInfo::exists(app.dataFolder() + QStringLiteral("/file/") + image->imageUrl().mid(7).section(QStringLiteral("||"), 0, 0)));
-        QVERIFY(nodeAs<FileNode>(app.document().nodeAt(last)));
+        QVERIFY(nodeAs<FileNode>(app.document().nodeAt(imageAt + 1)));
+        for (int i = imageAt + 2; i < app.document().nodeCount(); ++i)
+            QVERIFY(blockText(app, i).trimmed().isEmpty());
         QCOMPARE(title->text(), titleBefore);
         QTRY_VERIFY2(app.storedContent().contains(image->imageUrl()), qPrintable(app.storedContent()));
     }

@@ -101,6 +101,9 @@ private slots:
     void storedNumbers();
     void pathItems_data();
     void pathItems();
+    void quickAndGeneralReadersAgree_data();
+    void quickAndGeneralReadersAgree();
+    void packedPathItems();
     void boxTest_data();
     void boxTest();
 
@@ -138,6 +141,7 @@ private slots:
     void loadedRecords();
     void viewportCulling();
 
+    void manyStrokesShown();
     void lassoSelectsByBox();
     void lassoLongStrokes_data();
     void lassoLongStrokes();
@@ -196,6 +200,20 @@ void TestDrawingController::pathItems_data()
     QTest::newRow("x not a number") << "abc-1.0" << false << 0.0 << 0.0 << false << 0.0;
     QTest::newRow("y not a number") << "1.0-abc" << false << 0.0 << 0.0 << false << 0.0;
     QTest::newRow("empty") << "" << false << 0.0 << 0.0 << false << 0.0;
+    QTest::newRow("three decimals") << "1.125-2.5" << true << 1.125 << 2.5 << false << 0.0;
+    QTest::newRow("fifteen digits") << "123456789012345.5-1" << true << 123456789012345.5 << 1.0 << false << 0.0;
+    QTest::newRow("leading zeros, width 0") << "007.50-1.0-0" << true << 7.5 << 1.0 << true << 0.0;
+    QTest::newRow("point without fraction") << "5.-6." << true << 5.0 << 6.0 << false << 0.0;
+    QTest::newRow("fraction without whole part") << ".5-1" << true << 0.5 << 1.0 << false << 0.0;
+    QTest::newRow("minus zero") << "-0.0-1.0" << true << 0.0 << 1.0 << false << 0.0;
+    QTest::newRow("capital exponent") << "1E2-3" << true << 100.0 << 3.0 << false << 0.0;
+    QTest::newRow("four numbers") << "1-2-3-4" << true << 1.0 << 2.0 << true << 3.0;
+    QTest::newRow("dash at the end") << "1-2-" << true << 1.0 << 2.0 << false << 0.0;
+    QTest::newRow("junk after y") << "1-2x" << false << 0.0 << 0.0 << false << 0.0;
+    QTest::newRow("plus sign") << "+1-2" << false << 0.0 << 0.0 << false << 0.0;
+    QTest::newRow("exponent eats the dash") << "1e-2" << false << 0.0 << 0.0 << false << 0.0;
+    QTest::newRow("out of range") << "1e400-1" << false << 0.0 << 0.0 << false << 0.0;
+    QTest::newRow("space") << " 1-2" << false << 0.0 << 0.0 << false << 0.0;
 }
 
 void TestDrawingController::pathItems()
@@ -212,6 +230,142 @@ void TestDrawingController::pathItems()
     QCOMPARE(item.hasWidth(), hasWidth);
     if (hasWidth)
         QCOMPARE(item.w, w);
+    if (QTest::currentDataTag() == QLatin1String("minus zero"))
+        QVERIFY(std::signbit(item.x));
+
+    // Read inside a whole record (the quick reader, the packed list), the item is
+    // the same to the last bit.
+    const std::string record = R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},)"
+                               R"("path":"[\"1.0-2.0\",\")"
+        + text.toStdString()
+        + R"(\"]","color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":0})";
+    const StrokeRecord read = readStrokeRecord(record);
+    QVERIFY(read.readable);
+    QCOMPARE(read.path.size(), size_t(2));
+    const PathItem inRecord = read.path[1];
+    QVERIFY(inRecord == item);
+    QCOMPARE(std::signbit(inRecord.x), std::signbit(item.x));
+}
+
+void TestDrawingController::quickAndGeneralReadersAgree_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const auto row = [](const char *name, const StrokeRecord &record) {
+        QTest::newRow(name) << QByteArray::fromStdString(writeStrokeRecord(record));
+    };
+    StrokeRecord pen;
+    pen.paintType = QStringLiteral("smoothLine");
+    pen.thickness = 1.6;
+    pen.widthType = 1;
+    for (int i = 0; i < 150; ++i)
+        pen.path.push_back(PathItem{roundTo2(-20 + i * 0.37), roundTo2(300 - i * 1.01), roundTo2(1.2 + (i % 7) * 0.05),
+                                    std::uint8_t(PathItem::Readable | PathItem::HasWidth)});
+    pen.startPoint = pen.path.front().point();
+    pen.endPoint = pen.path.back().point();
+    pen.bounds = {-20, 35.13, 149.5, 300};
+    row("pen with widths", pen);
+    StrokeRecord fine = pen;
+    fine.path.push_back(PathItem{1.125, 2.0625, 0, PathItem::Readable});
+    fine.widthType.reset();
+    row("an item of more decimals, no width type", fine);
+    StrokeRecord box;
+    box.paintType = QStringLiteral("rectangle");
+    box.color = QColor(0x80FF0000u);
+    box.startPoint = {-5, 10};
+    box.endPoint = {100.25, 1e6};
+    box.bounds = {-5, 100.25, 10, 1e6};
+    row("shape", box);
+    box.hasPath = false;
+    row("moved shape", box);
+    QTest::newRow("whole numbers") << QByteArray(
+        R"({"paintType":"lightPen","startPoint":{"x":1,"y":-2},"endPoint":{"x":3,"y":4},"path":"[\"1-2\",\"3-4-5\"]",)"
+        R"("color":"4278190080","thickness":2,"xLeft":1,"xRight":3,"yTop":-2,"yBottom":4,"widthType":1})");
+    QTest::newRow("unknown kind, odd numbers") << QByteArray(
+        R"({"paintType":"brush","startPoint":{"x":1E2,"y":-0.5e-3},"endPoint":{"x":0.1,"y":4},"path":"[\"a-b\",\"\"]",)"
+        R"("color":"x","thickness":2.5,"xLeft":1,"xRight":3,"yTop":2,"yBottom":4,"widthType":null})");
+}
+
+void TestDrawingController::quickAndGeneralReadersAgree()
+{
+    // A space after the brace sends a text to the general JSON reader; both
+    // readers must give the same record.
+    QFETCH(QByteArray, text);
+    const std::string quick = text.toStdString();
+    const std::string general = "{ " + quick.substr(1);
+    const StrokeRecord a = readStrokeRecord(quick);
+    const StrokeRecord b = readStrokeRecord(general);
+    QVERIFY(a.readable);
+    QVERIFY(a == b);
+    QCOMPARE(a.path.size(), b.path.size());
+    for (size_t i = 0; i < a.path.size(); ++i)
+        QVERIFY(a.path[i] == b.path[i]);
+    if (QTest::currentDataTag() == QLatin1String("pen with widths"))
+        QVERIFY(a.path.isPacked()); // whole hundredths are kept packed
+    if (QTest::currentDataTag() == QLatin1String("an item of more decimals, no width type")) {
+        QVERIFY(!a.path.isPacked());
+        QVERIFY(!a.widthType);
+    }
+    QCOMPARE(writeStrokeRecord(a), writeStrokeRecord(b));
+}
+
+void TestDrawingController::packedPathItems()
+{
+    // More items than one stretch between saved positions, negative and zero
+    // numbers, items with and without widths.
+    std::vector<PathItem> items;
+    for (int i = 0; i < 200; ++i) {
+        PathItem item{roundTo2(-300 + i * 3.17), roundTo2((i % 13) * -0.01), 0, PathItem::Readable};
+        if (i % 3 != 0) {
+            item.w = roundTo2(i % 5 == 0 ? 0 : 0.5 + i * 0.01);
+            item.flags |= PathItem::HasWidth;
+        }
+        items.push_back(item);
+    }
+    PathItems packed(items);
+    packed.pack();
+    QVERIFY(packed.isPacked());
+    const PathItems plain(items);
+    QVERIFY(packed == plain);
+    QCOMPARE(packed.size(), items.size());
+    for (const size_t i : {size_t(0), size_t(63), size_t(64), size_t(65), size_t(128), size_t(199)})
+        QVERIFY(packed[i] == items[i]);
+    size_t walked = 0;
+    for (const PathItem &item : packed)
+        QVERIFY(item == items[walked++]);
+    QCOMPARE(walked, items.size());
+
+    // Adding to a packed list unpacks it; copies keep sharing what was packed.
+    const PathItems copy = packed;
+    packed.push_back(PathItem{1, 2});
+    QVERIFY(!packed.isPacked());
+    QCOMPARE(packed.size(), size_t(201));
+    QVERIFY(packed.back() == (PathItem{1, 2}));
+    QVERIFY(copy.isPacked());
+    QCOMPARE(copy.size(), size_t(200));
+
+    // Items that are not whole hundredths, legacy objects and unreadable items stay plain.
+    for (const PathItem &odd : {PathItem{0.125, 1}, PathItem{1, 2, 0, std::uint8_t(PathItem::Readable | PathItem::IsObject)},
+                                PathItem{0, 0, 0, 0}, PathItem{-0.0, 1}}) {
+        PathItems list({PathItem{1, 2}, odd});
+        list.pack();
+        QVERIFY(!list.isPacked());
+    }
+
+    // A pen drawable made from packed items shows the same points as one made
+    // from the same items unpacked.
+    StrokeRecord record;
+    record.paintType = QStringLiteral("smoothLine");
+    record.widthType = 1;
+    record.path = PathItems(items);
+    const auto fromPlain = dataToPaintContent(record, 0, {10, -20}, false);
+    record.path.pack();
+    const auto fromPacked = dataToPaintContent(record, 0, {10, -20}, false);
+    const auto &a = static_cast<const SmoothLine &>(*fromPlain);
+    const auto &b = static_cast<const SmoothLine &>(*fromPacked);
+    QVERIFY(b.points.isView());
+    QVERIFY(a.points == b.points);
+    QCOMPARE(a.points.toVector(), b.points.toVector());
+    QCOMPARE(b.points[150], a.points[150]);
 }
 
 void TestDrawingController::boxTest_data()
@@ -800,6 +954,52 @@ void TestDrawingController::viewportCulling()
     QCOMPARE(shown, (std::vector<int>{1, 2, 3})); // an edge of each lies in the new window
     const auto &shape = static_cast<const ShapeContent &>(*board.controller.historyRender().front());
     QCOMPARE(shape.startPoint, QPointF(50, 10));
+}
+
+void TestDrawingController::manyStrokesShown()
+{
+    // Enough strokes that reading and making drawables run in parts: every
+    // stroke in view is shown once, in history order, made from its own record.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+        StrokeRecord record;
+        record.paintType = i % 3 == 0 ? QStringLiteral("simpleLine") : QStringLiteral("smoothLine");
+        record.widthType = 1;
+        const double x = 10 + (i % 30) * 140.0;
+        const double y = 10 + (i / 30) * 300.0;
+        for (int k = 0; k < 40; ++k)
+            record.path.push_back(PathItem{x + k, y + (k % 2) * 3.5, 1.5, std::uint8_t(PathItem::Readable | PathItem::HasWidth)});
+        record.startPoint = {x, y};
+        record.endPoint = {x + 39, y + 3.5};
+        record.bounds = {x, x + 39, y, y + 3.5};
+        texts.push_back(writeStrokeRecord(record));
+    }
+    Board board;
+    board.controller.setRenderHistory({}, 4400, 6290, texts);
+    const auto check = [&](const QPointF &offset, int expected) {
+        const auto &render = board.controller.historyRender();
+        QCOMPARE(int(render.size()), expected);
+        int last = -1;
+        for (const auto &drawable : render) {
+            const int index = *drawable->currentIndex;
+            QVERIFY(index > last);
+            last = index;
+            const auto made = dataToPaintContent(board.controller.historyRecords()[size_t(index)], index, offset, false);
+            QCOMPARE(drawable->type, made->type);
+            if (made->type == PaintType::smoothLine) {
+                QVERIFY(static_cast<const SmoothLine &>(*drawable).points == static_cast<const SmoothLine &>(*made).points);
+            } else {
+                QCOMPARE(static_cast<const PathContent &>(*drawable).path, static_cast<const PathContent &>(*made).path);
+            }
+        }
+    };
+    check({}, 600);
+    QCOMPARE(board.controller.getHistoryData()[599], texts[599]);
+    // Scrolled down by 10 rows: rows 10 to 19 remain in view.
+    board.controller.setRenderHistory({0, 3000}, 4400, 2990);
+    check({0, 3000}, 300);
+    board.controller.undo();
+    check({0, 3000}, 299);
 }
 
 void TestDrawingController::lassoSelectsByBox()

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 const QColor kInk(0xFF000000u);
@@ -87,6 +89,7 @@ private slots:
     void layerRules();
     void legacyStroke();
     void controllerStrokesPaint();
+    void liveLayerAppends();
 };
 
 void TestStrokePainting::pressureSegments()
@@ -251,6 +254,57 @@ void TestStrokePainting::controllerStrokesPaint()
     loaded.setRenderHistory({}, 200, 120, std::vector<std::string>(texts.begin(), texts.end()));
     const QImage again = paint([&](QPainter &p) { drawStrokes(p, loaded.historyRender(), StrokeLayer::deep); });
     QCOMPARE(again, drawn);
+}
+
+void TestStrokePainting::liveLayerAppends()
+{
+    // The live layer painted move by move shows the stroke as drawing it whole
+    // does; only the anti-aliased rims of joints may come out a little darker.
+    DrawConfig config(DrawConfig::Options{.penThickness = 4.0});
+    DrawingController controller(config);
+    controller.setRenderHistory({}, 200, 120);
+    QImage live = blankImage();
+    LiveStrokePainter livePainter;
+    controller.startDraw({20, 60}, 0.5);
+    for (int i = 1; i <= 80; ++i) {
+        controller.drawing({20 + i * 2.0, 60 + 30 * std::sin(i / 8.0)}, 0.5);
+        QPainter painter(&live);
+        if (!livePainter.canAppend(controller.currentContent())) {
+            QCOMPARE(i, 1); // the first frame draws the stroke whole, every later one appends
+            live.fill(Qt::transparent);
+            livePainter.reset();
+        }
+        livePainter.paint(painter, controller.currentContent());
+    }
+    const QImage whole = paint([&](QPainter &p) { drawStroke(p, *controller.currentContent(), StrokeLayer::live); });
+    int inkedWhole = 0;
+    int onlyLive = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            const bool a = inked(whole, x, y);
+            const bool b = inked(live, x, y);
+            inkedWhole += a ? 1 : 0;
+            QVERIFY2(!a || b, "a pixel of the stroke is missing on the live layer");
+            onlyLive += b && !a ? 1 : 0;
+            QVERIFY(qAbs(qAlpha(whole.pixel(x, y)) - qAlpha(live.pixel(x, y))) < 160);
+        }
+    }
+    QVERIFY(inkedWhole > 500);
+    QVERIFY2(onlyLive * 20 < inkedWhole, "joints grew visibly");
+
+    // A new stroke, translucent ink and shapes are drawn whole.
+    controller.endDraw({180, 60});
+    QVERIFY(!livePainter.canAppend(controller.currentContent()));
+    const auto highlighter = pathStroke(PaintType::lightPen, QPainterPath({10, 10}), 8, QColor(255, 0, 0, 100));
+    highlighter->path.lineTo(100, 10);
+    QImage layer = blankImage();
+    QPainter painter(&layer);
+    livePainter.paint(painter, highlighter);
+    highlighter->path.lineTo(100, 100);
+    QVERIFY(!livePainter.canAppend(highlighter));
+    const std::shared_ptr<PaintContent> square = shape(PaintType::square, {10, 10}, {40, 40});
+    livePainter.paint(painter, square);
+    QVERIFY(!livePainter.canAppend(square));
 }
 
 QTEST_MAIN(TestStrokePainting)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drawing_board/paint_contents/stroke_point_list.h"
 #include "drawing_board/paint_type.h"
 #include "drawing_board/stroke_paint.h"
 #include "drawing_board/stroke_point.h"
@@ -91,7 +92,7 @@ public:
     {
     }
     QPainterPath path;
-    std::vector<StrokePoint> points;
+    StrokePointList points;
     int widthType = 0;
     bool isOld = false;
     QPointF startPoint;
