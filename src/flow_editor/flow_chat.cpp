@@ -18,9 +18,34 @@ FlowChat::FlowChat(double width, double height, MyPolicySet &policySet, DiagramE
     setContext(editorContext);
 }
 
+namespace {
+
+class WheelFloor : public QGraphicsObject
+{
+public:
+    WheelFloor()
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setZValue(-1e9);
+    }
+    void setRect(const QRectF &rect)
+    {
+        prepareGeometryChange();
+        m_rect = rect;
+    }
+    [[nodiscard]] QRectF boundingRect() const override { return m_rect; }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+private:
+    QRectF m_rect;
+};
+
+} // namespace
+
 FlowChat::~FlowChat()
 {
     QObject::disconnect(m_sceneConnection);
+    delete m_floor.data();
 }
 
 void FlowChat::setContext(DiagramEditorContext &editorContext)
@@ -68,9 +93,13 @@ void FlowChat::followScene()
     if (m_filtered != page) {
         if (m_filtered)
             m_filtered->removeEventFilter(this);
+        delete m_floor.data();
         m_filtered = page;
-        if (page)
+        if (page) {
             page->installEventFilter(this);
+            m_floor = new WheelFloor;
+            page->addItem(m_floor);
+        }
     }
     if (!page || parentItem())
         return;
@@ -83,6 +112,8 @@ void FlowChat::followScene()
         }
         // The host keeps a strip of 80 below the canvas.
         setSize(qMax(200.0, area.width() - pos().x()), qMax(280.0, area.height() - pos().y() + 80));
+        if (auto *floor = static_cast<WheelFloor *>(m_floor.data()))
+            floor->setRect(mapRectToScene(boundingRect()));
     };
     m_sceneConnection = QObject::connect(page, &QGraphicsScene::sceneRectChanged, this, fit);
     fit();

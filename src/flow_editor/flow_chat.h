@@ -22,6 +22,7 @@ public:
     FlowChat(double width, double height, MyPolicySet &policySet, DiagramEditorContext &editorContext,
              QGraphicsItem *parent = nullptr);
     ~FlowChat() override;
+    [[nodiscard]] QGraphicsObject *wheelFloor() const { return m_floor; }
 
     // Shows another context (after the old one had to be replaced).
     void setContext(DiagramEditorContext &editorContext);
@@ -47,5 +48,10 @@ private:
     DiagramEditor *m_editor = nullptr; // a child item
     QMetaObject::Connection m_sceneConnection;
     QPointer<QGraphicsScene> m_filtered;
+    // An empty, always enabled item under the whole page: while this layer is not on top its
+    // (disabled) items lie under the pointer, and the scene leaves a wheel event over a disabled
+    // item accepted, so the page would not scroll. The floor, which ignores the wheel, is the
+    // last item the scene asks.
+    QPointer<QGraphicsObject> m_floor;
     std::function<QSizeF()> m_pageSize;
 };

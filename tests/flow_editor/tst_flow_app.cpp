@@ -16,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -183,6 +184,13 @@ private slots:
         QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(40, 40))));
         QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(240, 40))));
         MyPolicySet &policy = flowCanvas(app)->policySet();
+        // The wheel still scrolls the page over the flowchart.
+        QWidget *viewport = app.pageView()->viewport();
+        const QPoint at = app.viewPoint(pagePoint(app, QPointF(90, 70)));
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QTRY_VERIFY(app.pageView()->verticalScrollBar()->value() > 0 || app.editor().position() > 0);
         app.chord(QLatin1Char('A'), Qt::ControlModifier);
         QCOMPARE(policy.multipleComponentIds.size(), 2);
         app.chord(QLatin1Char('A'), Qt::ControlModifier);
@@ -191,7 +199,7 @@ private slots:
         app.keys(Qt::Key_Delete);
         QVERIFY(components(app).isEmpty());
         QVERIFY(!policy.isMultipleSelection);
-        // Undo brings the chart back as the layer stored it when it was left.
+        // Leaving the layer stores the (now empty) chart.
         QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabTEXT")), Qt::LeftButton);
         QTRY_COMPARE(app.editor().mode(), QStringLiteral("TEXT"));
         QCOMPARE(app.storedNote().value(QStringLiteral("flowChartContent")).toString(), QString());
