@@ -1,6 +1,7 @@
 #include "app/app_lifecycle_reactor.h"
 
 #include "app/instance_lock.h"
+#include "app/mind_map_install.h"
 #include "workspace/key_map_page.h"
 #include "workspace/settings_page.h"
 
@@ -216,11 +217,15 @@ void AppLifecycleReactor::rebuild()
         installNotePageParts();
         installWorkspacePageParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
-        // The diagram editors' canvases, each handing the kinds it does not draw to the next.
-        m_editor->setDiagramCanvasFactory(withFlowChartCanvas(*m_editor, {}));
+        // The layers of later libraries, each handing the other layers to the one before it.
+        EditorMachine::DiagramCanvasFactory canvases;
+        canvases = withMindMapLayer(std::move(canvases), [this] { return m_workspace.get(); });
+        canvases = withFlowChartCanvas(*m_editor, std::move(canvases));
+        m_editor->setDiagramCanvasFactory(std::move(canvases));
     }
     if (!m_workspace && m_machine) {
         WorkspaceContext::Services services;
+        services.layers = withMindMapControls(*m_editor, services.layers);
         if (m_cloud)
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
         services.layers = withFlowChartKeys(*m_editor, services.layers);

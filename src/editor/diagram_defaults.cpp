@@ -52,6 +52,7 @@ QString defaultMindMapJson(const QString &centralTopic, const QString &mainTopic
     rootData["childColor"] = "4278190080";
     rootData["lineColor"] = "4278190080";
     rootData["text"] = toStd(centralTopic);
+    rootData["link"] = "";
     rootData["textBold"] = true;
     rootData["isChildrenOpen"] = true;
     rootData["textSize"] = 18.0;
@@ -81,6 +82,7 @@ QString defaultMindMapJson(const QString &centralTopic, const QString &mainTopic
     childData["childColor"] = "4294825687";
     childData["lineColor"] = "4294717738";
     childData["text"] = toStd(mainTopic);
+    childData["link"] = "";
     childData["textBold"] = false;
     childData["isChildrenOpen"] = true;
     childData["textSize"] = 16.0;

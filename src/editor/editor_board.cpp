@@ -171,6 +171,9 @@ void EditorBoard::syncTitle()
     const QString text = controller ? controller->text() : QString();
     if (m_title->text() != text)
         m_title->setText(text);
+    // A title wider than its field shows its start while it is not being edited.
+    if (!m_title->hasFocus() && m_title->cursorPosition() != 0)
+        m_title->setCursorPosition(0);
     // The emoji icon shows only while the title has the focus; the button still takes clicks.
     const QColor surface = currentAppTheme().palette.surface;
     const QColor shown = m_title->hasFocus() && surface.isValid() ? surface : QColor(Qt::transparent);

@@ -109,6 +109,13 @@ void EditorMachine::flushPendingSaves()
     if (m_entity && m_mode == QLatin1String("FLOW") && m_flowCanvas)
         saveFlowData();
     m_autoSave->flush();
+    // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
+    // left: through the note's own save, only when it changed and could be written.
+    if (m_entity && m_mindCanvas && m_mode == QLatin1String("MIND")) {
+        const std::optional<QString> json = getMindData();
+        if (json && *json != m_entity->mindMapContent)
+            saveMindData();
+    }
 }
 
 bool EditorMachine::isTextLayerAllowed() const

@@ -75,6 +75,13 @@ void EditorMachine::cleanData()
     // A pending autosave belongs to the note that is leaving: written now, with its own text.
     if (m_autoSave)
         m_autoSave->flush();
+    // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
+    // left: through the note's own save, only when it changed and could be written.
+    if (m_entity && m_mindCanvas && m_mode == QLatin1String("MIND")) {
+        const std::optional<QString> json = getMindData();
+        if (json && *json != m_entity->mindMapContent)
+            saveMindData();
+    }
     ++m_generation;
     ++m_loadGeneration;
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,

@@ -1,5 +1,7 @@
 #include "editor/s_editor_state.h"
 
+#include <QPointer>
+
 #include "editor/later_editor_services.h"
 #include "editor/note_details.h"
 #include "editor/note_page_actions.h"
@@ -185,6 +187,12 @@ void SEditorState::attachDocument()
         m_attached = document;
         document->setChangeCallback([this] { onChange(); });
         m_editor.autoSave().prime();
+        // The open note's mind map opens its topics' links here (its canvas is new with the note).
+        QPointer<SEditorState> self(this);
+        m_editor.setMindLinkTapCb([self](const QString &url) {
+            if (self)
+                self->linkGo(url);
+        });
     }
     document->addListeners();
 }

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 EditorPaneBar::EditorPaneBar(WorkspaceContext &context, QWidget *parent)
     : CaptionDragArea(parent)
     , m_context(context)
@@ -31,11 +33,11 @@ EditorPaneBar::EditorPaneBar(WorkspaceContext &context, QWidget *parent)
     auto *row = new QHBoxLayout(m_buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(new BarController(context, false, m_buttons));
-    row->addWidget(new CenterBar(context, m_buttons));
-    row->addWidget(new CreateTodayController(context, m_buttons));
-    row->addWidget(new CreateController(context, m_buttons));
-    row->addWidget(new RightBar(context, m_buttons));
+    m_leftButtons = {new BarController(context, false, m_buttons), new CenterBar(context, m_buttons),
+                     new CreateTodayController(context, m_buttons), new CreateController(context, m_buttons),
+                     new RightBar(context, m_buttons)};
+    for (QWidget *button : m_leftButtons)
+        row->addWidget(button);
     m_buttons->adjustSize();
 
     m_path = new QWidget(this);
@@ -142,12 +144,26 @@ void EditorPaneBar::place()
 {
     m_buttons->move(6, 10);
     m_path->move(186, 10 - 2);
-    // In a narrow window the tools never slide over the buttons on the left; the path of
-    // ancestors gets what room is left between the two.
-    const int leftEnd = m_buttons->x() + m_buttons->sizeHint().width() + 4;
+    // In a narrow window the tools never slide over the buttons on the left nor under the
+    // caption buttons: the pane buttons give way from the right (their shortcuts still work, and
+    // closing a pane brings them back), and the path of ancestors gets what room is left.
+    const int toolsWidth = qMax(m_toolBar ? m_toolBar->width() : 0, m_drawTool ? m_drawTool->width() : 0);
+    const int rightLimit = width() - m_windowButtons->width() - 4;
+    for (QWidget *button : m_leftButtons)
+        button->setVisible(true);
+    m_buttons->adjustSize();
+    for (int i = int(m_leftButtons.size()) - 1;
+         i >= 0 && toolsWidth > 0 && m_buttons->x() + m_buttons->sizeHint().width() + 4 + toolsWidth > rightLimit;
+         --i) {
+        m_leftButtons[i]->setVisible(false);
+        m_buttons->adjustSize();
+    }
+    const bool anyButton = std::any_of(m_leftButtons.begin(), m_leftButtons.end(),
+                                       [](QWidget *button) { return !button->isHidden(); });
+    const int leftEnd = anyButton ? m_buttons->x() + m_buttons->sizeHint().width() + 4 : m_buttons->x();
     int toolsLeft = width() - 130;
     if (m_toolBar) {
-        const int left = qMax(leftEnd, width() - 130 - m_toolBar->width());
+        const int left = qMax(leftEnd, qMin(width() - 130, rightLimit) - m_toolBar->width());
         m_toolBar->move(left, 10 - 4);
         toolsLeft = left;
     }

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] WindowButtons *windowButtons() const { return m_windowButtons; }
     [[nodiscard]] QWidget *toolBar() const { return m_toolBar; }
     [[nodiscard]] QWidget *drawTool() const { return m_drawTool; }
+    [[nodiscard]] const QList<QWidget *> &paneButtons() const { return m_leftButtons; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -42,6 +43,8 @@ private:
     bool m_fileCenter = false;
     bool m_built = false;
     QWidget *m_buttons = nullptr;
+    // The pane buttons left to right (menu, list, today, new note, right side).
+    QList<QWidget *> m_leftButtons;
     QWidget *m_path = nullptr;
     QList<QToolButton *> m_pathLinks;
     QPointer<QWidget> m_toolBar;

@@ -13,14 +13,19 @@
 #include "editor/components/editable/cell_editor.h"
 #include "editor/components/editable/editable.h"
 #include "editor/components/editable/row_builder.h"
+#include "editor/editor_board.h"
 #include "editor/focus_node.h"
 #include "editor/text_controller.h"
+#include "workspace/editor_pane_bar.h"
+#include "workspace/window_buttons.h"
 #include "workspace/fold_actions.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_tree_model.h"
 #include "workspace/note_list_model.h"
 
 #include <QAbstractButton>
+
+#include <algorithm>
 #include <QGraphicsProxyWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,6 +392,48 @@ private slots:
         QTRY_VERIFY(app->window().isMaximized());
         QTest::mouseDClick(pane->childAt(spot) ? pane->childAt(spot) : pane, Qt::LeftButton, {}, spot);
         QTRY_VERIFY(!app->window().isMaximized());
+    }
+
+    // At the smallest window size the note's tools stay clear of the caption buttons and of the
+    // pane buttons left of them, and a long title shows its start.
+    void smallestWindowKeepsTheBarClear()
+    {
+        auto *bar = app->window().findChild<EditorPaneBar *>();
+        QVERIFY(bar && bar->toolBar());
+        const QSize before = app->window().size();
+        app->window().resize(app->window().minimumSize());
+        QTRY_COMPARE(app->window().size(), QSize(800, 500));
+        QTRY_VERIFY2(bar->toolBar()->geometry().right() < bar->windowButtons()->x(),
+                     qPrintable(QStringLiteral("tools %1..%2, caption buttons from %3, bar %4 wide")
+                                    .arg(bar->toolBar()->x())
+                                    .arg(bar->toolBar()->geometry().right())
+                                    .arg(bar->windowButtons()->x())
+                                    .arg(bar->width())));
+        const auto clearOfTheTools = [bar] {
+            const QRect tools = bar->toolBar()->geometry();
+            for (QWidget *button : bar->paneButtons()) {
+                if (button->isVisible() && button->mapTo(bar, QPoint(button->width(), 0)).x() > tools.left())
+                    return false;
+            }
+            return tools.right() < bar->windowButtons()->x();
+        };
+        QVERIFY(clearOfTheTools());
+        QLineEdit *title = app->screen().board()->titleField();
+        QVERIFY(title);
+        app->pageView()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!title->hasFocus());
+        QTRY_COMPARE(title->cursorPosition(), 0);
+        // Closing the menu pane (Ctrl+Tab) makes room: every pane button is back.
+        const auto allButtonsShown = [bar] {
+            return std::all_of(bar->paneButtons().begin(), bar->paneButtons().end(),
+                               [](QWidget *button) { return button->isVisible(); });
+        };
+        app->notes().switchMenu(false);
+        QTRY_VERIFY(allButtonsShown());
+        QVERIFY(clearOfTheTools());
+        app->notes().switchMenu(true);
+        app->window().resize(before);
+        QTRY_VERIFY(allButtonsShown());
     }
 };
 

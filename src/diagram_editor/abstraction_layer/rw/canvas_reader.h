@@ -24,6 +24,8 @@ public:
     [[nodiscard]] std::optional<QString> serializeDiagram(QString *error = nullptr) const;
     // 1 when `point` lies on the straight line between the link's ends, none otherwise.
     [[nodiscard]] std::optional<int> determineLinkSegmentIndex(const QString &linkId, QPointF point) const;
+    // The model itself, for an editor's own passes over the whole canvas (the mind map's layout).
+    [[nodiscard]] CanvasModel &canvasModel() const { return *m_model; }
 
 private:
     CanvasModel *m_model;

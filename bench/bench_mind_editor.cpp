@@ -1,0 +1,165 @@
+// Mind maps of 100, 1,000 and 5,000 topics (ten main topics, each with a branch of subtopics):
+// opening a stored map and painting it once, one layout after a letter was typed into a topic
+// (the topic grows wider and the whole map is laid out again), and adding a child topic with its
+// layout.
+//
+// Goals: a layout under 2 ms at 1,000 topics, growing linearly with the number of topics;
+// opening 5,000 topics under 200 ms.
+
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "diagram_editor/diagram_editor.h"
+#include "editor/diagram_defaults.h"
+#include "l10n/s.h"
+#include "mind_editor/mind_component_data.h"
+#include "mind_editor/mind_map.h"
+#include "mind_editor/mind_policy_set.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kRoot = QStringLiteral("111111");
+
+struct Map
+{
+    std::shared_ptr<MindPolicySet> policy = std::make_shared<MindPolicySet>();
+    DiagramEditorContext context{policy};
+    QStringList topics;
+
+    explicit Map(const QString &json)
+    {
+        context.loadDiagram(kMindMapEditorType, json, MindComponentData::decoder());
+    }
+};
+
+// A map of `count` topics: ten main topics under the root, then subtopics spread over them, each
+// main topic's branch three levels deep.
+QString mapText(int count)
+{
+    static QHash<int, QString> texts;
+    if (texts.contains(count))
+        return texts.value(count);
+    Map map(defaultMindMapJson(QStringLiteral("Central Topic"), QStringLiteral("Main Topic")));
+    QStringList mains{QStringLiteral("222222")};
+    while (mains.size() < 10)
+        mains << *map.policy->addChildComponent(kRoot);
+    QStringList parents = mains;
+    int made = 2 + 9;
+    int i = 0;
+    QStringList next;
+    while (made < count) {
+        const QString child = *map.policy->addChildComponent(parents[i % parents.size()]);
+        next << child;
+        ++made;
+        ++i;
+        if (next.size() >= parents.size() * 4) { // four children each, then one level down
+            parents = next;
+            next.clear();
+            i = 0;
+        }
+    }
+    map.policy->updateChildPosition();
+    const QString text = map.context.diagramForSaving().value_or(QString());
+    texts.insert(count, text);
+    return text;
+}
+
+// A deep topic somewhere in the middle of the map.
+QString middleTopic(Map &map)
+{
+    QString id = kRoot;
+    for (;;) {
+        const ComponentData *c = map.context.canvasModel().getComponent(id);
+        if (c->childrenIds.isEmpty())
+            return id;
+        id = c->childrenIds.at(c->childrenIds.size() / 2);
+    }
+}
+
+void BM_MindOpenAndFirstPaint(benchmark::State &state)
+{
+    const QString text = mapText(int(state.range(0)));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto policy = std::make_shared<MindPolicySet>();
+        DiagramEditorContext context(policy);
+        context.loadDiagram(kMindMapEditorType, text, MindComponentData::decoder());
+        QGraphicsScene scene;
+        auto *view = new MindMap(context, *policy);
+        view->setAreaSize(QSizeF(1600, 1200));
+        scene.addItem(view);
+        QImage image(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(0, 0, 1600, 1200), QRectF(0, 0, 1600, 1200));
+        painter.end();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        delete view;
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+BENCHMARK(BM_MindOpenAndFirstPaint)
+    ->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Reading the stored map into the canvas only (the part of opening that is not the view).
+void BM_MindReadOnly(benchmark::State &state)
+{
+    const QString text = mapText(int(state.range(0)));
+    for (auto _ : state) {
+        auto policy = std::make_shared<MindPolicySet>();
+        DiagramEditorContext context(policy);
+        benchmark::DoNotOptimize(context.loadDiagram(kMindMapEditorType, text, MindComponentData::decoder()));
+    }
+}
+BENCHMARK(BM_MindReadOnly)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_MindLayoutAfterTyping(benchmark::State &state)
+{
+    Map map(mapText(int(state.range(0))));
+    const QString id = middleTopic(map);
+    ComponentData *topic = map.context.canvasModel().getComponent(id);
+    double grow = 8;
+    for (auto _ : state) {
+        topic->resizeYDelta(QPointF(grow, 0)); // the text got a letter wider (or narrower again)
+        grow = -grow;
+        map.policy->updateChildPosition();
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+BENCHMARK(BM_MindLayoutAfterTyping)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_MindAddChild(benchmark::State &state)
+{
+    Map map(mapText(int(state.range(0))));
+    const QString parent = middleTopic(map);
+    for (auto _ : state) {
+        const QString added = *map.policy->addChildComponent(parent);
+        map.policy->updateChildPosition();
+        state.PauseTiming();
+        map.policy->canvasWriter().model.removeComponentAndChildren(added);
+        state.ResumeTiming();
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+BENCHMARK(BM_MindAddChild)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    S::load(QLocale(QLocale::English));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

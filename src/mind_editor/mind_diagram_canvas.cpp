@@ -1,0 +1,100 @@
+#include "mind_editor/mind_diagram_canvas.h"
+
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "mind_editor/mind_component_data.h"
+#include "mind_editor/mind_editor_log.h"
+#include "mind_editor/mind_map.h"
+#include "mind_editor/mind_policy_set.h"
+
+MindDiagramCanvas::MindDiagramCanvas(const DiagramCanvasSetup &setup, Confirm confirm)
+    : m_policy(std::make_shared<MindPolicySet>())
+{
+    m_policy->isGridShow = setup.grid;
+    m_policy->canvasFocusNode = setup.focusNode;
+    m_policy->onOptionChanged = setup.refresh;
+    m_policy->onLinkDialog = setup.overLayer;
+    m_policy->confirm = std::move(confirm);
+    m_context = std::make_unique<DiagramEditorContext>(m_policy);
+    m_context->canvasState().editorType = kMindMapEditorType;
+    m_view = std::make_unique<MindMap>(*m_context, *m_policy);
+}
+
+MindDiagramCanvas::~MindDiagramCanvas()
+{
+    m_policy->deferred().cancelAll();
+    m_view.reset();
+}
+
+std::optional<QString> MindDiagramCanvas::serialize()
+{
+    QString error;
+    std::optional<QString> json = m_context->diagramForSaving(&error);
+    if (!json)
+        qCWarning(lcMind) << "mind map not written:" << error;
+    return json;
+}
+
+void MindDiagramCanvas::load(const QString &json)
+{
+    m_policy->deferred().cancelAll();
+    m_policy->resetSelection();
+    QString error;
+    m_loaded = m_context->loadDiagram(kMindMapEditorType, json, MindComponentData::decoder(), &error);
+    if (!m_loaded)
+        qCWarning(lcMind) << "mind map not read, it is kept as stored:" << error;
+    m_view->refresh();
+}
+
+void MindDiagramCanvas::rebuildContext()
+{
+    m_policy->deferred().cancelAll();
+    auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
+    fresh->canvasState().editorType = kMindMapEditorType;
+    m_view->setContext(*fresh);
+    m_context = std::move(fresh);
+}
+
+void MindDiagramCanvas::setGrid(bool grid)
+{
+    if (m_policy->isGridShow == grid)
+        return;
+    m_policy->isGridShow = grid;
+    m_context->canvasState().notifyListeners();
+}
+
+bool MindDiagramCanvas::grid() const
+{
+    return m_policy->isGridShow;
+}
+
+void MindDiagramCanvas::hideHighlights()
+{
+    m_policy->hideAllHighlights();
+}
+
+void MindDiagramCanvas::hideComponentOptions()
+{
+    m_policy->hideComponentOption();
+}
+
+void MindDiagramCanvas::setLinkTapCallback(std::function<void(const QString &)> callback)
+{
+    m_policy->setOnLinkTapCb(std::move(callback));
+}
+
+QGraphicsItem *MindDiagramCanvas::item()
+{
+    return m_view.get();
+}
+
+std::function<std::unique_ptr<DiagramCanvas>(const DiagramCanvasSetup &)>
+withMindMapCanvas(std::function<std::unique_ptr<DiagramCanvas>(const DiagramCanvasSetup &)> previous,
+                  MindDiagramCanvas::Confirm confirm)
+{
+    return [previous = std::move(previous), confirm = std::move(confirm)](
+               const DiagramCanvasSetup &setup) -> std::unique_ptr<DiagramCanvas> {
+        if (setup.kind == DiagramKind::mindMap)
+            return std::make_unique<MindDiagramCanvas>(setup, confirm);
+        return previous ? previous(setup) : nullptr;
+    };
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "editor/diagram_canvas.h"
+
+#include <functional>
+#include <memory>
+
+class DiagramEditorContext;
+class MindMap;
+class MindPolicySet;
+
+// The mind-map layer as the note editor drives it: one MindPolicySet and one canvas context for
+// the open note, and the layer's view. A map that could not be read is never saved over (serialize
+// gives none until a load succeeded).
+class MindDiagramCanvas : public DiagramCanvas
+{
+public:
+    // Asks the user a question; calls `proceed` on consent.
+    using Confirm = std::function<void(const QString &message, std::function<void()> proceed)>;
+
+    MindDiagramCanvas(const DiagramCanvasSetup &setup, Confirm confirm);
+    ~MindDiagramCanvas() override;
+
+    [[nodiscard]] std::optional<QString> serialize() override;
+    void load(const QString &json) override;
+    void rebuildContext() override;
+    void setGrid(bool grid) override;
+    [[nodiscard]] bool grid() const override;
+    void hideHighlights() override;
+    void hideComponentOptions() override;
+    void setLinkTapCallback(std::function<void(const QString &url)> callback) override;
+    [[nodiscard]] QGraphicsItem *item() override;
+
+    [[nodiscard]] MindPolicySet &policySet() { return *m_policy; }
+    [[nodiscard]] DiagramEditorContext &context() { return *m_context; }
+    [[nodiscard]] MindMap &view() { return *m_view; }
+    // Whether the last load read its text (false: saving is held).
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+
+private:
+    std::shared_ptr<MindPolicySet> m_policy;
+    std::unique_ptr<DiagramEditorContext> m_context;
+    std::unique_ptr<MindMap> m_view; // goes before the context it shows
+    bool m_loaded = false;
+};
+
+// The note editor's canvas factory with the mind map added: a mind-map setup gets a
+// MindDiagramCanvas, any other setup goes to `previous` (none: the note editor's own stand-in).
+[[nodiscard]] std::function<std::unique_ptr<DiagramCanvas>(const DiagramCanvasSetup &)>
+withMindMapCanvas(std::function<std::unique_ptr<DiagramCanvas>(const DiagramCanvasSetup &)> previous,
+                  MindDiagramCanvas::Confirm confirm);

@@ -1,0 +1,231 @@
+// The mind-map layer in the running application: reached from the note toolbar's layer tab,
+// started from the default map, grown with keys and the topic's buttons, saved through the note's
+// own save path when the layer is left, and read back when the note is opened again. A map that
+// cannot be read is never replaced on save.
+
+#include "../app/main_window_fixture.h"
+#include "mind_fixture.h"
+
+#include "diagram_editor/component.h"
+#include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_editor_canvas.h"
+#include "mind_editor/mind_diagram_canvas.h"
+#include "mind_editor/mind_map.h"
+#include "mind_editor/topic_overlay.h"
+#include "workspace/layer_controls.h"
+#include "workspace/workspace_context.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QtTest>
+
+namespace {
+
+MindDiagramCanvas *mindOf(MainWindowFixture &app)
+{
+    return dynamic_cast<MindDiagramCanvas *>(app.editor().mindCanvas());
+}
+
+// The page point of a point of the mind map's canvas.
+QPointF pagePoint(MindDiagramCanvas &canvas, QPointF canvasPoint)
+{
+    return canvas.view().editor()->mapToScene(canvasPoint);
+}
+
+bool openMindTab(MainWindowFixture &app)
+{
+    auto *tab = app.window().findChild<QAbstractButton *>(QStringLiteral("modeTabMIND"));
+    if (!tab)
+        return false;
+    QTest::mouseClick(tab, Qt::LeftButton);
+    return QTest::qWaitFor([&app] { return app.editor().mode() == QLatin1String("MIND"); }, 3000);
+}
+
+bool openTextTab(MainWindowFixture &app)
+{
+    auto *tab = app.window().findChild<QAbstractButton *>(QStringLiteral("modeTabTEXT"));
+    if (!tab)
+        return false;
+    QTest::mouseClick(tab, Qt::LeftButton);
+    return QTest::qWaitFor([&app] { return app.editor().mode() == QLatin1String("TEXT"); }, 3000);
+}
+
+// Taps the topic at its centre.
+bool tapTopic(MainWindowFixture &app, const QString &id)
+{
+    MindDiagramCanvas *canvas = mindOf(app);
+    const ComponentData *topic = canvas->context().canvasModel().getComponent(id);
+    if (!topic)
+        return false;
+    const QPointF at = pagePoint(*canvas, topic->center());
+    app.pageView()->ensureVisible(QRectF(at - QPointF(60, 60), QSizeF(120, 120)));
+    return app.clickAt(at);
+}
+
+
+TopicOptionButton *buttonWith(MainWindowFixture &app, TopicOptionButton::Glyph glyph)
+{
+    for (QGraphicsItem *item : app.scene()->items()) {
+        auto *button = dynamic_cast<TopicOptionButton *>(item);
+        if (button && button->glyph() == glyph && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+bool clickButton(MainWindowFixture &app, TopicOptionButton *button)
+{
+    if (!button)
+        return false;
+    const QPointF at = button->mapToScene(button->boundingRect().center());
+    app.pageView()->ensureVisible(QRectF(at - QPointF(40, 40), QSizeF(80, 80)));
+    return app.clickAt(at);
+}
+
+} // namespace
+
+class TestMindMapApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        DeferredDiagramActions::defaultDelayMs = 20;
+    }
+
+    void growFoldDeleteAndReopen();
+    void unreadableMapIsKept();
+    void keyChordsReachTheMindMap();
+};
+
+void TestMindMapApp::growFoldDeleteAndReopen()
+{
+    MainWindowFixture app;
+    QVERIFY(app.start());
+    Entity *note = app.notes().curEntity.get();
+    QVERIFY(note);
+    QVERIFY(note->mindMapContent.isEmpty());
+
+    QVERIFY(openMindTab(app));
+    MindDiagramCanvas *canvas = mindOf(app);
+    QVERIFY2(canvas, "the note editor builds the mind map's canvas");
+    CanvasModel &model = canvas->context().canvasModel();
+    QCOMPARE(model.components().size(), 2); // the default map
+    QVERIFY(canvas->view().editor());
+    QCOMPARE(canvas->view().editor()->canvas().componentItemCount(), 2);
+
+    // Tap the main topic, Tab adds a child, Enter a sibling of that child.
+    QVERIFY(tapTopic(app, kFirst));
+    QTRY_COMPARE(canvas->policySet().selectedComponentId(), kFirst);
+    app.keys(Qt::Key_Tab);
+    QTRY_COMPARE(model.getComponent(kFirst)->childrenIds.size(), 1);
+    const QString child = model.getComponent(kFirst)->childrenIds.first();
+    QTRY_COMPARE(canvas->policySet().selectedComponentId(), child);
+    app.keys(Qt::Key_Return);
+    QTRY_COMPARE(model.getComponent(kFirst)->childrenIds.size(), 2);
+    // The root's add-child button adds a second main topic.
+    QVERIFY(tapTopic(app, kRoot));
+    QTRY_COMPARE(canvas->policySet().selectedComponentId(), kRoot);
+    QVERIFY(clickButton(app, buttonWith(app, TopicOptionButton::Glyph::plus)));
+    QTRY_COMPARE(model.getComponent(kRoot)->childrenIds.size(), 2);
+    QCOMPARE(model.components().size(), 5);
+    // The topics show where the layout put them.
+    const QString sibling = model.getComponent(kFirst)->childrenIds.last();
+    QVERIFY(model.getComponent(sibling)->position.y() > model.getComponent(child)->position.y());
+    QTRY_COMPARE(canvas->view().editor()->canvas().componentItemCount(), 5);
+
+    // Fold the main topic's branch with its fold button.
+    QVERIFY(tapTopic(app, kFirst));
+    QTRY_COMPARE(canvas->policySet().selectedComponentId(), kFirst);
+    QVERIFY(clickButton(app, buttonWith(app, TopicOptionButton::Glyph::arrowLeft)));
+    QTRY_COMPARE(model.getComponent(child)->isShow, 0);
+    QVERIFY(!canvas->view().editor()->canvas().componentItem(child)->isVisible());
+
+    // Delete the second main topic (a leaf: no question).
+    const QString second = model.getComponent(kRoot)->childrenIds.last();
+    QVERIFY(tapTopic(app, second));
+    QTRY_COMPARE(canvas->policySet().selectedComponentId(), second);
+    app.keys(Qt::Key_Delete);
+    QTRY_VERIFY(!model.getComponent(second));
+    QCOMPARE(model.components().size(), 4);
+
+    // Leaving the layer saves the map into the note through the note's save path.
+    QVERIFY(openTextTab(app));
+    QVERIFY(!canvas->view().isVisible()); // the map shows only in its own layer
+    const QString saved = note->mindMapContent;
+    QVERIFY(saved.contains(QStringLiteral("\"isChildrenOpen\":false")));
+    QCOMPARE(saved, canvas->serialize().value());
+    app.flush();
+    QCOMPARE(app.storedNote().value(QStringLiteral("mindMapContent")).toString(), saved);
+
+    // Opened again, the note shows the same map.
+    app.editor().reInit(app.notes().curEntity);
+    app.editor().reInitDone();
+    MindDiagramCanvas *reopened = mindOf(app);
+    QVERIFY(reopened && reopened != canvas);
+    QCOMPARE(reopened->serialize().value(), saved);
+    QCOMPARE(reopened->context().canvasModel().components().size(), 4);
+
+    // A change made while the note leaves in the mind-map layer is kept too.
+    QVERIFY(openMindTab(app));
+    reopened = mindOf(app);
+    QVERIFY(reopened->policySet().addChildComponent(kRoot));
+    app.editor().reInit(app.notes().curEntity);
+    app.editor().reInitDone();
+    QCOMPARE(mindOf(app)->context().canvasModel().components().size(), 5);
+    QVERIFY(note->mindMapContent != saved);
+}
+
+void TestMindMapApp::unreadableMapIsKept()
+{
+    MainWindowFixture app;
+    QVERIFY(app.start());
+    std::shared_ptr<Entity> note = app.notes().curEntity;
+    // A damaged map (a colour that is a number): nothing of it shows and nothing is written over it.
+    QString damaged = englishDefaultMap();
+    damaged.replace(QStringLiteral("\"color\":\"4278190632\""), QStringLiteral("\"color\":4278190632"));
+    Entity::Update update;
+    update.mindMapContent = damaged;
+    note->update(update);
+    app.editor().reInit(note);
+    app.editor().reInitDone();
+    QVERIFY(openMindTab(app));
+    MindDiagramCanvas *canvas = mindOf(app);
+    QVERIFY(canvas && !canvas->isLoaded());
+    QVERIFY(!canvas->view().editor()); // no root: an empty area
+    QVERIFY(openTextTab(app));
+    QCOMPARE(note->mindMapContent, damaged);
+
+    // An integer where a real is expected reads.
+    QString integers = englishDefaultMap();
+    integers.replace(QStringLiteral("\"textSize\":16.0"), QStringLiteral("\"textSize\":16"));
+    update.mindMapContent = integers;
+    note->update(update);
+    app.editor().reInit(note);
+    app.editor().reInitDone();
+    QVERIFY(mindOf(app)->isLoaded());
+    QCOMPARE(mindOf(app)->context().canvasModel().components().size(), 2);
+}
+
+void TestMindMapApp::keyChordsReachTheMindMap()
+{
+    MainWindowFixture app;
+    QVERIFY(app.start());
+    QVERIFY(openMindTab(app));
+    WorkspaceContext &workspace = app.root().workspace();
+    QVERIFY(workspace.layers().hasMindPolicy());
+    workspace.layers().setMindCtrlPress(true);
+    QVERIFY(mindOf(app)->context().canvasState().isCtrlPress);
+    workspace.layers().setMindCtrlPress(false);
+    QVERIFY(!workspace.layers().hasFlowPolicy()); // the other layers keep what was there
+    // Ctrl-tap links go to the note page's link handler.
+    QVERIFY(mindOf(app)->policySet().hasLinkTapCb());
+    // Copy puts the map on the clipboard.
+    workspace.layers().copyMindMap();
+    QCOMPARE(QGuiApplication::clipboard()->text(), app.editor().copyMindMap());
+}
+
+QTEST_MAIN(TestMindMapApp)
+#include "tst_mind_map_app.moc"

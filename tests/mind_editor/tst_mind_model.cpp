@@ -1,0 +1,651 @@
+// The mind map without the note editor: the topic record and its JSON, the tree layout, the tree
+// operations, selection and links of the policy set, and the topic shapes.
+
+#include "mind_fixture.h"
+
+#include "diagram_editor/canvas_context/diagram_json.h"
+#include "mind_editor/mind_layout.h"
+#include "mind_editor/mind_styles.h"
+#include "mind_editor/topic_shapes.h"
+#include "store/color_converter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+OrderedJson baseRecord()
+{
+    return OrderedJson::parse(R"({"color":"4278190632","textColor":"4294967295","borderColor":"4278190632",)"
+                              R"("text":"T","link":"","textBold":false,"isChildrenOpen":true,"textSize":16.0,)"
+                              R"("theme":"color","borderWidth":2.0,"textAlignment":"Alignment.center"})");
+}
+
+int countOnSide(MindFixture &f, const QString &side)
+{
+    int n = 0;
+    for (const QString &id : f.c(kRoot)->childrenIds)
+        n += f.c(id)->direction == side ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestMindModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { S::load(QLocale(QLocale::English)); }
+
+    void recordJson_data();
+    void recordJson();
+    void absentColoursRoundTrip();
+    void defaultMapIsALayoutFixedPoint();
+    void rootSplits_data();
+    void rootSplits();
+    void bandsOfLeavesAndFoldedTopics();
+    void shiftBackIntoView();
+    void paletteByChildCount();
+    void rootRefusesDeleteAndBrother();
+    void delayedActionOnDeletedTopicDoesNothing();
+    void deleteOfABranchAsksFirst();
+    void addAndBrotherGrowTheTree();
+    void foldAndUnfold();
+    void duplicateAndLevelRestyle();
+    void selectionAndHighlight();
+    void ctrlTapOpensTheLinkTarget_data();
+    void ctrlTapOpensTheLinkTarget();
+    void linkEndpointAlignment_data();
+    void linkEndpointAlignment();
+    void shapeTypes();
+    void shapeHits_data();
+    void shapeHits();
+    void bodyText();
+};
+
+void TestMindModel::recordJson_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // JSON text; "-" removes the key
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<QString>("written"); // the key's value when written again
+
+    QTest::newRow("integer text size reads as a real") << "textSize" << "16" << true << "16.0";
+    QTest::newRow("integer border width reads as a real") << "borderWidth" << "3" << true << "3.0";
+    QTest::newRow("missing text size") << "textSize" << "-" << true << "12.0";
+    QTest::newRow("missing border width") << "borderWidth" << "-" << true << "2.0";
+    QTest::newRow("missing theme") << "theme" << "-" << true << "\"dark\"";
+    QTest::newRow("missing fold flag") << "isChildrenOpen" << "-" << true << "true";
+    QTest::newRow("missing link") << "link" << "-" << true << "\"\"";
+    QTest::newRow("unknown alignment") << "textAlignment" << "\"Alignment.middle\"" << true << "\"Alignment.center\"";
+    QTest::newRow("missing alignment") << "textAlignment" << "-" << true << "\"Alignment.center\"";
+    QTest::newRow("unreadable colour text") << "color" << "\"blue-ish\"" << true << "\"4280361249\"";
+    QTest::newRow("missing colour") << "color" << "-" << false << "";
+    QTest::newRow("missing text colour") << "textColor" << "-" << false << "";
+    QTest::newRow("colour as a number") << "borderColor" << "4278190632" << false << "";
+    QTest::newRow("text size as text") << "textSize" << "\"16\"" << false << "";
+    QTest::newRow("bold as a number") << "textBold" << "1" << false << "";
+}
+
+void TestMindModel::recordJson()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, reads);
+    QFETCH(QString, written);
+    OrderedJson map = baseRecord();
+    if (value == QLatin1String("-"))
+        map.erase(toStd(key));
+    else
+        map[toStd(key)] = OrderedJson::parse(toStd(value));
+    QString error;
+    const std::unique_ptr<MindComponentData> data = MindComponentData::fromJson(map, &error);
+    QCOMPARE(bool(data), reads);
+    if (!reads) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    const OrderedJson out = data->toJson();
+    QCOMPARE(fromStd(out.at(toStd(key)).dump()), written);
+    // Keys in their stored order.
+    QStringList keys;
+    for (auto it = out.begin(); it != out.end(); ++it)
+        keys << fromStd(it.key());
+    QCOMPARE(keys, QStringList({"color", "textColor", "borderColor", "childColor", "lineColor", "text", "link",
+                                "textBold", "isChildrenOpen", "textSize", "theme", "borderWidth", "textAlignment"}));
+    QVERIFY(!data->isHighlightVisible);
+}
+
+void TestMindModel::absentColoursRoundTrip()
+{
+    const OrderedJson map = baseRecord(); // no child or line colour
+    auto data = MindComponentData::fromJson(map);
+    QVERIFY(data);
+    const OrderedJson out = data->toJson();
+    QCOMPARE(out.at("childColor").get<std::string>(), std::string("4278190632"));
+    QCOMPARE(out.at("lineColor").get<std::string>(), std::string("4278190632"));
+    auto again = MindComponentData::fromJson(out);
+    QCOMPARE(again->effectiveChildColor(), again->borderColor);
+    QCOMPARE(again->effectiveLineColor(), again->color);
+    // copy keeps the link and the fold flag, and clears the highlight.
+    data->link = QStringLiteral("[a](b)");
+    data->childrenOpen = false;
+    data->showHighlight();
+    MindComponentData copy;
+    copy.copy(*data);
+    QCOMPARE(copy.link, data->link);
+    QVERIFY(!copy.childrenOpen);
+    QVERIFY(!copy.isHighlightVisible);
+    QCOMPARE(copy.toJson(), data->toJson());
+}
+
+void TestMindModel::defaultMapIsALayoutFixedPoint()
+{
+    MindFixture f;
+    QVERIFY(f.loaded);
+    QCOMPARE(f.json(), englishDefaultMap()); // read and written back byte for byte
+    f.layout();
+    QCOMPARE(f.c(kFirst)->position, QPointF(793.5, 375.5));
+    QCOMPARE(f.c(kRoot)->position, QPointF(521.5, 363.0));
+    QCOMPARE(f.json(), englishDefaultMap());
+}
+
+void TestMindModel::rootSplits_data()
+{
+    QTest::addColumn<int>("children");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("left");
+    QTest::newRow("3 stay right") << 3 << 3 << 0;
+    QTest::newRow("4: 2/2") << 4 << 2 << 2;
+    QTest::newRow("5: 3/2") << 5 << 3 << 2;
+    QTest::newRow("7: 4/3") << 7 << 4 << 3;
+}
+
+void TestMindModel::rootSplits()
+{
+    QFETCH(int, children);
+    QFETCH(int, right);
+    QFETCH(int, left);
+    MindFixture f;
+    for (int i = 1; i < children; ++i)
+        f.addChild(kRoot);
+    f.layout();
+    QCOMPARE(countOnSide(f, QStringLiteral("right")), right);
+    QCOMPARE(countOnSide(f, QStringLiteral("left")), left);
+    // The first ones go right; left topics end 107 left of the root.
+    const QStringList ids = f.c(kRoot)->childrenIds;
+    QCOMPARE(f.c(ids.first())->direction, QStringLiteral("right"));
+    if (left > 0) {
+        const ComponentData *l = f.c(ids.last());
+        QCOMPARE(l->position.x() + l->size.width(), f.c(kRoot)->position.x() - 107);
+    }
+    // The map never lies left of or above the origin after a layout.
+    for (const auto &c : std::as_const(f.model().components()))
+        QVERIFY(c->position.x() >= 0 && c->position.y() >= 0);
+}
+
+void TestMindModel::bandsOfLeavesAndFoldedTopics()
+{
+    MindFixture f;
+    const QString a = f.addChild(kFirst);
+    const QString b = f.addChild(kFirst);
+    f.layout();
+    MindLayout layout(f.model());
+    QCOMPARE(layout.getAllChildHeight(*f.c(a)), 44.0);  // level-3 leaf of height 30
+    QCOMPARE(f.c(a)->position.x(), f.c(kFirst)->position.x() + f.c(kFirst)->size.width() + 65.5);
+    QCOMPARE(layout.getAllChildWidth(*f.c(a)), 76);
+    const QString lone = f.addChild(kRoot);
+    f.layout();
+    MindLayout again(f.model());
+    QCOMPARE(again.getAllChildHeight(*f.c(lone)), 64.0); // level-2 leaf of height 44
+    QCOMPARE(again.getAllChildWidth(*f.c(lone)), 130);
+    QCOMPARE(again.getAllChildHeight(*f.c(kFirst)), 88.0);
+    // Folded: the band shrinks to the folded size and the siblings close up.
+    const double spreadOpen = f.c(lone)->position.y() - f.c(kFirst)->position.y();
+    f.policy->closeComponentChildren(kFirst);
+    f.layout();
+    MindLayout folded(f.model());
+    QCOMPARE(folded.getAllChildHeight(*f.c(kFirst)), 64.0);
+    const double spreadFolded = f.c(lone)->position.y() - f.c(kFirst)->position.y();
+    QVERIFY(spreadFolded < spreadOpen);
+    f.policy->openComponentChildren(kFirst);
+    f.layout();
+    QCOMPARE(f.c(lone)->position.y() - f.c(kFirst)->position.y(), spreadOpen);
+    QCOMPARE(f.c(b)->isShow, 1);
+    // One child of a level-2 topic sits 66 to its right.
+    f.model().getComponent(kFirst)->removeChild(b);
+    f.layout();
+    QCOMPARE(f.c(a)->position.x(), f.c(kFirst)->position.x() + f.c(kFirst)->size.width() + 66);
+}
+
+void TestMindModel::shiftBackIntoView()
+{
+    MindFixture f;
+    ComponentData *root = f.c(kRoot);
+    ComponentData *first = f.c(kFirst);
+    first->position = QPointF(-50, 375.5);
+    MindLayout layout(f.model());
+    layout.autoMoveCompsPosition();
+    layout.finish();
+    QCOMPARE(first->position, QPointF(100, 375.5));
+    QCOMPARE(root->position, QPointF(521.5 + 150, 363.0));
+    // The links follow.
+    const LinkData *link = f.model().links().begin().value().get();
+    QCOMPARE(link->linkPoints.last(), QPointF(100, 375.5 + 22.5));
+
+    // A root near the left edge with a left side: the layout puts topics left of 0 and the
+    // whole map moves so that the leftmost edge lands at 100.
+    MindFixture g;
+    g.c(kRoot)->position = QPointF(20, 300);
+    for (int i = 0; i < 3; ++i)
+        g.addChild(kRoot);
+    g.layout();
+    double minX = 1e9;
+    for (const auto &c : std::as_const(g.model().components()))
+        minX = std::min(minX, c->position.x());
+    QCOMPARE(minX, 100.0);
+    QCOMPARE(g.c(kRoot)->position.x(), 100 + 107 + 110.0);
+}
+
+void TestMindModel::paletteByChildCount()
+{
+    MindFixture f;
+    QStringList added;
+    for (int i = 1; i < 12; ++i)
+        added << f.addChild(kRoot);
+    // The root had i children before the add: palette entry i (the default child holds 0).
+    QCOMPARE(f.d(added[0])->color, QColor::fromRgba(0xFFFF5722));
+    QCOMPARE(f.d(added[1])->color, QColor::fromRgba(0xFFF0D23D));
+    QCOMPARE(f.d(added[2])->color, QColor::fromRgba(0xFF019F68));
+    QCOMPARE(f.d(added[2])->effectiveChildColor(), QColor::fromRgba(0xFFC4ECDE));
+    QCOMPARE(f.d(added[9])->color, QColor::fromRgba(0xFFFC312A)); // the eleventh child wraps to 0
+    QCOMPARE(f.d(added[10])->color, QColor::fromRgba(0xFFFF5722));
+    QCOMPARE(f.d(added[9])->textColor, QColor::fromRgba(0xFFFFFFFF));
+    QCOMPARE(f.d(added[9])->text, QStringLiteral("Main Topic"));
+    QCOMPARE(f.c(added[9])->size, QSizeF(110, 44));
+    QCOMPARE(f.c(added[9])->minSize, QSizeF(60, 44));
+    // A topic below level 2 takes its parent's light colour and a dark text.
+    const QString deep = f.addChild(added[2]);
+    QCOMPARE(f.d(deep)->color, QColor::fromRgba(0xFFC4ECDE));
+    QCOMPARE(f.d(deep)->effectiveLineColor(), QColor::fromRgba(0xFF019F68));
+    QCOMPARE(f.d(deep)->textColor, QColor::fromRgba(0xFF303030));
+    QCOMPARE(f.d(deep)->text, QStringLiteral("Subtopic"));
+    QCOMPARE(f.c(deep)->type, f.c(added[2])->type);
+    // Tree links: width by the parent's level, in the new topic's line colour.
+    const auto linkTo = [&f](const QString &target) -> const LinkData * {
+        for (const auto &link : std::as_const(f.model().links()))
+            if (link->targetComponentId == target)
+                return link.get();
+        return nullptr;
+    };
+    QCOMPARE(linkTo(added[2])->linkStyle.lineWidth, 3.0);
+    QCOMPARE(linkTo(added[2])->linkStyle.color, QColor::fromRgba(0xFF019F68));
+    QCOMPARE(linkTo(deep)->linkStyle.lineWidth, 2.0);
+    QCOMPARE(linkTo(f.addChild(deep))->linkStyle.lineWidth, 1.5);
+    // Deleting the second of three and adding: the new one takes index 2, like the third.
+    MindFixture g;
+    const QString b = g.addChild(kRoot);
+    const QString c = g.addChild(kRoot);
+    g.policy->modifyComp(b, QStringLiteral("Delete"));
+    g.settle();
+    QVERIFY(!g.c(b));
+    QCOMPARE(g.d(g.addChild(kRoot))->color, g.d(c)->color);
+}
+
+void TestMindModel::rootRefusesDeleteAndBrother()
+{
+    MindFixture f;
+    f.c(kRoot)->position = QPointF(5, 5); // a layout would move things
+    const QString before = f.json();
+    f.policy->modifyComp(kRoot, QStringLiteral("Delete"));
+    f.policy->modifyComp(kRoot, QStringLiteral("Brother"));
+    f.policy->modifyComp(kRoot, QStringLiteral("Unknown"));
+    f.settle();
+    QCOMPARE(f.json(), before);
+    QCOMPARE(f.model().components().size(), 2);
+}
+
+void TestMindModel::delayedActionOnDeletedTopicDoesNothing()
+{
+    MindFixture f;
+    const QString a = f.addChild(kRoot);
+    // Two quick deletes, and an add on a topic that is gone when its timer fires.
+    f.policy->modifyComp(a, QStringLiteral("Delete"));
+    f.policy->modifyComp(a, QStringLiteral("Delete"));
+    f.policy->modifyComp(a, QStringLiteral("Add"));
+    f.policy->modifyComp(a, QStringLiteral("Brother"));
+    f.settle();
+    QVERIFY(!f.c(a));
+    QCOMPARE(f.model().components().size(), 2);
+    QCOMPARE(f.c(kRoot)->childrenIds, QStringList{kFirst});
+    QCOMPARE(f.model().links().size(), 1);
+}
+
+void TestMindModel::deleteOfABranchAsksFirst()
+{
+    MindFixture f;
+    const QString a = f.addChild(kFirst);
+    f.addChild(a);
+    QStringList asked;
+    std::function<void()> proceed;
+    f.policy->confirm = [&](const QString &message, std::function<void()> go) {
+        asked << message;
+        proceed = std::move(go);
+    };
+    // A leaf goes without a question.
+    const QString leaf = f.addChild(kRoot);
+    f.policy->modifyComp(leaf, QStringLiteral("Delete"));
+    f.settle();
+    QVERIFY(!f.c(leaf));
+    QVERIFY(asked.isEmpty());
+    // A branch: nothing happens until the user agrees.
+    f.policy->modifyComp(kFirst, QStringLiteral("Delete"));
+    f.settle();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first(), S::current().deleteConfirmMessage());
+    QCOMPARE(f.model().components().size(), 4);
+    proceed();
+    f.settle();
+    QCOMPARE(f.model().components().size(), 1);
+    QVERIFY(f.model().links().isEmpty());
+    QVERIFY(f.c(kRoot)->childrenIds.isEmpty());
+    QVERIFY(f.c(kRoot)->connections.empty());
+}
+
+void TestMindModel::addAndBrotherGrowTheTree()
+{
+    MindFixture f;
+    int changes = 0;
+    f.policy->onOptionChanged = [&changes] { ++changes; };
+    const QString a = f.addChild(kFirst);
+    const QString b = f.addChild(kFirst);
+    f.addChild(kFirst);
+    f.policy->modifyComp(a, QStringLiteral("Brother"));
+    f.settle();
+    const QStringList siblings = f.c(kFirst)->childrenIds;
+    QCOMPARE(siblings.size(), 4); // added after the third, not next to the first
+    QCOMPARE(siblings.first(), a);
+    const QString added = siblings.last();
+    QCOMPARE(f.policy->selectedComponentId(), added);
+    QVERIFY(f.d(added)->isHighlightVisible);
+    QVERIFY(changes >= 1);
+    // "Add" unfolds a folded topic (sub-branches too), then adds at the end.
+    f.addChild(b);
+    f.policy->closeComponentChildren(kFirst);
+    QCOMPARE(f.c(b)->isShow, 0);
+    f.policy->modifyComp(kFirst, QStringLiteral("Add"));
+    f.settle();
+    QCOMPARE(f.c(kFirst)->childrenIds.size(), 5);
+    QVERIFY(f.d(kFirst)->childrenOpen && f.d(b)->childrenOpen);
+    QCOMPARE(f.c(f.c(b)->childrenIds.first())->isShow, 1);
+    // After the layout the new topic stands below its siblings, on the right.
+    const ComponentData *last = f.c(f.c(kFirst)->childrenIds.last());
+    QCOMPARE(last->direction, QStringLiteral("right"));
+    QVERIFY(last->position.y() > f.c(a)->position.y());
+}
+
+void TestMindModel::foldAndUnfold()
+{
+    MindFixture f;
+    const QString a = f.addChild(kFirst);
+    const QString aa = f.addChild(a);
+    f.policy->closeComponentChildren(a); // a sub-branch folded first
+    f.policy->closeComponentChildren(kFirst);
+    QCOMPARE(f.c(a)->isShow, 0);
+    QCOMPARE(f.c(aa)->isShow, 0);
+    QVERIFY(!f.d(kFirst)->childrenOpen);
+    QVERIFY(f.json().contains(QStringLiteral("\"isChildrenOpen\":false")));
+    f.policy->openComponentChildren(kFirst); // shows the whole subtree
+    QCOMPARE(f.c(a)->isShow, 1);
+    QCOMPARE(f.c(aa)->isShow, 1);
+    QVERIFY(f.d(a)->childrenOpen);
+}
+
+void TestMindModel::duplicateAndLevelRestyle()
+{
+    MindFixture f;
+    const QString a = f.addChild(kFirst);
+    f.addChild(kFirst);
+    f.addChild(a);
+    f.d(a)->text = QStringLiteral("Copied");
+    f.d(a)->link = QStringLiteral("[Docs](https://example.org)");
+    const QString copy = f.policy->duplicate(a).value_or(QString());
+    QVERIFY(!copy.isEmpty());
+    QCOMPARE(f.d(copy)->text, QStringLiteral("Copied"));
+    QCOMPARE(f.d(copy)->link, f.d(a)->link);
+    QCOMPARE(f.d(copy)->color, f.d(a)->color);
+    QVERIFY(f.c(copy)->childrenIds.isEmpty());
+    QCOMPARE(f.c(kFirst)->childrenIds.last(), copy);
+    f.layout();
+    QVERIFY(f.c(copy)->position.y() > f.c(f.c(kFirst)->childrenIds.at(1))->position.y());
+    QVERIFY(!f.policy->duplicate(kRoot));
+
+    // A level-3 topic of width 95 moved under the root takes the level-2 style.
+    ComponentData *moved = f.c(a);
+    moved->size = QSizeF(95, 30);
+    f.c(kFirst)->removeChild(a);
+    f.c(kRoot)->insertChild(int(f.c(kRoot)->childrenIds.size()), a);
+    moved->parentId = kRoot;
+    f.policy->updateLevel(a, kRoot);
+    QCOMPARE(moved->leve, 2);
+    QCOMPARE(moved->size, QSizeF(110, 44));
+    QCOMPARE(f.d(a)->color, paletteStrong(2));
+    QCOMPARE(f.d(a)->link, QStringLiteral("[Docs](https://example.org)"));
+    const QString grandChild = moved->childrenIds.first();
+    QCOMPARE(f.c(grandChild)->leve, 3);
+    QCOMPARE(f.d(grandChild)->color, paletteLight(2));
+    // A level-2 topic under a level-2 topic takes the deep style of its new parent.
+    f.policy->updateLevel(a, kFirst);
+    QCOMPARE(moved->leve, 3);
+    QCOMPARE(moved->size, QSizeF(110, 30));
+    QCOMPARE(f.d(a)->textColor, QColor::fromRgba(0xFF303030));
+    QCOMPARE(f.d(a)->textSize, 14.0);
+    QCOMPARE(f.d(a)->color, f.d(kFirst)->effectiveChildColor());
+    QCOMPARE(f.c(grandChild)->leve, 4);
+}
+
+void TestMindModel::selectionAndHighlight()
+{
+    MindFixture f;
+    const QString b = f.addChild(kRoot);
+    QStringList seen;
+    f.policy->onOptionChanged = [&] { seen << f.policy->selectedComponentId(); };
+    f.policy->onComponentTap(kFirst);
+    QCOMPARE(seen, QStringList{kFirst});
+    QVERIFY(f.d(kFirst)->isHighlightVisible);
+    f.policy->onComponentTap(b);
+    // Closed at once, opened again for the new topic after the delay.
+    QCOMPARE(seen, QStringList({kFirst, QString()}));
+    QVERIFY(!f.d(kFirst)->isHighlightVisible);
+    QVERIFY(f.d(b)->isHighlightVisible);
+    f.settle();
+    QCOMPARE(seen, QStringList({kFirst, QString(), b}));
+    f.policy->onCanvasTap();
+    QCOMPARE(f.policy->selectedComponentId(), QString());
+    QVERIFY(!f.d(b)->isHighlightVisible);
+    // Keys act on the selected topic.
+    f.policy->onComponentTap(b);
+    f.settle();
+    QVERIFY(f.policy->handleKey(Qt::Key_Tab, {}));
+    f.settle();
+    QCOMPARE(f.c(b)->childrenIds.size(), 1);
+    // A tap while another selection waits for its delay: the topic tapped last ends selected, and
+    // it is the one highlighted.
+    f.policy->onComponentTap(b);
+    f.policy->onComponentTap(kFirst);
+    f.settle();
+    QCOMPARE(f.policy->selectedComponentId(), kFirst);
+    QVERIFY(f.d(kFirst)->isHighlightVisible && !f.d(b)->isHighlightVisible);
+}
+
+void TestMindModel::ctrlTapOpensTheLinkTarget_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("called");
+    QTest::addColumn<QString>("target"); // empty: refused, which the note editor reports
+    QTest::newRow("stored form") << "[Docs](https://docs.example.org)" << true << "https://docs.example.org";
+    QTest::newRow("two links and a word") << "[a](x) word [b](http://y.example.org)" << true
+                                          << "http://y.example.org";
+    QTest::newRow("plain address") << "https://example.org" << true << "https://example.org";
+    QTest::newRow("note link") << "[Plan](kavenda://abc)" << true << "kavenda://abc";
+    QTest::newRow("local file refused") << "[f](file:///etc/passwd)" << true << "";
+    QTest::newRow("mail refused") << "mailto:someone@example.org" << true << "";
+    QTest::newRow("other scheme refused") << "[x](javascript:alert(1))" << true << "";
+    QTest::newRow("no host refused") << "https://" << true << "";
+    QTest::newRow("no link") << "" << false << "";
+}
+
+void TestMindModel::ctrlTapOpensTheLinkTarget()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, called);
+    QFETCH(QString, target);
+    MindFixture f;
+    QStringList opened;
+    f.policy->setOnLinkTapCb([&opened](const QString &url) { opened << url; });
+    f.policy->setOnLinkTapCb([](const QString &) { QFAIL("the first callback stays"); });
+    f.d(kFirst)->link = link;
+    f.policy->onComponentTap(kRoot);
+    f.policy->onTapLink(kFirst); // without Ctrl: nothing
+    QVERIFY(opened.isEmpty());
+    f.context.canvasState().isCtrlPress = true;
+    f.policy->onComponentTap(kFirst);
+    QCOMPARE(opened, called ? QStringList{target} : QStringList());
+    // Highlights cleared, selection unchanged.
+    QVERIFY(!f.d(kRoot)->isHighlightVisible && !f.d(kFirst)->isHighlightVisible);
+    QCOMPARE(f.policy->selectedComponentId(), kRoot);
+}
+
+void TestMindModel::linkEndpointAlignment_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<QPointF>("expected");
+    QTest::newRow("rect, straight right") << "rect" << QSizeF(100, 40) << QPointF(500, 20) << QPointF(1, 0);
+    QTest::newRow("rect, steep") << "round_rect" << QSizeF(100, 40) << QPointF(60, 200) << QPointF(0.1 / 4.5, 1);
+    QTest::newRow("oval at 45°") << "oval" << QSizeF(100, 100) << QPointF(150, 150)
+                                 << QPointF(std::sqrt(0.5), std::sqrt(0.5));
+    QTest::newRow("diamond at 45°") << "crystal" << QSizeF(100, 100) << QPointF(150, 150) << QPointF(0.5, 0.5);
+    QTest::newRow("the centre") << "oval" << QSizeF(100, 100) << QPointF(50, 50) << QPointF(0, 0);
+}
+
+void TestMindModel::linkEndpointAlignment()
+{
+    QFETCH(QString, type);
+    QFETCH(QSizeF, size);
+    QFETCH(QPointF, point);
+    QFETCH(QPointF, expected);
+    ComponentData::Options options;
+    ComponentData topic(std::make_unique<MindComponentData>(), size, size, type, options);
+    MindPolicySet policy;
+    const QPointF a = policy.getLinkEndpointAlignment(topic, point);
+    QVERIFY2(std::abs(a.x() - expected.x()) < 1e-9 && std::abs(a.y() - expected.y()) < 1e-9,
+             qPrintable(QStringLiteral("(%1, %2)").arg(a.x()).arg(a.y())));
+}
+
+void TestMindModel::shapeTypes()
+{
+    QVERIFY(!topicShapeOf(QStringLiteral("Rect")));
+    QVERIFY(!topicShapeOf(std::nullopt));
+    QCOMPARE(topicShapeOf(QStringLiteral("body")), topicShapeOf(QStringLiteral("rect")));
+    QCOMPARE(topicShapeOf(QStringLiteral("junction")), topicShapeOf(QStringLiteral("oval")));
+    const QStringList fifteen = {"text", "rect", "round_rect", "oval", "crystal", "rhomboid", "bean", "bean_left",
+                                 "bean_right", "document", "hexagon_horizontal", "hexagon_vertical", "bend_left",
+                                 "bend_right", "no_corner_rect"};
+    QSet<int> distinct;
+    for (const QString &type : fifteen) {
+        const std::optional<TopicShape> shape = topicShapeOf(type);
+        QVERIFY2(shape, qPrintable(type));
+        distinct.insert(int(*shape));
+        QVERIFY(!topicOutline(*shape, QSizeF(100, 40)).isEmpty());
+    }
+    QCOMPARE(distinct.size(), 15);
+    // A type outside the table draws nothing.
+    MindFixture f;
+    f.c(kFirst)->type = QStringLiteral("Rect");
+    QVERIFY(!f.policy->showComponentBody(*f.c(kFirst)));
+    // A text topic without text shows and stores its placeholder.
+    f.c(kFirst)->type = QStringLiteral("text");
+    f.d(kFirst)->text.clear();
+    QVERIFY(f.policy->showComponentBody(*f.c(kFirst)));
+    QCOMPARE(f.d(kFirst)->text, QStringLiteral("文本"));
+}
+
+void TestMindModel::shapeHits_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<QPointF>("point");
+    QTest::addColumn<bool>("hit");
+    const QSizeF box(100, 40);
+    QTest::newRow("crystal misses a corner") << "crystal" << box << QPointF(5, 5) << false;
+    QTest::newRow("crystal hits its middle") << "crystal" << box << QPointF(50, 20) << true;
+    QTest::newRow("crystal corner points") << "crystal" << box << QPointF(50, 1) << true;
+    QTest::newRow("oval misses the box corner") << "oval" << box << QPointF(2, 2) << false;
+    QTest::newRow("oval hits inside") << "oval" << box << QPointF(10, 20) << true;
+    QTest::newRow("text is hit anywhere in its box") << "text" << box << QPointF(1, 1) << true;
+    QTest::newRow("rect corner") << "rect" << box << QPointF(1, 39) << true;
+    QTest::newRow("round rect cuts its corner") << "round_rect" << QSizeF(300, 40) << QPointF(0.5, 0.5) << false;
+    QTest::newRow("round rect radius 8 on a small box") << "round_rect" << QSizeF(60, 20) << QPointF(8, 1) << true;
+    QTest::newRow("rhomboid leans right") << "rhomboid" << box << QPointF(2, 2) << false;
+    QTest::newRow("rhomboid bottom left") << "rhomboid" << box << QPointF(2, 38) << true;
+    QTest::newRow("hexagon points left") << "hexagon_horizontal" << box << QPointF(3, 3) << false;
+    QTest::newRow("octagon cuts corners") << "no_corner_rect" << box << QPointF(2, 2) << false;
+    QTest::newRow("document's wave dips at a quarter") << "document" << box << QPointF(25, 38.5) << true;
+    QTest::newRow("document's wave rises at three quarters") << "document" << box << QPointF(75, 34) << false;
+    QTest::newRow("bean ends bulge") << "bean" << box << QPointF(1, 2) << false;
+}
+
+void TestMindModel::shapeHits()
+{
+    QFETCH(QString, type);
+    QFETCH(QSizeF, size);
+    QFETCH(QPointF, point);
+    QFETCH(bool, hit);
+    TopicShapePainter painter(*topicShapeOf(type), Qt::red, Qt::black, 2);
+    QVERIFY(!painter.hitTest(point)); // nothing before the first paint
+    QImage image(int(size.width()) + 4, int(size.height()) + 4, QImage::Format_ARGB32);
+    QPainter p(&image);
+    painter.paint(p, size);
+    QCOMPARE(painter.componentSize().value(), size);
+    QCOMPARE(painter.hitTest(point), hit);
+}
+
+void TestMindModel::bodyText()
+{
+    MindFixture f;
+    ComponentData *topic = f.c(kFirst);
+    auto body = f.policy->showComponentBody(*topic);
+    auto *topicBody = dynamic_cast<TopicBody *>(body.get());
+    QVERIFY(topicBody);
+    QCOMPARE(topicBody->fontPixelSize(), 13.0); // 16 − 3 in English
+    QVERIFY(!topicBody->isUnderlined());
+    QCOMPARE(topicBody->painter().fillColor(), QColor::fromRgba(0xFFFC312A));
+    QCOMPARE(topicBody->painter().borderWidth(), 2.0);
+    // Centred block; the text's box counts as a hit even outside a narrow outline.
+    const QRectF text = topicBody->textRect();
+    QVERIFY(std::abs(text.center().x() - topic->size.width() / 2) < 1);
+    QVERIFY(topicBody->shape().contains(text.center()));
+    // Top-left alignment: the block starts 4 from the left edge at the top.
+    f.d(kFirst)->textAlignment = TopicAlignment::topLeft;
+    f.d(kFirst)->text = QStringLiteral("a\nlonger line");
+    f.d(kFirst)->link = QStringLiteral("[x](y)");
+    body = f.policy->showComponentBody(*topic);
+    topicBody = dynamic_cast<TopicBody *>(body.get());
+    QCOMPARE(topicBody->textRect().topLeft(), QPointF(4, 0));
+    QVERIFY(topicBody->isUnderlined());
+    QCOMPARE(topicBody->textLayout().lineCount(), 2);
+    QCOMPARE(topicBody->textLayout().lineAt(0).x(), topicBody->textLayout().lineAt(1).x());
+    // Chinese: drawn at the stored size.
+    S::load(QLocale(QLocale::Chinese, QLocale::China));
+    body = f.policy->showComponentBody(*topic);
+    QCOMPARE(dynamic_cast<TopicBody *>(body.get())->fontPixelSize(), 16.0);
+    S::load(QLocale(QLocale::English));
+}
+
+QTEST_MAIN(TestMindModel)
+#include "tst_mind_model.moc"
