@@ -8,10 +8,17 @@
 //   - the import of 2,000 Markdown files: file writes linear in the number of files
 //     ("writes_per_file", about one note file each plus the parent's and the index once).
 // Run: bench_export --benchmark_filter=BM_BatchExport  (or BM_Import)
+//
+// Command-line form, to time the whole process from outside against zip:
+//   bench_export --generate DOCS COUNT   a data folder of COUNT notes under the Documents folder DOCS
+//   bench_export --export DOCS           its batch export as Markdown, saved as DOCS/export.zip
+//   farm-bench --vs "sh -c 'cd DOCS/kavenda && exec zip -qr /tmp/plain.zip entity file'" \
+//       -- bench_export --export DOCS
 
 #include "export/batch_export.h"
 #include "export/batch_import.h"
 #include "export/export_files.h"
+#include "export/export_platform.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
@@ -225,11 +232,57 @@ void BM_Import(benchmark::State &state)
 }
 BENCHMARK(BM_Import)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The save dialog answered with one path.
+class SavePath final : public ExportPlatform
+{
+public:
+    explicit SavePath(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QString chooseSavePath(QWidget *, const QString &, const QString &, const QString &) override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// The command-line form: 0 on success, 1 on a failure, -1 when the arguments ask for none.
+int commandLine(const QStringList &args)
+{
+    if (args.size() == 4 && args.at(1) == QLatin1String("--generate")) {
+        bool ok = false;
+        const int count = args.at(3).toInt(&ok);
+        return ok && count > 0 && QDir().mkpath(args.at(2)) && generate(args.at(2), count) ? 0 : 1;
+    }
+    if (args.size() == 3 && args.at(1) == QLatin1String("--export")) {
+        const QString documents = args.at(2);
+        setDocumentsFolder(documents);
+        NoteMachine m(servicesFor(documents));
+        if (!m.init())
+            return 1;
+        BatchExport job(m, QStringLiteral("md"), QStringLiteral("Untitled"));
+        QString error = QStringLiteral("unfinished");
+        QObject::connect(&job, &BatchExport::finished, [&](const QString &e) { error = e; });
+        job.runToEnd();
+        if (!error.isEmpty())
+            return 1;
+        SavePath platform(documents + QStringLiteral("/export.zip"));
+        return exportFileOnPc(platform, nullptr, job.work().archivePath(), QStringLiteral("export.zip"),
+                              QStringLiteral("zip"))
+                       .startsWith(QLatin1String("Error: "))
+                   ? 1
+                   : 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (const int result = commandLine(app.arguments()); result >= 0)
+        return result;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

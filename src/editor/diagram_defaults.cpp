@@ -134,3 +134,45 @@ bool isMindDataDefault(const QString &json, const QString &centralTopic, const Q
     }
     return count == 2;
 }
+
+namespace {
+
+bool readPair(const OrderedJson &value, QPointF &point)
+{
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
+        return false;
+    point = QPointF(value[0].get<double>(), value[1].get<double>());
+    return true;
+}
+
+} // namespace
+
+QList<QPointF> diagramExtentPoints(const QString &json, bool freeLines)
+{
+    QList<QPointF> points;
+    const OrderedJson diagram = OrderedJson::parse(json.toStdString(), nullptr, false);
+    if (!diagram.is_object())
+        return points;
+    const auto components = diagram.find("components");
+    if (components != diagram.end() && components->is_array()) {
+        for (const OrderedJson &component : *components) {
+            QPointF p;
+            if (component.is_object() && component.contains("position") && readPair(component["position"], p))
+                points.append(p);
+        }
+    }
+    const auto links = diagram.find("links");
+    if (freeLines && links != diagram.end() && links->is_array()) {
+        for (const OrderedJson &link : *links) {
+            if (!link.is_object() || link.value("type", OrderedJson()) != "free" || !link.contains("link_points")
+                || !link["link_points"].is_array())
+                continue;
+            for (const OrderedJson &value : link["link_points"]) {
+                QPointF p;
+                if (readPair(value, p))
+                    points.append(p);
+            }
+        }
+    }
+    return points;
+}

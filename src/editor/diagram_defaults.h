@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointF>
 #include <QString>
 
 // The diagram JSON every note starts from, and the tests for an untouched diagram.
@@ -19,3 +21,8 @@
 // of the two topic texts (those of the current language).
 [[nodiscard]] bool isMindDataDefault(const QString &json, const QString &centralTopic,
                                      const QString &mainTopic);
+
+// The points of a diagram JSON that its drawn extent counts: each component's "position" (its
+// top-left corner) and, with `freeLines`, each point of the links of type "free". Unreadable
+// JSON or members give no points.
+[[nodiscard]] QList<QPointF> diagramExtentPoints(const QString &json, bool freeLines);

@@ -2,6 +2,7 @@
 
 #include "editor/editor_machine.h"
 
+#include "editor/export_square.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_geometry.h"
 #include "editor/page_scroll_controller.h"
@@ -271,13 +272,21 @@ bool EditorMachine::wheelZoom(double deltaY)
 void EditorMachine::setExportSquare(bool fixed, std::optional<QSizeF> usedArea)
 {
     if (fixed) {
-        const QSizeF used = usedArea.value_or(QSizeF(getMaxWidth(), getMaxHeight()));
+        const QSizeF used = usedArea ? *usedArea : getTrueSquare(*this);
         m_maxWidth = qMin<double>(kExportLimit, used.width());
         m_maxHeight = qMin<double>(kExportLimit, used.height());
         m_position = m_positionX = 0;
         m_currentPage = m_currentPageX = 1;
         culPaintSize(false);
+        updatePdfPageData();
         updateRenderList(false);
+        // The whole area is one tile, and the whiteboard draws every stroke in it.
+        m_renderOffset = QPointF();
+        m_renderWidth = *m_maxWidth;
+        m_renderHeight = *m_maxHeight;
+        if (m_drawingController)
+            m_drawingController->setRenderHistory(m_renderOffset, m_renderWidth, m_renderHeight, std::nullopt);
+        refresh();
     } else {
         m_maxWidth.reset();
         m_maxHeight.reset();

@@ -2,6 +2,7 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 PaintSize paintSizeFor(double width, double height, double pageWidth, double pageHeight, bool minimumFive)
@@ -127,4 +128,27 @@ QList<int> pdfPagesToDrop(const QList<int> &cached, int currentPage)
             drop.append(page);
     }
     return drop;
+}
+
+QSizeF trueSquareFor(const TrueSquareInput &input)
+{
+    double width = input.textBoard.width();
+    double height = input.textBoard.height();
+    if (!input.textOnly) {
+        double x = 0;
+        double y = 0;
+        for (const QPointF &p : input.diagramPoints) {
+            x = std::max(x, std::trunc(p.x()) + 1);
+            y = std::max(y, std::trunc(p.y()) + 1);
+        }
+        width = std::max(width, x + 460);
+        height = std::max(height, y + 300);
+        if (input.whiteboard.width() > width)
+            width = input.whiteboard.width() + 100;
+        if (input.whiteboard.height() > height)
+            height = input.whiteboard.height() + 100;
+    }
+    width = std::max(width, input.pageWidth);
+    height = std::max(height, input.pdfPageHeight != 0 ? input.pdfPageHeight : input.pageHeight);
+    return {width, height};
 }

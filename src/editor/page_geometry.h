@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QSizeF>
 #include <QStringList>
 
 #include <optional>
@@ -73,3 +74,28 @@ struct RenderRegion
 // before to three after) and, when more than ten are cached, the ones more than five away.
 [[nodiscard]] std::pair<int, int> pdfPagesAround(int currentPage, int pageCount);
 [[nodiscard]] QList<int> pdfPagesToDrop(const QList<int> &cached, int currentPage);
+
+// What the bounding box of everything drawn on a page (the area an image export lays out) is
+// made of.
+struct TrueSquareInput
+{
+    // The laid-out text board (title row and text), 0 x 0 when it is not laid out.
+    QSizeF textBoard;
+    // The export of the text alone: the canvases do not count.
+    bool textOnly = false;
+    // The top-left corners of the components of a mind map and a flowchart that are not the
+    // default ones, and the points of the flowchart's free lines; a component's size does not
+    // count.
+    QList<QPointF> diagramPoints;
+    // The largest right and bottom coordinates reached by a whiteboard stroke.
+    QSizeF whiteboard;
+    double pageWidth = 880;
+    double pageHeight = 1258;
+    // Height of one PDF background page, 0 without one.
+    double pdfPageHeight = 0;
+};
+// The box: the text board; unless `textOnly`, widened to the diagram points (each truncated to
+// an integer plus 1, then 460 right and 300 down, margins that count even without any point) and
+// to the whiteboard's extent plus 100 where that reaches further; at least the page width and
+// the PDF page height (else the page height).
+[[nodiscard]] QSizeF trueSquareFor(const TrueSquareInput &input);

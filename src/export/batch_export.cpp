@@ -80,7 +80,7 @@ void BatchExport::slice()
     clock.start();
     while (m_next < m_plan.size() && clock.elapsed() < kSliceMs) {
         const QString error =
-            writeBatchNote(m_notes, m_plan.at(m_next), m_type, m_work->contentFolder(), m_files, m_untitled);
+            writeBatchNote(m_notes, m_plan.at(m_next), m_type, m_work->content(), m_files, m_untitled);
         if (!error.isEmpty()) {
             end(error);
             return;
@@ -92,11 +92,17 @@ void BatchExport::slice()
         m_timer.start();
         return;
     }
-    const QString folder = m_work->contentFolder();
-    const QString archive = m_work->archivePath();
+    if (m_work->content().isEmpty()) {
+        // Nothing was written (no note could be read): no archive, no save dialog.
+        m_nothing = true;
+        end(QString());
+        return;
+    }
+    // The work folder is left alone on this thread until the archive is written.
+    ExportWorkFolder *work = m_work.get();
     std::shared_ptr<std::atomic_bool> stop = m_stop;
-    m_archive.setFuture(QtConcurrent::run([folder, archive, stop] {
-        return zipFolder(folder, archive, [stop](double) { return !*stop; });
+    m_archive.setFuture(QtConcurrent::run([work, stop] {
+        return work->writeArchive([stop](double) { return !*stop; });
     }));
 }
 

@@ -12,13 +12,13 @@
 class ExportWorkFolder;
 class NoteMachine;
 
-// Writes every live note of the tree into a fresh work folder (folders mirror the tree, note links
-// point at the linked notes' files) and then packs the folder into its archive on a worker
-// thread. Notes are written on this thread in slices of a few milliseconds, each note unloaded
-// again after it is written; progress() reports notes done of all; cancel() stops at the next
-// step. finished() comes once: with an empty error and the archive ready in work(), with
-// nothingToExport() when the tree held no live note, or with the reason of the failure (the
-// first note that could not be written ends the export).
+// Gathers every live note of the tree into the content of a fresh work folder's archive (folders
+// mirror the tree, note links point at the linked notes' files) and then writes the archive on a
+// worker thread. Notes are read on this thread in slices of a few milliseconds, each note
+// unloaded again after it is added; progress() reports notes done of all; cancel() stops at the
+// next step. finished() comes once: with an empty error and the archive ready in work(), with
+// nothingToExport() when the tree held no live note that could be written, or with the reason of
+// the failure (the first note that could not be added ends the export).
 class BatchExport : public QObject
 {
     Q_OBJECT

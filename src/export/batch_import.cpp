@@ -252,15 +252,21 @@ void BatchImport::rewriteLinks(const QString &noteId, const QString &plain, cons
     Entity::Update update;
     update.content = *text;
     note->update(update);
-    QString error;
-    if (!note->save(&error))
-        qCWarning(lcExport) << "imported note not rewritten:" << error;
+    // Saved once at the end, however many of its links are rewritten.
+    m_rewritten.insert(noteId);
 }
 
 void BatchImport::finish()
 {
     m_running = false;
     m_levels.clear();
+    for (const QString &id : std::as_const(m_rewritten)) {
+        const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+        QString error;
+        if (note && !note->save(&error))
+            qCWarning(lcExport) << "imported note not rewritten:" << error;
+    }
+    m_rewritten.clear();
     m_notes.totalCount = m_notes.entityVos.size();
     m_notes.save();
     emit m_notes.changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -18,7 +19,8 @@ class NoteMachine;
 // The work runs on this thread in slices of a few milliseconds, one file per step, so the window
 // stays usable; progress() reports each step and cancel() stops after the current one. Files
 // without an extension, unreadable files, symbolic links to folders and folders nested deeper
-// than kMaxDepth are skipped and reported. At the end the index is saved once and the store's
+// than kMaxDepth are skipped and reported. At the end the notes whose links were rewritten are
+// saved (once each, however many links changed), the index is saved once and the store's
 // listeners are told; existing notes are never overwritten.
 class BatchImport : public QObject
 {
@@ -99,6 +101,8 @@ private:
     std::vector<Unit> m_stack;
     std::vector<Level> m_levels;
     Report m_report;
+    // Imported notes whose links were rewritten, saved once at the end.
+    QSet<QString> m_rewritten;
     int m_steps = 0;
     bool m_running = false;
 };

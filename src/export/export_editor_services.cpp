@@ -13,10 +13,13 @@
 #include "store/clock.h"
 #include "l10n/s.h"
 #include "store/entity.h"
+#include "workspace/toast.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 ExportEditorServices::ExportEditorServices(std::shared_ptr<ExportPlatform> platform)
     : m_platform(platform ? std::move(platform) : std::make_shared<ExportPlatform>())
@@ -56,18 +59,30 @@ void ExportEditorServices::showExportFileDialog(SEditorState &state)
                 Entity *note = page ? page->editorMachine().entity() : nullptr;
                 if (!note)
                     return;
-                const S &s = S::current();
-                // The note as it stands: a copy, so that the page may change it meanwhile.
-                const Entity copy = *note;
-                const QString result = saveNoteAsFile(copy, name, type, *platform, QApplication::activeWindow());
-                if (result != QLatin1String("SUCCESS"))
-                    qCWarning(lcExport) << "note export failed:" << result;
-                if (!page || !page->toast)
-                    return;
-                if (result == QLatin1String("SUCCESS"))
-                    page->toast(s.exportTip15(), PageToastKind::success);
-                else
-                    page->toast(s.exportTip14(), PageToastKind::error);
+                Toast::showWaiting(QApplication::activeWindow(), S::current().exportTip16(), 3000);
+                // The note as it stands: a copy, so the page may change it while the worker
+                // writes the archive. The save dialog and the toasts come back to this thread.
+                auto *watcher = new QFutureWatcher<NoteArchive>(page);
+                QObject::connect(watcher, &QFutureWatcher<NoteArchive>::finished, page, [page, platform, watcher] {
+                    watcher->deleteLater();
+                    const NoteArchive archive = watcher->result();
+                    const QString result = archive.work
+                                               ? offerExportZip(*archive.work, *platform, QApplication::activeWindow())
+                                               : archive.error;
+                    if (archive.work)
+                        archive.work->remove();
+                    if (result != QLatin1String("SUCCESS"))
+                        qCWarning(lcExport) << "note export failed:" << result;
+                    if (!page || !page->toast)
+                        return;
+                    const S &s = S::current();
+                    if (result == QLatin1String("SUCCESS"))
+                        page->toast(s.exportTip15(), PageToastKind::success);
+                    else
+                        page->toast(s.exportTip14(), PageToastKind::error);
+                });
+                watcher->setFuture(QtConcurrent::run(
+                    [copy = Entity(*note), name, type] { return writeNoteArchive(copy, name, type); }));
             });
         },
         [page, flag] {
@@ -135,13 +150,15 @@ void ExportEditorServices::showExportDialog(SEditorState &state)
                 EditorMachine &editor = page->editorMachine();
                 const QColor color = background == 0 ? currentAppTheme().palette.secondary : QColor(Qt::transparent);
                 editor.setBgColor(color);
-                const QSizeF area = exportArea(editor, kind);
-                editor.setExportSquare(true, area);
-                editor.refresh();
+                // The area follows the kind asked for: the text alone or everything drawn.
+                editor.setNeedExportType(kind);
+                editor.setExportSquare(true);
+                const QSizeF area(editor.maxWidth().value_or(0), editor.maxHeight().value_or(0));
                 QTimer::singleShot(d.captureMs, page, [page, platform, area, color, name, extension] {
                     if (!page)
                         return;
                     const S &s = S::current();
+                    Toast::showWaiting(QApplication::activeWindow(), s.exportTip7(), 3000);
                     const QByteArray png = capturePage(page->editorMachine(), QRectF(QPointF(0, 0), area), color);
                     if (png.isEmpty()) {
                         if (page->toast)

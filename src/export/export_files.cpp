@@ -5,6 +5,7 @@
 #include "export/export_text.h"
 #include "export/note_export.h"
 #include "export/zip_archive.h"
+#include "editor/components/block_dialogs.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
 #include "store/file_functions.h"
@@ -19,8 +20,9 @@ ExportWorkFolder::ExportWorkFolder()
     if (data.isEmpty() || !QDir(data).exists())
         return;
     auto dir = std::make_unique<QTemporaryDir>(QDir(data).filePath(QStringLiteral("export-XXXXXX")));
-    if (!dir->isValid() || !QDir().mkpath(dir->filePath(QStringLiteral("export"))))
+    if (!dir->isValid())
         return;
+    m_content = std::make_unique<ArchiveContent>(dir->filePath(QStringLiteral("texts.spool")));
     m_dir = std::move(dir);
 }
 
@@ -31,9 +33,22 @@ bool ExportWorkFolder::isValid() const
     return m_dir != nullptr;
 }
 
-QString ExportWorkFolder::contentFolder() const
+void ExportWorkFolder::remove()
 {
-    return m_dir ? m_dir->filePath(QStringLiteral("export")) : QString();
+    m_content.reset();
+    m_dir.reset();
+}
+
+QString ExportWorkFolder::writeArchive(const std::function<bool(double)> &progress)
+{
+    if (!m_content)
+        return QStringLiteral("the export folder cannot be created");
+    if (m_content->isEmpty())
+        return QStringLiteral("nothing to archive");
+    QString error = m_content->finish();
+    if (error.isEmpty())
+        error = m_content->writeZip(archivePath(), progress);
+    return error;
 }
 
 QString ExportWorkFolder::archivePath() const
@@ -58,21 +73,31 @@ QString exportFileOnPc(ExportPlatform &platform, QWidget *anchor, const QString 
     if (chosen.isEmpty())
         return exportCancelledText();
     const QString path = withSavedExtension(chosen, extension);
-    const QString error = copyExportFile(source, path);
-    if (!error.isEmpty())
-        return QStringLiteral("Error: ") + error;
-    return path;
+    // The copy replaces the file at the path; it is never written through a link.
+    if (QFileInfo(path).isSymLink())
+        return QStringLiteral("Error: %1 is a symbolic link").arg(path);
+    if (const std::optional<QString> refused = fileWriteRefusal(path))
+        return QStringLiteral("Error: ") + *refused;
+    // Written beside the chosen place and renamed there: one synced write, never half a file.
+    return copyFileSafely(source, path);
 }
 
 QString exportZipOnPc(ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor)
 {
     if (!work.isValid())
         return QStringLiteral("Error: the export folder cannot be created");
-    const QString error = zipFolder(work.contentFolder(), work.archivePath());
-    if (!error.isEmpty() || !QFileInfo::exists(work.archivePath())) {
+    const QString error = work.writeArchive();
+    if (!error.isEmpty()) {
         qCWarning(lcExport) << "archive not written:" << error;
-        return QStringLiteral("Error: ") + (error.isEmpty() ? QStringLiteral("nothing to archive") : error);
+        return QStringLiteral("Error: ") + error;
     }
+    return offerExportZip(work, platform, anchor);
+}
+
+QString offerExportZip(const ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor)
+{
+    if (!work.isValid() || !QFileInfo::exists(work.archivePath()))
+        return QStringLiteral("Error: nothing to archive");
     const QString saved = exportFileOnPc(platform, anchor, work.archivePath(), QStringLiteral("export.zip"),
                                          QStringLiteral("zip"));
     if (saved.startsWith(QLatin1String("Error: ")))
@@ -94,17 +119,27 @@ QString exportImageOnMac(ExportPlatform &platform, QWidget *anchor, const QByteA
     return path;
 }
 
+NoteArchive writeNoteArchive(const Entity &note, const QString &name, const QString &type)
+{
+    const QString fileName = name.isEmpty() ? exportNoteName(note.title, note.id) : sanitizedFileName(name);
+    auto work = std::make_shared<ExportWorkFolder>();
+    if (!work->isValid())
+        return {nullptr, QStringLiteral("Error: the export folder cannot be created")};
+    QString error = writeSingleNoteExport(note, fileName, type, work->content());
+    if (error.isEmpty())
+        error = work->writeArchive();
+    if (!error.isEmpty()) {
+        qCWarning(lcExport) << "note not exported:" << error;
+        return {nullptr, QStringLiteral("Error: ") + error};
+    }
+    return {std::move(work), QString()};
+}
+
 QString saveNoteAsFile(const Entity &note, const QString &name, const QString &type, ExportPlatform &platform,
                        QWidget *anchor)
 {
-    const QString fileName = name.isEmpty() ? exportNoteName(note.title, note.id) : sanitizedFileName(name);
-    ExportWorkFolder work;
-    if (!work.isValid())
-        return QStringLiteral("Error: the export folder cannot be created");
-    const QString error = writeSingleNoteExport(note, fileName, type, work.contentFolder());
-    if (!error.isEmpty()) {
-        qCWarning(lcExport) << "note not exported:" << error;
-        return QStringLiteral("Error: ") + error;
-    }
-    return exportZipOnPc(work, platform, anchor);
+    const NoteArchive archive = writeNoteArchive(note, name, type);
+    if (!archive.work)
+        return archive.error;
+    return offerExportZip(*archive.work, platform, anchor);
 }

@@ -3,17 +3,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class ArchiveContent;
 class Entity;
 class ExportPlatform;
 class QTemporaryDir;
 class QWidget;
 
 // The working folder of one export: a fresh folder "export-XXXXXX" in the data folder holding
-// the exported files in "export" and the archive "export.zip" beside them. Each export has its
-// own, so a single and a batch export never share files; it is removed with everything in it
-// when this goes away. Invalid when there is no data folder or it cannot be made.
+// the spool of the archive's texts and the archive "export.zip". Each export has its own, so a
+// single and a batch export never share files; it is removed with everything in it when this
+// goes away. Invalid when there is no data folder or it cannot be made.
 class ExportWorkFolder
 {
 public:
@@ -23,12 +25,18 @@ public:
     ExportWorkFolder &operator=(const ExportWorkFolder &) = delete;
 
     [[nodiscard]] bool isValid() const;
-    // The folder whose contents go into the archive.
-    [[nodiscard]] QString contentFolder() const;
+    // What goes into the archive (only while valid).
+    [[nodiscard]] ArchiveContent &content() { return *m_content; }
     [[nodiscard]] QString archivePath() const;
+    // Writes the content into the archive ("export.zip" in this folder); see
+    // ArchiveContent::writeZip. Empty on success, else the reason.
+    [[nodiscard]] QString writeArchive(const std::function<bool(double)> &progress = {});
+    // Removes the folder now (it is invalid afterwards).
+    void remove();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ArchiveContent> m_content;
 };
 
 // The title of the save dialogs of export.
@@ -42,9 +50,11 @@ private:
 [[nodiscard]] QString exportFileOnPc(ExportPlatform &platform, QWidget *anchor, const QString &source,
                                      const QString &suggestedName, const QString &extension);
 
-// Archives the work folder's contents and offers the archive for saving as "export.zip".
+// Writes the work folder's archive and offers it for saving as "export.zip".
 // "SUCCESS", or a text that begins with "Error: ".
 [[nodiscard]] QString exportZipOnPc(ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor);
+// The same for an archive that is written already.
+[[nodiscard]] QString offerExportZip(const ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor);
 
 // Asks where to save PNG `bytes` (suggesting `name`) and writes them crash-safe; a chosen name
 // that does not end in ".png" gets it. The path, "" when the user cancelled, or a text that
@@ -52,8 +62,17 @@ private:
 [[nodiscard]] QString exportImageOnMac(ExportPlatform &platform, QWidget *anchor, const QByteArray &bytes,
                                        const QString &name);
 
-// Exports one note as a Markdown ("md") or text ("txt") file with its attachments in an archive
-// and offers it for saving. An empty `name` stands for the title, "-" and the id. "SUCCESS", or a
-// text that begins with "Error: " (a failed write, a failed archive, a cancelled dialog).
+// The archive of one note as a Markdown ("md") or text ("txt") file with its attachments, written
+// into a fresh work folder; touches no widget and no store state, so it may run on a worker
+// thread with a copy of the note. An empty `name` stands for the title, "-" and the id.
+struct NoteArchive
+{
+    std::shared_ptr<ExportWorkFolder> work; // holds the written archive; null on failure
+    QString error;                           // "Error: " and the reason on failure
+};
+[[nodiscard]] NoteArchive writeNoteArchive(const Entity &note, const QString &name, const QString &type);
+
+// Exports one note: writeNoteArchive, then the archive offered for saving. "SUCCESS", or a text
+// that begins with "Error: " (a failed write, a failed archive, a cancelled dialog).
 [[nodiscard]] QString saveNoteAsFile(const Entity &note, const QString &name, const QString &type,
                                      ExportPlatform &platform, QWidget *anchor);

@@ -1,6 +1,7 @@
 #include "export/note_export.h"
 
 #include "export/export_text.h"
+#include "export/zip_archive.h"
 #include "store/entity.h"
 #include "store/file_functions.h"
 #include "store/note_machine.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -26,38 +26,25 @@ std::optional<QString> attachmentSource(const QString &storedName)
     return path;
 }
 
-// Copies the attachments named in `copies` into `folder` (below `root`).
-QString copyAttachments(const QStringList &copies, const QString &root, const QString &folder)
+// Adds the attachments named in `copies` to `folder` of the archive.
+QString copyAttachments(const QStringList &copies, ArchiveContent &archive, const QString &folder)
 {
     for (const QString &stored : copies) {
         const std::optional<QString> source = attachmentSource(stored);
-        const std::optional<QString> destination = confinedPath(root, folder + QLatin1Char('/') + stored);
-        if (!source || !destination)
+        if (!source)
             return QStringLiteral("attachment %1 cannot be copied").arg(stored);
-        const QString error = copyExportFile(*source, *destination);
+        const QString error = archive.addFile(folder + QLatin1Char('/') + stored, *source);
         if (!error.isEmpty())
             return error;
     }
     return QString();
 }
 
-QString makeFolder(const QString &root, const QString &relative)
+// `file` as seen from `folder`, both relative to the export's top level ("../../a.md").
+QString relativeFilePath(const QString &folder, const QString &file)
 {
-    const std::optional<QString> path = relative.isEmpty() ? std::optional<QString>(root) : confinedPath(root, relative);
-    if (!path || !QDir().mkpath(*path))
-        return QStringLiteral("folder %1 cannot be created").arg(relative);
-    return QString();
-}
-
-QString writeText(const QString &root, const QString &relative, const QString &text)
-{
-    const std::optional<QString> path = confinedPath(root, relative);
-    if (!path)
-        return QStringLiteral("%1 is not a usable file name").arg(relative);
-    QString error;
-    if (!writeAbsoluteFile(*path, text.toUtf8(), &error))
-        return QStringLiteral("%1 cannot be written: %2").arg(relative, error);
-    return QString();
+    const QString top = QStringLiteral("/export");
+    return QDir(top + QLatin1Char('/') + folder).relativeFilePath(top + QLatin1Char('/') + file);
 }
 
 bool attachmentExists(const QString &stored)
@@ -67,19 +54,19 @@ bool attachmentExists(const QString &stored)
 
 } // namespace
 
-QString writeSingleNoteExport(const Entity &note, const QString &name, const QString &type, const QString &root)
+QString writeSingleNoteExport(const Entity &note, const QString &name, const QString &type, ArchiveContent &archive)
 {
-    QString error = makeFolder(root, name);
+    QString error = archive.addFolder(name);
     if (!error.isEmpty())
         return error;
     AttachmentRewrite rewrite;
     if (note.content)
         rewrite = rewriteAttachmentLinks(exportBody(*note.content), name, ImageRule::SingleNote, attachmentExists);
-    error = copyAttachments(rewrite.copies, root, name);
+    error = copyAttachments(rewrite.copies, archive, name);
     if (!error.isEmpty())
         return error;
     const QString text = QStringLiteral("# ") + note.title + QStringLiteral("\n\n") + rewrite.body;
-    return writeText(root, name + QLatin1Char('.') + type, text);
+    return archive.addText(name + QLatin1Char('.') + type, text.toUtf8());
 }
 
 QString PlannedNote::file(const QString &type) const
@@ -124,7 +111,7 @@ QList<PlannedNote> planBatchExport(const NoteMachine &notes, const QString &unti
     return plan;
 }
 
-QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type, const QString &root,
+QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type, ArchiveContent &archive,
                        const QHash<QString, QString> &files, const QString &untitled)
 {
     const std::shared_ptr<Entity> known = notes.entityVos.value(planned.id);
@@ -142,47 +129,23 @@ QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QSt
         AttachmentRewrite rewrite =
             rewriteAttachmentLinks(exportBody(*note->content), planned.name, ImageRule::Batch, attachmentExists);
         if (!rewrite.copies.isEmpty() || hasChildren)
-            error = makeFolder(root, own);
+            error = archive.addFolder(own);
         if (error.isEmpty())
-            error = copyAttachments(rewrite.copies, root, own);
-        const QDir here(root + QLatin1Char('/') + planned.folder);
+            error = copyAttachments(rewrite.copies, archive, own);
         const QString body = rewriteNoteLinks(rewrite.body, untitled, [&](const QString &id) -> std::optional<QString> {
             const auto file = files.constFind(id);
             if (file == files.constEnd())
                 return std::nullopt;
-            return here.relativeFilePath(root + QLatin1Char('/') + *file);
+            return relativeFilePath(planned.folder, *file);
         });
         if (error.isEmpty())
-            error = writeText(root, planned.file(type), body);
+            error = archive.addText(planned.file(type), body.toUtf8());
     } else if (hasChildren) {
-        error = makeFolder(root, planned.ownFolder());
+        error = archive.addFolder(planned.ownFolder());
     }
 
     // Memory does not grow with the number of exported notes.
     if (!wasLoaded && note != notes.curEntity && note->id != notes.curEntityId)
         note->clearContent();
     return error;
-}
-
-QString copyExportFile(const QString &source, const QString &destination)
-{
-    if (QFileInfo(destination).isSymLink())
-        return QStringLiteral("%1 is a symbolic link").arg(destination);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString());
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return QStringLiteral("%1 cannot be written: %2").arg(destination, out.errorString());
-    QByteArray chunk;
-    while (!in.atEnd()) {
-        chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFile::NoError)
-            return QStringLiteral("%1 cannot be read: %2").arg(source, in.errorString());
-        if (out.write(chunk) != chunk.size())
-            return QStringLiteral("%1 cannot be written: %2").arg(destination, out.errorString());
-    }
-    if (!out.commit())
-        return QStringLiteral("%1 cannot be written: %2").arg(destination, out.errorString());
-    return QString();
 }

@@ -4,18 +4,19 @@
 #include <QList>
 #include <QString>
 
+class ArchiveContent;
 class Entity;
 class NoteMachine;
 
-// Writing notes as Markdown or text files into an export folder: one note with its title line and
-// attachments, or the whole note tree. The files are written crash-safe; attachment copies stay
-// inside the export folder and come only from the data folder's "file" folder.
+// Notes as Markdown or text files in the content of an export archive: one note with its title
+// line and attachments, or the whole note tree. Attachments come only from the data folder's
+// "file" folder and are read from there when the archive is written.
 
-// The single-note export: <root>/<name>.<type> ("# title", a blank line, the body with its
-// attachment links pointing at <name>/<stored name>) and the folder <root>/<name> with the
-// attachment copies (made even when there are none). Empty on success, else the reason.
+// The single-note export: <name>.<type> ("# title", a blank line, the body with its attachment
+// links pointing at <name>/<stored name>) and the folder <name> with the attachments (there even
+// when there are none). Empty on success, else the reason.
 [[nodiscard]] QString writeSingleNoteExport(const Entity &note, const QString &name, const QString &type,
-                                            const QString &root);
+                                            ArchiveContent &archive);
 
 // One note of a batch export: its file is <folder>/<name>.<type>, relative to the export root
 // (the folder empty for root notes); its attachments and children go below <folder>/<name>.
@@ -33,16 +34,11 @@ struct PlannedNote
 // a note reached twice is exported once. An empty title is named `untitled`.
 [[nodiscard]] QList<PlannedNote> planBatchExport(const NoteMachine &notes, const QString &untitled);
 
-// Writes one planned note: the body without a title line, attachment links pointing at copies in
+// Adds one planned note: the body without a title line, attachment links pointing at copies in
 // its own folder, note links pointing at the linked note's exported file relative to this one
 // (`files` maps note ids to their files relative to the root). A note that was not loaded before
 // is unloaded again afterwards. Empty on success (also for a note that cannot be read, which is
 // skipped), else the reason.
 [[nodiscard]] QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type,
-                                     const QString &root, const QHash<QString, QString> &files,
+                                     ArchiveContent &archive, const QHash<QString, QString> &files,
                                      const QString &untitled);
-
-// Copies the file at `source` to `destination` through a temporary file that is renamed at the
-// end (so a failure leaves no half file). Refuses a symbolic link at the destination. Empty on
-// success, else the reason.
-[[nodiscard]] QString copyExportFile(const QString &source, const QString &destination);

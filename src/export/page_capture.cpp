@@ -4,6 +4,7 @@
 #include "editor/note_page_scene.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QPainter>
@@ -12,33 +13,17 @@
 #include <cmath>
 
 namespace {
-constexpr double kLimit = 8000;
 constexpr double kMaxSide = 16000;
 constexpr double kMaxPixels = 100e6;
 } // namespace
 
-QSizeF exportArea(const EditorMachine &editor, const QString &kind)
+double exportPixelRatio(const QSizeF &area, double screenRatio)
 {
-    NotePageScene *scene = editor.editorView();
-    double width = editor.pageWidth();
-    double height = 0;
-    if (scene) {
-        height = scene->textBottom() + 40;
-        if (kind != QLatin1String("TEXT")) {
-            // Everything drawn: the bounding box of what the visible layers hold (a layer's own
-            // box may be its whole paint area).
-            QRectF drawn;
-            for (QGraphicsItem *item : scene->items()) {
-                if (!item->isVisible() || item->parentItem())
-                    continue;
-                drawn |= item->childItems().isEmpty() ? item->sceneBoundingRect()
-                                                      : item->mapRectToScene(item->childrenBoundingRect());
-            }
-            width = qMax(width, drawn.right());
-            height = std::max({height, drawn.bottom(), editor.pageHeight()});
-        }
-    }
-    return {qMin(kLimit, std::ceil(width)), qMin(kLimit, std::ceil(qMax(height, 1.0)))};
+    double ratio = std::max(2 * screenRatio, 4.0);
+    if (area.isEmpty())
+        return ratio;
+    ratio = std::min(ratio, kMaxSide / std::max(area.width(), area.height()));
+    return std::min(ratio, std::sqrt(kMaxPixels / (area.width() * area.height())));
 }
 
 QByteArray capturePage(EditorMachine &editor, const QRectF &area, const QColor &background)
@@ -46,9 +31,7 @@ QByteArray capturePage(EditorMachine &editor, const QRectF &area, const QColor &
     NotePageScene *scene = editor.editorView();
     if (!scene || area.isEmpty())
         return {};
-    double ratio = 2;
-    ratio = qMin(ratio, kMaxSide / qMax(area.width(), area.height()));
-    ratio = qMin(ratio, std::sqrt(kMaxPixels / (area.width() * area.height())));
+    const double ratio = exportPixelRatio(area.size(), qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
     const QSize size(qMax(1, int(std::ceil(area.width() * ratio))), qMax(1, int(std::ceil(area.height() * ratio))));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

@@ -9,12 +9,10 @@ class EditorMachine;
 
 // The picture of the note page for an image export.
 
-// The area an export of `kind` covers, from the page's origin: "TEXT" the title row and the text
-// column (at least the page width); otherwise everything drawn on the page (text, strokes,
-// diagram components) and at least the page size. Each side is capped at 8000.
-[[nodiscard]] QSizeF exportArea(const EditorMachine &editor, const QString &kind);
+// The pixel ratio of the picture of `area`: twice the screen's ratio and at least 4, lowered so
+// the picture stays within 16000 pixels a side and 100 million pixels (what fits in memory).
+[[nodiscard]] double exportPixelRatio(const QSizeF &area, double screenRatio);
 
 // The page area `area` (scene coordinates) as PNG bytes, drawn on `background` (transparent
-// allowed) at a pixel ratio of 2, lowered so the image stays within 16000 pixels a side and
-// 100 million pixels. Empty when the page has no scene.
+// allowed) at exportPixelRatio for the screen's ratio. Empty when the page has no scene.
 [[nodiscard]] QByteArray capturePage(EditorMachine &editor, const QRectF &area, const QColor &background);

@@ -1,13 +1,11 @@
 #include "export/zip_archive.h"
 
+#include "store/file_functions.h"
+
 #include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <zip.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -33,20 +31,100 @@ QString archiveError(zip_t *archive)
     return QString::fromUtf8(zip_strerror(archive));
 }
 
+bool isUsableEntryName(const QString &relative)
+{
+    if (relative.isEmpty() || relative.contains(QLatin1Char('\\')) || relative.contains(QChar(0)))
+        return false;
+    for (const QStringView segment : QStringView(relative).split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+QString refusedName(const QString &relative)
+{
+    return QStringLiteral("%1 is not a usable file name").arg(relative);
+}
+
 } // namespace
 
-QString zipFolder(const QString &folder, const QString &zipPath, const std::function<bool(double)> &progress)
+ArchiveContent::ArchiveContent(QString spoolPath)
+    : m_spoolPath(std::move(spoolPath))
+    , m_time(QDateTime::currentSecsSinceEpoch())
 {
-    const QDir root(folder);
-    if (!root.exists())
-        return QStringLiteral("the export folder is missing");
+}
 
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.append(it.next());
-    std::sort(entries.begin(), entries.end());
+ArchiveContent::~ArchiveContent() = default;
+ArchiveContent::ArchiveContent(ArchiveContent &&) noexcept = default;
+ArchiveContent &ArchiveContent::operator=(ArchiveContent &&) noexcept = default;
+
+QString ArchiveContent::addFolder(const QString &relative)
+{
+    if (!isUsableEntryName(relative))
+        return refusedName(relative);
+    QString folder = relative;
+    for (;;) {
+        m_entries.insert(folder, Entry{});
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        folder.truncate(slash);
+    }
+    return QString();
+}
+
+QString ArchiveContent::addText(const QString &relative, const QByteArray &bytes)
+{
+    if (!isUsableEntryName(relative))
+        return refusedName(relative);
+    if (!m_spool) {
+        if (const std::optional<QString> refused = fileWriteRefusal(m_spoolPath))
+            return QStringLiteral("%1 cannot be written: %2").arg(relative, *refused);
+        auto spool = std::make_unique<QFile>(m_spoolPath);
+        if (!spool->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("%1 cannot be written: %2").arg(relative, spool->errorString());
+        m_spool = std::move(spool);
+    }
+    if (m_spool->write(bytes) != bytes.size())
+        return QStringLiteral("%1 cannot be written: %2").arg(relative, m_spool->errorString());
+    Entry entry;
+    entry.kind = Entry::Kind::text;
+    entry.offset = m_spoolSize;
+    entry.size = bytes.size();
+    m_spoolSize += bytes.size();
+    m_entries.insert(relative, entry);
+    return QString();
+}
+
+QString ArchiveContent::addFile(const QString &relative, const QString &sourcePath)
+{
+    if (!isUsableEntryName(relative))
+        return refusedName(relative);
+    Entry entry;
+    entry.kind = Entry::Kind::file;
+    entry.source = sourcePath;
+    m_entries.insert(relative, entry);
+    return QString();
+}
+
+QString ArchiveContent::finish()
+{
+    if (!m_spool)
+        return QString();
+    const bool flushed = m_spool->flush();
+    const QString error = m_spool->errorString();
+    m_spool->close();
+    m_spool.reset();
+    if (!flushed)
+        return QStringLiteral("the export could not be written: %1").arg(error);
+    return QString();
+}
+
+QString ArchiveContent::writeZip(const QString &zipPath, const std::function<bool(double)> &progress) const
+{
+    if (const std::optional<QString> refused = fileWriteRefusal(zipPath))
+        return QStringLiteral("the archive cannot be written: %1").arg(*refused);
 
     int errorCode = 0;
     const QByteArray zipName = QFile::encodeName(zipPath);
@@ -59,37 +137,36 @@ QString zipFolder(const QString &folder, const QString &zipPath, const std::func
         return text;
     }
 
-    for (const QString &path : entries) {
-        const QFileInfo info(path);
-        if (info.isSymLink())
-            continue;
-        const QString relative = root.relativeFilePath(path);
-        const time_t mtime = time_t(info.lastModified().toSecsSinceEpoch());
+    const QByteArray spool = QFile::encodeName(m_spoolPath);
+    const auto fail = [archive] {
+        const QString text = archiveError(archive);
+        zip_discard(archive);
+        return text.isEmpty() ? QStringLiteral("the archive could not be written") : text;
+    };
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        const Entry &entry = *it;
         zip_int64_t index = -1;
-        if (info.isDir()) {
-            index = zip_dir_add(archive, (relative + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8);
-        } else if (info.isFile()) {
-            zip_source_t *source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, -1);
-            if (!source) {
-                const QString text = archiveError(archive);
-                zip_discard(archive);
-                return text;
-            }
-            index = zip_file_add(archive, relative.toUtf8().constData(), source,
-                                 ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (entry.kind == Entry::Kind::folder) {
+            index = zip_dir_add(archive, (it.key() + QLatin1Char('/')).toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t *source = nullptr;
+            if (entry.kind == Entry::Kind::file)
+                source = zip_source_file(archive, QFile::encodeName(entry.source).constData(), 0, -1);
+            else if (entry.size == 0) // a length of 0 would read the spool to its end
+                source = zip_source_buffer(archive, nullptr, 0, 0);
+            else
+                source = zip_source_file(archive, spool.constData(), zip_uint64_t(entry.offset), entry.size);
+            if (!source)
+                return fail();
+            index = zip_file_add(archive, it.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (index < 0) {
                 zip_source_free(source);
             } else if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
                 index = -1;
             }
-        } else {
-            continue;
         }
-        if (index < 0 || zip_file_set_mtime(archive, zip_uint64_t(index), mtime, 0) < 0) {
-            const QString text = archiveError(archive);
-            zip_discard(archive);
-            return text;
-        }
+        if (index < 0 || zip_file_set_mtime(archive, zip_uint64_t(index), time_t(m_time), 0) < 0)
+            return fail();
     }
 
     ProgressState state{&progress};
@@ -98,10 +175,9 @@ QString zipFolder(const QString &folder, const QString &zipPath, const std::func
         zip_register_cancel_callback_with_state(archive, cancelCallback, nullptr, &state);
     }
     if (zip_close(archive) < 0) {
-        const QString text = archiveError(archive);
-        zip_discard(archive);
+        const QString text = fail();
         QFile::remove(zipPath);
-        return text.isEmpty() ? QStringLiteral("the archive could not be written") : text;
+        return text;
     }
     return QString();
 }

@@ -1,15 +1,61 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
+#include <QMap>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-// Packs the contents of `folder` into the ZIP file `zipPath` (replaced when present): entry names
-// relative to the folder with "/" and no leading folder, UTF-8; a "name/" entry for every
-// sub-folder; files deflated with their modification times. Symbolic links are left out. libzip
-// writes the archive to a temporary file and renames it at the end, so a failed or cancelled run
-// never leaves half an archive under `zipPath`. `progress` gets the share done (0..1), or -1
-// when it is only asked whether to go on; false cancels.
-// Empty on success, else the reason.
-[[nodiscard]] QString zipFolder(const QString &folder, const QString &zipPath,
-                                const std::function<bool(double)> &progress = {});
+// The entries of an export archive, gathered before the archive is written: folders, texts and
+// files that are read from where they lie (attachments in the data folder) only when the archive
+// is written. Texts are appended to one spool file (plain writes, no syncing: the spool is thrown
+// away with the work folder), so memory does not grow with the number of notes.
+//
+// Entry names are relative, with "/" and no leading folder; a name with an empty, "." or ".."
+// segment, a backslash or a NUL is refused. A later entry of the same name replaces the earlier
+// one, as a second write of the same file would.
+class ArchiveContent
+{
+public:
+    // `spoolPath`: where texts are kept until the archive is written (made on the first text).
+    explicit ArchiveContent(QString spoolPath);
+    ~ArchiveContent();
+    ArchiveContent(ArchiveContent &&) noexcept;
+    ArchiveContent &operator=(ArchiveContent &&) noexcept;
+
+    // Each returns empty on success, else the reason.
+    // The folder `relative` and every folder above it.
+    [[nodiscard]] QString addFolder(const QString &relative);
+    [[nodiscard]] QString addText(const QString &relative, const QByteArray &bytes);
+    [[nodiscard]] QString addFile(const QString &relative, const QString &sourcePath);
+
+    [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
+    [[nodiscard]] bool contains(const QString &relative) const { return m_entries.contains(relative); }
+    // Flushes and closes the spool; no more entries after this. Empty on success, else the reason.
+    [[nodiscard]] QString finish();
+
+    // Writes the ZIP file `zipPath` (replaced when present): entries in name order, UTF-8 names,
+    // a "name/" entry for every folder, files deflated, every entry with the time this content
+    // was begun. libzip writes to a temporary file beside `zipPath` and renames it at the end, so
+    // a failed or cancelled run never leaves half an archive under `zipPath`. `progress` gets the
+    // share done (0..1), or -1 when it is only asked whether to go on; false cancels. Call
+    // finish() first. Empty on success, else the reason.
+    [[nodiscard]] QString writeZip(const QString &zipPath, const std::function<bool(double)> &progress = {}) const;
+
+private:
+    struct Entry
+    {
+        enum class Kind { folder, text, file } kind = Kind::folder;
+        qint64 offset = 0;
+        qint64 size = 0;
+        QString source;
+    };
+
+    QString m_spoolPath;
+    std::unique_ptr<QFile> m_spool;
+    qint64 m_spoolSize = 0;
+    qint64 m_time = 0;
+    QMap<QString, Entry> m_entries;
+};

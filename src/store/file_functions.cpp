@@ -81,6 +81,10 @@ std::optional<QString> gateRefusal(const QString& absolutePath) {
 }
 } // namespace
 
+std::optional<QString> fileWriteRefusal(const QString& absolutePath) {
+    return gateRefusal(absolutePath);
+}
+
 void setFileWriteGate(FileWriteGate gate) {
     QMutexLocker lock(&g_gateMutex);
     g_gate = std::move(gate);

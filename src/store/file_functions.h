@@ -115,6 +115,9 @@ bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QStrin
 // for a disk that refuses writes; none is installed by default. Safe to set while writers run.
 using FileWriteGate = std::function<std::optional<QString>(const QString& absolutePath)>;
 void setFileWriteGate(FileWriteGate gate);
+// What the installed gate says of a write to the absolute path, for writers that do not go
+// through writeAbsoluteFile (archives, spool files): the reason to fail, or none.
+[[nodiscard]] std::optional<QString> fileWriteRefusal(const QString& absolutePath);
 
 // The text of the file at the absolute path, or none when missing, unreadable
 // or not valid UTF-8.

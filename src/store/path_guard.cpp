@@ -73,6 +73,11 @@ std::optional<QString> confinedPath(const QString& folder, const QString& relati
         if (segment == QLatin1String("..") || segment == QLatin1String(".")) return std::nullopt;
     }
     const QString path = QDir::cleanPath(folder + QLatin1Char('/') + segments.join(QLatin1Char('/')));
-    if (!isSameOrInside(path, folder) || resolvedPath(path) == resolvedPath(folder)) return std::nullopt;
+    // Strictly inside: each side resolved once (every note read goes through here).
+    const QString resolved = resolvedPath(path);
+    QString base = resolvedPath(folder);
+    if (resolved == base) return std::nullopt;
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    if (!resolved.startsWith(base)) return std::nullopt;
     return path;
 }

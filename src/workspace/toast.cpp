@@ -39,6 +39,18 @@ Toast *Toast::show(QWidget *anchor, const QString &text, ToastKind kind, int ms,
     return toast;
 }
 
+Toast *Toast::showWaiting(QWidget *anchor, const QString &text, int ms)
+{
+    Toast *toast = show(anchor, text, ToastKind::Success, ms, false);
+    if (toast) {
+        toast->m_waiting = true;
+        toast->setContentsMargins(16, 10, 16, 10);
+        toast->adjustSize();
+        toast->move((toast->parentWidget()->width() - toast->width()) / 2, toast->y());
+    }
+    return toast;
+}
+
 void Toast::paintEvent(QPaintEvent *event)
 {
     {
@@ -51,7 +63,8 @@ void Toast::paintEvent(QPaintEvent *event)
             : m_kind == ToastKind::Error                ? QColor(0xFFF44336)
                                                         : QColor(0xFFFF9800);
         p.setBrush(dot);
-        p.drawEllipse(QPointF(18, height() / 2.0), 6, 6);
+        if (!m_waiting)
+            p.drawEllipse(QPointF(18, height() / 2.0), 6, 6);
     }
     QLabel::paintEvent(event);
 }

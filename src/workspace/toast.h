@@ -13,6 +13,9 @@ class Toast : public QLabel
 public:
     // Shows a toast over the window of `anchor` (none: nothing is shown).
     static Toast *show(QWidget *anchor, const QString &text, ToastKind kind, int ms, bool atBottom);
+    // The same without the dot: work under way ("Exporting, please wait..."), near the top.
+    static Toast *showWaiting(QWidget *anchor, const QString &text, int ms);
+    [[nodiscard]] bool isWaiting() const { return m_waiting; }
 
     [[nodiscard]] ToastKind kind() const { return m_kind; }
 
@@ -22,5 +25,6 @@ protected:
 private:
     Toast(QWidget *window, const QString &text, ToastKind kind);
     ToastKind m_kind;
+    bool m_waiting = false;
     QTimer m_timer;
 };

@@ -1,6 +1,8 @@
 // Page geometry of the note page: paint size, the whiteboard region, page rows and columns,
 // zoom with its correction table, wheel steps, page growth, horizontal snap and PDF pages.
 
+#include "editor/diagram_defaults.h"
+#include "editor/export_square.h"
 #include "editor/note_page_view.h"
 #include "editor/page_geometry.h"
 #include "editor/page_gesture_tracker.h"
@@ -29,6 +31,9 @@ private slots:
     void renderRegion_data();
     void renderRegion();
     void updateRenderListReportsChange();
+    void trueSquare_data();
+    void trueSquare();
+    void exportSquareOfANote();
     void rowsAndColumns_data();
     void rowsAndColumns();
     void setScaleClampsAndKeepsPlace_data();
@@ -130,6 +135,105 @@ void TestPageGeometry::updateRenderListReportsChange()
     QVERIFY(whiteboard);
     QCOMPARE(whiteboard->renderWidth(), 4400.0);
     QCOMPARE(whiteboard->renderOffset(), QPointF());
+}
+
+void TestPageGeometry::trueSquare_data()
+{
+    QTest::addColumn<QSizeF>("textBoard");
+    QTest::addColumn<bool>("textOnly");
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QSizeF>("whiteboard");
+    QTest::addColumn<double>("pdfPageHeight");
+    QTest::addColumn<QSizeF>("square");
+    const QList<QPointF> none;
+    // An empty page: the margins (460 x 300), then at least the page (880 x 1258).
+    QTest::newRow("empty page") << QSizeF() << false << none << QSizeF() << 0.0 << QSizeF(880, 1258);
+    QTest::newRow("component at 1000.7") << QSizeF(880, 500) << false << QList<QPointF>{{1000.7, 20}} << QSizeF()
+                                          << 0.0 << QSizeF(1461, 1258);
+    QTest::newRow("component below") << QSizeF(880, 500) << false << QList<QPointF>{{10, 2000.2}} << QSizeF() << 0.0
+                                      << QSizeF(880, 2301);
+    // Only the corners count, the furthest on each axis; a negative corner adds nothing.
+    QTest::newRow("several points") << QSizeF() << false << QList<QPointF>{{-50, -50}, {1200, 10}, {30, 1500}}
+                                    << QSizeF() << 0.0 << QSizeF(1661, 1801);
+    // Strokes reaching further than everything else: their extent plus 100.
+    QTest::newRow("whiteboard wider") << QSizeF(1500, 900) << false << none << QSizeF(3000, 400) << 0.0
+                                      << QSizeF(3100, 1258);
+    QTest::newRow("whiteboard inside") << QSizeF(1500, 900) << false << none << QSizeF(1400, 800) << 0.0
+                                       << QSizeF(1500, 1258);
+    QTest::newRow("whiteboard taller") << QSizeF() << false << none << QSizeF(100, 5000) << 0.0 << QSizeF(880, 5100);
+    // The text alone: canvases and strokes do not count.
+    QTest::newRow("text only") << QSizeF(880, 3000) << true << QList<QPointF>{{5000, 5000}} << QSizeF(9000, 9000)
+                               << 0.0 << QSizeF(880, 3000);
+    QTest::newRow("text only, short") << QSizeF(600, 200) << true << none << QSizeF() << 0.0 << QSizeF(880, 1258);
+    // A PDF background: its page height stands for the page height.
+    QTest::newRow("pdf page") << QSizeF() << false << none << QSizeF() << 1700.0 << QSizeF(880, 1700);
+    QTest::newRow("pdf page, short") << QSizeF() << false << none << QSizeF() << 900.0 << QSizeF(880, 900);
+}
+
+void TestPageGeometry::trueSquare()
+{
+    QFETCH(QSizeF, textBoard);
+    QFETCH(bool, textOnly);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QSizeF, whiteboard);
+    QFETCH(double, pdfPageHeight);
+    TrueSquareInput input;
+    input.textBoard = textBoard;
+    input.textOnly = textOnly;
+    input.diagramPoints = points;
+    input.whiteboard = whiteboard;
+    input.pdfPageHeight = pdfPageHeight;
+    QTEST(trueSquareFor(input), "square");
+}
+
+void TestPageGeometry::exportSquareOfANote()
+{
+    // The points of a diagram: component corners, and the points of free lines only.
+    const QString flow = QStringLiteral(
+        "{\"components\":[{\"id\":\"a\",\"position\":[1000.7,20.0]}],\"links\":["
+        "{\"type\":\"normal\",\"link_points\":[[9000.0,9000.0]]},"
+        "{\"type\":\"free\",\"link_points\":[[10.0,1700.5],[20.0,30.0]]}]}");
+    QCOMPARE(diagramExtentPoints(flow, true), (QList<QPointF>{{1000.7, 20}, {10, 1700.5}, {20, 30}}));
+    QCOMPARE(diagramExtentPoints(flow, false), (QList<QPointF>{{1000.7, 20}}));
+    QVERIFY(diagramExtentPoints(QStringLiteral("not json"), true).isEmpty());
+
+    NoteFolder folder;
+    EditorMachine editor;
+    useFastTimings(editor);
+    auto note = makeNote(QStringLiteral("x"));
+    note->flowChartContent = flow;
+    // A stroke reaching x = 3000 and a picture 500 x 2500 on the whiteboard.
+    note->paint = OrderedJson::array(
+        {"{\"paintType\":\"simpleLine\",\"xLeft\":10.0,\"xRight\":3000.4,\"yTop\":5.0,\"yBottom\":40.0}",
+         "{\"paintType\":\"picture\",\"width\":500.0,\"height\":2500.0}", "not a record"});
+    editor.reInit(note);
+    editor.setNeedExportType(QStringLiteral("ALL"));
+    // Flowchart: 1001 + 460 wide, 1701 + 300 high; the strokes reach further on both axes.
+    QCOMPARE(getTrueSquare(editor), QSizeF(3100, 2600));
+    editor.setNeedExportType(QStringLiteral("TEXT"));
+    QCOMPARE(getTrueSquare(editor), QSizeF(880, 1258));
+
+    // The export geometry: the whole area from the origin, the whiteboard drawing all of it.
+    editor.setNeedExportType(QStringLiteral("ALL"));
+    editor.setPositionY(3000);
+    editor.setExportSquare(true);
+    QCOMPARE(editor.maxWidth(), std::optional<double>(3100));
+    QCOMPARE(editor.maxHeight(), std::optional<double>(2600));
+    QCOMPARE(editor.position(), 0.0);
+    QCOMPARE(editor.currentPage(), 1);
+    auto *whiteboard = dynamic_cast<StoredWhiteboardLayer *>(editor.drawingController());
+    QVERIFY(whiteboard);
+    QCOMPARE(whiteboard->renderOffset(), QPointF());
+    QCOMPARE(whiteboard->renderWidth(), 3100.0);
+    QCOMPARE(whiteboard->renderHeight(), 2600.0);
+    editor.setExportSquare(false);
+    QVERIFY(!editor.maxWidth());
+
+    // Each side is capped at 8000.
+    editor.setExportSquare(true, QSizeF(9000, 12000));
+    QCOMPARE(editor.maxWidth(), std::optional<double>(8000));
+    QCOMPARE(editor.maxHeight(), std::optional<double>(8000));
+    editor.setExportSquare(false);
 }
 
 void TestPageGeometry::rowsAndColumns_data()

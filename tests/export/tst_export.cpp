@@ -4,6 +4,7 @@
 #include "export/export_files.h"
 #include "export/export_text.h"
 #include "export/note_export.h"
+#include "export/page_capture.h"
 #include "export/zip_archive.h"
 #include "store/file_functions.h"
 
@@ -66,6 +67,8 @@ private slots:
     void attachmentLinks();
     void savedExtension_data();
     void savedExtension();
+    void imagePixelRatio_data();
+    void imagePixelRatio();
 
     void singleNoteArchive();
     void singleNoteCancelledOrRefused_data();
@@ -198,6 +201,26 @@ void TestExport::savedExtension()
     QCOMPARE(withSavedExtension(chosen, extension), path);
 }
 
+void TestExport::imagePixelRatio_data()
+{
+    QTest::addColumn<QSizeF>("area");
+    QTest::addColumn<double>("screen");
+    QTest::addColumn<double>("ratio");
+    // Twice the screen's ratio and at least 4 ...
+    QTest::newRow("default page") << QSizeF(880, 1258) << 1.0 << 4.0;
+    QTest::newRow("screen 2.5") << QSizeF(880, 1258) << 2.5 << 5.0;
+    // ... lowered to 16000 pixels a side and 100 million pixels.
+    QTest::newRow("long strip") << QSizeF(880, 8000) << 1.0 << 2.0;
+    QTest::newRow("largest area") << QSizeF(8000, 8000) << 1.0 << 1.25;
+}
+
+void TestExport::imagePixelRatio()
+{
+    QFETCH(QSizeF, area);
+    QFETCH(double, screen);
+    QTEST(exportPixelRatio(area, screen), "ratio");
+}
+
 void TestExport::singleNoteArchive()
 {
     f.add(QStringLiteral("Trip"));
@@ -318,8 +341,9 @@ void TestExport::batchReleasesNotes()
 void TestExport::batchFailedWrite()
 {
     f.add(QStringLiteral("A"));
+    // Every write of the export's work folder (its texts and its archive) is refused.
     setFileWriteGate([](const QString &path) -> std::optional<QString> {
-        if (path.endsWith(QLatin1String(".md")) && path.contains(QLatin1String("/export-")))
+        if (path.contains(QLatin1String("/export-")))
             return QStringLiteral("disk full");
         return std::nullopt;
     });

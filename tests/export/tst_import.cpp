@@ -170,10 +170,17 @@ void TestImport::folderTree()
     QVERIFY(writeBytes(source("notes.txt"), "n"));
     QVERIFY(writeBytes(source("loose.png"), "L"));
     const QStringList before = f.m->foldList;
+    auto writes = std::make_shared<QHash<QString, int>>();
+    setFileWriteGate([writes](const QString &path) -> std::optional<QString> {
+        ++(*writes)[QFileInfo(path).fileName()];
+        return std::nullopt;
+    });
 
     BatchImport import(*f.m);
     QVERIFY(import.importFolder(source()));
     import.runToEnd();
+    QVERIFY(f.m->flushPendingSaves());
+    setFileWriteGate({});
     QCOMPARE(import.report().notes, 3);
     QCOMPARE(import.report().files, 3);
 
@@ -195,8 +202,14 @@ void TestImport::folderTree()
     // The index was saved at the end and lists the new notes.
     QVERIFY(f.m->flushPendingSaves());
     QVERIFY(tryReadFile(QStringLiteral("db.json")).value_or(QString()).contains(day->id));
-    // The tree is in the note files too: Trip's file lists its child.
-    QVERIFY(tryReadFile("entity/" + trip->id + ".json").value_or(QString()).contains(day->id));
+    // The tree and the links are in the note files too: Trip's file lists its child and holds
+    // both rewritten links, written three times (imported, its child added, its links rewritten
+    // once for both).
+    const QString tripFile = tryReadFile("entity/" + trip->id + ".json").value_or(QString());
+    QVERIFY(tripFile.contains(day->id));
+    QVERIFY(tripFile.contains("![]({FILE}/" + stored.at(0) + ")"));
+    QVERIFY(tripFile.contains("![]({FILE}/" + stored.at(1) + ")"));
+    QCOMPARE(writes->value(trip->id + ".json"), 3);
 
     // A second import makes a second, independent set.
     BatchImport again(*f.m);
