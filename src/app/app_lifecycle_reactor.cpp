@@ -8,6 +8,7 @@
 #include "editor/note_page_parts.h"
 
 #include "app/app_fonts.h"
+#include "app/flow_chart_setup.h"
 #include "app/my_observer.h"
 #include "drawing_board/drawing_board_layer.h"
 #include "drawing_board/drawing_board_parts.h"
@@ -224,6 +225,7 @@ void AppLifecycleReactor::rebuild()
         // The layers of later libraries, each handing the other layers to the one before it.
         EditorMachine::DiagramCanvasFactory canvases;
         canvases = withMindMapLayer(std::move(canvases), [this] { return m_workspace.get(); });
+        canvases = withFlowChartCanvas(*m_editor, std::move(canvases));
         m_editor->setDiagramCanvasFactory(std::move(canvases));
     }
     if (!m_workspace && m_machine) {
@@ -233,6 +235,7 @@ void AppLifecycleReactor::rebuild()
         services.layers = withMindMapControls(*m_editor, services.layers);
         if (m_cloud)
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
+        services.layers = withFlowChartKeys(*m_editor, services.layers);
         services.editorViews = std::make_shared<DrawingEditorViews>();
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor, services);
         Router *router = m_router;

@@ -105,6 +105,9 @@ NotePageScene *EditorMachine::entityToEditor(const std::shared_ptr<Entity> &enti
 
 void EditorMachine::flushPendingSaves()
 {
+    // An open flowchart layer is written as leaving it would (on quitting, for instance).
+    if (m_entity && m_mode == QLatin1String("FLOW") && m_flowCanvas)
+        saveFlowData();
     m_autoSave->flush();
     // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
     // left: through the note's own save, only when it changed and could be written.

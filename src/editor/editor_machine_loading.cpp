@@ -68,6 +68,10 @@ void EditorMachine::setIsInit()
 
 void EditorMachine::cleanData()
 {
+    // The flowchart of the open layer belongs to the note that is leaving, as when the layer is
+    // left: written into it now, before its canvas goes.
+    if (m_entity && m_mode == QLatin1String("FLOW") && m_flowCanvas)
+        saveFlowData();
     // A pending autosave belongs to the note that is leaving: written now, with its own text.
     if (m_autoSave)
         m_autoSave->flush();

@@ -219,7 +219,7 @@ void TestMindMapApp::keyChordsReachTheMindMap()
     workspace.layers().setMindCtrlPress(true);
     QVERIFY(mindOf(app)->context().canvasState().isCtrlPress);
     workspace.layers().setMindCtrlPress(false);
-    QVERIFY(!workspace.layers().hasFlowPolicy()); // the other layers keep what was there
+    QVERIFY(workspace.layers().hasFlowPolicy()); // the flowchart's keys stay installed beside the mind map's
     // Ctrl-tap links go to the note page's link handler.
     QVERIFY(mindOf(app)->policySet().hasLinkTapCb());
     // Copy puts the map on the clipboard.

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] QColor color() const { return m_state->color; }
     [[nodiscard]] QString editorType() const { return m_state->editorType; }
     [[nodiscard]] bool isCtrlPress() const { return m_state->isCtrlPress; }
+    // The corners of the flowchart's rubber band; both (0, 0) while there is none.
+    [[nodiscard]] QPointF startPosition() const { return m_state->startPosition; }
+    [[nodiscard]] QPointF endPosition() const { return m_state->endPosition; }
     // point × scale + position.
     [[nodiscard]] QPointF toCanvasCoordinates(QPointF point) const;
     // (point − position) / scale.

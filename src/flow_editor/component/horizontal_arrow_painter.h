@@ -1,0 +1,22 @@
+#pragma once
+
+#include "flow_editor/component/arrow_heads.h"
+#include "flow_editor/component/shape_painter.h"
+
+// "horizontal_arrow": a line along the bottom edge with a head pointing right. Never filled.
+class HorizontalArrowPainter : public ShapePainter
+{
+public:
+    using ShapePainter::ShapePainter;
+
+protected:
+    [[nodiscard]] QPainterPath outline(double w, double h) const override
+    {
+        QPainterPath p;
+        p.moveTo(0, h);
+        p.lineTo(w, h);
+        addHeadRight(p, QPointF(w, h));
+        return p;
+    }
+    [[nodiscard]] bool fillsTransparent() const override { return true; }
+};

@@ -1,0 +1,115 @@
+#include "flow_editor/flow_diagram_canvas.h"
+
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "diagram_editor/diagram_editor.h"
+#include "editor/s_editor_state.h"
+#include "flow_editor/data/my_component_data.h"
+#include "flow_editor/flow_chat.h"
+#include "flow_editor/flow_log.h"
+#include "flow_editor/policy/my_policy_set.h"
+
+namespace {
+
+// Until the page places it, the host is as wide as a default page.
+constexpr double kInitialWidth = 1200;
+constexpr double kInitialHeight = 1600;
+
+} // namespace
+
+bool isOpenableFlowLink(const QString &address)
+{
+    return SEditorState::isOpenableAddress(address);
+}
+
+FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::function<QSizeF()> pageSize)
+    : m_policy(std::make_shared<MyPolicySet>())
+{
+    m_policy->isShowGrid = setup.grid;
+    m_policy->canvasFocusNode = setup.focusNode;
+    m_policy->onOptionChange = setup.refresh;
+    m_policy->onLinkDialogShowCb = setup.overLayer;
+    m_context = std::make_unique<DiagramEditorContext>(m_policy);
+    m_context->canvasState().editorType = kFlowChartEditorType;
+    m_host = std::make_unique<FlowChat>(kInitialWidth, kInitialHeight, *m_policy, *m_context);
+    m_host->setPageSizeSource(std::move(pageSize));
+}
+
+FlowDiagramCanvas::~FlowDiagramCanvas()
+{
+    // The host's views observe the context: they go first.
+    m_host.reset();
+    m_policy->deferred().cancelAll();
+}
+
+std::optional<QString> FlowDiagramCanvas::serialize()
+{
+    QString why;
+    std::optional<QString> json = m_context->diagramForSaving(&why);
+    if (!json)
+        qCWarning(lcFlow) << "flowchart not written:" << why;
+    return json;
+}
+
+void FlowDiagramCanvas::load(const QString &json)
+{
+    MyPolicySet &policy = *m_policy;
+    policy.optionComponentId.reset();
+    policy.optionLinkId.reset();
+    policy.isMultipleSelection = false;
+    policy.isConnecting = false;
+    policy.multipleComponentIds.clear();
+    policy.multipleLinkIds.clear();
+    QString why;
+    if (!m_context->loadDiagram(kFlowChartEditorType, json, flowPayloadDecoder(), &why))
+        qCWarning(lcFlow) << "stored flowchart not read:" << why;
+}
+
+void FlowDiagramCanvas::rebuildContext()
+{
+    // The old context's views go with it; the new one starts with saving held until a load.
+    auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
+    fresh->canvasState().editorType = kFlowChartEditorType;
+    m_host->setContext(*fresh);
+    m_context = std::move(fresh);
+}
+
+void FlowDiagramCanvas::setGrid(bool grid)
+{
+    if (m_policy->isShowGrid == grid)
+        return;
+    m_policy->isShowGrid = grid;
+    m_context->canvasState().notifyListeners();
+}
+
+bool FlowDiagramCanvas::grid() const
+{
+    return m_policy->isShowGrid;
+}
+
+void FlowDiagramCanvas::hideHighlights()
+{
+    m_policy->hideAllHighlights();
+}
+
+void FlowDiagramCanvas::hideComponentOptions()
+{
+    m_policy->hideComponentOption();
+}
+
+void FlowDiagramCanvas::setLinkTapCallback(std::function<void(const QString &)> callback)
+{
+    if (!callback)
+        return;
+    m_policy->setOnLinkTapCb([callback = std::move(callback)](const QString &address) {
+        if (!isOpenableFlowLink(address)) {
+            qCWarning(lcFlow) << "refused to open a flowchart link that is not a web or note link";
+            return;
+        }
+        callback(address.trimmed());
+    });
+}
+
+QGraphicsItem *FlowDiagramCanvas::item()
+{
+    return m_host.get();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "editor/diagram_canvas.h"
+
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+
+class DiagramEditorContext;
+class FlowChat;
+class MyPolicySet;
+
+// The flowchart layer of the open note: one MyPolicySet, its canvas context and the FlowChat
+// host on the page. Loading sets the editor type "FlowChat" and reads the stored JSON with the
+// flowchart's payload decoder; a text that cannot be read leaves the canvas as it was and holds
+// saving, so the note's stored flowchart is never overwritten by a canvas that failed to read it.
+class FlowDiagramCanvas : public DiagramCanvas
+{
+public:
+    // `pageSize` gives the size of the note's page, which the canvas covers.
+    explicit FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::function<QSizeF()> pageSize = {});
+    ~FlowDiagramCanvas() override;
+
+    [[nodiscard]] std::optional<QString> serialize() override;
+    void load(const QString &json) override;
+    void rebuildContext() override;
+    void setGrid(bool grid) override;
+    [[nodiscard]] bool grid() const override;
+    void hideHighlights() override;
+    void hideComponentOptions() override;
+    // Only web and note addresses reach `callback`; anything else is refused here.
+    void setLinkTapCallback(std::function<void(const QString &url)> callback) override;
+    [[nodiscard]] QGraphicsItem *item() override;
+
+    [[nodiscard]] MyPolicySet &policySet() const { return *m_policy; }
+    [[nodiscard]] DiagramEditorContext &context() const { return *m_context; }
+    [[nodiscard]] FlowChat &host() const { return *m_host; }
+
+private:
+    std::shared_ptr<MyPolicySet> m_policy;
+    std::unique_ptr<DiagramEditorContext> m_context;
+    std::unique_ptr<FlowChat> m_host;
+};
+
+// The address filter of the flowchart's links: the note page's rule (web, mail and note links).
+[[nodiscard]] bool isOpenableFlowLink(const QString &address);

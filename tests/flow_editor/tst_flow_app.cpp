@@ -1,0 +1,210 @@
+// The flowchart in the real main window: the layer tab, the palettes, dropping, selecting,
+// connecting, copying with the keys, and the chart kept in the note across closing it.
+
+#include "../app/main_window_fixture.h"
+
+#include "diagram_editor/canvas_context/component_data.h"
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "diagram_editor/canvas_context/link_data.h"
+#include "flow_editor/data/palette_defaults.h"
+#include "flow_editor/draggable_menu.h"
+#include "flow_editor/flow_diagram_canvas.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "workspace/note_opener.h"
+#include "workspace/workspace_context.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace {
+
+FlowDiagramCanvas *flowCanvas(MainWindowFixture &app)
+{
+    return dynamic_cast<FlowDiagramCanvas *>(app.editor().flowCanvas());
+}
+
+// Drops the palette entry of `type` with the shape's top-left corner at page point `at`, the
+// way the drag's drop reaches the page view.
+bool dropEntry(MainWindowFixture &app, const QString &type, QPointF at)
+{
+    auto *entry = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_") + type);
+    if (!entry || !entry->isVisible())
+        return false;
+    const QPointF grab(entry->width() / 2.0, entry->height() / 2.0);
+    const QByteArray payload = entry->dragPayload(grab);
+    std::optional<PaletteDrag> drag = decodePaletteDrag(payload);
+    QMimeData mime;
+    mime.setData(kFlowComponentMime, payload);
+    QWidget *viewport = app.pageView()->viewport();
+    const QPoint point = app.viewPoint(at + drag->grab);
+    QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+// The page point of a canvas point.
+QPointF pagePoint(MainWindowFixture &app, QPointF canvasPoint)
+{
+    FlowDiagramCanvas *canvas = flowCanvas(app);
+    return canvas->item()->mapToScene(QPointF(5, 5) + canvasPoint);
+}
+
+// The components of the canvas by ascending x, then y.
+QList<ComponentData *> components(MainWindowFixture &app)
+{
+    QList<ComponentData *> list;
+    for (const auto &c : flowCanvas(app)->context().canvasModel().components())
+        list << c.get();
+    std::sort(list.begin(), list.end(), [](ComponentData *a, ComponentData *b) {
+        return std::pair(a->position.x(), a->position.y()) < std::pair(b->position.x(), b->position.y());
+    });
+    return list;
+}
+
+// Holds (or lets go of) a Ctrl key, as a user does around Ctrl-clicks.
+void holdCtrl(MainWindowFixture &app, bool down)
+{
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control,
+                    down ? Qt::ControlModifier : Qt::NoModifier);
+    QApplication::sendEvent(app.keyTarget(), &event);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestFlowApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MyPolicySet::deferMs = 1; }
+
+    void chartIsDrawnConnectedCopiedAndKept()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        auto *tab = app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW"));
+        QVERIFY(tab);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QVERIFY(flowCanvas(app));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_oval"))->isVisible());
+
+        // Three shapes from the palette: a start, a process box and a decision.
+        QVERIFY(dropEntry(app, QStringLiteral("oval"), pagePoint(app, QPointF(60, 60))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 200))));
+        QVERIFY(dropEntry(app, QStringLiteral("crystal"), pagePoint(app, QPointF(60, 340))));
+        QList<ComponentData *> shapes = components(app);
+        QCOMPARE(shapes.size(), 3);
+        QCOMPARE(shapes[0]->type, std::optional<QString>(QStringLiteral("oval")));
+        QCOMPARE(shapes[0]->position, QPointF(60, 60));
+        QCOMPARE(shapes[2]->size, QSizeF(100, 60));
+        // A line-like entry becomes a free link.
+        QVERIFY(dropEntry(app, QStringLiteral("horizontal_arrow"), pagePoint(app, QPointF(300, 60))));
+        QCOMPARE(flowCanvas(app)->context().canvasModel().links().size(), 1);
+        QCOMPARE(components(app).size(), 3);
+
+        // Select the start shape, press its bottom handle, tap the process box: they are linked.
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 90))));
+        QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(shapes[0]->id));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 130)))); // the handle below the shape
+        QVERIFY(policy.isConnecting);
+        QCOMPARE(policy.connectStartPoint, QStringLiteral("bottom"));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 205))));
+        QCOMPARE(shapes[0]->connections.size(), std::size_t(1));
+        QCOMPARE(shapes[1]->connections.size(), std::size_t(1));
+        // Process to decision the same way.
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 230))));
+        QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(shapes[1]->id));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 270))));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 345))));
+        QCOMPARE(shapes[2]->connections.size(), std::size_t(1));
+
+        // Dragging the decision moves it; the link follows.
+        app.dragOnPage(pagePoint(app, QPointF(110, 370)), pagePoint(app, QPointF(150, 390)));
+        QCOMPARE(shapes[2]->position, QPointF(100, 360));
+
+        // Ctrl-click two shapes and copy them with Ctrl+D: the copies come linked.
+        holdCtrl(app, true);
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 230)), Qt::LeftButton, Qt::ControlModifier));
+        QVERIFY(policy.isMultipleSelection);
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(150, 390)), Qt::LeftButton, Qt::ControlModifier));
+        holdCtrl(app, false);
+        QVERIFY(policy.isMultipleSelection);
+        QCOMPARE(policy.multipleComponentIds.size(), 2);
+        app.chord(QLatin1Char('D'), Qt::ControlModifier);
+        QCOMPARE(components(app).size(), 5);
+        QCOMPARE(flowCanvas(app)->context().canvasModel().links().size(), 4);
+        app.keys(Qt::Key_Escape);
+        QVERIFY(!policy.isMultipleSelection);
+
+        // Close the note (another one opens) and open it again: the same chart.
+        const QString id = app.notes().curEntity->id;
+        const std::optional<QString> before = flowCanvas(app)->serialize();
+        QVERIFY(before);
+        QString other;
+        for (const QString &noteId : std::as_const(app.notes().allNoteList)) {
+            if (noteId != id) {
+                other = noteId;
+                break;
+            }
+        }
+        QVERIFY(!other.isEmpty());
+        NoteOpener::Options options;
+        options.check = false;
+        app.root().workspace().opener().open(other, options);
+        QTRY_COMPARE(app.notes().curEntity->id, other);
+        QTRY_VERIFY(!app.editor().isInit() && app.editor().flowCanvas());
+        app.root().workspace().opener().open(id, options);
+        QTRY_COMPARE(app.notes().curEntity->id, id);
+        QTRY_VERIFY(!app.editor().isInit() && app.editor().flowCanvas());
+        QTRY_VERIFY(flowCanvas(app));
+        QCOMPARE(flowCanvas(app)->serialize(), before);
+        QCOMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        // The note file holds it.
+        const QJsonObject stored = app.storedNote();
+        QCOMPARE(stored.value(QStringLiteral("flowChartContent")).toString(), *before);
+    }
+
+    void selectAllTwiceAndDelete()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"))->isVisible());
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(40, 40))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(240, 40))));
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        // The wheel still scrolls the page over the flowchart.
+        QWidget *viewport = app.pageView()->viewport();
+        const QPoint at = app.viewPoint(pagePoint(app, QPointF(90, 70)));
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QTRY_VERIFY(app.pageView()->verticalScrollBar()->value() > 0 || app.editor().position() > 0);
+        app.chord(QLatin1Char('A'), Qt::ControlModifier);
+        QCOMPARE(policy.multipleComponentIds.size(), 2);
+        app.chord(QLatin1Char('A'), Qt::ControlModifier);
+        QVERIFY(policy.multipleComponentIds.isEmpty());
+        app.chord(QLatin1Char('A'), Qt::ControlModifier);
+        app.keys(Qt::Key_Delete);
+        QVERIFY(components(app).isEmpty());
+        QVERIFY(!policy.isMultipleSelection);
+        // Leaving the layer stores the (now empty) chart.
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabTEXT")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("TEXT"));
+        QCOMPARE(app.storedNote().value(QStringLiteral("flowChartContent")).toString(), QString());
+    }
+};
+
+QTEST_MAIN(TestFlowApp)
+#include "tst_flow_app.moc"
