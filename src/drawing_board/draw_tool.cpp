@@ -371,10 +371,12 @@ void ShapeTool::follow()
         else
             move((parent->width() - width()) / 2, 6);
     }
-    if (shown != isVisible()) {
-        setVisible(shown);
-        if (shown)
-            raise();
+    // Hidden explicitly, so that showing the page never shows a closed picker with it.
+    if (!shown) {
+        hide();
+    } else if (!isVisible()) {
+        show();
+        raise();
     }
 }
 
@@ -451,9 +453,11 @@ void LinePicker::follow()
         m_slider->setValue(int(std::lround(m_editor.weightSliderValue() * 10)));
         m_value->setText(QString::number(int(std::floor(m_editor.weightSliderValue()))));
     }
-    if (shown != isVisible()) {
-        setVisible(shown);
-        if (shown)
-            raise();
+    // Hidden explicitly, so that showing the page never shows a closed picker with it.
+    if (!shown) {
+        hide();
+    } else if (!isVisible()) {
+        show();
+        raise();
     }
 }

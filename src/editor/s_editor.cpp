@@ -226,8 +226,11 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     connect(m_canvasTitle, &QLineEdit::returnPressed, this, [this] { m_editor.setInitSelectionNeed(true); });
     m_canvasTitle->hide();
 
-    // The canvas tools: they place, show and raise themselves.
+    // The canvas tools: they place, show and raise themselves. The two palettes live in the
+    // component bar above, never loose on the page.
     for (const QString &slot : PageOverlayRegistry::canvasToolOrder()) {
+        if (slot == QLatin1String("flowComponents") || slot == QLatin1String("otherComponents"))
+            continue;
         if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot))
             factory(*this, m_outer);
     }

@@ -206,6 +206,30 @@ private slots:
         QVERIFY2(filters.join(u' ').contains(QStringLiteral("*.pdf")), qPrintable(filters.join(u' ')));
     }
 
+    // In the text mode nothing of the canvases lies over the page: the whiteboard's pickers are
+    // closed, and the flowchart's two palettes exist once, inside their hidden component bar.
+    void textModeShowsNoCanvasPopups()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QCOMPARE(app.editor().mode(), QStringLiteral("TEXT"));
+        for (const QString &name : {QStringLiteral("linePicker"), QStringLiteral("shapeTool")}) {
+            auto *picker = app.window().findChild<QWidget *>(name);
+            QVERIFY2(picker, qPrintable(name));
+            QVERIFY2(!picker->isVisible(), qPrintable(name));
+        }
+        auto *bar = app.window().findChild<QWidget *>(QStringLiteral("flowComponentBar"));
+        QVERIFY(bar && !bar->isVisible());
+        int palettes = 0;
+        for (QWidget *widget : app.window().findChildren<QWidget *>()) {
+            if (QLatin1String(widget->metaObject()->className()) != QLatin1String("DraggableMenu"))
+                continue;
+            QVERIFY(bar->isAncestorOf(widget));
+            ++palettes;
+        }
+        QCOMPARE(palettes, 2);
+    }
+
     // Selecting text shows the strip of text tools; its bold button makes the selection bold.
     void selectionStripMakesBold()
     {
