@@ -977,8 +977,13 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
     };
 
     // The exchange, one batch after the other.
+    // The function holds itself only weakly: the pending request's callback keeps it alive, so a
+    // run whose reply never comes (the client went away) leaves nothing behind.
     auto step = std::make_shared<std::function<void()>>();
-    *step = [this, run, finish, step] {
+    *step = [this, run, finish, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        const std::shared_ptr<std::function<void()>> step = weakStep.lock();
+        if (!step)
+            return;
         if (!run->notes || run->next >= run->ids.size()) {
             // Dropping the function that runs now ends its captures: keep what is needed first.
             const auto end = finish;

@@ -185,11 +185,15 @@ private slots:
         QVERIFY(!empty.isEmpty());
         auto *list = app.window().findChild<QListView *>(QStringLiteral("noteList"));
         QVERIFY(list);
-        for (int row = 0; row < list->model()->rowCount() && app.notes().curEntity->id != empty; ++row) {
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-            QTest::qWait(50);
-        }
-        QTRY_COMPARE(app.notes().curEntity->id, empty);
+        // A click that lands while the first note is still opening may be passed over: click the
+        // rows again until the other note is the current one.
+        QVERIFY(QTest::qWaitFor([&] {
+            for (int row = 0; row < list->model()->rowCount() && app.notes().curEntity->id != empty; ++row) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+                QTest::qWait(100);
+            }
+            return app.notes().curEntity->id == empty;
+        }, 10000));
         QTRY_VERIFY(app.host() && !app.host()->isShowingSpinner() && app.textLayer());
         EmptyNoteTips *tips = app.screen().tips();
         QTRY_VERIFY(tips->isTipsShown());
