@@ -220,6 +220,7 @@ void AppLifecycleReactor::rebuild()
         installNotePageParts();
         installWorkspacePageParts();
         installDrawingBoardParts();
+        installMindMapParts();
         m_editor = std::make_unique<EditorMachine>(nullptr, m_machine ? &m_machine->preferences() : nullptr);
         installDrawingBoard(*m_editor);
         // The layers of later libraries, each handing the other layers to the one before it.

@@ -17,6 +17,10 @@ class WorkspaceContext;
 [[nodiscard]] EditorMachine::DiagramCanvasFactory
 withMindMapLayer(EditorMachine::DiagramCanvasFactory previous, std::function<WorkspaceContext *()> workspace);
 
+// The note page's mind-map panels: the style bar of the selected topic, and the canvas tool bar's
+// theme and layout menus. Once, before the first note page is built.
+void installMindMapParts();
+
 // The workspace's layer controls with the mind map's key chords; `previous` serves the others.
 [[nodiscard]] std::shared_ptr<LayerControls> withMindMapControls(EditorMachine &editor,
                                                                  std::shared_ptr<LayerControls> previous);

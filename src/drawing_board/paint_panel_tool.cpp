@@ -7,7 +7,9 @@
 #include "store/app_theme.h"
 #include "store/note_machine.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QTransform>
@@ -20,6 +22,12 @@ const QString kText = QStringLiteral("TEXT");
 const QString kPaint = QStringLiteral("PAINT");
 const QString kFlow = QStringLiteral("FLOW");
 const QString kMind = QStringLiteral("MIND");
+
+PaintPanelTool::MindMapMenus &mindMapMenus()
+{
+    static PaintPanelTool::MindMapMenus menus;
+    return menus;
+}
 
 double oneDecimal(double value)
 {
@@ -45,6 +53,53 @@ PaintPanelTool::PaintPanelTool(EditorMachine &editor, NoteMachine *notes, bool i
     if (parent)
         parent->installEventFilter(this);
     rebuild();
+}
+
+void PaintPanelTool::setMindMapMenus(MindMapMenus menus)
+{
+    mindMapMenus() = std::move(menus);
+}
+
+QMenu *PaintPanelTool::themeMenu()
+{
+    if (m_editor.mode() != kMind || !mindMapMenus().theme)
+        return nullptr;
+    const S &s = S::currentOrEnglish();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mindThemeMenu"));
+    const std::pair<QString, QString> entries[] = {{s.cStyle(), QStringLiteral("color")},
+                                                   {s.bStyle(), QStringLiteral("blue")},
+                                                   {s.aStyle(), QStringLiteral("dark")}};
+    for (const auto &[label, value] : entries) {
+        QAction *action = menu->addAction(label);
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] {
+            if (mindMapMenus().theme)
+                mindMapMenus().theme(m_editor, value);
+        });
+    }
+    return menu;
+}
+
+QMenu *PaintPanelTool::layoutMenu()
+{
+    if (m_editor.mode() != kMind || !mindMapMenus().layout)
+        return nullptr;
+    const S &s = S::currentOrEnglish();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mindLayoutMenu"));
+    const std::pair<QString, QString> entries[] = {{s.cMode(), QStringLiteral("down")},
+                                                   {s.bMode(), QStringLiteral("right")},
+                                                   {s.aMode(), QStringLiteral("leftRight")}};
+    for (const auto &[label, value] : entries) {
+        QAction *action = menu->addAction(label);
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] {
+            if (mindMapMenus().layout)
+                mindMapMenus().layout(m_editor, value);
+        });
+    }
+    return menu;
 }
 
 double PaintPanelTool::zoomInScale(double scale)
@@ -229,6 +284,19 @@ void PaintPanelTool::rebuild()
         if (mode == kFlow || mode == kMind) {
             add(QStringLiteral("canvasCopy"), QStringLiteral("assets/images/copy_small.png"), 20,
                 (mode == kFlow ? s.copyFlow() : s.copyMind()) + QStringLiteral("(Ctrl+C)"), [this] { copy(); });
+        }
+        if (mode == kMind && mindMapMenus().theme && mindMapMenus().layout) {
+            // Each button opens its menu under the pointer; choosing an entry closes it.
+            const auto popup = [this](QMenu *menu) {
+                if (!menu)
+                    return;
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(QCursor::pos());
+            };
+            add(QStringLiteral("mindTheme"), QStringLiteral("assets/images/color.png"), 20, s.changeStyle(),
+                [this, popup] { popup(themeMenu()); });
+            add(QStringLiteral("mindLayout"), QStringLiteral("assets/images/mind-map.png"), 20, s.changeMode(),
+                [this, popup] { popup(layoutMenu()); });
         }
     }
     m_row->adjustSize();

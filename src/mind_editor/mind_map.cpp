@@ -3,6 +3,7 @@
 #include "diagram_editor/diagram_editor.h"
 #include "mind_editor/mind_policy_set.h"
 #include "mind_editor/mind_topic_ids.h"
+#include "mind_editor/topic_text_editor.h"
 
 #include <QGraphicsScene>
 #include <QKeyEvent>
@@ -100,6 +101,13 @@ QVariant MindMap::itemChange(GraphicsItemChange change, const QVariant &value)
 
 bool MindMap::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == scene()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // The topic's text editor takes Tab itself (a new child).
+        TopicTextEditor *editor = m_policy.textEditor();
+        if (editor && scene()->focusItem() == editor && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+            return editor->handleKey(key);
+    }
     if (event->type() == QEvent::KeyPress && watched == scene() && scene()->focusItem() == this) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {

@@ -3,6 +3,8 @@
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/utils/painter/grid_painter.h"
+#include "editor/emoji_panel.h"
+#include "editor/emoji_topic.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_component_data.h"
 #include "mind_editor/mind_editor_log.h"
@@ -11,16 +13,78 @@
 #include "mind_editor/mind_topic_ids.h"
 #include "mind_editor/topic_overlay.h"
 #include "mind_editor/topic_shapes.h"
+#include "mind_editor/topic_text_editor.h"
 #include "store/app_theme.h"
 
+#include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
 
 namespace {
+
+// The emoji panel of the note editor on the canvas: a pick goes before the topic's text and fits
+// its width. The panel's changes reach the topic after the panel's own signal has returned, since
+// they rebuild the overlay that holds the panel.
+class TopicEmojiProxy : public QGraphicsProxyWidget
+{
+public:
+    // `apply` gets the new text and the width change; `close` ends the panel.
+    TopicEmojiProxy(const ComponentData &topic, std::function<void(const QString &, double)> apply,
+                    std::function<void()> close, QPointF at)
+        : m_adapter(topic)
+    {
+        auto *panel = new EmojiPanel(
+            m_adapter,
+            [this, apply = std::move(apply), close = std::move(close)](EmojiTopic &) {
+                const std::optional<QString> text = m_adapter.pendingText;
+                const double delta = m_adapter.pendingDelta;
+                QTimer::singleShot(0, [apply, close, text, delta] {
+                    if (text)
+                        apply(*text, delta);
+                    close();
+                });
+            },
+            0, 0, nullptr);
+        setWidget(panel);
+        setPos(at);
+    }
+
+private:
+    struct Adapter : EmojiTopic
+    {
+        explicit Adapter(const ComponentData &topic)
+        {
+            const MindComponentData *data = topic.data ? topic.data->mindData() : nullptr;
+            m_text = data ? data->text : QString();
+            m_size = data ? data->textSize : 16;
+            m_bold = data && data->textBold;
+            m_width = topic.size.width();
+        }
+        [[nodiscard]] QString text() const override { return pendingText.value_or(m_text); }
+        void setText(const QString &text) override { pendingText = text; }
+        [[nodiscard]] double textSize() const override { return m_size; }
+        [[nodiscard]] bool textBold() const override { return m_bold; }
+        [[nodiscard]] double width() const override { return m_width + pendingDelta; }
+        void resizeWidthBy(double delta) override { pendingDelta += delta; }
+
+        std::optional<QString> pendingText;
+        double pendingDelta = 0;
+
+    private:
+        QString m_text;
+        double m_size = 16;
+        bool m_bold = false;
+        double m_width = 0;
+    };
+
+    Adapter m_adapter;
+};
 
 // The stored link form: "[label](target)".
 const QRegularExpression &storedLinkPattern()
@@ -522,8 +586,23 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataO
     const bool options = component.type != QLatin1String("junction");
     const bool root = id == kRootTopicId;
     TopicOverlayActions actions;
-    if (options && !root)
+    if (options && !root) {
         actions.remove = [this, id] { modifyComp(id, QStringLiteral("Delete")); };
+        actions.copy = [this, id] { copyTopic(id); };
+        actions.emoji = [this, id] { toggleEmojiPanel(id); };
+        actions.hasLink = !data->link.isEmpty();
+        actions.editLink = [this, id] {
+            hideComponentOption();
+            hideAllHighlights();
+            if (showLinkDialog)
+                showLinkDialog(id);
+        };
+        actions.visitLink = [this, id] {
+            hideComponentOption();
+            hideAllHighlights();
+            onTapLink(id, true);
+        };
+    }
     if (options)
         actions.addChild = [this, id] { modifyComp(id, QStringLiteral("Add")); };
     if (options && !root && !component.childrenIds.isEmpty()) {
@@ -538,7 +617,91 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataO
             updateChildPosition();
         };
     }
-    return makeTopicOverlay(component, data->childrenOpen, actions);
+    if (options) {
+        actions.resize = [this, id](QPointF delta) {
+            if (!topic(id))
+                return;
+            canvasWriter().model.resizeYComponent(id, delta);
+            updateChildPosition();
+        };
+    }
+    std::unique_ptr<QGraphicsItem> overlay = makeTopicOverlay(component, data->childrenOpen, actions);
+    if (m_emojiPanelOpen) {
+        // The panel belongs to the set: it shows in the overlay of whichever topic is highlighted.
+        const std::weak_ptr<bool> alive = m_lifetime;
+        auto apply = [this, id, alive](const QString &text, double delta) {
+            if (alive.expired())
+                return;
+            ComponentData *c = topic(id);
+            MindComponentData *record = this->record(id);
+            if (!c || !record)
+                return;
+            record->text = text;
+            c->notifyListeners();
+            if (delta != 0)
+                c->resizeYDelta(QPointF(delta, 0));
+        };
+        auto close = [this, id, alive] {
+            if (!alive.expired())
+                closeEmojiPanel(id);
+        };
+        auto *proxy = new TopicEmojiProxy(component, std::move(apply), std::move(close), m_emojiPanelPosition);
+        proxy->setParentItem(overlay.get());
+        proxy->setZValue(10);
+    }
+    if (options) {
+        // The text editor outlives the overlay's rebuilds while its topic stays highlighted.
+        TopicTextEditor *editor = m_textEditor && m_textEditor->topicId() == id ? m_textEditor.data() : nullptr;
+        const bool focused = editor && editor->hasFocus();
+        if (!editor) {
+            TopicTextEditor::Callbacks callbacks;
+            callbacks.modify = [this](const QString &topicId, const QString &action) { modifyComp(topicId, action); };
+            callbacks.relayout = [this] { updateChildPosition(); };
+            callbacks.focusChanged = [this](bool focusedNow) {
+                if (!focusedNow && requestKeyboard && m_textEditor && m_textEditor->scene()
+                    && !m_textEditor->scene()->focusItem())
+                    requestKeyboard();
+            };
+            editor = new TopicTextEditor(component, std::move(callbacks));
+            m_textEditor = editor;
+        }
+        editor->setParentItem(overlay.get());
+        editor->setZValue(-1);
+        editor->setBox(component.size);
+        editor->setPos(component.position + QPointF(5, std::max(0.0, (component.size.height()
+                                                                   - editor->document()->size().height()) / 2)));
+        if (focused && !editor->hasFocus())
+            editor->setFocus(Qt::OtherFocusReason);
+        QPointer<TopicTextEditor> guard(editor);
+        QTimer::singleShot(100, editor, [guard] {
+            if (guard)
+                guard->settle();
+        });
+    }
+    return overlay;
+}
+
+void MindPolicySet::toggleEmojiPanel(const QString &id)
+{
+    ComponentData *c = topic(id);
+    if (!c)
+        return;
+    m_emojiPanelOpen = !m_emojiPanelOpen;
+    m_emojiPanelPosition = c->position + QPointF(56, 66);
+    c->notifyListeners();
+}
+
+void MindPolicySet::closeEmojiPanel(const QString &id)
+{
+    m_emojiPanelOpen = false;
+    hideComponentHighlight(id);
+    if (isInitialized())
+        canvasWriter().model.updateLinkSimple();
+}
+
+TopicTextEditor *MindPolicySet::textEditor() const
+{
+    return m_textEditor.data();
 }
 
 bool MindPolicySet::handleKey(int key, Qt::KeyboardModifiers modifiers)

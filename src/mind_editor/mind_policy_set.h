@@ -4,13 +4,16 @@
 #include "diagram_editor/abstraction_layer/policy/policy_set.h"
 #include "diagram_editor/canvas_context/link_style.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FocusNode;
 class MindComponentData;
+class TopicTextEditor;
 
 // The mind map's behaviour on the diagram canvas: a tree of topics under the root "111111".
 // It holds the selection (the topic whose options are shown) and the highlights, answers taps on
@@ -80,6 +83,44 @@ public:
     void updateLevel(const QString &id, const QString &newParentId);
     // Lays the whole map out from the root and shifts it back into view.
     void updateChildPosition();
+    // Copies a topic as its last sibling, selects and highlights the copy and lays the map out.
+    void copyTopic(const QString &id);
+
+    // ---- Map theme and layout direction ----
+    // "color", "blue" or "dark": the root takes the theme's colours and every topic is restyled by
+    // its parent (level-2 topics are reset to the theme's level style).
+    void updateTheme(const QString &theme);
+    // Restyles the subtree of `parentId` by its theme and colours.
+    void updateCompData(const QString &parentId);
+    // "right", "down" or "leftRight": the root's layout direction, then the layout.
+    void updateModel(const QString &direction);
+
+    // ---- Links of topics ----
+    // Stores a confirmed link: a pasted "[text](address)" supplies both parts; an empty text
+    // becomes the address. The text is appended to the topic's text once.
+    void submitTopicLink(const QString &id, QString linkText, QString url);
+    // Opens the link dialog of a topic; none installed: nothing happens.
+    std::function<void(const QString &id)> showLinkDialog;
+    // Expires with the set (for dialogs that may outlive it).
+    [[nodiscard]] std::weak_ptr<bool> lifetime() const { return m_lifetime; }
+
+    // ---- Drag to re-parent and reorder ----
+    void onComponentScaleStart(const QString &id, const ScaleStartDetails &details) override;
+    void onComponentScaleUpdate(const QString &id, const ScaleUpdateDetails &details) override;
+    void onComponentScaleEnd(const QString &id) override;
+    [[nodiscard]] const std::optional<QString> &dropTarget() const { return m_dropTarget; }
+    // Whether `id` is one of `ids` or in the subtree of one of them.
+    [[nodiscard]] bool isChildContains(const QStringList &ids, const QString &id);
+
+    // ---- Emoji marker ----
+    // Opens or closes the emoji panel at the topic's corner (x + 56, y + 66).
+    void toggleEmojiPanel(const QString &id);
+    // Closes the panel and the topic's highlight; the selection stays.
+    void closeEmojiPanel(const QString &id);
+    [[nodiscard]] bool isEmojiPanelOpen() const { return m_emojiPanelOpen; }
+
+    // The in-place text editor of the highlighted topic (none while no topic shows one).
+    [[nodiscard]] TopicTextEditor *textEditor() const;
 
     // ---- Slots of the canvas ----
     void initializeDiagramEditor() override;
@@ -101,19 +142,31 @@ public:
     [[nodiscard]] std::optional<int> linkSegmentIndex() const { return m_linkSegmentIndex; }
     [[nodiscard]] DeferredDiagramActions &deferred() { return m_deferred; }
 
+    [[nodiscard]] static LinkStyle treeLinkStyle(double width, const QColor &color);
+
 private:
     [[nodiscard]] ComponentData *topic(const QString &id);
     [[nodiscard]] MindComponentData *record(const QString &id);
     void runAction(const QString &id, const QString &action);
     void afterAdd(const QString &sourceId, const QString &newId);
     void setChildrenShown(const QString &id, bool open);
-    [[nodiscard]] static LinkStyle treeLinkStyle(double width, const QColor &color);
+    void restyleLinksFrom(ComponentData &c, double width, const QColor &color, bool includeIncoming);
 
     QString m_selectedId;
     quint64 m_selectionRequest = 0; // the latest selection request; older deferred ones do nothing
     std::function<void(const QString &)> m_onLinkTap;
     std::optional<int> m_linkSegmentIndex;
     DeferredDiagramActions m_deferred;
+    // Drag state: the topic's position when the drag began, the last pointer position, the topic
+    // it would land on.
+    std::optional<QPointF> m_dragStart;
+    std::optional<QPointF> m_lastDragPoint;
+    std::optional<QString> m_dropTarget;
+    // The text editor lives across the overlay's rebuilds while its topic stays highlighted.
+    QPointer<TopicTextEditor> m_textEditor;
+    std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
+    bool m_emojiPanelOpen = false;
+    QPointF m_emojiPanelPosition;
 };
 
 // Whether a topic link may be opened: an http or https address with a host, or a note link.

@@ -43,6 +43,38 @@ private:
     QSizeF m_size;
 };
 
+// The square at the topic's bottom-right corner; each drag step hands over its movement.
+class ResizeCorner : public QGraphicsItem
+{
+public:
+    ResizeCorner(std::function<void(QPointF)> resize, QGraphicsItem *parent)
+        : QGraphicsItem(parent)
+        , m_resize(std::move(resize))
+    {
+        setCursor(Qt::SizeFDiagCursor);
+        setAcceptedMouseButtons(Qt::LeftButton);
+    }
+    [[nodiscard]] QRectF boundingRect() const override { return QRectF(0, 0, 24, 24); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        painter->setPen(QPen(QColor(0xEE, 0xEE, 0xEE), 1.6));
+        painter->setBrush(Qt::black);
+        painter->drawRect(QRectF(7, 7, 10, 10));
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override { event->accept(); }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        const QPointF delta = event->scenePos() - event->lastScenePos();
+        if (m_resize && !delta.isNull())
+            m_resize(delta); // may rebuild the overlay that holds this corner: nothing after it
+    }
+
+private:
+    std::function<void(QPointF)> m_resize;
+};
+
 // A holder without contents of its own.
 class OverlayGroup : public QGraphicsItem
 {
@@ -95,6 +127,37 @@ void TopicOptionButton::paint(QPainter *painter, const QStyleOptionGraphicsItem 
         painter->drawRect(can);
         painter->drawLine(QPointF(c.x() - r, c.y() - r * 0.75), QPointF(c.x() + r, c.y() - r * 0.75));
         painter->drawLine(QPointF(c.x() - r * 0.3, c.y() - r), QPointF(c.x() + r * 0.3, c.y() - r));
+        break;
+    }
+    case Glyph::copy: {
+        const double s = r * 1.1;
+        painter->drawRoundedRect(QRectF(c.x() - s * 0.5, c.y() - s * 0.5, s * 1.2, s * 1.3), 1.5, 1.5);
+        painter->drawPolyline(QPolygonF({QPointF(c.x() - s * 0.8, c.y() + s * 0.5), QPointF(c.x() - s * 0.8, c.y() - s * 0.9),
+                                         QPointF(c.x() + s * 0.3, c.y() - s * 0.9)}));
+        break;
+    }
+    case Glyph::emoji: {
+        const double s = r * 1.2;
+        painter->drawEllipse(c, s, s);
+        painter->drawArc(QRectF(c.x() - s * 0.55, c.y() - s * 0.35, s * 1.1, s), -20 * 16, -140 * 16);
+        painter->drawPoint(c + QPointF(-s * 0.35, -s * 0.25));
+        painter->drawPoint(c + QPointF(s * 0.35, -s * 0.25));
+        break;
+    }
+    case Glyph::link:
+    case Glyph::visit: {
+        // Two chain rings; the visit glyph adds an arrow out of the corner.
+        painter->save();
+        painter->translate(c);
+        painter->rotate(-45);
+        painter->drawRoundedRect(QRectF(-r * 1.1, -r * 0.4, r * 1.2, r * 0.8), r * 0.4, r * 0.4);
+        painter->drawRoundedRect(QRectF(-r * 0.1, -r * 0.4, r * 1.2, r * 0.8), r * 0.4, r * 0.4);
+        painter->restore();
+        if (m_glyph == Glyph::visit) {
+            const QPointF tip = c + QPointF(r * 1.1, -r * 1.1);
+            painter->drawLine(c + QPointF(r * 0.3, -r * 0.3), tip);
+            painter->drawPolyline(QPolygonF({tip + QPointF(-r * 0.6, 0), tip, tip + QPointF(0, r * 0.6)}));
+        }
         break;
     }
     case Glyph::arrowLeft:
@@ -163,15 +226,26 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
     const QString &direction = topic.direction;
 
     if (actions.remove) {
-        auto *button = new TopicOptionButton(26, TopicOptionButton::Glyph::trash,
-                                             s.delete_() + QStringLiteral("(delete)"), actions.remove, group.get());
-        button->setPos(x - 20, y - 36);
+        // The option row: buttons of 26 with 12 between them.
+        double left = x - 20;
+        const auto add = [&](TopicOptionButton::Glyph glyph, const QString &tip, const std::function<void()> &action) {
+            if (!action)
+                return;
+            auto *button = new TopicOptionButton(26, glyph, tip, action, group.get());
+            button->setPos(left, y - 36);
+            left += 38;
+        };
+        add(TopicOptionButton::Glyph::trash, s.delete_() + QStringLiteral("(delete)"), actions.remove);
+        add(TopicOptionButton::Glyph::copy, s.copy(), actions.copy);
+        add(TopicOptionButton::Glyph::emoji, S::current().byKey(u"mindSymbolMark"), actions.emoji);
+        add(TopicOptionButton::Glyph::link, actions.hasLink ? s.editLink() : s.addLink(), actions.editLink);
+        if (actions.hasLink)
+            add(TopicOptionButton::Glyph::visit, S::current().byKey(u"mindVisitLink"), actions.visitLink);
     }
     auto *frame = new HighlightFrame(topic.size, group.get());
     frame->setPos(x, y);
-    // The add-child and fold tooltips are fixed texts, the same in every interface language.
     if (actions.addChild) {
-        auto *button = new TopicOptionButton(22, TopicOptionButton::Glyph::plus, QStringLiteral("添加子主题"), actions.addChild,
+        auto *button = new TopicOptionButton(22, TopicOptionButton::Glyph::plus, S::current().byKey(u"mindAddChild"), actions.addChild,
                                              group.get());
         if (direction == QLatin1String("down"))
             button->setPos(cx - 12, y + h + 2);
@@ -189,7 +263,7 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
             glyph = childrenOpen ? Glyph::arrowLeft : Glyph::arrowRight;
         else
             glyph = childrenOpen ? Glyph::arrowRight : Glyph::arrowLeft;
-        auto *button = new TopicOptionButton(18.5, glyph, childrenOpen ? QStringLiteral("收起子主题") : QStringLiteral("展开子主题"),
+        auto *button = new TopicOptionButton(18.5, glyph, childrenOpen ? S::current().byKey(u"mindFoldChildren") : S::current().byKey(u"mindUnfoldChildren"),
                                              actions.fold, group.get());
         if (direction == QLatin1String("down"))
             button->setPos(cx - 9, y + h + 26);
@@ -197,6 +271,10 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
             button->setPos(x - 45, cy - 9);
         else
             button->setPos(x + w + 26, cy - 9);
+    }
+    if (actions.resize) {
+        auto *corner = new ResizeCorner(actions.resize, group.get());
+        corner->setPos(x + w - 12, y + h - 12);
     }
     return group;
 }

@@ -14,7 +14,7 @@ class TopicOptionButton : public QGraphicsObject
 {
     Q_OBJECT
 public:
-    enum class Glyph { plus, trash, arrowLeft, arrowRight, arrowUp, arrowDown };
+    enum class Glyph { plus, trash, arrowLeft, arrowRight, arrowUp, arrowDown, copy, link, visit, emoji };
 
     TopicOptionButton(double size, Glyph glyph, const QString &toolTip, std::function<void()> action,
                       QGraphicsItem *parent = nullptr);
@@ -38,12 +38,20 @@ private:
 // What the overlay of a highlighted topic offers.
 struct TopicOverlayActions
 {
-    std::function<void()> remove;   // none: no delete button (the root)
+    std::function<void()> remove;   // none: no option row (the root)
+    std::function<void()> copy;
+    std::function<void()> emoji; // opens or closes the emoji panel
+    std::function<void()> editLink;  // adds or edits the topic's link
+    std::function<void()> visitLink; // none: the topic has no link
+    bool hasLink = false;
     std::function<void()> addChild; // none: no add-child button
     std::function<void()> fold;     // none: no fold button (no children, or the root)
+    // Each step of a drag of the resize corner, with the movement; none: no corner.
+    std::function<void(QPointF delta)> resize;
 };
 
-// The overlay of a highlighted topic, in canvas coordinates: the red dashed frame, the delete
-// button above it, the add-child button and the fold button on the side the topic grows to.
+// The overlay of a highlighted topic, in canvas coordinates: the red dashed frame, the option row
+// above it (delete, copy, add or edit link, visit link), the add-child button and the fold button
+// on the side the topic grows to, and the resize corner at the bottom right.
 [[nodiscard]] std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool childrenOpen,
                                                               const TopicOverlayActions &actions);

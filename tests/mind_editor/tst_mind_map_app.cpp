@@ -11,12 +11,21 @@
 #include "diagram_editor/diagram_editor_canvas.h"
 #include "mind_editor/mind_diagram_canvas.h"
 #include "mind_editor/mind_map.h"
+#include "drawing_board/paint_panel_tool.h"
+#include "editor/link_dialog.h"
+#include "mind_editor/mind_policy_set.h"
 #include "mind_editor/topic_overlay.h"
+#include "mind_editor/topic_style_bar.h"
+#include "mind_editor/topic_text_editor.h"
 #include "workspace/layer_controls.h"
 #include "workspace/workspace_context.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -98,6 +107,7 @@ private slots:
     void growFoldDeleteAndReopen();
     void unreadableMapIsKept();
     void keyChordsReachTheMindMap();
+    void typeStyleDragThemeAndLink();
 };
 
 void TestMindMapApp::growFoldDeleteAndReopen()
@@ -225,6 +235,96 @@ void TestMindMapApp::keyChordsReachTheMindMap()
     // Copy puts the map on the clipboard.
     workspace.layers().copyMindMap();
     QCOMPARE(QGuiApplication::clipboard()->text(), app.editor().copyMindMap());
+}
+
+void TestMindMapApp::typeStyleDragThemeAndLink()
+{
+    MainWindowFixture app;
+    QVERIFY(app.start());
+    QVERIFY(openMindTab(app));
+    MindDiagramCanvas *canvas = mindOf(app);
+    MindPolicySet &policy = canvas->policySet();
+    CanvasModel &model = canvas->context().canvasModel();
+
+    // The tapped topic's text editor takes the keyboard with "Main Topic" selected: typing
+    // replaces it, and the topic grows with its text.
+    QVERIFY(tapTopic(app, kFirst));
+    QTRY_VERIFY(policy.textEditor() && policy.textEditor()->hasFocus());
+    const double before = model.getComponent(kFirst)->size.width();
+    app.type(QStringLiteral("Planning the quarterly review"));
+    QTRY_COMPARE(canvas->policySet().textEditor()->toPlainText(), QStringLiteral("Planning the quarterly review"));
+    auto *record = model.getComponent(kFirst)->data->mindData();
+    QCOMPARE(record->text, QStringLiteral("Planning the quarterly review"));
+    QVERIFY(model.getComponent(kFirst)->size.width() > before);
+
+    // Holding Tab adds one child.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(app.keyTarget(), &press);
+    QApplication::sendEvent(app.keyTarget(), &repeat);
+    QApplication::sendEvent(app.keyTarget(), &repeat);
+    QTRY_COMPARE(model.getComponent(kFirst)->childrenIds.size(), 1);
+    QTest::qWait(150);
+    QCOMPARE(model.getComponent(kFirst)->childrenIds.size(), 1);
+    const QString child = model.getComponent(kFirst)->childrenIds.first();
+    QTRY_COMPARE(policy.selectedComponentId(), child);
+
+    // The style bar shows for the selected topic with the same-level choice.
+    auto *tool = app.window().findChild<MindComponentTool *>();
+    QVERIFY(tool);
+    QTRY_VERIFY(tool->bar() && tool->bar()->isVisible());
+    QCOMPARE(tool->bar()->edit().topicId(), child);
+    QVERIFY(tool->bar()->findChild<QRadioButton *>(QStringLiteral("styleSameLevelYes")));
+    QVERIFY(!tool->bar()->findChild<QToolButton *>(QStringLiteral("styleBranch"))); // level 3
+    auto *bold = tool->bar()->findChild<QToolButton *>(QStringLiteral("styleBold"));
+    QVERIFY(bold);
+    bold->click();
+    QVERIFY(model.getComponent(child)->data->mindData()->textBold);
+
+    // A second main topic; the child is dragged onto it and moves under it.
+    QVERIFY(policy.addChildComponent(kRoot));
+    policy.updateChildPosition();
+    const QString second = model.getComponent(kRoot)->childrenIds.last();
+    QVERIFY(tapTopic(app, kRoot)); // the child's editor closes
+    QTRY_COMPARE(policy.selectedComponentId(), kRoot);
+    const QPointF from = pagePoint(*canvas, model.getComponent(child)->center());
+    const QPointF onto = pagePoint(*canvas, model.getComponent(second)->center());
+    app.dragOnPage(from, onto, 12);
+    QTRY_COMPARE(model.getComponent(child)->parentId.value_or(QString()), second);
+    QVERIFY(model.getComponent(kFirst)->childrenIds.isEmpty());
+
+    // The theme and layout menus of the canvas tool bar.
+    auto *panel = app.window().findChild<PaintPanelTool *>();
+    QVERIFY(panel);
+    QVERIFY(panel->findChild<QToolButton *>(QStringLiteral("mindTheme")));
+    std::unique_ptr<QMenu> theme(panel->themeMenu());
+    QVERIFY(theme);
+    QCOMPARE(theme->actions().size(), 3);
+    theme->actions().at(1)->trigger(); // blue
+    QCOMPARE(model.getComponent(kRoot)->data->mindData()->color.rgba(), 0xFF092180u);
+    std::unique_ptr<QMenu> layout(panel->layoutMenu());
+    layout->actions().at(0)->trigger(); // down
+    QCOMPARE(model.getComponent(kRoot)->direction, QStringLiteral("down"));
+    QVERIFY(model.getComponent(second)->position.y() > model.getComponent(kRoot)->position.y());
+
+    // The link dialog stores a note link on the topic; following it opens that note.
+    policy.highlightComponent(second);
+    QVERIFY(policy.showLinkDialog);
+    policy.showLinkDialog(second);
+    LinkDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = app.window().findChild<LinkDialog *>()) || (dialog = qobject_cast<LinkDialog *>(QApplication::activeModalWidget())));
+    QCOMPARE(dialog->kind(), 1);
+    const QString noteId = app.notes().addEntitySimple(QString(), QStringLiteral("Plan"));
+    QVERIFY(!noteId.isEmpty());
+    const QString mapNote = app.notes().curEntity->id;
+    dialog->urlField()->setText(QStringLiteral("[Plan](kavenda://") + noteId + QLatin1Char(')'));
+    dialog->submit();
+    QCOMPARE(model.getComponent(second)->data->mindData()->link, QStringLiteral("[Plan](kavenda://") + noteId + QLatin1Char(')'));
+    QVERIFY(model.getComponent(second)->data->mindData()->text.endsWith(QStringLiteral("Plan")));
+    QVERIFY(policy.hasLinkTapCb());
+    policy.onTapLink(second, true); // hands the note address to the note page, which opens it
+    QTRY_COMPARE_WITH_TIMEOUT(app.notes().curEntity ? app.notes().curEntity->id : QString(), noteId, 5000);
+    QVERIFY(noteId != mapNote);
 }
 
 QTEST_MAIN(TestMindMapApp)

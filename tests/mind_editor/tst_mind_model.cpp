@@ -6,10 +6,16 @@
 #include "diagram_editor/canvas_context/diagram_json.h"
 #include "mind_editor/mind_layout.h"
 #include "mind_editor/mind_styles.h"
+#include "mind_editor/topic_link_dialog.h"
 #include "mind_editor/topic_shapes.h"
+#include "mind_editor/topic_style_bar.h"
+#include "mind_editor/topic_text_editor.h"
 #include "store/color_converter.h"
 
+#include <QGraphicsScene>
 #include <QImage>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QPainter>
 #include <QSet>
 #include <QtTest>
@@ -64,6 +70,21 @@ private slots:
     void shapeHits_data();
     void shapeHits();
     void bodyText();
+
+    void dragSwapsSiblings_data();
+    void dragSwapsSiblings();
+    void dragNeverLandsOnADescendant();
+    void dragReparentsToTheRoot();
+    void dragSnapsBackWithoutTarget();
+    void sameLevelWritesAllNineValues();
+    void branchSchemeRecoloursTheSubtree();
+    void linkTextIsAppendedOnce_data();
+    void linkTextIsAppendedOnce();
+    void linkDialogStart_data();
+    void linkDialogStart();
+    void themeResetsLevelTwoAndKeepsDeeperText();
+    void layoutDirectionFromTheMenu();
+    void textEditorGrowsAndTurnsKeysIntoActions();
 };
 
 void TestMindModel::recordJson_data()
@@ -645,6 +666,358 @@ void TestMindModel::bodyText()
     body = f.policy->showComponentBody(*topic);
     QCOMPARE(dynamic_cast<TopicBody *>(body.get())->fontPixelSize(), 16.0);
     S::load(QLocale(QLocale::English));
+}
+
+namespace {
+
+// A root with the main topics A, B, C, D (A is the default map's first topic).
+QStringList fourMainTopics(MindFixture &f)
+{
+    QStringList ids{kFirst};
+    for (int i = 0; i < 3; ++i)
+        ids << f.addChild(kRoot);
+    f.d(kFirst)->text = QStringLiteral("A");
+    f.d(ids[1])->text = QStringLiteral("B");
+    f.d(ids[2])->text = QStringLiteral("C");
+    f.d(ids[3])->text = QStringLiteral("D");
+    f.layout();
+    return ids;
+}
+
+// Drags `id` by the pointer until its top-left corner lies on `onto`'s, then drops it.
+void dragOnto(MindFixture &f, const QString &id, QPointF onto)
+{
+    const QPointF from = f.c(id)->position;
+    ScaleStartDetails start;
+    start.localFocalPoint = QPointF(0, 0);
+    f.policy->onComponentScaleStart(id, start);
+    ScaleUpdateDetails update;
+    update.localFocalPoint = onto - from;
+    f.policy->onComponentScaleUpdate(id, update); // moves it there
+    f.policy->onComponentScaleUpdate(id, update); // finds what it lies on
+    f.policy->onComponentScaleEnd(id);
+}
+
+QStringList texts(MindFixture &f, const QStringList &ids)
+{
+    QStringList out;
+    for (const QString &id : ids)
+        out << f.d(id)->text;
+    return out;
+}
+
+LinkData *linkInto(MindFixture &f, const QString &id)
+{
+    for (const Connection &connection : f.c(id)->connections) {
+        if (connection.isIn())
+            return f.model().getLink(connection.connectionId);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestMindModel::dragSwapsSiblings_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("0 onto 3") << 0 << 3 << "DBCA";
+    QTest::newRow("3 onto 0") << 3 << 0 << "DBCA";
+    QTest::newRow("1 onto 2") << 1 << 2 << "ACBD";
+}
+
+void TestMindModel::dragSwapsSiblings()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, order);
+    MindFixture f;
+    const QStringList ids = fourMainTopics(f);
+    dragOnto(f, ids[from], f.c(ids[to])->position);
+    QCOMPARE(texts(f, f.c(kRoot)->childrenIds).join(QString()), order);
+    QCOMPARE(f.c(kRoot)->childrenIds.size(), 4);
+    QVERIFY(!f.policy->dropTarget()); // the drag state is cleared
+    QVERIFY(f.d(ids[to])->isHighlightVisible); // the landing place stays highlighted
+}
+
+void TestMindModel::dragNeverLandsOnADescendant()
+{
+    MindFixture f;
+    const QString child = f.addChild(kFirst);
+    const QString grandChild = f.addChild(child);
+    f.layout();
+    QVERIFY(f.policy->isChildContains({kFirst}, grandChild));
+    QVERIFY(!f.policy->isChildContains({child}, kFirst));
+    // Right onto its own grandchild: only the root and itself are candidates, so it goes back.
+    dragOnto(f, kFirst, f.c(grandChild)->position);
+    QCOMPARE(f.c(kFirst)->parentId.value_or(QString()), kRoot);
+    QCOMPARE(f.c(child)->parentId.value_or(QString()), kFirst);
+    QCOMPARE(f.c(grandChild)->parentId.value_or(QString()), child);
+    QCOMPARE(f.c(kFirst)->leve, 2);
+}
+
+void TestMindModel::dragReparentsToTheRoot()
+{
+    MindFixture f;
+    const QString second = f.addChild(kRoot);
+    const QString deep = f.addChild(second); // level 3, 70 wide
+    f.layout();
+    QCOMPARE(f.c(deep)->size.width(), 70.0);
+    dragOnto(f, deep, f.c(kRoot)->position);
+    QCOMPARE(f.c(kRoot)->childrenIds.last(), deep);
+    QVERIFY(f.c(second)->childrenIds.isEmpty());
+    QCOMPARE(f.c(deep)->leve, 2);
+    QVERIFY(f.c(deep)->size.width() >= 110);
+    QCOMPARE(f.c(deep)->size.height(), 44.0);
+    // The level-2 colours of the palette entry of the root's new child count (3).
+    QCOMPARE(f.d(deep)->color.rgba(), paletteStrong(3).rgba());
+    LinkData *link = linkInto(f, deep);
+    QVERIFY(link);
+    QCOMPARE(link->sourceComponentId, kRoot);
+    QCOMPARE(link->linkStyle.lineWidth, 3.0);
+    QCOMPARE(link->linkStyle.color.rgba(), f.d(deep)->color.rgba());
+    // The old link from its former parent is gone.
+    int incoming = 0;
+    for (const Connection &connection : f.c(deep)->connections)
+        incoming += connection.isIn() ? 1 : 0;
+    QCOMPARE(incoming, 1);
+}
+
+void TestMindModel::dragSnapsBackWithoutTarget()
+{
+    MindFixture f;
+    const QPointF before = f.c(kFirst)->position;
+    ScaleStartDetails start;
+    f.policy->onComponentScaleStart(kFirst, start);
+    f.policy->onComponentScaleEnd(kFirst);
+    QCOMPARE(f.c(kFirst)->position, before);
+    QCOMPARE(f.c(kRoot)->childrenIds, QStringList{kFirst});
+}
+
+void TestMindModel::sameLevelWritesAllNineValues()
+{
+    MindFixture f;
+    const QString second = f.addChild(kRoot);
+    const QString a = f.addChild(kFirst);
+    const QString b = f.addChild(second);
+    const QString c = f.addChild(second);
+    f.d(c)->textBold = true;
+    f.layout();
+    TopicStyleEdit edit(*f.policy, a);
+    QCOMPARE(edit.lineWidth, 1.5);
+    edit.sameLevel = true;
+    edit.textSize = 20;
+    edit.apply();
+    for (const QString &id : {a, b, c}) {
+        const MindComponentData *d = f.d(id);
+        QCOMPARE(d->textSize, 20.0);
+        QCOMPARE(d->color, edit.color);
+        QCOMPARE(d->borderColor, edit.borderColor);
+        QCOMPARE(d->textColor, edit.textColor);
+        QCOMPARE(d->lineColor.value(), edit.lineColor);
+        QCOMPARE(d->childColor.value(), edit.childColor);
+        QCOMPARE(d->textBold, false);
+        QCOMPARE(d->textAlignment, edit.textAlignment);
+        QCOMPARE(d->borderWidth, edit.borderWidth);
+    }
+    QCOMPARE(f.d(kFirst)->textSize, 16.0); // other levels keep theirs
+    // With "No" only the topic itself changes.
+    TopicStyleEdit alone(*f.policy, b);
+    alone.textSize = 30;
+    alone.apply();
+    QCOMPARE(f.d(b)->textSize, 30.0);
+    QCOMPARE(f.d(a)->textSize, 20.0);
+    // Links: the topic's outgoing links take the bar's line style.
+    const QString leaf = f.addChild(b);
+    TopicStyleEdit links(*f.policy, b);
+    links.lineColor = QColor(Qt::green);
+    links.lineType = LineType::dashed;
+    links.apply(true);
+    QCOMPARE(linkInto(f, leaf)->linkStyle.color, QColor(Qt::green));
+    QCOMPARE(linkInto(f, leaf)->linkStyle.lineType, LineType::dashed);
+    QVERIFY(f.d(b)->lineColor.value() != QColor(Qt::green)); // the record waits for the next style change
+}
+
+void TestMindModel::branchSchemeRecoloursTheSubtree()
+{
+    MindFixture f;
+    const QString child = f.addChild(kFirst);
+    const QString grandChild = f.addChild(child);
+    f.d(grandChild)->textColor = QColor(Qt::blue);
+    TopicStyleEdit edit(*f.policy, kFirst);
+    edit.applyBranchScheme(QColor::fromRgba(0xFFFFCDD2)); // red
+    QCOMPARE(f.d(kFirst)->color.rgba(), 0xFFFC312Au);
+    QCOMPARE(f.d(kFirst)->childColor->rgba(), 0xFFFDD6D7u);
+    QCOMPARE(linkInto(f, kFirst)->linkStyle.lineWidth, 3.0);
+    QCOMPARE(linkInto(f, child)->linkStyle.color.rgba(), 0xFFFC312Au);
+    QCOMPARE(linkInto(f, child)->linkStyle.lineWidth, 2.0);
+    QCOMPARE(f.d(grandChild)->color.rgba(), 0xFFFDD6D7u);
+    QCOMPARE(f.d(grandChild)->textColor, QColor(Qt::blue));
+    QCOMPARE(linkInto(f, grandChild)->linkStyle.lineWidth, 1.5);
+    QCOMPARE(TopicStyleEdit::schemeColors(QColor::fromRgba(0xFFFFCCBC))->second.rgba(), 0xFFFDEDDDu);
+    QVERIFY(!TopicStyleEdit::schemeColors(QColor(Qt::black)));
+}
+
+void TestMindModel::linkTextIsAppendedOnce_data()
+{
+    QTest::addColumn<QString>("linkText");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("web link") << "Docs" << "https://example.com/d" << "Main TopicDocs" << "[Docs](https://example.com/d)";
+    QTest::newRow("no link text") << "" << "https://e.org" << "Main Topichttps://e.org" << "[https://e.org](https://e.org)";
+    QTest::newRow("pasted note link") << "ignored" << "[Plan](kavenda://abc)" << "Main TopicPlan" << "[Plan](kavenda://abc)";
+    QTest::newRow("both empty") << "" << "" << "Main Topic" << "[]()";
+}
+
+void TestMindModel::linkTextIsAppendedOnce()
+{
+    QFETCH(QString, linkText);
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    QFETCH(QString, link);
+    MindFixture f;
+    f.policy->submitTopicLink(kFirst, linkText, url);
+    QCOMPARE(f.d(kFirst)->text, text);
+    QCOMPARE(f.d(kFirst)->link, link);
+    f.policy->submitTopicLink(kFirst, linkText, url); // again: the same
+    QCOMPARE(f.d(kFirst)->text, text);
+    QCOMPARE(f.d(kFirst)->link, link);
+}
+
+void TestMindModel::linkDialogStart_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("none") << "" << "" << "" << 1;
+    QTest::newRow("web") << "[Docs](https://e.org)" << "Docs" << "https://e.org" << 0;
+    QTest::newRow("note") << "[Plan](kavenda://abc)" << "Plan" << "kavenda://abc" << 1;
+    QTest::newRow("not the link form") << "https://e.org" << "" << "https://e.org" << 0;
+}
+
+void TestMindModel::linkDialogStart()
+{
+    QFETCH(QString, stored);
+    const TopicLinkStart start = topicLinkStart(stored);
+    QTEST(start.text, "text");
+    QTEST(start.url, "url");
+    QTEST(start.kind, "kind");
+}
+
+void TestMindModel::themeResetsLevelTwoAndKeepsDeeperText()
+{
+    MindFixture f;
+    const QString deep = f.addChild(kFirst);
+    const QString deeper = f.addChild(deep);
+    f.d(kFirst)->textBold = true;
+    f.d(kFirst)->textSize = 24;
+    f.d(deep)->textBold = true;
+    f.d(deep)->textSize = 24;
+    f.d(kFirst)->link = QStringLiteral("[x](https://e.org)");
+    f.policy->updateTheme(QStringLiteral("blue"));
+    QCOMPARE(f.c(kRoot)->theme, QStringLiteral("blue"));
+    QCOMPARE(f.d(kRoot)->color.rgba(), 0xFF092180u);
+    QCOMPARE(f.d(kRoot)->textSize, 18.0);
+    QCOMPARE(f.d(kFirst)->color.rgba(), 0xFF4769FDu);
+    QCOMPARE(f.d(kFirst)->textColor.rgba(), 0xFFFFFFFFu);
+    QCOMPARE(f.d(kFirst)->textBold, false);
+    QCOMPARE(f.d(kFirst)->textSize, 16.0);
+    QCOMPARE(f.d(kFirst)->text, QStringLiteral("Main Topic"));
+    QCOMPARE(f.d(kFirst)->link, QStringLiteral("[x](https://e.org)"));
+    QCOMPARE(f.d(deep)->color.rgba(), 0xFFE3E7FDu);
+    QCOMPARE(f.d(deep)->textBold, true);
+    QCOMPARE(f.d(deep)->textSize, 24.0);
+    QCOMPARE(f.d(deeper)->color.rgba(), 0xFFE3E7FDu);
+    QCOMPARE(linkInto(f, kFirst)->linkStyle.lineWidth, 3.0);
+    QCOMPARE(linkInto(f, kFirst)->linkStyle.color.rgba(), 0xFF4769FDu);
+    QCOMPARE(linkInto(f, deep)->linkStyle.lineWidth, 2.0);
+    QCOMPARE(linkInto(f, deeper)->linkStyle.lineWidth, 1.5);
+    QCOMPARE(f.c(deeper)->theme, QStringLiteral("blue"));
+
+    f.policy->updateTheme(QStringLiteral("dark"));
+    QCOMPARE(f.d(kRoot)->color.rgba(), 0xFF303030u);
+    QCOMPARE(f.d(kFirst)->color.rgba(), 0xFFD6D6D6u);
+    QCOMPARE(f.d(kFirst)->textColor.rgba(), 0xFF303030u);
+    QCOMPARE(linkInto(f, kFirst)->linkStyle.color.rgba(), 0xFF9E9E9Eu);
+    QCOMPARE(f.d(deep)->color.rgba(), 0xFFF3F3F3u);
+
+    // The colour theme cycles the palette: the eleventh main topic takes entry 0 again.
+    for (int i = 0; i < 11; ++i)
+        f.addChild(kRoot);
+    f.policy->updateTheme(QStringLiteral("color"));
+    QCOMPARE(f.d(f.c(kRoot)->childrenIds.at(10))->color.rgba(), paletteStrong(0).rgba());
+    QCOMPARE(f.d(f.c(kRoot)->childrenIds.at(11))->color.rgba(), paletteStrong(1).rgba());
+}
+
+void TestMindModel::layoutDirectionFromTheMenu()
+{
+    MindFixture f;
+    for (int i = 0; i < 4; ++i)
+        f.addChild(kRoot);
+    f.policy->updateModel(QStringLiteral("down"));
+    QCOMPARE(f.c(kRoot)->direction, QStringLiteral("down"));
+    const double rootBottom = f.c(kRoot)->position.y() + f.c(kRoot)->size.height();
+    for (const QString &id : f.c(kRoot)->childrenIds)
+        QVERIFY(f.c(id)->position.y() > rootBottom);
+    f.policy->updateModel(QStringLiteral("right"));
+    for (const QString &id : f.c(kRoot)->childrenIds)
+        QVERIFY(f.c(id)->position.x() > f.c(kRoot)->position.x() + f.c(kRoot)->size.width());
+}
+
+void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()
+{
+    MindFixture f;
+    QGraphicsScene scene;
+    QStringList actions;
+    int relayouts = 0;
+    TopicTextEditor::Callbacks callbacks;
+    callbacks.modify = [&actions](const QString &, const QString &action) { actions << action; };
+    callbacks.relayout = [&relayouts] { ++relayouts; };
+    auto *editor = new TopicTextEditor(*f.c(kFirst), callbacks);
+    scene.addItem(editor);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("Main Topic"));
+    // A default text is selected whole: the first letter replaces it.
+    editor->settle();
+    QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("Main Topic"));
+
+    // Typing writes the text into the topic; the width follows the text + 26, never below the minimum.
+    const double minimum = f.c(kFirst)->minSize.width();
+    editor->setPlainText(QStringLiteral("W"));
+    QCOMPARE(f.d(kFirst)->text, QStringLiteral("W"));
+    const double narrow = f.c(kFirst)->size.width();
+    QVERIFY(narrow >= minimum);
+    const QString longText = QStringLiteral("A much longer topic text than before");
+    editor->setPlainText(longText);
+    const double wide = TopicTextEditor::boundingTextSize(longText, f.d(kFirst)->textSize, false).width() + 26;
+    QCOMPARE(f.c(kFirst)->size.width(), wide);
+    QVERIFY(relayouts > 0);
+    editor->setPlainText(QString()); // empty: keeps its last width
+    QCOMPARE(f.c(kFirst)->size.width(), wide);
+    // Only the first 29 lines count.
+    QStringList lines(40, QStringLiteral("x"));
+    lines[35] = QStringLiteral("a line far too long to count for the width");
+    QCOMPARE(TopicTextEditor::boundingTextSize(lines.join(QLatin1Char('\n')), 16, false).width(),
+             TopicTextEditor::boundingTextSize(QStringLiteral("x"), 16, false).width());
+
+    // Tab (with or without Shift), Delete and Enter are tree actions; a held key acts once.
+    const auto press = [editor](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), repeat);
+        return editor->handleKey(&event);
+    };
+    QVERIFY(press(Qt::Key_Tab));
+    QVERIFY(press(Qt::Key_Tab, Qt::NoModifier, true));
+    QVERIFY(press(Qt::Key_Tab, Qt::NoModifier, true));
+    QVERIFY(press(Qt::Key_Backtab, Qt::ShiftModifier));
+    QVERIFY(press(Qt::Key_Delete, Qt::ShiftModifier));
+    QVERIFY(press(Qt::Key_Return));
+    QVERIFY(!press(Qt::Key_Return, Qt::ShiftModifier)); // a line break
+    QVERIFY(!press(Qt::Key_Backspace));
+    QVERIFY(!press(Qt::Key_Enter, Qt::KeypadModifier));
+    QCOMPARE(actions, (QStringList{QStringLiteral("Add"), QStringLiteral("Add"), QStringLiteral("Delete"),
+                                   QStringLiteral("Brother")}));
 }
 
 QTEST_MAIN(TestMindModel)
