@@ -238,7 +238,8 @@ void MindPolicySet::onComponentScaleUpdate(const QString &id, const ScaleUpdateD
     }
     CanvasModelWriter::MoveOptions options;
     options.isMindMap = true;
-    canvasWriter().model.moveComponent(id, details.localFocalPoint - *m_lastDragPoint, options);
+    // The pointer's movement on the canvas (the local point is relative to the moving topic).
+    canvasWriter().model.moveComponent(id, details.focalPointDelta, options);
     m_lastDragPoint = details.localFocalPoint;
 }
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolButton>
 
@@ -452,8 +453,14 @@ MindComponentTool::MindComponentTool(EditorMachine &editor, bool isPc, TopicStyl
     , m_editor(editor)
     , m_isPc(isPc)
     , m_hooks(std::move(hooks))
+    , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("mindComponentTool"));
+    // The bar is at least 1400 wide and scrolls sideways in a narrower window.
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(false);
     connect(&editor, &EditorMachine::changed, this, &MindComponentTool::refresh);
     if (parent)
         parent->installEventFilter(this);
@@ -467,8 +474,10 @@ void MindComponentTool::refresh()
     const bool exists = policy && !id.isEmpty() && policy->isInitialized()
         && policy->canvasReader().modelReader.getComponent(id);
     if (!exists) {
-        if (m_bar)
-            m_bar->deleteLater();
+        if (m_bar) {
+            m_scroll->takeWidget();
+            m_bar->deleteLater(); // one of its controls may be running
+        }
         m_bar = nullptr;
         m_shownId.clear();
         m_shownPolicy = nullptr;
@@ -477,11 +486,14 @@ void MindComponentTool::refresh()
     }
     if (m_bar && id == m_shownId && policy == m_shownPolicy)
         return;
-    if (m_bar)
+    if (m_bar) {
+        m_scroll->takeWidget();
         m_bar->deleteLater();
+    }
     m_shownId = id;
     m_shownPolicy = policy;
-    m_bar = new TopicStyleBar(*policy, id, m_hooks, this);
+    m_bar = new TopicStyleBar(*policy, id, m_hooks);
+    m_scroll->setWidget(m_bar);
     m_bar->show();
     place();
     show();
@@ -493,10 +505,14 @@ void MindComponentTool::place()
     QWidget *parent = parentWidget();
     if (!parent)
         return;
+    // The bar's top sits 2 higher on a desktop, so its upper edge tucks under the page's frame.
     const int top = m_isPc ? -2 : 0;
-    setGeometry(0, std::max(0, top), parent->width(), 40);
+    const int width = std::max(parent->width(), 1400);
+    const int bar = width > parent->width() ? 40 + m_scroll->horizontalScrollBar()->sizeHint().height() : 40;
+    setGeometry(0, top, parent->width(), bar);
+    m_scroll->setGeometry(0, 0, parent->width(), bar);
     if (m_bar)
-        m_bar->setGeometry(0, 0, std::max(parent->width(), 1400), 40);
+        m_bar->resize(width, 40);
 }
 
 bool MindComponentTool::eventFilter(QObject *watched, QEvent *event)

@@ -14,6 +14,7 @@
 class ComponentData;
 class EditorMachine;
 class MindPolicySet;
+class QScrollArea;
 
 // The working values of the style bar of one selected topic and what applying them does. They
 // start from the topic's own record (the links as solid at the level's default width) and are
@@ -112,6 +113,7 @@ private:
     EditorMachine &m_editor;
     bool m_isPc;
     TopicStyleBar::Hooks m_hooks;
+    QScrollArea *m_scroll;
     QPointer<TopicStyleBar> m_bar;
     QString m_shownId;
     MindPolicySet *m_shownPolicy = nullptr;

@@ -92,6 +92,17 @@ void TopicTextEditor::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     const MindComponentData *data = recordOf(*m_topic);
     const QColor fill = data && data->color.rgba() != 0 ? data->color : QColor(Qt::white);
     painter->fillRect(QRectF(-textOffset(), m_box).adjusted(2, 2, -2, -2), fill);
+    if (document()->isEmpty()) {
+        // The hint while there is no text.
+        const bool english = QLocale().language() == QLocale::English;
+        QFont hint = font();
+        hint.setPixelSize(english ? 12 : 14);
+        hint.setBold(false);
+        painter->setFont(hint);
+        painter->setPen(QColor(0, 0, 0, 97));
+        painter->drawText(QRectF(QPointF(0, 0), QSizeF(textWidth(), std::max(20.0, document()->size().height()))),
+                          Qt::AlignHCenter | Qt::AlignTop, S::currentOrEnglish().typIn());
+    }
     QGraphicsTextItem::paint(painter, option, widget);
 }
 

@@ -270,13 +270,19 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     QTRY_COMPARE(policy.selectedComponentId(), child);
 
     // The style bar shows for the selected topic with the same-level choice.
-    auto *tool = app.window().findChild<MindComponentTool *>();
-    QVERIFY(tool);
-    QTRY_VERIFY(tool->bar() && tool->bar()->isVisible());
-    QCOMPARE(tool->bar()->edit().topicId(), child);
-    QVERIFY(tool->bar()->findChild<QRadioButton *>(QStringLiteral("styleSameLevelYes")));
-    QVERIFY(!tool->bar()->findChild<QToolButton *>(QStringLiteral("styleBranch"))); // level 3
-    auto *bold = tool->bar()->findChild<QToolButton *>(QStringLiteral("styleBold"));
+    const auto shownBar = [&app]() -> TopicStyleBar * {
+        for (auto *tool : app.window().findChildren<MindComponentTool *>()) {
+            if (tool->bar() && tool->bar()->isVisible())
+                return tool->bar();
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(shownBar());
+    TopicStyleBar *bar = shownBar();
+    QCOMPARE(bar->edit().topicId(), child);
+    QVERIFY(bar->findChild<QRadioButton *>(QStringLiteral("styleSameLevelYes")));
+    QVERIFY(!bar->findChild<QToolButton *>(QStringLiteral("styleBranch"))); // level 3
+    auto *bold = bar->findChild<QToolButton *>(QStringLiteral("styleBold"));
     QVERIFY(bold);
     bold->click();
     QVERIFY(model.getComponent(child)->data->mindData()->textBold);

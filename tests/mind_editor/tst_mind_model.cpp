@@ -693,7 +693,9 @@ void dragOnto(MindFixture &f, const QString &id, QPointF onto)
     f.policy->onComponentScaleStart(id, start);
     ScaleUpdateDetails update;
     update.localFocalPoint = onto - from;
+    update.focalPointDelta = onto - from;
     f.policy->onComponentScaleUpdate(id, update); // moves it there
+    update.focalPointDelta = QPointF();
     f.policy->onComponentScaleUpdate(id, update); // finds what it lies on
     f.policy->onComponentScaleEnd(id);
 }
