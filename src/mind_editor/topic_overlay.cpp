@@ -237,15 +237,15 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
         };
         add(TopicOptionButton::Glyph::trash, s.delete_() + QStringLiteral("(delete)"), actions.remove);
         add(TopicOptionButton::Glyph::copy, s.copy(), actions.copy);
-        add(TopicOptionButton::Glyph::emoji, S::current().byKey(u"mindSymbolMark"), actions.emoji);
+        add(TopicOptionButton::Glyph::emoji, s.mindSymbolMark(), actions.emoji);
         add(TopicOptionButton::Glyph::link, actions.hasLink ? s.editLink() : s.addLink(), actions.editLink);
         if (actions.hasLink)
-            add(TopicOptionButton::Glyph::visit, S::current().byKey(u"mindVisitLink"), actions.visitLink);
+            add(TopicOptionButton::Glyph::visit, s.mindVisitLink(), actions.visitLink);
     }
     auto *frame = new HighlightFrame(topic.size, group.get());
     frame->setPos(x, y);
     if (actions.addChild) {
-        auto *button = new TopicOptionButton(22, TopicOptionButton::Glyph::plus, S::current().byKey(u"mindAddChild"), actions.addChild,
+        auto *button = new TopicOptionButton(22, TopicOptionButton::Glyph::plus, s.mindAddChild(), actions.addChild,
                                              group.get());
         if (direction == QLatin1String("down"))
             button->setPos(cx - 12, y + h + 2);
@@ -263,7 +263,7 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
             glyph = childrenOpen ? Glyph::arrowLeft : Glyph::arrowRight;
         else
             glyph = childrenOpen ? Glyph::arrowRight : Glyph::arrowLeft;
-        auto *button = new TopicOptionButton(18.5, glyph, childrenOpen ? S::current().byKey(u"mindFoldChildren") : S::current().byKey(u"mindUnfoldChildren"),
+        auto *button = new TopicOptionButton(18.5, glyph, childrenOpen ? s.mindFoldChildren() : s.mindUnfoldChildren(),
                                              actions.fold, group.get());
         if (direction == QLatin1String("down"))
             button->setPos(cx - 9, y + h + 26);
