@@ -286,12 +286,13 @@ void PaintPanelTool::rebuild()
                 (mode == kFlow ? s.copyFlow() : s.copyMind()) + QStringLiteral("(Ctrl+C)"), [this] { copy(); });
         }
         if (mode == kMind && mindMapMenus().theme && mindMapMenus().layout) {
-            // Each button opens its menu under the pointer; choosing an entry closes it.
+            // Each button opens its menu above the pointer (the bar sits at the bottom of the page);
+            // choosing an entry closes it.
             const auto popup = [this](QMenu *menu) {
                 if (!menu)
                     return;
                 menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(QCursor::pos());
+                menu->popup(QCursor::pos() - QPoint(0, menu->sizeHint().height()));
             };
             add(QStringLiteral("mindTheme"), QStringLiteral("assets/images/color.png"), 20, s.changeStyle(),
                 [this, popup] { popup(themeMenu()); });

@@ -52,6 +52,8 @@ public:
             },
             0, 0, nullptr);
         setWidget(panel);
+        panel->show(); // embedded: no window of its own
+        show();
         setPos(at);
     }
 

@@ -243,8 +243,9 @@ void TopicStyleBar::rebuild()
     m_row = new QWidget(this);
     m_row->setObjectName(QStringLiteral("topicStyleRow"));
     m_row->setAutoFillBackground(true);
-    m_row->setStyleSheet(QStringLiteral("#topicStyleRow { background: %1; border-bottom: 1px solid %2; }")
-                             .arg(palette.surface.name(), palette.shadow.isValid() ? palette.shadow.name() : QStringLiteral("#cccccc")));
+    m_row->setStyleSheet(QStringLiteral("#topicStyleRow { background: %1; border-bottom: 1px solid %2; }"
+                                        " #topicStyleRow QLabel, #topicStyleRow QRadioButton { color: %3; }")
+                             .arg(palette.pageBackground.name(), palette.divider.name(), palette.textColor.name()));
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
@@ -273,7 +274,7 @@ void TopicStyleBar::rebuild()
         b->setCheckable(true);
         b->setChecked(active);
         if (!icon.isEmpty())
-            b->setIcon(QIcon(tintedAppIcon(icon, swatch.isValid() ? swatch : palette.onSurface, 40)));
+            b->setIcon(QIcon(tintedAppIcon(icon, swatch.isValid() ? swatch : palette.textColor, 40)));
         else if (swatch.isValid())
             b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #999; border-radius: 4px; }")
                                  .arg(swatch.name(QColor::HexArgb)));

@@ -12,6 +12,8 @@
 #include "mind_editor/mind_diagram_canvas.h"
 #include "mind_editor/mind_map.h"
 #include "drawing_board/paint_panel_tool.h"
+#include "editor/emoji_panel.h"
+#include "editor/emoji_picker.h"
 #include "editor/link_dialog.h"
 #include "mind_editor/mind_policy_set.h"
 #include "mind_editor/topic_overlay.h"
@@ -22,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -312,6 +315,29 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     layout->actions().at(0)->trigger(); // down
     QCOMPARE(model.getComponent(kRoot)->direction, QStringLiteral("down"));
     QVERIFY(model.getComponent(second)->position.y() > model.getComponent(kRoot)->position.y());
+
+    // The emoji marker: the panel shows over the canvas; a pick goes before the text and closes it.
+    QVERIFY(tapTopic(app, kRoot)); // the drop target's highlight goes
+    QTRY_COMPARE(policy.selectedComponentId(), kRoot);
+    QVERIFY(tapTopic(app, second));
+    QTRY_COMPARE(policy.selectedComponentId(), second);
+    QVERIFY(clickButton(app, buttonWith(app, TopicOptionButton::Glyph::emoji)));
+    QTRY_VERIFY(policy.isEmojiPanelOpen());
+    EmojiPanel *emojis = nullptr;
+    QTRY_VERIFY((emojis = app.window().findChild<EmojiPanel *>()) || [&] {
+        for (QGraphicsItem *item : app.scene()->items()) {
+            if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item)) {
+                if ((emojis = qobject_cast<EmojiPanel *>(proxy->widget())) && proxy->isVisible())
+                    return true;
+            }
+        }
+        return false;
+    }());
+    const QString beforeEmoji = model.getComponent(second)->data->mindData()->text;
+    emit emojis->picker()->picked(QStringLiteral("\u2B50"));
+    QTRY_VERIFY(!policy.isEmojiPanelOpen());
+    QCOMPARE(model.getComponent(second)->data->mindData()->text, QStringLiteral("\u2B50") + beforeEmoji);
+    QVERIFY(!model.getComponent(second)->data->mindData()->isHighlightVisible);
 
     // The link dialog stores a note link on the topic; following it opens that note.
     policy.highlightComponent(second);
