@@ -4,6 +4,7 @@ function(kavenda_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  kavenda_test_options(${T_NAME})
   kavenda_test_pch(${T_NAME} ${T_LIBS})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
@@ -19,10 +20,50 @@ function(kavenda_add_bench)
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
 endfunction()
 
+# Test code is compiled without optimisation: the tests spend their time in the libraries, and the
+# optimiser is most of the cost of compiling a test program. The sanitizer build keeps its -O1.
+function(kavenda_test_options target)
+  if(NOT KAVENDA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+# The subsystem libraries as unity builds: batches of sources compiled as one unit. Sources listed
+# in cmake/unity_exclusions.cmake (paths under src/) are compiled alone, because their file-local
+# names clash with a neighbour's.
+function(kavenda_unity_libraries)
+  if(NOT KAVENDA_UNITY_BUILD)
+    return()
+  endif()
+  include(${PROJECT_SOURCE_DIR}/cmake/unity_exclusions.cmake)
+  foreach(lib IN LISTS KAVENDA_SUBSYSTEMS)
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    set_target_properties(${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    get_target_property(sources ${lib} SOURCES)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(IS_ABSOLUTE ${source})
+        set(path ${source})
+      else()
+        set(path ${dir}/${source})
+      endif()
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${path})
+      # Generated sources (the message catalogues) are large on their own.
+      if(relative IN_LIST KAVENDA_UNITY_EXCLUSIONS OR path MATCHES "/generated/")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${lib} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Precompiled headers for the subsystem libraries: the Qt Widgets set for libraries that link
 # Qt Widgets themselves, the Qt Core set for the others.
 function(kavenda_precompile_library_headers)
-  if(NOT KAVENDA_PCH)
+  # A unity batch parses the common headers once already; a precompiled header would cost more
+  # to build and load than it saves.
+  if(NOT KAVENDA_PCH OR KAVENDA_UNITY_BUILD)
     return()
   endif()
   foreach(lib IN LISTS KAVENDA_SUBSYSTEMS)
