@@ -101,6 +101,8 @@ function(kavenda_test_pch target)
     endif()
     add_library(${pch} OBJECT ${stub})
     set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
+    # Built with the test programs' own options, or they could not use it.
+    kavenda_test_options(${pch})
     target_link_libraries(${pch} PRIVATE Qt6::Test ${libs})
     target_precompile_headers(${pch} PRIVATE ${header})
   endif()
