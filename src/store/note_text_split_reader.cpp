@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Bytes read from the file at a time.
@@ -319,6 +323,24 @@ qsizetype decodeJsonStringText(SplitChunkSource &in, qint64 length, char16_t *ou
     return out - start;
 }
 
+// Asks the system to back the untouched memory of a big text with large pages: filling it then
+// costs a page fault per 2 MB instead of one per 4 KB (each costs tens of microseconds).
+void askForLargePages(void *data, qsizetype bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    if (bytes < qsizetype(4 * kLargePage))
+        return;
+    const quintptr start = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(kLargePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
 } // namespace
 
 std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
@@ -361,6 +383,7 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
         return std::nullopt;
     SplitNoteJson split;
     split.content.resize(qsizetype(length));
+    askForLargePages(split.content.data(), split.content.size() * qsizetype(sizeof(QChar)));
     if (!in.seek(range->begin + 1))
         return std::nullopt;
     const qsizetype units = decodeJsonStringText(in, length, reinterpret_cast<char16_t *>(split.content.data()));
