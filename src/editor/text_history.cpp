@@ -15,6 +15,21 @@ constexpr size_t kChunkSpread = 16;
 // still holds one of them, so a smaller note keeps its copies, which go as their snapshots go.)
 constexpr qsizetype kSharedFirstSnapshot = 512 * 1024;
 
+// Where the first "\n\n" at or after `from` starts, -1 when none: a search for the line feed
+// (vectorised), far quicker over a long line than a search for the pair.
+qsizetype blankLineAt(QStringView text, qsizetype from)
+{
+    while (from < text.size()) {
+        const qsizetype feed = text.indexOf(u'\n', from);
+        if (feed < 0 || feed + 1 >= text.size())
+            return -1;
+        if (text.at(feed + 1) == u'\n')
+            return feed;
+        from = feed + 2;
+    }
+    return -1;
+}
+
 // The text cut into chunks of whole blocks (each block ends after "\n\n"); joining the chunks
 // gives the text back.
 QList<QStringView> chunksOf(QStringView text)
@@ -24,7 +39,7 @@ QList<QStringView> chunksOf(QStringView text)
     qsizetype start = 0;
     int blocks = 0;
     while (start < text.size()) {
-        const qsizetype blank = text.indexOf(u"\n\n", start);
+        const qsizetype blank = blankLineAt(text, start);
         const qsizetype end = blank < 0 ? text.size() : blank + 2;
         ++blocks;
         if (end == text.size() || blocks >= kMaxChunkBlocks

@@ -17,6 +17,19 @@ namespace {
 // Bytes read from the file at a time.
 constexpr qint64 kSplitChunkBytes = 1024 * 1024;
 
+// Whether any of the eight bytes at `p` is '"', '\\', a control character or above ASCII.
+bool specialInEight(const char *p)
+{
+    quint64 x;
+    std::memcpy(&x, p, 8);
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const quint64 quote = x ^ (ones * quint64('"'));
+    const quint64 backslash = x ^ (ones * quint64('\\'));
+    // A byte below 0x20, a zero byte after the xor (that byte was '"' or '\\'), or a high bit.
+    return ((((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | x) & highs) != 0;
+}
+
 // The file read byte by byte through a buffer of one chunk.
 class SplitChunkSource
 {
@@ -55,6 +68,9 @@ public:
         const char *p = m_buffer.constData() + m_at;
         const qsizetype available = std::min<qsizetype>(limit, m_buffer.size() - m_at);
         qsizetype n = 0;
+        // Eight bytes at a time while none of them ends the run.
+        while (available - n >= 8 && !specialInEight(p + n))
+            n += 8;
         while (n < available) {
             const auto c = static_cast<unsigned char>(p[n]);
             if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
