@@ -86,25 +86,54 @@ void BM_OpenOneLineNote(benchmark::State &state)
     notes.addEntity(-1, QString(), QString(), QStringLiteral("Big"));
     const QString big = notes.curEntityId;
     {
-        QString line;
-        line.reserve(megabytes * 1024 * 1024 + 16);
-        const QString words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing ");
-        qsizetype blockStart = 0;
-        while (line.size() < megabytes * 1024 * 1024) {
-            line += words;
-            if (blockLength > 0 && line.size() - blockStart >= blockLength) {
-                line += QStringLiteral("\n\n");
-                blockStart = line.size();
-            }
-        }
-        line += QStringLiteral("\n\n");
+        // The note is saved with a marker for its text, which the file then gets in its place,
+        // written piece by piece: the set-up holds no copy of the text, so the memory measured
+        // is the opening's own.
         Entity::Update update;
-        update.content = std::move(line);
+        update.content = QStringLiteral("@@TEXT@@");
         notes.curEntity->update(update);
         if (!notes.curEntity->save()) {
             state.SkipWithError("note not written");
             return;
         }
+        const QString path = localFile(*Entity::fileNameFor(big)).value_or(QString());
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("note not read");
+            return;
+        }
+        const QByteArray stored = file.readAll();
+        file.close();
+        const QByteArray marker = QByteArrayLiteral("\"content\":\"@@TEXT@@");
+        qsizetype at = stored.indexOf(marker);
+        if (at >= 0)
+            at += marker.size() - 8;
+        if (at < 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("note not written");
+            return;
+        }
+        file.write(stored.left(at));
+        const QByteArray words = QByteArrayLiteral("lorem ipsum dolor sit amet consectetur adipiscing ");
+        QByteArray piece;
+        qint64 written = 0;
+        qint64 blockStart = 0;
+        while (written < megabytes * 1024 * 1024) {
+            piece += words;
+            written += words.size();
+            if (blockLength > 0 && written - blockStart >= blockLength) {
+                piece += "\\n\\n";
+                written += 2;
+                blockStart = written;
+            }
+            if (piece.size() > 1024 * 1024) {
+                file.write(piece);
+                piece.clear();
+            }
+        }
+        piece += "\\n\\n";
+        file.write(piece);
+        file.write(stored.mid(at + 8));
+        file.close();
     }
     const qint64 noteBytes = QFileInfo(localFile(*Entity::fileNameFor(big)).value_or(QString())).size();
     EditorMachine editor;

@@ -10,6 +10,25 @@ namespace {
 constexpr int kMaxChunkBlocks = 64;
 // About one block in this many ends a chunk.
 constexpr size_t kChunkSpread = 16;
+// The first snapshot of a text this long (UTF-16 units) is made of parts of the text, not copies:
+// opening a big note must not hold it twice. (Parts keep the whole text alive while any snapshot
+// still holds one of them, so a smaller note keeps its copies, which go as their snapshots go.)
+constexpr qsizetype kSharedFirstSnapshot = 512 * 1024;
+
+// Where the first "\n\n" at or after `from` starts, -1 when none: a search for the line feed
+// (vectorised), far quicker over a long line than a search for the pair.
+qsizetype blankLineAt(QStringView text, qsizetype from)
+{
+    while (from < text.size()) {
+        const qsizetype feed = text.indexOf(u'\n', from);
+        if (feed < 0 || feed + 1 >= text.size())
+            return -1;
+        if (text.at(feed + 1) == u'\n')
+            return feed;
+        from = feed + 2;
+    }
+    return -1;
+}
 
 // The text cut into chunks of whole blocks (each block ends after "\n\n"); joining the chunks
 // gives the text back.
@@ -20,7 +39,7 @@ QList<QStringView> chunksOf(QStringView text)
     qsizetype start = 0;
     int blocks = 0;
     while (start < text.size()) {
-        const qsizetype blank = text.indexOf(u"\n\n", start);
+        const qsizetype blank = blankLineAt(text, start);
         const qsizetype end = blank < 0 ? text.size() : blank + 2;
         ++blocks;
         if (end == text.size() || blocks >= kMaxChunkBlocks
@@ -46,29 +65,33 @@ TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &po
     Entry entry;
     entry.posi = posi;
     const QList<QStringView> pieces = chunksOf(cont);
-    const QList<QString> *reference = nullptr;
+    const QList<Chunk> *reference = nullptr;
     if (!m_entries.isEmpty())
         reference = &m_entries.at(qBound(0, m_index, int(m_entries.size()) - 1)).chunks;
     const qsizetype n = pieces.size();
     const qsizetype m = reference ? reference->size() : 0;
     // Blocks that match the reference from the start and from the end share its strings.
     qsizetype prefix = 0;
-    while (prefix < n && prefix < m && pieces.at(prefix) == QStringView(reference->at(prefix)))
+    while (prefix < n && prefix < m && pieces.at(prefix) == reference->at(prefix).view())
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < n - prefix && suffix < m - prefix
-           && pieces.at(n - 1 - suffix) == QStringView(reference->at(m - 1 - suffix)))
+           && pieces.at(n - 1 - suffix) == reference->at(m - 1 - suffix).view())
         ++suffix;
     entry.chunks.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
-        if (i < prefix)
+        if (i < prefix) {
             entry.chunks.append(reference->at(i));
-        else if (i >= n - suffix)
+        } else if (i >= n - suffix) {
             entry.chunks.append(reference->at(m - (n - i)));
-        else if (pieces.at(i).size() == cont.size())
-            entry.chunks.append(cont); // the whole text in one chunk: shared, not copied
-        else
-            entry.chunks.append(pieces.at(i).toString());
+        } else if ((!reference && cont.size() >= kSharedFirstSnapshot) || pieces.at(i).size() == cont.size()) {
+            // The first snapshot, or the whole text in one chunk: parts of the text, not copies.
+            entry.chunks.append(Chunk{cont, pieces.at(i).data() - cont.constData(), pieces.at(i).size()});
+        } else {
+            QString copy = pieces.at(i).toString();
+            const qsizetype size = copy.size();
+            entry.chunks.append(Chunk{std::move(copy), 0, size});
+        }
     }
     return entry;
 }
@@ -76,11 +99,10 @@ TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &po
 bool TextHistory::sameText(const Entry &entry, const QString &cont)
 {
     qsizetype at = 0;
-    for (const QString &block : entry.chunks) {
-        if (at + block.size() > cont.size()
-            || QStringView(cont).mid(at, block.size()) != QStringView(block))
+    for (const Chunk &chunk : entry.chunks) {
+        if (at + chunk.size > cont.size() || QStringView(cont).mid(at, chunk.size) != chunk.view())
             return false;
-        at += block.size();
+        at += chunk.size;
     }
     return at == cont.size();
 }
@@ -151,16 +173,17 @@ QString TextHistory::contAt(int i) const
 {
     if (i < 0 || i >= m_entries.size())
         return QString();
-    const QList<QString> &blocks = m_entries.at(i).chunks;
-    if (blocks.size() == 1)
-        return blocks.constFirst();
+    const QList<Chunk> &chunks = m_entries.at(i).chunks;
+    if (chunks.size() == 1 && chunks.constFirst().from == 0
+        && chunks.constFirst().size == chunks.constFirst().owner.size())
+        return chunks.constFirst().owner;
     qsizetype total = 0;
-    for (const QString &block : blocks)
-        total += block.size();
+    for (const Chunk &chunk : chunks)
+        total += chunk.size;
     QString cont;
     cont.reserve(total);
-    for (const QString &block : blocks)
-        cont += block;
+    for (const Chunk &chunk : chunks)
+        cont += chunk.view();
     return cont;
 }
 
@@ -174,12 +197,12 @@ qsizetype TextHistory::memoryBytes() const
     QSet<const QChar *> seen;
     qsizetype bytes = 0;
     for (const Entry &entry : m_entries) {
-        bytes += entry.posi.size() * qsizetype(sizeof(QChar)) + entry.chunks.size() * qsizetype(sizeof(QString));
-        for (const QString &block : entry.chunks) {
-            if (block.isEmpty() || seen.contains(block.constData()))
+        bytes += entry.posi.size() * qsizetype(sizeof(QChar)) + entry.chunks.size() * qsizetype(sizeof(Chunk));
+        for (const Chunk &chunk : entry.chunks) {
+            if (chunk.owner.isEmpty() || seen.contains(chunk.owner.constData()))
                 continue;
-            seen.insert(block.constData());
-            bytes += block.size() * qsizetype(sizeof(QChar));
+            seen.insert(chunk.owner.constData());
+            bytes += chunk.owner.size() * qsizetype(sizeof(QChar));
         }
     }
     return bytes;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 // The undo history of a note's text: whole Markdown snapshots ("cont") with the caret and scroll
@@ -21,7 +22,8 @@
 // blank line; a chunk ends after a block whose hash says so, or after 64 blocks, so chunk edges
 // depend on the text around them, not on their place). Chunks equal to those at the start or end
 // of the current entry are the same strings, so fifty snapshots of a large note cost about one
-// copy of it plus the chunks that changed.
+// copy of it plus the chunks that changed. The first snapshot of a big note copies nothing: its
+// chunks are parts of the text it was made of (the note's own text as it was opened).
 class TextHistory
 {
 public:
@@ -44,9 +46,17 @@ public:
     [[nodiscard]] qsizetype memoryBytes() const;
 
 private:
+    // A chunk: a part of a string that it shares (the text a first snapshot was made of) or owns.
+    struct Chunk
+    {
+        QString owner;
+        qsizetype from = 0;
+        qsizetype size = 0;
+        [[nodiscard]] QStringView view() const { return QStringView(owner).mid(from, size); }
+    };
     struct Entry
     {
-        QList<QString> chunks;
+        QList<Chunk> chunks;
         QString posi;
     };
 

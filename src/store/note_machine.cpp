@@ -7,6 +7,7 @@
 #include "store/file_functions.h"
 #include "store/note_save_queue.h"
 #include "store/note_services.h"
+#include "store/note_text_split_reader.h"
 #include "store/preference_store.h"
 #include "store/store_log.h"
 #include "store/stored_index.h"
@@ -26,6 +27,8 @@ const QString kDbFile = QStringLiteral("db.json");
 const QString kAccountIndexSuffix = QStringLiteral("db.json");
 const QString kTokenCredential = QStringLiteral("user_token");
 const QString kUserPrefix = QStringLiteral("user_");
+// Note files larger than this have their text decoded straight from the file.
+constexpr qint64 kSplitReadBytes = 1024 * 1024;
 
 } // namespace
 
@@ -471,7 +474,19 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
     bool unreadable = true;
     QString why;
-    std::optional<OrderedJson> obj = path ? readStoredJsonFile(*path, &why, &unreadable) : std::nullopt;
+    // A big note's text is decoded straight from the file into the note (held once, not three
+    // times); anything that reader is not sure of is read the general way.
+    std::optional<QString> splitContent;
+    std::optional<OrderedJson> obj;
+    if (path && QFileInfo(*path).size() > kSplitReadBytes) {
+        if (std::optional<SplitNoteJson> split = readNoteJsonSplit(*path)) {
+            obj = std::move(split->rest);
+            splitContent = std::move(split->content);
+            unreadable = false;
+        }
+    }
+    if (!obj && path)
+        obj = readStoredJsonFile(*path, &why, &unreadable);
     if (unreadable) {
         result.missing = true;
         result.reason = QStringLiteral("cannot be read");
@@ -504,6 +519,8 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why);
     if (!result.entity)
         result.reason = why;
+    else if (splitContent)
+        result.entity->content = std::move(*splitContent);
     return result;
 }
 

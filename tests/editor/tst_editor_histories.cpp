@@ -161,6 +161,23 @@ void TestEditorHistories::snapshotsShareTheirBlocks()
     TextHistory single;
     single.add(line, QStringLiteral("0-0-0"), 10000, kMerge);
     QCOMPARE(single.contAt(0).constData(), line.constData());
+
+    // The first snapshot of a big note of many blocks (the note as it was opened) is made of parts
+    // of the note's own text, not of copies; the snapshots after it still read back whole.
+    QString opened;
+    for (int i = 0; i < 30000; ++i)
+        opened += QStringLiteral("Paragraph %1 of an opened note\n\n").arg(i);
+    opened.squeeze();
+    TextHistory first;
+    first.add(opened, QStringLiteral("0-0-0"), 10000, kMerge);
+    QVERIFY(!opened.isDetached());
+    QCOMPARE(first.memoryBytes() / qsizetype(sizeof(QChar)) < opened.size() + opened.size() / 10, true);
+    QString edited = opened;
+    edited.insert(edited.size() / 2, QStringLiteral("typed "));
+    first.add(edited, QStringLiteral("0-1-0"), 20000, kMerge);
+    QCOMPARE(first.contAt(0), opened);
+    QCOMPARE(first.contAt(1), edited);
+    QVERIFY(first.memoryBytes() < 2 * opened.size() * qsizetype(sizeof(QChar)));
 }
 
 void TestEditorHistories::diagramAdds_data()

@@ -3,7 +3,9 @@
 #include "store/entity.h"
 #include "store/file_functions.h"
 #include "store/note_file_writer.h"
+#include "store/note_text_split_reader.h"
 #include "store/path_guard.h"
+#include "store/stored_json.h"
 
 #include <QtTest>
 
@@ -18,6 +20,11 @@ QString dump(const OrderedJson& j) {
 
 OrderedJson parse(const char* text) {
     return OrderedJson::parse(text);
+}
+
+// JSON text written with ' for ".
+QByteArray q(const char* text) {
+    return QByteArray(text).replace('\'', '"');
 }
 
 QByteArray readBytes(const QString& path) {
@@ -382,6 +389,89 @@ private slots:
         QVERIFY(!e.save(&error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(readBytes(noteFile()), QByteArray("[1]"));
+    }
+
+    // A big note's text is decoded straight from its file: the same object and text as the
+    // general reader gives, or none (left to the general reader) for anything it is not sure of.
+    void splitReaderAgreesWithTheParser_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("split");
+        const QByteArray head = q("{'id':'x','title':'T','paint':['{\\'content\\':1}'],'m':{'content':[1,'}']},");
+        const QByteArray tail = q(",'children':['a']}");
+        auto note = [&](const QByteArray& content) { return head + "\"content\":" + content + tail; };
+        QTest::newRow("plain") << note(q("'hello\\n\\nworld'")) << true;
+        QTest::newRow("escapes") << note(q("'q\\' b\\\\ s\\/ \\b\\f\\r\\t \\u00e9\\u4e2d \\ud83d\\ude00 \\u0000'")) << true;
+        QTest::newRow("utf-8") << note("\"caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\"") << true;
+        QTest::newRow("byte-order mark") << "\xef\xbb\xbf" + note(q("'a'")) << true;
+        QTest::newRow("content first") << QByteArray(q("{'content':'a','id':'x'}")) << true;
+        QTest::newRow("empty text") << note(q("''")) << true;
+        QTest::newRow("spaces") << QByteArray(" {\n \"content\" :\t\"a\" ,\"b\":[ ] }\n") << true;
+        // Left to the general reader:
+        QTest::newRow("lone low surrogate") << note(q("'a\\udc00b'")) << false;
+        QTest::newRow("lone high surrogate") << note(q("'a\\ud800b'")) << false;
+        QTest::newRow("high then not low") << note(q("'a\\ud800\\u0041'")) << false;
+        QTest::newRow("raw NUL") << note(QByteArray("\"a\0b\"", 5)) << false;
+        QTest::newRow("raw line feed") << note("\"a\nb\"") << false;
+        QTest::newRow("overlong") << note("\"\xc0\xaf\"") << false;
+        QTest::newRow("encoded surrogate") << note("\"\xed\xa0\x80\"") << false;
+        QTest::newRow("above U+10FFFF") << note("\"\xf4\x90\x80\x80\"") << false;
+        QTest::newRow("cut sequence") << note("\"\xe4\xb8\"") << false;
+        QTest::newRow("bad escape") << note(q("'\\x41'")) << false;
+        QTest::newRow("short \\u") << note(q("'\\u41'")) << false;
+        QTest::newRow("not a string") << note("null") << false;
+        QTest::newRow("missing") << QByteArray(q("{'id':'x'}")) << false;
+        QTest::newRow("given twice") << QByteArray(q("{'content':'a','content':'b'}")) << false;
+        QTest::newRow("escaped key") << QByteArray(q("{'cont\\u0065nt':'a'}")) << false;
+        QTest::newRow("torn") << note(q("'hello")).chopped(tail.size()) << false;
+        QTest::newRow("trailing junk") << note(q("'a'")) + "x" << false;
+        QTest::newRow("damaged rest") << QByteArray(q("{'content':'a','b':[1,}]")) << false;
+        QTest::newRow("array") << QByteArray(q("['content','a']")) << false;
+    }
+    void splitReaderAgreesWithTheParser() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, split);
+        const QString path = m_tmp->filePath("note.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        const std::optional<SplitNoteJson> read = readNoteJsonSplit(path);
+        QCOMPARE(read.has_value(), split);
+        if (!split)
+            return;
+        std::optional<OrderedJson> whole = parseStoredJson<OrderedJson>(std::string_view(file.constData(), size_t(file.size())));
+        QVERIFY(whole);
+        QCOMPARE(read->content, QString::fromStdString((*whole)["content"].get<std::string>()));
+        (*whole)["content"] = "";
+        QCOMPARE(dump(read->rest), dump(*whole));
+    }
+
+    // Across the reader's chunks: escapes and multi-byte characters cut by a chunk's end, and a
+    // note file read through the store.
+    void splitReaderAcrossChunks() {
+        QByteArray text;
+        const QByteArray pieces[] = {"ab", "\\n", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\\ud83d\\ude00", "\\u4e2d"};
+        for (int i = 0; text.size() < 3 * 1024 * 1024 + 100; ++i)
+            text += pieces[i % std::size(pieces)];
+        Entity e = fullNote();
+        QVERIFY(e.save());
+        QFile f(noteFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray file = f.readAll();
+        f.close();
+        const QByteArray marker = "\"content\":\"";
+        const qsizetype at = file.indexOf(marker) + marker.size();
+        const qsizetype end = file.indexOf("\",", at);
+        file.replace(at, end - at, text);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+        f.close();
+        const std::optional<SplitNoteJson> read = readNoteJsonSplit(noteFile());
+        QVERIFY(read);
+        const std::optional<OrderedJson> whole = parseStoredJson<OrderedJson>(std::string_view(file.constData(), size_t(file.size())));
+        QVERIFY(whole);
+        QVERIFY(read->content == QString::fromStdString((*whole)["content"].get<std::string>()));
+        QVERIFY(read->content.capacity() <= read->content.size() + read->content.size() / 4 + 16);
     }
 
     void idsThatAreNotUuidsNeverBecomePaths_data() {

@@ -509,6 +509,46 @@ private slots:
         QVERIFY(!m->getEntityDetailById(QString()));
     }
 
+    // A note file over 1 MB has its text decoded straight from the file: the note read is the one
+    // the general reader gives, and a damaged text still makes the note unreadable.
+    void bigNoteFilesReadAsTheParserReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("whole") << QByteArray() << true;
+        QTest::newRow("lone surrogate") << QByteArray("\\udc00") << false;
+        QTest::newRow("raw NUL") << QByteArray("\0", 1) << false;
+        QTest::newRow("invalid UTF-8") << QByteArray("\xff") << false;
+    }
+    void bigNoteFilesReadAsTheParserReadsThem()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, readable);
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        QString text;
+        for (int i = 0; text.size() < 1200 * 1024; ++i)
+            text += QStringLiteral("Zeile %1 \"mit\" Umlauten äöü, 中文 und 😀\\tTab\n\n").arg(i);
+        QByteArray file = noteFile(kNoteA, QStringLiteral("Big"));
+        const QByteArray small = QByteArray::fromStdString(OrderedJson((QStringLiteral("Big") + QStringLiteral("\n\n")).toStdString()).dump());
+        const QByteArray big = QByteArray::fromStdString(OrderedJson(text.toStdString()).dump());
+        QVERIFY(file.contains(small));
+        QByteArray stored = big;
+        stored.insert(stored.indexOf("Zeile", stored.size() / 2), damage);
+        file.replace(small, stored);
+        QVERIFY(file.size() > 1024 * 1024);
+        writeBytes(noteFilePath(kNoteA), file);
+
+        const std::optional<Entity> read = NoteMachine::readNoteForOpening(kNoteA);
+        QCOMPARE(read.has_value(), readable);
+        if (!readable)
+            return;
+        QCOMPARE(read->content.value_or(QString()), text);
+        QCOMPARE(read->title, QStringLiteral("Big"));
+        QCOMPARE(read->updateTime, qint64(1700000000000));
+        QCOMPARE(read->width, 880);
+    }
+
     void accountIndexFileNameIsSafe_data()
     {
         QTest::addColumn<QString>("account");

@@ -1,0 +1,414 @@
+#include "store/note_text_split_reader.h"
+
+#include "store/note_save_queue.h"
+#include "store/stored_json.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Bytes read from the file at a time.
+constexpr qint64 kSplitChunkBytes = 1024 * 1024;
+
+// Whether any of the eight bytes at `p` is '"', '\\', a control character or above ASCII.
+bool specialInEight(const char *p)
+{
+    quint64 x;
+    std::memcpy(&x, p, 8);
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const quint64 quote = x ^ (ones * quint64('"'));
+    const quint64 backslash = x ^ (ones * quint64('\\'));
+    // A byte below 0x20, a zero byte after the xor (that byte was '"' or '\\'), or a high bit.
+    return ((((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | x) & highs) != 0;
+}
+
+// The file read byte by byte through a buffer of one chunk.
+class SplitChunkSource
+{
+public:
+    explicit SplitChunkSource(QFile &file)
+        : m_file(file)
+    {
+    }
+
+    bool seek(qint64 offset)
+    {
+        m_buffer.clear();
+        m_at = 0;
+        m_base = offset;
+        return m_file.seek(offset);
+    }
+
+    // The next byte, -1 at the end of the file or on a read error.
+    int next()
+    {
+        if (m_at == m_buffer.size() && !refill())
+            return -1;
+        return static_cast<unsigned char>(m_buffer.at(m_at++));
+    }
+
+    // The file offset of the byte next() gives next.
+    [[nodiscard]] qint64 offset() const { return m_base + m_at; }
+
+    // The plain bytes (not '"', '\\', a control character or above ASCII) from here on, at most
+    // `limit` of them, in the buffer: a pointer to them and their count (zero when the next byte
+    // is not plain or the file has ended).
+    qsizetype plainRun(const char **start, qsizetype limit)
+    {
+        if (m_at == m_buffer.size() && !refill())
+            return 0;
+        const char *p = m_buffer.constData() + m_at;
+        const qsizetype available = std::min<qsizetype>(limit, m_buffer.size() - m_at);
+        qsizetype n = 0;
+        // Eight bytes at a time while none of them ends the run.
+        while (available - n >= 8 && !specialInEight(p + n))
+            n += 8;
+        while (n < available) {
+            const auto c = static_cast<unsigned char>(p[n]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                break;
+            ++n;
+        }
+        *start = p;
+        m_at += n;
+        return n;
+    }
+
+    [[nodiscard]] bool failed() const { return m_failed; }
+
+private:
+    bool refill()
+    {
+        m_base += m_buffer.size();
+        m_buffer = m_file.read(kSplitChunkBytes);
+        m_at = 0;
+        if (m_buffer.isEmpty()) {
+            m_failed = m_file.error() != QFileDevice::NoError;
+            return false;
+        }
+        return true;
+    }
+
+    QFile &m_file;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+    qint64 m_base = 0;
+    bool m_failed = false;
+};
+
+bool isJsonSpace(int c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+int skipJsonSpace(SplitChunkSource &in)
+{
+    int c = in.next();
+    while (isJsonSpace(c))
+        c = in.next();
+    return c;
+}
+
+// Reads past the rest of a string whose opening quote was read; keeps its first bytes in `head`
+// (up to `keep`) and tells whether it held an escape. False when the file ends first.
+bool skipJsonString(SplitChunkSource &in, QByteArray *head, qsizetype keep, bool *escaped)
+{
+    for (;;) {
+        const char *run = nullptr;
+        const qsizetype n = in.plainRun(&run, std::numeric_limits<qsizetype>::max());
+        if (head && head->size() < keep)
+            head->append(run, std::min(n, keep - head->size()));
+        const int c = in.next();
+        if (c < 0)
+            return false;
+        if (c == '"')
+            return true;
+        if (c == '\\') {
+            if (escaped)
+                *escaped = true;
+            if (in.next() < 0)
+                return false;
+        } else if (head && head->size() < keep) {
+            head->append(char(c));
+        }
+    }
+}
+
+// Where the top-level "content" string lies: from its opening quote to just after its closing one.
+struct SplitContentRange
+{
+    qint64 begin = -1;
+    qint64 end = -1;
+};
+
+std::optional<SplitContentRange> findTopLevelContent(SplitChunkSource &in)
+{
+    static const QByteArray contentKey = QByteArrayLiteral("content");
+    if (!in.seek(0))
+        return std::nullopt;
+    int c = in.next();
+    // A byte-order mark is skipped, as the parser skips it.
+    if (c == 0xEF) {
+        if (in.next() != 0xBB || in.next() != 0xBF)
+            return std::nullopt;
+        c = in.next();
+    }
+    while (isJsonSpace(c))
+        c = in.next();
+    if (c != '{')
+        return std::nullopt;
+    SplitContentRange range;
+    int depth = 1;
+    bool expectKey = true;
+    while (depth > 0) {
+        c = in.next();
+        if (c < 0)
+            return std::nullopt;
+        if (c == '"') {
+            if (depth != 1 || !expectKey) {
+                if (!skipJsonString(in, nullptr, 0, nullptr))
+                    return std::nullopt;
+                continue;
+            }
+            QByteArray key;
+            bool escaped = false;
+            if (!skipJsonString(in, &key, contentKey.size() + 1, &escaped) || escaped)
+                return std::nullopt; // an escaped top-level key might spell "content"
+            expectKey = false;
+            if (skipJsonSpace(in) != ':')
+                return std::nullopt;
+            if (key != contentKey)
+                continue;
+            if (range.begin >= 0)
+                return std::nullopt; // given twice
+            c = skipJsonSpace(in);
+            if (c != '"')
+                return std::nullopt;
+            range.begin = in.offset() - 1;
+            if (!skipJsonString(in, nullptr, 0, nullptr))
+                return std::nullopt;
+            range.end = in.offset();
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    // Nothing but white space may follow the object (anything else is left to the parser).
+    c = skipJsonSpace(in);
+    if (c >= 0 || in.failed() || range.begin < 0)
+        return std::nullopt;
+    return range;
+}
+
+int hexDigitValue(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits of a \u escape; -1 when they are not.
+int readEscapeUnit(SplitChunkSource &in)
+{
+    int unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigitValue(in.next());
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// A continuation byte within [low, high]: its six bits, or -1.
+int continuationBits(SplitChunkSource &in, int low = 0x80, int high = 0xBF)
+{
+    const int c = in.next();
+    if (c < low || c > high)
+        return -1;
+    return c & 0x3F;
+}
+
+// Decodes `length` bytes of string text (without its quotes) into UTF-16 at `out`; the number of
+// units written, or -1 when the text is not what the parser accepts.
+qsizetype decodeJsonStringText(SplitChunkSource &in, qint64 length, char16_t *out)
+{
+    const qint64 end = in.offset() + length;
+    char16_t *const start = out;
+    while (in.offset() < end) {
+        const char *run = nullptr;
+        const qsizetype n = in.plainRun(&run, qsizetype(end - in.offset()));
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char16_t(static_cast<unsigned char>(run[i]));
+        out += n;
+        if (in.offset() >= end)
+            break;
+        const int c = in.next();
+        if (c < 0x20 || c == '"')
+            return -1; // a control character, the end of the file or an unescaped quote
+        if (c == '\\') {
+            const int e = in.next();
+            switch (e) {
+            case '"': *out++ = u'"'; break;
+            case '\\': *out++ = u'\\'; break;
+            case '/': *out++ = u'/'; break;
+            case 'b': *out++ = u'\b'; break;
+            case 'f': *out++ = u'\f'; break;
+            case 'n': *out++ = u'\n'; break;
+            case 'r': *out++ = u'\r'; break;
+            case 't': *out++ = u'\t'; break;
+            case 'u': {
+                const int unit = readEscapeUnit(in);
+                if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+                    return -1; // a low surrogate on its own
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (in.next() != '\\' || in.next() != 'u')
+                        return -1; // a high surrogate on its own
+                    const int low = readEscapeUnit(in);
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return -1;
+                    *out++ = char16_t(unit);
+                    *out++ = char16_t(low);
+                } else {
+                    *out++ = char16_t(unit);
+                }
+                break;
+            }
+            default: return -1;
+            }
+            continue;
+        }
+        // A plain byte the run stopped before at the end of a chunk.
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            continue;
+        }
+        // UTF-8 of two to four bytes, with the ranges RFC 3629 allows.
+        char32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            const int b1 = continuationBits(in);
+            if (b1 < 0)
+                return -1;
+            code = char32_t(((c & 0x1F) << 6) | b1);
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const int b1 = c == 0xE0 ? continuationBits(in, 0xA0, 0xBF)
+                         : c == 0xED ? continuationBits(in, 0x80, 0x9F)
+                                     : continuationBits(in);
+            const int b2 = b1 < 0 ? -1 : continuationBits(in);
+            if (b2 < 0)
+                return -1;
+            code = char32_t(((c & 0x0F) << 12) | (b1 << 6) | b2);
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const int b1 = c == 0xF0 ? continuationBits(in, 0x90, 0xBF)
+                         : c == 0xF4 ? continuationBits(in, 0x80, 0x8F)
+                                     : continuationBits(in);
+            const int b2 = b1 < 0 ? -1 : continuationBits(in);
+            const int b3 = b2 < 0 ? -1 : continuationBits(in);
+            if (b3 < 0)
+                return -1;
+            code = char32_t(((c & 0x07) << 18) | (b1 << 12) | (b2 << 6) | b3);
+        } else {
+            return -1;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            *out++ = char16_t(0xD800 + (code >> 10));
+            *out++ = char16_t(0xDC00 + (code & 0x3FF));
+        } else {
+            *out++ = char16_t(code);
+        }
+    }
+    // A sequence or escape that ran past the end of the string is not the string's.
+    if (in.offset() != end)
+        return -1;
+    return out - start;
+}
+
+// Asks the system to back the untouched memory of a big text with large pages: filling it then
+// costs a page fault per 2 MB instead of one per 4 KB (each costs tens of microseconds).
+void askForLargePages(void *data, qsizetype bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kLargePage = 2 * 1024 * 1024;
+    if (bytes < qsizetype(4 * kLargePage))
+        return;
+    const quintptr start = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(kLargePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+} // namespace
+
+std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
+{
+    NoteSaveQueue::waitFor(absolutePath);
+    if (!QFileInfo(absolutePath).isFile())
+        return std::nullopt;
+    // One open file for every pass: a save meanwhile replaces the file by a rename, which leaves
+    // the file read here as it was.
+    QFile file(absolutePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    SplitChunkSource in(file);
+    const std::optional<SplitContentRange> range = findTopLevelContent(in);
+    if (!range)
+        return std::nullopt;
+
+    // The object without its text, parsed by the store's own parser.
+    const qint64 size = in.offset();
+    QByteArray rest;
+    rest.reserve(size - (range->end - range->begin) + 2);
+    if (!file.seek(0))
+        return std::nullopt;
+    rest += file.read(range->begin);
+    rest += "\"\"";
+    if (!file.seek(range->end))
+        return std::nullopt;
+    rest += file.readAll();
+    if (rest.size() != size - (range->end - range->begin) + 2)
+        return std::nullopt;
+    std::optional<OrderedJson> object
+        = parseStoredJson<OrderedJson>(std::string_view(rest.constData(), size_t(rest.size())));
+    rest = QByteArray();
+    if (!object || !object->is_object())
+        return std::nullopt;
+
+    // The text: never more UTF-16 units than it has bytes.
+    const qint64 length = range->end - range->begin - 2;
+    if (length > std::numeric_limits<qsizetype>::max() / 4)
+        return std::nullopt;
+    SplitNoteJson split;
+    split.content.resize(qsizetype(length));
+    askForLargePages(split.content.data(), split.content.size() * qsizetype(sizeof(QChar)));
+    if (!in.seek(range->begin + 1))
+        return std::nullopt;
+    const qsizetype units = decodeJsonStringText(in, length, reinterpret_cast<char16_t *>(split.content.data()));
+    if (units < 0)
+        return std::nullopt;
+    split.content.truncate(units);
+    // Text of many multi-byte characters leaves much of the room unused: given back.
+    if (split.content.capacity() - units > units / 4)
+        split.content.squeeze();
+    split.rest = std::move(*object);
+    return split;
+}

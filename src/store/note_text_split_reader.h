@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/json_util.h"
+
+#include <QString>
+
+#include <optional>
+
+// Reading a big note file without holding its text twice.
+//
+// A note file is one JSON object whose "content" string is nearly all of it. Read the general way
+// the file's bytes, the parsed UTF-8 string and the QString made of it are held at once (about
+// four times the file's size in memory) and every byte goes through the JSON parser's token
+// buffers. This reader goes through the file in chunks: a first pass finds where the top-level
+// "content" string lies, the rest of the object (with "content" as "") is parsed by the store's
+// parser, and the string is decoded straight from the file into one QString, escapes and UTF-8
+// checked as the parser checks them. Only that QString grows with the note.
+//
+// It reads only what it is sure of: a file that is not one object whose top-level "content" is a
+// string given once, with no escaped top-level key, or whose content string has anything the
+// parser would refuse (a control character, invalid UTF-8, a lone surrogate escape), gives none,
+// and the caller reads the file the general way (which then reports the fault as always).
+struct SplitNoteJson
+{
+    // The note's object with "content" as the empty string.
+    OrderedJson rest;
+    // The "content" string.
+    QString content;
+};
+
+// Reads the note file at the absolute path as above; none when the general way must read it.
+[[nodiscard]] std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath);
