@@ -1,5 +1,7 @@
 #include "cloud/cloud_api.h"
 
+#include "cloud/encrypt_data.h"
+
 #include "cloud/cloud_log.h"
 #include "l10n/s.h"
 #include "store/clock.h"
@@ -93,7 +95,7 @@ bool loginExpired(const QString &message)
 
 QString generateMD5(const QString &text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    return EncryptData::generateMD5(text);
 }
 
 OrderedJson accountFields(const QString &account, const char *mobileKey, const char *emailKey)
@@ -432,6 +434,9 @@ void CloudApi::logout(NoteMachine &notes, bool isLocal, bool isNeedClean, std::f
                         machine->cleanAllData();
                 });
             machine->clearMd5key();
+            // The storage key pair belongs to the account that signed out.
+            machine->accessKeyId.clear();
+            machine->accessKeySecret.clear();
             machine->save();
             machine->refresh();
         }
@@ -503,8 +508,7 @@ void CloudApi::upLoadFileToOss(NoteMachine &notes, const QString &name, Done don
         const QByteArray policy = QByteArray("{\"expiration\":\"") + expiration
                                   + "\",\"conditions\":[[\"content-length-range\",0,1073741824]]}";
         const QByteArray policy64 = policy.toBase64();
-        const QByteArray signature = QMessageAuthenticationCode::hash(policy64, machine->accessKeySecret.toUtf8(),
-                                                                      QCryptographicHash::Sha1).toBase64();
+        const QByteArray signature = EncryptData::getSignature(QString::fromLatin1(policy64), machine->accessKeySecret).toLatin1();
         auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         auto field = [form](const QByteArray &fieldName, const QByteArray &value) {
             QHttpPart part;

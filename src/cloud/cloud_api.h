@@ -142,8 +142,8 @@ public:
     // Notes per exchange request.
     int batchSize = 10;
 
-    // verifyCloud(), and also refused in the encrypted sync mode: this build cannot encrypt the
-    // text, and sending it in the clear there would break the user's choice.
+    // verifyCloud(), and also refused in the encrypted sync mode while the sync key is not a
+    // usable key (nothing is ever sent in the clear there).
     QVariantMap verifySync(NoteMachine &notes);
     // {"status": "OK", "isNeedUpdate"}: whether the service changed anything since the last
     // synchronisation that went through (lastSyncTime).
@@ -200,6 +200,7 @@ public:
         int indexSaves = 0;
         int notesSent = 0;     // full records sent
         int notesApplied = 0;  // records taken into the store
+        int previousKeyReads = 0; // records readable only with the key before the last password change
     };
     SyncCounters counters;
 

@@ -524,6 +524,11 @@ QString NoteMachine::syncKeyCredentialName(const QString &indexFile)
     return QStringLiteral("md5key/") + indexFile;
 }
 
+QString NoteMachine::previousSyncKeyCredentialName(const QString &indexFile)
+{
+    return QStringLiteral("md5key-previous/") + indexFile;
+}
+
 QString NoteMachine::indexFileName() const
 {
     const QString phone = userInfo.value(QStringLiteral("phone")).toString();
@@ -644,6 +649,7 @@ void NoteMachine::cleanAllData()
     clearFiles();
     save(accountFile);
     credentials().remove(syncKeyCredentialName(accountFile));
+    credentials().remove(previousSyncKeyCredentialName(accountFile));
     userInfo.insert(QStringLiteral("phone"), QString());
     setUserInfo(userInfo);
     QTimer::singleShot(0, this, [this] { init(); });
@@ -779,4 +785,5 @@ void NoteMachine::clearMd5key()
 {
     md5key.clear();
     credentials().remove(syncKeyCredentialName(indexFileName()));
+    credentials().remove(previousSyncKeyCredentialName(indexFileName()));
 }
