@@ -105,6 +105,32 @@ public:
     // "<user id>/<name>": {"status": "OK", "ossPath": its address on the file host}, or an error
     // (the pre-flight check's message, or "File upload failed").
     void upLoadFileToOss(NoteMachine &notes, const QString &name, Done done);
+    // {"status": "OK", "accessKeyId", "accessKeySecret"}: temporary object-storage credentials.
+    // They are kept in memory only (NoteMachine), never logged, and dropped at logout.
+    void getOssKey(NoteMachine &notes, Done done);
+    // The form upload's content type: "image/<ext>" for picture extensions, else
+    // "multipart/form-data".
+    [[nodiscard]] static QString contentTypeFor(const QString &extension);
+    static const char kUploadPolicy[];
+    // Uploads the file at `localPath` under object key `key` by a signed browser form (credentials
+    // fetched when none are cached); `progress` gets the fraction sent (two decimals). `done`:
+    // {"status": "OK", "ossPath"} only when the storage accepted the file, else an error.
+    void uploadObject(NoteMachine &notes, const QString &localPath, const QString &key, const QString &extension,
+                      std::function<void(double)> progress, Done done);
+
+    // ---- attachments (attachments.cpp) ----
+    QString attachmentCloudAddress(NoteMachine &notes, const QString &fileName) override;
+    bool upLoadFile(NoteMachine &notes, const QString &reference, const QString &extension) override;
+    void entityFileSync(NoteMachine &notes, const QString &id) override;
+    // The same pass with its outcome: {"status", "uploaded": count, "failed": count}.
+    void entityFileSync(NoteMachine &notes, const QString &id, Done done);
+    // The local path of a full reference ("{FILE}/name||size||url"); a missing file is fetched
+    // from its address on the file host. Empty when the reference leaves the attachment folder.
+    QString reduceUrl(NoteMachine &notes, const QString &reference);
+    // Fetches `url` of the file host into the attachment folder under its last path segment (a
+    // plain file name, else refused); `cb` gets (success, local path, message) exactly once.
+    void downloadFileFromUrl(NoteMachine &notes, const QString &url,
+                             std::function<void(bool, const QString &, const QString &)> cb);
     // Hands the store over to the signed-in account (see the sign-in sequence).
     static void userChange(NoteMachine &notes, bool isDefault);
 
@@ -219,6 +245,9 @@ private:
 
     Options m_options;
     CloudAddresses m_addresses;
+    // Attachments whose upload was started and has not been accepted yet (name -> object key):
+    // their references already carry the cloud address, so the note's next pass retries them.
+    QHash<QString, QString> m_pendingUploads;
     // The index's lastUpdateTime when the last synchronisation ended: a later local save means
     // local changes the service may not have (none known at start: the first run checks all).
     std::optional<qint64> m_savedAtSync;
