@@ -678,6 +678,33 @@ private slots:
         QVERIFY(!EncryptData::decryptAES(held.at(0), key1));
         QVERIFY(SyncCrypto::previousKey(*f.m).isEmpty());
     }
+
+    // Encrypted to general: the key goes before the service is told, and every note is sent again.
+    void secretPageSwitchOff()
+    {
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        const QString account = QStringLiteral("off@example.com");
+        QVERIFY(f.signedIn(account));
+        f.server->accounts[account].openSync = true;
+        f.server->accounts[account].encrypt = true;
+        f.m->userInfo.insert("cloud", true);
+        f.m->userInfo.insert("cloudSyncEncryptEnabled", true);
+        SyncCrypto::setMd5key(*f.m, QStringLiteral("secret1"));
+        auto page = f.page<SecretPage>();
+        QCOMPARE(page->currentCase(), SecretPage::Case::ChangePassword);
+        child<QRadioButton>(page.get(), "mode0")->click();
+        QCOMPARE(page->currentCase(), SecretPage::Case::SwitchOff);
+        child<QAbstractButton>(page.get(), "confirmButton")->click();
+        // Cleared at once, before the server call is answered.
+        QVERIFY(f.m->md5key.isEmpty());
+        QVERIFY(!f.ui->routes.contains("pop"));
+        QVERIFY(QTest::qWaitFor([&] { return f.ui->routes.contains("pop"); }, 5000));
+        QCOMPARE(f.server->accounts[account].encrypt, false);
+        QCOMPARE(f.m->userInfo.value("cloudSyncEncryptEnabled").toBool(), false);
+        QVERIFY(f.ui->toasts.contains("Setup success"));
+        QVERIFY(QTest::qWaitFor([&] { return !f.m->isUpdating; }, 10000));
+    }
 };
 
 QTEST_MAIN(TestCloudPages)
