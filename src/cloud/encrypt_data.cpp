@@ -37,61 +37,64 @@ QByteArray initialCounter()
     return QByteArray(kAesBlock, '\0');
 }
 
-std::optional<QByteArray> aesCtr(const QByteArray &key, const QByteArray &iv, const QByteArray &data)
+// AES-256-CTR over `data` in place (EVP allows the output to be the input).
+bool aesCtrInPlace(const QByteArray &key, const QByteArray &iv, QByteArray &data)
 {
     if (key.size() != 32 || iv.size() != kAesBlock)
-        return std::nullopt;
+        return false;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
     if (!ctx)
-        return std::nullopt;
+        return false;
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, k, v) != 1)
-        return std::nullopt;
-    QByteArray out(data.size(), Qt::Uninitialized);
-    int written = 0;
+        return false;
+    auto *bytes = reinterpret_cast<unsigned char *>(data.data());
     // EVP lengths are ints: feed large inputs in slices.
     constexpr qsizetype kSlice = 1 << 30;
     for (qsizetype at = 0; at < data.size(); at += kSlice) {
         const int n = int(std::min(kSlice, data.size() - at));
         int len = 0;
-        if (EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + at, &len,
-                              reinterpret_cast<const unsigned char *>(data.constData()) + at, n) != 1)
-            return std::nullopt;
-        written += len;
+        if (EVP_EncryptUpdate(ctx.get(), bytes + at, &len, bytes + at, n) != 1)
+            return false;
     }
-    int tail = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + written, &tail) != 1)
+    unsigned char tail[kAesBlock];
+    int tailLength = 0;
+    return EVP_EncryptFinal_ex(ctx.get(), tail, &tailLength) == 1;
+}
+
+std::optional<QByteArray> aesCtr(const QByteArray &key, const QByteArray &iv, const QByteArray &data)
+{
+    QByteArray out = data;
+    if (!aesCtrInPlace(key, iv, out))
         return std::nullopt;
     return out;
 }
 
 QString encryptAES(const QString &text, const QString &key)
 {
-    QByteArray plain = text.toUtf8();
-    const int pad = kAesBlock - int(plain.size() % kAesBlock);
-    plain.append(pad, char(pad));
-    const std::optional<QByteArray> cipher = aesCtr(key.toUtf8(), initialCounter(), plain);
-    if (!cipher)
+    QByteArray bytes = text.toUtf8();
+    const int pad = kAesBlock - int(bytes.size() % kAesBlock);
+    bytes.append(pad, char(pad));
+    if (!aesCtrInPlace(key.toUtf8(), initialCounter(), bytes))
         return QString();
-    return QString::fromLatin1(cipher->toBase64());
+    return QString::fromLatin1(bytes.toBase64());
 }
 
 std::optional<QString> decryptAES(const QString &cipherText, const QString &key, QString *error)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(cipherText.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    // Decoded in place.
+    auto decoded = QByteArray::fromBase64Encoding(cipherText.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || cipherText.isEmpty()) {
         setError(error, "bad Base64");
         return std::nullopt;
     }
-    const QByteArray &bytes = *decoded;
-    if (bytes.isEmpty() || bytes.size() % kAesBlock != 0) {
+    QByteArray *plain = &decoded.decoded;
+    if (plain->isEmpty() || plain->size() % kAesBlock != 0) {
         setError(error, "cipher text is not a whole number of blocks");
         return std::nullopt;
     }
-    std::optional<QByteArray> plain = aesCtr(key.toUtf8(), initialCounter(), bytes);
-    if (!plain) {
+    if (!aesCtrInPlace(key.toUtf8(), initialCounter(), *plain)) {
         setError(error, "bad key");
         return std::nullopt;
     }
