@@ -838,6 +838,8 @@ void CloudApi::updateAllNoteEditTime(NoteMachine &notes)
         if (id != notes.curEntityId)
             note->clearContent();
     }
+    // The index's update time tells the next synchronisation that there are local changes.
+    notes.save();
 }
 
 // ---- note state calls ----

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,9 +89,10 @@ SecretPage::SecretPage(WorkspaceContext &context, CloudApi &api, QWidget *parent
     row->setContentsMargins(0, 0, 0, 0);
     m_eye = new QToolButton(m_passwordRow);
     m_eye->setObjectName(QStringLiteral("eyeButton"));
-    m_eye->setCheckable(true);
-    m_eye->setIcon(QIcon::fromTheme(QStringLiteral("view-reveal-symbolic"),
-                                    style()->standardIcon(QStyle::SP_DialogHelpButton)));
+    // The same eye as on the login page.
+    m_eye->setText(QStringLiteral("👁"));
+    m_eye->setAutoRaise(true);
+    m_eye->setFixedWidth(32);
     m_eye->setAccessibleName(s.syncTips4());
     m_password = new SyncPasswordField(m_passwordRow);
     m_password->setObjectName(QStringLiteral("password"));

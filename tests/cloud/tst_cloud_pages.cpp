@@ -638,6 +638,15 @@ private slots:
             f.m->curEntity->update(u);
             QVERIFY(f.m->curEntity->save());
         }
+        // A synchronisation in the general mode first: the switch must send every note again.
+        f.m->userInfo.insert("cloud", true);
+        f.server->accounts[account].openSync = true;
+        {
+            bool synced = false;
+            f.cloud->commonDataInit(*f.m, {}, [&] { synced = true; });
+            QVERIFY(QTest::qWaitFor([&] { return synced; }, 15000));
+            QVERIFY(f.server->notes[account].contains(id));
+        }
         auto confirmWith = [&](const QString &password) {
             auto page = f.page<SecretPage>();
             child<QRadioButton>(page.get(), "mode1")->click();
