@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QVariantMap>
 
@@ -199,6 +200,9 @@ public:
                            Done done);
     // Stamps every live note with the current time so that the next synchronisation sends it.
     static void updateAllNoteEditTime(NoteMachine &notes);
+    // The same, and every live note is kept ahead of the service until an exchange has sent it
+    // whole (after a change of sync mode or password, so that the service's copy is replaced).
+    void resendAllNotes(NoteMachine &notes);
 
     // ---- CloudService: the calls of the note tree, lists and bin (results ignored) ----
     void getDockNewApi(NoteMachine &notes, const QString &id) override;
@@ -248,6 +252,9 @@ private:
     // Attachments whose upload was started and has not been accepted yet (name -> object key):
     // their references already carry the cloud address, so the note's next pass retries them.
     QHash<QString, QString> m_pendingUploads;
+    // Notes to send whole in the next exchange (resendAllNotes); posts of single fields or blocks
+    // do not count as sending them.
+    QSet<QString> m_resend;
     // The index's lastUpdateTime when the last synchronisation ended: a later local save means
     // local changes the service may not have (none known at start: the first run checks all).
     std::optional<qint64> m_savedAtSync;

@@ -505,6 +505,8 @@ void CloudApi::getNotesNewApi(NoteMachine &notes, const QStringList &ids, Done d
         }
         for (const OrderedJson &record : docs)
             applyRecord(notes, record, false, sentTimes);
+        for (auto it = sentTimes.cbegin(); it != sentTimes.cend(); ++it)
+            m_resend.remove(it.key());
         if (syncAt != reply.data.end() && syncAt->is_number_integer())
             notes.lastUpdateTime = syncAt->get<qint64>();
         notes.totalCount = notes.entityVos.size();
@@ -742,7 +744,11 @@ void CloudApi::checkDockApi(NoteMachine &notes, const QString &id, qint64 update
 namespace {
 // Takes the service's time of a change as the note's update time (a missing or zero time changes
 // nothing).
-void takeSyncTime(NoteMachine &notes, const QString &id, const OrderedJson &data)
+// Takes the service's time of a post as the note's update time, so that the next exchange sees
+// it in step. A note changed here since the post went out (its time is no longer `sentAt`), or
+// one that must be sent whole again (`resend`), stays ahead of the service instead: taking the
+// time would hide that change from the next exchange.
+void takeSyncTime(NoteMachine &notes, const QString &id, const OrderedJson &data, qint64 sentAt, bool resend)
 {
     const auto at = data.is_object() ? data.find("syncTime") : data.end();
     if (!data.is_object() || at == data.end() || !at->is_number_integer() || at->get<qint64>() <= 0)
@@ -750,10 +756,20 @@ void takeSyncTime(NoteMachine &notes, const QString &id, const OrderedJson &data
     const std::shared_ptr<Entity> note = notes.getEntityById(id);
     if (!note)
         return;
+    const qint64 syncTime = at->get<qint64>();
     Entity::Update u;
-    u.updateTime = at->get<qint64>();
+    if (resend || note->updateTime != sentAt)
+        u.updateTime = std::max(note->updateTime, syncTime + 1);
+    else
+        u.updateTime = syncTime;
     note->update(u);
     note->save();
+}
+
+qint64 updateTimeOf(const NoteMachine &notes, const QString &id)
+{
+    const std::shared_ptr<Entity> note = notes.getEntityById(id);
+    return note ? note->updateTime : -1;
 }
 } // namespace
 
@@ -774,12 +790,13 @@ void CloudApi::updateExtraApi(NoteMachine &notes, const QString &id, const QStri
     else
         body[toStd(key)] = toStd(value);
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(QStringLiteral("/doc/extra-save/v2"), body, [this, machine, id, done](const ApiReply &reply) {
+    const qint64 sentAt = updateTimeOf(notes, id);
+    m_client->post(QStringLiteral("/doc/extra-save/v2"), body, [this, machine, id, sentAt, done](const ApiReply &reply) {
         if (!machine)
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
-        takeSyncTime(*machine, id, reply.data);
+        takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
 }
@@ -812,12 +829,13 @@ void CloudApi::updateDockLineApi(NoteMachine &notes, const QString &id, const QL
     }
     body[paints ? "paints" : "contents"] = std::move(entries);
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(QStringLiteral("/doc/line/save/v2"), body, [this, machine, id, done](const ApiReply &reply) {
+    const qint64 sentAt = updateTimeOf(notes, id);
+    m_client->post(QStringLiteral("/doc/line/save/v2"), body, [this, machine, id, sentAt, done](const ApiReply &reply) {
         if (!machine)
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
-        takeSyncTime(*machine, id, reply.data);
+        takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
 }
@@ -842,6 +860,13 @@ void CloudApi::updateAllNoteEditTime(NoteMachine &notes)
     notes.save();
 }
 
+void CloudApi::resendAllNotes(NoteMachine &notes)
+{
+    updateAllNoteEditTime(notes);
+    for (const QString &id : notes.allNoteList)
+        m_resend.insert(id);
+}
+
 // ---- note state calls ----
 
 void CloudApi::postStateCall(NoteMachine &notes, const QString &path, const OrderedJson &body, const QString &id,
@@ -853,13 +878,14 @@ void CloudApi::postStateCall(NoteMachine &notes, const QString &path, const Orde
         return;
     }
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(path, body, [this, machine, id, stamp, done](const ApiReply &reply) {
+    const qint64 sentAt = updateTimeOf(notes, id);
+    m_client->post(path, body, [this, machine, id, stamp, sentAt, done](const ApiReply &reply) {
         if (!machine)
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
         if (stamp)
-            takeSyncTime(*machine, id, reply.data);
+            takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
 }

@@ -215,7 +215,7 @@ void SecretPage::confirm()
         toast(s.dataProcessing(), ToastKind::Success);
         // Every note is sent again: encrypted, decrypted or under the new key.
         if (which != Case::FirstPassword)
-            CloudApi::updateAllNoteEditTime(*machine);
+            api->resendAllNotes(*machine);
         context->cloud().commonDataInit(*machine, anchor, {});
     };
 

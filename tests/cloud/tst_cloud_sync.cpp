@@ -679,6 +679,42 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(f.m->localPath + "/db.json") || !QFileInfo::exists(f.m->localPath + "/file/db.json"));
     }
+
+    // A note changed here while a single-field post is out stays ahead of the service, so the
+    // next exchange sends the change (taking the post's time would hide it).
+    void changeDuringPostIsSent()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        f.m->addEntity(-1);
+        const QString id = f.m->curEntityId;
+        auto setText = [&](const QString &t) {
+            Entity::Update u;
+            u.content = t;
+            f.m->getEntityDetailById(id)->update(u);
+            QVERIFY(f.m->getEntityDetailById(id)->save());
+        };
+        setText("first");
+        QVERIFY(f.sync());
+        QCOMPARE(f.serverNotes()[id].record.value("contents").toArray().first().toObject().value("content").toString(),
+                 QStringLiteral("first"));
+        f.server->setFault("/doc/extra-save/v2", Fault::Slow, 300);
+        QVariantMap result;
+        bool done = false;
+        f.cloud->updateExtraApi(*f.m, id, "height", "2000", [&](const QVariantMap &r) {
+            result = r;
+            done = true;
+        });
+        QTest::qWait(20);
+        setText("second");
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QCOMPARE(result.value("status").toString(), QStringLiteral("OK"));
+        QVERIFY(f.m->getEntityById(id)->updateTime > f.serverNotes()[id].syncTime);
+        f.server->clearFaults();
+        QVERIFY(f.sync());
+        QCOMPARE(f.serverNotes()[id].record.value("contents").toArray().first().toObject().value("content").toString(),
+                 QStringLiteral("second"));
+    }
 };
 
 QTEST_MAIN(TestCloudSync)
