@@ -618,6 +618,16 @@ private slots:
         QCOMPARE(f.server->accounts["secret@example.com"].openSync, true);
         QVERIFY(f.filesHolding(password).isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return !f.m->isUpdating; }, 10000));
+        if (accepted) {
+            // The service holds the example notes' text encrypted only.
+            QVERIFY(!f.server->notes["secret@example.com"].isEmpty());
+            for (const auto &note : f.server->notes["secret@example.com"]) {
+                for (const QJsonValue &item : note.record.value("contents").toArray()) {
+                    const QString content = item.toObject().value("content").toString();
+                    QVERIFY2(content == "{{SPACE}}" || EncryptData::decryptAES(content, f.m->md5key), qPrintable(content));
+                }
+            }
+        }
     }
 
     // General to encrypted: what the service holds of the text is cipher text only; another
