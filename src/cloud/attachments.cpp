@@ -101,8 +101,25 @@ void CloudApi::entityFileSync(NoteMachine &notes, const QString &id, Done done)
     pass->id = id;
     pass->done = std::move(done);
     static const QRegularExpression image(QStringLiteral("\\!\\[.*\\]\\(.*\\)"));
-    for (auto it = image.globalMatch(*note->content); it.hasNext();)
-        pass->matches << it.next().captured(0);
+    // Only the references that need an upload (the steps below skip the rest synchronously, so a
+    // note of many pictures must not reach them all).
+    const QString host = m_addresses.fileHostRoot();
+    for (auto it = image.globalMatch(*note->content); it.hasNext();) {
+        const QString match = it.next().captured(0);
+        const qsizetype open = match.indexOf(QLatin1String("]("));
+        const QString target = match.mid(open + 2, match.size() - open - 3);
+        const QString name = storedNameOf(target.section(QStringLiteral("||"), 0, 0));
+        if (!target.contains(QLatin1String("{FILE}")))
+            continue;
+        if (name.isEmpty()) {
+            qCWarning(lcCloud) << "an attachment reference outside the attachment folder was not uploaded";
+            continue;
+        }
+        if ((target.contains(host) && !m_pendingUploads.contains(name))
+            || !QFileInfo(notes.localPath + QStringLiteral("/file/") + name).isFile())
+            continue;
+        pass->matches << match;
+    }
 
     auto step = std::make_shared<std::function<void()>>();
     *step = [this, pass, userId, weak = std::weak_ptr<std::function<void()>>(step)] {
@@ -130,10 +147,8 @@ void CloudApi::entityFileSync(NoteMachine &notes, const QString &id, Done done)
         const QString name = storedNameOf(target.section(QStringLiteral("||"), 0, 0));
         if (!target.contains(QLatin1String("{FILE}")))
             return (*self)();
-        if (name.isEmpty()) {
-            qCWarning(lcCloud) << "an attachment reference outside the attachment folder was not uploaded";
+        if (name.isEmpty())
             return (*self)();
-        }
         // Uploaded before, unless that upload failed in this run.
         const bool retry = m_pendingUploads.contains(name);
         if (target.contains(host) && !retry)
