@@ -1,5 +1,7 @@
 #include "cloud/cloud_api.h"
 
+#include "cloud/encrypt_data.h"
+
 #include "cloud/cloud_log.h"
 #include "l10n/s.h"
 #include "store/clock.h"
@@ -17,6 +19,8 @@
 #include <memory>
 #include <QPointer>
 #include <QTimer>
+
+#include <cmath>
 #include <QUrlQuery>
 #include <QDateTime>
 #include <QFile>
@@ -93,7 +97,7 @@ bool loginExpired(const QString &message)
 
 QString generateMD5(const QString &text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    return EncryptData::generateMD5(text);
 }
 
 OrderedJson accountFields(const QString &account, const char *mobileKey, const char *emailKey)
@@ -432,6 +436,9 @@ void CloudApi::logout(NoteMachine &notes, bool isLocal, bool isNeedClean, std::f
                         machine->cleanAllData();
                 });
             machine->clearMd5key();
+            // The storage key pair belongs to the account that signed out.
+            machine->accessKeyId.clear();
+            machine->accessKeySecret.clear();
             machine->save();
             machine->refresh();
         }
@@ -478,33 +485,64 @@ void CloudApi::upLoadFileToOss(NoteMachine &notes, const QString &name, Done don
         QTimer::singleShot(0, m_context.get(), [done, check] { done(check); });
         return;
     }
-    const QString failed = S::currentOrEnglish().fileUploadFailed();
     const QString userId = notes.userInfo.value(QStringLiteral("id")).toString();
+    if (!isSafeFileName(name) || !isSafeFileName(userId)) {
+        const QString failed = S::currentOrEnglish().fileUploadFailed();
+        QTimer::singleShot(0, m_context.get(), [done, failed] { done(error(failed)); });
+        return;
+    }
+    const QString extension = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1) : QString();
+    const QString key = userId + QLatin1Char('/') + name;
+    uploadObject(notes, notes.localPath + QStringLiteral("/file/") + name, key, extension, {}, std::move(done));
+}
+
+void CloudApi::getOssKey(NoteMachine &notes, Done done)
+{
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/resource/oss/apply"), OrderedJson(), [this, machine, done](const ApiReply &reply) {
+        if (!machine)
+            return done(error(reply.message));
+        if (!reply.ok)
+            return done(handleLoginError(*machine, reply));
+        const std::optional<QString> id = stringField(reply.data, "accessKeyId", false);
+        const std::optional<QString> secret = stringField(reply.data, "accessKeySecret", false);
+        if (!id || id->isEmpty() || !secret)
+            return done(error(QStringLiteral("获取accessKeySecret失败")));
+        done(ok({{QStringLiteral("accessKeyId"), *id}, {QStringLiteral("accessKeySecret"), *secret}}));
+    });
+}
+
+QString CloudApi::contentTypeFor(const QString &extension)
+{
+    static const QStringList images{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                    QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif"),
+                                    QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("apng")};
+    const QString lower = extension.toLower();
+    return images.contains(lower) ? QStringLiteral("image/") + lower : QStringLiteral("multipart/form-data");
+}
+
+// The upload policy: uploads until 1 January 2120, 12:00 UTC, of up to 1 GiB, sent exactly so.
+const char CloudApi::kUploadPolicy[] =
+    "{\"expiration\": \"2120-01-01T12:00:00.000Z\",\"conditions\": [[\"content-length-range\", 0, 1073741824]]}";
+
+void CloudApi::uploadObject(NoteMachine &notes, const QString &localPath, const QString &key, const QString &extension,
+                            std::function<void(double)> progress, Done done)
+{
+    const QString failed = S::currentOrEnglish().fileUploadFailed();
     const QUrl endpoint(m_addresses.storageRoot());
-    if (!isSafeFileName(name) || !isSafeFileName(userId) || !isAllowedServiceUrl(endpoint)) {
+    if (!isAllowedServiceUrl(endpoint)) {
         QTimer::singleShot(0, m_context.get(), [done, failed] { done(error(failed)); });
         return;
     }
     QPointer<NoteMachine> machine(&notes);
-    auto upload = [this, machine, name, userId, endpoint, failed, done] {
-        if (!machine) {
-            done(error(failed));
-            return;
-        }
-        auto file = std::make_unique<QFile>(machine->localPath + QStringLiteral("/file/") + name);
-        if (!file->open(QIODevice::ReadOnly)) {
-            done(error(failed));
-            return;
-        }
-        const QString key = userId + QLatin1Char('/') + name;
-        // A browser-form upload signed with the temporary credentials; the policy admits up to 1 GiB.
-        const QByteArray expiration = QDateTime::fromMSecsSinceEpoch(Clock::now() + 3600 * 1000, Qt::UTC)
-                                          .toString(Qt::ISODate).toLatin1();
-        const QByteArray policy = QByteArray("{\"expiration\":\"") + expiration
-                                  + "\",\"conditions\":[[\"content-length-range\",0,1073741824]]}";
-        const QByteArray policy64 = policy.toBase64();
-        const QByteArray signature = QMessageAuthenticationCode::hash(policy64, machine->accessKeySecret.toUtf8(),
-                                                                      QCryptographicHash::Sha1).toBase64();
+    auto upload = [this, machine, localPath, key, extension, endpoint, failed, progress, done] {
+        if (!machine)
+            return done(error(failed));
+        auto file = std::make_unique<QFile>(localPath);
+        if (!file->open(QIODevice::ReadOnly))
+            return done(error(failed));
+        const QByteArray policy64 = QByteArray(kUploadPolicy).toBase64();
+        const QByteArray signature = EncryptData::getSignature(QString::fromLatin1(policy64), machine->accessKeySecret).toLatin1();
         auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         auto field = [form](const QByteArray &fieldName, const QByteArray &value) {
             QHttpPart part;
@@ -512,16 +550,17 @@ void CloudApi::upLoadFileToOss(NoteMachine &notes, const QString &name, Done don
             part.setBody(value);
             form->append(part);
         };
+        const QByteArray type = contentTypeFor(extension).toLatin1();
         field("key", key.toUtf8());
+        field("success_action_status", "200");
         field("OSSAccessKeyId", machine->accessKeyId.toUtf8());
         field("policy", policy64);
         field("Signature", signature);
-        field("success_action_status", "200");
+        field("Content-Type", type);
         QHttpPart filePart;
         filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QByteArray("form-data; name=\"file\"; filename=\"") + name.toUtf8() + '"');
-        filePart.setHeader(QNetworkRequest::ContentTypeHeader,
-                           name.endsWith(QLatin1String(".png")) ? QByteArray("image/png") : QByteArray("multipart/form-data"));
+                           QByteArray("form-data; name=\"file\"; filename=\"") + key.section(QLatin1Char('/'), -1).toUtf8() + '"');
+        filePart.setHeader(QNetworkRequest::ContentTypeHeader, type);
         filePart.setBodyDevice(file.get());
         file.release()->setParent(form);
         form->append(filePart);
@@ -529,6 +568,12 @@ void CloudApi::upLoadFileToOss(NoteMachine &notes, const QString &name, Done don
         request.setTransferTimeout(m_options.http.receiveTimeoutMs);
         QNetworkReply *reply = m_reportNetwork->post(request, form);
         form->setParent(reply);
+        if (progress) {
+            QObject::connect(reply, &QNetworkReply::uploadProgress, m_context.get(), [progress](qint64 sent, qint64 total) {
+                if (total > 0)
+                    progress(std::floor(double(sent) / double(total) * 100.0) / 100.0);
+            });
+        }
         const QString address = m_addresses.fileHostRoot() + QLatin1Char('/') + key;
         QObject::connect(reply, &QNetworkReply::finished, m_context.get(), [reply, address, failed, done] {
             reply->deleteLater();
@@ -545,15 +590,11 @@ void CloudApi::upLoadFileToOss(NoteMachine &notes, const QString &name, Done don
         QTimer::singleShot(0, m_context.get(), upload);
         return;
     }
-    m_client->post(QStringLiteral("/resource/oss/apply"), OrderedJson(), [machine, upload, failed, done](const ApiReply &reply) {
-        const std::optional<QString> id = reply.ok ? stringField(reply.data, "accessKeyId", false) : std::nullopt;
-        const std::optional<QString> secret = reply.ok ? stringField(reply.data, "accessKeySecret", false) : std::nullopt;
-        if (!machine || !id || !secret || id->isEmpty()) {
-            done(error(failed));
-            return;
-        }
-        machine->accessKeyId = *id;
-        machine->accessKeySecret = *secret;
+    getOssKey(notes, [machine, upload, failed, done](const QVariantMap &result) {
+        if (!machine || result.value(QStringLiteral("status")).toString() != QLatin1String("OK"))
+            return done(error(failed));
+        machine->accessKeyId = result.value(QStringLiteral("accessKeyId")).toString();
+        machine->accessKeySecret = result.value(QStringLiteral("accessKeySecret")).toString();
         upload();
     });
 }

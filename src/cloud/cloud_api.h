@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QVariantMap>
 
@@ -105,6 +106,32 @@ public:
     // "<user id>/<name>": {"status": "OK", "ossPath": its address on the file host}, or an error
     // (the pre-flight check's message, or "File upload failed").
     void upLoadFileToOss(NoteMachine &notes, const QString &name, Done done);
+    // {"status": "OK", "accessKeyId", "accessKeySecret"}: temporary object-storage credentials.
+    // They are kept in memory only (NoteMachine), never logged, and dropped at logout.
+    void getOssKey(NoteMachine &notes, Done done);
+    // The form upload's content type: "image/<ext>" for picture extensions, else
+    // "multipart/form-data".
+    [[nodiscard]] static QString contentTypeFor(const QString &extension);
+    static const char kUploadPolicy[];
+    // Uploads the file at `localPath` under object key `key` by a signed browser form (credentials
+    // fetched when none are cached); `progress` gets the fraction sent (two decimals). `done`:
+    // {"status": "OK", "ossPath"} only when the storage accepted the file, else an error.
+    void uploadObject(NoteMachine &notes, const QString &localPath, const QString &key, const QString &extension,
+                      std::function<void(double)> progress, Done done);
+
+    // ---- attachments (attachments.cpp) ----
+    QString attachmentCloudAddress(NoteMachine &notes, const QString &fileName) override;
+    bool upLoadFile(NoteMachine &notes, const QString &reference, const QString &extension) override;
+    void entityFileSync(NoteMachine &notes, const QString &id) override;
+    // The same pass with its outcome: {"status", "uploaded": count, "failed": count}.
+    void entityFileSync(NoteMachine &notes, const QString &id, Done done);
+    // The local path of a full reference ("{FILE}/name||size||url"); a missing file is fetched
+    // from its address on the file host. Empty when the reference leaves the attachment folder.
+    QString reduceUrl(NoteMachine &notes, const QString &reference);
+    // Fetches `url` of the file host into the attachment folder under its last path segment (a
+    // plain file name, else refused); `cb` gets (success, local path, message) exactly once.
+    void downloadFileFromUrl(NoteMachine &notes, const QString &url,
+                             std::function<void(bool, const QString &, const QString &)> cb);
     // Hands the store over to the signed-in account (see the sign-in sequence).
     static void userChange(NoteMachine &notes, bool isDefault);
 
@@ -142,8 +169,8 @@ public:
     // Notes per exchange request.
     int batchSize = 10;
 
-    // verifyCloud(), and also refused in the encrypted sync mode: this build cannot encrypt the
-    // text, and sending it in the clear there would break the user's choice.
+    // verifyCloud(), and also refused in the encrypted sync mode while the sync key is not a
+    // usable key (nothing is ever sent in the clear there).
     QVariantMap verifySync(NoteMachine &notes);
     // {"status": "OK", "isNeedUpdate"}: whether the service changed anything since the last
     // synchronisation that went through (lastSyncTime).
@@ -173,6 +200,9 @@ public:
                            Done done);
     // Stamps every live note with the current time so that the next synchronisation sends it.
     static void updateAllNoteEditTime(NoteMachine &notes);
+    // The same, and every live note is kept ahead of the service until an exchange has sent it
+    // whole (after a change of sync mode or password, so that the service's copy is replaced).
+    void resendAllNotes(NoteMachine &notes);
 
     // ---- CloudService: the calls of the note tree, lists and bin (results ignored) ----
     void getDockNewApi(NoteMachine &notes, const QString &id) override;
@@ -200,6 +230,7 @@ public:
         int indexSaves = 0;
         int notesSent = 0;     // full records sent
         int notesApplied = 0;  // records taken into the store
+        int previousKeyReads = 0; // records readable only with the key before the last password change
     };
     SyncCounters counters;
 
@@ -218,6 +249,12 @@ private:
 
     Options m_options;
     CloudAddresses m_addresses;
+    // Attachments whose upload was started and has not been accepted yet (name -> object key):
+    // their references already carry the cloud address, so the note's next pass retries them.
+    QHash<QString, QString> m_pendingUploads;
+    // Notes to send whole in the next exchange (resendAllNotes); posts of single fields or blocks
+    // do not count as sending them.
+    QSet<QString> m_resend;
     // The index's lastUpdateTime when the last synchronisation ended: a later local save means
     // local changes the service may not have (none known at start: the first run checks all).
     std::optional<qint64> m_savedAtSync;

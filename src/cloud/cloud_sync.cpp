@@ -4,6 +4,7 @@
 
 #include "cloud/cloud_log.h"
 #include "cloud/cloud_texts.h"
+#include "cloud/sync_crypto.h"
 #include "l10n/s.h"
 #include "store/clock.h"
 #include "store/entity.h"
@@ -233,12 +234,8 @@ OrderedJson fullRecord(const NoteMachine &notes, const Entity &note, bool sizesA
     r["bgFilePath"] = toStd(note.bgFilePath);
     r["flowChartContent"] = toStd(note.flowChartContent);
     r["mindMapContent"] = toStd(note.mindMapContent);
-    r["summary"] = toStd(note.summary);
-    OrderedJson contents = OrderedJson::array();
-    const QStringList blocks = splitBlocks(note.content.value_or(QString()));
-    for (qsizetype i = 0; i < blocks.size(); ++i)
-        contents.push_back(OrderedJson{{"index", i}, {"content", toStd(blocks.at(i))}});
-    r["contents"] = std::move(contents);
+    r["summary"] = toStd(SyncCrypto::secretSummary(notes, note.summary));
+    r["contents"] = SyncCrypto::convertContent(notes, note);
     OrderedJson paints = OrderedJson::array();
     if (note.paint.is_array()) {
         qint64 i = 0;
@@ -328,8 +325,9 @@ QVariantMap CloudApi::verifySync(NoteMachine &notes)
     QVariantMap check = verifyCloud(notes);
     if (!isOk(check))
         return check;
-    if (notes.userInfo.value(QStringLiteral("cloudSyncEncryptEnabled")).toBool())
-        return error(CloudTexts::encryptedSyncUnavailable());
+    // A sync key that is not an MD5 digest (a damaged entry) encrypts nothing: refused as if missing.
+    if (notes.userInfo.value(QStringLiteral("cloudSyncEncryptEnabled")).toBool() && !SyncCrypto::isValidKey(notes.md5key))
+        return error(S::currentOrEnglish().secretTip());
     return check;
 }
 
@@ -507,6 +505,8 @@ void CloudApi::getNotesNewApi(NoteMachine &notes, const QStringList &ids, Done d
         }
         for (const OrderedJson &record : docs)
             applyRecord(notes, record, false, sentTimes);
+        for (auto it = sentTimes.cbegin(); it != sentTimes.cend(); ++it)
+            m_resend.remove(it.key());
         if (syncAt != reply.data.end() && syncAt->is_number_integer())
             notes.lastUpdateTime = syncAt->get<qint64>();
         notes.totalCount = notes.entityVos.size();
@@ -578,9 +578,13 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         u.bgFilePath = optionalText(record, "bgFilePath");
         u.mindMapContent = optionalText(record, "mindMapContent");
         u.flowChartContent = optionalText(record, "flowChartContent");
-        if (record.contains("contents") && record["contents"].is_array())
-            u.content = joinBlocks(itemContents(record["contents"]));
-        u.summary = optionalText(record, "summary");
+        SyncCrypto::DecodeReport decoded;
+        if (record.contains("contents") && record["contents"].is_array()) {
+            const QStringList local = note->content ? splitBlocks(*note->content) : QStringList();
+            u.content = joinBlocks(SyncCrypto::convertBlocks(notes, itemContents(record["contents"]), local, &decoded));
+        }
+        if (const std::optional<QString> summary = optionalText(record, "summary"))
+            u.summary = SyncCrypto::convertToSting(notes, *summary, &decoded);
         if (record.contains("paints") && record["paints"].is_array()) {
             OrderedJson paint = OrderedJson::array();
             for (const QString &stroke : itemContents(record["paints"]))
@@ -597,6 +601,12 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         u.width = optionalSize(record, "width");
         // Without the service's time the note keeps its own: never 0, never "now".
         u.updateTime = optionalInteger(record, "syncTime").value_or(note->updateTime);
+        // Text the service still holds under the key before the last password change: taken, and
+        // stamped as changed here so that the next exchange sends it under the current key.
+        if (decoded.usedPreviousKey) {
+            u.updateTime = std::max(*u.updateTime + 1, Clock::now());
+            ++counters.previousKeyReads;
+        }
         u.createTime = optionalInteger(record, "createTime");
         u.tags = tags;
         if (record.contains("childs") && record["childs"].is_array()) {
@@ -734,7 +744,11 @@ void CloudApi::checkDockApi(NoteMachine &notes, const QString &id, qint64 update
 namespace {
 // Takes the service's time of a change as the note's update time (a missing or zero time changes
 // nothing).
-void takeSyncTime(NoteMachine &notes, const QString &id, const OrderedJson &data)
+// Takes the service's time of a post as the note's update time, so that the next exchange sees
+// it in step. A note changed here since the post went out (its time is no longer `sentAt`), or
+// one that must be sent whole again (`resend`), stays ahead of the service instead: taking the
+// time would hide that change from the next exchange.
+void takeSyncTime(NoteMachine &notes, const QString &id, const OrderedJson &data, qint64 sentAt, bool resend)
 {
     const auto at = data.is_object() ? data.find("syncTime") : data.end();
     if (!data.is_object() || at == data.end() || !at->is_number_integer() || at->get<qint64>() <= 0)
@@ -742,10 +756,20 @@ void takeSyncTime(NoteMachine &notes, const QString &id, const OrderedJson &data
     const std::shared_ptr<Entity> note = notes.getEntityById(id);
     if (!note)
         return;
+    const qint64 syncTime = at->get<qint64>();
     Entity::Update u;
-    u.updateTime = at->get<qint64>();
+    if (resend || note->updateTime != sentAt)
+        u.updateTime = std::max(note->updateTime, syncTime + 1);
+    else
+        u.updateTime = syncTime;
     note->update(u);
     note->save();
+}
+
+qint64 updateTimeOf(const NoteMachine &notes, const QString &id)
+{
+    const std::shared_ptr<Entity> note = notes.getEntityById(id);
+    return note ? note->updateTime : -1;
 }
 } // namespace
 
@@ -766,12 +790,13 @@ void CloudApi::updateExtraApi(NoteMachine &notes, const QString &id, const QStri
     else
         body[toStd(key)] = toStd(value);
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(QStringLiteral("/doc/extra-save/v2"), body, [this, machine, id, done](const ApiReply &reply) {
+    const qint64 sentAt = updateTimeOf(notes, id);
+    m_client->post(QStringLiteral("/doc/extra-save/v2"), body, [this, machine, id, sentAt, done](const ApiReply &reply) {
         if (!machine)
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
-        takeSyncTime(*machine, id, reply.data);
+        takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
 }
@@ -798,20 +823,19 @@ void CloudApi::updateDockLineApi(NoteMachine &notes, const QString &id, const QL
             content = change.content ? OrderedJson(toStd(*change.content)) : OrderedJson();
         else if (!change.content)
             content = "";
-        else if (change.content->isEmpty())
-            content = "{{SPACE}}";
         else
-            content = toStd(*change.content);
+            content = toStd(SyncCrypto::encodeBlock(notes, *change.content));
         entries.push_back(OrderedJson{{"index", change.index}, {"content", std::move(content)}});
     }
     body[paints ? "paints" : "contents"] = std::move(entries);
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(QStringLiteral("/doc/line/save/v2"), body, [this, machine, id, done](const ApiReply &reply) {
+    const qint64 sentAt = updateTimeOf(notes, id);
+    m_client->post(QStringLiteral("/doc/line/save/v2"), body, [this, machine, id, sentAt, done](const ApiReply &reply) {
         if (!machine)
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
-        takeSyncTime(*machine, id, reply.data);
+        takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
 }
@@ -832,6 +856,15 @@ void CloudApi::updateAllNoteEditTime(NoteMachine &notes)
         if (id != notes.curEntityId)
             note->clearContent();
     }
+    // The index's update time tells the next synchronisation that there are local changes.
+    notes.save();
+}
+
+void CloudApi::resendAllNotes(NoteMachine &notes)
+{
+    updateAllNoteEditTime(notes);
+    for (const QString &id : notes.allNoteList)
+        m_resend.insert(id);
 }
 
 // ---- note state calls ----
@@ -845,13 +878,14 @@ void CloudApi::postStateCall(NoteMachine &notes, const QString &path, const Orde
         return;
     }
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(path, body, [this, machine, id, stamp, done](const ApiReply &reply) {
+    const qint64 sentAt = updateTimeOf(notes, id);
+    m_client->post(path, body, [this, machine, id, stamp, sentAt, done](const ApiReply &reply) {
         if (!machine)
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
         if (stamp)
-            takeSyncTime(*machine, id, reply.data);
+            takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
 }
@@ -929,6 +963,7 @@ struct SyncRun : std::enable_shared_from_this<SyncRun>
     QString message;
     bool exchanged = false;
     bool failed = false;
+    int previousKeyReadsAtStart = 0;
 };
 } // namespace
 
@@ -937,6 +972,7 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
     auto run = std::make_shared<SyncRun>();
     run->api = this;
     run->notes = &notes;
+    run->previousKeyReadsAtStart = counters.previousKeyReads;
     run->toast = std::move(toast);
     run->done = std::move(done);
     setIsUpdating(notes, true);
@@ -959,6 +995,9 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
                 if (!run->failed && run->message.isEmpty()) {
                     lastSyncTime = std::max(lastSyncTime, run->syncTime);
                     m_savedAtSync = n.lastUpdateTime;
+                    // Every note went through under the current key: the previous one is done with.
+                    if (run->exchanged && counters.previousKeyReads == run->previousKeyReadsAtStart)
+                        SyncCrypto::forgetPreviousKey(n);
                 }
                 syncProgress = {};
                 setIsUpdating(n, false);

@@ -1,5 +1,7 @@
 #include "cloud/workspace_cloud.h"
 
+#include "cloud/sync_crypto.h"
+
 #include "cloud/account_pages.h"
 #include "cloud/avatar_page.h"
 #include "cloud/avatar_view.h"
@@ -8,6 +10,7 @@
 #include "cloud/cloud_api.h"
 #include "cloud/login_page.h"
 #include "cloud/quilp_page.h"
+#include "cloud/secret_page.h"
 #include "l10n/s.h"
 #include "editor/editor_machine.h"
 #include "editor/note_auto_save.h"
@@ -70,10 +73,7 @@ bool WorkspaceCloud::isLogin(const NoteMachine &notes) const
 
 bool WorkspaceCloud::isEncryptOpen(const NoteMachine &notes) const
 {
-    const QVariantMap &info = notes.userInfo;
-    if (!info.value(QStringLiteral("cloud")).toBool())
-        return false;
-    return !info.value(QStringLiteral("cloudSyncEncryptEnabled")).toBool() || !notes.md5key.isEmpty();
+    return SyncCrypto::isEncryptOpen(notes);
 }
 
 void WorkspaceCloud::getUserInfoApi(NoteMachine &notes, ResultHandler done)
@@ -161,5 +161,7 @@ QWidget *createCloudPage(const QString &route, WorkspaceContext &context, CloudA
         return new AvatarPage(context, api);
     if (route == QLatin1String("/info"))
         return new UserInfoPage(context, api);
+    if (route == QLatin1String("/secret"))
+        return new SecretPage(context, api);
     return nullptr;
 }

@@ -43,6 +43,7 @@ private:
     QPointer<WorkspaceContext> m_context;
 };
 
-// The page of a cloud route ("/login", "/quilp", "/account", "/password", "/avatar", "/info"),
+// The page of a cloud route ("/login", "/quilp", "/account", "/password", "/avatar", "/info",
+// "/secret"),
 // or null for another name. The application's router and the tests build pages here.
 QWidget *createCloudPage(const QString &route, WorkspaceContext &context, CloudApi &api);

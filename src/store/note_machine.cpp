@@ -541,6 +541,11 @@ QString NoteMachine::syncKeyCredentialName(const QString &indexFile)
     return QStringLiteral("md5key/") + indexFile;
 }
 
+QString NoteMachine::previousSyncKeyCredentialName(const QString &indexFile)
+{
+    return QStringLiteral("md5key-previous/") + indexFile;
+}
+
 QString NoteMachine::indexFileName() const
 {
     const QString phone = userInfo.value(QStringLiteral("phone")).toString();
@@ -661,6 +666,7 @@ void NoteMachine::cleanAllData()
     clearFiles();
     save(accountFile);
     credentials().remove(syncKeyCredentialName(accountFile));
+    credentials().remove(previousSyncKeyCredentialName(accountFile));
     userInfo.insert(QStringLiteral("phone"), QString());
     setUserInfo(userInfo);
     QTimer::singleShot(0, this, [this] { init(); });
@@ -796,4 +802,5 @@ void NoteMachine::clearMd5key()
 {
     md5key.clear();
     credentials().remove(syncKeyCredentialName(indexFileName()));
+    credentials().remove(previousSyncKeyCredentialName(indexFileName()));
 }

@@ -96,6 +96,9 @@ public:
     [[nodiscard]] static QString accountIndexFileName(const QString &account);
     // The credential-store key of the sync key of `indexFile`.
     [[nodiscard]] static QString syncKeyCredentialName(const QString &indexFile);
+    // The credential-store key of the sync key that `indexFile` used before the last password
+    // change, kept until the service's copies have been encrypted again (cleared with the key).
+    [[nodiscard]] static QString previousSyncKeyCredentialName(const QString &indexFile);
 
     // The note of `id` from the note map, or none; never reads the disk.
     [[nodiscard]] std::shared_ptr<Entity> getEntityById(const QString &id) const;

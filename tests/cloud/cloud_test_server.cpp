@@ -133,6 +133,7 @@ bool CloudTestServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
     r.headers = request.headers();
     r.body = request.body();
     requests << r;
+    say(verbose, QStringLiteral("%1 %2").arg(r.method, path));
 
     const FaultSetting setting = m_faults.value(path);
     Answer answer;
@@ -386,7 +387,10 @@ void CloudTestServer::setParent(QHash<QString, ServerNote> &mine, const QString 
     ServerNote &note = mine[id];
     const QString before = note.record.value(QStringLiteral("parentId")).toString();
     note.record.insert(QStringLiteral("parentId"), rootless(parent));
-    // The parents' child lists changed too.
+    // The parents' child lists changed too (only when the note moved: a parent whose list stays
+    // the same keeps its time, so that its own newer record in the same batch still wins).
+    if (before == rootless(parent))
+        return;
     const qint64 now = tick();
     for (const QString &p : {before, rootless(parent)}) {
         if (p != QLatin1String("0") && mine.contains(p))

@@ -6,6 +6,10 @@
 #include "cloud/avatar_page.h"
 #include "cloud/login_page.h"
 #include "cloud/quilp_page.h"
+#include "cloud/encrypt_data.h"
+#include "cloud/secret_page.h"
+#include "cloud/sync_crypto.h"
+#include "cloud/block_diff.h"
 #include "cloud/square_cropper.h"
 #include "cloud/verify_code_btn.h"
 #include "cloud/workspace_cloud.h"
@@ -20,6 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QJsonArray>
+#include <QJsonObject>
 
 using Fault = CloudTestServer::Fault;
 
@@ -95,6 +103,8 @@ public:
             return QStringLiteral("/password");
         else if constexpr (std::is_same_v<Page, AvatarPage>)
             return QStringLiteral("/avatar");
+        else if constexpr (std::is_same_v<Page, SecretPage>)
+            return QStringLiteral("/secret");
         else
             return QStringLiteral("/info");
     }
@@ -532,6 +542,187 @@ private slots:
         QVERIFY(page->isCropping());
         QVERIFY(!page->isBusy());
         QVERIFY(f.server->requestsTo("/user/info/save").isEmpty());
+    }
+
+    // The confirm button's label follows the current mode, the selected mode and the sync key.
+    void secretPageButton_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("hasKey");
+        QTest::addColumn<QString>("label"); // empty: no button
+        QTest::addColumn<bool>("passwordShown");
+        QTest::newRow("encrypted, 1, no key") << true << 1 << false << "Confirm" << true;
+        QTest::newRow("encrypted, 1, key") << true << 1 << true << "Confirm(Change password)" << true;
+        QTest::newRow("encrypted, 0") << true << 0 << true << "Confirm(No use encrypted sync)" << false;
+        QTest::newRow("general, 1") << false << 1 << false << "Confirm(Use encrypted sync)" << true;
+        QTest::newRow("general, 0") << false << 0 << false << "" << false;
+    }
+    void secretPageButton()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(int, selected);
+        QFETCH(bool, hasKey);
+        QFETCH(QString, label);
+        QFETCH(bool, passwordShown);
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        f.m->userInfo.insert("cloud", true);
+        f.m->userInfo.insert("cloudSyncEncryptEnabled", encrypted);
+        if (hasKey)
+            SyncCrypto::setMd5key(*f.m, QStringLiteral("secret1"));
+        auto page = f.page<SecretPage>();
+        QCOMPARE(page->selectedMode(), encrypted ? 1 : 0);
+        child<QRadioButton>(page.get(), selected == 0 ? "mode0" : "mode1")->click();
+        QCOMPARE(page->selectedMode(), selected);
+        auto *confirm = child<QAbstractButton>(page.get(), "confirmButton");
+        QCOMPARE(confirm->isVisible(), !label.isEmpty());
+        if (!label.isEmpty())
+            QCOMPARE(confirm->text(), label);
+        QCOMPARE(child<QLineEdit>(page.get(), "password")->isVisible(), passwordShown);
+        QCOMPARE(page->findChild<QWidget *>("tips")->findChildren<QLabel *>().size(), selected == 0 ? 4 : 6);
+    }
+
+    void secretPagePasswordLength_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("5") << 5 << false;
+        QTest::newRow("6") << 6 << true;
+        QTest::newRow("13") << 13 << true;
+        QTest::newRow("14") << 14 << false;
+    }
+    void secretPagePasswordLength()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, accepted);
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        QVERIFY(f.signedIn("secret@example.com"));
+        auto page = f.page<SecretPage>();
+        child<QRadioButton>(page.get(), "mode1")->click();
+        auto *field = child<QLineEdit>(page.get(), "password");
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        child<QToolButton>(page.get(), "eyeButton")->click();
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+        const QString password(length, QLatin1Char('p'));
+        QTest::keyClicks(field, password);
+        QTest::keyClick(field, Qt::Key_Return); // does nothing
+        QVERIFY(f.ui->routes.isEmpty());
+        child<QAbstractButton>(page.get(), "confirmButton")->click();
+        QVERIFY(QTest::qWaitFor([&] { return f.ui->routes.contains("pop"); }, 5000));
+        QCOMPARE(f.m->md5key, accepted ? EncryptData::generateMD5(password) : QString());
+        QCOMPARE(f.ui->toasts.contains("Password length does not meet the requirement"), !accepted);
+        // Cloud sync was off: confirming switched it on, with the encrypted mode.
+        QCOMPARE(f.server->accounts["secret@example.com"].encrypt, true);
+        QCOMPARE(f.server->accounts["secret@example.com"].openSync, true);
+        QVERIFY(f.filesHolding(password).isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return !f.m->isUpdating; }, 10000));
+        if (accepted) {
+            // The service holds the example notes' text encrypted only.
+            QVERIFY(!f.server->notes["secret@example.com"].isEmpty());
+            for (const auto &note : f.server->notes["secret@example.com"]) {
+                for (const QJsonValue &item : note.record.value("contents").toArray()) {
+                    const QString content = item.toObject().value("content").toString();
+                    QVERIFY2(content == "{{SPACE}}" || EncryptData::decryptAES(content, f.m->md5key), qPrintable(content));
+                }
+            }
+        }
+    }
+
+    // General to encrypted: what the service holds of the text is cipher text only; another
+    // device's encrypted change comes back readable; a new password re-encrypts everything.
+    void secretPageEncryptedExchange()
+    {
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        const QString account = QStringLiteral("crypt@example.com");
+        QVERIFY(f.signedIn(account));
+        f.m->clearAll();
+        f.m->treeDelays.upload = 0;
+        f.m->addEntity(-1);
+        const QString id = f.m->curEntityId;
+        {
+            Entity::Update u;
+            u.content = QStringLiteral("top secret plan\n\n中文内容");
+            f.m->curEntity->update(u);
+            QVERIFY(f.m->curEntity->save());
+        }
+        // A synchronisation in the general mode first: the switch must send every note again.
+        f.m->userInfo.insert("cloud", true);
+        f.server->accounts[account].openSync = true;
+        {
+            bool synced = false;
+            f.cloud->commonDataInit(*f.m, {}, [&] { synced = true; });
+            QVERIFY(QTest::qWaitFor([&] { return synced; }, 15000));
+            QVERIFY(f.server->notes[account].contains(id));
+        }
+        auto confirmWith = [&](const QString &password) {
+            auto page = f.page<SecretPage>();
+            child<QRadioButton>(page.get(), "mode1")->click();
+            QTest::keyClicks(child<QLineEdit>(page.get(), "password"), password);
+            f.ui->routes.clear();
+            child<QAbstractButton>(page.get(), "confirmButton")->click();
+            QVERIFY(QTest::qWaitFor([&] { return f.ui->routes.contains("pop"); }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return !f.m->isUpdating && f.server->notes[account].contains(id); }, 15000));
+        };
+        confirmWith(QStringLiteral("secret1"));
+        const QString key1 = EncryptData::generateMD5(QStringLiteral("secret1"));
+        auto serverBlocks = [&] {
+            QStringList blocks;
+            for (const QJsonValue &item : f.server->notes[account][id].record.value("contents").toArray())
+                blocks << item.toObject().value("content").toString();
+            return blocks;
+        };
+        QStringList held = serverBlocks();
+        QCOMPARE(held.size(), 2);
+        QVERIFY(!held.join(' ').contains("secret"));
+        QVERIFY(!held.join(' ').contains(QStringLiteral("中文")));
+        QCOMPARE(EncryptData::decryptAES(held.at(0), key1).value_or(QString()), QStringLiteral("top secret plan"));
+
+        // Another device writes the note under the same password.
+        QJsonArray contents{QJsonObject{{"index", 0}, {"content", EncryptData::encryptAES("from the other device", key1)}}};
+        f.server->notes[account][id].record.insert("contents", contents);
+        f.server->notes[account][id].syncTime = f.server->tick();
+        bool done = false;
+        f.cloud->commonDataInit(*f.m, {}, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 15000));
+        QCOMPARE(*f.m->getEntityDetailById(id)->content, QStringLiteral("from the other device"));
+
+        // A new password: the service's copy is encrypted again under it, none left under the old.
+        confirmWith(QStringLiteral("secret2"));
+        const QString key2 = EncryptData::generateMD5(QStringLiteral("secret2"));
+        held = serverBlocks();
+        QCOMPARE(EncryptData::decryptAES(held.at(0), key2).value_or(QString()), QStringLiteral("from the other device"));
+        QVERIFY(!EncryptData::decryptAES(held.at(0), key1));
+        QVERIFY(SyncCrypto::previousKey(*f.m).isEmpty());
+    }
+
+    // Encrypted to general: the key goes before the service is told, and every note is sent again.
+    void secretPageSwitchOff()
+    {
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        const QString account = QStringLiteral("off@example.com");
+        QVERIFY(f.signedIn(account));
+        f.server->accounts[account].openSync = true;
+        f.server->accounts[account].encrypt = true;
+        f.m->userInfo.insert("cloud", true);
+        f.m->userInfo.insert("cloudSyncEncryptEnabled", true);
+        SyncCrypto::setMd5key(*f.m, QStringLiteral("secret1"));
+        auto page = f.page<SecretPage>();
+        QCOMPARE(page->currentCase(), SecretPage::Case::ChangePassword);
+        child<QRadioButton>(page.get(), "mode0")->click();
+        QCOMPARE(page->currentCase(), SecretPage::Case::SwitchOff);
+        child<QAbstractButton>(page.get(), "confirmButton")->click();
+        // Cleared at once, before the server call is answered.
+        QVERIFY(f.m->md5key.isEmpty());
+        QVERIFY(!f.ui->routes.contains("pop"));
+        QVERIFY(QTest::qWaitFor([&] { return f.ui->routes.contains("pop"); }, 5000));
+        QCOMPARE(f.server->accounts[account].encrypt, false);
+        QCOMPARE(f.m->userInfo.value("cloudSyncEncryptEnabled").toBool(), false);
+        QVERIFY(f.ui->toasts.contains("Setup success"));
+        QVERIFY(QTest::qWaitFor([&] { return !f.m->isUpdating; }, 10000));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "cloud/block_diff.h"
 #include "cloud/change_timer.h"
+#include "cloud/encrypt_data.h"
 #include "editor/editor_machine.h"
 #include "store/clock.h"
 #include "store/entity.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
 
 using Fault = CloudTestServer::Fault;
@@ -544,6 +546,174 @@ private slots:
         QVERIFY(f.sync());
         QCOMPARE(f.m->getEntityById(parent)->parent, QString());
         QCOMPARE(f.m->foldList, QStringList{parent});
+    }
+
+    // References of a new attachment: the size, and the cloud address once signed in with sync on.
+    void attachmentReference_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("signed out") << false;
+    }
+    void attachmentReference()
+    {
+        QFETCH(bool, signedIn);
+        SyncFixture f;
+        QVERIFY(f.start());
+        if (!signedIn)
+            CloudApi::setToken(*f.m, QString());
+        const QString source = f.dir->filePath("report.pdf");
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("pdf") == 3);
+        file.close();
+        const QString reference = f.m->saveWithoutUploadFile(source, 2048);
+        const QStringList pieces = reference.split("||");
+        QVERIFY(QRegularExpression("^[0-9a-f-]{36}\\.pdf$").match(pieces.first()).hasMatch());
+        QCOMPARE(pieces.value(1), QStringLiteral("2048"));
+        if (signedIn)
+            QCOMPARE(pieces.value(2), f.cloud->addresses().fileHostRoot() + "/" + f.m->userInfo.value("id").toString()
+                                          + "/" + pieces.first());
+        else
+            QCOMPARE(pieces.size(), 2);
+    }
+
+    void contentType_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("PNG") << "PNG" << "image/png";
+        QTest::newRow("jpeg") << "jpeg" << "image/jpeg";
+        QTest::newRow("apng") << "apng" << "image/apng";
+        QTest::newRow("docx") << "docx" << "multipart/form-data";
+        QTest::newRow("none") << "" << "multipart/form-data";
+    }
+    void contentType()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, type);
+        QCOMPARE(CloudApi::contentTypeFor(extension), type);
+    }
+
+    // The pass over a note's attachments: local pictures are uploaded and their references get the
+    // cloud address; references outside the attachment folder, links and missing files are left
+    // alone; a refused upload is not marked as uploaded and is tried again.
+    void entityFileSync()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        const QString name = newId() + ".png";
+        QFile file(f.m->localPath + "/file/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("PNGDATA") == 7);
+        file.close();
+        const QString missing = newId() + ".png";
+        const QString line = "![](" "{FILE}/" + name + "||2048)";
+        const QString text = line + "\n\nwords\n\n" + line + "\n\n![]({FILE}/../db.json)\n\n![]({Link}/x.png)\n\n![]({FILE}/"
+                             + missing + ")";
+        f.m->addEntity(-1);
+        const QString id = f.m->curEntityId;
+        Entity::Update u;
+        u.content = text;
+        f.m->curEntity->update(u);
+        QVERIFY(f.m->curEntity->save());
+        const QString key = f.m->userInfo.value("id").toString() + "/" + name;
+        const QString url = f.cloud->addresses().fileHostRoot() + "/" + key;
+
+        // The storage refuses: nothing is marked.
+        f.server->setFault("/oss", Fault::Status500);
+        QVariantMap result = f.wait([&](CloudApi::Done d) { f.cloud->entityFileSync(*f.m, id, d); }, 15000);
+        QCOMPARE(result.value("failed").toInt(), 2);
+        QCOMPARE(*f.m->getEntityById(id)->content, text);
+
+        f.server->clearFaults();
+        f.server->files.clear();
+        result = f.wait([&](CloudApi::Done d) { f.cloud->entityFileSync(*f.m, id, d); }, 15000);
+        QCOMPARE(result.value("uploaded").toInt(), 2);
+        QCOMPARE(f.server->files.value(key), QByteArray("PNGDATA"));
+        QCOMPARE(f.server->files.size(), 1);
+        const QString expected = QString(text).replace(line, "![](" "{FILE}/" + name + "||2048||" + url + ")");
+        QCOMPARE(*f.m->getEntityById(id)->content, expected);
+        // The form carried the fixed policy and its signature.
+        const QByteArray form = f.server->requestsTo("/oss").last().body;
+        const QByteArray policy = QByteArray(CloudApi::kUploadPolicy).toBase64();
+        QVERIFY(form.contains(policy));
+        QVERIFY(form.contains(EncryptData::getSignature(QString::fromLatin1(policy), "test-secret").toLatin1()));
+        QVERIFY(QByteArray(CloudApi::kUploadPolicy).contains("\"2120-01-01T12:00:00.000Z\""));
+
+        // The storage key pair is never logged and goes at logout.
+        QCOMPARE(f.m->accessKeySecret, QStringLiteral("test-secret"));
+        f.cloud->logout(*f.m, true, false);
+        QVERIFY(f.m->accessKeyId.isEmpty() && f.m->accessKeySecret.isEmpty());
+    }
+
+    void downloadStaysInFolder_data()
+    {
+        QTest::addColumn<QString>("path"); // below the file host root
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("plain name") << "/u/pic.png" << true;
+        QTest::newRow("dot-dot name") << "/u/.." << false;
+        QTest::newRow("encoded slash") << "/u/..%2Fdb.json" << false;
+    }
+    void downloadStaysInFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, ok);
+        SyncFixture f;
+        QVERIFY(f.start());
+        f.server->files.insert("u/pic.png", "REMOTE");
+        const QString url = f.cloud->addresses().fileHostRoot() + path;
+        bool done = false;
+        bool success = false;
+        QString local;
+        f.cloud->downloadFileFromUrl(*f.m, url, [&](bool s, const QString &p, const QString &) {
+            done = true;
+            success = s;
+            local = p;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QCOMPARE(success, ok);
+        if (ok) {
+            QCOMPARE(local, f.m->localPath + "/file/pic.png");
+            QFile file(local);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("REMOTE"));
+        }
+        QVERIFY(QFileInfo::exists(f.m->localPath + "/db.json") || !QFileInfo::exists(f.m->localPath + "/file/db.json"));
+    }
+
+    // A note changed here while a single-field post is out stays ahead of the service, so the
+    // next exchange sends the change (taking the post's time would hide it).
+    void changeDuringPostIsSent()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        f.m->addEntity(-1);
+        const QString id = f.m->curEntityId;
+        auto setText = [&](const QString &t) {
+            Entity::Update u;
+            u.content = t;
+            f.m->getEntityDetailById(id)->update(u);
+            QVERIFY(f.m->getEntityDetailById(id)->save());
+        };
+        setText("first");
+        QVERIFY(f.sync());
+        QCOMPARE(f.serverNotes()[id].record.value("contents").toArray().first().toObject().value("content").toString(),
+                 QStringLiteral("first"));
+        f.server->setFault("/doc/extra-save/v2", Fault::Slow, 300);
+        QVariantMap result;
+        bool done = false;
+        f.cloud->updateExtraApi(*f.m, id, "height", "2000", [&](const QVariantMap &r) {
+            result = r;
+            done = true;
+        });
+        QTest::qWait(20);
+        setText("second");
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 5000));
+        QCOMPARE(result.value("status").toString(), QStringLiteral("OK"));
+        QVERIFY(f.m->getEntityById(id)->updateTime > f.serverNotes()[id].syncTime);
+        f.server->clearFaults();
+        QVERIFY(f.sync());
+        QCOMPARE(f.serverNotes()[id].record.value("contents").toArray().first().toObject().value("content").toString(),
+                 QStringLiteral("second"));
     }
 };
 
