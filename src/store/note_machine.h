@@ -188,8 +188,9 @@ public:
     QString addEntitySimple(const QString &background, const QString &title);
     // Imports a Markdown or text file as a new note (root, or last child of `parentId`). Returns
     // the new id, or an empty text when the file or the parent cannot be read or nothing could be
-    // written. Neither saves the index nor notifies.
-    QString importFile(const QString &path, const QString &parentId = QString());
+    // written. Neither saves the index nor notifies. With `saveParent` false the parent's new
+    // child list stays in memory: a caller importing many children saves the parent once.
+    QString importFile(const QString &path, const QString &parentId = QString(), bool saveParent = true);
     // Opens a file named on the command line: "md" and "txt" (exactly, lower case) are imported,
     // "pdf" becomes the background of a new note. The new note's id becomes curEntityId; none for
     // a missing file, another extension or a failure.
