@@ -18,8 +18,10 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CloudService;
 struct SearchMemory;
@@ -86,7 +88,7 @@ public:
     void save(const QString &path = QString(), bool shouldUpdate = true);
     // Writes every pending index save now. False when a write failed.
     bool flushPendingSaves();
-    [[nodiscard]] bool hasPendingSaves() const { return !m_pendingSaves.isEmpty(); }
+    [[nodiscard]] bool hasPendingSaves() const { return !m_pendingSaves.isEmpty() || m_indexWrite.valid(); }
     // The index file's object.
     [[nodiscard]] OrderedJson toJson() const;
 
@@ -483,6 +485,28 @@ private:
     Services m_services;
     QTimer m_saveTimer;
     QTimer m_dateFormatTimer;
-    // Relative path → index text waiting to be written, in the order of the first request.
-    QList<QPair<QString, QByteArray>> m_pendingSaves;
+    // What the index file holds, taken on the UI thread: its fields and the note map's entries
+    // as copies (Qt's texts and lists share their data), made into text on another thread.
+    struct IndexSnapshot {
+        OrderedJson head; // every member before "entityVos"
+        std::vector<std::pair<QString, Entity::IndexFields>> notes;
+    };
+    struct IndexWrite {
+        QString path;
+        QByteArray text;
+        bool ok = false;
+        QString error;
+    };
+    [[nodiscard]] std::shared_ptr<const IndexSnapshot> indexSnapshot() const;
+    [[nodiscard]] static OrderedJson indexJson(const IndexSnapshot &snapshot);
+    [[nodiscard]] static QByteArray indexText(const IndexSnapshot &snapshot);
+    // Takes the results of the finished background write (waiting for it when it runs); false
+    // when one of its writes failed.
+    bool takeIndexWrite();
+
+    // Relative path → index waiting to be written, in the order of the first request.
+    QList<QPair<QString, std::shared_ptr<const IndexSnapshot>>> m_pendingSaves;
+    // The index writes under way on another thread (made into text and written there, so the UI
+    // thread neither builds the text nor waits for the disk).
+    std::future<std::vector<IndexWrite>> m_indexWrite;
 };
