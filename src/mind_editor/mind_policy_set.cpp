@@ -17,6 +17,7 @@
 #include "store/app_theme.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
