@@ -44,11 +44,15 @@ double residentMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// N stored pen records, made once per N.
-const std::vector<std::string> &strokeTexts(int n)
+// The kinds of stroke a board is made of (the second argument of the load cases).
+enum class BoardKind { pen = 0, pencil = 1, highlighter = 2 };
+
+// N stored records of one kind, made once per N and kind: pen strokes carry a width per
+// item, pencil and highlighter strokes plain "x-y" items.
+const std::vector<std::string> &strokeTexts(int n, BoardKind kind = BoardKind::pen)
 {
-    static std::map<int, std::vector<std::string>> cache;
-    auto &texts = cache[n];
+    static std::map<std::pair<int, BoardKind>, std::vector<std::string>> cache;
+    auto &texts = cache[{n, kind}];
     if (!texts.empty())
         return texts;
     std::mt19937 random(42);
@@ -60,9 +64,22 @@ const std::vector<std::string> &strokeTexts(int n)
     texts.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         StrokeRecord record;
-        record.paintType = QStringLiteral("smoothLine");
-        record.thickness = 2.0;
-        record.widthType = 1;
+        switch (kind) {
+        case BoardKind::pen:
+            record.paintType = QStringLiteral("smoothLine");
+            record.thickness = 2.0;
+            record.widthType = 1;
+            break;
+        case BoardKind::pencil:
+            record.paintType = QStringLiteral("simpleLine");
+            record.thickness = 2.0;
+            break;
+        case BoardKind::highlighter:
+            record.paintType = QStringLiteral("lightPen");
+            record.color = QColor::fromRgba(0x99EAFF00u);
+            record.thickness = 12.0;
+            break;
+        }
         double x = startX(random);
         double y = startY(random);
         RangeBox range;
@@ -74,7 +91,8 @@ const std::vector<std::string> &strokeTexts(int n)
             // Smoothed pen strokes carry one width for the five samples of a segment.
             if (k % 5 == 0)
                 w = roundTo2(width(random));
-            PathItem item{x, y, w, std::uint8_t(PathItem::Readable | PathItem::HasWidth)};
+            const bool widths = kind == BoardKind::pen;
+            PathItem item{x, y, widths ? w : 0.0, std::uint8_t(widths ? PathItem::Readable | PathItem::HasWidth : PathItem::Readable)};
             record.path.push_back(item);
             range.grow(x, y);
         }
@@ -125,6 +143,58 @@ void BM_Load(benchmark::State &state)
     state.counters["points"] = double(points);
 }
 BENCHMARK(BM_Load)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same load for boards of pencil (kind 1) and highlighter (kind 2) strokes.
+void BM_LoadKind(benchmark::State &state)
+{
+    const auto &texts = strokeTexts(int(state.range(0)), BoardKind(state.range(1)));
+    double grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = residentMiB();
+        state.ResumeTiming();
+        auto config = std::make_unique<DrawConfig>();
+        auto controller = std::make_unique<DrawingController>(*config);
+        controller->setRenderHistory({}, kBoardWidth, kBoardHeight, texts);
+        benchmark::DoNotOptimize(controller->historyRender().size());
+        state.PauseTiming();
+        grown = std::max(grown, residentMiB() - before);
+        controller.reset();
+        config.reset();
+        state.ResumeTiming();
+    }
+    size_t bytes = 0;
+    for (const auto &text : texts)
+        bytes += text.size();
+    state.counters["controller_MiB"] = grown;
+    state.counters["texts_MiB"] = double(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_LoadKind)
+    ->Args({10000, int(BoardKind::pencil)})
+    ->Args({10000, int(BoardKind::highlighter)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The deep layer of a pencil or highlighter board drawn into a window of it.
+void BM_DeepDrawKind(benchmark::State &state)
+{
+    DrawConfig config;
+    DrawingController controller(config);
+    controller.setRenderHistory({}, kBoardWidth, kBoardHeight, strokeTexts(int(state.range(0)), BoardKind(state.range(1))));
+    QImage window(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        window.fill(Qt::transparent);
+        QPainter painter(&window);
+        painter.translate(-1600, -2400);
+        painter.setClipRect(QRectF(1600, 2400, 1200, 800));
+        drawStrokes(painter, controller.historyRender(), StrokeLayer::deep);
+    }
+}
+BENCHMARK(BM_DeepDrawKind)
+    ->Args({10000, int(BoardKind::pencil)})
+    ->Args({10000, int(BoardKind::highlighter)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The records alone read on one thread (the controller spreads this over threads).
 void BM_ReadRecords(benchmark::State &state)

@@ -8,7 +8,9 @@
 #include "l10n/s.h"
 #include "store/clock.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
+#include "store/note_save_queue.h"
 #include "store/path_guard.h"
 
 #include <QFileInfo>
@@ -256,6 +258,14 @@ OrderedJson fullRecord(const NoteMachine &notes, const Entity &note, bool sizesA
     return r;
 }
 
+// Writes a synchronised note's file on the save queue's thread, so that the UI thread never waits
+// for the disk during a synchronisation; reads of that file wait for the queued write.
+void queueNoteSave(const Entity &note)
+{
+    NoteFileWriter::shared().settle(note.id);
+    NoteSaveQueue::save({note});
+}
+
 // A note file that is there but could not be read is never written over.
 bool unreadableFileExists(NoteMachine &notes, const QString &id)
 {
@@ -275,7 +285,7 @@ void reparent(NoteMachine &notes, const QString &id, const QString &oldParent, c
         u.children->removeAll(id);
         u.updateTime = old->updateTime;
         old->update(u);
-        old->save();
+        queueNoteSave(*old);
     }
     if (const std::shared_ptr<Entity> now = parent.isEmpty() ? nullptr : notes.getEntityById(parent);
         now && !now->children.contains(id)) {
@@ -284,7 +294,7 @@ void reparent(NoteMachine &notes, const QString &id, const QString &oldParent, c
         u.children->append(id);
         u.updateTime = now->updateTime;
         now->update(u);
-        now->save();
+        queueNoteSave(*now);
     }
 }
 
@@ -621,9 +631,13 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         if (tags)
             dealWithTag(notes, *tags);
         notes.entityVos.insert(id, note);
-        QString why;
-        if (!note->save(&why))
-            qCWarning(lcCloud).noquote() << "a synchronised note was not written:" << why;
+        if (current) {
+            QString why;
+            if (!note->save(&why))
+                qCWarning(lcCloud).noquote() << "a synchronised note was not written:" << why;
+        } else {
+            queueNoteSave(*note);
+        }
         if (status == 0)
             reparent(notes, id, oldParent, parentId);
         ++counters.notesApplied;

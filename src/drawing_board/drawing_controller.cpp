@@ -65,7 +65,9 @@ void runInParts(size_t count, const Work &work)
         worker.join();
 }
 
-// Records read, and their texts copied, on several threads when there are many.
+// Records read on several threads when there are many. A text is copied only when its record
+// does not give it back byte for byte (the board's own records do, and are written again from
+// the record when the note is saved): a big board keeps its points once, packed.
 std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts, std::vector<std::string> &copies)
 {
     std::vector<StrokeRecord> records(texts.size());
@@ -73,8 +75,10 @@ std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts
     runInParts(texts.size(), [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             if (!texts[i].empty()) {
-                records[i] = readStrokeRecord(texts[i]);
-                copies[i].assign(texts[i]);
+                bool givesTextBack = false;
+                records[i] = readStrokeRecord(texts[i], givesTextBack);
+                if (!givesTextBack)
+                    copies[i].assign(texts[i]);
             }
         }
     });
@@ -458,16 +462,28 @@ void DrawingController::clear()
     callDrawCallback(true);
 }
 
-std::span<const std::string> DrawingController::getHistoryData() const
+std::vector<std::string> DrawingController::getHistoryData() const
 {
-    return std::span<const std::string>(m_historyDataStr.data(), size_t(m_currentIndex));
+    const size_t count = size_t(std::clamp(m_currentIndex, 0, int(m_historyDataStr.size())));
+    std::vector<std::string> texts(count);
+    runInParts(count, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            if (m_historyDataStr[i].empty())
+                appendRecordText(texts[i], m_historyData[i]);
+            else
+                texts[i] = m_historyDataStr[i];
+        }
+    });
+    return texts;
 }
 
 nlohmann::ordered_json DrawingController::historyDataJson() const
 {
+    std::vector<std::string> texts = getHistoryData();
     OrderedJson list = OrderedJson::array();
-    for (const std::string &text : getHistoryData())
-        list.push_back(text);
+    list.get_ref<OrderedJson::array_t &>().reserve(texts.size());
+    for (std::string &text : texts)
+        list.push_back(std::move(text));
     return list;
 }
 

@@ -61,10 +61,9 @@ public:
     void redo();
     // Removes every stroke (not undoable). A stroke in progress stays.
     void clear();
-    // The stored texts of the strokes in effect (below the history index). A view
-    // into the controller's list, valid until the history changes: a caller that
-    // keeps the texts copies them (or takes historyDataJson()).
-    [[nodiscard]] std::span<const std::string> getHistoryData() const;
+    // The stored texts of the strokes in effect (below the history index): a
+    // loaded text as it was read, the others as the record writer writes them.
+    [[nodiscard]] std::vector<std::string> getHistoryData() const;
     // The same as the JSON list a note keeps in "paint".
     [[nodiscard]] nlohmann::ordered_json historyDataJson() const;
     // Moves the center layer into the deep list; true when anything moved.
@@ -189,6 +188,8 @@ private:
     DrawCallback m_drawCallback;
 
     std::vector<StrokeRecord> m_historyData;
+    // The stored text of each record; empty when the record gives its text back byte for byte
+    // (see appendRecordText()), which is then made when the texts are asked for.
     std::vector<std::string> m_historyDataStr;
     int m_currentIndex = 0;
     std::vector<PaintContentPtr> m_historyRender;

@@ -331,7 +331,7 @@ qint64 Painter::deepWork(const QRegion &region, double scale) const
         if (stroke->type == PaintType::smoothLine)
             points += qint64(static_cast<const SmoothLine &>(*stroke).points.size());
         else if (const auto *path = dynamic_cast<const PathContent *>(stroke.get()))
-            points += path->path.elementCount();
+            points += path->pointCount();
         else
             points += 4;
     }
@@ -450,7 +450,11 @@ const QPainterPath *growingPath(const PaintContent &stroke)
     case PaintType::simpleLine:
     case PaintType::lightPen:
     case PaintType::eraser:
-        return &static_cast<const PathContent &>(stroke).path;
+    {
+        // A loaded stroke draws from its shared items and never grows.
+        const auto &path = static_cast<const PathContent &>(stroke);
+        return path.items ? nullptr : &path.path;
+    }
     default:
         return nullptr;
     }

@@ -150,7 +150,7 @@ void drawSmoothOld(QPainter &canvas, const SmoothLine &line)
 void drawPath(QPainter &canvas, const PathContent &stroke)
 {
     applyPaint(canvas, stroke.paint);
-    canvas.drawPath(stroke.path);
+    canvas.drawPath(stroke.outline());
 }
 
 void drawLightPen(QPainter &canvas, const LightPen &stroke)
@@ -235,7 +235,7 @@ void eraser(QPainter &canvas, const PathContent &stroke, bool clear)
         eraserPaint.blendMode = QPainter::CompositionMode_SourceOver;
     }
     applyPaint(canvas, eraserPaint);
-    canvas.drawPath(stroke.path);
+    canvas.drawPath(stroke.outline());
 }
 
 void drawStroke(QPainter &canvas, const PaintContent &stroke, StrokeLayer layer)
@@ -304,7 +304,11 @@ const QPainterPath *appendablePath(const PaintContent &stroke)
         // An old stroke is drawn from its points, not its path.
         return static_cast<const SmoothLine &>(stroke).isOld ? nullptr : &static_cast<const SmoothLine &>(stroke).path;
     case PaintType::simpleLine:
-        return &static_cast<const PathContent &>(stroke).path;
+    {
+        // A loaded stroke draws from its shared items and never grows.
+        const auto &path = static_cast<const PathContent &>(stroke);
+        return path.items ? nullptr : &path.path;
+    }
     default:
         // The eraser paints the background colour live, but its paint clears; the
         // highlighter is translucent; shapes and lassos change as a whole.

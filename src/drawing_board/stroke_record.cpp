@@ -8,8 +8,91 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+// Whole hundredths below this are written from their count (see formatHundredths()).
+constexpr std::int64_t kPlainHundredths = 100'000'000'000'000; // 1e12 as a value
+
+// A count of hundredths as a decimal with a fraction, the way the record writer prints such a
+// double ("12.0", "12.5", "-0.05", "1234.56"), into `out` (at least 24 bytes); its length, or -1
+// when |h| is too large to be written this way.
+int formatHundredths(char *out, std::int64_t h)
+{
+    if (h <= -kPlainHundredths || h >= kPlainHundredths)
+        return -1;
+    int n = 0;
+    if (h < 0) {
+        out[n++] = '-';
+        h = -h;
+    }
+    char digits[24];
+    int count = 0;
+    std::uint64_t whole = std::uint64_t(h) / 100;
+    do {
+        digits[count++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (count > 0)
+        out[n++] = digits[--count];
+    out[n++] = '.';
+    const int fraction = int(std::uint64_t(h) % 100);
+    out[n++] = char('0' + fraction / 10);
+    if (fraction % 10 != 0)
+        out[n++] = char('0' + fraction % 10);
+    return n;
+}
+
+// A double as appendRecordText() writes it: whole hundredths from their count, anything else
+// as the JSON writer prints it.
+void appendStoredNumber(std::string &out, double value)
+{
+    if (const std::optional<std::int64_t> h = exactHundredths(value)) {
+        char text[32];
+        if (const int n = formatHundredths(text, *h); n > 0) {
+            out.append(text, size_t(n));
+            return;
+        }
+    }
+    out += storedDoubleText(value);
+}
+
+// Whether `token` is what appendStoredNumber() writes for `value`.
+bool isStoredNumberText(std::string_view token, double value)
+{
+    if (const std::optional<std::int64_t> h = exactHundredths(value)) {
+        char text[32];
+        if (const int n = formatHundredths(text, *h); n > 0)
+            return token == std::string_view(text, size_t(n));
+    }
+    return token == storedDoubleText(value);
+}
+
+// Whether the item number [from, to) is what formatHundredths() writes for `h`.
+bool isHundredthsText(const char *from, const char *to, std::int64_t h)
+{
+    char text[32];
+    const int n = formatHundredths(text, h);
+    return n > 0 && to - from == n && std::memcmp(from, text, size_t(n)) == 0;
+}
+
+bool isPlainAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            return false;
+    }
+    return true;
+}
+
+void appendPlainText(std::string &out, const QString &text)
+{
+    out += '"';
+    for (const QChar c : text)
+        out += char(c.unicode());
+    out += '"';
+}
 
 bool isNumberEnd(std::string_view rest)
 {
@@ -226,6 +309,9 @@ public:
     {
     }
 
+    // Whether the text read is exactly what appendRecordText() writes for its record.
+    [[nodiscard]] bool givesTextBack() const { return m_canonical; }
+
     bool read(StrokeRecord &record)
     {
         std::string_view type;
@@ -253,7 +339,7 @@ public:
             return false;
         std::optional<int> widthType;
         double widthValue = 0;
-        if (number(widthValue))
+        if (number(widthValue, true))
             widthType = int(widthValue);
         else if (!literal("null"))
             return false;
@@ -268,6 +354,10 @@ public:
         record.thickness = thickness;
         record.bounds = box;
         record.widthType = widthType;
+        if (m_canonical) {
+            m_canonical = isPlainAscii(record.paintType) && (record.path.empty() || record.path.isPacked())
+                && colorToString(record.color) == QLatin1String(color.data(), qsizetype(color.size()));
+        }
         return true;
     }
 
@@ -327,7 +417,9 @@ private:
 
     // A JSON number. Whole numbers of more than 15 digits and "-0" are left to the
     // general reader (it keeps whole numbers as integers).
-    bool number(double &out)
+    // With `integer`, the number is written back as a whole number ("1"), else as
+    // appendStoredNumber() writes it; a text written otherwise is not given back.
+    bool number(double &out, bool integer = false)
     {
         const size_t start = m_at;
         size_t i = m_at;
@@ -369,6 +461,12 @@ private:
             return false;
         out = value->value;
         m_at = i;
+        if (m_canonical) {
+            if (integer)
+                m_canonical = double(int(out)) == out && token == std::to_string(int(out));
+            else
+                m_canonical = isStoredNumberText(token, out);
+        }
         return true;
     }
 
@@ -391,14 +489,24 @@ private:
             std::int64_t x = 0;
             std::int64_t y = 0;
             std::int64_t w = 0;
-            if (plainHundredths(p, end, x) && p < end && *p == '-' && plainHundredths(++p, end, y)) {
+            // Each number, noting whether it is written as formatHundredths() writes it.
+            bool canonical = true;
+            const auto plainNumber = [&](const char *&q, std::int64_t &value) {
+                const char *from = q;
+                if (!plainHundredths(q, end, value))
+                    return false;
+                canonical = canonical && isHundredthsText(from, q, value);
+                return true;
+            };
+            if (plainNumber(p, x) && p < end && *p == '-' && plainNumber(++p, y)) {
                 bool hasWidth = false;
                 bool plain = true;
                 if (p < end && *p == '-') {
                     hasWidth = true;
-                    plain = plainHundredths(++p, end, w);
+                    plain = plainNumber(++p, w);
                 }
                 if (plain && end - p >= 2 && p[0] == '\\' && p[1] == '"') {
+                    m_canonical = m_canonical && canonical;
                     builder.addHundredths(x, y, hasWidth, w);
                     m_at = size_t(p + 2 - text);
                     if (m_at < m_text.size() && m_text[m_at] == ',') {
@@ -421,6 +529,7 @@ private:
             const std::string_view item = m_text.substr(start, m_at - start);
             if (!escapedQuote())
                 return false;
+            m_canonical = false; // read the general way: written back otherwise
             addPathItemText(builder, item);
             if (m_at < m_text.size() && m_text[m_at] == ',') {
                 ++m_at;
@@ -435,6 +544,7 @@ private:
 
     std::string_view m_text;
     size_t m_at = 0;
+    bool m_canonical = true;
 };
 
 bool readPath(const OrderedJson &value, StrokeRecord &record)
@@ -551,9 +661,19 @@ std::string pathItemText(double x, double y, std::optional<double> w)
 
 StrokeRecord readStrokeRecord(std::string_view text)
 {
+    bool givesTextBack = false;
+    return readStrokeRecord(text, givesTextBack);
+}
+
+StrokeRecord readStrokeRecord(std::string_view text, bool &givesTextBack)
+{
+    givesTextBack = false;
     StrokeRecord record;
-    if (WrittenRecordReader(text).read(record))
+    WrittenRecordReader quick(text);
+    if (quick.read(record)) {
+        givesTextBack = quick.givesTextBack();
         return record;
+    }
     record = StrokeRecord();
     const std::optional<OrderedJson> parsed = parseStoredJson<OrderedJson>(text);
     if (!parsed || !parsed->is_object()) {
@@ -620,6 +740,85 @@ std::string writeStrokeRecord(const StrokeRecord &record)
     else
         object["widthType"] = nullptr;
     return compactBytes(object);
+}
+
+void appendRecordText(std::string &out, const StrokeRecord &record)
+{
+    const QString color = colorToString(record.color);
+    if (!record.readable || record.isPicture() || (!record.path.empty() && !record.path.isPacked())
+        || !isPlainAscii(record.paintType) || !isPlainAscii(color)) {
+        out += writeStrokeRecord(record);
+        return;
+    }
+    out += "{\"paintType\":";
+    appendPlainText(out, record.paintType);
+    out += ",\"startPoint\":{\"x\":";
+    appendStoredNumber(out, record.startPoint.x());
+    out += ",\"y\":";
+    appendStoredNumber(out, record.startPoint.y());
+    out += "},\"endPoint\":{\"x\":";
+    appendStoredNumber(out, record.endPoint.x());
+    out += ",\"y\":";
+    appendStoredNumber(out, record.endPoint.y());
+    out += "},\"path\":";
+    if (!record.hasPath) {
+        out += "\"null\"";
+    } else {
+        // The item list is itself JSON text inside a JSON string: its quotes are escaped.
+        out += "\"[";
+        if (const std::shared_ptr<const PackedPathItems> &packed = record.path.packed()) {
+            PackedPathItems::Position at = packed->positionOf(0);
+            PathItem item;
+            for (std::size_t i = 0; i < packed->size(); ++i) {
+                packed->next(at, item);
+                if (i != 0)
+                    out += ',';
+                out += "\\\"";
+                char x[32];
+                char y[32];
+                char w[32];
+                const int nx = formatHundredths(x, at.x);
+                const int ny = formatHundredths(y, at.y);
+                const int nw = item.hasWidth() ? formatHundredths(w, at.w) : 0;
+                if (nx > 0 && ny > 0 && nw >= 0) {
+                    out.append(x, size_t(nx));
+                    out += '-';
+                    out.append(y, size_t(ny));
+                    if (item.hasWidth()) {
+                        out += '-';
+                        out.append(w, size_t(nw));
+                    }
+                } else {
+                    out += pathItemText(item.x, item.y, item.hasWidth() ? std::optional<double>(item.w) : std::nullopt);
+                }
+                out += "\\\"";
+            }
+        }
+        out += "]\"";
+    }
+    out += ",\"color\":";
+    appendPlainText(out, color);
+    out += ",\"thickness\":";
+    appendStoredNumber(out, record.thickness);
+    out += ",\"xLeft\":";
+    appendStoredNumber(out, record.bounds.left);
+    out += ",\"xRight\":";
+    appendStoredNumber(out, record.bounds.right);
+    out += ",\"yTop\":";
+    appendStoredNumber(out, record.bounds.top);
+    out += ",\"yBottom\":";
+    appendStoredNumber(out, record.bounds.bottom);
+    out += ",\"widthType\":";
+    out += record.widthType ? std::to_string(*record.widthType) : std::string("null");
+    out += '}';
+}
+
+bool recordTextIs(const StrokeRecord &record, std::string_view text)
+{
+    thread_local std::string made;
+    made.clear();
+    appendRecordText(made, record);
+    return made == text;
 }
 
 StrokeRecord movedRecord(const StrokeRecord &record, const QPointF &d)
@@ -722,6 +921,16 @@ PaintContentPtr dataToPaintContent(const StrokeRecord &record, std::optional<int
         shape->endPoint = e;
         content = shape;
     } else if (auto pathContent = makePathContent(*type)) {
+        if (*type == PaintType::eraser)
+            paint.blendMode = QPainter::CompositionMode_Clear;
+        if (record.path.isPacked() && *type != PaintType::selectPen && *type != PaintType::selectPenNew) {
+            // Plain text items, drawn as they are: the drawable shares them.
+            pathContent->items = record.path.packed();
+            pathContent->itemsOffset = viewOffset;
+            pathContent->paint = paint;
+            pathContent->currentIndex = index;
+            return pathContent;
+        }
         QPainterPath path;
         path.setFillRule(pathContent->path.fillRule());
         path.reserve(qsizetype(record.path.size()) + 1); // no spare room left over from growing
@@ -737,8 +946,6 @@ PaintContentPtr dataToPaintContent(const StrokeRecord &record, std::optional<int
         if (*type == PaintType::selectPenNew && !record.path.empty())
             path.lineTo(s);
         pathContent->path = std::move(path);
-        if (*type == PaintType::eraser)
-            paint.blendMode = QPainter::CompositionMode_Clear;
         content = pathContent;
     } else {
         return nullptr; // text, picture, or a kind that is never stored

@@ -52,12 +52,24 @@ struct StrokeRecord {
 // "path" cannot be read, gives an unreadable record. Records without bounds get
 // them computed from their points (a circle from the square around its centre).
 [[nodiscard]] StrokeRecord readStrokeRecord(std::string_view text);
+// The same; `givesTextBack` tells whether appendRecordText() makes exactly `text` again from the
+// record (true for the texts the board writes, checked number by number while reading).
+[[nodiscard]] StrokeRecord readStrokeRecord(std::string_view text, bool &givesTextBack);
 
 // The stored text of a record: members in the fixed order "paintType",
 // "startPoint", "endPoint", "path" (the JSON text of the item list, or "null"
 // without a path), "color", "thickness", "xLeft", "xRight", "yTop", "yBottom",
 // "widthType" (null when absent); no white space; doubles with a fraction.
 [[nodiscard]] std::string writeStrokeRecord(const StrokeRecord &record);
+
+// The stored text of a record made again, appended to `out`: for a record whose path is packed
+// or absent it is written straight from the packed numbers, without a JSON document, else by
+// writeStrokeRecord(). The same record always gives the same text, so a loaded text this makes
+// again byte for byte need not be kept beside its record (recordTextIs()).
+void appendRecordText(std::string &out, const StrokeRecord &record);
+
+// Whether appendRecordText() makes exactly `text` from `record`.
+[[nodiscard]] bool recordTextIs(const StrokeRecord &record, std::string_view text);
 
 // A copy of `record` moved by `d`: points, bounds and items moved and rounded to
 // 2 decimals. Unreadable string items and widths that were not numbers are

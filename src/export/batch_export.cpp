@@ -3,6 +3,7 @@
 #include "export/export_files.h"
 #include "export/export_log.h"
 #include "export/zip_archive.h"
+#include "store/note_machine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 
 namespace {
 constexpr qint64 kSliceMs = 8;
+// Notes read ahead at most (a few big notes must not fill the memory).
+constexpr size_t kReadAhead = 32;
 }
 
 BatchExport::BatchExport(NoteMachine &notes, const QString &type, const QString &untitled, QObject *parent)
@@ -28,7 +31,20 @@ BatchExport::BatchExport(NoteMachine &notes, const QString &type, const QString 
 BatchExport::~BatchExport()
 {
     *m_stop = true;
+    for (PendingRead &pending : m_reads)
+        pending.read.waitForFinished();
     m_archive.waitForFinished();
+}
+
+void BatchExport::readAhead()
+{
+    while (m_reads.size() < kReadAhead && m_readNext < m_plan.size()) {
+        const QString id = m_plan.at(m_readNext++).id;
+        // A note in memory is taken as it is.
+        if (const std::shared_ptr<Entity> known = m_notes.entityVos.value(id); known && known->isLoaded())
+            continue;
+        m_reads.push_back({id, QtConcurrent::run([id] { return NoteMachine::readNoteForOpening(id); })});
+    }
 }
 
 void BatchExport::start()
@@ -79,8 +95,15 @@ void BatchExport::slice()
     QElapsedTimer clock;
     clock.start();
     while (m_next < m_plan.size() && clock.elapsed() < kSliceMs) {
+        readAhead();
+        const PlannedNote &planned = m_plan.at(m_next);
+        std::optional<Entity> read;
+        if (!m_reads.empty() && m_reads.front().id == planned.id) {
+            read = m_reads.front().read.result();
+            m_reads.pop_front();
+        }
         const QString error =
-            writeBatchNote(m_notes, m_plan.at(m_next), m_type, m_work->content(), m_files, m_untitled);
+            writeBatchNote(m_notes, planned, m_type, m_work->content(), m_files, m_untitled, std::move(read));
         if (!error.isEmpty()) {
             end(error);
             return;

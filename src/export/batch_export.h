@@ -2,11 +2,14 @@
 
 #include "export/note_export.h"
 
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
+#include <optional>
 #include <memory>
 
 class ExportWorkFolder;
@@ -53,6 +56,14 @@ private:
     QList<PlannedNote> m_plan;
     QHash<QString, QString> m_files;
     qsizetype m_next = 0;
+    // Notes read from their files on worker threads a little ahead of the slice that adds them.
+    struct PendingRead {
+        QString id;
+        QFuture<std::optional<Entity>> read;
+    };
+    void readAhead();
+    std::deque<PendingRead> m_reads;
+    qsizetype m_readNext = 0;
     QTimer m_timer;
     QFutureWatcher<QString> m_archive;
     std::shared_ptr<std::atomic_bool> m_stop;

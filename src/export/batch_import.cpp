@@ -44,7 +44,14 @@ BatchImport::BatchImport(NoteMachine &notes, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &BatchImport::slice);
 }
 
-BatchImport::~BatchImport() = default;
+BatchImport::~BatchImport()
+{
+    // Going away in the middle of an import: what was imported so far is kept whole.
+    if (m_running) {
+        saveChangedNotes();
+        m_notes.save();
+    }
+}
 
 bool BatchImport::importFiles(const QStringList &paths)
 {
@@ -195,11 +202,14 @@ void BatchImport::enterFolder(const Unit &unit)
 void BatchImport::importNote(const Unit &unit)
 {
     Level &level = m_levels.at(size_t(unit.level));
-    const QString id = m_notes.importFile(unit.path, level.parentId);
+    // The parent's child list is saved once, when the import ends.
+    const QString id = m_notes.importFile(unit.path, level.parentId, false);
     if (id.isEmpty()) {
         skip(unit.path, QStringLiteral("not a readable UTF-8 text file"));
         return;
     }
+    if (!level.parentId.isEmpty())
+        m_addedChildren[level.parentId].append(id);
     ++m_report.notes;
     if (unit.index < 0) {
         level.notes.push_back({unit.path, importTitle(QFileInfo(unit.path).fileName()), id});
@@ -256,17 +266,38 @@ void BatchImport::rewriteLinks(const QString &noteId, const QString &plain, cons
     m_rewritten.insert(noteId);
 }
 
-void BatchImport::finish()
+void BatchImport::saveChangedNotes()
 {
-    m_running = false;
-    m_levels.clear();
+    // Parents first take the children imported under them. A parent read again from its file
+    // meanwhile (its text was let go) would lack them: the list is made whole here.
+    for (auto it = m_addedChildren.cbegin(); it != m_addedChildren.cend(); ++it) {
+        const std::shared_ptr<Entity> parent = m_notes.getEntityDetailById(it.key());
+        if (!parent) {
+            qCWarning(lcExport) << "parent of imported notes not found:" << it.key();
+            continue;
+        }
+        const QSet<QString> added(it.value().cbegin(), it.value().cend());
+        QStringList children = parent->children;
+        children.removeIf([&](const QString &child) { return added.contains(child); });
+        children += it.value();
+        parent->children = children;
+        m_rewritten.insert(it.key());
+    }
+    m_addedChildren.clear();
     for (const QString &id : std::as_const(m_rewritten)) {
         const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
         QString error;
         if (note && !note->save(&error))
-            qCWarning(lcExport) << "imported note not rewritten:" << error;
+            qCWarning(lcExport) << "imported note not written:" << error;
     }
     m_rewritten.clear();
+}
+
+void BatchImport::finish()
+{
+    m_running = false;
+    m_levels.clear();
+    saveChangedNotes();
     m_notes.totalCount = m_notes.entityVos.size();
     m_notes.save();
     emit m_notes.changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
@@ -94,6 +95,8 @@ private:
     void storeFile(const Unit &unit);
     void rewriteLinks(const QString &noteId, const QString &plain, const QString &encoded, const QString &target);
     void finish();
+    // Writes the notes the import changed after writing them (parents, rewritten links).
+    void saveChangedNotes();
     void skip(const QString &path, const QString &reason);
 
     NoteMachine &m_notes;
@@ -103,6 +106,9 @@ private:
     Report m_report;
     // Imported notes whose links were rewritten, saved once at the end.
     QSet<QString> m_rewritten;
+    // The children imported under each parent, in order: the parent is saved once at the end
+    // with them (its file is not written again for every child).
+    QHash<QString, QStringList> m_addedChildren;
     int m_steps = 0;
     bool m_running = false;
 };

@@ -4,6 +4,7 @@
 #include "export/zip_archive.h"
 #include "store/entity.h"
 #include "store/file_functions.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
 #include "store/path_guard.h"
 
@@ -112,10 +113,13 @@ QList<PlannedNote> planBatchExport(const NoteMachine &notes, const QString &unti
 }
 
 QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type, ArchiveContent &archive,
-                       const QHash<QString, QString> &files, const QString &untitled)
+                       const QHash<QString, QString> &files, const QString &untitled, std::optional<Entity> read)
 {
     const std::shared_ptr<Entity> known = notes.entityVos.value(planned.id);
     const bool wasLoaded = known && known->isLoaded();
+    // A copy kept after a failed write is newer than the file that was read.
+    if (read && !wasLoaded && read->id == planned.id && !NoteFileWriter::shared().unsavedCopy(planned.id))
+        notes.adoptReadNote(std::move(*read));
     const std::shared_ptr<Entity> note = notes.getEntityDetailById(planned.id);
     if (!note || note->status != 0)
         return QString();

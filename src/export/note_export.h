@@ -1,5 +1,9 @@
 #pragma once
 
+#include "store/entity.h"
+
+#include <optional>
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -38,7 +42,8 @@ struct PlannedNote
 // its own folder, note links pointing at the linked note's exported file relative to this one
 // (`files` maps note ids to their files relative to the root). A note that was not loaded before
 // is unloaded again afterwards. Empty on success (also for a note that cannot be read, which is
-// skipped), else the reason.
+// skipped), else the reason. `read`: the note as read from its file beforehand (on a worker
+// thread), taken instead of reading it here.
 [[nodiscard]] QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type,
                                      ArchiveContent &archive, const QHash<QString, QString> &files,
-                                     const QString &untitled);
+                                     const QString &untitled, std::optional<Entity> read = std::nullopt);

@@ -171,20 +171,29 @@ OrderedJson Entity::toJson() {
 }
 
 OrderedJson Entity::toSubJson() const {
+    return subJsonOf(indexFields());
+}
+
+Entity::IndexFields Entity::indexFields() const {
+    return IndexFields{id,     version,  status,      title,    summary,    isSecret,  isShowBg,
+                       tags,   parent,   askParentId, children, createTime, updateTime};
+}
+
+OrderedJson Entity::subJsonOf(const IndexFields& f) {
     OrderedJson j = OrderedJson::object();
-    j["id"] = toStd(id);
-    j["version"] = toStd(version);
-    j["status"] = status;
-    j["title"] = toStd(title);
-    j["summary"] = toStd(summary);
-    j["isSecret"] = isSecret;
-    j["isShowBg"] = isShowBg;
-    j["tags"] = jsonList(tags);
-    j["parent"] = toStd(parent);
-    j["askParentId"] = toStd(askParentId);
-    j["children"] = jsonList(children);
-    j["createTime"] = std::to_string(createTime);
-    j["updateTime"] = std::to_string(updateTime);
+    j["id"] = toStd(f.id);
+    j["version"] = toStd(f.version);
+    j["status"] = f.status;
+    j["title"] = toStd(f.title);
+    j["summary"] = toStd(f.summary);
+    j["isSecret"] = f.isSecret;
+    j["isShowBg"] = f.isShowBg;
+    j["tags"] = jsonList(f.tags);
+    j["parent"] = toStd(f.parent);
+    j["askParentId"] = toStd(f.askParentId);
+    j["children"] = jsonList(f.children);
+    j["createTime"] = std::to_string(f.createTime);
+    j["updateTime"] = std::to_string(f.updateTime);
     return j;
 }
 

@@ -81,6 +81,25 @@ public:
 
     // The index-entry object stored under "entityVos" in the index file.
     [[nodiscard]] OrderedJson toSubJson() const;
+    // The fields of that entry, copied (Qt's texts and lists share their data): another thread
+    // can make the entry from them while the note changes.
+    struct IndexFields {
+        QString id;
+        QString version;
+        qint64 status = 0;
+        QString title;
+        QString summary;
+        bool isSecret = false;
+        bool isShowBg = false;
+        QStringList tags;
+        QString parent;
+        QString askParentId;
+        QStringList children;
+        qint64 createTime = 0;
+        qint64 updateTime = 0;
+    };
+    [[nodiscard]] IndexFields indexFields() const;
+    [[nodiscard]] static OrderedJson subJsonOf(const IndexFields& fields);
 
     // Writes the note file now, after the copies handed to the note writer
     // (NoteFileWriter) before it. Loaded: the whole toJson(). Unloaded: the

@@ -554,7 +554,14 @@ QString NoteMachine::indexFileName() const
 
 OrderedJson NoteMachine::toJson() const
 {
-    OrderedJson o = OrderedJson::object();
+    return indexJson(*indexSnapshot());
+}
+
+std::shared_ptr<const NoteMachine::IndexSnapshot> NoteMachine::indexSnapshot() const
+{
+    auto snapshot = std::make_shared<IndexSnapshot>();
+    OrderedJson &o = snapshot->head;
+    o = OrderedJson::object();
     o["version"] = toStd(version);
     o["aiType"] = toStd(aiType);
     o["codeLanguage"] = toStd(codeLanguage);
@@ -575,17 +582,31 @@ OrderedJson NoteMachine::toJson() const
     o["showMenu"] = showMenu;
     o["toolMenu"] = toolMenu;
     o["showFather"] = showFather;
+    snapshot->notes.reserve(size_t(entityVos.size()));
+    entityVos.forEach([&snapshot](const QString &key, const std::shared_ptr<Entity> &note) {
+        if (note)
+            snapshot->notes.emplace_back(key, note->indexFields());
+    });
+    return snapshot;
+}
+
+OrderedJson NoteMachine::indexJson(const IndexSnapshot &snapshot)
+{
+    OrderedJson o = snapshot.head;
     // The note map's keys are unique, so entries are appended without the ordered map's linear
     // duplicate check (which would make saving a large index quadratic).
     OrderedJson vos = OrderedJson::object();
     auto &entries = static_cast<OrderedJson::object_t::Container &>(vos.get_ref<OrderedJson::object_t &>());
-    entries.reserve(size_t(entityVos.size()));
-    entityVos.forEach([&entries](const QString &key, const std::shared_ptr<Entity> &note) {
-        if (note)
-            entries.emplace_back(toStd(key), note->toSubJson());
-    });
+    entries.reserve(snapshot.notes.size());
+    for (const auto &[key, fields] : snapshot.notes)
+        entries.emplace_back(toStd(key), Entity::subJsonOf(fields));
     o["entityVos"] = std::move(vos);
     return o;
+}
+
+QByteArray NoteMachine::indexText(const IndexSnapshot &snapshot)
+{
+    return QByteArray::fromStdString(indexJson(snapshot).dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
 }
 
 void NoteMachine::save(const QString &path, bool shouldUpdate)
@@ -593,17 +614,16 @@ void NoteMachine::save(const QString &path, bool shouldUpdate)
     if (shouldUpdate)
         lastUpdateTime = Clock::now();
     const QString target = path.isEmpty() ? indexFileName() : path;
-    // The text is the index as it is now; a pending write of the same file is replaced.
-    QByteArray text = QByteArray::fromStdString(
-        toJson().dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+    // The index as it is now; a pending write of the same file is replaced.
+    std::shared_ptr<const IndexSnapshot> snapshot = indexSnapshot();
     for (auto &pending : m_pendingSaves) {
         if (pending.first == target) {
-            pending.second = std::move(text);
+            pending.second = std::move(snapshot);
             m_saveTimer.start(m_services.saveDelayMs);
             return;
         }
     }
-    m_pendingSaves.append({target, std::move(text)});
+    m_pendingSaves.append({target, std::move(snapshot)});
     m_saveTimer.start(m_services.saveDelayMs);
 }
 
@@ -626,23 +646,62 @@ constexpr int kNoteQueuePollMs = 20;
 
 void NoteMachine::writePendingSaves()
 {
-    // Note files queued before the index go to disk first; the index follows without waiting on
-    // this thread for them.
-    if (!NoteSaveQueue::isIdle()) {
+    // Note files queued before the index go to disk first, and one background write runs at a
+    // time; the index follows without waiting on this thread for either.
+    const bool writing =
+        m_indexWrite.valid() && m_indexWrite.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    if (writing || !NoteSaveQueue::isIdle()) {
         m_saveTimer.start(kNoteQueuePollMs);
         return;
     }
-    flushPendingSaves();
+    if (m_indexWrite.valid())
+        takeIndexWrite();
+    if (m_pendingSaves.isEmpty())
+        return;
+    auto jobs = std::move(m_pendingSaves);
+    m_pendingSaves.clear();
+    m_indexWrite = std::async(std::launch::async, [jobs = std::move(jobs)] {
+        std::vector<IndexWrite> results;
+        for (const auto &[path, snapshot] : jobs) {
+            IndexWrite result;
+            result.path = path;
+            result.text = indexText(*snapshot);
+            result.ok = writeFileBytes(path, result.text, &result.error);
+            results.push_back(std::move(result));
+        }
+        return results;
+    });
+    // Polled until it is done, to report how it went on this thread.
+    m_saveTimer.start(kNoteQueuePollMs);
+}
+
+bool NoteMachine::takeIndexWrite()
+{
+    if (!m_indexWrite.valid())
+        return true;
+    bool ok = true;
+    for (const IndexWrite &result : m_indexWrite.get()) {
+        if (!result.ok) {
+            qCWarning(lcStore) << "index file" << result.path << "not written:" << result.error;
+            // Kept and written again until it lands; the window tells the user meanwhile.
+            NoteFileWriter::shared().reportFailure(result.path, result.error, result.text);
+            ok = false;
+        } else {
+            NoteFileWriter::shared().reportWritten(result.path);
+        }
+    }
+    return ok;
 }
 
 bool NoteMachine::flushPendingSaves()
 {
     m_saveTimer.stop();
-    bool ok = NoteSaveQueue::waitForAll();
+    bool ok = takeIndexWrite();
+    ok = NoteSaveQueue::waitForAll() && ok;
     // Take the queue first: a write never re-enters, but keep the loop safe against new saves.
     while (!m_pendingSaves.isEmpty()) {
-        const auto [path, text] = m_pendingSaves.takeFirst();
-        ok = writeIndexText(path, text) && ok;
+        const auto [path, snapshot] = m_pendingSaves.takeFirst();
+        ok = writeIndexText(path, indexText(*snapshot)) && ok;
     }
     return ok;
 }

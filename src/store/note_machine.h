@@ -18,8 +18,10 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CloudService;
 struct SearchMemory;
@@ -86,7 +88,7 @@ public:
     void save(const QString &path = QString(), bool shouldUpdate = true);
     // Writes every pending index save now. False when a write failed.
     bool flushPendingSaves();
-    [[nodiscard]] bool hasPendingSaves() const { return !m_pendingSaves.isEmpty(); }
+    [[nodiscard]] bool hasPendingSaves() const { return !m_pendingSaves.isEmpty() || m_indexWrite.valid(); }
     // The index file's object.
     [[nodiscard]] OrderedJson toJson() const;
 
@@ -191,8 +193,9 @@ public:
     QString addEntitySimple(const QString &background, const QString &title);
     // Imports a Markdown or text file as a new note (root, or last child of `parentId`). Returns
     // the new id, or an empty text when the file or the parent cannot be read or nothing could be
-    // written. Neither saves the index nor notifies.
-    QString importFile(const QString &path, const QString &parentId = QString());
+    // written. Neither saves the index nor notifies. With `saveParent` false the parent's new
+    // child list stays in memory: a caller importing many children saves the parent once.
+    QString importFile(const QString &path, const QString &parentId = QString(), bool saveParent = true);
     // Opens a file named on the command line: "md" and "txt" (exactly, lower case) are imported,
     // "pdf" becomes the background of a new note. The new note's id becomes curEntityId; none for
     // a missing file, another extension or a failure.
@@ -485,6 +488,28 @@ private:
     Services m_services;
     QTimer m_saveTimer;
     QTimer m_dateFormatTimer;
-    // Relative path → index text waiting to be written, in the order of the first request.
-    QList<QPair<QString, QByteArray>> m_pendingSaves;
+    // What the index file holds, taken on the UI thread: its fields and the note map's entries
+    // as copies (Qt's texts and lists share their data), made into text on another thread.
+    struct IndexSnapshot {
+        OrderedJson head; // every member before "entityVos"
+        std::vector<std::pair<QString, Entity::IndexFields>> notes;
+    };
+    struct IndexWrite {
+        QString path;
+        QByteArray text;
+        bool ok = false;
+        QString error;
+    };
+    [[nodiscard]] std::shared_ptr<const IndexSnapshot> indexSnapshot() const;
+    [[nodiscard]] static OrderedJson indexJson(const IndexSnapshot &snapshot);
+    [[nodiscard]] static QByteArray indexText(const IndexSnapshot &snapshot);
+    // Takes the results of the finished background write (waiting for it when it runs); false
+    // when one of its writes failed.
+    bool takeIndexWrite();
+
+    // Relative path → index waiting to be written, in the order of the first request.
+    QList<QPair<QString, std::shared_ptr<const IndexSnapshot>>> m_pendingSaves;
+    // The index writes under way on another thread (made into text and written there, so the UI
+    // thread neither builds the text nor waits for the disk).
+    std::future<std::vector<IndexWrite>> m_indexWrite;
 };

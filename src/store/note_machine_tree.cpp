@@ -212,7 +212,7 @@ QString NoteMachine::addEntitySimple(const QString &background, const QString &t
     return id;
 }
 
-QString NoteMachine::importFile(const QString &path, const QString &parentId)
+QString NoteMachine::importFile(const QString &path, const QString &parentId, bool saveParent)
 {
     std::optional<QString> text = readAbsoluteText(path);
     if (!text)
@@ -257,7 +257,8 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId)
     } else {
         parent->children.append(note->id);
         parent->updateTime = Clock::now();
-        saveNote(*parent);
+        if (saveParent)
+            saveNote(*parent);
     }
     return note->id;
 }

@@ -7,6 +7,7 @@
 
 #include "app/router.h"
 #include "cloud/cloud_api.h"
+#include "cloud/cloud_sync_button.h"
 #include "cloud/cloud_texts.h"
 #include "document/code_node.h"
 #include "document/table_node.h"
@@ -28,6 +29,10 @@
 #include "workspace/user_label.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUuid>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QTabBar>
@@ -36,6 +41,8 @@
 #include <QListView>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -480,6 +487,95 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY2(!file.readAll().contains(token.toUtf8()), qPrintable(file.fileName()));
         }
+    }
+
+    // The cloud sync button of the real window against the test service: offline before sign-in;
+    // after it idle; a press runs the full synchronisation, busy with its progress "done/total",
+    // and idle again with the service's new note in the tree and in the data folder.
+    void syncButtonStates()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        CloudTestServer::Account known;
+        known.account = QStringLiteral("13800000001");
+        known.userId = QStringLiteral("43");
+        known.name = QStringLiteral("Bo");
+        known.openSync = true;
+        server.accounts.insert(known.account, known);
+        const auto addServerNote = [&server, &known](int i) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QJsonObject record{
+                {QStringLiteral("docId"), id},
+                {QStringLiteral("status"), 0},
+                {QStringLiteral("parentId"), QStringLiteral("0")},
+                {QStringLiteral("isFav"), false},
+                {QStringLiteral("title"), QStringLiteral("Synced %1").arg(i)},
+                {QStringLiteral("isSecret"), false},
+                {QStringLiteral("askParentId"), QString::number(i)},
+                {QStringLiteral("contents"),
+                 QJsonArray{QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("content"), QStringLiteral("Text %1").arg(i)}}}},
+                {QStringLiteral("paints"), QJsonArray()},
+                {QStringLiteral("height"), QStringLiteral("1258")},
+                {QStringLiteral("width"), QStringLiteral("880")},
+                {QStringLiteral("createTime"), qint64(1715779645586) + i},
+                {QStringLiteral("tags"), QJsonArray()}};
+            server.notes[known.account].insert(id, CloudTestServer::ServerNote{record, server.tick()});
+            return id;
+        };
+        for (int i = 0; i < 25; ++i)
+            addServerNote(i);
+
+        MainWindowFixture app;
+        app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+        QVERIFY(app.start());
+        // The user label makes its row again when the account changes: the button is looked up.
+        const auto shownButton = [&app]() -> CloudSyncButton * {
+            for (CloudSyncButton *candidate : app.window().findChildren<CloudSyncButton *>()) {
+                if (candidate->isVisible())
+                    return candidate;
+            }
+            return nullptr;
+        };
+        QVERIFY(shownButton());
+        QCOMPARE(shownButton()->state(), CloudSyncButton::State::Offline);
+
+        // Sign-in by code from the user label.
+        auto *login = app.window().findChild<QWidget *>(QStringLiteral("loginRow"));
+        QVERIFY(login);
+        QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
+        Router *router = app.window().findChild<Router *>();
+        QTRY_COMPARE(router->topName(), QStringLiteral("/login"));
+        QWidget *page = router->currentWidget();
+        page->findChild<QTabBar *>(QStringLiteral("loginTabs"))->setCurrentIndex(1);
+        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("account1")), known.account);
+        page->findChildren<QCheckBox *>(QStringLiteral("agreement")).at(1)->click();
+        auto *code = page->findChild<QLineEdit *>(QStringLiteral("code"));
+        QTest::keyClicks(code, server.code);
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(router->topName(), QStringLiteral("/"), 5000);
+        // Signed in, any synchronisation the sign-in started ends.
+        QTRY_VERIFY_WITH_TIMEOUT(shownButton() && shownButton()->state() == CloudSyncButton::State::Idle, 20000);
+        QPointer<CloudSyncButton> button = shownButton();
+
+        // A note written elsewhere, then the button.
+        const QString fresh = addServerNote(25);
+        QList<CloudSyncButton::State> states;
+        QStringList progress;
+        QObject::connect(&app.notes(), &NoteMachine::changed, button.data(), [&] {
+            states << button->state();
+            progress << button->progressText();
+        });
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(CloudSyncButton::State::Busy), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(button && button->state() == CloudSyncButton::State::Idle, 20000);
+        QVERIFY(button->progressText().isEmpty());
+        static const QRegularExpression share(QStringLiteral("^\\d+/\\d+$"));
+        QVERIFY2(std::any_of(progress.cbegin(), progress.cend(), [](const QString &t) { return share.match(t).hasMatch(); }),
+                 qPrintable(progress.join(QLatin1Char(','))));
+        QVERIFY(app.notes().allNoteList.contains(fresh));
+        QVERIFY(app.notes().flushPendingSaves());
+        QTRY_VERIFY(QFile::exists(getLocalPath() + QStringLiteral("/entity/") + fresh + QStringLiteral(".json")));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <random>
 
 Q_DECLARE_METATYPE(StrokeBox)
 
@@ -104,6 +105,8 @@ private slots:
     void quickAndGeneralReadersAgree_data();
     void quickAndGeneralReadersAgree();
     void packedPathItems();
+    void loadedTextsGivenBack_data();
+    void loadedTextsGivenBack();
     void boxTest_data();
     void boxTest();
 
@@ -306,6 +309,119 @@ void TestDrawingController::quickAndGeneralReadersAgree()
         QVERIFY(!a.widthType);
     }
     QCOMPARE(writeStrokeRecord(a), writeStrokeRecord(b));
+}
+
+void TestDrawingController::loadedTextsGivenBack_data()
+{
+    // A loaded text that its record gives back byte for byte is not kept beside the record (it is
+    // written again when the note is saved); any other text is kept as it was read.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("madeAgain");
+    const auto written = [](const char *name, const StrokeRecord &record) {
+        QTest::newRow(name) << QByteArray::fromStdString(writeStrokeRecord(record)) << true;
+    };
+    StrokeRecord pen;
+    pen.paintType = QStringLiteral("smoothLine");
+    pen.thickness = 1.6;
+    pen.widthType = 1;
+    for (int i = 0; i < 150; ++i)
+        pen.path.push_back(PathItem{roundTo2(-20 + i * 0.37), roundTo2(300 - i * 1.01), roundTo2(1.2 + (i % 7) * 0.05),
+                                    std::uint8_t(PathItem::Readable | PathItem::HasWidth)});
+    pen.startPoint = pen.path.front().point();
+    pen.endPoint = pen.path.back().point();
+    pen.bounds = {-20, 35.13, 149.5, 300};
+    pen.path.pack();
+    written("pen", pen);
+    StrokeRecord pencil = pen;
+    pencil.paintType = QStringLiteral("simpleLine");
+    pencil.widthType.reset();
+    pencil.path.clear();
+    for (double v : {0.0, 0.05, -0.05, 0.5, 10.1, -1234.56, 99999999.99, 1e10})
+        pencil.path.push_back(PathItem{v, roundTo2(1 - v), 0, PathItem::Readable});
+    pencil.path.pack();
+    QVERIFY(pencil.path.isPacked());
+    written("pencil, small and large numbers", pencil);
+    StrokeRecord highlighter = pencil;
+    highlighter.paintType = QStringLiteral("lightPen");
+    highlighter.color = QColor::fromRgba(0x99EAFF00u);
+    highlighter.thickness = 12;
+    written("highlighter", highlighter);
+    StrokeRecord shape;
+    shape.paintType = QStringLiteral("rectangle");
+    shape.startPoint = {-5, 10};
+    shape.endPoint = {100.25, 1e6};
+    shape.bounds = {-5, 100.25, 10, 1e6};
+    written("shape", shape);
+    shape.hasPath = false;
+    written("moved shape", shape);
+    const auto kept = [](const char *name, const char *text) { QTest::newRow(name) << QByteArray(text) << false; };
+    kept("two decimals ending in 0",
+         R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[\"1.50-2.0\",\"3.0-4.0\"]",)"
+         R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":null})");
+    kept("whole numbers",
+         R"({"paintType":"lightPen","startPoint":{"x":1,"y":-2},"endPoint":{"x":3,"y":4},"path":"[\"1-2\",\"3-4-5\"]",)"
+         R"("color":"4278190080","thickness":2,"xLeft":1,"xRight":3,"yTop":-2,"yBottom":4,"widthType":1})");
+    kept("leading zero and spaces",
+         R"({"paintType":"simpleLine", "startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[\"01.5-2.0\"]",)"
+         R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":null})");
+    kept("negative zero and exponent",
+         R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[\"-0.0-2.0\",\"1e2-4.0\"]",)"
+         R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":null})");
+    kept("legacy objects",
+         R"({"paintType":"smoothLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[{\"x\":1,\"y\":2,\"x2\":3,\"y2\":4}]",)"
+         R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":null})");
+    kept("not a record", "[1,2,3]");
+
+    // Random strokes as the writer writes them are given back; with one number written another
+    // way ("x.50", "x.0" cut to "x") they are kept.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::int64_t> hundredths(-2'000'000, 2'000'000);
+    for (int k = 0; k < 12; ++k) {
+        StrokeRecord stroke;
+        stroke.paintType = k % 2 ? QStringLiteral("simpleLine") : QStringLiteral("smoothLine");
+        stroke.thickness = double(hundredths(random) % 1000) / 100.0;
+        stroke.widthType = k % 2 ? std::optional<int>() : std::optional<int>(1);
+        for (int i = 0; i < 40; ++i) {
+            const double x = double(hundredths(random)) / 100.0;
+            const double y = double(hundredths(random) / 10) / 10.0;
+            stroke.path.push_back(k % 2 ? PathItem{x, y, 0, PathItem::Readable}
+                                        : PathItem{x, y, double(1 + i % 300) / 100.0,
+                                                   std::uint8_t(PathItem::Readable | PathItem::HasWidth)});
+        }
+        stroke.path.pack();
+        stroke.startPoint = stroke.path.front().point();
+        stroke.endPoint = stroke.path.back().point();
+        stroke.bounds = {stroke.startPoint.x(), stroke.endPoint.x(), -1.5, double(hundredths(random)) / 100.0};
+        const std::string text = writeStrokeRecord(stroke);
+        QTest::addRow("random %d", k) << QByteArray::fromStdString(text) << true;
+        std::string changed = text;
+        const size_t dot = changed.find('.', changed.find("path"));
+        if (dot != std::string::npos && changed[dot + 2] != '0') {
+            changed.insert(dot + 3 <= changed.size() && std::isdigit(static_cast<unsigned char>(changed[dot + 2])) ? dot + 3 : dot + 2, "0");
+            QTest::addRow("random %d, a zero added", k) << QByteArray::fromStdString(changed) << false;
+        }
+    }
+}
+
+void TestDrawingController::loadedTextsGivenBack()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, madeAgain);
+    const std::string stored = text.toStdString();
+    bool givesTextBack = false;
+    const StrokeRecord record = readStrokeRecord(stored, givesTextBack);
+    QCOMPARE(givesTextBack, madeAgain);
+    QCOMPARE(recordTextIs(record, stored), madeAgain);
+    DrawConfig config;
+    DrawingController controller(config);
+    // Many copies take the threaded reading as well (an unreadable text warns for each).
+    const std::vector<std::string> texts(record.readable ? 300 : 2, stored);
+    controller.setRenderHistory({}, 4400, 6290, texts);
+    const std::vector<std::string> back = controller.getHistoryData();
+    QCOMPARE(back.size(), texts.size());
+    QCOMPARE(back.front(), stored);
+    QCOMPARE(back.back(), stored);
+    QCOMPARE(controller.historyDataJson().back().get<std::string>(), stored);
 }
 
 void TestDrawingController::packedPathItems()
@@ -989,7 +1105,7 @@ void TestDrawingController::manyStrokesShown()
             if (made->type == PaintType::smoothLine) {
                 QVERIFY(static_cast<const SmoothLine &>(*drawable).points == static_cast<const SmoothLine &>(*made).points);
             } else {
-                QCOMPARE(static_cast<const PathContent &>(*drawable).path, static_cast<const PathContent &>(*made).path);
+                QCOMPARE(static_cast<const PathContent &>(*drawable).outline(), static_cast<const PathContent &>(*made).outline());
             }
         }
     };
@@ -1110,7 +1226,7 @@ void TestDrawingController::selectionDragAndCommit()
     board.controller.selectMoveEnd();
     QCOMPARE(board.texts(), before); // stored only when committed
     const auto &shown = static_cast<const PathContent &>(*board.controller.historySelected().front());
-    QCOMPARE(shown.path.elementAt(0).x, 23.0);
+    QCOMPARE(shown.outline().elementAt(0).x, 23.0);
     QVERIFY(!board.controller.isHistoryChanged());
     board.calls.clear();
     board.controller.selectSave();

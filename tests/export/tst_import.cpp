@@ -166,6 +166,7 @@ void TestImport::folderTree()
     QVERIFY(writeBytes(source("Trip.md"), "![](Trip/map.png)\n\n![](assets/logo.png)"));
     QVERIFY(writeBytes(source("Trip/map.png"), "MAP"));
     QVERIFY(writeBytes(source("Trip/Day 1.md"), "day"));
+    QVERIFY(writeBytes(source("Trip/Day 2.md"), "day two"));
     QVERIFY(writeBytes(source("assets/logo.png"), "LOGO"));
     QVERIFY(writeBytes(source("notes.txt"), "n"));
     QVERIFY(writeBytes(source("loose.png"), "L"));
@@ -181,15 +182,16 @@ void TestImport::folderTree()
     import.runToEnd();
     QVERIFY(f.m->flushPendingSaves());
     setFileWriteGate({});
-    QCOMPARE(import.report().notes, 3);
+    QCOMPARE(import.report().notes, 4);
     QCOMPARE(import.report().files, 3);
 
     const std::shared_ptr<Entity> trip = byTitle(QStringLiteral("Trip"));
     const std::shared_ptr<Entity> day = byTitle(QStringLiteral("Day 1"));
+    const std::shared_ptr<Entity> day2 = byTitle(QStringLiteral("Day 2"));
     const std::shared_ptr<Entity> notes = byTitle(QStringLiteral("notes"));
-    QVERIFY(trip && day && notes);
+    QVERIFY(trip && day && day2 && notes);
     QCOMPARE(f.m->foldList.mid(before.size()), (QStringList{trip->id, notes->id}));
-    QCOMPARE(trip->children, QStringList{day->id});
+    QCOMPARE(trip->children, (QStringList{day->id, day2->id}));
     QCOMPARE(day->parent, trip->id);
     // Both links point at stored copies that hold the right bytes.
     static const QRegularExpression link(QStringLiteral("!\\[\\]\\(\\{FILE\\}/([^)]+)\\)\\n\\n"));
@@ -203,13 +205,14 @@ void TestImport::folderTree()
     QVERIFY(f.m->flushPendingSaves());
     QVERIFY(tryReadFile(QStringLiteral("db.json")).value_or(QString()).contains(day->id));
     // The tree and the links are in the note files too: Trip's file lists its child and holds
-    // both rewritten links, written three times (imported, its child added, its links rewritten
-    // once for both).
+    // both rewritten links, written twice: imported, then once at the end with both children
+    // and both links.
     const QString tripFile = tryReadFile("entity/" + trip->id + ".json").value_or(QString());
     QVERIFY(tripFile.contains(day->id));
+    QVERIFY(tripFile.contains(day2->id));
     QVERIFY(tripFile.contains("![]({FILE}/" + stored.at(0) + ")"));
     QVERIFY(tripFile.contains("![]({FILE}/" + stored.at(1) + ")"));
-    QCOMPARE(writes->value(trip->id + ".json"), 3);
+    QCOMPARE(writes->value(trip->id + ".json"), 2);
 
     // A second import makes a second, independent set.
     BatchImport again(*f.m);

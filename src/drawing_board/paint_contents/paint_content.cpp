@@ -35,3 +35,31 @@ std::shared_ptr<PathContent> makePathContent(PaintType type)
         return nullptr;
     }
 }
+
+QPainterPath PathContent::outline() const
+{
+    if (!items)
+        return path;
+    QPainterPath made;
+    made.setFillRule(path.fillRule());
+    const std::size_t count = items->size();
+    if (count == 0)
+        return made;
+    made.reserve(qsizetype(count));
+    PackedPathItems::Position at = items->positionOf(0);
+    PathItem item;
+    for (std::size_t i = 0; i < count; ++i) {
+        items->next(at, item);
+        const QPointF p = item.point() - itemsOffset;
+        if (i == 0)
+            made.moveTo(p);
+        else
+            made.lineTo(p);
+    }
+    return made;
+}
+
+int PathContent::pointCount() const
+{
+    return items ? int(items->size()) : int(path.elementCount());
+}

@@ -33,10 +33,22 @@ public:
 using PaintContentPtr = std::shared_ptr<PaintContent>;
 
 // Strokes drawn along a vector path (pencil, highlighter, eraser, lassos).
+// A stroke being drawn, a lasso and a stroke read from items that are not
+// packed keep their `path`. A loaded pencil, highlighter or eraser stroke keeps
+// no path of its own: it shares its record's packed items (`items`, canvas
+// coordinates, moved by -`itemsOffset` onto the board) and its outline is made
+// when it is drawn, so a board of many strokes holds their points once.
 class PathContent : public PaintContent {
 public:
     using PaintContent::PaintContent;
     QPainterPath path;
+    std::shared_ptr<const PackedPathItems> items;
+    QPointF itemsOffset;
+
+    // What is drawn: `path`, or the polyline through the shared items.
+    [[nodiscard]] QPainterPath outline() const;
+    // The number of points drawn.
+    [[nodiscard]] int pointCount() const;
 };
 
 class SimpleLine final : public PathContent {
