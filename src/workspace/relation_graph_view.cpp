@@ -53,6 +53,8 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
         same = edges.at(i).srcId == m_edges.at(i).srcId && edges.at(i).dstId == m_edges.at(i).dstId;
     m_vertexes = vertexes;
     m_edges = edges;
+    m_labelTexts.clear();
+    m_labelSizes.clear();
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -87,15 +89,22 @@ void RelationGraphView::runSlice()
 {
     QElapsedTimer clock;
     clock.start();
-    // At least one step per tick, then as many as fit in the slice.
+    // As much of the layout as fits in the slice: whole steps while they are cheap, a part of one
+    // when a step over many vertices takes longer than a slice (it goes on at the next tick).
+    const qint64 deadline = qint64(sliceMs) * 1000000;
+    bool stepped = false;
     do {
+        if (!m_layout.advance(clock, deadline))
+            break;
+        stepped = true;
         ++m_steps;
-        if (m_layout.step() < kTolerance || m_steps >= kMaxSteps) {
+        if (m_layout.lastMove() < kTolerance || m_steps >= kMaxSteps) {
             m_tick.stop();
             break;
         }
-    } while (clock.elapsed() < sliceMs);
-    update();
+    } while (clock.nsecsElapsed() < deadline);
+    if (stepped)
+        update();
 }
 
 void RelationGraphView::resizeEvent(QResizeEvent *)
@@ -178,23 +187,34 @@ void RelationGraphView::setHover(std::optional<int> vertex, std::optional<int> e
     update();
 }
 
-void RelationGraphView::paintEvent(QPaintEvent *)
+void RelationGraphView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), background);
     p.translate(m_pan);
     p.scale(m_zoom, m_zoom);
+    // What is drawn outside the part to paint leaves no pixel: it is skipped (lines and circles
+    // a little beyond the edge still count, for their pens and smoothing).
+    const QRectF visible = QRectF(toGraph(event->rect().topLeft()), toGraph(event->rect().bottomRight() + QPoint(1, 1)))
+                               .adjusted(-4, -4, 4, 4);
 
     for (int k = 0; k < int(m_layout.edges().size()); ++k) {
         const auto &[a, b] = m_layout.edges().at(k);
+        const QPointF pa = m_layout.position(a);
+        const QPointF pb = m_layout.position(b);
+        if (a == b) {
+            const double r = m_layout.radius(a);
+            if (!visible.intersects(QRectF(pa.x(), pa.y() - 1.3 * r, 1.3 * r, 1.3 * r)))
+                continue;
+        } else if (!visible.intersects(QRectF(pa, pb).normalized().adjusted(-2, -2, 2, 2))) {
+            continue;
+        }
         const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b))
                          && !(m_hoverEdge && *m_hoverEdge == k);
         QColor c = lineColor;
         c.setAlphaF(dim ? 0.3 : 1.0);
         p.setPen(QPen(c, (m_hoverEdge && *m_hoverEdge == k) ? 2.5 : 1.2));
-        const QPointF pa = m_layout.position(a);
-        const QPointF pb = m_layout.position(b);
         if (a == b) {
             const double r = m_layout.radius(a);
             p.setBrush(Qt::NoBrush);
@@ -207,16 +227,30 @@ void RelationGraphView::paintEvent(QPaintEvent *)
     QFont font = p.font();
     font.setPixelSize(12);
     p.setFont(font);
-    const QFontMetrics metrics(font);
-    QList<QPointF> centers;
+    if (m_labelTexts.size() != m_layout.size()) {
+        // The labels and their sizes change with the graph only.
+        const QFontMetrics metrics(font);
+        m_labelTexts.clear();
+        m_labelSizes.clear();
+        for (int i = 0; i < m_layout.size(); ++i) {
+            const Vertex &v = m_vertexes.at(i);
+            const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
+            m_labelTexts.append(label);
+            m_labelSizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
+        }
+    }
     QList<double> radii;
-    QList<QSizeF> sizes;
-    QStringList labels;
     QList<int> order;
+    radii.reserve(m_layout.size());
+    order.reserve(m_layout.size());
     for (int i = 0; i < m_layout.size(); ++i) {
-        const Vertex &v = m_vertexes.at(i);
         const QPointF c = m_layout.position(i);
         const double r = m_layout.radius(i);
+        radii.append(r);
+        order.append(i);
+        if (!visible.intersects(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)))
+            continue;
+        const Vertex &v = m_vertexes.at(i);
         p.setOpacity(faded(i) ? 0.3 : 1.0);
         QRadialGradient fill(c, r);
         const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
@@ -229,12 +263,6 @@ void RelationGraphView::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawEllipse(c, r, r);
-        const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
-        centers.append(c);
-        radii.append(r);
-        sizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
-        labels.append(label);
-        order.append(i);
     }
     // The labels over all circles; the hovered vertex, its neighbours and the most connected
     // vertices choose their places first.
@@ -245,37 +273,97 @@ void RelationGraphView::paintEvent(QPaintEvent *)
         };
         return rank(a) > rank(b);
     });
-    const QList<std::optional<QRectF>> boxes = placeLabels(centers, radii, sizes, order);
+    const QList<std::optional<QRectF>> boxes = placeLabels(m_layout.positions(), radii, m_labelSizes, order);
     p.setPen(labelColor);
     for (int i = 0; i < m_layout.size(); ++i) {
-        if (!boxes.at(i))
+        if (!boxes.at(i) || !visible.intersects(*boxes.at(i)))
             continue;
         p.setOpacity(faded(i) ? 0.3 : 1.0);
-        p.drawText(*boxes.at(i), Qt::AlignCenter | Qt::TextSingleLine, labels.at(i));
+        p.drawText(*boxes.at(i), Qt::AlignCenter | Qt::TextSingleLine, m_labelTexts.at(i));
     }
     p.setOpacity(1);
 }
+
+namespace {
+
+// Rectangles sorted into square cells, so that those near a place are found without looking at
+// all of them.
+class RectGrid
+{
+public:
+    void insert(const QRectF &r, int item)
+    {
+        forCells(r, [&](quint64 key) {
+            m_cells[key].append(item);
+            return false;
+        });
+    }
+    // Calls `hit(item)` for every item whose cells meet those of `r` (an item may come more than
+    // once); stops and returns true as soon as `hit` does.
+    template<typename Hit>
+    bool any(const QRectF &r, Hit hit) const
+    {
+        return forCells(r, [&](quint64 key) {
+            const auto it = m_cells.constFind(key);
+            if (it == m_cells.constEnd())
+                return false;
+            for (const int item : *it) {
+                if (hit(item))
+                    return true;
+            }
+            return false;
+        });
+    }
+
+private:
+    static constexpr double kCell = 64;
+    static qint32 cellOf(double v) { return qint32(std::floor(qBound(-1e8, v / kCell, 1e8))); }
+    template<typename Visit>
+    static bool forCells(const QRectF &r, Visit visit)
+    {
+        const qint32 x0 = cellOf(r.left());
+        const qint32 x1 = cellOf(r.right());
+        const qint32 y0 = cellOf(r.top());
+        const qint32 y1 = cellOf(r.bottom());
+        for (qint32 x = x0; x <= x1; ++x) {
+            for (qint32 y = y0; y <= y1; ++y) {
+                if (visit((quint64(quint32(x)) << 32) | quint32(y)))
+                    return true;
+            }
+        }
+        return false;
+    }
+    QHash<quint64, QList<int>> m_cells;
+};
+
+} // namespace
 
 QList<std::optional<QRectF>> RelationGraphView::placeLabels(const QList<QPointF> &centers, const QList<double> &radii,
                                                             const QList<QSizeF> &sizes, const QList<int> &order)
 {
     const qsizetype count = centers.size();
     QList<std::optional<QRectF>> boxes(count);
+    // Circles and placed labels are looked up by place: a label only meets what lies near it.
+    RectGrid circles;
+    for (qsizetype j = 0; j < count; ++j) {
+        const QPointF c = centers.at(j);
+        const double r = radii.at(j);
+        circles.insert(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), int(j));
+    }
+    RectGrid labels;
     QList<QRectF> placed;
     const auto coversCircle = [&](const QRectF &box, qsizetype own) {
-        for (qsizetype j = 0; j < count; ++j) {
+        return circles.any(box, [&](int j) {
             if (j == own)
-                continue;
+                return false;
             // The circle against the box: the box's nearest point to the centre lies inside it.
             const QPointF c = centers.at(j);
             const QPointF nearest(qBound(box.left(), c.x(), box.right()), qBound(box.top(), c.y(), box.bottom()));
-            if (std::hypot(nearest.x() - c.x(), nearest.y() - c.y()) < radii.at(j))
-                return true;
-        }
-        return false;
+            return std::hypot(nearest.x() - c.x(), nearest.y() - c.y()) < radii.at(j);
+        });
     };
     const auto coversLabel = [&](const QRectF &box) {
-        return std::any_of(placed.begin(), placed.end(), [&box](const QRectF &other) { return other.intersects(box); });
+        return labels.any(box, [&](int k) { return placed.at(k).intersects(box); });
     };
     for (const int i : order) {
         if (i < 0 || i >= count)
@@ -301,6 +389,7 @@ QList<std::optional<QRectF>> RelationGraphView::placeLabels(const QList<QPointF>
                 chosen = candidates.at(k);
         }
         if (chosen) {
+            labels.insert(*chosen, int(placed.size()));
             placed.append(*chosen);
             boxes[i] = chosen;
         }

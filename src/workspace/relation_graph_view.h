@@ -12,7 +12,8 @@
 #include <optional>
 
 // A force-directed graph view: circles joined by straight lines, laid out by ForceLayout in time
-// slices of the UI thread (a few milliseconds per tick, never a stall), zoomed (0.2 to 4) with the
+// slices of the UI thread (a few milliseconds per tick, never a stall: a step over many vertices
+// is spread over several ticks), zoomed (0.2 to 4) with the
 // wheel and panned by dragging the background. A vertex can be dragged; a click on one calls
 // `onVertexTap`. While the pointer rests on a vertex, every vertex but it and its neighbours is
 // drawn at 0.3 opacity (on an edge: all but its two ends), and a hover panel made by the panel
@@ -95,6 +96,9 @@ private:
 
     QList<Vertex> m_vertexes;
     QList<Edge> m_edges;
+    // The labels as drawn (elided) and their sizes, made at the first paint of a graph.
+    QStringList m_labelTexts;
+    QList<QSizeF> m_labelSizes;
     QHash<QString, int> m_index;
     ForceLayout m_layout;
     QTimer m_tick;
