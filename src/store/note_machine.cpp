@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QLocale>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -571,19 +572,25 @@ void NoteMachine::save(const QString &path, bool shouldUpdate)
     if (shouldUpdate)
         lastUpdateTime = Clock::now();
     const QString target = path.isEmpty() ? indexFileName() : path;
-    // The text is the index as it is now; a pending write of the same file is replaced.
-    QByteArray text = QByteArray::fromStdString(
-        toJson().dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+    // The index as it is now; a pending write of the same file is replaced.
+    auto index = std::make_shared<OrderedJson>(toJson());
     for (auto &pending : m_pendingSaves) {
         if (pending.first == target) {
-            pending.second = std::move(text);
+            pending.second = std::move(index);
             m_saveTimer.start(m_services.saveDelayMs);
             return;
         }
     }
-    m_pendingSaves.append({target, std::move(text)});
+    m_pendingSaves.append({target, std::move(index)});
     m_saveTimer.start(m_services.saveDelayMs);
 }
+
+namespace {
+QByteArray indexText(const OrderedJson &index)
+{
+    return QByteArray::fromStdString(index.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+}
+} // namespace
 
 bool NoteMachine::writeIndexText(const QString &path, const QByteArray &text)
 {
@@ -598,19 +605,41 @@ bool NoteMachine::writeIndexText(const QString &path, const QByteArray &text)
     return true;
 }
 
-namespace {
-constexpr int kNoteQueuePollMs = 20;
-}
-
 void NoteMachine::writePendingSaves()
 {
-    // Note files queued before the index go to disk first; the index follows without waiting on
-    // this thread for them.
-    if (!NoteSaveQueue::isIdle()) {
-        m_saveTimer.start(kNoteQueuePollMs);
-        return;
+    // The index texts are written on the save queue's thread, after the note files queued before
+    // them; the outcome is told on this thread.
+    m_saveTimer.stop();
+    QPointer<NoteFileWriter> writer(&NoteFileWriter::shared());
+    while (!m_pendingSaves.isEmpty()) {
+        auto [path, index] = m_pendingSaves.takeFirst();
+        const std::optional<QString> file = localFile(path);
+        if (!file) {
+            (void)writeIndexText(path, indexText(*index)); // refused and told here
+            continue;
+        }
+        NoteSaveQueue::write(*file, [writer, path, file = *file, index = std::move(index)](QString *error) mutable {
+            const QByteArray text = indexText(*index);
+            index.reset();
+            const bool ok = writeAbsoluteFile(file, text, error);
+            const QString why = *error;
+            QMetaObject::invokeMethod(
+                writer.data(),
+                [writer, path, ok, why, text] {
+                    if (!writer)
+                        return;
+                    if (ok) {
+                        writer->reportWritten(path);
+                    } else {
+                        qCWarning(lcStore) << "index file" << path << "not written:" << why;
+                        // Kept and written again until it lands; the window tells the user meanwhile.
+                        writer->reportFailure(path, why, text);
+                    }
+                },
+                Qt::QueuedConnection);
+            return ok;
+        });
     }
-    flushPendingSaves();
 }
 
 bool NoteMachine::flushPendingSaves()
@@ -619,8 +648,8 @@ bool NoteMachine::flushPendingSaves()
     bool ok = NoteSaveQueue::waitForAll();
     // Take the queue first: a write never re-enters, but keep the loop safe against new saves.
     while (!m_pendingSaves.isEmpty()) {
-        const auto [path, text] = m_pendingSaves.takeFirst();
-        ok = writeIndexText(path, text) && ok;
+        const auto [path, index] = m_pendingSaves.takeFirst();
+        ok = writeIndexText(path, indexText(*index)) && ok;
     }
     return ok;
 }

@@ -483,5 +483,7 @@ private:
     QTimer m_saveTimer;
     QTimer m_dateFormatTimer;
     // Relative path → index text waiting to be written, in the order of the first request.
-    QList<QPair<QString, QByteArray>> m_pendingSaves;
+    // Index texts waiting to be written: the index as it was at the save, made into text when it is
+    // written (on the save queue's thread, unless a flush writes it here).
+    QList<QPair<QString, std::shared_ptr<OrderedJson>>> m_pendingSaves;
 };
