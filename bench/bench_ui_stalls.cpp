@@ -103,6 +103,7 @@ struct Row
     double stallMs = 0;
     double goalMs = 0;
     QString note;
+    double cpuMs = 0;
 };
 
 double startUp(const QString &documents, int rows, UiStallMeter &meter)
@@ -163,7 +164,7 @@ void BM_WholeListInARow(benchmark::State &state)
                      QStringLiteral("%1 ms, empty folder %2 ms: %3x (goal 1.5x)")
                          .arg(fullMs, 0, 'f', 0)
                          .arg(emptyMs, 0, 'f', 0)
-                         .arg(fullMs / emptyMs, 0, 'f', 2)});
+                         .arg(fullMs / emptyMs, 0, 'f', 2), meter.longestCpuMs()});
         meter.pumpFor(500);
 
         // The first letter of a search.
@@ -179,7 +180,7 @@ void BM_WholeListInARow(benchmark::State &state)
                                     && w->list()->model()->rowCount() == w->notes->searchList.size(); },
                         60000);
         rows.append({"first_letter", meter.longestMs(), 100,
-                     QStringLiteral("results after %1 ms (goal 100 ms)").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1)});
+                     QStringLiteral("results after %1 ms (goal 100 ms)").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1), meter.longestCpuMs()});
         input->clear();
         meter.pumpFor(500);
 
@@ -228,7 +229,7 @@ void BM_WholeListInARow(benchmark::State &state)
             if (tree)
                 meter.call([&] { tree->viewport()->repaint(); });
             meter.pumpFor(200);
-            rows.append({expanded ? "expand_all" : "collapse_all", meter.longestMs(), 16, QString()});
+            rows.append({expanded ? "expand_all" : "collapse_all", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
         }
 
         // Dropping the last root on "All notes": every root renumbered.
@@ -237,24 +238,24 @@ void BM_WholeListInARow(benchmark::State &state)
         meter.call([&] { m.moveEntity(m.foldList.constLast()); });
         meter.pumpUntil([&] { return w->written(); }, 120000);
         rows.append({"renumber_roots", meter.longestMs(), 50,
-                     QStringLiteral("%1 roots").arg(m.foldList.size())});
+                     QStringLiteral("%1 roots").arg(m.foldList.size()), meter.longestCpuMs()});
 
         // Deleting a tag, setting password access on the subtree.
         meter.reset();
         meter.call([&] { m.removeCurTag(QStringLiteral("tag0")); });
         meter.pumpUntil([&] { return w->written(); }, 120000);
-        rows.append({"delete_tag", meter.longestMs(), 16, QString()});
+        rows.append({"delete_tag", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
         meter.reset();
         meter.call([&] { m.setToSecret(rootId, true); });
         meter.pumpUntil([&] { return w->written(); }, 120000);
-        rows.append({"password_access", meter.longestMs(), 16, QString()});
+        rows.append({"password_access", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
 
         // Deleting the note with its 300 sub-notes.
         meter.reset();
         meter.call([&] { m.deleteEntity(rootId, true); });
         meter.pumpUntil([&] { return w->written(); }, 120000);
         rows.append({"delete_300_subnotes", meter.longestMs(), 100,
-                     QStringLiteral("%1 in the bin").arg(m.recycleList.size())});
+                     QStringLiteral("%1 in the bin").arg(m.recycleList.size()), meter.longestCpuMs()});
 
         // The relation graph of 3,000 vertices laying out for three seconds.
         {
@@ -264,7 +265,7 @@ void BM_WholeListInARow(benchmark::State &state)
             meter.reset();
             meter.call([&] { graph.setGraph(graphVertexes(3000), graphEdges(3000)); });
             meter.pumpFor(3000);
-            rows.append({"relation_graph_3000", meter.longestMs(), 16, QString()});
+            rows.append({"relation_graph_3000", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
         }
 
         // Moving the data folder.
@@ -288,16 +289,16 @@ void BM_WholeListInARow(benchmark::State &state)
                              .arg(result.ok ? "moved" : "failed")
                              .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 0)
                              .arg(reports)
-                             .arg(result.ok ? QString() : QStringLiteral(": ") + result.error)});
+                             .arg(result.ok ? QString() : QStringLiteral(": ") + result.error), meter.longestCpuMs()});
             if (result.ok)
                 m.setLocalPath(result.dataFolder);
         }
         w.reset();
         setDocumentsFolder(QString());
     }
-    std::fprintf(stderr, "\n%-22s %12s %9s  %s\n", "action", "stall (ms)", "goal", "");
+    std::fprintf(stderr, "\n%-22s %12s %10s %9s  %s\n", "action", "stall (ms)", "cpu (ms)", "goal", "");
     for (const Row &row : rows) {
-        std::fprintf(stderr, "%-22s %12.1f %9s  %s\n", row.name, row.stallMs,
+        std::fprintf(stderr, "%-22s %12.1f %10.1f %9s  %s\n", row.name, row.stallMs, row.cpuMs,
                      row.goalMs > 0 ? qPrintable(QString::number(row.goalMs)) : "-", qPrintable(row.note));
         state.counters[std::string(row.name) + "_ms"] = row.stallMs;
     }

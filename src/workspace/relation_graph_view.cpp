@@ -1,14 +1,18 @@
 #include "workspace/relation_graph_view.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
+#include <QStaticText>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -17,6 +21,8 @@ constexpr double kTolerance = 0.05;
 constexpr double kMinZoom = 0.2;
 constexpr double kMaxZoom = 4;
 constexpr int kPanelRemovalMs = 500;
+// How long a paint may spend measuring labels.
+constexpr qint64 kLabelBudgetNs = 4000000;
 
 double distanceToSegment(QPointF p, QPointF a, QPointF b)
 {
@@ -55,6 +61,8 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     m_edges = edges;
     m_labelTexts.clear();
     m_labelSizes.clear();
+    m_labelStatic.clear();
+    m_circles.clear();
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -92,6 +100,8 @@ void RelationGraphView::runSlice()
     // As much of the layout as fits in the slice: whole steps while they are cheap, a part of one
     // when a step over many vertices takes longer than a slice (it goes on at the next tick).
     const qint64 deadline = qint64(sliceMs) * 1000000;
+    if (!measureLabels(clock, deadline / 2))
+        update();
     bool stepped = false;
     do {
         if (!m_layout.advance(clock, deadline))
@@ -199,6 +209,11 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     const QRectF visible = QRectF(toGraph(event->rect().topLeft()), toGraph(event->rect().bottomRight() + QPoint(1, 1)))
                                .adjusted(-4, -4, 4, 4);
 
+    // The lines in one path per look (full, faded, the hovered one): one stroke for thousands of
+    // lines instead of one each.
+    QPainterPath full;
+    QPainterPath dimmed;
+    QPainterPath hovered;
     for (int k = 0; k < int(m_layout.edges().size()); ++k) {
         const auto &[a, b] = m_layout.edges().at(k);
         const QPointF pa = m_layout.position(a);
@@ -210,39 +225,46 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         } else if (!visible.intersects(QRectF(pa, pb).normalized().adjusted(-2, -2, 2, 2))) {
             continue;
         }
-        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b))
-                         && !(m_hoverEdge && *m_hoverEdge == k);
-        QColor c = lineColor;
-        c.setAlphaF(dim ? 0.3 : 1.0);
-        p.setPen(QPen(c, (m_hoverEdge && *m_hoverEdge == k) ? 2.5 : 1.2));
+        const bool isHovered = m_hoverEdge && *m_hoverEdge == k;
+        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b)) && !isHovered;
+        QPainterPath &path = isHovered ? hovered : (dim ? dimmed : full);
         if (a == b) {
             const double r = m_layout.radius(a);
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(pa + QPointF(r * 0.7, -r * 0.7), r * 0.6, r * 0.6);
+            path.addEllipse(pa + QPointF(r * 0.7, -r * 0.7), r * 0.6, r * 0.6);
         } else {
-            p.drawLine(pa, pb);
+            path.moveTo(pa);
+            path.lineTo(pb);
         }
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const auto &[path, alpha, width] : {std::tuple<const QPainterPath &, double, double>{dimmed, 0.3, 1.2},
+                                             {full, 1.0, 1.2},
+                                             {hovered, 1.0, 2.5}}) {
+        if (path.isEmpty())
+            continue;
+        QColor c = lineColor;
+        c.setAlphaF(alpha);
+        p.strokePath(path, QPen(c, width));
     }
 
     QFont font = p.font();
     font.setPixelSize(12);
     p.setFont(font);
-    if (m_labelTexts.size() != m_layout.size()) {
-        // The labels and their sizes change with the graph only.
-        const QFontMetrics metrics(font);
-        m_labelTexts.clear();
-        m_labelSizes.clear();
-        for (int i = 0; i < m_layout.size(); ++i) {
-            const Vertex &v = m_vertexes.at(i);
-            const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
-            m_labelTexts.append(label);
-            m_labelSizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
-        }
-    }
+    // The labels are measured a few milliseconds at a time (thousands of them take longer than a
+    // frame); they are drawn once all are measured.
+    QElapsedTimer clock;
+    clock.start();
+    const bool labelsReady = measureLabels(clock, kLabelBudgetNs);
+    if (!labelsReady)
+        QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
     QList<double> radii;
     QList<int> order;
     radii.reserve(m_layout.size());
     order.reserve(m_layout.size());
+    // The circles are stamped from images made once per look (tags, size and zoom): filling a
+    // shaded circle costs far more than copying one.
+    p.save();
+    p.resetTransform();
     for (int i = 0; i < m_layout.size(); ++i) {
         const QPointF c = m_layout.position(i);
         const double r = m_layout.radius(i);
@@ -250,20 +272,13 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         order.append(i);
         if (!visible.intersects(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)))
             continue;
-        const Vertex &v = m_vertexes.at(i);
         p.setOpacity(faded(i) ? 0.3 : 1.0);
-        QRadialGradient fill(c, r);
-        const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
-        for (qsizetype t = 0; t < tags.size(); ++t) {
-            const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
-            fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
-            if (tags.size() == 1)
-                fill.setColorAt(1, color);
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(c, r, r);
+        const QImage &circle = circleImage(i);
+        const QSizeF size = circle.deviceIndependentSize();
+        const QPointF at = toView(c);
+        p.drawImage(QPointF(at.x() - size.width() / 2, at.y() - size.height() / 2), circle);
     }
+    p.restore();
     // The labels over all circles; the hovered vertex, its neighbours and the most connected
     // vertices choose their places first.
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
@@ -273,15 +288,84 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         };
         return rank(a) > rank(b);
     });
+    if (!labelsReady) {
+        p.setOpacity(1);
+        return;
+    }
     const QList<std::optional<QRectF>> boxes = placeLabels(m_layout.positions(), radii, m_labelSizes, order);
     p.setPen(labelColor);
     for (int i = 0; i < m_layout.size(); ++i) {
         if (!boxes.at(i) || !visible.intersects(*boxes.at(i)))
             continue;
         p.setOpacity(faded(i) ? 0.3 : 1.0);
-        p.drawText(*boxes.at(i), Qt::AlignCenter | Qt::TextSingleLine, m_labelTexts.at(i));
+        // Laid out once: the box is the text's width plus 2 on each side and its height.
+        QStaticText &text = m_labelStatic[i];
+        if (text.text().isEmpty() && !m_labelTexts.at(i).isEmpty()) {
+            text.setText(m_labelTexts.at(i));
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.prepare(p.transform(), p.font());
+        }
+        p.drawStaticText(boxes.at(i)->topLeft() + QPointF(2, 0), text);
     }
     p.setOpacity(1);
+}
+
+bool RelationGraphView::measureLabels(const QElapsedTimer &clock, qint64 deadlineNs)
+{
+    if (m_labelTexts.size() >= m_layout.size())
+        return true;
+    QFont labelFont = font();
+    labelFont.setPixelSize(12);
+    const QFontMetrics metrics(labelFont);
+    for (qsizetype i = m_labelTexts.size(); i < m_layout.size(); ++i) {
+        const Vertex &v = m_vertexes.at(i);
+        const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
+        m_labelTexts.append(label);
+        m_labelSizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
+        m_labelStatic.append(QStaticText());
+        if (clock.nsecsElapsed() >= deadlineNs)
+            break;
+    }
+    return m_labelTexts.size() >= m_layout.size();
+}
+
+const QImage &RelationGraphView::circleImage(int vertex)
+{
+    const double ratio = devicePixelRatioF();
+    if (m_circleZoom != m_zoom * ratio) {
+        m_circles.clear();
+        m_circleZoom = m_zoom * ratio;
+    }
+    const Vertex &v = m_vertexes.at(vertex);
+    const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
+    const double radius = m_layout.radius(vertex);
+    const QString key = tags.join(QChar(0)) + QChar(1) + QString::number(radius, 'g', 10);
+    auto it = m_circles.find(key);
+    if (it != m_circles.end())
+        return *it;
+    // The circle centred in an image of whole pixels, drawn as it would be on the view.
+    const double r = radius * m_circleZoom;
+    const int side = int(std::ceil(2 * r)) + 2;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(side / 2.0, side / 2.0);
+        QRadialGradient fill(c, r);
+        for (qsizetype t = 0; t < tags.size(); ++t) {
+            const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
+            fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
+            if (tags.size() == 1)
+                fill.setColorAt(1, color);
+        }
+        ip.setPen(Qt::NoPen);
+        ip.setBrush(fill);
+        ip.drawEllipse(c, r, r);
+    }
+    image.setDevicePixelRatio(ratio);
+    return *m_circles.insert(key, image);
 }
 
 namespace {

@@ -3,7 +3,10 @@
 #include "workspace/force_layout.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
+#include <QStaticText>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -91,6 +94,10 @@ protected:
 
 private:
     void runSlice();
+    // Measures the labels not measured yet until the clock passes the deadline; true when all are.
+    bool measureLabels(const QElapsedTimer &clock, qint64 deadlineNs);
+    // The image of vertex `vertex`'s circle at the present zoom.
+    const QImage &circleImage(int vertex);
     void setHover(std::optional<int> vertex, std::optional<int> edge);
     [[nodiscard]] bool faded(int vertex) const;
 
@@ -99,6 +106,10 @@ private:
     // The labels as drawn (elided) and their sizes, made at the first paint of a graph.
     QStringList m_labelTexts;
     QList<QSizeF> m_labelSizes;
+    QList<QStaticText> m_labelStatic;
+    // Each look of circle drawn once, at the zoom (times the pixel ratio) of m_circleZoom.
+    QHash<QString, QImage> m_circles;
+    double m_circleZoom = 0;
     QHash<QString, int> m_index;
     ForceLayout m_layout;
     QTimer m_tick;
