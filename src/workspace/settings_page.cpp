@@ -339,7 +339,8 @@ void SettingsPage::getDirectory()
         const QString current = notes.localPath.isEmpty() ? getLocalPath() : notes.localPath;
         // The files are copied on a worker; the window waits behind a progress dialog that can
         // cancel the copying. Anything saved meanwhile is written before the switch and copied then.
-        auto *mover = new DataFolderMover(self);
+        // Owned by the context: the move ends (and the store follows it) even when the page goes.
+        auto *mover = new DataFolderMover(context);
         auto *progress = new QProgressDialog(S::currentOrEnglish().dataProcessing(), S::currentOrEnglish().cancel(), 0, 0,
                                              self);
         progress->setObjectName(QStringLiteral("dataMoveProgress"));
@@ -355,7 +356,7 @@ void SettingsPage::getDirectory()
             dialog->setMaximum(int(qMin<qsizetype>(total, INT_MAX)));
             dialog->setValue(int(qMin<qsizetype>(done, INT_MAX)));
         });
-        connect(mover, &DataFolderMover::finished, self,
+        connect(mover, &DataFolderMover::finished, mover,
                 [context, self, mover, dialog](const DataFolderMove::Result &result) {
                     NoteMachine &notes = context->notes();
                     if (result.ok)
