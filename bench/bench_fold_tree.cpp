@@ -10,6 +10,7 @@
 // Goal: no step stalls the UI thread over 50 ms. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; the notes are written to a temporary folder.
 
+#include "bench_ui_stall.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/credential_store.h"
@@ -169,13 +170,17 @@ void BM_ExpandAll(benchmark::State &state)
     }
     double worstExpand = 0;
     double worstCollapse = 0;
+    double worstExpandCpu = 0;
+    double worstCollapseCpu = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        double cpu = uiThreadCpuMs();
         t.setAllExpanded(true);
         t.notes->refresh();
         settle(t.view.get());
         const double expand = msSince(clock);
+        worstExpandCpu = qMax(worstExpandCpu, uiThreadCpuMs() - cpu);
         state.SetIterationTime(expand / 1000.0);
         worstExpand = qMax(worstExpand, expand);
         if (t.view->model()->rowCount(t.view->treeModel()->allNotesIndex()) != kRoots) {
@@ -183,13 +188,19 @@ void BM_ExpandAll(benchmark::State &state)
             return;
         }
         clock.restart();
+        cpu = uiThreadCpuMs();
         t.setAllExpanded(false);
         t.notes->refresh();
         settle(t.view.get());
         worstCollapse = qMax(worstCollapse, msSince(clock));
+        worstCollapseCpu = qMax(worstCollapseCpu, uiThreadCpuMs() - cpu);
     }
     state.counters["worst_expand_ms"] = worstExpand;
     state.counters["worst_collapse_ms"] = worstCollapse;
+    // The UI thread's own CPU time (on a loaded machine the wall time also holds waiting for a core).
+    state.counters["worst_expand_cpu_ms"] = worstExpandCpu;
+    state.counters["worst_collapse_cpu_ms"] = worstCollapseCpu;
+    state.counters["goal_ms"] = 16;
 }
 BENCHMARK(BM_ExpandAll)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

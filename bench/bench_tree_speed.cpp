@@ -1,8 +1,9 @@
 // UI-thread time of the note tree's bulk operations on generated data folders.
 //
-// Each benchmark prints its figure ("ui_ms", the time the operation holds the calling thread,
-// index write included, the worst of its runs) next to its goal ("goal_ms"); "ratio_to_goal"
-// at or below 1 meets it.
+// Each benchmark prints its figure ("ui_ms", the longest time the operation, or one pass of the
+// event loop until its notes and the index are written, held the calling thread, the worst of its
+// runs; "ui_cpu_ms" that thread's own CPU time in it) next to its goal ("goal_ms");
+// "ratio_to_goal" at or below 1 meets it.
 //   - deleting a note with 300 sub-notes among 1,500 notes: one index write, under 100 ms
 //     ("delete_ms" the operation, "index_write_ms" the index write after the queued note saves);
 //   - renumbering 500 and 2,000 root notes after one is dropped first on "All notes": changed
@@ -14,6 +15,7 @@
 //
 // Run e.g. bench_tree_speed --benchmark_filter='BM_DeleteSubtree'
 
+#include "bench_ui_stall.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
@@ -135,9 +137,10 @@ double loadAverage()
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-void report(benchmark::State &state, double worstMs, double goalMs)
+void report(benchmark::State &state, double worstMs, double worstCpuMs, double goalMs)
 {
     state.counters["ui_ms"] = worstMs;
+    state.counters["ui_cpu_ms"] = worstCpuMs;
     state.counters["goal_ms"] = goalMs;
     state.counters["ratio_to_goal"] = worstMs / goalMs;
 }
@@ -149,6 +152,7 @@ void BM_DeleteSubtree(benchmark::State &state)
     if (!folder.ok)
         return state.SkipWithError("data folder not generated");
     double worst = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         folder.restore();
@@ -156,20 +160,14 @@ void BM_DeleteSubtree(benchmark::State &state)
         auto m = std::make_unique<NoteMachine>(servicesFor(folder.dir.path()));
         const bool loaded = m->init() && m->flushPendingSaves();
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        m->deleteEntity(folder.rootId, true);
-        double ms = double(timer.nsecsElapsed()) / 1e6;
-        state.counters["delete_ms"] = ms;
-        // The note files are written on the save queue's thread; the index write that follows
-        // them runs here.
-        state.PauseTiming();
-        const bool notesWritten = NoteSaveQueue::waitForAll();
-        state.ResumeTiming();
-        timer.restart();
-        const bool written = m->flushPendingSaves() && notesWritten;
-        state.counters["index_write_ms"] = double(timer.nsecsElapsed()) / 1e6;
-        ms += double(timer.nsecsElapsed()) / 1e6;
+        // The operation, then the event loop until the notes and the index are written.
+        UiStallMeter meter;
+        meter.call([&] { m->deleteEntity(folder.rootId, true); });
+        state.counters["delete_ms"] = meter.longestMs();
+        const bool written = meter.pumpUntil([&] { return !m->hasPendingSaves() && NoteSaveQueue::isIdle(); }, 60000)
+                             && m->flushPendingSaves();
+        const double ms = meter.longestMs();
+        worstCpu = std::max(worstCpu, meter.longestCpuMs());
         state.PauseTiming();
         if (!loaded || !written || m->recycleList.size() != 301)
             state.SkipWithError("the subtree did not reach the recycle bin");
@@ -178,7 +176,7 @@ void BM_DeleteSubtree(benchmark::State &state)
         setDocumentsFolder(QString());
         state.ResumeTiming();
     }
-    report(state, worst, 100);
+    report(state, worst, worstCpu, 100);
 }
 BENCHMARK(BM_DeleteSubtree)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -193,6 +191,7 @@ void BM_RenumberAfterDrop(benchmark::State &state)
     if (!folder->ok)
         return state.SkipWithError("data folder not generated");
     double worst = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         folder->restore();
@@ -202,34 +201,24 @@ void BM_RenumberAfterDrop(benchmark::State &state)
         const bool loaded = m->init() && m->flushPendingSaves();
         const QString last = m->foldList.value(m->foldList.size() - 1);
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        const bool moved = m->moveEntity(last);
-        const double moveMs = double(timer.nsecsElapsed()) / 1e6;
-        // The renumbering runs from the event loop; the index write waits for the queued notes.
-        timer.restart();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        const double renumberMs = double(timer.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        const bool notesWritten = NoteSaveQueue::waitForAll();
-        state.ResumeTiming();
-        timer.restart();
-        const bool written = m->flushPendingSaves() && notesWritten;
-        const double indexMs = double(timer.nsecsElapsed()) / 1e6;
+        UiStallMeter meter;
+        const bool moved = meter.call([&] { return m->moveEntity(last); });
+        const double moveMs = meter.longestMs();
+        // The renumbering runs from the event loop; the notes and the index are written off it.
+        const bool written = meter.pumpUntil([&] { return !m->hasPendingSaves() && NoteSaveQueue::isIdle(); }, 60000)
+                             && m->flushPendingSaves();
+        worstCpu = std::max(worstCpu, meter.longestCpuMs());
         state.PauseTiming();
         const std::shared_ptr<Entity> first = m->entityVos.value(m->foldList.value(1));
         if (!loaded || !moved || !written || !first || first->askParentId != QStringLiteral("1"))
             state.SkipWithError("the roots were not renumbered");
         state.counters["move_ms"] = moveMs;
-        state.counters["renumber_ms"] = renumberMs;
-        state.counters["index_write_ms"] = indexMs;
-        worst = std::max(worst, moveMs + renumberMs + indexMs);
+        worst = std::max(worst, meter.longestMs());
         m.reset();
         setDocumentsFolder(QString());
         state.ResumeTiming();
     }
-    report(state, worst, 50);
+    report(state, worst, worstCpu, 50);
 }
 BENCHMARK(BM_RenumberAfterDrop)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -242,6 +231,7 @@ void BM_TagAndPasswordBatches(benchmark::State &state)
     if (!folder.ok)
         return state.SkipWithError("data folder not generated");
     double worst = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         folder.restore();
@@ -249,21 +239,18 @@ void BM_TagAndPasswordBatches(benchmark::State &state)
         auto m = std::make_unique<NoteMachine>(servicesFor(folder.dir.path()));
         const bool loaded = m->init() && m->flushPendingSaves();
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        if (password)
-            m->setToSecret(folder.rootId, true);
-        else
-            m->removeCurTag(QStringLiteral("tag0"));
-        double ms = double(timer.nsecsElapsed()) / 1e6;
-        state.counters["batch_ms"] = ms;
-        state.PauseTiming();
-        const bool notesWritten = NoteSaveQueue::waitForAll();
-        state.ResumeTiming();
-        timer.restart();
-        const bool written = m->flushPendingSaves() && notesWritten;
-        state.counters["index_write_ms"] = double(timer.nsecsElapsed()) / 1e6;
-        ms += double(timer.nsecsElapsed()) / 1e6;
+        UiStallMeter meter;
+        meter.call([&] {
+            if (password)
+                m->setToSecret(folder.rootId, true);
+            else
+                m->removeCurTag(QStringLiteral("tag0"));
+        });
+        state.counters["batch_ms"] = meter.longestMs();
+        const bool written = meter.pumpUntil([&] { return !m->hasPendingSaves() && NoteSaveQueue::isIdle(); }, 60000)
+                             && m->flushPendingSaves();
+        const double ms = meter.longestMs();
+        worstCpu = std::max(worstCpu, meter.longestCpuMs());
         state.PauseTiming();
         const std::shared_ptr<Entity> root = m->entityVos.value(folder.rootId);
         if (!loaded || !written || !root || (password ? !root->isSecret : root->tags.contains(QStringLiteral("tag0"))))
@@ -274,7 +261,7 @@ void BM_TagAndPasswordBatches(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["load"] = loadAverage();
-    report(state, worst, 16);
+    report(state, worst, worstCpu, 16);
 }
 BENCHMARK(BM_TagAndPasswordBatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

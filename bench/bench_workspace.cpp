@@ -10,6 +10,7 @@
 // /tmp/kavenda-bench-notes), generated here the same way when it is not there yet. Runs on the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench_ui_stall.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/credential_store.h"
@@ -428,6 +429,61 @@ void BM_TypeSearch10000(benchmark::State &state)
     state.counters["longest_key_cpu_ms"] = worstKey;
 }
 BENCHMARK(BM_TypeSearch10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first letter of a search typed into the list header: the time from the key until the
+// store's results for it are in the list, and the longest stall of the UI thread meanwhile.
+// Goal: results under 100 ms.
+void BM_FirstLetterSearch10000(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    Workspace ws(benchRoot());
+    QElapsedTimer wait;
+    wait.start();
+    while ((!ws.list() || ws.list()->model()->rowCount() < kNotes) && wait.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    SearchBarController *header = ws.page->pcView()->centerSide()->header();
+    QLineEdit *input = header->field()->input();
+    double worstResult = 0;
+    double worstStall = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        input->clear();
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        UiStallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        meter.call([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+            QCoreApplication::sendEvent(input, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+            QCoreApplication::sendEvent(input, &release);
+        });
+        bool shown = false;
+        QMetaObject::Connection done = QObject::connect(ws.notes.get(), &NoteMachine::changed, [&] {
+            if (!ws.notes->isSearching && ws.list()->model()->rowCount() == ws.notes->searchList.size()
+                && ws.notes->searchList.size() < kNotes)
+                shown = true;
+        });
+        meter.pumpUntil([&] { return shown; }, 60000);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        QObject::disconnect(done);
+        worstResult = std::max(worstResult, ms);
+        worstStall = std::max(worstStall, meter.longestMs());
+        rows = ws.notes->searchList.size();
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["results_ms"] = worstResult;
+    state.counters["longest_stall_ms"] = worstStall;
+    state.counters["goal_ms"] = 100;
+    state.counters["ratio_to_goal"] = worstResult / 100;
+}
+BENCHMARK(BM_FirstLetterSearch10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

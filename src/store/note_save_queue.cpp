@@ -31,17 +31,37 @@ public:
             m_thread.join();
     }
 
+    using Job = std::function<bool(QString *error)>;
+
     void push(const QList<Entity> &notes)
     {
         const QString root = getLocalPath();
-        QList<std::pair<QString, Entity>> jobs;
+        QList<std::pair<QString, Job>> jobs;
         jobs.reserve(notes.size());
         for (const Entity &note : notes) {
             // The key readers and writers compare: the path the file functions build, without
             // resolving links (the save itself confines its file).
             const auto name = Entity::fileNameFor(note.id);
-            jobs.append({name ? QDir::cleanPath(root + QLatin1Char('/') + *name) : QString(), note});
+            jobs.append({name ? QDir::cleanPath(root + QLatin1Char('/') + *name) : QString(),
+                         [copy = Entity(note)](QString *error) mutable {
+                             const bool ok = copy.save(error);
+                             if (!ok)
+                                 qCWarning(lcStore) << "note" << copy.id << "not written:" << *error;
+                             return ok;
+                         }});
         }
+        pushJobs(std::move(jobs));
+    }
+
+    void pushWrite(const QString &path, Job job)
+    {
+        QList<std::pair<QString, Job>> jobs;
+        jobs.append({QDir::cleanPath(path), std::move(job)});
+        pushJobs(std::move(jobs));
+    }
+
+    void pushJobs(QList<std::pair<QString, Job>> jobs)
+    {
         std::lock_guard lock(m_mutex);
         for (auto &job : jobs) {
             ++m_pending[job.first];
@@ -89,13 +109,12 @@ private:
             m_wake.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
             if (m_jobs.empty())
                 return;
-            auto [path, note] = std::move(m_jobs.front());
+            auto [path, job] = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
             QString error;
-            const bool ok = note.save(&error);
-            if (!ok)
-                qCWarning(lcStore) << "note" << note.id << "not written:" << error;
+            const bool ok = job(&error);
+            job = nullptr; // what it holds goes before the next job
             lock.lock();
             m_failed = m_failed || !ok;
             if (--m_pending[path] == 0)
@@ -107,7 +126,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::deque<std::pair<QString, Entity>> m_jobs;
+    std::deque<std::pair<QString, Job>> m_jobs;
     QHash<QString, int> m_pending;
     bool m_failed = false;
     bool m_stopping = false;
@@ -128,6 +147,11 @@ void save(const QList<Entity> &notes)
 {
     if (!notes.isEmpty())
         queue().push(notes);
+}
+
+void write(const QString &absolutePath, std::function<bool(QString *error)> write)
+{
+    queue().pushWrite(absolutePath, std::move(write));
 }
 
 void waitFor(const QString &absolutePath)

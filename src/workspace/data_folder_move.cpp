@@ -8,7 +8,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
 #include <QSaveFile>
+#include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -43,7 +48,8 @@ std::optional<QByteArray> digestOf(const QString &path)
     return hash.result();
 }
 
-// Copies one file with QSaveFile; empty on success, else the reason.
+// Copies one file with QSaveFile and compares the copy with the bytes read (the source may be
+// replaced meanwhile: a later look at it finds that); empty on success, else the reason.
 QString copyOne(const QString &source, const QString &target)
 {
     QFile in(source);
@@ -54,6 +60,7 @@ QString copyOne(const QString &source, const QString &target)
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+    QCryptographicHash read(QCryptographicHash::Sha256);
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
@@ -63,6 +70,7 @@ QString copyOne(const QString &source, const QString &target)
         }
         if (n == 0)
             break;
+        read.addData(QByteArrayView(buffer, n));
         if (out.write(buffer, n) != n) {
             out.cancelWriting();
             return QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
@@ -70,9 +78,8 @@ QString copyOne(const QString &source, const QString &target)
     }
     if (!out.commit())
         return QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
-    const auto a = digestOf(source);
-    const auto b = digestOf(target);
-    if (!a || !b || *a != *b)
+    const auto written = digestOf(target);
+    if (!written || *written != read.result())
         return QStringLiteral("The copy of %1 differs from the original").arg(source);
     return QString();
 }
@@ -82,6 +89,22 @@ struct Entry
     QString source;
     QString target;
 };
+
+// What a source file looked like when it was copied.
+struct Seen
+{
+    qint64 size = -1;
+    qint64 modifiedMs = 0;
+    bool operator==(const Seen &) const = default;
+};
+
+Seen seenOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
 
 // The files below `from`, paired with their place below `to`. Symbolic links are not followed
 // and not copied (the store never makes them); the lock file belongs to the running copy.
@@ -132,98 +155,279 @@ void removeFiles(const QList<Entry> &entries, bool sources, const QStringList &r
     }
 }
 
-Result failure(const QString &dataFolder, const QString &error)
-{
-    qCWarning(lcWorkspace) << "data folder not moved:" << error;
-    Result result;
-    result.dataFolder = dataFolder;
-    result.error = error;
-    return result;
-}
-
 } // namespace
 
-Result moveDataFolder(const QString &currentDataFolder, const QString &newBase, const LockMover &moveLock)
+struct Plan
 {
-    const QString oldData = QDir::cleanPath(currentDataFolder);
-    const QString newData = QDir::cleanPath(dataFolderOf(QFileInfo(newBase).absoluteFilePath()));
-    const QString oldCenter = fileCenterFolderOf(oldData);
-    const QString newCenter = fileCenterFolderOf(newData);
+    QString oldData;
+    QString newData;
+    QString oldCenter;
+    QString newCenter;
+    QString newBase;
+    QList<Entry> entries;
+    // For entries[i] (i < copied): the source as it was copied.
+    QList<Seen> seen;
+    qsizetype copied = 0;
+    // Copies made when the sources changed after the first pass, and whose source has gone.
+    QList<Entry> extra;
+    bool newDataExisted = false;
+    bool newCenterExisted = false;
+    bool same = false;
+    bool failed = false;
+    bool cancelled = false;
+    bool switched = false;
+    bool rollbackDue = false;
+    QString error;
 
-    if (canonicalOrClean(newData) == canonicalOrClean(oldData)) {
-        Result same;
-        same.ok = true;
-        same.dataFolder = oldData;
-        return same;
-    }
-    for (const QString &target : {newData, newCenter}) {
-        for (const QString &source : {oldData, oldCenter}) {
-            if (isSameOrInside(target, source) || isSameOrInside(source, target))
-                return failure(oldData, QStringLiteral("%1 and %2 lie inside one another").arg(target, source));
-        }
-    }
-
-    QList<Entry> entries = filesOf(oldData, newData);
-    entries += filesOf(oldCenter, newCenter);
-    for (const Entry &entry : entries) {
-        if (QFileInfo::exists(entry.target) || QFileInfo(entry.target).isSymLink())
-            return failure(oldData, QStringLiteral("%1 already exists; choose a folder without Kavenda data")
-                                        .arg(entry.target));
-    }
-    const bool newDataExisted = QFileInfo(newData).isDir();
-    const bool newCenterExisted = QFileInfo(newCenter).isDir();
-    auto rollback = [&](qsizetype copied) {
+    // Removes every copy made and the new folders that were not there before.
+    void rollback()
+    {
         removeFiles(entries.mid(0, copied), false, {});
+        removeFiles(extra, false, {});
         QStringList roots;
         if (!newDataExisted)
             roots << newData;
         if (!newCenterExisted)
             roots << newCenter;
         removeFiles({}, false, roots);
-    };
-    for (const QString &folder : {newData + QStringLiteral("/entity"), newData + QStringLiteral("/file"),
-                                  newData + QStringLiteral("/fonts"), newCenter}) {
-        if (!QDir().mkpath(folder)) {
-            rollback(0);
-            return failure(oldData, QStringLiteral("Cannot create %1").arg(folder));
-        }
+        rollbackDue = false;
     }
-    const DataFolderState state = checkDataFolder(newData);
-    if (!state.usable()) {
-        rollback(0);
-        return failure(oldData, QStringLiteral("Cannot write in %1 %2").arg(newData, state.detail).trimmed());
+    void fail(const QString &why)
+    {
+        qCWarning(lcWorkspace) << "data folder not moved:" << why;
+        failed = true;
+        error = why;
+    }
+};
+
+std::shared_ptr<Plan> Steps::copy(const QString &currentDataFolder, const QString &newBase,
+                                  const std::atomic_bool &cancel,
+                                  const std::function<void(qsizetype, qsizetype)> &progress)
+{
+    auto plan = std::make_shared<Plan>();
+    plan->oldData = QDir::cleanPath(currentDataFolder);
+    plan->newBase = QFileInfo(newBase).absoluteFilePath();
+    plan->newData = QDir::cleanPath(dataFolderOf(plan->newBase));
+    plan->oldCenter = fileCenterFolderOf(plan->oldData);
+    plan->newCenter = fileCenterFolderOf(plan->newData);
+
+    if (canonicalOrClean(plan->newData) == canonicalOrClean(plan->oldData)) {
+        plan->same = true;
+        return plan;
+    }
+    for (const QString &target : {plan->newData, plan->newCenter}) {
+        for (const QString &source : {plan->oldData, plan->oldCenter}) {
+            if (isSameOrInside(target, source) || isSameOrInside(source, target)) {
+                plan->fail(QStringLiteral("%1 and %2 lie inside one another").arg(target, source));
+                return plan;
+            }
+        }
     }
 
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString problem = copyOne(entries.at(i).source, entries.at(i).target);
-        if (!problem.isEmpty()) {
-            rollback(i + 1);
-            return failure(oldData, problem);
+    plan->entries = filesOf(plan->oldData, plan->newData);
+    plan->entries += filesOf(plan->oldCenter, plan->newCenter);
+    for (const Entry &entry : std::as_const(plan->entries)) {
+        if (QFileInfo::exists(entry.target) || QFileInfo(entry.target).isSymLink()) {
+            plan->fail(QStringLiteral("%1 already exists; choose a folder without Kavenda data").arg(entry.target));
+            return plan;
         }
+    }
+    plan->newDataExisted = QFileInfo(plan->newData).isDir();
+    plan->newCenterExisted = QFileInfo(plan->newCenter).isDir();
+    for (const QString &folder : {plan->newData + QStringLiteral("/entity"), plan->newData + QStringLiteral("/file"),
+                                  plan->newData + QStringLiteral("/fonts"), plan->newCenter}) {
+        if (!QDir().mkpath(folder)) {
+            plan->rollback();
+            plan->fail(QStringLiteral("Cannot create %1").arg(folder));
+            return plan;
+        }
+    }
+    const DataFolderState state = checkDataFolder(plan->newData);
+    if (!state.usable()) {
+        plan->rollback();
+        plan->fail(QStringLiteral("Cannot write in %1 %2").arg(plan->newData, state.detail).trimmed());
+        return plan;
+    }
+
+    const qsizetype total = plan->entries.size();
+    plan->seen.reserve(total);
+    for (qsizetype i = 0; i < total; ++i) {
+        if (cancel) {
+            plan->rollback();
+            plan->cancelled = true;
+            plan->fail(QStringLiteral("The move was cancelled"));
+            return plan;
+        }
+        const Entry &entry = plan->entries.at(i);
+        // Looked at before reading: a change made while the file is read shows later.
+        plan->seen.append(seenOf(entry.source));
+        plan->copied = i + 1;
+        const QString problem = copyOne(entry.source, entry.target);
+        if (!problem.isEmpty()) {
+            plan->rollback();
+            plan->fail(problem);
+            return plan;
+        }
+        if (progress)
+            progress(i + 1, total);
+    }
+    return plan;
+}
+
+void Steps::switchOver(Plan &plan, const LockMover &moveLock)
+{
+    if (plan.failed || plan.same)
+        return;
+    // Files written, added or removed while the copies were made: copied again, or their copies
+    // removed, so that the new folder holds what the old one holds now.
+    QHash<QString, qsizetype> known;
+    for (qsizetype i = 0; i < plan.copied; ++i)
+        known.insert(plan.entries.at(i).source, i);
+    QList<Entry> now = filesOf(plan.oldData, plan.newData);
+    now += filesOf(plan.oldCenter, plan.newCenter);
+    QSet<QString> present;
+    for (const Entry &entry : std::as_const(now)) {
+        present.insert(entry.source);
+        const qsizetype i = known.value(entry.source, -1);
+        if (i >= 0 && plan.seen.at(i) == seenOf(entry.source))
+            continue;
+        if (i < 0)
+            plan.extra.append(entry);
+        const QString problem = copyOne(entry.source, entry.target);
+        if (!problem.isEmpty()) {
+            plan.rollbackDue = true;
+            plan.fail(problem);
+            return;
+        }
+    }
+    for (qsizetype i = 0; i < plan.copied; ++i) {
+        const Entry &entry = plan.entries.at(i);
+        if (!present.contains(entry.source) && QFileInfo::exists(entry.target))
+            QFile::remove(entry.target);
     }
 
     QString error;
-    if (moveLock && !moveLock(newData, &error)) {
-        rollback(entries.size());
-        return failure(oldData, error.isEmpty() ? QStringLiteral("Cannot lock %1").arg(newData) : error);
+    if (moveLock && !moveLock(plan.newData, &error)) {
+        plan.rollbackDue = true;
+        plan.fail(error.isEmpty() ? QStringLiteral("Cannot lock %1").arg(plan.newData) : error);
+        return;
     }
-    if (!setBasePath(QFileInfo(newBase).absoluteFilePath(), &error)) {
+    if (!setBasePath(plan.newBase, &error)) {
         QString back;
-        if (moveLock && !moveLock(oldData, &back))
+        if (moveLock && !moveLock(plan.oldData, &back))
             qCWarning(lcWorkspace) << "could not take the old data folder's lock back:" << back;
-        rollback(entries.size());
-        return failure(oldData, error);
+        plan.rollbackDue = true;
+        plan.fail(error);
+        return;
     }
     (void)updateBasePath();
+    plan.switched = true;
+    plan.entries = now;
+    plan.copied = now.size();
+}
 
-    // Switched: the old files go.
-    removeFiles(entries, true, {oldData, oldCenter});
+void Steps::cleanUp(Plan &plan)
+{
+    if (plan.switched)
+        removeFiles(plan.entries, true, {plan.oldData, plan.oldCenter});
+    else if (plan.rollbackDue)
+        plan.rollback();
+}
 
+Result Steps::resultOf(const Plan &plan)
+{
     Result result;
-    result.ok = true;
-    result.moved = true;
-    result.dataFolder = newData;
+    result.ok = plan.same || plan.switched;
+    result.moved = plan.switched;
+    result.cancelled = plan.cancelled;
+    result.dataFolder = plan.switched ? plan.newData : plan.oldData;
+    result.error = plan.error;
     return result;
 }
 
+Result moveDataFolder(const QString &currentDataFolder, const QString &newBase, const LockMover &moveLock)
+{
+    const std::atomic_bool never(false);
+    const std::shared_ptr<Plan> plan = Steps::copy(currentDataFolder, newBase, never, {});
+    Steps::switchOver(*plan, moveLock);
+    Steps::cleanUp(*plan);
+    return Steps::resultOf(*plan);
+}
+
 } // namespace DataFolderMove
+
+DataFolderMover::DataFolderMover(QObject *parent) : QObject(parent), m_cancel(std::make_shared<std::atomic_bool>(false))
+{
+}
+
+DataFolderMover::~DataFolderMover()
+{
+    m_cancel->store(true);
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool DataFolderMover::wasCancelled() const
+{
+    return m_plan && m_plan->cancelled;
+}
+
+void DataFolderMover::cancel()
+{
+    m_cancel->store(true);
+}
+
+void DataFolderMover::runOnWorker(std::function<void()> work, std::function<void()> then)
+{
+    QThread *thread = QThread::create(std::move(work));
+    m_thread = thread;
+    connect(thread, &QThread::finished, this, [thread, then = std::move(then)] {
+        thread->deleteLater();
+        then();
+    });
+    thread->start();
+}
+
+void DataFolderMover::start(const QString &currentDataFolder, const QString &newBase,
+                            DataFolderMove::LockMover moveLock, std::function<void()> beforeSwitch)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    m_plan.reset();
+    const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
+    QPointer<DataFolderMover> self(this);
+    // Progress is passed on at most every 1% of the files.
+    auto progress = [self](qsizetype done, qsizetype total) {
+        if (total > 100 && done % (total / 100) != 0 && done != total)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, done, total] {
+                if (self)
+                    emit self->progress(done, total);
+            },
+            Qt::QueuedConnection);
+    };
+    auto plan = std::make_shared<std::shared_ptr<DataFolderMove::Plan>>();
+    runOnWorker(
+        [plan, cancel, currentDataFolder, newBase, progress] {
+            *plan = DataFolderMove::Steps::copy(currentDataFolder, newBase, *cancel, progress);
+        },
+        [this, plan, moveLock = std::move(moveLock), beforeSwitch = std::move(beforeSwitch)] {
+            m_plan = *plan;
+            if (!m_plan->failed && !m_plan->same) {
+                if (beforeSwitch)
+                    beforeSwitch();
+                DataFolderMove::Steps::switchOver(*m_plan, moveLock);
+            }
+            const std::shared_ptr<DataFolderMove::Plan> done = m_plan;
+            runOnWorker([done] { DataFolderMove::Steps::cleanUp(*done); },
+                        [this, done] {
+                            m_running = false;
+                            emit finished(DataFolderMove::Steps::resultOf(*done));
+                        });
+        });
+}

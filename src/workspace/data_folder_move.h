@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Moves the data folder to another base folder without ever leaving the notes in danger.
 //
@@ -13,8 +19,9 @@
 // the old files are removed. Any failure before the switch removes the copies made so far and
 // leaves the old folder in use, untouched; the error says what went wrong.
 //
-// Everything runs on the UI thread and returns when the work is done. Pending saves must be
-// written before (the caller flushes them), and the file-centre watcher stopped.
+// moveDataFolder() does it all at once; DataFolderMover does the copying and the removing on a
+// worker thread with progress and cancel, and only the switch on the calling thread. Pending saves
+// must be written before (the caller flushes them), and the file-centre watcher stopped.
 namespace DataFolderMove {
 
 // Takes the single-instance lock of `dataFolder` and then releases the lock held so far; false,
@@ -30,6 +37,8 @@ struct Result
     QString error;
     // Whether anything moved (false when the chosen base already holds the data folder).
     bool moved = false;
+    // Whether the move stopped because it was cancelled (nothing moved).
+    bool cancelled = false;
 };
 
 // Moves the data folder `currentDataFolder` (and its file-centre folder) under `newBase`.
@@ -39,4 +48,55 @@ struct Result
 [[nodiscard]] Result moveDataFolder(const QString &currentDataFolder, const QString &newBase,
                                     const LockMover &moveLock);
 
+// The steps of a move, for DataFolderMover (each but switchOver() may run on any thread).
+struct Plan;
+struct Steps
+{
+    // Checks the places and copies every file, each copy compared with what was read; stops with
+    // "cancelled" set when `cancel` turns true (the copies are removed again). `progress` gets the
+    // files done of all.
+    static std::shared_ptr<Plan> copy(const QString &currentDataFolder, const QString &newBase,
+                                      const std::atomic_bool &cancel,
+                                      const std::function<void(qsizetype done, qsizetype total)> &progress);
+    // Brings the copies up to date with files written, added or removed since they were made, moves
+    // the lock and points the locator at the new base. Fails, with the copies removed, when that
+    // cannot be done. Runs on the thread that owns the lock and the data folder's settings.
+    static void switchOver(Plan &plan, const LockMover &moveLock);
+    // After a switch, the old files go; after a failure, the copies (where not done yet).
+    static void cleanUp(Plan &plan);
+    static Result resultOf(const Plan &plan);
+};
+
 } // namespace DataFolderMove
+
+Q_DECLARE_METATYPE(DataFolderMove::Result)
+
+// Runs a move in steps: the checks and copies on a worker thread (progress() as they go, cancel()
+// stops them and removes the copies), the switch on this object's thread, the removal of the old
+// files on a worker again; finished() comes once with the result. The object must outlive the run.
+class DataFolderMover : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataFolderMover(QObject *parent = nullptr);
+    ~DataFolderMover() override;
+
+    // `beforeSwitch` runs on this thread just before the switch (to write what waits to be saved).
+    void start(const QString &currentDataFolder, const QString &newBase, DataFolderMove::LockMover moveLock,
+               std::function<void()> beforeSwitch = {});
+    void cancel();
+    [[nodiscard]] bool isRunning() const { return m_running; }
+    [[nodiscard]] bool wasCancelled() const;
+
+signals:
+    void progress(qsizetype done, qsizetype total);
+    void finished(const DataFolderMove::Result &result);
+
+private:
+    void runOnWorker(std::function<void()> work, std::function<void()> then);
+
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    std::shared_ptr<DataFolderMove::Plan> m_plan;
+    QPointer<QThread> m_thread;
+    bool m_running = false;
+};

@@ -94,6 +94,9 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
         startDrag(m_pressIndex.data(FoldTreeModel::IdRole).toString());
     });
 
+    // A tree view finds a row's place by adding up the heights of the rows above it, so row by row
+    // updates of the whole tree would cost the square of its rows: one layout of all rows instead.
+    connect(m_model, &FoldTreeModel::manyRowsChanged, this, [this] { scheduleDelayedItemsLayout(); });
     // The model brings its rows up to date first (it connected first); then the rows expand.
     connect(&context.notes(), &NoteMachine::changed, this, &FoldList::syncExpansion);
     // Creating, copying and deleting notes leave the store's notification to the editor's rebuild:

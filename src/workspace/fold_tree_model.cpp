@@ -476,6 +476,8 @@ void FoldTreeModel::refresh()
         for (const auto &child : node->children)
             stack.push_back(child.get());
     }
+    if (changedRows.size() > kManyRows)
+        emit manyRowsChanged();
     for (const QModelIndex &index : std::as_const(changedRows))
         emit dataChanged(index, index);
 }

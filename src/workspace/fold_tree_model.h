@@ -65,6 +65,15 @@ public:
     // FoldMachine.
     void refresh();
 
+    // More rows than this changed in one refresh: manyRowsChanged() comes before their
+    // dataChanged() signals.
+    static constexpr int kManyRows = 64;
+
+signals:
+    // Many rows (all of the tree expanded or collapsed) are about to be announced as changed, one
+    // by one: a view that lays out all rows anyway need not look at each of them.
+    void manyRowsChanged();
+
 private:
     struct Node;
     struct Shown;

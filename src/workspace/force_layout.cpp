@@ -34,45 +34,101 @@ double ForceLayout::radius(int i) const
 
 double ForceLayout::step()
 {
-    const int n = size();
-    if (n == 0)
+    if (size() == 0) {
+        m_nextRow = -1;
         return m_lastMove = 0;
-    QList<QPointF> force(n, QPointF());
-    const Settings &s = m_settings;
+    }
+    if (!isStepping())
+        beginStep();
+    pushRows(nullptr, 0);
+    return finishStep();
+}
 
+bool ForceLayout::advance(const QElapsedTimer &clock, qint64 deadlineNs)
+{
+    if (size() == 0) {
+        m_nextRow = -1;
+        m_lastMove = 0;
+        return true;
+    }
+    if (!isStepping())
+        beginStep();
+    pushRows(&clock, deadlineNs);
+    if (m_nextRow < size())
+        return false;
+    finishStep();
+    return true;
+}
+
+void ForceLayout::beginStep()
+{
+    const int n = size();
+    m_start = m_positions;
+    m_forceX.assign(n, 0.0);
+    m_forceY.assign(n, 0.0);
+    m_nextRow = 0;
+}
+
+void ForceLayout::pushRows(const QElapsedTimer *clock, qint64 deadlineNs)
+{
     // Every two vertices push each other apart. The far-reaching push grows with the edge counts;
     // the close-range one is strongest between vertices with few edges.
-    for (int i = 0; i < n; ++i) {
-        const double mi = m_degree.at(i) + 1;
+    const int n = size();
+    const Settings &s = m_settings;
+    const QPointF *places = m_start.constData();
+    const int *degree = m_degree.constData();
+    double *fx = m_forceX.data();
+    double *fy = m_forceY.data();
+    const double near = 2 * s.restLength;
+    for (int i = m_nextRow; i < n; ++i) {
+        const double mi = degree[i] + 1;
+        const double xi = places[i].x();
+        const double yi = places[i].y();
         for (int j = i + 1; j < n; ++j) {
-            QPointF d = m_positions.at(i) - m_positions.at(j);
-            double dist2 = d.x() * d.x() + d.y() * d.y();
+            double dx = xi - places[j].x();
+            double dy = yi - places[j].y();
+            double dist2 = dx * dx + dy * dy;
             if (dist2 < 1e-6) {
                 // Two vertices on the same spot: part them in a fixed direction.
-                d = QPointF(1 + (i % 3), 1 + (j % 5));
-                dist2 = d.x() * d.x() + d.y() * d.y();
+                dx = 1 + (i % 3);
+                dy = 1 + (j % 5);
+                dist2 = dx * dx + dy * dy;
             }
             const double dist = std::sqrt(dist2);
-            const double mj = m_degree.at(j) + 1;
+            const double mj = degree[j] + 1;
             double f = s.repulsion * mi * mj * s.restLength / dist2;
-            if (dist < 2 * s.restLength)
+            if (dist < near)
                 f += s.closeRepulsion / (mi * mj) / dist2;
-            const QPointF push = d / dist * f;
-            force[i] += push;
-            force[j] -= push;
+            const double px = dx / dist * f;
+            const double py = dy / dist * f;
+            fx[i] += px;
+            fy[i] += py;
+            fx[j] -= px;
+            fy[j] -= py;
         }
+        m_nextRow = i + 1;
+        if (clock && clock->nsecsElapsed() >= deadlineNs)
+            return;
     }
+}
+
+double ForceLayout::finishStep()
+{
+    const int n = size();
+    const Settings &s = m_settings;
     // Springs along the edges.
     for (const auto &[a, b] : m_edges) {
         if (a == b || a < 0 || b < 0 || a >= n || b >= n)
             continue;
-        const QPointF d = m_positions.at(b) - m_positions.at(a);
+        const QPointF d = m_start.at(b) - m_start.at(a);
         const double dist = std::hypot(d.x(), d.y());
         if (dist < 1e-6)
             continue;
         const QPointF pull = d / dist * (s.stiffness * (dist - s.restLength) * s.restLength / 10);
-        force[a] += pull;
-        force[b] -= pull;
+        m_forceX[a] += pull.x();
+        m_forceY[a] += pull.y();
+        m_forceX[b] -= pull.x();
+        m_forceY[b] -= pull.y();
     }
 
     const QPointF c = m_view.center();
@@ -84,9 +140,10 @@ double ForceLayout::step()
     for (int i = 0; i < n; ++i) {
         if (m_pinned && *m_pinned == i)
             continue;
-        // Back towards the box: a force of 0.6 of the distance outside it.
+        // Back towards the box: a force of 0.6 of the distance outside it. (The place now, which
+        // is the one the step began with unless a vertex was placed by hand meanwhile.)
         const QPointF p = m_positions.at(i);
-        QPointF f = force.at(i);
+        QPointF f(m_forceX[i], m_forceY[i]);
         if (p.x() < box.left())
             f.rx() += (box.left() - p.x()) * s.boxPull;
         else if (p.x() > box.right())
@@ -102,6 +159,8 @@ double ForceLayout::step()
         largest = qMax(largest, std::hypot(move.x(), move.y()));
         m_positions[i] = p + move;
     }
+    m_start = QList<QPointF>();
+    m_nextRow = -1;
     return m_lastMove = largest;
 }
 

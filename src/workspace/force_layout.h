@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 // The force-directed layout of the relation graph, without any view: vertices start at random
 // places (a fixed seed gives the same start every time) and move step by step under
@@ -20,6 +22,11 @@
 // maxMove). After `calmAfter` steps the moves shrink a little at every step, so the layout comes
 // to rest; reheat() starts the count again (a vertex was dragged). A pinned vertex (the one being
 // dragged) does not move by itself.
+//
+// A step over many vertices costs a lot (every two of them push each other), so it can also be
+// made in pieces: advance() works on the current step until a time limit and finishes it once
+// every pair was visited. The pieces of a step see the places the step began with, so a step made
+// in pieces moves the vertices exactly as step() does.
 class ForceLayout
 {
 public:
@@ -43,8 +50,14 @@ public:
     ForceLayout(int vertexCount, const QList<QPair<int, int>> &edges, const QRectF &view, quint32 seed,
                 Settings settings);
 
-    // One step; returns the largest move of a vertex.
+    // One step; returns the largest move of a vertex. Finishes a step begun by advance() first.
     double step();
+    // Works on the next step until `deadlineNs` (a QElapsedTimer::nsecsElapsed() value of
+    // `clock`) has passed, visiting at least one vertex's pairs; true when this finished a step
+    // (its largest move is lastMove()).
+    bool advance(const QElapsedTimer &clock, qint64 deadlineNs);
+    // Whether a step was begun by advance() and is not finished yet.
+    [[nodiscard]] bool isStepping() const { return m_nextRow >= 0; }
     // Steps until the largest move falls below `tolerance` or `maxSteps` were made; returns the
     // steps made.
     int run(int maxSteps, double tolerance = 0.05);
@@ -63,6 +76,12 @@ public:
     void reheat() { m_steps = 0; }
 
 private:
+    void beginStep();
+    // Adds the pushes of vertex rows from m_nextRow on, until the clock passes the deadline (a
+    // null clock: all rows).
+    void pushRows(const QElapsedTimer *clock, qint64 deadlineNs);
+    double finishStep();
+
     Settings m_settings;
     QList<QPointF> m_positions;
     QList<QPair<int, int>> m_edges;
@@ -71,4 +90,10 @@ private:
     std::optional<int> m_pinned;
     double m_lastMove = 0;
     int m_steps = 0;
+    // The step under way: the places it began with, the forces gathered so far and the next
+    // vertex row to visit (-1: no step under way).
+    QList<QPointF> m_start;
+    std::vector<double> m_forceX;
+    std::vector<double> m_forceY;
+    int m_nextRow = -1;
 };

@@ -1,14 +1,18 @@
 #include "workspace/relation_graph_view.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
+#include <QStaticText>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -17,6 +21,8 @@ constexpr double kTolerance = 0.05;
 constexpr double kMinZoom = 0.2;
 constexpr double kMaxZoom = 4;
 constexpr int kPanelRemovalMs = 500;
+// How long a paint may spend measuring labels.
+constexpr qint64 kLabelBudgetNs = 4000000;
 
 double distanceToSegment(QPointF p, QPointF a, QPointF b)
 {
@@ -53,6 +59,10 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
         same = edges.at(i).srcId == m_edges.at(i).srcId && edges.at(i).dstId == m_edges.at(i).dstId;
     m_vertexes = vertexes;
     m_edges = edges;
+    m_labelTexts.clear();
+    m_labelSizes.clear();
+    m_labelStatic.clear();
+    m_circles.clear();
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -87,15 +97,24 @@ void RelationGraphView::runSlice()
 {
     QElapsedTimer clock;
     clock.start();
-    // At least one step per tick, then as many as fit in the slice.
+    // As much of the layout as fits in the slice: whole steps while they are cheap, a part of one
+    // when a step over many vertices takes longer than a slice (it goes on at the next tick).
+    const qint64 deadline = qint64(sliceMs) * 1000000;
+    if (!measureLabels(clock, deadline / 2))
+        update();
+    bool stepped = false;
     do {
+        if (!m_layout.advance(clock, deadline))
+            break;
+        stepped = true;
         ++m_steps;
-        if (m_layout.step() < kTolerance || m_steps >= kMaxSteps) {
+        if (m_layout.lastMove() < kTolerance || m_steps >= kMaxSteps) {
             m_tick.stop();
             break;
         }
-    } while (clock.elapsed() < sliceMs);
-    update();
+    } while (clock.nsecsElapsed() < deadline);
+    if (stepped)
+        update();
 }
 
 void RelationGraphView::resizeEvent(QResizeEvent *)
@@ -178,64 +197,88 @@ void RelationGraphView::setHover(std::optional<int> vertex, std::optional<int> e
     update();
 }
 
-void RelationGraphView::paintEvent(QPaintEvent *)
+void RelationGraphView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), background);
     p.translate(m_pan);
     p.scale(m_zoom, m_zoom);
+    // What is drawn outside the part to paint leaves no pixel: it is skipped (lines and circles
+    // a little beyond the edge still count, for their pens and smoothing).
+    const QRectF visible = QRectF(toGraph(event->rect().topLeft()), toGraph(event->rect().bottomRight() + QPoint(1, 1)))
+                               .adjusted(-4, -4, 4, 4);
 
+    // The lines in one path per look (full, faded, the hovered one): one stroke for thousands of
+    // lines instead of one each.
+    QPainterPath full;
+    QPainterPath dimmed;
+    QPainterPath hovered;
     for (int k = 0; k < int(m_layout.edges().size()); ++k) {
         const auto &[a, b] = m_layout.edges().at(k);
-        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b))
-                         && !(m_hoverEdge && *m_hoverEdge == k);
-        QColor c = lineColor;
-        c.setAlphaF(dim ? 0.3 : 1.0);
-        p.setPen(QPen(c, (m_hoverEdge && *m_hoverEdge == k) ? 2.5 : 1.2));
         const QPointF pa = m_layout.position(a);
         const QPointF pb = m_layout.position(b);
         if (a == b) {
             const double r = m_layout.radius(a);
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(pa + QPointF(r * 0.7, -r * 0.7), r * 0.6, r * 0.6);
-        } else {
-            p.drawLine(pa, pb);
+            if (!visible.intersects(QRectF(pa.x(), pa.y() - 1.3 * r, 1.3 * r, 1.3 * r)))
+                continue;
+        } else if (!visible.intersects(QRectF(pa, pb).normalized().adjusted(-2, -2, 2, 2))) {
+            continue;
         }
+        const bool isHovered = m_hoverEdge && *m_hoverEdge == k;
+        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b)) && !isHovered;
+        QPainterPath &path = isHovered ? hovered : (dim ? dimmed : full);
+        if (a == b) {
+            const double r = m_layout.radius(a);
+            path.addEllipse(pa + QPointF(r * 0.7, -r * 0.7), r * 0.6, r * 0.6);
+        } else {
+            path.moveTo(pa);
+            path.lineTo(pb);
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const auto &[path, alpha, width] : {std::tuple<const QPainterPath &, double, double>{dimmed, 0.3, 1.2},
+                                             {full, 1.0, 1.2},
+                                             {hovered, 1.0, 2.5}}) {
+        if (path.isEmpty())
+            continue;
+        QColor c = lineColor;
+        c.setAlphaF(alpha);
+        p.strokePath(path, QPen(c, width));
     }
 
     QFont font = p.font();
     font.setPixelSize(12);
     p.setFont(font);
-    const QFontMetrics metrics(font);
-    QList<QPointF> centers;
+    // The labels are measured a few milliseconds at a time (thousands of them take longer than a
+    // frame); they are drawn once all are measured.
+    QElapsedTimer clock;
+    clock.start();
+    const bool labelsReady = measureLabels(clock, kLabelBudgetNs);
+    if (!labelsReady)
+        QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
     QList<double> radii;
-    QList<QSizeF> sizes;
-    QStringList labels;
     QList<int> order;
+    radii.reserve(m_layout.size());
+    order.reserve(m_layout.size());
+    // The circles are stamped from images made once per look (tags, size and zoom): filling a
+    // shaded circle costs far more than copying one.
+    p.save();
+    p.resetTransform();
     for (int i = 0; i < m_layout.size(); ++i) {
-        const Vertex &v = m_vertexes.at(i);
         const QPointF c = m_layout.position(i);
         const double r = m_layout.radius(i);
-        p.setOpacity(faded(i) ? 0.3 : 1.0);
-        QRadialGradient fill(c, r);
-        const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
-        for (qsizetype t = 0; t < tags.size(); ++t) {
-            const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
-            fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
-            if (tags.size() == 1)
-                fill.setColorAt(1, color);
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(c, r, r);
-        const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
-        centers.append(c);
         radii.append(r);
-        sizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
-        labels.append(label);
         order.append(i);
+        if (!visible.intersects(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)))
+            continue;
+        p.setOpacity(faded(i) ? 0.3 : 1.0);
+        const QImage &circle = circleImage(i);
+        const QSizeF size = circle.deviceIndependentSize();
+        const QPointF at = toView(c);
+        p.drawImage(QPointF(at.x() - size.width() / 2, at.y() - size.height() / 2), circle);
     }
+    p.restore();
     // The labels over all circles; the hovered vertex, its neighbours and the most connected
     // vertices choose their places first.
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
@@ -245,37 +288,166 @@ void RelationGraphView::paintEvent(QPaintEvent *)
         };
         return rank(a) > rank(b);
     });
-    const QList<std::optional<QRectF>> boxes = placeLabels(centers, radii, sizes, order);
+    if (!labelsReady) {
+        p.setOpacity(1);
+        return;
+    }
+    const QList<std::optional<QRectF>> boxes = placeLabels(m_layout.positions(), radii, m_labelSizes, order);
     p.setPen(labelColor);
     for (int i = 0; i < m_layout.size(); ++i) {
-        if (!boxes.at(i))
+        if (!boxes.at(i) || !visible.intersects(*boxes.at(i)))
             continue;
         p.setOpacity(faded(i) ? 0.3 : 1.0);
-        p.drawText(*boxes.at(i), Qt::AlignCenter | Qt::TextSingleLine, labels.at(i));
+        // Laid out once: the box is the text's width plus 2 on each side and its height.
+        QStaticText &text = m_labelStatic[i];
+        if (text.text().isEmpty() && !m_labelTexts.at(i).isEmpty()) {
+            text.setText(m_labelTexts.at(i));
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.prepare(p.transform(), p.font());
+        }
+        p.drawStaticText(boxes.at(i)->topLeft() + QPointF(2, 0), text);
     }
     p.setOpacity(1);
 }
+
+bool RelationGraphView::measureLabels(const QElapsedTimer &clock, qint64 deadlineNs)
+{
+    if (m_labelTexts.size() >= m_layout.size())
+        return true;
+    QFont labelFont = font();
+    labelFont.setPixelSize(12);
+    const QFontMetrics metrics(labelFont);
+    for (qsizetype i = m_labelTexts.size(); i < m_layout.size(); ++i) {
+        const Vertex &v = m_vertexes.at(i);
+        const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
+        m_labelTexts.append(label);
+        m_labelSizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
+        m_labelStatic.append(QStaticText());
+        if (clock.nsecsElapsed() >= deadlineNs)
+            break;
+    }
+    return m_labelTexts.size() >= m_layout.size();
+}
+
+const QImage &RelationGraphView::circleImage(int vertex)
+{
+    const double ratio = devicePixelRatioF();
+    if (m_circleZoom != m_zoom * ratio) {
+        m_circles.clear();
+        m_circleZoom = m_zoom * ratio;
+    }
+    const Vertex &v = m_vertexes.at(vertex);
+    const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
+    const double radius = m_layout.radius(vertex);
+    const QString key = tags.join(QChar(0)) + QChar(1) + QString::number(radius, 'g', 10);
+    auto it = m_circles.find(key);
+    if (it != m_circles.end())
+        return *it;
+    // The circle centred in an image of whole pixels, drawn as it would be on the view.
+    const double r = radius * m_circleZoom;
+    const int side = int(std::ceil(2 * r)) + 2;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(side / 2.0, side / 2.0);
+        QRadialGradient fill(c, r);
+        for (qsizetype t = 0; t < tags.size(); ++t) {
+            const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
+            fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
+            if (tags.size() == 1)
+                fill.setColorAt(1, color);
+        }
+        ip.setPen(Qt::NoPen);
+        ip.setBrush(fill);
+        ip.drawEllipse(c, r, r);
+    }
+    image.setDevicePixelRatio(ratio);
+    return *m_circles.insert(key, image);
+}
+
+namespace {
+
+// Rectangles sorted into square cells, so that those near a place are found without looking at
+// all of them.
+class RectGrid
+{
+public:
+    void insert(const QRectF &r, int item)
+    {
+        forCells(r, [&](quint64 key) {
+            m_cells[key].append(item);
+            return false;
+        });
+    }
+    // Calls `hit(item)` for every item whose cells meet those of `r` (an item may come more than
+    // once); stops and returns true as soon as `hit` does.
+    template<typename Hit>
+    bool any(const QRectF &r, Hit hit) const
+    {
+        return forCells(r, [&](quint64 key) {
+            const auto it = m_cells.constFind(key);
+            if (it == m_cells.constEnd())
+                return false;
+            for (const int item : *it) {
+                if (hit(item))
+                    return true;
+            }
+            return false;
+        });
+    }
+
+private:
+    static constexpr double kCell = 64;
+    static qint32 cellOf(double v) { return qint32(std::floor(qBound(-1e8, v / kCell, 1e8))); }
+    template<typename Visit>
+    static bool forCells(const QRectF &r, Visit visit)
+    {
+        const qint32 x0 = cellOf(r.left());
+        const qint32 x1 = cellOf(r.right());
+        const qint32 y0 = cellOf(r.top());
+        const qint32 y1 = cellOf(r.bottom());
+        for (qint32 x = x0; x <= x1; ++x) {
+            for (qint32 y = y0; y <= y1; ++y) {
+                if (visit((quint64(quint32(x)) << 32) | quint32(y)))
+                    return true;
+            }
+        }
+        return false;
+    }
+    QHash<quint64, QList<int>> m_cells;
+};
+
+} // namespace
 
 QList<std::optional<QRectF>> RelationGraphView::placeLabels(const QList<QPointF> &centers, const QList<double> &radii,
                                                             const QList<QSizeF> &sizes, const QList<int> &order)
 {
     const qsizetype count = centers.size();
     QList<std::optional<QRectF>> boxes(count);
+    // Circles and placed labels are looked up by place: a label only meets what lies near it.
+    RectGrid circles;
+    for (qsizetype j = 0; j < count; ++j) {
+        const QPointF c = centers.at(j);
+        const double r = radii.at(j);
+        circles.insert(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), int(j));
+    }
+    RectGrid labels;
     QList<QRectF> placed;
     const auto coversCircle = [&](const QRectF &box, qsizetype own) {
-        for (qsizetype j = 0; j < count; ++j) {
+        return circles.any(box, [&](int j) {
             if (j == own)
-                continue;
+                return false;
             // The circle against the box: the box's nearest point to the centre lies inside it.
             const QPointF c = centers.at(j);
             const QPointF nearest(qBound(box.left(), c.x(), box.right()), qBound(box.top(), c.y(), box.bottom()));
-            if (std::hypot(nearest.x() - c.x(), nearest.y() - c.y()) < radii.at(j))
-                return true;
-        }
-        return false;
+            return std::hypot(nearest.x() - c.x(), nearest.y() - c.y()) < radii.at(j);
+        });
     };
     const auto coversLabel = [&](const QRectF &box) {
-        return std::any_of(placed.begin(), placed.end(), [&box](const QRectF &other) { return other.intersects(box); });
+        return labels.any(box, [&](int k) { return placed.at(k).intersects(box); });
     };
     for (const int i : order) {
         if (i < 0 || i >= count)
@@ -301,6 +473,7 @@ QList<std::optional<QRectF>> RelationGraphView::placeLabels(const QList<QPointF>
                 chosen = candidates.at(k);
         }
         if (chosen) {
+            labels.insert(*chosen, int(placed.size()));
             placed.append(*chosen);
             boxes[i] = chosen;
         }

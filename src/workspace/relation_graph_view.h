@@ -3,7 +3,10 @@
 #include "workspace/force_layout.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
+#include <QStaticText>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -12,7 +15,8 @@
 #include <optional>
 
 // A force-directed graph view: circles joined by straight lines, laid out by ForceLayout in time
-// slices of the UI thread (a few milliseconds per tick, never a stall), zoomed (0.2 to 4) with the
+// slices of the UI thread (a few milliseconds per tick, never a stall: a step over many vertices
+// is spread over several ticks), zoomed (0.2 to 4) with the
 // wheel and panned by dragging the background. A vertex can be dragged; a click on one calls
 // `onVertexTap`. While the pointer rests on a vertex, every vertex but it and its neighbours is
 // drawn at 0.3 opacity (on an edge: all but its two ends), and a hover panel made by the panel
@@ -90,11 +94,22 @@ protected:
 
 private:
     void runSlice();
+    // Measures the labels not measured yet until the clock passes the deadline; true when all are.
+    bool measureLabels(const QElapsedTimer &clock, qint64 deadlineNs);
+    // The image of vertex `vertex`'s circle at the present zoom.
+    const QImage &circleImage(int vertex);
     void setHover(std::optional<int> vertex, std::optional<int> edge);
     [[nodiscard]] bool faded(int vertex) const;
 
     QList<Vertex> m_vertexes;
     QList<Edge> m_edges;
+    // The labels as drawn (elided) and their sizes, made at the first paint of a graph.
+    QStringList m_labelTexts;
+    QList<QSizeF> m_labelSizes;
+    QList<QStaticText> m_labelStatic;
+    // Each look of circle drawn once, at the zoom (times the pixel ratio) of m_circleZoom.
+    QHash<QString, QImage> m_circles;
+    double m_circleZoom = 0;
     QHash<QString, int> m_index;
     ForceLayout m_layout;
     QTimer m_tick;

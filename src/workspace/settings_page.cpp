@@ -21,9 +21,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace {
 
@@ -323,24 +327,54 @@ void SettingsPage::getDirectory()
     }
     context->ui().toast(this, S::currentOrEnglish().dataProcessing(), ToastKind::Warning, 3000);
     context->fileCenter().disposeFileCenterWatcher([context, self, folder] {
-        NoteMachine &notes = context->notes();
-        // Nothing may be waiting to be written into the old folder while it is copied.
-        context->editor().flushPendingSaves();
-        (void)notes.flushPendingSaves();
-        const QString current = notes.localPath.isEmpty() ? getLocalPath() : notes.localPath;
-        const DataFolderMove::Result result =
-            DataFolderMove::moveDataFolder(current, folder, context->moveInstanceLock);
-        if (result.ok)
-            notes.setLocalPath(result.dataFolder);
-        // The watcher watches the folder in use: the new one, or the old one after a failure.
-        context->fileCenter().initFileCenterWatcher(notes);
         if (!self)
             return;
-        if (result.ok)
-            context->ui().toast(self, S::currentOrEnglish().setSuccess(), ToastKind::Success, 3000);
-        else
-            context->ui().toast(self, result.error, ToastKind::Error, 5000);
-        emit self->operationFinished();
+        NoteMachine &notes = context->notes();
+        // Nothing may be waiting to be written into the old folder while it is copied.
+        auto flush = [context] {
+            context->editor().flushPendingSaves();
+            (void)context->notes().flushPendingSaves();
+        };
+        flush();
+        const QString current = notes.localPath.isEmpty() ? getLocalPath() : notes.localPath;
+        // The files are copied on a worker; the window waits behind a progress dialog that can
+        // cancel the copying. Anything saved meanwhile is written before the switch and copied then.
+        // Owned by the context: the move ends (and the store follows it) even when the page goes.
+        auto *mover = new DataFolderMover(context);
+        auto *progress = new QProgressDialog(S::currentOrEnglish().dataProcessing(), S::currentOrEnglish().cancel(), 0, 0,
+                                             self);
+        progress->setObjectName(QStringLiteral("dataMoveProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(300);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        QPointer<QProgressDialog> dialog(progress);
+        connect(progress, &QProgressDialog::canceled, mover, &DataFolderMover::cancel);
+        connect(mover, &DataFolderMover::progress, progress, [dialog](qsizetype done, qsizetype total) {
+            if (!dialog)
+                return;
+            dialog->setMaximum(int(qMin<qsizetype>(total, INT_MAX)));
+            dialog->setValue(int(qMin<qsizetype>(done, INT_MAX)));
+        });
+        connect(mover, &DataFolderMover::finished, mover,
+                [context, self, mover, dialog](const DataFolderMove::Result &result) {
+                    NoteMachine &notes = context->notes();
+                    if (result.ok)
+                        notes.setLocalPath(result.dataFolder);
+                    // The watcher watches the folder in use: the new one, or the old one after a failure.
+                    context->fileCenter().initFileCenterWatcher(notes);
+                    if (dialog)
+                        dialog->deleteLater();
+                    mover->deleteLater();
+                    if (!self)
+                        return;
+                    if (result.ok)
+                        context->ui().toast(self, S::currentOrEnglish().setSuccess(), ToastKind::Success, 3000);
+                    else if (!result.cancelled)
+                        context->ui().toast(self, result.error, ToastKind::Error, 5000);
+                    emit self->operationFinished();
+                });
+        mover->start(current, folder, context->moveInstanceLock, flush);
     });
 }
 

@@ -146,6 +146,29 @@ void TestRelations::forceLayoutIsDeterministicAndKeepsAPinnedVertex()
     a.setPosition(0, QPointF(5, 5));
     a.run(50);
     QCOMPARE(a.position(0), QPointF(5, 5));
+
+    // A step made in pieces (here one vertex's pairs at a time) moves every vertex as a whole one.
+    ForceLayout whole(40, star(39) + chain(40), QRectF(0, 0, 800, 600), 3);
+    ForceLayout pieces(40, star(39) + chain(40), QRectF(0, 0, 800, 600), 3);
+    QElapsedTimer clock;
+    clock.start();
+    for (int step = 0; step < 30; ++step) {
+        whole.step();
+        int calls = 1;
+        while (!pieces.advance(clock, 0))
+            ++calls;
+        QCOMPARE(calls, 40);
+        QVERIFY(!pieces.isStepping());
+        QCOMPARE(pieces.positions(), whole.positions());
+        QCOMPARE(pieces.lastMove(), whole.lastMove());
+    }
+    // A place given by hand while a step is under way is kept by a pinned vertex.
+    QVERIFY(!pieces.advance(clock, 0));
+    pieces.setPinned(5);
+    pieces.setPosition(5, QPointF(7, 9));
+    while (!pieces.advance(clock, 0)) {
+    }
+    QCOMPARE(pieces.position(5), QPointF(7, 9));
 }
 
 void TestRelations::boardShowsTheRelationData()

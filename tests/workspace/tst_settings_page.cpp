@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -361,6 +363,62 @@ private slots:
                                + QStringLiteral(".json")));
         if (problem == QLatin1String("occupied"))
             QCOMPARE(fileBytes(target.path() + QStringLiteral("/kavenda/db.json")), QByteArray("{\"other\": true}"));
+    }
+
+    // The mover copies on a worker: a cancel removes the copies and keeps the old folder in use;
+    // files written while the copies were made reach the new folder before the switch.
+    void moverCancelsOrCatchesUp_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("written meanwhile") << false;
+    }
+    void moverCancelsOrCatchesUp()
+    {
+        QFETCH(bool, cancel);
+        QVERIFY(f.m->flushPendingSaves());
+        const QString oldData = f.m->localPath;
+        const QString noteFile = oldData + QStringLiteral("/entity/") + f.ids.value(QStringLiteral("R")) + QStringLiteral(".json");
+        const QByteArray noteBytes = fileBytes(noteFile);
+        writeFile(oldData + QStringLiteral("/file/gone.bin"), "gone soon");
+        QTemporaryDir target;
+        const QString newData = target.path() + QStringLiteral("/kavenda");
+
+        if (cancel) {
+            // Cancelled after the first file: the copies go again.
+            std::atomic_bool stop(false);
+            const auto plan = DataFolderMove::Steps::copy(oldData, target.path(), stop, [&](qsizetype done, qsizetype) {
+                if (done == 1)
+                    stop = true;
+            });
+            DataFolderMove::Steps::cleanUp(*plan);
+            const DataFolderMove::Result result = DataFolderMove::Steps::resultOf(*plan);
+            QVERIFY(result.cancelled);
+            QVERIFY(!result.ok);
+            QCOMPARE(result.dataFolder, QDir::cleanPath(oldData));
+            QCOMPARE(fileBytes(noteFile), noteBytes);
+            QVERIFY(!QFileInfo::exists(newData));
+            QCOMPARE(getLocalPath(), oldData);
+            return;
+        }
+        DataFolderMover mover;
+        QSignalSpy finished(&mover, &DataFolderMover::finished);
+        mover.start(oldData, target.path(), {}, [&] {
+            // Saved while the files were copied: a changed note, a new file, a removed one.
+            writeFile(noteFile, noteBytes + " changed meanwhile, and longer");
+            writeFile(oldData + QStringLiteral("/file/new.bin"), "new");
+            QFile::remove(oldData + QStringLiteral("/file/gone.bin"));
+        });
+        QTRY_COMPARE(finished.size(), 1);
+        const auto result = finished.first().first().value<DataFolderMove::Result>();
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.dataFolder, newData);
+        QCOMPARE(fileBytes(newData + QStringLiteral("/entity/") + f.ids.value(QStringLiteral("R")) + QStringLiteral(".json")),
+                 noteBytes + " changed meanwhile, and longer");
+        QCOMPARE(fileBytes(newData + QStringLiteral("/file/new.bin")), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(newData + QStringLiteral("/file/gone.bin")));
+        QVERIFY(!QFileInfo::exists(noteFile));
+        QCOMPARE(getLocalPath(), newData);
     }
 
     void pickerCancelledMovesNothing()

@@ -1,0 +1,322 @@
+// The workspace actions in a row on a copy of the 10,000-note benchmark folder, as a user would do
+// them one after another in one window, each with the longest time it held the UI thread (a call
+// made on it, or one pass of the event loop until its work was done) next to its goal:
+//   start-up to a filled list (and its time next to the empty-folder start), the first letter of a
+//   search, expanding and collapsing all of the tree, dropping a root note on "All notes" (every
+//   root renumbered), deleting a tag, setting password access on a note with 300 sub-notes,
+//   deleting that note with its sub-notes, the relation graph of 3,000 vertices with tree
+//   relations laying out, moving the data folder.
+// The figures are printed as one table and as the benchmark's counters ("<action>_ms").
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "bench_notes_folder.h"
+#include "bench_ui_stall.h"
+
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/device.h"
+#include "store/note_save_queue.h"
+#include "workspace/center_side.h"
+#include "workspace/data_folder_move.h"
+#include "workspace/fold_list.h"
+#include "workspace/home_page.h"
+#include "workspace/list_drawer.h"
+#include "workspace/note_list_model.h"
+#include "workspace/pc_view.h"
+#include "workspace/relation_graph_view.h"
+#include "workspace/search_bar_controller.h"
+#include "workspace/s_app_bar_search.h"
+#include "workspace/workspace_context.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace BenchNotes;
+
+// Copies the folder `from` into `to`, sub-folders included.
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir base(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + base.relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+struct Window
+{
+    std::unique_ptr<NoteMachine> notes;
+    std::unique_ptr<EditorMachine> editor;
+    std::unique_ptr<WorkspaceContext> context;
+    std::unique_ptr<HomePage> page;
+
+    explicit Window(const QString &documents)
+    {
+        setDocumentsFolder(documents);
+        NoteMachine::Services services;
+        services.analysisDelayMs = 1 << 30;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.preferences = std::make_shared<PreferenceStore>(documents + QStringLiteral("/prefs.ini"));
+        notes = std::make_unique<NoteMachine>(services);
+        editor = std::make_unique<EditorMachine>();
+        context = std::make_unique<WorkspaceContext>(*notes, *editor);
+        page = std::make_unique<HomePage>(*context);
+        page->resize(1160, 720);
+        page->show();
+    }
+    ~Window()
+    {
+        page.reset();
+        context.reset();
+        editor.reset();
+        notes.reset();
+    }
+    [[nodiscard]] ListDrawer *list() const
+    {
+        return page->pcView() ? page->pcView()->centerSide()->list() : nullptr;
+    }
+    [[nodiscard]] bool filled(int rows) const { return list() && list()->model()->rowCount() >= rows; }
+    // Everything queued for the disk is written.
+    [[nodiscard]] bool written() const { return !notes->hasPendingSaves() && NoteSaveQueue::isIdle(); }
+};
+
+struct Row
+{
+    const char *name;
+    double stallMs = 0;
+    double goalMs = 0;
+    QString note;
+    double cpuMs = 0;
+};
+
+double startUp(const QString &documents, int rows, UiStallMeter &meter)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto window = meter.call([&] { return std::make_unique<Window>(documents); });
+    meter.pumpUntil([&] { return window->filled(rows); }, 120000);
+    window->list()->view()->viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+QList<RelationGraphView::Vertex> graphVertexes(int n)
+{
+    QList<RelationGraphView::Vertex> vertexes;
+    for (int i = 0; i < n; ++i)
+        vertexes.append({QStringLiteral("v%1").arg(i), QStringLiteral("Note %1").arg(i), QString(),
+                         QStringLiteral("tag%1").arg(i % 7), {}});
+    return vertexes;
+}
+
+QList<RelationGraphView::Edge> graphEdges(int n)
+{
+    QList<RelationGraphView::Edge> edges;
+    for (int i = 1; i < n; ++i)
+        edges.append({QStringLiteral("v%1").arg((i - 1) / 3), QStringLiteral("v%1").arg(i), QStringLiteral("parent"), 0});
+    return edges;
+}
+
+void BM_WholeListInARow(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    QList<Row> rows;
+    for (auto _ : state) {
+        rows.clear();
+        QTemporaryDir scratch;
+        QTemporaryDir empty;
+        QTemporaryDir target;
+        if (!copyTree(benchRoot(), scratch.path())) {
+            state.SkipWithError("the note folder cannot be copied");
+            return;
+        }
+
+        // Start-up, next to the start on an empty folder.
+        UiStallMeter meter;
+        const double emptyMs = startUp(empty.path(), 1, meter); // a new folder shows the example notes
+        meter.reset();
+        QElapsedTimer clock;
+        clock.start();
+        auto w = meter.call([&] { return std::make_unique<Window>(scratch.path()); });
+        meter.pumpUntil([&] { return w->filled(kNotes); }, 120000);
+        w->list()->view()->viewport()->repaint();
+        const double fullMs = double(clock.nsecsElapsed()) / 1e6;
+        rows.append({"start_up", meter.longestMs(), 0,
+                     QStringLiteral("%1 ms, empty folder %2 ms: %3x (goal 1.5x)")
+                         .arg(fullMs, 0, 'f', 0)
+                         .arg(emptyMs, 0, 'f', 0)
+                         .arg(fullMs / emptyMs, 0, 'f', 2), meter.longestCpuMs()});
+        meter.pumpFor(500);
+
+        // The first letter of a search.
+        SearchBarController *header = w->page->pcView()->centerSide()->header();
+        QLineEdit *input = header->field()->input();
+        meter.reset();
+        clock.restart();
+        meter.call([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+            QCoreApplication::sendEvent(input, &press);
+        });
+        meter.pumpUntil([&] { return !w->notes->isSearching && w->notes->searchList.size() < kNotes
+                                    && w->list()->model()->rowCount() == w->notes->searchList.size(); },
+                        60000);
+        rows.append({"first_letter", meter.longestMs(), 100,
+                     QStringLiteral("results after %1 ms (goal 100 ms)").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1), meter.longestCpuMs()});
+        input->clear();
+        meter.pumpFor(500);
+
+        // A tree: the first root holds 300 sub-notes (ten branches of 29 notes), every 21st note a tag.
+        NoteMachine &m = *w->notes;
+        const QString rootId = noteId(0);
+        {
+            std::shared_ptr<Entity> root = m.entityVos.value(rootId);
+            std::shared_ptr<Entity> branch;
+            for (int i = 1; i <= 300; ++i) {
+                std::shared_ptr<Entity> note = m.entityVos.value(noteId(i));
+                const std::shared_ptr<Entity> owner = (i % 30 == 1) ? root : branch;
+                note->parent = owner->id;
+                owner->children.append(note->id);
+                m.foldList.removeAll(note->id);
+                if (i % 30 == 1)
+                    branch = note;
+            }
+            QList<Entity> copies;
+            for (int i = 0; i < kNotes; i += 21) {
+                std::shared_ptr<Entity> note = m.entityVos.value(noteId(i));
+                Entity::Update u;
+                u.tags = QStringList{QStringLiteral("tag0")};
+                note->update(u);
+            }
+            m.tagList.append(QStringLiteral("tag0"));
+            for (int i = 0; i <= 300; ++i)
+                copies.append(*m.entityVos.value(noteId(i)));
+            NoteSaveQueue::save(copies);
+            m.save();
+            (void)m.flushPendingSaves();
+            m.refresh();
+            meter.pumpFor(300);
+        }
+
+        // Expanding and collapsing all of the tree.
+        FoldList *tree = w->page->findChild<FoldList *>();
+        for (const bool expanded : {true, false}) {
+            meter.reset();
+            meter.call([&] {
+                m.entityVos.forEach([expanded](const QString &, const std::shared_ptr<Entity> &note) {
+                    note->isExpanded = expanded;
+                });
+                m.refresh();
+            });
+            if (tree)
+                meter.call([&] { tree->viewport()->repaint(); });
+            meter.pumpFor(200);
+            rows.append({expanded ? "expand_all" : "collapse_all", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
+        }
+
+        // Dropping the last root on "All notes": every root renumbered.
+        m.treeDelays.renumber = 0;
+        meter.reset();
+        meter.call([&] { m.moveEntity(m.foldList.constLast()); });
+        meter.pumpUntil([&] { return w->written(); }, 120000);
+        rows.append({"renumber_roots", meter.longestMs(), 50,
+                     QStringLiteral("%1 roots").arg(m.foldList.size()), meter.longestCpuMs()});
+
+        // Deleting a tag, setting password access on the subtree.
+        meter.reset();
+        meter.call([&] { m.removeCurTag(QStringLiteral("tag0")); });
+        meter.pumpUntil([&] { return w->written(); }, 120000);
+        rows.append({"delete_tag", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
+        meter.reset();
+        meter.call([&] { m.setToSecret(rootId, true); });
+        meter.pumpUntil([&] { return w->written(); }, 120000);
+        rows.append({"password_access", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
+
+        // Deleting the note with its 300 sub-notes.
+        meter.reset();
+        meter.call([&] { m.deleteEntity(rootId, true); });
+        meter.pumpUntil([&] { return w->written(); }, 120000);
+        rows.append({"delete_300_subnotes", meter.longestMs(), 100,
+                     QStringLiteral("%1 in the bin").arg(m.recycleList.size()), meter.longestCpuMs()});
+
+        // The relation graph of 3,000 vertices laying out for three seconds.
+        {
+            RelationGraphView graph;
+            graph.resize(1160, 720);
+            graph.show();
+            meter.reset();
+            meter.call([&] { graph.setGraph(graphVertexes(3000), graphEdges(3000)); });
+            meter.pumpFor(3000);
+            rows.append({"relation_graph_3000", meter.longestMs(), 16, QString(), meter.longestCpuMs()});
+        }
+
+        // Moving the data folder.
+        {
+            DataFolderMover mover;
+            bool done = false;
+            DataFolderMove::Result result;
+            qsizetype reports = 0;
+            QObject::connect(&mover, &DataFolderMover::progress, [&](qsizetype, qsizetype) { ++reports; });
+            QObject::connect(&mover, &DataFolderMover::finished, [&](const DataFolderMove::Result &r) {
+                result = r;
+                done = true;
+            });
+            (void)m.flushPendingSaves();
+            meter.reset();
+            clock.restart();
+            meter.call([&] { mover.start(m.localPath, target.path(), {}, [&] { (void)m.flushPendingSaves(); }); });
+            meter.pumpUntil([&] { return done; }, 600000);
+            rows.append({"move_data_folder", meter.longestMs(), 16,
+                         QStringLiteral("%1 in %2 ms, %3 progress reports%4")
+                             .arg(result.ok ? "moved" : "failed")
+                             .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 0)
+                             .arg(reports)
+                             .arg(result.ok ? QString() : QStringLiteral(": ") + result.error), meter.longestCpuMs()});
+            if (result.ok)
+                m.setLocalPath(result.dataFolder);
+        }
+        w.reset();
+        setDocumentsFolder(QString());
+    }
+    std::fprintf(stderr, "\n%-22s %12s %10s %9s  %s\n", "action", "stall (ms)", "cpu (ms)", "goal", "");
+    for (const Row &row : rows) {
+        std::fprintf(stderr, "%-22s %12.1f %10.1f %9s  %s\n", row.name, row.stallMs, row.cpuMs,
+                     row.goalMs > 0 ? qPrintable(QString::number(row.goalMs)) : "-", qPrintable(row.note));
+        state.counters[std::string(row.name) + "_ms"] = row.stallMs;
+    }
+}
+BENCHMARK(BM_WholeListInARow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    S::load(QLocale(QStringLiteral("en_US")));
+    Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 1160.0},
+                     {QStringLiteral("height"), 720.0}, {QStringLiteral("type"), QStringLiteral("Pc")}});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
