@@ -14,6 +14,7 @@
 #include "editor/page_scroll_controller.h"
 #include "store/clock.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -299,7 +300,8 @@ void EditorMachine::historyChange()
     Entity::Update update;
     update.content = content;
     m_entity->update(update);
-    saveEntity();
+    // Written on the note writer, after the autosave's writes handed over before it.
+    NoteFileWriter::shared().write(*m_entity);
     getNewDocument(content);
     if (m_isBatched) {
         m_position = 0;

@@ -14,6 +14,7 @@
 #include "flow_editor/flow_log.h"
 #include "store/app_theme.h"
 
+#include <QCursor>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
