@@ -219,6 +219,8 @@ void TableComponent::apply(const ComponentContext& context)
 {
     const auto node = nodeAs<TableNode>(context.documentNode);
     m_callbacks = tableCallbacksFor(context, m_host);
+    const bool wasSelected = m_selected;
+    const QColor wasSelectionColor = m_selectionColor;
     m_rows = node->rows();
     m_colAlign = node->colAlign();
     m_colWidth = node->colWidth();
@@ -247,7 +249,9 @@ void TableComponent::apply(const ComponentContext& context)
     updateBlink();
     if (m_size.width() > 0)
         layoutToWidth(m_size.width());
-    update();
+    // The block itself paints only the selection; the cells redraw themselves when they change.
+    if (m_selected != wasSelected || m_selectionColor != wasSelectionColor)
+        update();
 }
 
 void TableComponent::layoutToWidth(double width)
