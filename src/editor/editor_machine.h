@@ -337,6 +337,8 @@ public:
     // ---- Histories and content ----
 
     void historyAdd(const QString &content, const QString &posi);
+    // The same with the text's chunk ends worked out already (TextHistory::chunkEndsOf).
+    void historyAdd(const QString &content, const QString &posi, const QList<qsizetype> &chunkEnds);
     void flowHistoryAdd(const QString &json, bool isInit = false);
     void mindHistoryAdd(const QString &json, bool isInit = false);
     void historyUndo();

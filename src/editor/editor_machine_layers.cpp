@@ -267,6 +267,11 @@ void EditorMachine::historyAdd(const QString &content, const QString &posi)
     m_history.add(content, posi, Clock::now(), timings.historyMerge);
 }
 
+void EditorMachine::historyAdd(const QString &content, const QString &posi, const QList<qsizetype> &chunkEnds)
+{
+    m_history.add(content, posi, Clock::now(), timings.historyMerge, chunkEnds);
+}
+
 void EditorMachine::flowHistoryAdd(const QString &json, bool isInit)
 {
     m_flowHistory.add(json, Clock::now(), timings.historyMerge, isInit);

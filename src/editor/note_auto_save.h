@@ -115,7 +115,7 @@ private:
     bool acceptsNote(const Entity &note);
     void writeNote(Entity &note);
     void writeText(Entity &note, QList<QString> pieces, TextSave save);
-    void applyText(const TextSave &save, const Entity &copy);
+    void applyText(const TextSave &save, const Entity &copy, const QList<qsizetype> &chunkEnds);
     void heightCheck();
 
     EditorMachine &m_editor;

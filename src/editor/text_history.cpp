@@ -11,12 +11,10 @@ constexpr int kMaxChunkBlocks = 64;
 // About one block in this many ends a chunk.
 constexpr size_t kChunkSpread = 16;
 
-// The text cut into chunks of whole blocks (each block ends after "\n\n"); joining the chunks
-// gives the text back.
-QList<QStringView> chunksOf(QStringView text)
+// The ends of the chunks of whole blocks the text is cut into (each block ends after "\n\n").
+QList<qsizetype> chunkEndsIn(QStringView text)
 {
-    QList<QStringView> chunks;
-    qsizetype chunkStart = 0;
+    QList<qsizetype> ends;
     qsizetype start = 0;
     int blocks = 0;
     while (start < text.size()) {
@@ -25,10 +23,22 @@ QList<QStringView> chunksOf(QStringView text)
         ++blocks;
         if (end == text.size() || blocks >= kMaxChunkBlocks
             || qHash(text.mid(start, end - start)) % kChunkSpread == 0) {
-            chunks.append(text.mid(chunkStart, end - chunkStart));
-            chunkStart = end;
+            ends.append(end);
             blocks = 0;
         }
+        start = end;
+    }
+    return ends;
+}
+
+// The text cut at `ends`; joining the chunks gives the text back.
+QList<QStringView> chunksAt(QStringView text, const QList<qsizetype> &ends)
+{
+    QList<QStringView> chunks;
+    chunks.reserve(ends.size());
+    qsizetype start = 0;
+    for (qsizetype end : ends) {
+        chunks.append(text.mid(start, end - start));
         start = end;
     }
     return chunks;
@@ -41,11 +51,21 @@ TextHistory::TextHistory(int capacity)
 {
 }
 
+QList<qsizetype> TextHistory::chunkEndsOf(QStringView text)
+{
+    return chunkEndsIn(text);
+}
+
 TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi) const
+{
+    return makeEntry(cont, posi, chunkEndsIn(cont));
+}
+
+TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi, const QList<qsizetype> &ends) const
 {
     Entry entry;
     entry.posi = posi;
-    const QList<QStringView> pieces = chunksOf(cont);
+    const QList<QStringView> pieces = chunksAt(cont, ends);
     const QList<QString> *reference = nullptr;
     if (!m_entries.isEmpty())
         reference = &m_entries.at(qBound(0, m_index, int(m_entries.size()) - 1)).chunks;
@@ -93,25 +113,42 @@ void TextHistory::dropAfterIndex()
 
 void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs)
 {
+    addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi); });
+}
+
+void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs,
+                      const QList<qsizetype> &chunkEnds)
+{
+    // Ends that do not fit the text (none of them may pass its end, the last one is its end).
+    const bool fits = cont.isEmpty() ? chunkEnds.isEmpty() : !chunkEnds.isEmpty() && chunkEnds.constLast() == cont.size();
+    if (!fits) {
+        add(cont, posi, now, mergeWindowMs);
+        return;
+    }
+    addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi, chunkEnds); });
+}
+
+void TextHistory::addEntry(const QString &cont, qint64 now, int mergeWindowMs, const std::function<Entry()> &make)
+{
     if (!m_entries.isEmpty() && now - m_stamp < mergeWindowMs) {
         const bool redoWaits = m_index < m_entries.size() - 1;
         if (redoWaits && !sameText(m_entries.at(m_index), cont)) {
-            Entry entry = makeEntry(cont, posi);
+            Entry entry = make();
             dropAfterIndex();
             m_entries.append(std::move(entry));
             m_stamp = now;
             m_index = int(m_entries.size()) - 1;
             return;
         }
-        m_entries[m_index] = makeEntry(cont, posi);
+        m_entries[m_index] = make();
         return;
     }
     if (m_entries.isEmpty() && now - m_stamp < mergeWindowMs) {
-        m_entries.append(makeEntry(cont, posi));
+        m_entries.append(make());
         m_index = 0;
         return;
     }
-    Entry entry = makeEntry(cont, posi);
+    Entry entry = make();
     dropAfterIndex();
     if (m_entries.size() >= m_capacity)
         m_entries.removeFirst();
