@@ -267,9 +267,9 @@ void EditorMachine::historyAdd(const QString &content, const QString &posi)
     m_history.add(content, posi, Clock::now(), timings.historyMerge);
 }
 
-void EditorMachine::historyAdd(const QString &content, const QString &posi, const QList<qsizetype> &chunkEnds)
+void EditorMachine::historyAdd(const QString &content, const QString &posi, const TextHistory::Chunks &chunks)
 {
-    m_history.add(content, posi, Clock::now(), timings.historyMerge, chunkEnds);
+    m_history.add(content, posi, Clock::now(), timings.historyMerge, chunks);
 }
 
 void EditorMachine::flowHistoryAdd(const QString &json, bool isInit)

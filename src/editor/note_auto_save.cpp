@@ -272,24 +272,24 @@ void NoteAutoSave::writeText(Entity &note, QList<QString> pieces, TextSave save)
     const qint64 now = Clock::now();
     // On the writer: the blocks joined and the copy stamped as Entity::update does.
     // The undo entry's chunks are found on the writer too; written there, read here after it.
-    auto chunkEnds = std::make_shared<QList<qsizetype>>();
-    auto finish = [pieces = std::move(pieces), now, chunkEnds](Entity &copy) {
+    auto chunks = std::make_shared<TextHistory::Chunks>();
+    auto finish = [pieces = std::move(pieces), now, chunks](Entity &copy) {
         Entity::Update update;
         update.content = IncrementalNoteText::join(pieces);
         update.updateTime = contentChanges(copy.content, *update.content) ? now : copy.updateTime;
         copy.update(update);
         if (copy.content)
-            *chunkEnds = TextHistory::chunkEndsOf(*copy.content);
+            *chunks = TextHistory::chunksOf(*copy.content);
     };
     QPointer<NoteAutoSave> guard(this);
-    auto done = [guard, save = std::move(save), chunkEnds](const Entity &copy) {
+    auto done = [guard, save = std::move(save), chunks](const Entity &copy) {
         if (guard)
-            guard->applyText(save, copy, *chunkEnds);
+            guard->applyText(save, copy, *chunks);
     };
     NoteFileWriter::shared().write(note, std::move(finish), std::move(done));
 }
 
-void NoteAutoSave::applyText(const TextSave &save, const Entity &copy, const QList<qsizetype> &chunkEnds)
+void NoteAutoSave::applyText(const TextSave &save, const Entity &copy, const TextHistory::Chunks &chunks)
 {
     if (m_closing)
         return;
@@ -316,7 +316,7 @@ void NoteAutoSave::applyText(const TextSave &save, const Entity &copy, const QLi
         QElapsedTimer history;
         history.start();
         if (save.posi && m_editor.loadGeneration() == save.load)
-            m_editor.historyAdd(*copy.content, *save.posi, chunkEnds);
+            m_editor.historyAdd(*copy.content, *save.posi, chunks);
         m_timing.history = msSince(history);
         if (afterTextSave && !save.flushing)
             afterTextSave();

@@ -51,17 +51,23 @@ TextHistory::TextHistory(int capacity)
 {
 }
 
-QList<qsizetype> TextHistory::chunkEndsOf(QStringView text)
+TextHistory::Chunks TextHistory::chunksOf(QStringView text)
 {
-    return chunkEndsIn(text);
+    Chunks chunks;
+    chunks.ends = chunkEndsIn(text);
+    chunks.texts.reserve(chunks.ends.size());
+    for (QStringView chunk : chunksAt(text, chunks.ends))
+        chunks.texts.append(chunk.toString());
+    return chunks;
 }
 
 TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi) const
 {
-    return makeEntry(cont, posi, chunkEndsIn(cont));
+    return makeEntry(cont, posi, chunkEndsIn(cont), nullptr);
 }
 
-TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi, const QList<qsizetype> &ends) const
+TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi, const QList<qsizetype> &ends,
+                                          const QList<QString> *texts) const
 {
     Entry entry;
     entry.posi = posi;
@@ -87,6 +93,8 @@ TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &po
             entry.chunks.append(reference->at(m - (n - i)));
         else if (pieces.at(i).size() == cont.size())
             entry.chunks.append(cont); // the whole text in one chunk: shared, not copied
+        else if (texts)
+            entry.chunks.append(texts->at(i)); // copied already
         else
             entry.chunks.append(pieces.at(i).toString());
     }
@@ -116,16 +124,17 @@ void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int 
     addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi); });
 }
 
-void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs,
-                      const QList<qsizetype> &chunkEnds)
+void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs, const Chunks &chunks)
 {
-    // Ends that do not fit the text (none of them may pass its end, the last one is its end).
-    const bool fits = cont.isEmpty() ? chunkEnds.isEmpty() : !chunkEnds.isEmpty() && chunkEnds.constLast() == cont.size();
+    // Chunks that were not cut from this text are not used.
+    const QList<qsizetype> &ends = chunks.ends;
+    const bool fits = (cont.isEmpty() ? ends.isEmpty() : !ends.isEmpty() && ends.constLast() == cont.size())
+        && chunks.texts.size() == ends.size();
     if (!fits) {
         add(cont, posi, now, mergeWindowMs);
         return;
     }
-    addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi, chunkEnds); });
+    addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi, ends, &chunks.texts); });
 }
 
 void TextHistory::addEntry(const QString &cont, qint64 now, int mergeWindowMs, const std::function<Entry()> &make)

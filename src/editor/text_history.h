@@ -32,10 +32,14 @@ public:
     void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs);
     // The same with the text's chunk ends (chunkEndsOf(cont)) worked out already, on another
     // thread, say: the entry is then made without reading the whole text again.
-    void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs,
-             const QList<qsizetype> &chunkEnds);
-    // Where the chunks of `text` end, as the entries cut it. Runs on any thread.
-    [[nodiscard]] static QList<qsizetype> chunkEndsOf(QStringView text);
+    struct Chunks
+    {
+        QList<qsizetype> ends;
+        QList<QString> texts; // the chunks as strings of their own
+    };
+    void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs, const Chunks &chunks);
+    // The text cut into chunks as the entries cut it. Runs on any thread.
+    [[nodiscard]] static Chunks chunksOf(QStringView text);
     // Steps back / forward; false (and no new stamp) at the first / last entry.
     bool undo(qint64 now);
     bool redo(qint64 now);
@@ -59,7 +63,8 @@ private:
     };
 
     [[nodiscard]] Entry makeEntry(const QString &cont, const QString &posi) const;
-    [[nodiscard]] Entry makeEntry(const QString &cont, const QString &posi, const QList<qsizetype> &ends) const;
+    [[nodiscard]] Entry makeEntry(const QString &cont, const QString &posi, const QList<qsizetype> &ends,
+                                  const QList<QString> *texts) const;
     void addEntry(const QString &cont, qint64 now, int mergeWindowMs, const std::function<Entry()> &make);
     [[nodiscard]] static bool sameText(const Entry &entry, const QString &cont);
     void dropAfterIndex();
