@@ -1,5 +1,6 @@
 // Typing in a highlighted 2,000-line code block: from the key event to the repainted page
-// (the goal: never waiting for the highlighter, p99 <= 16 ms), with a keystroke every 30 ms while
+// (the goal: never waiting for the highlighter, only the changed line laid out, p99 under 5 ms;
+// the UI thread's own processor time beside it), with a keystroke every 30 ms while
 // the highlighter works on its worker thread; how long after the last keystroke its highlight
 // shows; a repaint; and the UI thread's pieces of a keystroke and of an arrived highlight.
 
@@ -24,6 +25,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -143,6 +146,15 @@ struct CodePage {
     }
 };
 
+// The calling thread's processor time (ms): what a keystroke costs the UI thread itself, apart
+// from the waits a loaded machine adds to the wall clock.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> samples, double q)
 {
     if (samples.empty())
@@ -158,6 +170,7 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
 {
     CodePage page;
     std::vector<double> keystrokes;
+    std::vector<double> cpu;
     int arrived = 0;
     QElapsedTimer timer;
     int typed = 0;
@@ -165,14 +178,28 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     for (auto _ : state) {
         const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
         timer.start();
+        const double cpuBefore = threadCpuMs();
         page.type(c);
         keystrokes.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - cpuBefore);
         timer.start();
         runEventsFor(30);
     }
     state.counters["keystroke_p50_ms"] = percentile(keystrokes, 0.5);
     state.counters["keystroke_p99_ms"] = percentile(keystrokes, 0.99);
     state.counters["keystroke_max_ms"] = percentile(keystrokes, 1.0);
+    state.counters["keystroke_cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["keystroke_cpu_p99_ms"] = percentile(cpu, 0.99);
+    // Goal: p99 under 5 ms from the key to the repainted page.
+    state.counters["goal_ms"] = 5;
+    state.counters["ratio_to_goal"] = percentile(keystrokes, 0.99) / 5;
+    double load = 0;
+    if (FILE* f = fopen("/proc/loadavg", "r")) {
+        if (fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        fclose(f);
+    }
+    state.counters["load"] = load;
     state.counters["highlight_after_last_key_ms"] = page.waitForHighlight(20000);
     state.counters["highlights_arrived"] = arrived;
     state.counters["typed_chars"] = typed;

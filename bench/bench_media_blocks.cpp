@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -261,6 +262,16 @@ void BM_ResizeDragFrame(benchmark::State& state)
     const Percentiles p = percentiles(samples);
     state.counters["frame_p50_ms"] = p.p50;
     state.counters["frame_p99_ms"] = p.p99;
+    // Goal: every frame of the drag within 16 ms (the picture is scaled once per drag).
+    state.counters["goal_ms"] = 16;
+    state.counters["ratio_to_goal"] = p.p99 / 16;
+    double load = 0;
+    if (FILE* f = fopen("/proc/loadavg", "r")) {
+        if (fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        fclose(f);
+    }
+    state.counters["load"] = load;
 }
 BENCHMARK(BM_ResizeDragFrame)->Arg(400)->Arg(4000)->Iterations(25)->Unit(benchmark::kMillisecond);
 

@@ -14,3 +14,15 @@ endif()
 if(TARGET editor)
   kavenda_add_bench(NAME bench_outline SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_outline.cpp LIBS editor)
 endif()
+# Typing in a cell of a 1,000 x 6 table on the note page.
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_table_typing
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_table_typing.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
+    LIBS editor)
+endif()
+# Adding a tag to a 4 MB note and inserting a 512 MB file: the UI thread's part.
+if(TARGET editor)
+  kavenda_add_bench(NAME bench_note_page_writes
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_note_page_writes.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h
+    LIBS editor)
+endif()

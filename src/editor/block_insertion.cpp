@@ -20,10 +20,14 @@
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
+
+#include <atomic>
 
 namespace {
 
@@ -173,12 +177,17 @@ bool NotePageActions::saveInsertFile(const QString &path, qint64 size, const QSt
     EditContext *context = pageContext();
     if (!context)
         return false;
-    const QString reference = m_notes ? m_notes->saveWithoutUploadFile(path, size) : QString();
-    if (reference.isEmpty()) {
+    const std::optional<NoteMachine::AttachmentCopy> copy =
+        m_notes ? m_notes->prepareAttachment(path, size) : std::nullopt;
+    // A big file is copied on a worker while its block shows how far the copy is; a small one
+    // takes less than a frame and is copied here.
+    const bool inBackground = copy && QFileInfo(path).size() >= backgroundCopyBytes;
+    if (!copy || (!inBackground && !copyFileInPieces(copy->source, copy->target))) {
         // Nothing stored: nothing is inserted either.
         m_host->toast(S::current().openFileError(), PageToastKind::error);
         return false;
     }
+    const QString reference = copy->reference;
     if (!isEndInsert) {
         if (m_editor.lastSelection())
             context->composer().setSelection(m_editor.lastSelection());
@@ -186,22 +195,77 @@ bool NotePageActions::saveInsertFile(const QString &path, qint64 size, const QSt
     }
     const auto block = std::make_shared<FileNode>(name, DocumentEditor::createNodeId(),
                                                   QStringLiteral("{FILE}/") + reference);
+    std::weak_ptr<FileNode> weak = block;
+    QPointer<NoteMachine> notes(m_notes);
+    const int uploadDelay = delays.fileUpload;
+    // The upload starts once the file is in the data folder.
+    std::function<void()> upload;
     if (cloudUsable(m_notes)) {
         if (uploadsToCloud(size)) {
             block->setIsLoading(true);
-            std::weak_ptr<FileNode> weak = block;
-            QPointer<NoteMachine> notes(m_notes);
-            QTimer::singleShot(delays.fileUpload, this, [notes, reference, extension, weak] {
-                if (notes)
-                    notes->cloud().upLoadFile(*notes, reference, extension);
-                if (const auto node = weak.lock())
-                    node->setIsLoading(false);
-            });
+            upload = [this, notes, reference, extension, weak, uploadDelay] {
+                QTimer::singleShot(uploadDelay, this, [notes, reference, extension, weak] {
+                    if (notes)
+                        notes->cloud().upLoadFile(*notes, reference, extension);
+                    if (const auto node = weak.lock())
+                        node->setIsLoading(false);
+                });
+            };
         } else {
             m_host->toast(S::current().fileTooLargeCloud(), PageToastKind::warning);
         }
     }
-    return placeBlock(*context, block, isEndInsert);
+    if (!inBackground) {
+        if (upload)
+            upload();
+        return placeBlock(*context, block, isEndInsert);
+    }
+    block->setIsLoading(true);
+    const bool placed = placeBlock(*context, block, isEndInsert);
+    QPointer<NotePageActions> self(this);
+    auto shownPercent = std::make_shared<std::atomic<int>>(0);
+    auto finished = [self, weak, upload](bool ok) {
+        const auto node = weak.lock();
+        if (ok) {
+            if (node) {
+                node->setProgress(0);
+                node->setIsLoading(bool(upload));
+            }
+            if (upload && self)
+                upload();
+            return;
+        }
+        if (!self)
+            return;
+        // The copy failed: the block that stood for it goes, as if nothing had been inserted.
+        self->m_host->toast(S::current().openFileError(), PageToastKind::error);
+        EditContext *context = self->pageContext();
+        if (node && context && context->editor().document().getNodeById(node->id())) {
+            context->editor().executeCommand(EditorCommandFunction(
+                [&](MutableDocument &, DocumentEditorTransaction &transaction) { transaction.deleteNode(node); }));
+            self->m_host->onChange();
+        }
+    };
+    m_copies.start([copy = *copy, weak, shownPercent, finished] {
+        const bool ok = copyFileInPieces(copy.source, copy.target, [weak, shownPercent](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent != shownPercent->exchange(percent)) {
+                QMetaObject::invokeMethod(qApp, [weak, percent] {
+                    if (const auto node = weak.lock(); node && node->isLoading())
+                        node->setProgress(percent / 100.0);
+                });
+            }
+            return true;
+        });
+        QMetaObject::invokeMethod(qApp, [finished, ok] { finished(ok); });
+    });
+    return placed;
+}
+
+void NotePageActions::waitForCopies()
+{
+    m_copies.waitForDone();
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
 }
 
 QString NotePageActions::newRecordingFile()

@@ -337,6 +337,8 @@ public:
     // ---- Histories and content ----
 
     void historyAdd(const QString &content, const QString &posi);
+    // The same with the text cut into chunks already (TextHistory::chunksOf, on another thread).
+    void historyAdd(const QString &content, const QString &posi, const TextHistory::Chunks &chunks);
     void flowHistoryAdd(const QString &json, bool isInit = false);
     void mindHistoryAdd(const QString &json, bool isInit = false);
     void historyUndo();

@@ -14,6 +14,7 @@
 #include "editor/page_scroll_controller.h"
 #include "store/clock.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -266,6 +267,11 @@ void EditorMachine::historyAdd(const QString &content, const QString &posi)
     m_history.add(content, posi, Clock::now(), timings.historyMerge);
 }
 
+void EditorMachine::historyAdd(const QString &content, const QString &posi, const TextHistory::Chunks &chunks)
+{
+    m_history.add(content, posi, Clock::now(), timings.historyMerge, chunks);
+}
+
 void EditorMachine::flowHistoryAdd(const QString &json, bool isInit)
 {
     m_flowHistory.add(json, Clock::now(), timings.historyMerge, isInit);
@@ -299,7 +305,8 @@ void EditorMachine::historyChange()
     Entity::Update update;
     update.content = content;
     m_entity->update(update);
-    saveEntity();
+    // Written on the note writer, after the autosave's writes handed over before it.
+    NoteFileWriter::shared().write(*m_entity);
     getNewDocument(content);
     if (m_isBatched) {
         m_position = 0;

@@ -18,6 +18,7 @@
 #include "document_editor/block_editor.h"
 #include "document_editor/ime_widget.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
@@ -74,6 +75,7 @@ NotePageActions::NotePageActions(EditorMachine &editor, NoteMachine *notes, Note
     , m_notes(notes)
     , m_host(host ? host : &nullHost())
 {
+    m_copies.setMaxThreadCount(1);
     connect(&m_editor, &EditorMachine::changed, this, [this] { watchScene(); });
     watchScene();
 }
@@ -176,9 +178,8 @@ bool NotePageActions::applyTagRule(EditContext &context, const DocumentSelection
             Entity::Update update;
             update.tags = tags;
             note->update(update);
-            QString error;
-            if (!note->save(&error))
-                qWarning("note not saved: %s", qPrintable(error));
+            // Written on the note writer, after the saves handed over before it.
+            NoteFileWriter::shared().write(*note);
             if (m_notes)
                 m_notes->cloud().docTagApi(*m_notes, note->id, tag, 1);
         }

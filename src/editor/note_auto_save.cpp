@@ -1,4 +1,5 @@
 #include "editor/note_auto_save.h"
+#include "editor/text_history.h"
 
 #include "document/document_composer.h"
 #include "document/document_editor.h"
@@ -270,21 +271,25 @@ void NoteAutoSave::writeText(Entity &note, QList<QString> pieces, TextSave save)
         note.width = Entity::kDefaultWidth;
     const qint64 now = Clock::now();
     // On the writer: the blocks joined and the copy stamped as Entity::update does.
-    auto finish = [pieces = std::move(pieces), now](Entity &copy) {
+    // The undo entry's chunks are found on the writer too; written there, read here after it.
+    auto chunks = std::make_shared<TextHistory::Chunks>();
+    auto finish = [pieces = std::move(pieces), now, chunks](Entity &copy) {
         Entity::Update update;
         update.content = IncrementalNoteText::join(pieces);
         update.updateTime = contentChanges(copy.content, *update.content) ? now : copy.updateTime;
         copy.update(update);
+        if (copy.content)
+            *chunks = TextHistory::chunksOf(*copy.content);
     };
     QPointer<NoteAutoSave> guard(this);
-    auto done = [guard, save = std::move(save)](const Entity &copy) {
+    auto done = [guard, save = std::move(save), chunks](const Entity &copy) {
         if (guard)
-            guard->applyText(save, copy);
+            guard->applyText(save, copy, *chunks);
     };
     NoteFileWriter::shared().write(note, std::move(finish), std::move(done));
 }
 
-void NoteAutoSave::applyText(const TextSave &save, const Entity &copy)
+void NoteAutoSave::applyText(const TextSave &save, const Entity &copy, const TextHistory::Chunks &chunks)
 {
     if (m_closing)
         return;
@@ -311,7 +316,7 @@ void NoteAutoSave::applyText(const TextSave &save, const Entity &copy)
         QElapsedTimer history;
         history.start();
         if (save.posi && m_editor.loadGeneration() == save.load)
-            m_editor.historyAdd(*copy.content, *save.posi);
+            m_editor.historyAdd(*copy.content, *save.posi, chunks);
         m_timing.history = msSince(history);
         if (afterTextSave && !save.flushing)
             afterTextSave();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/incremental_note_text.h"
+#include "editor/text_history.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -115,7 +116,7 @@ private:
     bool acceptsNote(const Entity &note);
     void writeNote(Entity &note);
     void writeText(Entity &note, QList<QString> pieces, TextSave save);
-    void applyText(const TextSave &save, const Entity &copy);
+    void applyText(const TextSave &save, const Entity &copy, const TextHistory::Chunks &chunks);
     void heightCheck();
 
     EditorMachine &m_editor;

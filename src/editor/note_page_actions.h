@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -78,8 +79,13 @@ public:
     void insertFile();
     // Stores the file in the data folder and inserts its block; false (with a toast) when nothing
     // could be stored.
+    // A file of `backgroundCopyBytes` or more is copied on a worker: its block is in at once and
+    // shows the copy's progress; a copy that fails takes the block out again, with the toast.
     bool saveInsertFile(const QString &path, qint64 size, const QString &name, const QString &extension,
                         bool isEndInsert = false);
+    static inline qint64 backgroundCopyBytes = 4 * 1024 * 1024;
+    // Waits until the files being copied are in the data folder and their blocks know it.
+    void waitForCopies();
     void insertRecord();
     // Stores a dropped image or video and schedules its upload; its reference, "" on failure.
     QString saveNewImage(const QString &path);
@@ -127,6 +133,8 @@ private:
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
+    // Copies of inserted files into the data folder, one at a time; waited for when the page goes.
+    QThreadPool m_copies;
     NotePageHost *m_host = nullptr;
     bool m_isTitleEmoji = false;
     QPointer<QObject> m_watchedScene;

@@ -18,6 +18,7 @@
 #include "editor/note_auto_save.h"
 #include "l10n/s.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
@@ -442,10 +443,9 @@ void SEditorState::tagSubmit(const QString &tag)
             Entity::Update update;
             update.tags = tags;
             note->update(update);
-            m_editor.autoSave().waitForWrites();
-            QString error;
-            if (!note->save(&error))
-                qCWarning(lcLinks) << "note" << note->id << "not saved:" << error;
+            // Written on the note writer, after the saves handed over before it; a failed write is
+            // kept and tried again there.
+            NoteFileWriter::shared().write(*note);
             if (m_notes)
                 m_notes->cloud().docTagApi(*m_notes, note->id, tag, 1);
         }

@@ -28,6 +28,7 @@
 #include "store/app_theme.h"
 #include "store/device.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
 #include "l10n/s.h"
@@ -447,10 +448,8 @@ void SEditorState::removeTag(const QString &tag)
         Entity::Update update;
         update.tags = tags;
         note->update(update);
-        m_editor.autoSave().waitForWrites();
-        QString error;
-        if (!note->save(&error))
-            qCWarning(lcPage) << "note" << note->id << "not saved:" << error;
+        // Written on the note writer, after the saves handed over before it.
+        NoteFileWriter::shared().write(*note);
         if (m_notes)
             m_notes->cloud().docTagApi(*m_notes, note->id, tag, 2);
     }

@@ -30,12 +30,10 @@ qsizetype blankLineAt(QStringView text, qsizetype from)
     return -1;
 }
 
-// The text cut into chunks of whole blocks (each block ends after "\n\n"); joining the chunks
-// gives the text back.
-QList<QStringView> chunksOf(QStringView text)
+// The ends of the chunks of whole blocks the text is cut into (each block ends after "\n\n").
+QList<qsizetype> chunkEndsIn(QStringView text)
 {
-    QList<QStringView> chunks;
-    qsizetype chunkStart = 0;
+    QList<qsizetype> ends;
     qsizetype start = 0;
     int blocks = 0;
     while (start < text.size()) {
@@ -44,10 +42,22 @@ QList<QStringView> chunksOf(QStringView text)
         ++blocks;
         if (end == text.size() || blocks >= kMaxChunkBlocks
             || qHash(text.mid(start, end - start)) % kChunkSpread == 0) {
-            chunks.append(text.mid(chunkStart, end - chunkStart));
-            chunkStart = end;
+            ends.append(end);
             blocks = 0;
         }
+        start = end;
+    }
+    return ends;
+}
+
+// The text cut at `ends`; joining the chunks gives the text back.
+QList<QStringView> chunksAt(QStringView text, const QList<qsizetype> &ends)
+{
+    QList<QStringView> chunks;
+    chunks.reserve(ends.size());
+    qsizetype start = 0;
+    for (qsizetype end : ends) {
+        chunks.append(text.mid(start, end - start));
         start = end;
     }
     return chunks;
@@ -60,11 +70,27 @@ TextHistory::TextHistory(int capacity)
 {
 }
 
+TextHistory::Chunks TextHistory::chunksOf(QStringView text)
+{
+    Chunks chunks;
+    chunks.ends = chunkEndsIn(text);
+    chunks.texts.reserve(chunks.ends.size());
+    for (QStringView chunk : chunksAt(text, chunks.ends))
+        chunks.texts.append(chunk.toString());
+    return chunks;
+}
+
 TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi) const
+{
+    return makeEntry(cont, posi, chunkEndsIn(cont), nullptr);
+}
+
+TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi, const QList<qsizetype> &ends,
+                                          const QList<QString> *texts) const
 {
     Entry entry;
     entry.posi = posi;
-    const QList<QStringView> pieces = chunksOf(cont);
+    const QList<QStringView> pieces = chunksAt(cont, ends);
     const QList<Chunk> *reference = nullptr;
     if (!m_entries.isEmpty())
         reference = &m_entries.at(qBound(0, m_index, int(m_entries.size()) - 1)).chunks;
@@ -87,6 +113,9 @@ TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &po
         } else if ((!reference && cont.size() >= kSharedFirstSnapshot) || pieces.at(i).size() == cont.size()) {
             // The first snapshot, or the whole text in one chunk: parts of the text, not copies.
             entry.chunks.append(Chunk{cont, pieces.at(i).data() - cont.constData(), pieces.at(i).size()});
+        } else if (texts) {
+            const QString &copy = texts->at(i); // copied already
+            entry.chunks.append(Chunk{copy, 0, copy.size()});
         } else {
             QString copy = pieces.at(i).toString();
             const qsizetype size = copy.size();
@@ -115,25 +144,43 @@ void TextHistory::dropAfterIndex()
 
 void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs)
 {
+    addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi); });
+}
+
+void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs, const Chunks &chunks)
+{
+    // Chunks that were not cut from this text are not used.
+    const QList<qsizetype> &ends = chunks.ends;
+    const bool fits = (cont.isEmpty() ? ends.isEmpty() : !ends.isEmpty() && ends.constLast() == cont.size())
+        && chunks.texts.size() == ends.size();
+    if (!fits) {
+        add(cont, posi, now, mergeWindowMs);
+        return;
+    }
+    addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi, ends, &chunks.texts); });
+}
+
+void TextHistory::addEntry(const QString &cont, qint64 now, int mergeWindowMs, const std::function<Entry()> &make)
+{
     if (!m_entries.isEmpty() && now - m_stamp < mergeWindowMs) {
         const bool redoWaits = m_index < m_entries.size() - 1;
         if (redoWaits && !sameText(m_entries.at(m_index), cont)) {
-            Entry entry = makeEntry(cont, posi);
+            Entry entry = make();
             dropAfterIndex();
             m_entries.append(std::move(entry));
             m_stamp = now;
             m_index = int(m_entries.size()) - 1;
             return;
         }
-        m_entries[m_index] = makeEntry(cont, posi);
+        m_entries[m_index] = make();
         return;
     }
     if (m_entries.isEmpty() && now - m_stamp < mergeWindowMs) {
-        m_entries.append(makeEntry(cont, posi));
+        m_entries.append(make());
         m_index = 0;
         return;
     }
-    Entry entry = makeEntry(cont, posi);
+    Entry entry = make();
     dropAfterIndex();
     if (m_entries.size() >= m_capacity)
         m_entries.removeFirst();

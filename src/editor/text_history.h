@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -30,6 +32,16 @@ public:
     explicit TextHistory(int capacity = 50);
 
     void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs);
+    // The same with the text's chunk ends (chunkEndsOf(cont)) worked out already, on another
+    // thread, say: the entry is then made without reading the whole text again.
+    struct Chunks
+    {
+        QList<qsizetype> ends;
+        QList<QString> texts; // the chunks as strings of their own
+    };
+    void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs, const Chunks &chunks);
+    // The text cut into chunks as the entries cut it. Runs on any thread.
+    [[nodiscard]] static Chunks chunksOf(QStringView text);
     // Steps back / forward; false (and no new stamp) at the first / last entry.
     bool undo(qint64 now);
     bool redo(qint64 now);
@@ -61,6 +73,9 @@ private:
     };
 
     [[nodiscard]] Entry makeEntry(const QString &cont, const QString &posi) const;
+    [[nodiscard]] Entry makeEntry(const QString &cont, const QString &posi, const QList<qsizetype> &ends,
+                                  const QList<QString> *texts) const;
+    void addEntry(const QString &cont, qint64 now, int mergeWindowMs, const std::function<Entry()> &make);
     [[nodiscard]] static bool sameText(const Entry &entry, const QString &cont);
     void dropAfterIndex();
 

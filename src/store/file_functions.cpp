@@ -39,24 +39,7 @@ std::optional<QByteArray> readAllBytes(const QString& path) {
 // Copies `source` to `destination` through a QSaveFile, so the destination is
 // either the old file or the complete copy.
 bool copyFileSafely(const QString& source, const QString& destination) {
-    QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0) break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+    return copyFileInPieces(source, destination);
 }
 
 // Moves one file, replacing an existing destination file.
@@ -310,6 +293,35 @@ std::optional<QString> savePathFile(const QString& name, const QString& sourceFi
         return std::nullopt;
     }
     return *path;
+}
+
+bool copyFileInPieces(const QString& source, const QString& destination,
+                      const std::function<bool(qint64, qint64)>& progress) {
+    QFile in(source);
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    const qint64 total = in.size();
+    qint64 copied = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0) break;
+        if (out.write(buffer.constData(), n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+        copied += n;
+        if (progress && !progress(copied, total)) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
 }
 
 std::optional<QString> readPathFile(const QString& absolutePath) {

@@ -102,6 +102,13 @@ bool deleteDirectoryAndFile(const QString& absolutePath);
 [[nodiscard]] std::optional<QString> savePathFile(const QString& name, const QString& sourceFile,
                                                   QString* error = nullptr);
 
+// Copies the file at the absolute path `source` to the absolute path `destination` in pieces, so
+// a crash leaves the old file or the whole copy. After each piece `progress` (when given) gets the
+// bytes copied and the source's size; a false answer stops the copy, which then fails. Runs on any
+// thread.
+bool copyFileInPieces(const QString& source, const QString& destination,
+                      const std::function<bool(qint64 copied, qint64 total)>& progress = {});
+
 // The absolute path itself when a file exists there, else none.
 [[nodiscard]] std::optional<QString> readPathFile(const QString& absolutePath);
 

@@ -204,6 +204,16 @@ public:
     // returns its reference (name, "||" size when given, "||" cloud address when the cloud gives
     // one), or an empty text when the source cannot be read.
     QString saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize = std::nullopt);
+    // The same in two steps, for a copy made elsewhere (on a worker, say): the stored name chosen
+    // and the reference made now, the copy (copyFileInPieces from `source` to `target`) left to the
+    // caller. None when the source cannot be read or the "file" folder cannot be made.
+    struct AttachmentCopy
+    {
+        QString source;
+        QString target;    // absolute path in the data folder
+        QString reference; // as saveWithoutUploadFile returns it
+    };
+    std::optional<AttachmentCopy> prepareAttachment(const QString &path, std::optional<qint64> fileSize = std::nullopt);
     // Copies a note ("-copy" title, end of the source's sibling list) and makes the copy current
     // without notifying. None when the source cannot be read.
     std::shared_ptr<Entity> copyEntity(const QString &id);

@@ -295,19 +295,31 @@ std::optional<QString> NoteMachine::openFileDirect(const QString &path)
 
 QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize)
 {
-    if (!isFileExit(path) || !checkDir(QStringLiteral("file")))
+    const std::optional<AttachmentCopy> copy = prepareAttachment(path, fileSize);
+    if (!copy)
         return QString();
+    if (!copyFileInPieces(copy->source, copy->target)) {
+        qCWarning(lcStore) << "attachment not copied:" << copy->source << "to" << copy->target;
+        return QString();
+    }
+    return copy->reference;
+}
+
+std::optional<NoteMachine::AttachmentCopy> NoteMachine::prepareAttachment(const QString &path,
+                                                                        std::optional<qint64> fileSize)
+{
+    if (!isFileExit(path) || !checkDir(QStringLiteral("file")))
+        return std::nullopt;
     // The stored name is ours: a fresh UUID with the source's extension, kept only when it is a
     // plain name segment.
     QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString extension = extensionOf(path);
     if (!extension.isEmpty() && isSafeFileName(extension))
         name += QLatin1Char('.') + extension;
-
-    QString error;
-    if (!savePathFile(QStringLiteral("file/") + name, path, &error)) {
-        qCWarning(lcStore) << "attachment not copied:" << error;
-        return QString();
+    const std::optional<QString> target = localFile(QStringLiteral("file/") + name);
+    if (!target || QFileInfo::exists(*target)) {
+        qCWarning(lcStore) << "attachment name refused:" << name;
+        return std::nullopt;
     }
     QString reference = name;
     if (fileSize)
@@ -315,7 +327,7 @@ QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qi
     const QString address = cloud().attachmentCloudAddress(*this, name);
     if (!address.isEmpty())
         reference += QStringLiteral("||") + address;
-    return reference;
+    return AttachmentCopy{path, *target, reference};
 }
 
 std::shared_ptr<Entity> NoteMachine::copyEntity(const QString &id)

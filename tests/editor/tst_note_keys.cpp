@@ -26,12 +26,14 @@
 #include "l10n/s.h"
 #include "store/clock.h"
 #include "store/device.h"
+#include "store/file_functions.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
 #include <QGraphicsView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -235,6 +237,7 @@ private slots:
     void lastUnEmptyNode_data();
     void lastUnEmptyNode();
     void fileInsertion();
+    void bigFileCopiedOnAWorker();
     void emojiMovesPastBothCodeUnits();
     void spaceCommittedByInputMethod_data();
     void spaceCommittedByInputMethod();
@@ -687,6 +690,35 @@ void TestNoteKeys::lastUnEmptyNode()
         QVERIFY(nodeAs<ImageNode>(node));
     else
         QCOMPARE(page.document().getNodeIndex(node), expected);
+}
+
+// A file at the background size is in the note at once, loading, and in the data folder once the
+// worker's copy is done.
+void TestNoteKeys::bigFileCopiedOnAWorker()
+{
+    const qint64 threshold = NotePageActions::backgroundCopyBytes;
+    NotePageActions::backgroundCopyBytes = 4;
+    const auto restore = qScopeGuard([threshold] { NotePageActions::backgroundCopyBytes = threshold; });
+    Page page(QStringLiteral("text"), true);
+    QTemporaryFile source;
+    QVERIFY(source.open());
+    source.write("data");
+    source.flush();
+    page.caret(0, 1);
+    QVERIFY(page.actions->saveInsertFile(source.fileName(), 4, QStringLiteral("big"), QStringLiteral("bin")));
+    const auto file = nodeAs<FileNode>(page.node(1));
+    QVERIFY(file);
+    // Until the worker's answer is taken on this thread, the block shows the copy going on.
+    QVERIFY(file->isLoading());
+    page.actions->waitForCopies();
+    // Then the upload starts, as for a small file.
+    QTRY_COMPARE(page.cloud->uploads, 1);
+    QTRY_VERIFY(!file->isLoading());
+    const QString stored = file->src().mid(int(qstrlen("{FILE}/"))).section(QStringLiteral("||"), 0, 0);
+    QFile copy(localFile(QStringLiteral("file/") + stored).value_or(QString()));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("data"));
+    QVERIFY(page.host.toasts.isEmpty());
 }
 
 void TestNoteKeys::fileInsertion()

@@ -246,6 +246,7 @@ void MKResizeImage::onPanStart(double x)
 {
     m_state.lastPointerX = x;
     m_drag.start(x);
+    m_dragging = true;
 }
 
 void MKResizeImage::onPanUpdate(double x)
@@ -263,6 +264,9 @@ void MKResizeImage::onPanUpdate(double x)
 
 void MKResizeImage::onPanEnd()
 {
+    m_dragging = false;
+    m_dragPicture = QImage();
+    update();
     if (m_callbacks.sizeChanged)
         m_callbacks.sizeChanged(m_state.displayWidth, m_state.displayHeight);
     updateWidth();
@@ -396,12 +400,29 @@ void MKResizeImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
         const QSize target = (media.size() * scale).toSize().boundedTo(source.size());
         if (target.isEmpty())
             return;
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        if (m_dragging) {
+            // Each frame of a drag has another size: scaling the (up to 4096 pixels wide) source
+            // for each would take longer than a frame. The drag's picture is scaled once.
+            const double widest = qMax(m_state.maxWidth, media.width());
+            const QSize dragTarget = (QSizeF(widest, widest * media.height() / qMax(1.0, media.width())) * scale)
+                                         .toSize()
+                                         .boundedTo(source.size());
+            if (m_dragPicture.isNull() || m_dragPictureFrom != source.cacheKey()
+                || m_dragPicture.width() < qMin(target.width(), dragTarget.width())) {
+                m_dragPicture = source.size() == dragTarget || dragTarget.isEmpty()
+                    ? source
+                    : source.scaled(dragTarget, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                m_dragPictureFrom = source.cacheKey();
+            }
+            painter->drawImage(media, m_dragPicture);
+            return;
+        }
         if (m_scaled.size() != target || m_scaledFrom != source.cacheKey()) {
             m_scaled = source.size() == target ? source
                                                : source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             m_scaledFrom = source.cacheKey();
         }
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->drawImage(media, m_scaled);
     } else {
         painter->fillRect(media, m_inputs.outlineColor);

@@ -132,6 +132,11 @@ private:
     QSizeF m_reportedSize;
     QImage m_scaled; // the picture at the size it was last painted at
     qint64 m_scaledFrom = 0;
+    // While a resize drag runs: the picture scaled once to the largest size the drag can give it,
+    // drawn at each frame's size; the exact size is scaled again once the drag ends.
+    bool m_dragging = false;
+    QImage m_dragPicture;
+    qint64 m_dragPictureFrom = 0;
     QGraphicsItem* m_toolBar = nullptr;
     QList<BlockButton*> m_tools;
     QGraphicsTextItem* m_caption = nullptr;

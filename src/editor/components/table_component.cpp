@@ -30,7 +30,12 @@ public:
     void setState(const QSizeF& size, const TableShadows& shadows, bool selected, const QColor& surface,
                   const QColor& shadow)
     {
-        prepareGeometryChange();
+        // Drawn again only when something it shows changed (a keystroke in a cell changes none).
+        if (size == m_size && shadows.overflow == m_shadows.overflow && shadows.left == m_shadows.left
+            && shadows.right == m_shadows.right && selected == m_selected && surface == m_surface && shadow == m_shadow)
+            return;
+        if (size != m_size)
+            prepareGeometryChange();
         m_size = size;
         m_shadows = shadows;
         m_selected = selected;
@@ -214,6 +219,8 @@ void TableComponent::apply(const ComponentContext& context)
 {
     const auto node = nodeAs<TableNode>(context.documentNode);
     m_callbacks = tableCallbacksFor(context, m_host);
+    const bool wasSelected = m_selected;
+    const QColor wasSelectionColor = m_selectionColor;
     m_rows = node->rows();
     m_colAlign = node->colAlign();
     m_colWidth = node->colWidth();
@@ -242,12 +249,16 @@ void TableComponent::apply(const ComponentContext& context)
     updateBlink();
     if (m_size.width() > 0)
         layoutToWidth(m_size.width());
-    update();
+    // The block itself paints only the selection; the cells redraw themselves when they change.
+    if (m_selected != wasSelected || m_selectionColor != wasSelectionColor)
+        update();
 }
 
 void TableComponent::layoutToWidth(double width)
 {
-    prepareGeometryChange();
+    // A change of the block's size redraws the whole table (every cell); a keystroke in a cell
+    // keeps the size, and only that cell is drawn again.
+    const QSizeF before = m_size;
     m_available = m_metrics ? tableAvailableWidth(m_metrics->contentWidth, m_metrics->pageWidth, m_metrics->sideBarShown,
                                                   m_metrics->deviceType)
                             : width;
@@ -262,7 +273,10 @@ void TableComponent::layoutToWidth(double width)
     if (due || m_widths.isEmpty())
         m_widths = tableColumnWidths(m_columnCount, m_colWidth, inner);
     m_totalWidth = std::accumulate(m_widths.cbegin(), m_widths.cend(), 0.0);
-    m_size = QSizeF(width, tableBlockHeight(m_rowCount, m_selected));
+    const QSizeF size(width, tableBlockHeight(m_rowCount, m_selected));
+    if (size != before)
+        prepareGeometryChange();
+    m_size = size;
     rebuildGrid();
 }
 

@@ -33,6 +33,31 @@ private:
     QColor m_color;
 };
 
+// The cells of a run of rows: a page repaint visits the cells of the bands in view only, so a table
+// of thousands of cells costs a frame no more than the rows it shows.
+class Editable::Band : public QGraphicsItem
+{
+public:
+    static constexpr int rows = 32;
+    explicit Band(QGraphicsItem* parent) : QGraphicsItem(parent)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setFlag(ItemClipsChildrenToShape);
+    }
+    void setRect(const QRectF& rect)
+    {
+        if (rect == m_rect)
+            return;
+        prepareGeometryChange();
+        m_rect = rect;
+    }
+    QRectF boundingRect() const override { return m_rect; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+private:
+    QRectF m_rect;
+};
+
 // The sideways scroll bar under the body, shown while the grid is wider than its box.
 class Editable::ScrollBar : public QGraphicsItem
 {
@@ -281,6 +306,21 @@ void Editable::rebuild()
         m_cells.pop_back();
     }
     m_cells.resize(size_t(rows));
+    const int bands = (rows + Band::rows - 1) / Band::rows;
+    while (int(m_bands.size()) > bands) {
+        delete m_bands.back();
+        m_bands.pop_back();
+    }
+    while (int(m_bands.size()) < bands)
+        m_bands.push_back(new Band(m_content));
+    double cellsWidth = 0;
+    for (int j = 0; j < columns; ++j)
+        cellsWidth += columnWidth(j);
+    for (int b = 0; b < bands; ++b) {
+        const int first = b * Band::rows;
+        const int count = qMin(Band::rows, rows - first);
+        m_bands[size_t(b)]->setRect(QRectF(left, top + first * rowHeight, cellsWidth, count * rowHeight));
+    }
     RowBuilder::Callbacks cellCallbacks{m_callbacks.onChange, m_callbacks.onClickCb, m_callbacks.onFocusChangeCb,
                                         [this](int row, int column, bool forward) { stepEditing(row, column, forward); }};
     for (int i = 0; i < rows; ++i) {
@@ -290,7 +330,7 @@ void Editable::rebuild()
             row.pop_back();
         }
         while (int(row.size()) < columns)
-            row.push_back(new RowBuilder(i, int(row.size()), m_content));
+            row.push_back(new RowBuilder(i, int(row.size()), m_bands[size_t(i / Band::rows)]));
         const QStringList& values = m_model.rows.at(i);
         double cx = left;
         for (int j = 0; j < columns; ++j) {

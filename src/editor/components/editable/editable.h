@@ -91,6 +91,7 @@ protected:
 
 private:
     class Content;
+    class Band;
     class ScrollBar;
     void rebuild();
     double columnWidth(int column) const;
@@ -105,6 +106,8 @@ private:
     Content* m_content;
     ScrollBar* m_scrollBar;
     std::vector<std::vector<RowBuilder*>> m_cells;
+    // The cells' parents, Band::rows rows each.
+    std::vector<Band*> m_bands;
     std::vector<ColTool*> m_colTools; // [0] is the corner
     std::vector<RowTool*> m_rowTools;
 };

@@ -29,6 +29,8 @@ void RowBuilder::setCell(const QString& value, const QString& align, double widt
 {
     if (width != m_width)
         prepareGeometryChange();
+    if (value != m_value || hasHeader != m_hasHeader)
+        m_shownTextValid = false;
     m_value = value;
     m_align = align;
     m_width = width;
@@ -71,7 +73,28 @@ void RowBuilder::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         const QRectF text = box.adjusted(textMargin, textMargin, -textMargin, -textMargin);
         painter->save();
         painter->setClipRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-        painter->drawText(text, int(textAlignment() | Qt::AlignVCenter), m_value);
+        if (m_value.contains(QLatin1Char('\n'))) {
+            painter->drawText(text, int(textAlignment() | Qt::AlignVCenter), m_value);
+        } else if (!m_value.isEmpty()) {
+            // One line: laid out once, placed in the box by the column's alignment, centred
+            // vertically as drawText would place it.
+            if (!m_shownTextValid) {
+                m_shownText = QStaticText(m_value);
+                m_shownText.setTextFormat(Qt::PlainText);
+                QTextOption option;
+                option.setWrapMode(QTextOption::NoWrap);
+                m_shownText.setTextOption(option);
+                m_shownText.setPerformanceHint(QStaticText::AggressiveCaching);
+                m_shownText.prepare(QTransform(), painter->font());
+                m_shownTextValid = true;
+            }
+            const QSizeF size = m_shownText.size();
+            const Qt::Alignment alignment = textAlignment();
+            const double x = alignment == Qt::AlignHCenter ? text.left() + (text.width() - size.width()) / 2
+                : alignment == Qt::AlignRight             ? text.right() - size.width()
+                                                          : text.left();
+            painter->drawStaticText(QPointF(x, text.top() + (text.height() - size.height()) / 2), m_shownText);
+        }
         painter->restore();
     }
     painter->setRenderHint(QPainter::Antialiasing);

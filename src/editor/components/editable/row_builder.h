@@ -5,6 +5,7 @@
 #include <QGraphicsItem>
 #include <QObject>
 #include <QPointer>
+#include <QStaticText>
 
 #include <functional>
 
@@ -78,6 +79,10 @@ private:
     int m_column;
     QString m_value;
     QString m_align = QStringLiteral("left");
+    // The text laid out once for painting (a table of thousands of cells repaints the ones in view
+    // without shaping their text again); made again when the text, font or width changes.
+    QStaticText m_shownText;
+    bool m_shownTextValid = false;
     double m_width = 40;
     bool m_hasHeader = false;
     EditableStyle m_style;

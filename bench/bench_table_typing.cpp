@@ -1,0 +1,166 @@
+// Typing in a cell of a table of 1,000 rows by 6 columns on the note page: from the key event in
+// the cell editor to the repainted page, with the page's change callback (autosave scheduling,
+// the kept Markdown of the changed block) as in the app. Goal: p99 under 2 ms; only the edited
+// cell is set again ("cells_set_per_key").
+
+#include "bench_support_editor.h"
+
+#include "document/document_composer.h"
+#include "document/mutable_document.h"
+#include "document/table_node.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/components/editable/cell_editor.h"
+#include "editor/components/editable/editable.h"
+#include "editor/components/editable/row_builder.h"
+#include "editor/components/editor_block_host.h"
+#include "editor/components/special_block_builders.h"
+#include "editor/components/table_component.h"
+#include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
+#include "editor/note_page_scene.h"
+#include "editor/s_editor_state.h"
+#include "store/data_folder.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kGoalMs = 2.0;
+
+// A paragraph, then a table of `rows` rows (a header and an alignment row first) by 6 columns.
+QString tableNote(int rows)
+{
+    QString out = QStringLiteral("A table of measurements\n\n");
+    out += QStringLiteral("| id | name | kind | size | place | remark |\n\n");
+    out += QStringLiteral("| :---- | :---- | :---- | :---- | :---- | :---- |\n\n");
+    for (int i = 1; i < rows; ++i)
+        out += QStringLiteral("| %1 | item %1 | kind %2 | %3 | shelf %4 | checked on day %5 |\n\n")
+                   .arg(i)
+                   .arg(i % 7)
+                   .arg(i * 13 % 1000)
+                   .arg(i % 40)
+                   .arg(i % 31);
+    return out + QStringLiteral("after the table\n\n");
+}
+
+double percentileOf(std::vector<double> samples, double q)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
+}
+
+void BM_TypingInTableCell(benchmark::State &state)
+{
+    benchApplication();
+    RowBuilder::focusDelayMs = 0;
+    QTemporaryDir dir;
+    setDocumentsFolder(dir.path());
+    (void)checkDir(QStringLiteral("entity"));
+    const int rows = int(state.range(0));
+    {
+        EditorMachine editor;
+        TextLayerLook look;
+        look.styles = benchStyle;
+        installSpecialBlockBuilders(look, std::make_shared<EditorBlockHost>(editor));
+        editor.setTextLayerLook(look);
+        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
+        note->content = tableNote(rows);
+        editor.reInit(note);
+        while (editor.isReRender())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The rows around the edited cell in view.
+        const QRectF shown(0, 60 + 36.0 * (rows / 2) - 300, 1160, 720);
+        editor.editorView()->setViewportRect(shown);
+        SEditorState page(editor, nullptr);
+        page.attachDocument();
+        // Saves wait for a pause in the typing, as in the app.
+        editor.autoSave().delayMs = 1000;
+        auto *layout = dynamic_cast<DefaultDocumentLayout *>(editor.documentLayout());
+        const DocumentNodePtr tableNode = editor.document()->nodeAt(1);
+        blocks::TableComponent *table = nullptr;
+        for (int wait = 0; wait < 400 && !table; ++wait) {
+            layout->flush();
+            table = dynamic_cast<blocks::TableComponent *>(layout->viewForNode(tableNode->id()));
+            if (!table)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        if (!table || table->grid().rowCount() != rows) {
+            fprintf(stderr, "nodes %d table node %d view %p rows %d\n", editor.document()->nodeCount(),
+                    int(bool(nodeAs<TableNode>(tableNode))), (void *)table, table ? table->grid().rowCount() : -1);
+            setDocumentsFolder({});
+            return state.SkipWithError("the table was not laid out");
+        }
+        RowBuilder *cell = table->grid().cell(rows / 2, 5);
+        cell->editNow();
+        CellEditor *cellEditor = cell->editor();
+        if (!cellEditor) {
+            setDocumentsFolder({});
+            return state.SkipWithError("no cell editor");
+        }
+        // The page in a view as the window shows it, over the rows around the edited cell.
+        QGraphicsView view(editor.editorView());
+        view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(1160, 720);
+        view.setSceneRect(shown);
+        view.show();
+        QCoreApplication::processEvents();
+        std::vector<double> samples;
+        // Where a keystroke's time goes, up to the end of: the key event, the layout's flush,
+        // the posted events (the rest is the paint).
+        std::vector<double> phases[3];
+        QElapsedTimer timer;
+        int typed = 0;
+        for (auto _ : state) {
+            const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
+            QKeyEvent press(QEvent::KeyPress, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier,
+                            QString(c));
+            timer.start();
+            QCoreApplication::sendEvent(cellEditor, &press);
+            phases[0].push_back(timer.nsecsElapsed() / 1e6);
+            layout->flush();
+            phases[1].push_back(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+            phases[2].push_back(timer.nsecsElapsed() / 1e6);
+            view.viewport()->repaint();
+            samples.push_back(timer.nsecsElapsed() / 1e6);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(cellEditor, &release);
+        }
+        const auto tableNow = nodeAs<TableNode>(editor.document()->getNodeById(tableNode->id()));
+        if (!tableNow || !tableNow->rows().at(rows / 2).at(5).endsWith(cellEditor->toPlainText().right(3)))
+            state.SkipWithError("the typed text did not reach the table");
+        const double p99 = percentileOf(samples, 0.99);
+        state.counters["p50_ms"] = percentileOf(samples, 0.5);
+        state.counters["key_p50_ms"] = percentileOf(phases[0], 0.5);
+        state.counters["to_flush_p50_ms"] = percentileOf(phases[1], 0.5);
+        state.counters["to_events_p50_ms"] = percentileOf(phases[2], 0.5);
+        state.counters["p99_ms"] = p99;
+        state.counters["goal_ms"] = kGoalMs;
+        state.counters["ratio_to_goal"] = p99 / kGoalMs;
+        state.SetLabel(QStringLiteral("keystroke p99 %1 ms, goal < %2 ms (%3x)")
+                           .arg(p99, 0, 'f', 2)
+                           .arg(kGoalMs, 0, 'f', 0)
+                           .arg(p99 / kGoalMs, 0, 'f', 2)
+                           .toStdString());
+        editor.autoSave().waitForWrites();
+    }
+    setDocumentsFolder({});
+}
+BENCHMARK(BM_TypingInTableCell)->Arg(1000)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
