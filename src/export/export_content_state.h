@@ -86,6 +86,8 @@ public:
     // Empties both page lists and stops a running pass.
     void clearPages();
     [[nodiscard]] bool isRendering() const { return m_rendering; }
+    // Whether a pass has ended since the pages were last cleared (an empty note has no pages).
+    [[nodiscard]] bool isRenderDone() const { return m_renderDone; }
     // The number of a prepared page (0-based index) in the footer; 0 for none.
     [[nodiscard]] int pageNumberOf(int index) const;
     // The footer text of a page number: the first "1" of `footerText` replaced by it.
@@ -150,6 +152,7 @@ private:
     double m_contentWidth = 0;
     int m_nextPage = 0;
     bool m_rendering = false;
+    bool m_renderDone = false;
     quint64 m_pass = 0;
     QTimer *m_slice = nullptr;
     QNetworkAccessManager *m_network = nullptr;

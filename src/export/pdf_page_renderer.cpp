@@ -82,6 +82,7 @@ void ExportContentState::clearPages()
     m_slice->stop();
     const bool wasRendering = m_rendering;
     m_rendering = false;
+    m_renderDone = false;
     previewPages.clear();
     pdfPages.clear();
     m_nextPage = 0;
@@ -188,6 +189,7 @@ void ExportContentState::renderSlice()
 void ExportContentState::finishRender()
 {
     m_rendering = false;
+    m_renderDone = true;
     m_input.pages.clear();
     emit renderFinished();
 }

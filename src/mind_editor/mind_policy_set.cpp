@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
+#include <QGraphicsScene>
 #include <QTimer>
 #include <QUrl>
 

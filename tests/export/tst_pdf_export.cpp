@@ -2,6 +2,7 @@
 // side-by-side blocks, page numbers, and a written PDF read back.
 
 #include "export/export_content_state.h"
+#include "export/pdf_pagination.h"
 
 #include "document/attribution.h"
 #include "document/file_node.h"
@@ -376,6 +377,35 @@ private slots:
         QCOMPARE(s->footerTextFor(12), QStringLiteral("12 / 1"));
         s->fileTitle = QStringLiteral("a/b\\c.d");
         QCOMPARE(s->pdfFileName(), QStringLiteral("a-b-c-d.pdf"));
+    }
+
+    // Pages end at 1102.86 (the first, 800 / 0.7 less 40) and 2285.71 on a page 880 wide; a
+    // block that is not laid out is taken to follow the one before it.
+    void pagination()
+    {
+        QList<DocumentNodePtr> nodes;
+        QHash<QString, double> bottoms;
+        const QList<double> at{10, 1102.85, 1102.86, 2000, 2285.72, -1};
+        for (double y : at) {
+            auto node = paragraph(QStringLiteral("p"));
+            node->setHeight(600);
+            if (y >= 0)
+                bottoms.insert(node->id(), y);
+            nodes.append(node);
+        }
+        const auto pages = paginateForPdf(
+            nodes,
+            [&bottoms](const DocumentNodePtr &node) -> std::optional<double> {
+                if (bottoms.contains(node->id()))
+                    return bottoms.value(node->id());
+                return std::nullopt;
+            },
+            880);
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages[0].size(), 2);
+        QCOMPARE(pages[1].size(), 2);
+        QCOMPARE(pages[2].size(), 2); // 2285.72 + 600 still lies on the third page
+        QVERIFY(paginateForPdf({}, {}, 880).isEmpty());
     }
 
     // The written PDF: one page per prepared page (more when one runs over), the title on page 1,

@@ -17,6 +17,7 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
+#include <QCursor>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPathStroker>
