@@ -94,18 +94,6 @@ const QImage &pdfCheckbox(bool checked)
     return checked ? on : off;
 }
 
-// A picture read at no more than three times its shown width (sharp in print, small in memory).
-QImage pdfReadImage(const QString &path, double shownWidth)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    const int most = int(std::ceil(shownWidth * 3));
-    if (size.isValid() && size.width() > most && most > 0)
-        reader.setScaledSize(QSize(most, std::max(1, int(qint64(size.height()) * most / size.width()))));
-    return reader.read();
-}
-
 } // namespace
 
 bool ExportContentState::hasEmoji(const QString &text)
@@ -194,17 +182,28 @@ std::pair<PdfElement, PdfElement> ExportContentState::renderImage(const ImageNod
         w = (pageHeight - 20) * w / h;
 
     QImage image;
+    QString file;
+    QSize own;
     if (url.contains(QLatin1String("{Link}"))) {
         QString address = url;
         address.replace(address.indexOf(QLatin1String("{Link}/")), 7, QString());
         image = m_webImages.value(address);
+        own = image.size();
     } else if (const QString path = reduceUrl(url, dataFolder); !path.isEmpty()) {
-        image = pdfReadImage(path, w);
+        // Only the size is read now; the picture itself when it is painted.
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        own = reader.size();
+        if (own.isValid()) {
+            file = path;
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                own.transpose();
+        }
     }
     // The height follows the picture's own proportions (the stored ones while it is missing); a
     // picture still taller than the page after the width limit is scaled to the page height.
-    const double aspect = !image.isNull() && image.width() > 0 ? double(image.height()) / image.width()
-                                                                : stored.height() / stored.width();
+    const double aspect = own.isValid() && own.width() > 0 ? double(own.height()) / own.width()
+                                                            : stored.height() / stored.width();
     double shownH = w * aspect;
     const double most = std::max(20.0, pageHeight - 20);
     if (shownH > most) {
@@ -214,6 +213,7 @@ std::pair<PdfElement, PdfElement> ExportContentState::renderImage(const ImageNod
     const Qt::Alignment align = reduceAligment(node.altText());
     PdfElement picture(PdfElement::Kind::Image);
     picture.image = image;
+    picture.imageFile = file;
     picture.imageSize = QSizeF(w, shownH);
     PdfElement box = PdfElement::box();
     box.align = align;

@@ -1,6 +1,8 @@
 #include "export/pdf_element.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -86,6 +88,26 @@ void pdfDrawLine(QPainter &painter, const QString &text, const PdfTextStyle &sty
     painter.setPen(style.color);
     layout.draw(&painter, QPointF(x, y));
     painter.restore();
+}
+
+// The picture of a file as painted at `width` points: read at no more than three times that many
+// pixels (sharp in print, small in memory); recent ones are kept, up to 64 MiB.
+QImage pdfPaintedImage(const QString &path, double width)
+{
+    static QCache<QString, QImage> cache(64 * 1024);
+    const int most = std::max(1, int(std::ceil(width * 3)));
+    const QString key = path + QLatin1Char('@') + QString::number(most);
+    if (const QImage *kept = cache.object(key))
+        return *kept;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > most)
+        reader.setScaledSize(QSize(most, std::max(1, int(qint64(size.height()) * most / size.width()))));
+    const QImage image = reader.read();
+    if (!image.isNull())
+        cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
 }
 
 } // namespace
@@ -380,16 +402,18 @@ void PdfElement::paint(QPainter &painter, QPointF at) const
     case Kind::Text:
         paintText(painter, origin);
         break;
-    case Kind::Image:
-        if (image.isNull())
+    case Kind::Image: {
+        const QImage shown = image.isNull() && !imageFile.isEmpty() ? pdfPaintedImage(imageFile, rect.width()) : image;
+        if (shown.isNull()) {
             painter.fillRect(rect, QColor::fromRgba(0xFFEEEEEE));
-        else {
+        } else {
             painter.save();
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(rect, image);
+            painter.drawImage(rect, shown);
             painter.restore();
         }
         break;
+    }
     case Kind::Circle:
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);

@@ -96,8 +96,10 @@ public:
     // The whole text of the runs.
     [[nodiscard]] QString plainText() const;
 
-    // Image: the picture (null: a grey stand-in) shown at imageSize.
+    // Image: the picture shown at imageSize: `image`, or else the file `imageFile`, read when it
+    // is painted (a few recent pictures are kept); a grey stand-in when neither gives one.
     QImage image;
+    QString imageFile;
     QSizeF imageSize;
 
     // Circle: a filled disc of `width` across in `fill`.
