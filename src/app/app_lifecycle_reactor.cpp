@@ -20,6 +20,7 @@
 #include "app/router_ctrl.h"
 #include "app/theme_applier.h"
 #include "editor/editor_machine.h"
+#include "export/export_pdf_page.h"
 #include "export/transfer_pages.h"
 #include "l10n/language_setting.h"
 #include "l10n/s.h"
@@ -328,6 +329,8 @@ void AppLifecycleReactor::buildRoutes()
                 return new ExportPage(*workspace, self->m_exportPlatform);
             if (workspace && name == QLatin1String("/import"))
                 return new ImportPage(*workspace, self->m_exportPlatform);
+            if (workspace && name == QLatin1String("/pdf"))
+                return new ExportPdfPage(*workspace, self->m_exportPlatform);
             if (name == QLatin1String("/keymap")) {
                 const bool phone = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Phone");
                 return new KeyMapPage(phone, [workspace] {

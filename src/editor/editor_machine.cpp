@@ -361,7 +361,7 @@ void EditorMachine::setNeedExportType(const QString &type)
     m_needExportType = type;
 }
 
-void EditorMachine::setPdfExport(const QStringList &pages, const QString &title)
+void EditorMachine::setPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title)
 {
     m_pdfExportPages = pages;
     m_pdfExportTitle = title;

@@ -416,8 +416,9 @@ public:
     [[nodiscard]] const QString &needExportType() const { return m_needExportType; }
     void setNeedExportType(const QString &type);
     [[nodiscard]] const QString &pdfExportTitle() const { return m_pdfExportTitle; }
-    [[nodiscard]] const QStringList &pdfExportPages() const { return m_pdfExportPages; }
-    void setPdfExport(const QStringList &pages, const QString &title);
+    // The note's blocks cut into pages for the PDF page ("/pdf"), and the title it prints.
+    [[nodiscard]] const QList<QList<DocumentNodePtr>> &pdfExportPages() const { return m_pdfExportPages; }
+    void setPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
     [[nodiscard]] const QString &handleToolType() const { return m_handleToolType; }
     // Notifies always.
     void setHandleToolType(const QString &tool);
@@ -663,7 +664,7 @@ private:
     bool m_needExportFile = false;
     QString m_needExportType = QStringLiteral("ALL");
     QString m_pdfExportTitle;
-    QStringList m_pdfExportPages;
+    QList<QList<DocumentNodePtr>> m_pdfExportPages;
     QString m_handleToolType;
     QString m_needSearch;
     bool m_shiftPress = false;

@@ -172,6 +172,8 @@ public:
     std::function<void(const QString &id)> openNote;
     // The name of the route on top ("/" when none is known).
     std::function<QString()> currentRoute;
+    // Shows the page of a named route ("/pdf"); false when it cannot be shown.
+    std::function<bool(const QString &name)> pushRoute;
     // Opens an address with the desktop (tests record it).
     std::function<bool(const QString &address)> openUrl;
     // Scrolls the insert panel's list to `offset` (animated when `animate`); the panel sets it.

@@ -8,6 +8,9 @@
 #include "export/export_platform.h"
 #include "export/export_text.h"
 #include "export/page_capture.h"
+#include "export/pdf_pagination.h"
+#include "document/document_layout.h"
+#include "document/mutable_document.h"
 #include "document/document_composer.h"
 #include "store/app_theme.h"
 #include "store/clock.h"
@@ -187,4 +190,26 @@ void ExportEditorServices::showExportDialog(SEditorState &state)
             endImageExport(*page);
             clearFlagLater();
         });
+}
+
+void ExportEditorServices::showPrintDialog(SEditorState &state)
+{
+    EditorMachine &editor = state.editorMachine();
+    editor.setNeedExportFile(false);
+    editor.setNeedExportType(QStringLiteral("ALL"));
+    Entity *note = editor.entity();
+    const std::shared_ptr<MutableDocument> &document = editor.document();
+    if (!note || !document)
+        return;
+    DocumentLayout *layout = editor.documentLayout();
+    const auto caretBottom = [layout](const DocumentNodePtr &node) -> std::optional<double> {
+        if (!layout)
+            return std::nullopt;
+        const std::optional<QRectF> rect =
+            layout->getRectForPosition(DocumentPosition(node->id(), node->beginningPosition()));
+        return rect ? std::optional<double>(rect->bottom()) : std::nullopt;
+    };
+    editor.setPdfExport(paginateForPdf(document->nodes(), caretBottom, editor.pageWidth()), note->title);
+    if (!state.pushRoute || !state.pushRoute(QStringLiteral("/pdf")))
+        notAvailable(state);
 }

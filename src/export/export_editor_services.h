@@ -8,8 +8,8 @@ class ExportPlatform;
 
 // The note page's export requests served by this library: the file export of the open note as a
 // Markdown or text file in an archive, and the image export of the text page ("TEXT") or of
-// everything drawn ("ALL") as a PNG file. Printing is not served here and keeps the editor's
-// default.
+// everything drawn ("ALL") as a PNG file, and the PDF and print request ("PRINT"): the note's
+// blocks cut into pages and handed to the page "/pdf".
 class ExportEditorServices : public LaterEditorServices
 {
 public:
@@ -27,6 +27,7 @@ public:
 
     void showExportFileDialog(SEditorState &state) override;
     void showExportDialog(SEditorState &state) override;
+    void showPrintDialog(SEditorState &state) override;
 
     Delays delays;
 

@@ -51,6 +51,11 @@ QString ExportWorkFolder::writeArchive(const std::function<bool(double)> &progre
     return error;
 }
 
+QString ExportWorkFolder::path() const
+{
+    return m_dir ? m_dir->path() : QString();
+}
+
 QString ExportWorkFolder::archivePath() const
 {
     return m_dir ? m_dir->filePath(QStringLiteral("export.zip")) : QString();

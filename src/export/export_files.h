@@ -28,6 +28,8 @@ public:
     // What goes into the archive (only while valid).
     [[nodiscard]] ArchiveContent &content() { return *m_content; }
     [[nodiscard]] QString archivePath() const;
+    // The folder itself (empty while invalid).
+    [[nodiscard]] QString path() const;
     // Writes the content into the archive ("export.zip" in this folder); see
     // ArchiveContent::writeZip. Empty on success, else the reason.
     [[nodiscard]] QString writeArchive(const std::function<bool(double)> &progress = {});

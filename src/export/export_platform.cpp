@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 
 ExportPlatform::~ExportPlatform() = default;
@@ -21,4 +23,10 @@ QStringList ExportPlatform::chooseImportFiles(QWidget *anchor)
 QString ExportPlatform::chooseImportFolder(QWidget *anchor)
 {
     return QFileDialog::getExistingDirectory(anchor, QString());
+}
+
+bool ExportPlatform::askPrint(QPrinter &printer, QWidget *anchor)
+{
+    QPrintDialog dialog(&printer, anchor);
+    return dialog.exec() == QDialog::Accepted;
 }

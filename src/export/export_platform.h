@@ -3,9 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
-// The desktop's file dialogs as export and import use them. The application uses the platform's
+// The desktop's file and print dialogs as export and import use them. The application uses the platform's
 // dialogs; tests answer with fixed paths.
 class ExportPlatform
 {
@@ -20,4 +21,6 @@ public:
     [[nodiscard]] virtual QStringList chooseImportFiles(QWidget *anchor);
     // The folder picker (no title). Empty when cancelled.
     [[nodiscard]] virtual QString chooseImportFolder(QWidget *anchor);
+    // The system print dialog for `printer`; false when the user cancelled.
+    [[nodiscard]] virtual bool askPrint(QPrinter &printer, QWidget *anchor);
 };

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
+#include <QGraphicsScene>
 #include <QTimer>
 #include <QUrl>
 

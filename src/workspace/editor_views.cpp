@@ -113,6 +113,7 @@ QWidget *EditorViews::createEditorHost(WorkspaceContext &context, QWidget *paren
             workspace->opener().open(id, NoteOpener::Options());
     };
     state.currentRoute = [workspace] { return workspace->notes().mainPage; };
+    state.pushRoute = [workspace](const QString &name) { return workspace->ui().pushNamed(name); };
     // The editor's tag command asks with the workspace's tag dialog, its questions with the
     // workspace's confirm dialog.
     state.dialogs.tag = [anchor](std::function<void(const QString &)> onSubmit, std::function<void()> onCancel) {

@@ -9,7 +9,9 @@
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
 #include "editor/tool_bar.h"
+#include "export/export_content_state.h"
 #include "export/export_dialogs.h"
+#include "export/export_pdf_page.h"
 #include "export/transfer_pages.h"
 #include "workspace/radio_select_list.h"
 #include "l10n/s.h"
@@ -32,6 +34,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QPrinter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -74,6 +77,17 @@ class TestMainWindowScreens : public QObject
         QString chooseSavePath(QWidget *, const QString &, const QString &, const QString &) override { return save; }
         QStringList chooseImportFiles(QWidget *) override { return files; }
         QString chooseImportFolder(QWidget *) override { return folder; }
+        bool askPrint(QPrinter &printer, QWidget *) override
+        {
+            ++printAsked;
+            if (printTo.isEmpty())
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printTo);
+            return true;
+        }
+        int printAsked = 0;
+        QString printTo;
         QString save;
         QStringList files;
         QString folder;
@@ -101,6 +115,49 @@ private slots:
         QTRY_VERIFY(QFileInfo::exists(dialogs->save + QStringLiteral(".zip")));
         QVERIFY(QFileInfo(dialogs->save + QStringLiteral(".zip")).size() > 0);
         QVERIFY(QDir(m_app->dataFolder()).entryList({QStringLiteral("export*")}, QDir::AllEntries).isEmpty());
+    }
+
+    // "Export to PDF/Print" in the note toolbar opens "/pdf" with the note's pages; a cancelled
+    // print dialog leaves the page as it was, the download icon saves the PDF (no work folder left
+    // behind) and closes the page; printing goes through the same pages.
+    void pdfPageSavesAndPrints()
+    {
+        auto dialogs = std::make_shared<FixedDialogs>();
+        m_app = std::make_unique<MainWindowFixture>();
+        m_app->exportPlatform = dialogs;
+        dialogs->save = m_app->documentsFolder() + QStringLiteral("/note");
+        QVERIFY(m_app->start());
+        auto *toolBar = window()->findChild<ToolBar *>();
+        QVERIFY(toolBar);
+        toolBar->runMenu(QStringLiteral("print"));
+        ExportPdfPage *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<ExportPdfPage *>(shell().router()->topPage())) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isPreviewShown(), 5000);
+        QVERIFY(!page->state().previewPages.isEmpty());
+        QCOMPARE(page->state().fileTitle, m_app->editor().pdfExportTitle());
+
+        page->findChild<QToolButton *>(QStringLiteral("pdfPrint"))->click();
+        QCOMPARE(dialogs->printAsked, 1);
+        QCOMPARE(shell().router()->topPage(), page);
+
+        page->findChild<QToolButton *>(QStringLiteral("pdfSave"))->click();
+        const QString pdf = dialogs->save + QStringLiteral(".pdf");
+        QTRY_VERIFY(QFileInfo::exists(pdf));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        QVERIFY(QDir(m_app->dataFolder()).entryList({QStringLiteral("export*")}, QDir::AllEntries).isEmpty());
+        QTRY_VERIFY(!qobject_cast<ExportPdfPage *>(shell().router()->topPage()));
+
+        dialogs->printTo = m_app->documentsFolder() + QStringLiteral("/printed.pdf");
+        toolBar = window()->findChild<ToolBar *>();
+        QVERIFY(toolBar);
+        toolBar->runMenu(QStringLiteral("print"));
+        QTRY_VERIFY((page = qobject_cast<ExportPdfPage *>(shell().router()->topPage())) != nullptr);
+        // Pressed before the pages are ready: printed once they are.
+        page->findChild<QToolButton *>(QStringLiteral("pdfPrint"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dialogs->printTo).size() > 0, 5000);
+        QCOMPARE(dialogs->printAsked, 2);
     }
 
     // "Export all content to image" with a transparent background writes a PNG (under a .png name

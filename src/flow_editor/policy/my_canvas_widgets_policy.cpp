@@ -18,6 +18,7 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineF>
+#include <QCursor>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPathStroker>
