@@ -52,7 +52,7 @@ function(kavenda_unity_libraries)
       file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${path})
       # Generated sources (the message catalogues) are large on their own.
       if(relative IN_LIST KAVENDA_UNITY_EXCLUSIONS OR path MATCHES "/generated/")
-        set_source_files_properties(${source} TARGET_DIRECTORY ${lib} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        set_source_files_properties(${path} TARGET_DIRECTORY ${lib} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
   endforeach()

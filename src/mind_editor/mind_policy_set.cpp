@@ -16,6 +16,7 @@
 #include "mind_editor/topic_text_editor.h"
 #include "store/app_theme.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsProxyWidget>
 #include <QPainter>
 #include <QRegularExpression>

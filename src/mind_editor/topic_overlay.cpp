@@ -5,6 +5,7 @@
 #include "l10n/s.h"
 #include "store/app_theme.h"
 
+#include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QTimer>

@@ -25,6 +25,14 @@ MyPolicySet::MyPolicySet()
 {
 }
 
+void MyPolicySet::notifyLinkView(const std::optional<QString> &linkId)
+{
+    if (!linkId || !isInitialized())
+        return;
+    if (LinkData *link = canvasReader().modelReader.getLink(*linkId))
+        link->notifyListeners();
+}
+
 MyPolicySet::~MyPolicySet() = default;
 
 void MyPolicySet::initializeDiagramEditor()
@@ -76,7 +84,8 @@ void MyPolicySet::showComponentOption(const QString &componentId)
 
 void MyPolicySet::hideLinkOption(bool needCb)
 {
-    optionLinkId.reset();
+    const std::optional<QString> old = std::exchange(optionLinkId, std::nullopt);
+    notifyLinkView(old);
     if (needCb)
         runOptionChange();
 }
@@ -97,14 +106,18 @@ void MyPolicySet::showLinkOption(const QString &linkId)
     if (!optionLinkId) {
         optionLinkId = linkId;
         clearComponentHighlights();
+        notifyLinkView(linkId);
         runOptionChange();
         return;
     }
-    optionLinkId.reset();
+    const std::optional<QString> old = std::exchange(optionLinkId, std::nullopt);
+    notifyLinkView(old);
     runOptionChange();
+    // Dropped when the link has gone in the meantime.
     m_deferred.schedule({linkId}, [this, linkId] {
         optionLinkId = linkId;
         clearComponentHighlights();
+        notifyLinkView(linkId);
         runOptionChange();
     }, deferMs);
 }
