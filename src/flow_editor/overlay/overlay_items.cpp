@@ -12,6 +12,27 @@ FlowOverlayGroup::FlowOverlayGroup(QGraphicsItem *parent)
     setFlag(ItemHasNoContents);
 }
 
+void keepAcrossRebuilds(QGraphicsItem *item, QGraphicsItem *group)
+{
+    QGraphicsItem *current = item->parentItem();
+    if (!current) {
+        item->setParentItem(group);
+        return;
+    }
+    if (current->toGraphicsObject() && qobject_cast<FlowOverlayGroup *>(current->toGraphicsObject())) {
+        QGraphicsItem *lasting = current->parentItem();
+        item->setParentItem(lasting ? lasting : group);
+    }
+}
+
+void disposeKeptItem(QGraphicsObject *item)
+{
+    if (!item)
+        return;
+    item->hide();
+    item->deleteLater();
+}
+
 FlowHighlightFrame::FlowHighlightFrame(QSizeF size, QColor color, QGraphicsItem *parent)
     : QGraphicsItem(parent)
     , m_size(size)

@@ -19,6 +19,15 @@ public:
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 };
 
+// Places an item that outlives the rebuilds of its overlay (an editor with its caret, a handle
+// being dragged) for the overlay `group` being built. The first time it goes into `group`; later
+// it moves out of the overlay being replaced onto that overlay's own, lasting parent, so that it
+// never leaves the scene (which would drop its keyboard focus and its mouse grab). Overlays lie at
+// their parent's origin, so its position means the same there.
+void keepAcrossRebuilds(QGraphicsItem *item, QGraphicsItem *group);
+// Hides an item kept across rebuilds and deletes it soon.
+void disposeKeptItem(QGraphicsObject *item);
+
 // The dashed frame of a selected component or link, drawn from its origin.
 class FlowHighlightFrame : public QGraphicsItem
 {

@@ -132,6 +132,8 @@ ComponentText *MyPolicySet::componentTextFor(ComponentData &component)
 {
     if (m_componentText && m_componentText->componentId() == component.id)
         return m_componentText.data();
+    // One editor at a time.
+    disposeKeptItem(m_componentText.data());
     ComponentText::Callbacks callbacks;
     const std::weak_ptr<bool> alive = m_alive;
     callbacks.action = [this, alive](const QString &id, const QString &action) {
@@ -151,11 +153,22 @@ std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOve
                                                                                   ComponentData &component)
 {
     const MyComponentData *data = flowDataOf(component);
-    if (!data || component.isShow == 0 || !data->isHighlightVisible)
-        return nullptr;
     const QString id = component.id;
     const QString type = component.type.value_or(QString());
-    const bool options = !isMultipleSelection && !isConnecting && type != QLatin1String("junction");
+    const bool shown = data && component.isShow != 0 && data->isHighlightVisible;
+    const bool options = shown && !isMultipleSelection && !isConnecting && type != QLatin1String("junction");
+    // The kept editor and corner of this component go with its options.
+    if (m_componentText && m_componentText->componentId() == id && (!options || type == QLatin1String("image"))) {
+        disposeKeptItem(m_componentText.data());
+        m_componentText = nullptr;
+    }
+    if (auto *corner = qobject_cast<FlowDragHandle *>(m_resizeCorner.data());
+        corner && corner->ownerId() == id && !options) {
+        disposeKeptItem(corner);
+        m_resizeCorner = nullptr;
+    }
+    if (!shown)
+        return nullptr;
     const QPointF origin = component.position + editor.canvasState().position;
     const double x = origin.x();
     const double y = origin.y();
@@ -293,7 +306,8 @@ std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOve
         ComponentText *text = componentTextFor(component);
         const bool focused = text->hasFocus();
         text->setReportFocus(false);
-        text->setParentItem(group.get());
+        keepAcrossRebuilds(text, group.get());
+        text->setZValue(-1);
         text->setBox(origin, component.size);
         if (focused && !text->hasFocus())
             text->setFocus(Qt::OtherFocusReason);
@@ -340,6 +354,7 @@ std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOve
     if (options) {
         auto *corner = qobject_cast<FlowDragHandle *>(m_resizeCorner.data());
         if (!corner || corner->ownerId() != id) {
+            disposeKeptItem(corner);
             corner = new FlowDragHandle(id, Qt::SizeFDiagCursor);
             corner->setObjectName(QStringLiteral("flowResizeCorner"));
             const bool lane = isLaneGroupType(type);
@@ -360,7 +375,8 @@ std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOve
             };
             m_resizeCorner = corner;
         }
-        corner->setParentItem(group.get());
+        keepAcrossRebuilds(corner, group.get());
+        corner->setZValue(1);
         corner->setPos(right - 12, bottom - 12);
     }
 

@@ -277,6 +277,15 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
     }
 
     const bool selected = optionLinkId == id;
+    if (!selected && m_linkText && m_linkText->linkId() == id) {
+        disposeKeptItem(m_linkText.data());
+        m_linkText = nullptr;
+    }
+    if (auto *handle = qobject_cast<FlowDragHandle *>(m_linkResizeHandle.data());
+        handle && handle->ownerId() == id && (!selected || !link.isFree())) {
+        disposeKeptItem(handle);
+        m_linkResizeHandle = nullptr;
+    }
     if (selected) {
         // 3. The options bar.
         const auto option = [&](const QString &icon, const QString &tip, std::function<void()> action) {
@@ -313,6 +322,7 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
         // 4. The label editor over the label box.
         LinkText *editorItem = m_linkText && m_linkText->linkId() == id ? m_linkText.data() : nullptr;
         if (!editorItem) {
+            disposeKeptItem(m_linkText.data());
             editorItem = new LinkText(link, [this, alive](bool hasFocus) {
                 if (!alive.expired())
                     onLinkFocusChange(hasFocus);
@@ -321,7 +331,8 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
         }
         const bool focused = editorItem->hasFocus();
         editorItem->setReportFocus(false);
-        editorItem->setParentItem(group.get());
+        keepAcrossRebuilds(editorItem, group.get());
+        editorItem->setZValue(1);
         editorItem->setBox(labelAt, width);
         if (focused && !editorItem->hasFocus())
             editorItem->setFocus(Qt::OtherFocusReason);
@@ -357,6 +368,7 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
                                                       : Qt::SizeHorCursor;
             auto *handle = qobject_cast<FlowDragHandle *>(m_linkResizeHandle.data());
             if (!handle || handle->ownerId() != id) {
+                disposeKeptItem(handle);
                 handle = new FlowDragHandle(id, cursor);
                 handle->setObjectName(QStringLiteral("flowLinkResize"));
                 m_linkResizeHandle = handle;
@@ -369,7 +381,8 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
                         canvasWriter().model.resizeLink(id, delta, fourPoints, vertical);
                 };
             }
-            handle->setParentItem(group.get());
+            keepAcrossRebuilds(handle, group.get());
+            handle->setZValue(1);
             handle->setPos(l + offset - QPointF(12, 12));
         }
     }
