@@ -1114,6 +1114,16 @@ private slots:
         f.setCtrl(false);
         f.policy->onLinkTapUp(free, {});
         QVERIFY(!f.policy->isMultipleSelection);
+        // Deleting the selected link leaves no stale selection behind.
+        f.policy->onLinkTapUp(free, {});
+        QTRY_COMPARE(f.policy->optionLinkId, std::optional<QString>(free));
+        items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(free));
+        for (QGraphicsItem *child : items.front()->childItems()) {
+            if (auto *b = dynamic_cast<FlowOverlayButton *>(child); b && b->objectName() == QLatin1String("flowLinkDelete"))
+                b->trigger();
+        }
+        QTRY_VERIFY(!f.reader().getLink(free));
+        QVERIFY(!f.policy->optionLinkId);
     }
 
     void labelEditorWritesEveryKeystroke()

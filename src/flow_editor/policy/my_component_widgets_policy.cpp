@@ -54,6 +54,7 @@ void MyPolicySet::modifyComp(const QString &componentId, const QString &action)
             return;
         canvasWriter().model.removeComponent(componentId);
         hideComponentOption();
+        dropStaleSelection(); // a selected link of the component went with it
     }, deferMs);
 }
 
@@ -290,6 +291,7 @@ std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOve
         o.action = guarded([this, id] {
             canvasWriter().model.removeComponent(id);
             hideComponentOption();
+            dropStaleSelection();
         });
         button(QPointF(x - 24, y - 48), o, QStringLiteral("flowJunctionDelete"));
         o.icon = QStringLiteral("arrow-right");

@@ -301,7 +301,10 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
         };
         const QPointF barAt = labelAt - QPointF(20, 40);
         auto *remove = new FlowOverlayButton(option(QStringLiteral("delete"), s.delete_() + QStringLiteral("(Delete)"),
-                                                    [this, id] { canvasWriter().model.removeLink(id); }),
+                                                    [this, id] {
+                                                        canvasWriter().model.removeLink(id);
+                                                        dropStaleSelection();
+                                                    }),
                                              group.get());
         remove->setObjectName(QStringLiteral("flowLinkDelete"));
         remove->setPos(barAt);

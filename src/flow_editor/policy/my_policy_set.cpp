@@ -25,6 +25,23 @@ MyPolicySet::MyPolicySet()
 {
 }
 
+void MyPolicySet::dropStaleSelection()
+{
+    if (!isInitialized())
+        return;
+    bool changed = false;
+    if (optionLinkId && !canvasReader().modelReader.getLink(*optionLinkId)) {
+        optionLinkId.reset();
+        changed = true;
+    }
+    if (optionComponentId && !canvasReader().modelReader.getComponent(*optionComponentId)) {
+        optionComponentId.reset();
+        changed = true;
+    }
+    if (changed)
+        runOptionChange();
+}
+
 void MyPolicySet::notifyLinkView(const std::optional<QString> &linkId)
 {
     if (!linkId || !isInitialized())

@@ -135,6 +135,9 @@ public:
     void submitComponentLink(const QString &componentId, const QString &linkText, const QString &url);
     // Opens the link dialog of a component (`url`: its stored link, when editing). The dialog.
     LinkDialog *_showLinkDialog(const QString &componentId, const std::optional<QString> &url = std::nullopt);
+    // Forgets a selected link or component that is no longer on the canvas (after a removal), so
+    // no later option change or style bar acts on it.
+    void dropStaleSelection();
     // Expires when the set goes: callbacks that may outlive it (dialogs, uploads) check it.
     [[nodiscard]] std::weak_ptr<bool> lifetime() const { return m_alive; }
     // The editor of the selected component's text, while there is one.
