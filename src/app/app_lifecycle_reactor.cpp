@@ -238,6 +238,7 @@ void AppLifecycleReactor::rebuild()
         if (m_cloud)
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
         services.layers = withFlowChartKeys(*m_editor, services.layers);
+        installFlowChartPictures(*m_machine, m_cloud, [this] { return m_workspace.get(); });
         services.editorViews = std::make_shared<DrawingEditorViews>();
         m_workspace = std::make_unique<WorkspaceContext>(*m_machine, *m_editor, services);
         Router *router = m_router;

@@ -49,6 +49,9 @@ void Link::rebuild()
     const LinkData &link = *m_data;
     m_builtPoints = link.linkPoints;
     m_builtShown = endsShown();
+    // The old views go only after the new ones are built: a policy may hand a view of the old
+    // set on to the new one (an editor that keeps its caret while the link changes).
+    std::vector<std::unique_ptr<QGraphicsItem>> oldWidgets = std::move(m_widgets);
     m_widgets.clear();
     prepareGeometryChange();
     if (!m_builtShown) {

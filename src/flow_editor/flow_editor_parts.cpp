@@ -4,7 +4,15 @@
 #include "flow_editor/draggable_menu.h"
 #include "flow_editor/flow_diagram_canvas.h"
 #include "flow_editor/flow_layer_controls.h"
+#include "flow_editor/flow_style_tools.h"
+#include "editor/s_editor.h"
+#include "store/device.h"
 
+#include "flow_editor/flow_chat.h"
+#include "flow_editor/policy/my_policy_set.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPointer>
 
 namespace FlowEditorParts {
@@ -14,9 +22,17 @@ EditorMachine::DiagramCanvasFactory canvasFactory(EditorMachine &editor, EditorM
     return [&editor, previous = std::move(previous)](const DiagramCanvasSetup &setup) -> std::unique_ptr<DiagramCanvas> {
         if (setup.kind == DiagramKind::flowChart) {
             QPointer<EditorMachine> owner(&editor);
-            return std::make_unique<FlowDiagramCanvas>(setup, [owner] {
+            auto canvas = std::make_unique<FlowDiagramCanvas>(setup, [owner] {
                 return owner ? QSizeF(owner->pageWidth(), owner->pageHeight()) : QSizeF();
             });
+            // The canvas's dialogs open over the window that shows its page.
+            FlowChat *host = &canvas->host();
+            canvas->policySet().dialogParent = [host]() -> QWidget * {
+                QGraphicsScene *scene = host->scene();
+                const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
+                return views.isEmpty() ? nullptr : views.first()->window();
+            };
+            return canvas;
         }
         return previous ? previous(setup) : nullptr;
     };
@@ -28,6 +44,14 @@ void installPalettes()
                                  [](SEditor &, QWidget *parent) -> QWidget * { return makeBasicPalette(parent); });
     PageOverlayRegistry::install(QStringLiteral("otherComponents"),
                                  [](SEditor &, QWidget *parent) -> QWidget * { return makeFlowPalette(parent); });
+}
+
+void installStyleBars()
+{
+    PageOverlayRegistry::install(QStringLiteral("flowTools"), [](SEditor &screen, QWidget *parent) -> QWidget * {
+        const bool isPc = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pc");
+        return new FlowStyleTools(screen.editorMachine(), isPc, parent);
+    });
 }
 
 std::shared_ptr<LayerControls> layerControls(EditorMachine &editor, std::shared_ptr<LayerControls> previous)

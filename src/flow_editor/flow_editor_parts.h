@@ -19,6 +19,9 @@ namespace FlowEditorParts {
 // Fills the note screen's two palette slots ("flowComponents", "otherComponents").
 void installPalettes();
 
+// Fills the note screen's "flowTools" slot: the style bars of the selected component or link.
+void installStyleBars();
+
 // The workspace's layer controls with the flowchart's keys, over `previous`.
 [[nodiscard]] std::shared_ptr<LayerControls> layerControls(EditorMachine &editor,
                                                            std::shared_ptr<LayerControls> previous);

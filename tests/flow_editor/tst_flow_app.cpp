@@ -9,11 +9,17 @@
 #include "flow_editor/data/palette_defaults.h"
 #include "flow_editor/draggable_menu.h"
 #include "flow_editor/flow_diagram_canvas.h"
+#include "flow_editor/image/flow_image_services.h"
+#include "flow_editor/overlay/component_text.h"
+#include "flow_editor/overlay/link_text.h"
+#include "flow_editor/data/my_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "workspace/note_opener.h"
 #include "workspace/workspace_context.h"
 
+#include <QComboBox>
 #include <QDragEnterEvent>
+#include <QTemporaryDir>
 #include <QMimeData>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -115,7 +121,7 @@ private slots:
         MyPolicySet &policy = flowCanvas(app)->policySet();
         QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 90))));
         QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(shapes[0]->id));
-        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 130)))); // the handle below the shape
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 120)))); // the handle on the shape's lower edge
         QVERIFY(policy.isConnecting);
         QCOMPARE(policy.connectStartPoint, QStringLiteral("bottom"));
         QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 205))));
@@ -124,7 +130,7 @@ private slots:
         // Process to decision the same way.
         QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 230))));
         QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(shapes[1]->id));
-        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 270))));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 260))));
         QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 345))));
         QCOMPARE(shapes[2]->connections.size(), std::size_t(1));
 
@@ -172,6 +178,128 @@ private slots:
         // The note file holds it.
         const QJsonObject stored = app.storedNote();
         QCOMPARE(stored.value(QStringLiteral("flowChartContent")).toString(), *before);
+    }
+
+    void newUserWritesStylesLabelsLanesAndAPicture()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"))->isVisible());
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 60))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(300, 60))));
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        ComponentData *box = components(app)[0];
+        ComponentData *other = components(app)[1];
+
+        // Text typed into a selected shape lands in it.
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 90))));
+        QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(box->id));
+        QTRY_VERIFY(policy.componentText() && policy.componentText()->hasFocus());
+        app.type(QStringLiteral("Hi"));
+        QTRY_COMPARE(flowDataOf(*box)->text, QStringLiteral("Hi"));
+        // Bold from the style bar.
+        QToolButton *bold = nullptr;
+        QTRY_VERIFY((bold = app.window().findChild<QToolButton *>(QStringLiteral("flowBold"))) && bold->isVisible());
+        QTest::mouseClick(bold, Qt::LeftButton);
+        QVERIFY(flowDataOf(*box)->textBold);
+
+        // Link the two shapes from the right handle, select the link, label and dash it.
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(159, 90))));
+        QVERIFY(policy.isConnecting);
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(350, 90))));
+        QCOMPARE(other->connections.size(), std::size_t(1));
+        const QString linkId = other->connections.front().connectionId;
+        LinkData *link = flowCanvas(app)->context().canvasModel().getLink(linkId);
+        const QPointF mid = (link->linkPoints.first() + link->linkPoints.last()) / 2;
+        QVERIFY(app.clickAt(pagePoint(app, mid)));
+        QTRY_COMPARE(policy.optionLinkId, std::optional<QString>(linkId));
+        QTRY_VERIFY(policy.linkText() && policy.linkText()->hasFocus());
+        app.type(QStringLiteral("yes"));
+        QTRY_COMPARE(link->linkStyle.labelText, QStringLiteral("yes"));
+        QComboBox *lineType = nullptr;
+        QTRY_VERIFY((lineType = app.window().findChild<QComboBox *>(QStringLiteral("flowLineType"))) && lineType->isVisible());
+        emit lineType->activated(1);
+        QCOMPARE(link->linkStyle.lineType, LineType::dashed);
+
+        // Two lanes added to a horizontal lane, then the first one made larger.
+        QVERIFY(dropEntry(app, QStringLiteral("lane_horizontal"), pagePoint(app, QPointF(60, 260))));
+        ComponentData *lane = nullptr;
+        for (ComponentData *c : components(app)) {
+            if (c->type == QLatin1String("lane_horizontal"))
+                lane = c;
+        }
+        QVERIFY(lane);
+        for (int added = 0; added < 2; ++added) {
+            QVERIFY(app.clickAt(pagePoint(app, QPointF(200, 300))));
+            QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(lane->id));
+            QTRY_VERIFY(flowDataOf(*lane)->isHighlightVisible);
+            QVERIFY(app.clickAt(pagePoint(app, QPointF(65, 237)))); // the add-lane button
+            const auto laneCount = [&app] {
+                const QList<ComponentData *> all = components(app);
+                return int(std::count_if(all.begin(), all.end(), [](ComponentData *c) {
+                    return c->type == QLatin1String("lane_horizontal");
+                }));
+            };
+            QTRY_COMPARE(laneCount(), 2 + added);
+        }
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(200, 300))));
+        QTRY_VERIFY(flowDataOf(*lane)->isHighlightVisible && policy.optionComponentId == lane->id);
+        app.dragOnPage(pagePoint(app, QPointF(460, 420)), pagePoint(app, QPointF(500, 440)));
+        QCOMPARE(lane->size, QSizeF(440, 180));
+        QList<ComponentData *> lanes;
+        for (ComponentData *c : components(app)) {
+            if (c->type == QLatin1String("lane_horizontal"))
+                lanes << c;
+        }
+        QCOMPARE(lanes.size(), 3);
+        QCOMPARE(lanes[1]->size, QSizeF(440, 160));
+        QTRY_COMPARE(lanes[1]->position, QPointF(60, 440)); // packed below the larger lane
+        QCOMPARE(lanes[2]->position, QPointF(60, 600));
+
+        // A picture from a file.
+        QTemporaryDir pictures;
+        const QString picture = pictures.path() + QStringLiteral("/photo.png");
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        FlowImageServices::filePicker = [picture](QWidget *) { return std::optional<QString>(picture); };
+        QVERIFY(dropEntry(app, QStringLiteral("image"), pagePoint(app, QPointF(500, 60))));
+        ComponentData *photo = nullptr;
+        for (ComponentData *c : components(app)) {
+            if (c->type == QLatin1String("image"))
+                photo = c;
+        }
+        QVERIFY(photo);
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(550, 90))));
+        QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(photo->id));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(535, 155)))); // the local-picture button
+        QTRY_VERIFY(flowDataOf(*photo)->text.startsWith(QStringLiteral("{FILE}/")));
+        FlowImageServices::filePicker = {};
+        const QString stored = flowDataOf(*photo)->text.mid(7);
+        QVERIFY(QFile::exists(app.dataFolder() + QStringLiteral("/file/") + stored));
+
+        // Closed and opened again: all of it is there.
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(700, 500)))); // the empty canvas ends the selection
+        const QString id = app.notes().curEntity->id;
+        const std::optional<QString> before = flowCanvas(app)->serialize();
+        QVERIFY(before);
+        QString otherNote;
+        for (const QString &noteId : std::as_const(app.notes().allNoteList)) {
+            if (noteId != id)
+                otherNote = noteId;
+        }
+        NoteOpener::Options options;
+        options.check = false;
+        app.root().workspace().opener().open(otherNote, options);
+        QTRY_COMPARE(app.notes().curEntity->id, otherNote);
+        app.root().workspace().opener().open(id, options);
+        QTRY_COMPARE(app.notes().curEntity->id, id);
+        QTRY_VERIFY(!app.editor().isInit() && flowCanvas(app));
+        QCOMPARE(flowCanvas(app)->serialize(), before);
+        QVERIFY(before->contains(QStringLiteral("\"labelText\":\"yes\"")));
+        QVERIFY(before->contains(QStringLiteral("\"text\":\"Hi\"")));
     }
 
     void selectAllTwiceAndDelete()

@@ -9,13 +9,28 @@
 #include "flow_editor/component/lane_select_painter.h"
 #include "flow_editor/component/shape_painter.h"
 #include "diagram_editor/diagram_editor.h"
+#include "editor/editor_machine.h"
+#include "flow_editor/overlay/overlay_items.h"
 #include "flow_editor/flow_chat.h"
 #include "flow_editor/flow_diagram_canvas.h"
+#include "flow_editor/flow_style_tools.h"
+#include "flow_editor/image/flow_image_services.h"
+#include "flow_editor/image/image_options_bar.h"
 #include "flow_editor/option_icon.h"
+#include "flow_editor/overlay/component_text.h"
+#include "flow_editor/overlay/overlay_button.h"
+#include "flow_editor/overlay/link_text.h"
+#include "flow_editor/style_bars.h"
+#include "editor/focus_node.h"
 #include "l10n/s.h"
 #include "store/color_converter.h"
 
+#include <QComboBox>
+#include <QGraphicsScene>
 #include <QImage>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +48,70 @@ QStringList sorted(QStringList ids)
     ids.sort();
     return ids;
 }
+
+// The object names of the pieces of an overlay item.
+QStringList pieceNames(const QGraphicsItem *overlay)
+{
+    QStringList names;
+    if (!overlay)
+        return names;
+    for (QGraphicsItem *child : overlay->childItems()) {
+        if (QGraphicsObject *object = child->toGraphicsObject(); object && !object->objectName().isEmpty())
+            names << object->objectName();
+        else if (dynamic_cast<FlowHighlightFrame *>(child))
+            names << QStringLiteral("frame");
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+// A canvas view over a fixture's context, in a scene, so overlays and editors can be built.
+struct FlowView
+{
+    QGraphicsScene scene;
+    DiagramEditor *editor;
+    explicit FlowView(FlowFixture &f)
+        : editor(new DiagramEditor(f.context))
+    {
+        scene.addItem(editor);
+        // An active scene, as under a shown view: items can take the keyboard.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&scene, &activate);
+    }
+};
+
+// Picture services over a temporary data folder, with a cloud that answers as told.
+class FakeImageServices : public FlowImageServices
+{
+public:
+    QString directory;
+    QString base = QStringLiteral("https://files.example.com");
+    bool cloudUsable = false;
+    QVariantMap uploadResult{{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), QStringLiteral("down")}};
+    QStringList toasts;
+    QStringList uploads;
+
+    QString fileDirectory() const override { return directory; }
+    QString fileHostDomain() const override { return QStringLiteral("files.example.com"); }
+    QString fileHostBase() const override { return base; }
+    QString saveWithoutUploadFile(const QString &path) override
+    {
+        const QString name = QStringLiteral("copied.png");
+        QFile::copy(path, directory + QStringLiteral("/") + name);
+        return name;
+    }
+    QString getOssFilePath(const QString &name) const override
+    {
+        return cloudUsable ? base + QStringLiteral("/u1/") + name : QString();
+    }
+    void upLoadFileToOss(const QString &name, std::function<void(const QVariantMap &)> done) override
+    {
+        uploads << name;
+        done(uploadResult);
+    }
+    void toast(bool success, const QString &text) override { toasts << (success ? QStringLiteral("ok:") : QStringLiteral("error:")) + text; }
+};
 
 } // namespace
 
@@ -707,6 +786,571 @@ private slots:
         QVERIFY(shadowed.hasShadow());
         QTest::mouseClick(shadowed.button(), Qt::LeftButton);
         QCOMPARE(pressed, 1);
+    }
+
+
+    // ---- Component overlay ----
+
+    void overlayPiecesByTypeAndMode_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("pieces");
+        const QStringList bar = {QStringLiteral("flowCopy"), QStringLiteral("flowDelete"),
+                                 QStringLiteral("flowDeleteConnections"), QStringLiteral("flowLink"),
+                                 QStringLiteral("flowMoveBottom"), QStringLiteral("flowMoveTop")};
+        const QStringList handles = {QStringLiteral("flowHandle_bottom"), QStringLiteral("flowHandle_left"),
+                                     QStringLiteral("flowHandle_right"), QStringLiteral("flowHandle_top")};
+        const auto with = [](QStringList list, const QStringList &more) {
+            list << more;
+            list.sort();
+            return list;
+        };
+        QTest::newRow("rect") << "rect" << "" << with(bar + handles, {"flowComponentText", "flowResizeCorner", "frame"});
+        QTest::newRow("image") << "image" << "" << with(bar + handles, {"flowImageOptions", "flowResizeCorner", "frame"});
+        QTest::newRow("lane") << "lane" << "" << with({"flowAddLane", "flowRemoveLane"}, {"flowComponentText", "flowResizeCorner", "frame"});
+        QTest::newRow("lane_user") << "lane_user" << "" << with(bar, {"flowComponentText", "flowResizeCorner", "frame"});
+        QTest::newRow("junction") << "junction" << "" << with({"flowJunctionConnect", "flowJunctionDelete"}, {"frame"});
+        QTest::newRow("junction connecting") << "junction" << "connect" << QStringList{"frame"};
+        QTest::newRow("rect multi") << "rect" << "multi" << QStringList{"frame"};
+        QTest::newRow("rect connecting") << "rect" << "connect" << QStringList{"frame"};
+    }
+
+    void overlayPiecesByTypeAndMode()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, pieces);
+        FlowFixture f;
+        FlowView view(f);
+        const QString id = f.add(QPointF(100, 100), QSizeF(100, 60), type);
+        f.policy->isMultipleSelection = mode == QLatin1String("multi");
+        f.policy->isConnecting = mode == QLatin1String("connect");
+        QVERIFY(!f.policy->showCustomWidgetWithComponentDataOver(*view.editor, *f.component(id)));
+        flowDataOf(*f.component(id))->showHighlight();
+        std::unique_ptr<QGraphicsItem> overlay = f.policy->showCustomWidgetWithComponentDataOver(*view.editor, *f.component(id));
+        QCOMPARE(pieceNames(overlay.get()), pieces);
+        // Blue while several are selected, red otherwise.
+        for (QGraphicsItem *child : overlay->childItems()) {
+            if (auto *frame = dynamic_cast<FlowHighlightFrame *>(child))
+                QCOMPARE(frame->color().rgba(), mode == QLatin1String("multi") ? 0xFF448AFFu : 0xFFF44336u);
+        }
+    }
+
+    void overlayButtonsActAndHandlesStartConnecting()
+    {
+        FlowFixture f;
+        FlowView view(f);
+        const QString id = f.add(QPointF(100, 100));
+        f.tap(id);
+        QTRY_COMPARE(f.policy->optionComponentId, std::optional<QString>(id));
+        std::unique_ptr<QGraphicsItem> overlay = f.policy->showCustomWidgetWithComponentDataOver(*view.editor, *f.component(id));
+        const auto find = [&](const QString &name) -> FlowOverlayButton * {
+            for (QGraphicsItem *child : overlay->childItems()) {
+                auto *b = dynamic_cast<FlowOverlayButton *>(child);
+                if (b && b->objectName() == name)
+                    return b;
+            }
+            return nullptr;
+        };
+        QCOMPARE(find(QStringLiteral("flowCopy"))->toolTip(), QStringLiteral("Copy(Ctrl+D)"));
+        QCOMPARE(find(QStringLiteral("flowDelete"))->toolTip(), QStringLiteral("Delete(Delete)"));
+        QCOMPARE(find(QStringLiteral("flowHandle_top"))->pos(), QPointF(141, 89));
+        QCOMPARE(find(QStringLiteral("flowDelete"))->pos(), QPointF(80, 64));
+        find(QStringLiteral("flowHandle_top"))->trigger();
+        QTRY_VERIFY(f.policy->isConnecting);
+        QCOMPARE(f.policy->connectStartPoint, QStringLiteral("top"));
+        f.policy->isConnecting = false;
+        // Copy: a copy 30 further, the source no longer selected.
+        std::unique_ptr<QGraphicsItem> again = f.policy->showCustomWidgetWithComponentDataOver(*view.editor, *f.component(id));
+        overlay = std::move(again);
+        find(QStringLiteral("flowCopy"))->trigger();
+        QTRY_COMPARE(f.reader().getAllComponents().size(), std::size_t(2));
+        QVERIFY(!f.policy->optionComponentId);
+        QVERIFY(!flowDataOf(*f.component(id))->isHighlightVisible);
+    }
+
+    void linkDialogStartsFromTheStoredLink_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("none") << "" << "" << "" << 1;
+        QTest::newRow("markdown web") << "[Home](https://example.com)" << "Home" << "https://example.com" << 0;
+        QTest::newRow("note link") << "[N](kavenda://abc)" << "N" << "kavenda://abc" << 1;
+        QTest::newRow("plain") << "https://x.org" << "" << "https://x.org" << 0;
+    }
+
+    void linkDialogStartsFromTheStoredLink()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        QFETCH(QString, url);
+        QFETCH(int, kind);
+        const MyPolicySet::LinkDialogStart start =
+            MyPolicySet::linkDialogStart(stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
+        QCOMPARE(start.text, text);
+        QCOMPARE(start.url, url);
+        QCOMPARE(start.kind, kind);
+    }
+
+    void submittedLinksMoveTheirTextToTheEnd_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("linkText");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("empty text uses url") << "Go " << "" << "https://a.b" << "Go https://a.b" << "[https://a.b](https://a.b)";
+        QTest::newRow("already at the end") << "see Docs" << "Docs" << "https://d" << "see Docs" << "[Docs](https://d)";
+        QTest::newRow("appended directly") << "see" << "Docs" << "https://d" << "seeDocs" << "[Docs](https://d)";
+        QTest::newRow("moved to the end") << "Docs here" << "Docs" << "https://d" << " hereDocs" << "[Docs](https://d)";
+        QTest::newRow("markdown url") << "x" << "" << "[T](https://t)" << "xT" << "[T](https://t)";
+    }
+
+    void submittedLinksMoveTheirTextToTheEnd()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, linkText);
+        QFETCH(QString, url);
+        QFETCH(QString, after);
+        QFETCH(QString, link);
+        FlowFixture f;
+        const QString id = f.add(QPointF(0, 0));
+        flowDataOf(*f.component(id))->text = before;
+        f.policy->submitComponentLink(id, linkText, url);
+        QCOMPARE(flowDataOf(*f.component(id))->text, after);
+        QCOMPARE(flowDataOf(*f.component(id))->link, link);
+    }
+
+    // ---- Component text editor ----
+
+    void textEditorWritesEachEditAndDeletesOnlyWhenEmpty()
+    {
+        FlowFixture f;
+        FlowView view(f);
+        const QString id = f.add(QPointF(100, 100));
+        flowDataOf(*f.component(id))->text = QStringLiteral("ab");
+        f.tap(id);
+        QTRY_COMPARE(f.policy->optionComponentId, std::optional<QString>(id));
+        QTRY_VERIFY(f.policy->componentText());
+        ComponentText *editor = f.policy->componentText();
+        QCOMPARE(editor->toPlainText(), QStringLiteral("ab"));
+        int notified = 0;
+        const auto key = ChangeNotifier::newListenerKey();
+        f.component(id)->addListener(key, [&notified] { ++notified; });
+        view.scene.setFocusItem(editor);
+        QTextCursor cursor = editor->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        editor->setTextCursor(cursor);
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        QCoreApplication::sendEvent(&view.scene, &typed);
+        QCOMPARE(flowDataOf(*f.component(id))->text, QStringLiteral("abc"));
+        QCOMPARE(notified, 1);
+        // The same editor, with its caret, after the rebuild its own edit caused.
+        QCOMPARE(f.policy->componentText(), editor);
+        QCOMPARE(editor->textCursor().position(), 3);
+        // Backspace edits; Delete with text deletes forward.
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view.scene, &back);
+        QCOMPARE(flowDataOf(*f.component(id))->text, QStringLiteral("ab"));
+        cursor = editor->textCursor();
+        cursor.setPosition(0);
+        editor->setTextCursor(cursor);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view.scene, &del);
+        QCOMPARE(flowDataOf(*f.component(id))->text, QStringLiteral("b"));
+        QCoreApplication::sendEvent(&view.scene, &del);
+        QCOMPARE(flowDataOf(*f.component(id))->text, QString());
+        QVERIFY(f.component(id));
+        // Delete on the empty text removes the component, later.
+        f.component(id)->removeListener(key);
+        QCoreApplication::sendEvent(&view.scene, &del);
+        QVERIFY(f.component(id));
+        QTRY_VERIFY(!f.component(id));
+        QVERIFY(!f.policy->optionComponentId);
+    }
+
+    void textEditorSizesAndGivesTheKeyboardBack()
+    {
+        QCOMPARE(ComponentText::editorTextSize(14, true), 12);
+        QCOMPARE(ComponentText::editorTextSize(14, false), 13);
+        FlowFixture f;
+        FocusNode canvasNode;
+        int requests = 0;
+        canvasNode.setRequester([&requests] { ++requests; });
+        f.policy->canvasFocusNode = &canvasNode;
+        f.policy->onFocusChange(true);
+        QCOMPARE(requests, 0);
+        f.policy->onFocusChange(false);
+        QCOMPARE(requests, 1);
+        canvasNode.setHasFocus(true);
+        f.policy->onFocusChange(false);
+        QCOMPARE(requests, 1);
+    }
+
+    void pendingDeleteOfAGoneComponentDoesNothing()
+    {
+        FlowFixture f;
+        const QString a = f.add(QPointF(0, 0));
+        const QString b = f.add(QPointF(200, 0));
+        f.policy->optionComponentId = b;
+        f.policy->modifyComp(a, QStringLiteral("Delete"));
+        f.writer().removeComponent(a);
+        QTest::qWait(20);
+        QVERIFY(f.component(b));
+        QCOMPARE(f.policy->optionComponentId, std::optional<QString>(b)); // not cleared by a stale delete
+    }
+
+    // ---- Lanes ----
+
+    void lanesAreAddedAfterTheLastAndRemovedFromTheEnd()
+    {
+        FlowFixture f;
+        const QString first = f.add(QPointF(0, 50), QSizeF(160, 400), QStringLiteral("lane"));
+        const QString second = f.policy->addLane(first);
+        const QString third = f.policy->addLane(first);
+        QCOMPARE(f.component(second)->position, QPointF(159.7, 50));
+        QCOMPARE(f.component(third)->position.x(), 319.4);
+        QCOMPARE(f.component(third)->position.y(), 50.0);
+        QCOMPARE(f.policy->findLastLane(first), third);
+        QCOMPARE(f.policy->findLastLane(third), third);
+        f.policy->removeLane(first);
+        QTRY_VERIFY(!f.component(third));
+        QVERIFY(f.component(second));
+        // A column of horizontal lanes grows downwards.
+        const QString row = f.add(QPointF(500, 0), QSizeF(400, 160), QStringLiteral("lane_horizontal"));
+        QCOMPARE(f.component(f.policy->addLane(row))->position, QPointF(500, 159.7));
+    }
+
+    void resizingALaneResizesItsRowAndPackingClosesIt()
+    {
+        FlowFixture f;
+        const QString a = f.add(QPointF(0, 0), QSizeF(160, 400), QStringLiteral("lane"));
+        const QString b = f.add(QPointF(160, 0), QSizeF(160, 400), QStringLiteral("lane"));
+        const QString c = f.add(QPointF(320, 0), QSizeF(160, 400), QStringLiteral("lane"));
+        const QString other = f.add(QPointF(320, 500), QSizeF(160, 400), QStringLiteral("lane"));
+        f.component(a)->minSize = f.component(b)->minSize = f.component(c)->minSize = QSizeF(60, 120);
+        f.policy->resizeLane(b, QPointF(40, 50));
+        QCOMPARE(f.component(b)->size, QSizeF(200, 450));
+        QCOMPARE(f.component(a)->size, QSizeF(160, 450));
+        QCOMPARE(f.component(c)->size, QSizeF(160, 450));
+        QCOMPARE(f.component(other)->size, QSizeF(160, 400));
+        f.policy->packLanes(b);
+        QCOMPARE(f.component(c)->position, QPointF(360, 0));
+        QCOMPARE(f.component(a)->position, QPointF(0, 0));
+        QCOMPARE(f.component(other)->position, QPointF(320, 500));
+        // Shrinking stops at the minimum on that axis only.
+        f.policy->resizeLane(b, QPointF(-500, -10));
+        QCOMPARE(f.component(b)->size, QSizeF(60, 440));
+    }
+
+    // ---- Links ----
+
+    void labelPositions_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("horizontal") << QList<QPointF>{{100, 200}, {300, 200}} << 50.0 << QPointF(175, 166);
+        QTest::newRow("three points") << QList<QPointF>{{0, 0}, {50, 0}, {100, 100}} << 50.0 << QPointF(6, 44);
+        QTest::newRow("vertical") << QList<QPointF>{{120, 0}, {160, 0}, {160, 100}, {120, 100}} << 50.0 << QPointF(163, 38);
+        QTest::newRow("vertical two") << QList<QPointF>{{120, 0}, {120, 100}} << 50.0 << QPointF(123, 38);
+        QTest::newRow("four points") << QList<QPointF>{{0, 0}, {50, 0}, {50, 100}, {100, 100}} << 50.0 << QPointF(56, 38);
+        QTest::newRow("other") << QList<QPointF>{{0, 0}, {100, 100}} << 50.0 << QPointF(-6, 38);
+    }
+
+    void labelPositions()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(double, width);
+        QFETCH(QPointF, at);
+        LinkData link(QStringLiteral("l"), points, LinkStyle());
+        QCOMPARE(MyPolicySet::getLabelPosition(link, width), at);
+        QCOMPARE(MyPolicySet::labelWidth(QString()), 40.0);
+        QVERIFY(MyPolicySet::labelWidth(QStringLiteral("a much longer label")) > 40);
+    }
+
+    void linkTapsSelectOrBuildTheMultiSelection()
+    {
+        FlowFixture f;
+        FlowView view(f);
+        const QString a = f.add(QPointF(0, 0));
+        const QString b = f.add(QPointF(300, 0));
+        QVERIFY(f.policy->connectComponents(a, b, Qt::black, QStringLiteral("left"), QStringLiteral("right")));
+        const QString normal = f.component(a)->connections.back().connectionId;
+        const QString free = f.addFree({{100, 200}, {300, 200}});
+        // A plain click selects either kind: options, editor, and for a free link the marker and handle.
+        f.policy->onLinkTapUp(normal, {});
+        QCOMPARE(f.policy->optionLinkId, std::optional<QString>(normal));
+        DiagramItems items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(normal));
+        // The label editor lives on across rebuilds of the link's views (on the link's view).
+        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkDelete", "flowLinkLabel"}));
+        QVERIFY(f.policy->linkText() && f.policy->linkText()->linkId() == normal);
+        f.policy->onLinkTapUp(free, {});
+        QVERIFY(!f.policy->optionLinkId);
+        QTRY_COMPARE(f.policy->optionLinkId, std::optional<QString>(free));
+        items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(free));
+        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkCopy", "flowLinkDelete", "flowLinkLabel",
+                                                               "flowLinkStart"}));
+        QVERIFY(f.policy->linkText() && f.policy->linkText()->linkId() == free);
+        // Ctrl on a normal link changes nothing; on a free one it starts the multi-selection.
+        f.policy->hideLinkOption(false);
+        f.setCtrl(true);
+        f.policy->onLinkTapUp(normal, {});
+        QVERIFY(!f.policy->isMultipleSelection);
+        f.policy->onLinkTapUp(free, {});
+        QVERIFY(f.policy->isMultipleSelection);
+        QCOMPARE(f.policy->multipleLinkIds, QStringList{free});
+        items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(free));
+        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkLabel", "frame"}));
+        for (QGraphicsItem *child : items.front()->childItems()) {
+            if (auto *frame = dynamic_cast<FlowHighlightFrame *>(child))
+                QCOMPARE(frame->size().height(), 12.0); // a horizontal link's frame
+        }
+        f.policy->onLinkTapUp(free, {});
+        QVERIFY(f.policy->multipleLinkIds.isEmpty());
+        f.setCtrl(false);
+        f.policy->onLinkTapUp(free, {});
+        QVERIFY(!f.policy->isMultipleSelection);
+        // Deleting the selected link leaves no stale selection behind.
+        f.policy->onLinkTapUp(free, {});
+        QTRY_COMPARE(f.policy->optionLinkId, std::optional<QString>(free));
+        items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(free));
+        for (QGraphicsItem *child : items.front()->childItems()) {
+            if (auto *b = dynamic_cast<FlowOverlayButton *>(child); b && b->objectName() == QLatin1String("flowLinkDelete"))
+                b->trigger();
+        }
+        QTRY_VERIFY(!f.reader().getLink(free));
+        QVERIFY(!f.policy->optionLinkId);
+    }
+
+    void labelEditorWritesEveryKeystroke()
+    {
+        FlowFixture f;
+        FlowView view(f);
+        const QString free = f.addFree({{100, 200}, {300, 200}});
+        f.policy->onLinkTapUp(free, {});
+        LinkData *link = f.reader().getLink(free);
+        link->notifyListeners();
+        QTRY_VERIFY(f.policy->linkText());
+        LinkText *editor = f.policy->linkText();
+        QStringList seen;
+        const auto key = ChangeNotifier::newListenerKey();
+        link->addListener(key, [&] { seen << link->linkStyle.labelText; });
+        view.scene.setFocusItem(editor);
+        for (const char *letter : {"y", "e", "s"}) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromLatin1(letter));
+            QCoreApplication::sendEvent(&view.scene, &typed);
+        }
+        QCOMPARE(seen, (QStringList{"y", "ye", "yes"}));
+        QCOMPARE(f.policy->linkText(), editor);
+        link->removeListener(key);
+    }
+
+    void draggingLinksMovesFreeOnesAndTheSelection()
+    {
+        FlowFixture f;
+        const QString box = f.add(QPointF(0, 0));
+        const QString free = f.addFree({{100, 200}, {300, 200}});
+        f.policy->onLinkScaleStart(free, ScaleStartDetails{{}, {110, 200}, 1});
+        f.policy->onLinkScaleUpdate(free, ScaleUpdateDetails{{}, {120, 210}, {10, 10}, 1, 1});
+        QCOMPARE(f.reader().getLink(free)->linkPoints.first(), QPointF(110, 210));
+        f.policy->turnOnMultipleSelection();
+        f.policy->addComponentToMultipleSelection(box);
+        f.policy->addLinkToMultipleSelection(free);
+        f.policy->onLinkScaleStart(free, ScaleStartDetails{{}, {0, 0}, 1});
+        f.policy->onLinkScaleUpdate(free, ScaleUpdateDetails{{}, {5, 5}, {5, 5}, 1, 1});
+        QCOMPARE(f.component(box)->position, QPointF(5, 5));
+        QCOMPARE(f.reader().getLink(free)->linkPoints.first(), QPointF(115, 215));
+    }
+
+    // ---- Style bars ----
+
+    void componentBarRoundTrips()
+    {
+        FlowFixture f;
+        const QString id = f.add(QPointF(0, 0));
+        const MyComponentData before = *flowDataOf(*f.component(id));
+        int notified = 0;
+        f.component(id)->addListener(ChangeNotifier::newListenerKey(), [&notified] { ++notified; });
+        ComponentMenu menu(*f.policy, id, true);
+        auto *bold = menu.findChild<QToolButton *>(QStringLiteral("flowBold"));
+        QTest::mouseClick(bold, Qt::LeftButton);
+        QCOMPARE(flowDataOf(*f.component(id))->textBold, !before.textBold);
+        QCoreApplication::processEvents(); // the bar rebuilds
+        QTest::mouseClick(menu.findChild<QToolButton *>(QStringLiteral("flowBold")), Qt::LeftButton);
+        QCOMPARE(*flowDataOf(*f.component(id)), before);
+        QCOMPARE(notified, 2);
+        QCoreApplication::processEvents();
+        auto *sizes = menu.findChild<QComboBox *>(QStringLiteral("flowFontSize"));
+        QCOMPARE(sizes->count(), 20);
+        QCOMPARE(sizes->itemText(19), QStringLiteral("  48"));
+        QCOMPARE(menu.findChild<QComboBox *>(QStringLiteral("flowBorderWidth"))->itemText(9), QStringLiteral("  10.0"));
+        menu.textSizeDropdown = 16;
+        menu.onPressed();
+        MyComponentData expected = before;
+        expected.textSize = 16;
+        QCOMPARE(*flowDataOf(*f.component(id)), expected);
+        // A cancelled colour dialog changes nothing.
+        flowColorPicker() = [](const QColor &, QWidget *) { return std::optional<QColor>(); };
+        QTest::mouseClick(menu.findChild<QToolButton *>(QStringLiteral("flowFillColor")), Qt::LeftButton);
+        QCOMPARE(notified, 3);
+        // A bar whose component has gone writes nothing.
+        f.writer().removeComponent(id);
+        menu.onPressed();
+    }
+
+    void componentBarControlsFollowTheType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("align");
+        QTest::addColumn<bool>("fill");
+        QTest::addColumn<int>("fontWidth");
+        QTest::newRow("rect") << "rect" << true << true << 330;
+        QTest::newRow("lane") << "lane" << false << false << 194;
+        QTest::newRow("lane_life") << "lane_life" << false << true << 194;
+        QTest::newRow("remark_left") << "remark_left" << false << false << 194;
+    }
+
+    void componentBarControlsFollowTheType()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, align);
+        QFETCH(bool, fill);
+        QFETCH(int, fontWidth);
+        FlowFixture f;
+        const QString id = f.add(QPointF(0, 0), QSizeF(100, 100), type);
+        ComponentMenu menu(*f.policy, id, true);
+        QCOMPARE(menu.findChild<QToolButton *>(QStringLiteral("flowAlignLeft")) != nullptr, align);
+        QCOMPARE(menu.findChild<QToolButton *>(QStringLiteral("flowFillColor")) != nullptr, fill);
+        QCOMPARE(ComponentMenu::fontSectionWidth(true, ComponentMenu::isLaneLike(type)), fontWidth);
+        QCOMPARE(ComponentMenu::fontSectionWidth(false, false), 366);
+    }
+
+    void linkBarRoundTrips()
+    {
+        QCOMPARE(LinkMenu::widths().size(), 10);
+        QCOMPARE(LinkMenu::widths().last(), 5.5);
+        QVERIFY(!LinkMenu::widths().contains(6.0));
+        QCOMPARE(LinkMenu::arrowTypeToChinese(2), QStringLiteral("Sharp arrow"));
+        QCOMPARE(LinkMenu::lineTypeToChinese(7), QStringLiteral("Dotted"));
+        FlowFixture f;
+        const QString free = f.addFree({{100, 200}, {300, 200}});
+        LinkData *link = f.reader().getLink(free);
+        link->linkStyle.lineWidth = 1.5;
+        const LinkStyle before = link->linkStyle;
+        LinkMenu menu(*f.policy, free);
+        auto *type = menu.findChild<QComboBox *>(QStringLiteral("flowLineType"));
+        QCOMPARE(type->count(), 3);
+        QCOMPARE(menu.findChild<QComboBox *>(QStringLiteral("flowLineWidth"))->count(), 10);
+        menu.lineTypeDropdown = LineType::dashed;
+        menu.onPressed();
+        LinkStyle expected = before;
+        expected.lineType = LineType::dashed;
+        QCOMPARE(link->linkStyle, expected);
+        menu.backArrowTypeDropdown = ArrowType::pointedArrow;
+        menu.onPressed();
+        QCOMPARE(link->linkStyle.backArrowType, ArrowType::pointedArrow);
+        QCOMPARE(link->linkStyle.arrowType, before.arrowType);
+    }
+
+    void styleToolsShowNothingForAGoneSelection()
+    {
+        EditorMachine editor;
+        QWidget page;
+        page.resize(1000, 700);
+        FlowStyleTools tools(editor, true, &page);
+        QVERIFY(!tools.componentTool()->bar());
+        QVERIFY(!tools.linkTool()->bar());
+    }
+
+    // ---- Pictures ----
+
+    void imageTextsResolve_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("placeholder") << "图片" << "def" << false;
+        QTest::newRow("placeholder en") << "image" << "def" << false;
+        QTest::newRow("empty") << "" << "def" << false;
+        QTest::newRow("stored") << "{FILE}/pic.png" << "file" << true;
+        QTest::newRow("stored in the middle") << "x{FILE}/pic.png" << "err" << false;
+        QTest::newRow("stored missing") << "{FILE}/gone.png" << "err" << false;
+        QTest::newRow("escaping the folder") << "{FILE}/../x" << "err" << false;
+        QTest::newRow("absolute path") << "{FILE}//etc/passwd" << "err" << false;
+        QTest::newRow("bare name") << "pic.png" << "file" << true;
+        QTest::newRow("cloud here") << "https://files.example.com/u1/pic.png" << "file" << true;
+        QTest::newRow("cloud not yet") << "https://files.example.com/u1/new.png" << "oss" << false;
+        QTest::newRow("web") << "https://example.org/a.png" << "link" << false;
+        QTest::newRow("windows path") << "C:\\data\\file\\pic.png" << "def" << false;
+    }
+
+    void imageTextsResolve()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kind);
+        QFETCH(bool, local);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("file")));
+        FakeImageServices services;
+        services.directory = dir.path() + QStringLiteral("/file");
+        QImage(4, 4, QImage::Format_ARGB32).save(services.directory + QStringLiteral("/pic.png"));
+        QFile outside(dir.path() + QStringLiteral("/x"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        const ResolvedImage resolved = resolveImageText(services, text);
+        QCOMPARE(resolved.imageKind, kind);
+        QCOMPARE(resolved.imageUrl == services.directory + QStringLiteral("/pic.png"), local);
+    }
+
+    void referenceKindsOfTheOptionsBar()
+    {
+        FakeImageServices services;
+        QCOMPARE(imageReferenceKind(services, QStringLiteral("https://files.example.com/u1/a.png")), QStringLiteral("cloud"));
+        QCOMPARE(imageReferenceKind(services, QStringLiteral("https://x.org/a.png")), QStringLiteral("web"));
+        QCOMPARE(imageReferenceKind(services, QStringLiteral("http://x.org/a.png")), QString());
+        QCOMPARE(imageReferenceKind(services, QStringLiteral("{FILE}/a.png")), QStringLiteral("file"));
+        QCOMPARE(imageReferenceKind(services, QString()), QString());
+    }
+
+    void pickedPicturesTakeTheirCloudAddressOnlyAfterAnUpload()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("file")));
+        auto services = std::make_shared<FakeImageServices>();
+        services->directory = dir.path() + QStringLiteral("/file");
+        const QString picked = dir.path() + QStringLiteral("/picked.png");
+        QImage(4, 4, QImage::Format_ARGB32).save(picked);
+        FlowImageServices::install(services);
+        FlowImageServices::filePicker = [picked](QWidget *) { return std::optional<QString>(picked); };
+        FlowImageOptionsBar::uploadDelayMs = 1;
+        FlowFixture f;
+        const QString id = f.add(QPointF(0, 0), QSizeF(100, 100), QStringLiteral("image"));
+        // Cloud off: a local reference, nothing uploaded.
+        FlowImageOptionsBar::pickLocal(*f.policy, id);
+        QCOMPARE(flowDataOf(*f.component(id))->text, QStringLiteral("{FILE}/copied.png"));
+        QTest::qWait(10);
+        QVERIFY(services->uploads.isEmpty());
+        // Cloud on but the upload fails: the reference stays local and the user is told.
+        services->cloudUsable = true;
+        FlowImageOptionsBar::pickLocal(*f.policy, id);
+        QTRY_COMPARE(services->uploads, QStringList{QStringLiteral("copied.png")});
+        QCOMPARE(flowDataOf(*f.component(id))->text, QStringLiteral("{FILE}/copied.png"));
+        QCOMPARE(services->toasts, QStringList{QStringLiteral("error:File upload failed : down")});
+        // The cloud-state button uploads it once the cloud answers.
+        services->uploadResult = {{QStringLiteral("status"), QStringLiteral("OK")},
+                                  {QStringLiteral("ossPath"), QStringLiteral("https://files.example.com/u1/copied.png")}};
+        FlowImageOptionsBar::upload(*f.policy, id);
+        QCOMPARE(flowDataOf(*f.component(id))->text, QStringLiteral("https://files.example.com/u1/copied.png"));
+        QCOMPARE(services->toasts.last(), QStringLiteral("ok:Operation successful"));
+        // A cancelled picker changes nothing.
+        FlowImageServices::filePicker = [](QWidget *) { return std::optional<QString>(); };
+        FlowImageOptionsBar::pickLocal(*f.policy, id);
+        QCOMPARE(flowDataOf(*f.component(id))->text, QStringLiteral("https://files.example.com/u1/copied.png"));
+        FlowImageServices::filePicker = {};
+        FlowImageServices::install(nullptr);
     }
 
     void unreadableStoredChartIsNeverOverwritten()

@@ -47,6 +47,8 @@ public:
     double textSize = 12.0;
     bool textBold = false;
     bool isHighlightVisible = false; // never stored
+    // What the picture of an "image" component resolved to; kept while the component lives.
+    std::shared_ptr<struct ImageBodyState> imageState; // never stored
 
     // {"color", "textColor", "borderColor", "text", "link", "textBold", "textSize", "borderWidth",
     // "textAlignment"}, in that order.

@@ -211,6 +211,7 @@ void MyPolicySet::removeSelected()
     for (const QString &id : links)
         writer.removeLink(id);
     multipleLinkIds = QStringList();
+    dropStaleSelection();
 }
 
 bool MyPolicySet::isPointInRange(QPointF point, double minX, double maxX, double minY, double maxY)

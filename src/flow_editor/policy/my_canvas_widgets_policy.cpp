@@ -1,5 +1,5 @@
 // What the flowchart shows around its diagram: component bodies, the grid, the palette's drop
-// target, the rubber band and the highlight of selected components and links.
+// target and the rubber band.
 #include "flow_editor/policy/my_policy_set.h"
 
 #include "diagram_editor/canvas_context/component_data.h"
@@ -17,11 +17,8 @@
 #include <QCursor>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QLineF>
-#include <QCursor>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPathStroker>
 
 namespace {
 
@@ -114,144 +111,6 @@ private:
     LaneSelectPainter m_painter;
 };
 
-// The dashed frame round a highlighted component, in canvas coordinates.
-class HighlightFrame : public QGraphicsItem
-{
-public:
-    HighlightFrame(QPointF position, QSizeF size)
-        : m_size(size)
-    {
-        setPos(position);
-        setAcceptedMouseButtons(Qt::NoButton);
-        m_painter.width = size.width();
-        m_painter.height = size.height();
-        m_painter.color = QColor::fromRgba(0xFF3F6BFA);
-        m_painter.strokeWidth = 2;
-    }
-    [[nodiscard]] QRectF boundingRect() const override { return QRectF(QPointF(), m_size).adjusted(-6, -6, 6, 6); }
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
-    {
-        m_painter.paint(*painter, m_size);
-    }
-
-private:
-    QSizeF m_size;
-    ComponentHighlightPainter m_painter;
-};
-
-// A soft band under a highlighted link.
-class LinkGlow : public QGraphicsItem
-{
-public:
-    explicit LinkGlow(const QList<QPointF> &points, double width)
-    {
-        setAcceptedMouseButtons(Qt::NoButton);
-        QPainterPath line;
-        if (!points.isEmpty()) {
-            line.moveTo(points.first());
-            for (qsizetype i = 1; i < points.size(); ++i)
-                line.lineTo(points[i]);
-        }
-        QPainterPathStroker stroker;
-        stroker.setWidth(width + 8);
-        stroker.setCapStyle(Qt::RoundCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        m_band = stroker.createStroke(line);
-    }
-    [[nodiscard]] QRectF boundingRect() const override { return m_band.boundingRect(); }
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
-    {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillPath(m_band, QColor::fromRgba(0x553F6BFA));
-        painter->restore();
-    }
-
-private:
-    QPainterPath m_band;
-};
-
-// The four connect handles of the singly selected component, at the midpoints of its edges.
-// Pressing one starts connect mode from that side: the next tap on another component links to it.
-class ConnectHandles : public QGraphicsItem
-{
-public:
-    ConnectHandles(MyPolicySet &policy, const ComponentData &component, QPointF offset)
-        : m_policy(policy)
-        , m_id(component.id)
-        , m_size(component.size)
-    {
-        setPos(component.position + offset);
-        setAcceptedMouseButtons(Qt::LeftButton);
-        setCursor(Qt::CrossCursor);
-    }
-    [[nodiscard]] QList<std::pair<QString, QPointF>> handles() const
-    {
-        const double w = m_size.width();
-        const double h = m_size.height();
-        return {{QStringLiteral("top"), QPointF(w / 2, -kGap)},
-                {QStringLiteral("right"), QPointF(w + kGap, h / 2)},
-                {QStringLiteral("bottom"), QPointF(w / 2, h + kGap)},
-                {QStringLiteral("left"), QPointF(-kGap, h / 2)}};
-    }
-    [[nodiscard]] QRectF boundingRect() const override
-    {
-        return QRectF(QPointF(), m_size).adjusted(-kGap - kRadius - 2, -kGap - kRadius - 2, kGap + kRadius + 2,
-                                                  kGap + kRadius + 2);
-    }
-    [[nodiscard]] QPainterPath shape() const override
-    {
-        QPainterPath path;
-        for (const auto &handle : handles())
-            path.addEllipse(handle.second, kRadius + 2, kRadius + 2);
-        return path;
-    }
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
-    {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        for (const auto &[port, at] : handles()) {
-            const bool active = m_policy.isConnecting && m_policy.connectStartPoint == port;
-            painter->setPen(QPen(QColor::fromRgba(0xFF3F6BFA), 1.5));
-            painter->setBrush(active ? QColor::fromRgba(0xFF3F6BFA) : QColor(Qt::white));
-            painter->drawEllipse(at, kRadius, kRadius);
-        }
-        painter->restore();
-    }
-
-protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent *event) override
-    {
-        for (const auto &[port, at] : handles()) {
-            if (QLineF(event->pos(), at).length() <= kRadius + 2) {
-                event->accept();
-                m_policy.isConnecting = true;
-                m_policy.connectStartPoint = port;
-                // The component redraws, and with it these handles and the connect squares.
-                m_policy.canvasWriter().model.updateComponent(m_id);
-                return;
-            }
-        }
-        event->ignore();
-    }
-
-private:
-    static constexpr double kRadius = 5;
-    static constexpr double kGap = 10;
-    MyPolicySet &m_policy;
-    QString m_id;
-    QSizeF m_size;
-};
-
-// The highlight frame, with the connect handles when the component is the single selection.
-class OverGroup : public QGraphicsItem
-{
-public:
-    OverGroup() { setFlag(ItemHasNoContents); }
-    [[nodiscard]] QRectF boundingRect() const override { return {}; }
-    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
-};
-
 } // namespace
 
 std::unique_ptr<QGraphicsItem> MyPolicySet::showComponentBody(ComponentData &component)
@@ -288,33 +147,6 @@ DiagramItems MyPolicySet::showSelectWidgetsOnCanvasForeground()
         return items;
     const QRectF band = QRectF(start, end).normalized();
     items.push_back(std::make_unique<BandItem>(band));
-    return items;
-}
-
-std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOver(DiagramEditor &editor,
-                                                                                  ComponentData &component)
-{
-    const MyComponentData *data = flowDataOf(component);
-    if (!data || component.isShow == 0)
-        return nullptr;
-    const QPointF offset = editor.canvasState().position;
-    const bool selected = optionComponentId == component.id && !isMultipleSelection
-        && !component.type.value_or(QString()).contains(QLatin1String("lane"));
-    if (!data->isHighlightVisible && !selected)
-        return nullptr;
-    auto group = std::make_unique<OverGroup>();
-    if (data->isHighlightVisible)
-        (new HighlightFrame(component.position + offset, component.size))->setParentItem(group.get());
-    if (selected)
-        (new ConnectHandles(*this, component, offset))->setParentItem(group.get());
-    return group;
-}
-
-DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &, LinkData &link)
-{
-    DiagramItems items;
-    if (link.isHighlightVisible)
-        items.push_back(std::make_unique<LinkGlow>(link.linkPoints, link.linkStyle.lineWidth));
     return items;
 }
 

@@ -17,6 +17,8 @@ void MyPolicySet::onCanvasTap()
         if (optionComponentId)
             canvasWriter().model.updateComponent(*optionComponentId);
     } else {
+        // The selected link's options go too.
+        hideLinkOption(false);
         hideComponentOption();
     }
 }

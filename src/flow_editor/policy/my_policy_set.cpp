@@ -25,6 +25,31 @@ MyPolicySet::MyPolicySet()
 {
 }
 
+void MyPolicySet::dropStaleSelection()
+{
+    if (!isInitialized())
+        return;
+    bool changed = false;
+    if (optionLinkId && !canvasReader().modelReader.getLink(*optionLinkId)) {
+        optionLinkId.reset();
+        changed = true;
+    }
+    if (optionComponentId && !canvasReader().modelReader.getComponent(*optionComponentId)) {
+        optionComponentId.reset();
+        changed = true;
+    }
+    if (changed)
+        runOptionChange();
+}
+
+void MyPolicySet::notifyLinkView(const std::optional<QString> &linkId)
+{
+    if (!linkId || !isInitialized())
+        return;
+    if (LinkData *link = canvasReader().modelReader.getLink(*linkId))
+        link->notifyListeners();
+}
+
 MyPolicySet::~MyPolicySet() = default;
 
 void MyPolicySet::initializeDiagramEditor()
@@ -76,7 +101,8 @@ void MyPolicySet::showComponentOption(const QString &componentId)
 
 void MyPolicySet::hideLinkOption(bool needCb)
 {
-    optionLinkId.reset();
+    const std::optional<QString> old = std::exchange(optionLinkId, std::nullopt);
+    notifyLinkView(old);
     if (needCb)
         runOptionChange();
 }
@@ -97,14 +123,18 @@ void MyPolicySet::showLinkOption(const QString &linkId)
     if (!optionLinkId) {
         optionLinkId = linkId;
         clearComponentHighlights();
+        notifyLinkView(linkId);
         runOptionChange();
         return;
     }
-    optionLinkId.reset();
+    const std::optional<QString> old = std::exchange(optionLinkId, std::nullopt);
+    notifyLinkView(old);
     runOptionChange();
+    // Dropped when the link has gone in the meantime.
     m_deferred.schedule({linkId}, [this, linkId] {
         optionLinkId = linkId;
         clearComponentHighlights();
+        notifyLinkView(linkId);
         runOptionChange();
     }, deferMs);
 }

@@ -8,13 +8,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ComponentData;
+class ComponentText;
 class FocusNode;
+class FlowResizeCorner;
 class LinkData;
+class LinkDialog;
+class LinkText;
 class MyComponentData;
+class QGraphicsObject;
+class QWidget;
 
 // The flowchart's behaviour and the editor state of its canvas: the singly selected component
 // or link (whose options and style bar show), the multi-selection, connect mode and its start
@@ -105,6 +114,66 @@ public:
     // link for the line-like types, else a component of the drop size. The new record's id.
     QString _onAcceptWithDetails(const QString &type, const MyComponentData &data, QPointF point);
 
+    // ---- Component overlay (my_component_widgets_policy.cpp) ----
+    // Runs a component action 100 ms later: "Delete" removes the component and clears the
+    // selection; any other action does nothing. Nothing runs for a component that has gone.
+    void modifyComp(const QString &componentId, const QString &action);
+    // The focus callback of the in-place editors: when an editor loses the keyboard, the canvas
+    // takes it (unless it has it).
+    void onFocusChange(bool hasFocus);
+    void onLinkFocusChange(bool hasFocus) { onFocusChange(hasFocus); }
+    // What the link dialog opens with for a stored link.
+    struct LinkDialogStart
+    {
+        QString text;
+        QString url;
+        int kind = 1; // 0 web address, 1 note link
+    };
+    [[nodiscard]] static LinkDialogStart linkDialogStart(const std::optional<QString> &url);
+    // Writes a submitted link into a component: the link text moves to the end of its text and
+    // the link becomes "[text](url)" (an empty link text is the address).
+    void submitComponentLink(const QString &componentId, const QString &linkText, const QString &url);
+    // Opens the link dialog of a component (`url`: its stored link, when editing). The dialog.
+    LinkDialog *_showLinkDialog(const QString &componentId, const std::optional<QString> &url = std::nullopt);
+    // Forgets a selected link or component that is no longer on the canvas (after a removal), so
+    // no later option change or style bar acts on it.
+    void dropStaleSelection();
+    // Expires when the set goes: callbacks that may outlive it (dialogs, uploads) check it.
+    [[nodiscard]] std::weak_ptr<bool> lifetime() const { return m_alive; }
+    // The editor of the selected component's text, while there is one.
+    [[nodiscard]] ComponentText *componentText() const;
+    // Where dialogs of the canvas open over (the page's window when none is set).
+    std::function<QWidget *()> dialogParent;
+
+    // ---- Lanes (lane_policy.cpp) ----
+    // The last lane of `laneId`'s group: the right-most lane of its row ("lane") or the lowest of
+    // its column ("lane_horizontal"); the lane itself when none lies beyond it.
+    [[nodiscard]] QString findLastLane(const QString &laneId);
+    // Appends a copy of the group's last lane, overlapping it by 0.3; the copy's id.
+    QString addLane(const QString &laneId);
+    // Removes the group's last lane 100 ms later.
+    void removeLane(const QString &laneId);
+    // One resize step: the other lanes of a row share the height change, of a column the width.
+    void resizeLane(const QString &laneId, QPointF delta);
+    // Closes the group up behind the lane after a resize.
+    void packLanes(const QString &laneId);
+
+    // ---- Links (my_link_policy.cpp) ----
+    void onLinkTapUp(const QString &linkId, const TapUpDetails &details) override;
+    void onLinkScaleStart(const QString &linkId, const ScaleStartDetails &details) override;
+    void onLinkScaleUpdate(const QString &linkId, const ScaleUpdateDetails &details) override;
+    void onLinkScaleEnd() override {}
+    void onLinkLongPressStart(const QString &linkId, const LongPressDetails &details) override;
+    void onLinkLongPressMoveUpdate(const QString &linkId, const LongPressDetails &details) override;
+    // The width of a label text laid out on one line at size 12, × 1.2.
+    [[nodiscard]] static double calculateTextWidth(const QString &text);
+    // That width, at least 40.
+    [[nodiscard]] static double labelWidth(const QString &text);
+    // The top-left corner of a link's label box of width `width`.
+    [[nodiscard]] static QPointF getLabelPosition(const LinkData &link, double width);
+    // The editor of the selected link's label, while there is one.
+    [[nodiscard]] LinkText *linkText() const;
+
     // ---- Multi-selection ----
     void addComponentToMultipleSelection(const QString &componentId);
     void addLinkToMultipleSelection(const QString &linkId);
@@ -135,6 +204,17 @@ private:
     // Copies of lanes other than "lane_active" go to the back, every other copy to the front.
     void placeCopy(const ComponentData &copy);
 
+    // The link views show the selection: the old and the new selected link redraw.
+    void notifyLinkView(const std::optional<QString> &linkId);
+    [[nodiscard]] ComponentText *componentTextFor(ComponentData &component);
+
     DeferredDiagramActions m_deferred;
     bool m_twoPointerBand = false;
+    // Guards callbacks that may outlive the set (dialogs, timers).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Kept across the rebuilds of their overlays while their component or link stays selected.
+    QPointer<ComponentText> m_componentText;
+    QPointer<LinkText> m_linkText;
+    QPointer<QGraphicsObject> m_resizeCorner;
+    QPointer<QGraphicsObject> m_linkResizeHandle;
 };
