@@ -10,6 +10,7 @@
 // /tmp/kavenda-bench-notes), generated here the same way when it is not there yet. Runs on the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench_notes_folder.h"
 #include "bench_ui_stall.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
@@ -52,90 +53,9 @@
 
 namespace {
 
-constexpr int kNotes = 10000;
-constexpr int kFormatVersion = 1; // as bench_note_lists
-
-QString benchRoot()
-{
-    const QByteArray env = qgetenv("KAVENDA_BENCH_DIR");
-    return env.isEmpty() ? QStringLiteral("/tmp/kavenda-bench-notes") : QString::fromLocal8Bit(env);
-}
-
-QString noteId(int i)
-{
-    return QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 16, QLatin1Char('0'));
-}
-
-QString textPool()
-{
-    static const QStringList words{
-        "alpha", "garden", "meeting", "river", "notes", "plan", "**bold**", "`code`", "数据", "笔记",
-        "整理", "project", "tomorrow", "list", "- item", "# Heading", "travel", "budget", "review", "idea"};
-    QRandomGenerator rng(42);
-    QString pool;
-    pool.reserve(1 << 21);
-    while (pool.size() < (1 << 20) + 4096) {
-        for (int w = 0; w < 12; ++w) {
-            pool += words.at(int(rng.bounded(words.size())));
-            pool += QLatin1Char(' ');
-        }
-        pool += QStringLiteral("\n\n");
-    }
-    return pool;
-}
-
-// The folder of bench_note_lists: 10,000 notes of 10 KB to 1 MB and their index.
-bool ensureNotes()
-{
-    const QString root = benchRoot();
-    setDocumentsFolder(root);
-    const QString stamp = root + QStringLiteral("/generated-v") + QString::number(kFormatVersion);
-    if (QFile::exists(stamp))
-        return true;
-    QDir(root).removeRecursively();
-    QDir().mkpath(root);
-    (void)checkDir(QStringLiteral("entity"));
-    NoteMachine::Services services;
-    services.autoInit = false;
-    services.credentials = std::make_shared<MemoryCredentialStore>();
-    services.preferences = std::make_shared<PreferenceStore>(root + QStringLiteral("/prefs.ini"));
-    NoteMachine machine(services);
-    const QString pool = textPool();
-    QRandomGenerator rng(7);
-    qint64 total = 0;
-    for (int i = 0; i < kNotes; ++i) {
-        const double u = rng.generateDouble();
-        const qint64 bytes = qint64(10 * 1024 * std::exp(std::log(100.0) * std::pow(u, 12)));
-        const qint64 chars = bytes * 9 / 10;
-        const qint64 start = rng.bounded(int(pool.size() - chars - 1));
-        QString content = pool.mid(start, chars);
-        if (i % 100 == 37)
-            content.insert(content.size() - 10, QStringLiteral(" quokkaneedle "));
-        Entity::NewOptions o;
-        o.id = noteId(i);
-        o.title = QStringLiteral("Note %1").arg(i);
-        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
-        Entity::Update up;
-        up.content = content;
-        note->update(up);
-        if (!note->save())
-            return false;
-        total += bytes;
-        note->clearContent();
-        machine.entityVos.insert(note->id, note);
-        machine.allNoteList.append(note->id);
-        machine.foldList.append(note->id);
-    }
-    machine.totalCount = machine.entityVos.size();
-    machine.save();
-    if (!machine.flushPendingSaves())
-        return false;
-    QFile f(stamp);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QByteArray::number(total));
-    return true;
-}
+using BenchNotes::benchRoot;
+using BenchNotes::ensureNotes;
+using BenchNotes::kNotes;
 
 // One workspace window: store, editor state, context and home page.
 struct Workspace
