@@ -127,34 +127,10 @@ PdfStyleRow pdfStyleRowOf(const QString &name, int *headerLevel)
     return row;
 }
 
-} // namespace
-
-PdfTextStyle ExportContentState::getPwFontStyle(const QString &name)
+// The rows the preview and the PDF style alike: the spans' own looks.
+void applySpanRow(PdfTextStyle &style, PdfStyleRow row)
 {
-    const bool msyh = fontFamily == QLatin1String("msyh");
-    if (!pdfBaseStyle) {
-        PdfTextStyle base;
-        base.size = textSize;
-        base.family = (msyh ? msyhFont : localFont).value_or(QString());
-        pdfBaseStyle = base;
-    }
-    const QString boldFamily = (msyh ? msyhBoldFont : localBoldFont).value_or(pdfBaseStyle->family);
-    int level = 0;
-    PdfTextStyle style = *pdfBaseStyle;
-    switch (pdfStyleRowOf(name, &level)) {
-    case PdfStyleRow::none:
-        break;
-    case PdfStyleRow::header:
-        style.size = textSize + (7 - level);
-        [[fallthrough]];
-    case PdfStyleRow::header6:
-    case PdfStyleRow::bold:
-        style.weight = 700;
-        style.family = boldFamily;
-        break;
-    case PdfStyleRow::blockquote:
-        style.color = QColor::fromRgba(0xFF9E9E9E);
-        break;
+    switch (row) {
     case PdfStyleRow::italics:
         style.italic = true;
         break;
@@ -173,6 +149,48 @@ PdfTextStyle ExportContentState::getPwFontStyle(const QString &name)
     case PdfStyleRow::link:
         style.underline = true;
         style.color = QColor::fromRgba(0xFF03A9F4);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+PdfTextStyle ExportContentState::getPwFontStyle(const QString &name)
+{
+    const bool msyh = fontFamily == QLatin1String("msyh");
+    if (!pdfBaseStyle) {
+        PdfTextStyle base;
+        base.size = textSize;
+        base.family = (msyh ? msyhFont : localFont).value_or(QString());
+        pdfBaseStyle = base;
+    }
+    const QString boldFamily = (msyh ? msyhBoldFont : localBoldFont).value_or(pdfBaseStyle->family);
+    int level = 0;
+    PdfTextStyle style = *pdfBaseStyle;
+    const PdfStyleRow row = pdfStyleRowOf(name, &level);
+    switch (row) {
+    case PdfStyleRow::none:
+        break;
+    case PdfStyleRow::header:
+        style.size = textSize + (7 - level);
+        [[fallthrough]];
+    case PdfStyleRow::header6:
+    case PdfStyleRow::bold:
+        style.weight = 700;
+        style.family = boldFamily;
+        break;
+    case PdfStyleRow::blockquote:
+        style.color = QColor::fromRgba(0xFF9E9E9E);
+        break;
+    case PdfStyleRow::italics:
+    case PdfStyleRow::underline:
+    case PdfStyleRow::strikethrough:
+    case PdfStyleRow::label:
+    case PdfStyleRow::tt:
+    case PdfStyleRow::link:
+        applySpanRow(style, row);
         break;
     case PdfStyleRow::code:
         style.letterSpacing = 2.0;
@@ -197,7 +215,8 @@ PdfTextStyle ExportContentState::gerFontStyle(const QString &name)
     }
     int level = 0;
     PdfTextStyle style = *previewBaseStyle;
-    switch (pdfStyleRowOf(name, &level)) {
+    const PdfStyleRow row = pdfStyleRowOf(name, &level);
+    switch (row) {
     case PdfStyleRow::none:
         break;
     case PdfStyleRow::header:
@@ -211,23 +230,12 @@ PdfTextStyle ExportContentState::gerFontStyle(const QString &name)
         style.color = QColor::fromRgba(0xFF484848);
         break;
     case PdfStyleRow::italics:
-        style.italic = true;
-        break;
     case PdfStyleRow::underline:
-        style.underline = true;
-        break;
     case PdfStyleRow::strikethrough:
-        style.lineThrough = true;
-        break;
     case PdfStyleRow::label:
-        style.color = QColor::fromRgba(0xFFF44336);
-        break;
     case PdfStyleRow::tt:
-        style.color = QColor::fromRgba(0xFFFF9800);
-        break;
     case PdfStyleRow::link:
-        style.underline = true;
-        style.color = QColor::fromRgba(0xFF03A9F4);
+        applySpanRow(style, row);
         break;
     case PdfStyleRow::code:
         style.background = QColor::fromRgba(0x1F000000);
