@@ -168,7 +168,8 @@ private slots:
 
         auto heading = paragraph(QStringLiteral("Title"), QStringLiteral("header2"));
         heading->text()->addAttribution(Attributions::bold(), {0, 1});
-        const PdfElement &h = contentBox(s->docNodeToComponentShow(heading, 832, 483).second).children.front();
+        const auto headingShown = s->docNodeToComponentShow(heading, 832, 483);
+        const PdfElement &h = contentBox(headingShown.second).children.front();
         QCOMPARE(h.runs.size(), 1);
         QCOMPARE(h.style, s->getPwFontStyle(QStringLiteral("header2")));
     }

@@ -136,6 +136,9 @@ void TestMindMapApp::growFoldDeleteAndReopen()
     QTRY_COMPARE(model.getComponent(kFirst)->childrenIds.size(), 1);
     const QString child = model.getComponent(kFirst)->childrenIds.first();
     QTRY_COMPARE(canvas->policySet().selectedComponentId(), child);
+    // Enter goes to the new child's text editor once it has taken the keyboard.
+    QTRY_VERIFY(canvas->policySet().textEditor() && canvas->policySet().textEditor()->topicId() == child
+                && canvas->policySet().textEditor()->hasFocus());
     app.keys(Qt::Key_Return);
     QTRY_COMPARE(model.getComponent(kFirst)->childrenIds.size(), 2);
     // The root's add-child button adds a second main topic.
