@@ -25,6 +25,7 @@
 #include "editor/text_controller.h"
 #include "editor/tool_panel_pc.h"
 #include "l10n/s.h"
+#include "workspace/note_list_model.h"
 #include "workspace/toast.h"
 #include "workspace/user_label.h"
 
@@ -193,10 +194,14 @@ private slots:
         auto *list = app.window().findChild<QListView *>(QStringLiteral("noteList"));
         QVERIFY(list);
         // A click that lands while the first note is still opening may be passed over: click the
-        // rows again until the other note is the current one.
+        // empty note's row again until it is the current one (only its row, so a late click can
+        // never open the other note again).
         QVERIFY(QTest::qWaitFor([&] {
             for (int row = 0; row < list->model()->rowCount() && app.notes().curEntity->id != empty; ++row) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+                const QModelIndex index = list->model()->index(row, 0);
+                if (index.data(NoteListModel::IdRole).toString() != empty)
+                    continue;
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
                 QTest::qWait(100);
             }
             return app.notes().curEntity->id == empty;
