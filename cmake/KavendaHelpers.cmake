@@ -1,15 +1,77 @@
 # kavenda_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
-# One QtTest executable, registered with CTest and run headless.
+# One QtTest class, registered with CTest as <name> and run headless. The test classes of one
+# tests/ folder share one program, tests_<folder>, compiled in batches like the libraries: each
+# class is run as `tests_<folder> <name> <class>` (see tests/support/test_runner.cpp). The class is
+# the one the sources name in QTEST_MAIN or QTEST_GUILESS_MAIN.
 function(kavenda_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
-  kavenda_test_options(${T_NAME})
-  kavenda_test_pch(${T_NAME} ${T_LIBS})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "tests_${folder}" group)
+  if(NOT TARGET ${group})
+    add_executable(${group})
+    target_link_libraries(${group} PRIVATE kavenda_test_runner Qt6::Test)
+    kavenda_test_options(${group})
+    target_compile_options(${group} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/grouped_test_main.h)
+    if(KAVENDA_UNITY_BUILD)
+      set_target_properties(${group} PROPERTIES UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${KAVENDA_TEST_UNITY_BATCH_SIZE})
+    endif()
+  endif()
+  target_link_libraries(${group} PRIVATE ${T_LIBS})
+
+  set(class "")
+  foreach(source IN LISTS T_SOURCES)
+    if(IS_ABSOLUTE ${source})
+      set(path ${source})
+    else()
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    cmake_path(NORMAL_PATH path)
+    target_sources(${group} PRIVATE ${path})
+    if(NOT path MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${path})
+    if(relative IN_LIST KAVENDA_TEST_UNITY_EXCLUSIONS)
+      set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+    file(STRINGS ${path} mains REGEX "^QTEST_(GUILESS_)?MAIN\\(")
+    if(mains MATCHES "MAIN\\(([A-Za-z_0-9]+)\\)")
+      set(class ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT class)
+    message(FATAL_ERROR "${T_NAME}: no source names its test class in QTEST_MAIN")
+  endif()
+  set_property(GLOBAL PROPERTY KAVENDA_TEST_${T_NAME} ${group} ${class})
+
+  add_test(NAME ${T_NAME} COMMAND ${group} ${T_NAME} ${class})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false"
     TIMEOUT 300)
+endfunction()
+
+# kavenda_test_target(<test name> <variable>): the program target a test class is linked into, for
+# definitions, include folders and dependencies that test needs.
+function(kavenda_test_target name variable)
+  get_property(entry GLOBAL PROPERTY KAVENDA_TEST_${name})
+  if(NOT entry)
+    message(FATAL_ERROR "kavenda_test_target: no test named ${name}")
+  endif()
+  list(GET entry 0 group)
+  set(${variable} ${group} PARENT_SCOPE)
+endfunction()
+
+# kavenda_test_command(<test name> <variable>): the command line that runs a test, for another CTest
+# entry that runs the same class under other conditions.
+function(kavenda_test_command name variable)
+  get_property(entry GLOBAL PROPERTY KAVENDA_TEST_${name})
+  if(NOT entry)
+    message(FATAL_ERROR "kavenda_test_command: no test named ${name}")
+  endif()
+  list(GET entry 0 group)
+  list(GET entry 1 class)
+  set(${variable} $<TARGET_FILE:${group}> ${name} ${class} PARENT_SCOPE)
 endfunction()
 
 # kavenda_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
@@ -20,12 +82,11 @@ function(kavenda_add_bench)
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
 endfunction()
 
-# Test code is compiled without optimisation: the tests spend their time in the libraries, and the
-# optimiser is most of the cost of compiling a test program. The sanitizer build keeps its -O1.
+# Test code is compiled without optimisation, in the sanitizer build too: the tests spend their time
+# in the libraries (which keep their -O2 or the sanitizer build's -O1), and the optimiser is most of
+# the cost of compiling a test program.
 function(kavenda_test_options target)
-  if(NOT KAVENDA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # The subsystem libraries as unity builds: batches of sources compiled as one unit. Sources listed
@@ -77,34 +138,4 @@ function(kavenda_precompile_library_headers)
       target_precompile_headers(${lib} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/core.h)
     endif()
   endforeach()
-endfunction()
-
-# Test programs of one folder that link the same libraries share one precompiled header, built by
-# a small object library of its own (QtTest's definitions name the folder, so folders do not share).
-function(kavenda_test_pch target)
-  if(NOT KAVENDA_PCH)
-    return()
-  endif()
-  set(libs ${ARGN})
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  string(MAKE_C_IDENTIFIER "kavenda_pch_${folder}_${libs}" pch)
-  if(NOT TARGET ${pch})
-    set(header ${PROJECT_SOURCE_DIR}/cmake/pch/test_core.h)
-    foreach(lib IN LISTS libs)
-      if(lib MATCHES "^(document_editor|editor|workspace|app|cloud|diagram_editor|flow_editor|mind_editor|file_center|export|Qt6::Widgets)$")
-        set(header ${PROJECT_SOURCE_DIR}/cmake/pch/test_widgets.h)
-      endif()
-    endforeach()
-    set(stub ${CMAKE_CURRENT_BINARY_DIR}/pch_stub.cpp)
-    if(NOT EXISTS ${stub})
-      file(WRITE ${stub} "// Compiled only to build the shared precompiled header.\n")
-    endif()
-    add_library(${pch} OBJECT ${stub})
-    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
-    # Built with the test programs' own options, or they could not use it.
-    kavenda_test_options(${pch})
-    target_link_libraries(${pch} PRIVATE Qt6::Test ${libs})
-    target_precompile_headers(${pch} PRIVATE ${header})
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${pch})
 endfunction()

@@ -11,3 +11,8 @@ set(KAVENDA_UNITY_EXCLUSIONS
   store/file_functions.cpp
   workspace/right_side.cpp
 )
+
+# Test sources compiled on their own rather than in their folder's batches, as paths under tests/.
+set(KAVENDA_TEST_UNITY_EXCLUSIONS
+  document/tst_markdown_parser.cpp
+)

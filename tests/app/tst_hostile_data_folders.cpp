@@ -26,13 +26,13 @@ const QString kC = QStringLiteral("cccccccc-0000-4000-8000-000000000003"); // in
 const QString kD = QStringLiteral("dddddddd-0000-4000-8000-000000000004"); // unlisted extra file
 const QString kExample = QStringLiteral("11111111-1111-1111-1111-111111111111");
 
-QByteArray readBytes(const QString &path)
+QByteArray readHostileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+void writeHostileBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -160,19 +160,19 @@ class TestHostileDataFolders : public QObject
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            files.insert(path.mid(folder.size()), readBytes(path));
+            files.insert(path.mid(folder.size()), readHostileBytes(path));
         }
         return files;
     }
 
     void writeFixture()
     {
-        writeBytes(documents() + QStringLiteral("/kavenda/base_data.json"),
+        writeHostileBytes(documents() + QStringLiteral("/kavenda/base_data.json"),
                    "{\"basePath\":\"~/Documents\",\"dbFile\":\"db.json\"}");
-        writeBytes(data(QStringLiteral("db.json")), QByteArray::fromStdString(indexObject().dump()));
-        writeBytes(note(kA), noteFile(kA, QStringLiteral("A"), 0, QString(), {kB}));
-        writeBytes(note(kB), noteFile(kB, QStringLiteral("B"), 0, kA));
-        writeBytes(note(kC), noteFile(kC, QStringLiteral("C"), 1));
+        writeHostileBytes(data(QStringLiteral("db.json")), QByteArray::fromStdString(indexObject().dump()));
+        writeHostileBytes(note(kA), noteFile(kA, QStringLiteral("A"), 0, QString(), {kB}));
+        writeHostileBytes(note(kB), noteFile(kB, QStringLiteral("B"), 0, kA));
+        writeHostileBytes(note(kC), noteFile(kC, QStringLiteral("C"), 1));
     }
 
     // One start as the program makes it. Returns the store when the folder was usable.
@@ -270,51 +270,51 @@ private slots:
         QFETCH(bool, toUser);
         QFETCH(bool, rebuilt);
         writeFixture();
-        const QByteArray index = readBytes(data(QStringLiteral("db.json")));
+        const QByteArray index = readHostileBytes(data(QStringLiteral("db.json")));
         const QString outsideFile = m_outside + QStringLiteral("/target.json");
         QByteArray outsideBytes;
 
         if (damage == QLatin1String("deep index")) {
-            writeBytes(data(QStringLiteral("db.json")), "{\"tagList\":" + deep(50000) + "}");
+            writeHostileBytes(data(QStringLiteral("db.json")), "{\"tagList\":" + deep(50000) + "}");
         } else if (damage == QLatin1String("deep note")) {
             OrderedJson a = noteObject(kA, QStringLiteral("A"), 0, QString(), {kB});
             QByteArray text = QByteArray::fromStdString(a.dump());
             text.replace("\"tags\":[]", "\"tags\":" + deep(50000));
-            writeBytes(note(kA), text);
+            writeHostileBytes(note(kA), text);
         } else if (damage == QLatin1String("mismatched id")) {
             OrderedJson intruder = noteObject(kA, QStringLiteral("Intruder"), 0, QString(), {});
             intruder["content"] = "not A's text";
-            writeBytes(note(kD), QByteArray::fromStdString(intruder.dump()));
+            writeHostileBytes(note(kD), QByteArray::fromStdString(intruder.dump()));
         } else if (damage == QLatin1String("linked index")) {
             outsideBytes = index;
-            writeBytes(outsideFile, outsideBytes);
+            writeHostileBytes(outsideFile, outsideBytes);
             QVERIFY(QFile::remove(data(QStringLiteral("db.json"))));
             QVERIFY(QFile::link(outsideFile, data(QStringLiteral("db.json"))));
         } else if (damage == QLatin1String("linked locator")) {
             outsideBytes = "{\"basePath\":\"" + m_outside.toUtf8() + "\",\"dbFile\":\"db.json\"}";
-            writeBytes(outsideFile, outsideBytes);
+            writeHostileBytes(outsideFile, outsideBytes);
             QVERIFY(QFile::remove(locatorFile()));
             QVERIFY(QFile::link(outsideFile, locatorFile()));
         } else if (damage == QLatin1String("empty locator")) {
-            writeBytes(locatorFile(), QByteArray());
+            writeHostileBytes(locatorFile(), QByteArray());
         } else if (damage == QLatin1String("torn locator")) {
-            writeBytes(locatorFile(), "{\"basePath\":\"~/Docu");
+            writeHostileBytes(locatorFile(), "{\"basePath\":\"~/Docu");
         } else if (damage == QLatin1String("typed locator")) {
-            writeBytes(locatorFile(), "{\"basePath\":[\"~/Documents\"],\"dbFile\":7}");
+            writeHostileBytes(locatorFile(), "{\"basePath\":[\"~/Documents\"],\"dbFile\":7}");
         } else if (damage == QLatin1String("wrong field")) {
             QByteArray text = index;
             text.replace("\"sortRule\":3", "\"sortRule\":\"zero\"");
-            writeBytes(data(QStringLiteral("db.json")), text);
+            writeHostileBytes(data(QStringLiteral("db.json")), text);
         } else if (damage == QLatin1String("empty index")) {
-            writeBytes(data(QStringLiteral("db.json")), QByteArray());
+            writeHostileBytes(data(QStringLiteral("db.json")), QByteArray());
         } else if (damage == QLatin1String("torn note")) {
-            writeBytes(data(QStringLiteral("db.json")), index.left(index.size() / 2));
-            writeBytes(note(kD), noteFile(kD, QStringLiteral("D")).left(40));
+            writeHostileBytes(data(QStringLiteral("db.json")), index.left(index.size() / 2));
+            writeHostileBytes(note(kD), noteFile(kD, QStringLiteral("D")).left(40));
         } else if (damage == QLatin1String("deep unlisted note")) {
-            writeBytes(data(QStringLiteral("db.json")), index.left(index.size() / 3));
-            writeBytes(note(kD), "{\"id\":\"" + kD.toUtf8() + "\",\"status\":0,\"tags\":" + deep(50000) + "}");
+            writeHostileBytes(data(QStringLiteral("db.json")), index.left(index.size() / 3));
+            writeHostileBytes(note(kD), "{\"id\":\"" + kD.toUtf8() + "\",\"status\":0,\"tags\":" + deep(50000) + "}");
         }
-        const QByteArray locatorBefore = readBytes(locatorFile());
+        const QByteArray locatorBefore = readHostileBytes(locatorFile());
         const QMap<QString, QByteArray> notesBefore = snapshot(data(QStringLiteral("entity")));
 
         ScriptedPrompts prompts;
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(snapshot(data(QStringLiteral("entity"))), notesBefore);
         // Links are never written through.
         if (!outsideBytes.isEmpty())
-            QCOMPARE(readBytes(outsideFile), outsideBytes);
+            QCOMPARE(readHostileBytes(outsideFile), outsideBytes);
         // A damaged index (or a link in its place) is kept aside; an empty one holds nothing to keep.
         if (rebuilt && damage != QLatin1String("empty index")) {
             const QStringList aside = QDir(dataFolder()).entryList({QStringLiteral("db.json.damaged-*")},
@@ -364,7 +364,7 @@ private slots:
             QVERIFY(texts.join(u'\n').contains(aside.first()));
             QVERIFY(texts.join(u'\n').contains(dataFolder()));
         } else {
-            QCOMPARE(readBytes(locatorFile()), locatorBefore);
+            QCOMPARE(readHostileBytes(locatorFile()), locatorBefore);
         }
     }
 
@@ -391,7 +391,7 @@ private slots:
         QFETCH(bool, canCreate);
         const QString root = QFileInfo(m_tmp->path()).canonicalFilePath();
         if (base == QLatin1String("FILE")) {
-            writeBytes(root + QStringLiteral("/notes.txt"), "x");
+            writeHostileBytes(root + QStringLiteral("/notes.txt"), "x");
             base = root + QStringLiteral("/notes.txt");
             folderShown = root + folderShown;
         } else if (base == QLatin1String("READ-ONLY")) {
@@ -404,8 +404,8 @@ private slots:
         } else if (base.startsWith(QLatin1String("/sys")) && !QFileInfo(QStringLiteral("/sys/fs")).isDir()) {
             QSKIP("no sysfs here");
         }
-        writeBytes(locatorFile(), "{\"basePath\":\"" + base.toUtf8() + "\",\"dbFile\":\"db.json\"}");
-        const QByteArray locator = readBytes(locatorFile());
+        writeHostileBytes(locatorFile(), "{\"basePath\":\"" + base.toUtf8() + "\",\"dbFile\":\"db.json\"}");
+        const QByteArray locator = readHostileBytes(locatorFile());
 
         ScriptedPrompts prompts;
         // On sysfs the user first asks to create the folder, which fails, and is told so.
@@ -423,7 +423,7 @@ private slots:
             QVERIFY(texts.last().contains(QStringLiteral("could not be created")));
             QCOMPARE(prompts.offeredCreate.last(), false);
         }
-        QCOMPARE(readBytes(locatorFile()), locator);
+        QCOMPARE(readHostileBytes(locatorFile()), locator);
         QVERIFY(!QFileInfo::exists(folderShown + QStringLiteral("/db.json")));
     }
 
@@ -431,7 +431,7 @@ private slots:
     // home folder) and used; a missing one can also be made where it was expected.
     void anotherFolderCanBeChosen()
     {
-        writeBytes(locatorFile(), "{\"basePath\":\"/nonexistent/Notes\",\"dbFile\":\"db.json\"}");
+        writeHostileBytes(locatorFile(), "{\"basePath\":\"/nonexistent/Notes\",\"dbFile\":\"db.json\"}");
         ScriptedPrompts prompts;
         prompts.answers = {StartupPrompts::Choice::ChooseAnother};
         prompts.picked = m_home + QStringLiteral("/Chosen");
@@ -441,11 +441,11 @@ private slots:
         auto machine = start(prompts, texts, log);
         QVERIFY(machine);
         QCOMPARE(machine->localPath, m_home + QStringLiteral("/Chosen/kavenda"));
-        QCOMPARE(readBytes(locatorFile()), QByteArray("{\"basePath\":\"~/Chosen\",\"dbFile\":\"db.json\"}"));
+        QCOMPARE(readHostileBytes(locatorFile()), QByteArray("{\"basePath\":\"~/Chosen\",\"dbFile\":\"db.json\"}"));
         QVERIFY(QFileInfo::exists(machine->localPath + QStringLiteral("/db.json")));
 
         machine.reset();
-        writeBytes(locatorFile(), "{\"basePath\":\"~/Later\",\"dbFile\":\"db.json\"}");
+        writeHostileBytes(locatorFile(), "{\"basePath\":\"~/Later\",\"dbFile\":\"db.json\"}");
         ScriptedPrompts create;
         create.answers = {StartupPrompts::Choice::CreateHere};
         machine = start(create, texts, log);

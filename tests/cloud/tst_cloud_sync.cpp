@@ -28,7 +28,7 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QJsonObject bodyOf(const CloudTestServer::Request &request)
+QJsonObject syncBodyOf(const CloudTestServer::Request &request)
 {
     return QJsonDocument::fromJson(request.body).object();
 }
@@ -116,7 +116,7 @@ struct SyncFixture : CloudFixture
     {
         QList<QJsonArray> batches;
         for (const auto &r : server->requestsTo(QStringLiteral("/doc/list/v2")))
-            batches << bodyOf(r).value(QStringLiteral("docs")).toArray();
+            batches << syncBodyOf(r).value(QStringLiteral("docs")).toArray();
         return batches;
     }
 };
@@ -184,7 +184,7 @@ private slots:
             return;
         }
         QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 1);
-        const QJsonObject body = bodyOf(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).first());
+        const QJsonObject body = syncBodyOf(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).first());
         QCOMPARE(body.value(QStringLiteral("docId")).toString(), note->id);
         QCOMPARE(QString::fromUtf8(QJsonDocument(body.value(QStringLiteral("contents")).toArray()).toJson(QJsonDocument::Compact)),
                  posted);
@@ -226,7 +226,7 @@ private slots:
         timer.tick();
         QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 2);
         const auto posts = f.server->requestsTo(QStringLiteral("/doc/line/save/v2"));
-        QCOMPARE(bodyOf(posts.last()).value(QStringLiteral("contents")), bodyOf(posts.first()).value(QStringLiteral("contents")));
+        QCOMPARE(syncBodyOf(posts.last()).value(QStringLiteral("contents")), syncBodyOf(posts.first()).value(QStringLiteral("contents")));
         QTRY_COMPARE(note->updateTime, f.serverNotes().value(note->id).syncTime);
     }
 
@@ -481,26 +481,26 @@ private slots:
         QTRY_COMPARE(f.serverNotes().size(), 3);
         f.m->deleteEntity(ids.at(0));
         QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).size(), 1);
-        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).last()).value(QStringLiteral("status")).toInt(), 1);
+        QCOMPARE(syncBodyOf(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).last()).value(QStringLiteral("status")).toInt(), 1);
         // The service's time of the change becomes the note's.
         QTRY_COMPARE(f.m->getEntityById(ids.at(0))->updateTime, f.serverNotes().value(ids.at(0)).syncTime);
         f.m->recycleEntity(ids.at(0));
         QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).size(), 2);
-        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).last()).value(QStringLiteral("status")).toInt(), 2);
+        QCOMPARE(syncBodyOf(f.server->requestsTo(QStringLiteral("/doc/recycle/save")).last()).value(QStringLiteral("status")).toInt(), 2);
         QCOMPARE(f.serverNotes().value(ids.at(0)).status(), 0);
 
         f.m->toggleFav(ids.at(1));
         QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/like/save")).size(), 1);
         f.m->toggleFav(ids.at(1));
         QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/like/save")).size(), 2);
-        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/like/save")).at(0)).value(QStringLiteral("status")).toInt(), 1);
-        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/like/save")).at(1)).value(QStringLiteral("status")).toInt(), 2);
+        QCOMPARE(syncBodyOf(f.server->requestsTo(QStringLiteral("/doc/like/save")).at(0)).value(QStringLiteral("status")).toInt(), 1);
+        QCOMPARE(syncBodyOf(f.server->requestsTo(QStringLiteral("/doc/like/save")).at(1)).value(QStringLiteral("status")).toInt(), 2);
 
         for (const QString &id : ids)
             f.m->deleteEntity(id);
         f.m->clearRecycle();
         QTRY_COMPARE(f.server->requestsTo(QStringLiteral("/doc/delete")).size(), 1);
-        QCOMPARE(bodyOf(f.server->requestsTo(QStringLiteral("/doc/delete")).first()).value(QStringLiteral("docIds")).toArray().size(), 3);
+        QCOMPARE(syncBodyOf(f.server->requestsTo(QStringLiteral("/doc/delete")).first()).value(QStringLiteral("docIds")).toArray().size(), 3);
         for (const QString &id : ids)
             QCOMPARE(f.serverNotes().value(id).status(), 2);
 

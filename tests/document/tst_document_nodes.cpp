@@ -21,7 +21,7 @@ AttributedText plain(const QString& text) { return AttributedText(text); }
 DocumentNodePtr paragraph() { return std::make_shared<ParagraphNode>(QStringLiteral("p"), plain("abc")); }
 DocumentNodePtr listItem() { return ListItemNode::ordered(QStringLiteral("l"), 1, 3, plain("abc")); }
 DocumentNodePtr code() { return std::make_shared<CodeNode>(QStringLiteral("c"), plain("x=1"), QStringLiteral("cpp")); }
-DocumentNodePtr table()
+DocumentNodePtr nodesTable()
 {
     return std::make_shared<TableNode>(QStringLiteral("t"), QList<QStringList>{{"a", "b"}, {"c", "d"}});
 }
@@ -69,7 +69,7 @@ void TestDocumentNodes::notifications_data()
 
     auto common = [](std::function<void(DocumentNode&)> f) { return NodeAction(std::move(f)); };
     QTest::newRow("ind") << paragraph() << common([](DocumentNode& n) { n.setInd(3); }) << 0;
-    QTest::newRow("wid") << table() << common([](DocumentNode& n) { n.setWid(2); }) << 0;
+    QTest::newRow("wid") << nodesTable() << common([](DocumentNode& n) { n.setWid(2); }) << 0;
     QTest::newRow("height/width/position") << image() << common([](DocumentNode& n) {
         n.setHeight(10);
         n.setWidth(20);
@@ -87,14 +87,14 @@ void TestDocumentNodes::notifications_data()
     }) << 2;
     QTest::newRow("code language same") << code() << on<CodeNode>([](auto& n) { n.setAltText("cpp"); }) << 0;
     QTest::newRow("code language changed") << code() << on<CodeNode>([](auto& n) { n.setAltText("js"); }) << 1;
-    QTest::newRow("table header same") << table() << on<TableNode>([](auto& n) { n.setHasHeader(false); }) << 0;
-    QTest::newRow("table header changed") << table() << on<TableNode>([](auto& n) { n.setHasHeader(true); }) << 1;
-    QTest::newRow("table columns always") << table() << on<TableNode>([](auto& n) {
+    QTest::newRow("nodesTable header same") << nodesTable() << on<TableNode>([](auto& n) { n.setHasHeader(false); }) << 0;
+    QTest::newRow("nodesTable header changed") << nodesTable() << on<TableNode>([](auto& n) { n.setHasHeader(true); }) << 1;
+    QTest::newRow("nodesTable columns always") << nodesTable() << on<TableNode>([](auto& n) {
         n.setColAlign({"left"});
         n.setColAlign({"left"});
         n.setColWidth({4});
     }) << 3;
-    QTest::newRow("table isRight same") << table() << on<TableNode>([](auto& n) { n.setIsRight(true); }) << 0;
+    QTest::newRow("nodesTable isRight same") << nodesTable() << on<TableNode>([](auto& n) { n.setIsRight(true); }) << 0;
     QTest::newRow("latex text same") << latex() << on<LatexNode>([](auto& n) { n.setText("e=mc^2"); }) << 0;
     QTest::newRow("latex text and altText") << latex() << on<LatexNode>([](auto& n) {
         n.setText("a");
@@ -228,7 +228,7 @@ void TestDocumentNodes::equality_data()
     QTest::newRow("file, same but recording") << file() << file(true) << true;
     QTest::newRow("file, other src") << file() << DocumentNodePtr(std::make_shared<FileNode>("a.txt", "f", "{FILE}/b"))
                                      << false;
-    QTest::newRow("rule vs table, same id") << DocumentNodePtr(std::make_shared<HorizontalRuleNode>("t")) << table()
+    QTest::newRow("rule vs nodesTable, same id") << DocumentNodePtr(std::make_shared<HorizontalRuleNode>("t")) << nodesTable()
                                             << false;
 }
 
@@ -254,7 +254,7 @@ void TestDocumentNodes::copyContent_data()
     QTest::newRow("code") << code() << NodeSelection(TextNodeSelection(0, 3)) << "x=1";
     QTest::newRow("rule") << DocumentNodePtr(std::make_shared<HorizontalRuleNode>("r")) << NodeSelection(BinarySelection())
                           << "---";
-    QTest::newRow("table gives no cells") << table() << NodeSelection(BinarySelection()) << "";
+    QTest::newRow("nodesTable gives no cells") << nodesTable() << NodeSelection(BinarySelection()) << "";
     QTest::newRow("latex") << latex() << NodeSelection(BinarySelection()) << "e=mc^2";
     QTest::newRow("image") << image() << NodeSelection(BinarySelection()) << "{FILE}/a.png";
     QTest::newRow("file") << file() << NodeSelection(BinarySelection()) << "{FILE}/a.txt||3";
@@ -271,7 +271,7 @@ void TestDocumentNodes::copyContent()
 void TestDocumentNodes::binaryCopyContentNeedsBinarySelection()
 {
     try {
-        (void)table()->copyContent(TextNodeSelection(0, 1));
+        (void)nodesTable()->copyContent(TextNodeSelection(0, 1));
         QFAIL("expected an error");
     } catch (const DocumentException& e) {
         QCOMPARE(e.message(), QStringLiteral("TableNode can only copy content from a BinarySelection."));
@@ -316,7 +316,7 @@ void TestDocumentNodes::positionTypeErrors()
     } catch (const DocumentException& e) {
         QCOMPARE(e.message(), QStringLiteral("Expected a TextNodePosition for position2 but received a BinaryNodePosition"));
     }
-    const auto t = table();
+    const auto t = nodesTable();
     try {
         // The first argument is checked first even when both are wrong.
         (void)t->selectUpstreamPosition(TextNodePosition(0), TextNodePosition(1));

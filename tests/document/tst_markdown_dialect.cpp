@@ -15,7 +15,7 @@ using Nodes = QList<DocumentNodePtr>;
 
 QString id() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-DocumentNodePtr para(const AttributedText& text, const QString& blockType = QString(), int ind = 0,
+DocumentNodePtr dialectPara(const AttributedText& text, const QString& blockType = QString(), int ind = 0,
                      int wid = 1)
 {
     auto node = std::make_shared<ParagraphNode>(id(), text);
@@ -25,9 +25,9 @@ DocumentNodePtr para(const AttributedText& text, const QString& blockType = QStr
     node->setWid(wid);
     return node;
 }
-DocumentNodePtr para(const QString& text, const QString& spans = QString())
+DocumentNodePtr dialectPara(const QString& text, const QString& spans = QString())
 {
-    return para(textFrom(text, spans));
+    return dialectPara(textFrom(text, spans));
 }
 DocumentNodePtr item(ListItemType type, int indent, const QString& text, const QString& spans = QString(),
                      int index = 0, bool checked = false)
@@ -38,7 +38,7 @@ DocumentNodePtr code(const QString& language, const QString& text)
 {
     return std::make_shared<CodeNode>(id(), AttributedText(text), language);
 }
-DocumentNodePtr table(QList<QStringList> rows, std::optional<QStringList> align,
+DocumentNodePtr dialectTable(QList<QStringList> rows, std::optional<QStringList> align,
                       std::optional<QList<int>> width, bool header)
 {
     return std::make_shared<TableNode>(id(), rows, align, width, header);
@@ -162,11 +162,11 @@ void TestMarkdownDialect::reading_data()
                                                    R"(IMG "v" "clip.mp4")", R"(IMG "x" "gifts.txt")"};
     QTest::newRow("image inside text dropped") << "see ![a](b.png)" << false << QStringList{R"(P "see ")"};
     QTest::newRow("rule") << "---" << false << QStringList{"HR"};
-    QTest::newRow("table") << "| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |" << false
+    QTest::newRow("dialectTable") << "| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |" << false
                            << QStringList{"TABLE [A,B|1,2] header align=left,right width=4,6"};
-    QTest::newRow("table ignores prefix") << "[7|2]| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |" << false
+    QTest::newRow("dialectTable ignores prefix") << "[7|2]| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |" << false
                                           << QStringList{"TABLE [A,B|1,2] header align=left,right width=4,6"};
-    QTest::newRow("table then text") << "| a |\n\nx" << false << QStringList{"TABLE [a]", R"(P "x")"};
+    QTest::newRow("dialectTable then text") << "| a |\n\nx" << false << QStringList{"TABLE [a]", R"(P "x")"};
     QTest::newRow("header row holding dashes kept") << "| a--b |\n\n| :--- |\n\n| 1 |" << false
                                                     << QStringList{"TABLE [a--b|1] header align=left width=3"};
     QTest::newRow("three tables") << "| a |\n\n| b | c |\n\n| d |" << false
@@ -194,13 +194,13 @@ void TestMarkdownDialect::writing_data()
     QTest::addColumn<Nodes>("nodes");
     QTest::addColumn<QString>("text");
     QTest::newRow("nothing") << Nodes{} << "";
-    QTest::newRow("empty paragraph") << Nodes{para("")} << "\n\n";
-    QTest::newRow("row prefix") << Nodes{para(AttributedText("abc"), {}, 3, 2)} << "[3|2]abc\n\n";
-    QTest::newRow("no prefix for row 0") << Nodes{para(AttributedText("abc"), {}, 0, 5)} << "abc\n\n";
-    QTest::newRow("heading") << Nodes{para(AttributedText("Plan"), "header3")} << "### Plan\n\n";
-    QTest::newRow("heading ending in hash") << Nodes{para(AttributedText("C#"), "header1")} << "# C# \n\n";
-    QTest::newRow("quote paragraph") << Nodes{para(AttributedText("x"), "blockquote")} << "> x\n\n";
-    QTest::newRow("code paragraph") << Nodes{para(AttributedText("x"), "code")} << "```\nx\n```\n\n";
+    QTest::newRow("empty paragraph") << Nodes{dialectPara("")} << "\n\n";
+    QTest::newRow("row prefix") << Nodes{dialectPara(AttributedText("abc"), {}, 3, 2)} << "[3|2]abc\n\n";
+    QTest::newRow("no prefix for row 0") << Nodes{dialectPara(AttributedText("abc"), {}, 0, 5)} << "abc\n\n";
+    QTest::newRow("heading") << Nodes{dialectPara(AttributedText("Plan"), "header3")} << "### Plan\n\n";
+    QTest::newRow("heading ending in hash") << Nodes{dialectPara(AttributedText("C#"), "header1")} << "# C# \n\n";
+    QTest::newRow("quote paragraph") << Nodes{dialectPara(AttributedText("x"), "blockquote")} << "> x\n\n";
+    QTest::newRow("code paragraph") << Nodes{dialectPara(AttributedText("x"), "code")} << "```\nx\n```\n\n";
     QTest::newRow("ordered") << Nodes{item(ListItemType::ordered, 2, "x", {}, 3)} << "    3. x\n\n";
     QTest::newRow("tasks") << Nodes{item(ListItemType::checkbox, 1, "done", {}, 0, true),
                                     item(ListItemType::checkbox, 0, "todo")}
@@ -217,37 +217,37 @@ void TestMarkdownDialect::writing_data()
                                              std::make_shared<FileNode>("r.pdf", id(), "{FILE}/r.pdf||12")}
                                     << "![c::1x2::l]({FILE}/a.png)\n\n![r.pdf]({FILE}/r.pdf||12)\n\n";
     QTest::newRow("rule") << Nodes{std::make_shared<HorizontalRuleNode>(id())} << "---\n\n";
-    QTest::newRow("table") << Nodes{table({{"A", "B"}, {"1", "2"}}, QStringList{"left", "right"}, QList<int>{4, 6}, true)}
+    QTest::newRow("dialectTable") << Nodes{dialectTable({{"A", "B"}, {"1", "2"}}, QStringList{"left", "right"}, QList<int>{4, 6}, true)}
                            << "| A | B |\n\n| :---- | ------: |\n\n| 1 | 2 |\n\n";
-    QTest::newRow("table default widths")
-        << Nodes{table({{"A", "B"}, {"1", "2"}}, QStringList{"left", "right"}, std::nullopt, true)}
+    QTest::newRow("dialectTable default widths")
+        << Nodes{dialectTable({{"A", "B"}, {"1", "2"}}, QStringList{"left", "right"}, std::nullopt, true)}
         << "| A | B |\n\n| :---- | ----: |\n\n| 1 | 2 |\n\n";
-    QTest::newRow("table from widths") << Nodes{table({{"x"}}, std::nullopt, QList<int>{3}, false)}
+    QTest::newRow("dialectTable from widths") << Nodes{dialectTable({{"x"}}, std::nullopt, QList<int>{3}, false)}
                                        << "| :---: |\n\n| x |\n\n";
-    QTest::newRow("table generated alignment")
-        << Nodes{table({{"A"}, {"1"}}, std::nullopt, std::nullopt, true)} << "| A |\n\n| :---- |\n\n| 1 |\n\n";
+    QTest::newRow("dialectTable generated alignment")
+        << Nodes{dialectTable({{"A"}, {"1"}}, std::nullopt, std::nullopt, true)} << "| A |\n\n| :---- |\n\n| 1 |\n\n";
     {
-        auto prefixed = table({{"a"}}, std::nullopt, std::nullopt, false);
+        auto prefixed = dialectTable({{"a"}}, std::nullopt, std::nullopt, false);
         prefixed->setInd(7);
         prefixed->setWid(2);
-        QTest::newRow("table prefix on first row") << Nodes{prefixed, para("x")} << "[7|2]| a |\n\nx\n\n";
+        QTest::newRow("dialectTable prefix on first row") << Nodes{prefixed, dialectPara("x")} << "[7|2]| a |\n\nx\n\n";
     }
-    QTest::newRow("styled link") << Nodes{para("ab", "bold 0-1; link:A 0-1")} << "[**ab**](https://a.example)\n\n";
-    QTest::newRow("underline and strike") << Nodes{para("x", "underline 0-0; strikethrough 0-0")} << "~~~x~~~\n\n";
-    QTest::newRow("code and tt") << Nodes{para("x", "code 0-0; tt 0-0")} << "`%%x%%`\n\n";
-    QTest::newRow("back-to-back spans join") << Nodes{para("ab", "bold 0-0; bold 1-1")} << "**ab**\n\n";
-    QTest::newRow("meeting runs stay nested") << Nodes{para("ab", "bold 0-1; italics 1-1")} << "**a__b__**\n\n";
-    QTest::newRow("white space outside markers") << Nodes{para("hello you", "bold 0-5")} << "**hello** you\n\n";
-    QTest::newRow("marker characters escaped") << Nodes{para("**x** ~y~ `z` [a](b)")}
+    QTest::newRow("styled link") << Nodes{dialectPara("ab", "bold 0-1; link:A 0-1")} << "[**ab**](https://a.example)\n\n";
+    QTest::newRow("underline and strike") << Nodes{dialectPara("x", "underline 0-0; strikethrough 0-0")} << "~~~x~~~\n\n";
+    QTest::newRow("code and tt") << Nodes{dialectPara("x", "code 0-0; tt 0-0")} << "`%%x%%`\n\n";
+    QTest::newRow("back-to-back spans join") << Nodes{dialectPara("ab", "bold 0-0; bold 1-1")} << "**ab**\n\n";
+    QTest::newRow("meeting runs stay nested") << Nodes{dialectPara("ab", "bold 0-1; italics 1-1")} << "**a__b__**\n\n";
+    QTest::newRow("white space outside markers") << Nodes{dialectPara("hello you", "bold 0-5")} << "**hello** you\n\n";
+    QTest::newRow("marker characters escaped") << Nodes{dialectPara("**x** ~y~ `z` [a](b)")}
                                                << "\\*\\*x\\*\\* \\~y\\~ \\`z\\` \\[a\\](b)\n\n";
-    QTest::newRow("lone markers in plain text stay") << Nodes{para("a*b 50% snake_case")} << "a*b 50% snake_case\n\n";
-    QTest::newRow("block starts escaped") << Nodes{para("# x"), para("1. x"), para("- x"), para("> x"), para("|a|"),
-                                                   para("  $$x$$"), para("<div>")}
+    QTest::newRow("lone markers in plain text stay") << Nodes{dialectPara("a*b 50% snake_case")} << "a*b 50% snake_case\n\n";
+    QTest::newRow("block starts escaped") << Nodes{dialectPara("# x"), dialectPara("1. x"), dialectPara("- x"), dialectPara("> x"), dialectPara("|a|"),
+                                                   dialectPara("  $$x$$"), dialectPara("<div>")}
                                           << "\\# x\n\n1\\. x\n\n\\- x\n\n\\> x\n\n\\|a|\n\n  \\$$x$$\n\n\\<div>\n\n";
-    QTest::newRow("prefix-like start") << Nodes{para("[1|2]x"), para("a", "link:A 0-0")}
+    QTest::newRow("prefix-like start") << Nodes{dialectPara("[1|2]x"), dialectPara("a", "link:A 0-0")}
                                        << "\\[1|2\\]x\n\n[a](https://a.example)\n\n";
-    QTest::newRow("backslashes") << Nodes{para("C:\\dir\\*.txt\\")} << "C:\\dir\\\\*.txt\\\\\n\n";
-    QTest::newRow("disable markdown written as is") << Nodes{para("[-] **x**")} << "[-] **x**\n\n";
+    QTest::newRow("backslashes") << Nodes{dialectPara("C:\\dir\\*.txt\\")} << "C:\\dir\\\\*.txt\\\\\n\n";
+    QTest::newRow("disable markdown written as is") << Nodes{dialectPara("[-] **x**")} << "[-] **x**\n\n";
 }
 
 void TestMarkdownDialect::writing()
@@ -265,9 +265,9 @@ void TestMarkdownDialect::roundTrip_data()
 {
     QTest::addColumn<Nodes>("nodes");
     QTest::newRow("every block kind") << Nodes{
-        para("Plain text"),
-        para(textFrom("Title", "bold 0-4"), "header1"),
-        para(AttributedText("Six"), "header6"),
+        dialectPara("Plain text"),
+        dialectPara(textFrom("Title", "bold 0-4"), "header1"),
+        dialectPara(AttributedText("Six"), "header6"),
         item(ListItemType::ordered, 0, "one", {}, 1),
         item(ListItemType::ordered, 3, "deep", {}, 42),
         item(ListItemType::unordered, 1, "bullet"),
@@ -283,47 +283,47 @@ void TestMarkdownDialect::roundTrip_data()
         std::make_shared<ImageNode>("cap::400x300::l", id(), "{FILE}/a.png"),
         std::make_shared<ImageNode>("web", id(), "{Link}/https://x.example/p"),
         std::make_shared<FileNode>("report.pdf", id(), "{FILE}/r.pdf||2048||https://x.example/r.pdf"),
-        table({{"A", "B", "C"}, {"1", "", "3"}}, QStringList{"left", "center", "right"}, QList<int>{3, 5, 2}, true),
-        table({{"x", "y"}}, QStringList{"right", "left"}, QList<int>{4, 4}, false),
-        para(""),
-        para(AttributedText("side"), {}, 2, 3),
-        para(AttributedText("by side"), {}, 2, 1),
+        dialectTable({{"A", "B", "C"}, {"1", "", "3"}}, QStringList{"left", "center", "right"}, QList<int>{3, 5, 2}, true),
+        dialectTable({{"x", "y"}}, QStringList{"right", "left"}, QList<int>{4, 4}, false),
+        dialectPara(""),
+        dialectPara(AttributedText("side"), {}, 2, 3),
+        dialectPara(AttributedText("by side"), {}, 2, 1),
     };
     QTest::newRow("every inline marker") << Nodes{
-        para("bold italics underline strike code label tt",
+        dialectPara("bold italics underline strike code label tt",
              "bold 0-3; italics 5-11; underline 13-21; strikethrough 23-28; code 30-33; label 35-39; tt 41-42"),
-        para("all at once", "bold 0-10; italics 0-10; underline 0-10; strikethrough 0-10; code 0-10; label 0-10; tt 0-10"),
-        para("link and note link", "link:A 0-3; link:B 9-17"),
-        para("styled link text", "link:A 0-15; bold 7-10"),
+        dialectPara("all at once", "bold 0-10; italics 0-10; underline 0-10; strikethrough 0-10; code 0-10; label 0-10; tt 0-10"),
+        dialectPara("link and note link", "link:A 0-3; link:B 9-17"),
+        dialectPara("styled link text", "link:A 0-15; bold 7-10"),
     };
     QTest::newRow("runs that meet") << Nodes{
-        para("ab", "bold 0-1; italics 1-1"),
-        para("abc", "bold 0-1; italics 1-2"),
-        para("abcd", "underline 0-2; strikethrough 1-3"),
-        para("abcd", "strikethrough 0-1; underline 1-3"),
-        para("xyz", "underline 0-0; strikethrough 1-1; underline 2-2"),
-        para("a b", "code 0-0; bold 0-2"),
-        para("ab", "link:A 0-0; link:B 1-1"),
+        dialectPara("ab", "bold 0-1; italics 1-1"),
+        dialectPara("abc", "bold 0-1; italics 1-2"),
+        dialectPara("abcd", "underline 0-2; strikethrough 1-3"),
+        dialectPara("abcd", "strikethrough 0-1; underline 1-3"),
+        dialectPara("xyz", "underline 0-0; strikethrough 1-1; underline 2-2"),
+        dialectPara("a b", "code 0-0; bold 0-2"),
+        dialectPara("ab", "link:A 0-0; link:B 1-1"),
     };
     QTest::newRow("characters the dialect uses") << Nodes{
-        para("``` fences ``` and | pipes | and [1|2] and [-]"),
-        para("[1|2] at the start"),
-        para("** __ ~ ~~ ` @@ %% * _ @ %"),
-        para("back\\slash \\* \\\\ end\\"),
-        para("<b>tag</b> <http://x.example> <a@b.co> &amp; &lt;"),
-        para("[text](url) ![alt](img.png) ]("),
-        para("# not a heading"),
-        para("   indented"),
-        para("{{SPACE}} inside"),
-        para("line\nbreak  \nand spaces"),
-        para("$$ not a formula", "bold 0-1"),
-        para("\\(x\\)"),
+        dialectPara("``` fences ``` and | pipes | and [1|2] and [-]"),
+        dialectPara("[1|2] at the start"),
+        dialectPara("** __ ~ ~~ ` @@ %% * _ @ %"),
+        dialectPara("back\\slash \\* \\\\ end\\"),
+        dialectPara("<b>tag</b> <http://x.example> <a@b.co> &amp; &lt;"),
+        dialectPara("[text](url) ![alt](img.png) ]("),
+        dialectPara("# not a heading"),
+        dialectPara("   indented"),
+        dialectPara("{{SPACE}} inside"),
+        dialectPara("line\nbreak  \nand spaces"),
+        dialectPara("$$ not a formula", "bold 0-1"),
+        dialectPara("\\(x\\)"),
         item(ListItemType::unordered, 0, "- nested marker"),
         item(ListItemType::blockquote, 0, "> quote in quote"),
         item(ListItemType::checkbox, 0, "[x] brackets"),
-        para(AttributedText("ends with #"), "header2"),
-        para("**styled** markers", "italics 0-7"),
-        para("a*b*c", "bold 1-3"),
+        dialectPara(AttributedText("ends with #"), "header2"),
+        dialectPara("**styled** markers", "italics 0-7"),
+        dialectPara("a*b*c", "bold 1-3"),
     };
 }
 
@@ -376,12 +376,12 @@ void TestMarkdownDialect::randomStyledTextsRoundTrip()
         // The same text as a paragraph, a heading, or one of the list items.
         DocumentNodePtr node;
         switch (random.bounded(6)) {
-        case 0: node = para(attributed, QStringLiteral("header2")); break;
+        case 0: node = dialectPara(attributed, QStringLiteral("header2")); break;
         case 1: node = std::make_shared<ListItemNode>(id(), ListItemType::unordered, 0, attributed); break;
         case 2: node = std::make_shared<ListItemNode>(id(), ListItemType::ordered, 0, attributed, 7); break;
         case 3: node = std::make_shared<ListItemNode>(id(), ListItemType::checkbox, 0, attributed, 0, true); break;
         case 4: node = std::make_shared<ListItemNode>(id(), ListItemType::blockquote, 0, attributed); break;
-        default: node = para(attributed); break;
+        default: node = dialectPara(attributed); break;
         }
         const Nodes nodes{node};
         const QString written = serializeDocumentToMarkdown(nodes);
@@ -439,8 +439,8 @@ void TestMarkdownDialect::noteTextReadsAsPrepared_data()
     QTest::newRow("line feeds only") << QString(7, QLatin1Char('\n')) << false;
     QTest::newRow("no trailing line feed") << QStringLiteral("a\n\nb") << false;
     QTest::newRow("odd line feeds") << QStringLiteral("a\nb\n\n\nc\n\n\n") << false;
-    QTest::newRow("table at the end") << QStringLiteral("| a | b |\n\n| - | - |\n\n| 1 | 2 |\n") << false;
-    QTest::newRow("table without end") << QStringLiteral("x\n\n| a | b |") << false;
+    QTest::newRow("dialectTable at the end") << QStringLiteral("| a | b |\n\n| - | - |\n\n| 1 | 2 |\n") << false;
+    QTest::newRow("dialectTable without end") << QStringLiteral("x\n\n| a | b |") << false;
     QTest::newRow("placeholder image") << QStringLiteral("a![placeholder::::l]()b\n\n\n") << false;
     QTest::newRow("long line") << longLine + QStringLiteral("\n\n") << false;
     QTest::newRow("long line in the middle") << QStringLiteral("[1|2]a\n\n[2|1]") + longLine + QStringLiteral("\n\nz")
@@ -550,7 +550,7 @@ void TestMarkdownDialect::tableCellsRoundTrip()
     QFETCH(QString, cell);
     QFETCH(QString, written);
     QCOMPARE(escapeTableCell(cell), written);
-    const Nodes nodes{table({{"h", cell}, {cell, "z"}}, QStringList{"left", "right"}, QList<int>{4, 6}, true)};
+    const Nodes nodes{dialectTable({{"h", cell}, {cell, "z"}}, QStringList{"left", "right"}, QList<int>{4, 6}, true)};
     const QString text = serializeDocumentToMarkdown(nodes);
     // Header, alignment and body row: three blocks, whatever the cell holds.
     QVERIFY2(text.count(QStringLiteral("\n\n")) == 3, qPrintable(text));
@@ -862,7 +862,7 @@ void TestMarkdownDialect::linkAddressBackslashesKept()
     QFETCH(QString, address);
     AttributedText text(QStringLiteral("see it"));
     text.addAttribution(LinkAttribution(address), SpanRange{4, 5});
-    const QString written = serializeDocumentToMarkdown({para(text)});
+    const QString written = serializeDocumentToMarkdown({dialectPara(text)});
     const Nodes nodes = readBack(written);
     QCOMPARE(nodes.size(), 1);
     const auto paragraph = nodeAs<ParagraphNode>(nodes.first());
@@ -884,7 +884,7 @@ void TestMarkdownDialect::linkAddressQuoteReadsAsPercentForm()
     // so the writer stores that form at once and the address is stable from the first save on.
     AttributedText text(QStringLiteral("x"));
     text.addAttribution(LinkAttribution(QStringLiteral("a\"b\\\"")), SpanRange{0, 0});
-    const QString written = serializeDocumentToMarkdown({para(text)});
+    const QString written = serializeDocumentToMarkdown({dialectPara(text)});
     const Nodes nodes = readBack(written);
     QCOMPARE(nodes.size(), 1);
     const auto paragraph = nodeAs<ParagraphNode>(nodes.first());

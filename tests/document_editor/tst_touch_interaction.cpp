@@ -35,7 +35,7 @@
 
 namespace {
 
-QPointingDevice* touchScreen()
+QPointingDevice* touchDevice()
 {
     static QPointingDevice* device = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
     return device;
@@ -103,9 +103,9 @@ struct TouchViewer {
         return window->view().mapFromScene(layout()->mapToScene(rect.center()));
     }
 
-    void press(QPoint point) { QTest::touchEvent(viewport(), touchScreen()).press(0, point); }
-    void move(QPoint point) { QTest::touchEvent(viewport(), touchScreen()).move(0, point); }
-    void release(QPoint point) { QTest::touchEvent(viewport(), touchScreen()).release(0, point); }
+    void press(QPoint point) { QTest::touchEvent(viewport(), touchDevice()).press(0, point); }
+    void move(QPoint point) { QTest::touchEvent(viewport(), touchDevice()).move(0, point); }
+    void release(QPoint point) { QTest::touchEvent(viewport(), touchDevice()).release(0, point); }
     void tap(QPoint point)
     {
         press(point);
@@ -127,7 +127,7 @@ struct TouchViewer {
 
 DocumentPosition textAt(const QString& id, int offset) { return {id, TextNodePosition(offset)}; }
 
-int offsetOf(const DocumentPosition& position)
+int touchOffsetOf(const DocumentPosition& position)
 {
     return position.nodePosition.asText() ? position.nodePosition.asText()->offset : -1;
 }
@@ -718,7 +718,7 @@ void TestTouchInteraction::androidHandleDragCrossesBlocks()
     QVERIFY(!v.android()->isDraggingHandle());
     QCOMPARE(v.selection()->base, textAt(v.id(0), 6));
     QCOMPARE(v.selection()->extent.nodeId, v.id(1));
-    QVERIFY(qAbs(offsetOf(v.selection()->extent) - 12) <= 1);
+    QVERIFY(qAbs(touchOffsetOf(v.selection()->extent) - 12) <= 1);
     QVERIFY(!v.controller().magnifierVisible());
     QVERIFY(v.controller().toolbarVisible());
 
@@ -927,7 +927,7 @@ void TestTouchInteraction::iosHandleDragWithMagnifier()
     QVERIFY(v.controller().toolbarVisible());
     QCOMPARE(v.selection()->base, textAt(v.id(0), 6));
     QCOMPARE(v.selection()->extent.nodeId, v.id(1));
-    QVERIFY(qAbs(offsetOf(v.selection()->extent) - 15) <= 1);
+    QVERIFY(qAbs(touchOffsetOf(v.selection()->extent) - 15) <= 1);
 
     // Dragging the base past the extent keeps moving the base; the anchors swap.
     const QPoint base = v.at(0, 6);

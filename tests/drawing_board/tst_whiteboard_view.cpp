@@ -64,9 +64,9 @@ int darkestNear(const QImage &image, QPoint at)
 }
 
 // An open note whose page is shown in a view, in the whiteboard mode.
-struct Board
+struct ViewBoard
 {
-    explicit Board(const QString &mode = QStringLiteral("PAINT"))
+    explicit ViewBoard(const QString &mode = QStringLiteral("PAINT"))
         : preferences(std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini"))))
         , editor(nullptr, preferences.get())
     {
@@ -140,7 +140,7 @@ void TestWhiteboardView::initTestCase()
 
 void TestWhiteboardView::mouseStrokeIsDrawnAndSaved()
 {
-    Board board;
+    ViewBoard board;
     QVERIFY(board.layer().isActive());
     QVERIFY(darkestNear(board.viewport()->grab().toImage(), {200, 150}) > 200);
     board.mouseStroke({100, 100}, {300, 200});
@@ -168,7 +168,7 @@ void TestWhiteboardView::mouseStrokeIsDrawnAndSaved()
 
 void TestWhiteboardView::penModeIgnoresMouseAndTouch()
 {
-    Board board;
+    ViewBoard board;
     board.controller().setModeType(QStringLiteral("PEN"));
     board.mouseStroke({100, 100}, {300, 200});
     QTest::touchEvent(board.viewport(), touchScreen()).press(0, {100, 300});
@@ -186,7 +186,7 @@ void TestWhiteboardView::penModeIgnoresMouseAndTouch()
 
 void TestWhiteboardView::inactiveBoardIgnoresEverything()
 {
-    Board board(QStringLiteral("TEXT"));
+    ViewBoard board(QStringLiteral("TEXT"));
     QVERIFY(!board.layer().isActive());
     board.controller().setLastPen(); // a remembered pen is not restored by ignored input either
     const PaintType remembered = board.controller().lastPen();
@@ -206,7 +206,7 @@ void TestWhiteboardView::inactiveBoardIgnoresEverything()
 
 void TestWhiteboardView::secondFingerCancelsTheStroke()
 {
-    Board board;
+    ViewBoard board;
     board.painter().resetDelayMs = 300;
     QTest::touchEvent(board.viewport(), touchScreen()).press(0, {100, 100});
     QTest::touchEvent(board.viewport(), touchScreen()).move(0, {150, 120});
@@ -242,7 +242,7 @@ void TestWhiteboardView::secondFingerCancelsTheStroke()
 
 void TestWhiteboardView::tabletPressureAndEraserEnd()
 {
-    Board board;
+    ViewBoard board;
     QCOMPARE(board.controller().modeType(), QStringLiteral("TOUCH"));
     sendTablet(board.viewport(), QEvent::TabletPress, {100, 100}, 0.9);
     for (int i = 1; i <= 20; ++i)
@@ -270,7 +270,7 @@ void TestWhiteboardView::tabletPressureAndEraserEnd()
 
 void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
 {
-    Board board;
+    ViewBoard board;
     board.mouseStroke({100, 100}, {300, 120});
     board.controller().updateHistoryFromCenter();
     board.viewport()->grab();
@@ -305,7 +305,7 @@ void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
 
 void TestWhiteboardView::selectionDragMovesAndTapCommits()
 {
-    Board board;
+    ViewBoard board;
     board.mouseStroke({100, 100}, {200, 100});
     board.controller().updateHistoryFromCenter();
     const double before = board.controller().historyRecords().front().bounds.left;
@@ -367,7 +367,7 @@ void TestWhiteboardView::zoomSteps()
 
 void TestWhiteboardView::clearAsksFirst()
 {
-    Board board;
+    ViewBoard board;
     board.mouseStroke({100, 100}, {300, 200});
     QWidget parent;
     bool answer = false;
@@ -397,7 +397,7 @@ void TestWhiteboardView::clearAsksFirst()
 
 void TestWhiteboardView::flowCopyNamesTheFlowchart()
 {
-    Board board(QStringLiteral("FLOW"));
+    ViewBoard board(QStringLiteral("FLOW"));
     QWidget parent;
     QString toast;
     PaintPanelTool::Hooks hooks;
@@ -413,7 +413,7 @@ void TestWhiteboardView::flowCopyNamesTheFlowchart()
 
 void TestWhiteboardView::toolPresets()
 {
-    Board board;
+    ViewBoard board;
     QWidget parent;
     DrawTool tool(board.editor, {}, &parent);
     DrawConfig &config = board.layer().config();
@@ -470,7 +470,7 @@ void TestWhiteboardView::toolPresets()
 
 void TestWhiteboardView::colourAndThicknessPersist()
 {
-    Board board;
+    ViewBoard board;
     QWidget parent;
     DrawTool tool(board.editor, {}, &parent);
     DrawConfig &config = board.layer().config();
@@ -515,7 +515,7 @@ void TestWhiteboardView::colourAndThicknessPersist()
 // What the workspace's "E", Ctrl+Z and Ctrl+Shift+Z call.
 void TestWhiteboardView::shortcutHooksReachTheBoard()
 {
-    Board board;
+    ViewBoard board;
     WhiteboardLayerControls controls(board.editor);
     QVERIFY(controls.hasDrawingController());
     QCOMPARE(controls.paintType(), QStringLiteral("smoothLine"));
@@ -554,7 +554,7 @@ void TestWhiteboardView::wheelScrollsThePage_data()
 void TestWhiteboardView::wheelScrollsThePage()
 {
     QFETCH(QString, mode);
-    Board board(mode);
+    ViewBoard board(mode);
     QScrollBar *bar = board.view->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     const QPoint at = board.viewport()->rect().center();

@@ -9,7 +9,7 @@
 
 namespace {
 
-HighlightNode leaf(const QString& value, const QString& cls = QString())
+HighlightNode highlighterLeaf(const QString& value, const QString& cls = QString())
 {
     HighlightNode n;
     n.value = value;
@@ -156,8 +156,8 @@ private slots:
         QCOMPARE(nodes.size(), size_t(1));
         QCOMPARE(nodes[0].className, QStringLiteral("function"));
         QCOMPARE(nodes[0].children.size(), size_t(2));
-        QCOMPARE(nodes[0].children[0], leaf("int", "keyword"));
-        QCOMPARE(nodes[0].children[1], leaf(" f"));
+        QCOMPARE(nodes[0].children[0], highlighterLeaf("int", "keyword"));
+        QCOMPARE(nodes[0].children[1], highlighterLeaf(" f"));
     }
 
     void spanTreeFromNodes()
@@ -166,8 +166,8 @@ private slots:
             "t", ".hljs{color:#010101} .hljs-keyword{color:#020202} .hljs-function{color:#030303}");
         HighlightNode fn;
         fn.className = "function";
-        fn.children = {leaf("int", "keyword"), leaf(" f")};
-        const HighlightSpan span = highlightView({leaf("// x\n", "unknownclass"), fn}, theme);
+        fn.children = {highlighterLeaf("int", "keyword"), highlighterLeaf(" f")};
+        const HighlightSpan span = highlightView({highlighterLeaf("// x\n", "unknownclass"), fn}, theme);
         QCOMPARE(span.style->color, QColor("#010101"));
         QCOMPARE(span.style->fontFamily, QStringLiteral("monospace"));
         QCOMPARE(span.style->letterSpacing, 0.6);
@@ -204,7 +204,7 @@ private slots:
 
         const auto unknown = engine.parse("a < b", "no-such-language");
         QCOMPARE(unknown->size(), size_t(1));
-        QCOMPARE(unknown->front(), leaf("a < b"));
+        QCOMPARE(unknown->front(), highlighterLeaf("a < b"));
 
         const auto html = engine.parse("<div class=\"a\">x</div>", "htmlbars");
         QVERIFY(classesOf(*html).contains(QLatin1Char('t'))); // tag

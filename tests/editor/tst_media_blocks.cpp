@@ -29,7 +29,7 @@ std::shared_ptr<ImageNode> imageNode(const QString& id, const QString& url, cons
     return std::make_shared<ImageNode>(alt, id, url);
 }
 
-std::shared_ptr<ImageNode> nodeOf(const MediaPage& page, const QString& id)
+std::shared_ptr<ImageNode> mediaNodeOf(const MediaPage& page, const QString& id)
 {
     return nodeAs<ImageNode>(page.document->getNodeById(id));
 }
@@ -96,9 +96,9 @@ private slots:
         resize->onPanUpdate(500 + dx);
         QCOMPARE(resize->state().displayWidth, width);
         QCOMPARE(resize->state().displayHeight, height);
-        QCOMPARE(nodeOf(page, "a")->altText(), QStringLiteral("pic::400x400::")); // not before the end
+        QCOMPARE(mediaNodeOf(page, "a")->altText(), QStringLiteral("pic::400x400::")); // not before the end
         resize->onPanEnd();
-        QCOMPARE(nodeOf(page, "a")->altText(), stored);
+        QCOMPARE(mediaNodeOf(page, "a")->altText(), stored);
         QVERIFY(page.changes > 0); // the node's change reaches the change callback
     }
 
@@ -117,7 +117,7 @@ private slots:
         const QPointF grip = handle->mapToScene(handle->boundingRect().center());
         page.drag(grip, {grip + QPointF(30, 5), grip + QPointF(100, 10)});
         QCOMPARE(view->resizeView()->state().displayWidth, 500.0);
-        QCOMPARE(nodeOf(page, "a")->altText(), QStringLiteral("pic::500x375::l"));
+        QCOMPARE(mediaNodeOf(page, "a")->altText(), QStringLiteral("pic::500x375::l"));
         page.layout->flush();
         QCOMPARE(page.layout->componentRect("b")->top(), belowBefore + 75);
     }
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(view->resizeView()->state().displayWidth, 800.0);
         QCOMPARE(view->resizeView()->state().displayHeight, 600.0);
         QTRY_COMPARE(page.host->measured, QStringList{QStringLiteral("a")});
-        QVERIFY(nodeOf(page, "a")->isCompleted());
+        QVERIFY(mediaNodeOf(page, "a")->isCompleted());
         QCOMPARE(page.layout->componentRect("a")->height(), 600.0);
     }
 
@@ -164,7 +164,7 @@ private slots:
         auto* view = page.view<ImageComponent>("a");
         waitForPicture(view);
         view->resizeView()->changeImageAlign(ImageAltText::Align::Right);
-        QCOMPARE(nodeOf(page, "a")->altText(), QStringLiteral("cap::400x300::r"));
+        QCOMPARE(mediaNodeOf(page, "a")->altText(), QStringLiteral("cap::400x300::r"));
     }
 
     // The tool bar: a picture has the viewer entry (180 wide), a video not (150); a web picture
@@ -354,7 +354,7 @@ private slots:
         auto* view = page.view<ImageComponent>("a");
         QVERIFY(view->showsMissingBox());
         view->clickMissingBox();
-        const auto node = nodeOf(page, "a");
+        const auto node = mediaNodeOf(page, "a");
         QCOMPARE(node->imageUrl(), QStringLiteral("{FILE}/copy1.png||https://files.example.com/u1/copy1.png"));
         QCOMPARE(node->altText(), QStringLiteral("My::880x675::r"));
         QVERIFY(page.changes > 0);
@@ -391,16 +391,16 @@ private slots:
         empty->networkEntry()->click();
         QCOMPARE(page.host->fakeDialogs->lastAskTitle, QStringLiteral("Insert network image/video"));
         QCOMPARE(page.host->fakeDialogs->calls.last(), QStringLiteral("askText 1000"));
-        QCOMPARE(nodeOf(page, "a")->imageUrl(), QString());
+        QCOMPARE(mediaNodeOf(page, "a")->imageUrl(), QString());
         page.host->fakeDialogs->textAnswer.reset(); // cancelled
         empty->networkEntry()->click();
-        QCOMPARE(nodeOf(page, "a")->imageUrl(), QString());
+        QCOMPARE(mediaNodeOf(page, "a")->imageUrl(), QString());
         QCOMPARE(page.host->overlay, (QList<bool>{true, false, true, false}));
 
         page.host->fakeDialogs->textAnswer = QStringLiteral(" http://127.0.0.1:9/clip.MP4 ");
         empty->networkEntry()->click();
-        QCOMPARE(nodeOf(page, "a")->imageUrl(), QStringLiteral("{Link}/http://127.0.0.1:9/clip.MP4"));
-        QCOMPARE(nodeOf(page, "a")->altText(), QStringLiteral("From network::880x675::l"));
+        QCOMPARE(mediaNodeOf(page, "a")->imageUrl(), QStringLiteral("{Link}/http://127.0.0.1:9/clip.MP4"));
+        QCOMPARE(mediaNodeOf(page, "a")->altText(), QStringLiteral("From network::880x675::l"));
         page.layout->flush();
         auto* view = page.view<ImageComponent>("a"); // the chooser became the media view
         QVERIFY(view);
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(page.host->toasts.size(), 1);
         page.host->fakeCloud->usable = true;
         actions.upLoadImage(QStringLiteral("file"));
-        QCOMPARE(nodeOf(page, "a")->imageUrl(), QStringLiteral("{FILE}/p.png||https://files.example.com/u1/p.png"));
+        QCOMPARE(mediaNodeOf(page, "a")->imageUrl(), QStringLiteral("{FILE}/p.png||https://files.example.com/u1/p.png"));
         page.layout->flush();
         QVERIFY(view->resizeView()->inputs().uploaded);
 
@@ -519,7 +519,7 @@ private slots:
         MediaPage page;
         QVERIFY(writeTestPicture(page.filePath("p.png"), 40, 30));
         page.open({imageNode("a", "{FILE}/p.png", "::400x300::"), imageNode("b", "{FILE}/p.png", "::400x300::")});
-        nodeOf(page, "a")->setProgress(0.5); // marks the layout's structure for checking
+        mediaNodeOf(page, "a")->setProgress(0.5); // marks the layout's structure for checking
         page.select("b");
         QVERIFY(page.layout->nodeSelectionFor("b").has_value());
         QVERIFY(page.view<ImageComponent>("b")->caret()->isBlinking());

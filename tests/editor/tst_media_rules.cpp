@@ -10,8 +10,8 @@
 #include <QtTest>
 
 namespace {
-const QString kHost = QStringLiteral("files.example.com");
-bool onHost(const QString& address) { return isOnFileHost(address, kHost); }
+const QString kRulesHost = QStringLiteral("files.example.com");
+bool onHost(const QString& address) { return isOnFileHost(address, kRulesHost); }
 } // namespace
 
 class TestMediaRules : public QObject
@@ -144,7 +144,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, onHost);
-        QCOMPARE(isOnFileHost(address, kHost), onHost);
+        QCOMPARE(isOnFileHost(address, kRulesHost), onHost);
         QVERIFY(!isOnFileHost(address, QString()));
     }
 

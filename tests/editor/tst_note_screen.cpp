@@ -47,7 +47,7 @@
 namespace {
 
 // The stored content of note file `id`, read from disk.
-QString storedContent(const QString &id)
+QString screenStoredContent(const QString &id)
 {
     const std::optional<QString> path = localFile(*Entity::fileNameFor(id));
     QFile file(*path);
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(saved.count(), 0);
         QTRY_COMPARE(written.count(), 1);
         QCOMPARE(saved.count(), 1);
-        QVERIFY(storedContent(f.id(QStringLiteral("A"))).startsWith(QStringLiteral("hello")));
+        QVERIFY(screenStoredContent(f.id(QStringLiteral("A"))).startsWith(QStringLiteral("hello")));
         QVERIFY(f.m->curEntity->content->startsWith(QStringLiteral("hello")));
         QVERIFY(editor->history().contAt(editor->history().index()).startsWith(QStringLiteral("hello")));
         QCOMPARE(f.m->searchList.first().summary.left(5), QStringLiteral("hello"));
@@ -159,14 +159,14 @@ private slots:
         open(QStringLiteral("B"));
         editor->autoSave().waitForWrites();
         QTest::qWait(60);
-        QVERIFY(storedContent(a).startsWith(QStringLiteral("edit of A")));
+        QVERIFY(screenStoredContent(a).startsWith(QStringLiteral("edit of A")));
         QCOMPARE(fileBytes(b), bBefore);
         QVERIFY(!f.m->entityVos.value(b)->content || !f.m->entityVos.value(b)->content->contains(QStringLiteral("edit of A")));
         // The next edit lands in B.
         typeAtEnd(*editor, QStringLiteral("B text"));
         editor->flushPendingSaves();
-        QVERIFY(storedContent(b).startsWith(QStringLiteral("B text")));
-        QVERIFY(storedContent(a).startsWith(QStringLiteral("edit of A")));
+        QVERIFY(screenStoredContent(b).startsWith(QStringLiteral("B text")));
+        QVERIFY(screenStoredContent(a).startsWith(QStringLiteral("edit of A")));
     }
 
     // Leaving a scrolled note: the page view lets go of the old page (whose scroll bars reset
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(editor->autoSave().isPending());
         editor->flushPendingSaves();
         QVERIFY(!editor->autoSave().isPending());
-        QVERIFY(storedContent(f.id(QStringLiteral("A"))).startsWith(QStringLiteral("closing")));
+        QVERIFY(screenStoredContent(f.id(QStringLiteral("A"))).startsWith(QStringLiteral("closing")));
     }
 
     // A note whose text does not end in the empty lines gains an empty last paragraph at its
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(editor->document()->nodeCount(), before + 1);
         QTRY_VERIFY(saved.count() >= 2);
         editor->autoSave().waitForWrites();
-        const QString stored = storedContent(a->id);
+        const QString stored = screenStoredContent(a->id);
         QVERIFY2(stored.endsWith(QStringLiteral("\n\n\n\n")), qPrintable(stored));
     }
 
@@ -233,14 +233,14 @@ private slots:
         screen->state().editorFocus();
         QTRY_VERIFY(editor->editorFocusNode()->hasFocus());
         QTest::keyClicks(screen->pageView(), QStringLiteral("Typed here"));
-        QTRY_VERIFY2(storedContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("Typed here")),
-                     qPrintable(storedContent(f.id(QStringLiteral("A")))));
+        QTRY_VERIFY2(screenStoredContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("Typed here")),
+                     qPrintable(screenStoredContent(f.id(QStringLiteral("A")))));
         // Ctrl+B, a word, Ctrl+B: the bold run is stored in the dialect.
         QTest::keyClick(screen->pageView(), Qt::Key_B, Qt::ControlModifier);
         QTest::keyClicks(screen->pageView(), QStringLiteral(" bold"));
         QTest::keyClick(screen->pageView(), Qt::Key_B, Qt::ControlModifier);
-        QTRY_VERIFY2(storedContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("**")),
-                     qPrintable(storedContent(f.id(QStringLiteral("A")))));
+        QTRY_VERIFY2(screenStoredContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("**")),
+                     qPrintable(screenStoredContent(f.id(QStringLiteral("A")))));
     }
 
     // Files dropped onto the page: a picture becomes an image block, another file a file block,

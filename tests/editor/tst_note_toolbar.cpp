@@ -21,7 +21,7 @@
 namespace {
 
 // Records what the toolbar asks of the window; the loading delay runs at once.
-class RecordingHost : public ToolBarHost
+class ToolbarRecordingHost : public ToolBarHost
 {
 public:
     using ToolBarHost::ToolBarHost;
@@ -70,7 +70,7 @@ class TstNoteToolbar : public QObject
 
     NoteTreeFixture f;
     std::unique_ptr<EditorMachine> editor;
-    std::shared_ptr<RecordingHost> host;
+    std::shared_ptr<ToolbarRecordingHost> host;
 
     void open(const QString &title)
     {
@@ -99,7 +99,7 @@ private slots:
         f.buildTree();
         editor = std::make_unique<EditorMachine>();
         useFastTimings(*editor);
-        host = std::make_shared<RecordingHost>(*editor, *f.m);
+        host = std::make_shared<ToolbarRecordingHost>(*editor, *f.m);
     }
 
     void cleanup()

@@ -7,7 +7,7 @@
 
 namespace {
 
-QList<SearchableDropdownMenuItem> items(const QStringList& labels)
+QList<SearchableDropdownMenuItem> dropdownItems(const QStringList& labels)
 {
     QList<SearchableDropdownMenuItem> out;
     for (const QString& l : labels)
@@ -54,7 +54,7 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, found);
-        SearchableDropdownController c(items({"cpp", "Çay", "csharp", "htmlbars", "go"}), QVariant());
+        SearchableDropdownController c(dropdownItems({"cpp", "Çay", "csharp", "htmlbars", "go"}), QVariant());
         c.fillSearchedList(query);
         QCOMPARE(labelsOf(c.searchedItems()), found);
         QCOMPARE(c.searchText(), query);
@@ -62,9 +62,9 @@ private slots:
 
     void initialChoice()
     {
-        SearchableDropdownController none(items({"a", "b"}), "x");
+        SearchableDropdownController none(dropdownItems({"a", "b"}), "x");
         QVERIFY(!none.selectedItem());
-        SearchableDropdownController some(items({"a", "b"}), "b");
+        SearchableDropdownController some(dropdownItems({"a", "b"}), "b");
         QCOMPARE(some.selectedItem()->label, QStringLiteral("b"));
     }
 
@@ -72,7 +72,7 @@ private slots:
     {
         QWidget window;
         window.resize(400, 800);
-        SearchableDropdown dropdown({items({"cpp", "dart", "htmlbars"}), "nothing", "Language", "Search language", "No match"},
+        SearchableDropdown dropdown({dropdownItems({"cpp", "dart", "htmlbars"}), "nothing", "Language", "Search language", "No match"},
                                     &window);
         dropdown.move(10, 10);
         window.show();
@@ -109,7 +109,7 @@ private slots:
     {
         QWidget window;
         window.resize(400, 800);
-        SearchableDropdown dropdown({items({"a"}), QVariant(), "Language", "Search", "No match"}, &window);
+        SearchableDropdown dropdown({dropdownItems({"a"}), QVariant(), "Language", "Search", "No match"}, &window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         dropdown.openList();
@@ -121,7 +121,7 @@ private slots:
     {
         QWidget window;
         window.resize(400, 600);
-        SearchableDropdown dropdown({items({"a", "b", "c"}), "a", "Language", "Search", "No match"}, &window);
+        SearchableDropdown dropdown({dropdownItems({"a", "b", "c"}), "a", "Language", "Search", "No match"}, &window);
         dropdown.move(10, 560);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

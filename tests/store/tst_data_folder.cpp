@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 namespace {
-QByteArray readBytes(const QString& path) {
+QByteArray readFolderBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeFolderBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -27,7 +27,7 @@ class TestDataFolder : public QObject {
     QString m_docs;
     QByteArray m_oldHome;
 
-    QString locatorText() { return QString::fromUtf8(readBytes(locatorFile())); }
+    QString locatorText() { return QString::fromUtf8(readFolderBytes(locatorFile())); }
 
 private slots:
     void init() {
@@ -51,7 +51,7 @@ private slots:
     }
 
     void emptyBasePathIsFilledInKeepingKeyOrder() {
-        writeBytes(m_docs + "/kavenda/base_data.json", R"({"dbFile":"db.json","basePath":"","x":1})");
+        writeFolderBytes(m_docs + "/kavenda/base_data.json", R"({"dbFile":"db.json","basePath":"","x":1})");
         QCOMPARE(loadPath().value_or("<none>"), m_docs + "/kavenda");
         QCOMPARE(locatorText(), QString(R"({"dbFile":"db.json","basePath":")" + m_docs + R"(","x":1})"));
     }
@@ -73,7 +73,7 @@ private slots:
     void basePathDecidesDataFolder() {
         QFETCH(QString, base);
         QFETCH(QString, data);
-        writeBytes(m_docs + "/kavenda/base_data.json",
+        writeFolderBytes(m_docs + "/kavenda/base_data.json",
                    R"({"basePath":")" + base.toUtf8() + R"(","dbFile":"db.json"})");
         QCOMPARE(loadPath().value_or("<none>"), data);
         QVERIFY(updateBasePath());
@@ -89,7 +89,7 @@ private slots:
     }
     void brokenLocatorFails() {
         QFETCH(QByteArray, locator);
-        writeBytes(m_docs + "/kavenda/base_data.json", locator);
+        writeFolderBytes(m_docs + "/kavenda/base_data.json", locator);
         QString error;
         LocatorProblem problem = LocatorProblem::None;
         QVERIFY(!loadPath(&error, &problem));
@@ -97,13 +97,13 @@ private slots:
         QCOMPARE(problem, LocatorProblem::Damaged);
         QVERIFY(!modifyStoragePath(m_docs + "/elsewhere", &error));
         QVERIFY(!QFileInfo::exists(m_docs + "/elsewhere"));
-        QCOMPARE(readBytes(locatorFile()), locator);
+        QCOMPARE(readFolderBytes(locatorFile()), locator);
 
         // Set aside as it was, a new locator then names the Documents folder.
         const auto aside = setLocatorAside(&error);
         QVERIFY2(aside, qPrintable(error));
         QVERIFY(aside->startsWith(locatorFile() + ".damaged-"));
-        QCOMPARE(readBytes(*aside), locator);
+        QCOMPARE(readFolderBytes(*aside), locator);
         QCOMPARE(loadPath(&error, &problem), std::optional<QString>(m_docs + "/kavenda"));
         QCOMPARE(problem, LocatorProblem::None);
     }
@@ -113,7 +113,7 @@ private slots:
     void symlinkedLocatorIsRefused() {
         const QString target = m_tmp->path() + "/elsewhere/base_data.json";
         const QByteArray targetText = R"({"basePath":"/x/Notes","dbFile":"db.json"})";
-        writeBytes(target, targetText);
+        writeFolderBytes(target, targetText);
         QVERIFY(QDir().mkpath(locatorFolder()));
         QVERIFY(QFile::link(target, locatorFile()));
         QString error;
@@ -124,14 +124,14 @@ private slots:
         QVERIFY(!modifyStoragePath(m_docs + "/elsewhere", &error));
         QVERIFY(!setBasePath(m_docs + "/Notes", &error));
         QVERIFY(!writeAbsoluteFile(locatorFile(), "{}", &error));
-        QCOMPARE(readBytes(target), targetText);
+        QCOMPARE(readFolderBytes(target), targetText);
 
         const auto aside = setLocatorAside(&error);
         QVERIFY2(aside, qPrintable(error));
         QVERIFY(QFileInfo(*aside).isSymLink());
         QCOMPARE(loadPath(&error, &problem), std::optional<QString>(m_docs + "/kavenda"));
         QVERIFY(!QFileInfo(locatorFile()).isSymLink());
-        QCOMPARE(readBytes(target), targetText);
+        QCOMPARE(readFolderBytes(target), targetText);
     }
 
     // The base folder is kept relative to the home folder, so renaming the home folder keeps it.
@@ -165,12 +165,12 @@ private slots:
         const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
         const QString home = QFileInfo(m_tmp->path()).canonicalFilePath();
         qputenv("HOME", home.toUtf8());
-        writeBytes(m_docs + "/kavenda/base_data.json",
+        writeFolderBytes(m_docs + "/kavenda/base_data.json",
                    "{\"dbFile\":\"db.json\",\"basePath\":\"" + home.toUtf8() + "/Notes\"}");
         QCOMPARE(loadPath().value_or("<none>"), home + "/Notes/kavenda");
         QCOMPARE(locatorText(), QString(R"({"dbFile":"db.json","basePath":"~/Notes"})"));
         // Outside the home folder it stays as written.
-        writeBytes(m_docs + "/kavenda/base_data.json", R"({"basePath":"/x/Notes","dbFile":"db.json"})");
+        writeFolderBytes(m_docs + "/kavenda/base_data.json", R"({"basePath":"/x/Notes","dbFile":"db.json"})");
         QCOMPARE(loadPath().value_or("<none>"), QString("/x/Notes/kavenda"));
         QCOMPARE(locatorText(), QString(R"({"basePath":"/x/Notes","dbFile":"db.json"})"));
     }
@@ -218,9 +218,9 @@ private slots:
         QDir().mkpath(m_tmp->path() + "/data");
         if (setUp.startsWith("read-only") && geteuid() == 0) QSKIP("permissions do not bind the superuser");
         if (setUp == "folder" || setUp.startsWith("read-only")) QVERIFY(QDir().mkpath(path + "/entity"));
-        if (setUp == "file") writeBytes(path, "x");
+        if (setUp == "file") writeFolderBytes(path, "x");
         if (setUp == "below a file") {
-            writeBytes(m_tmp->path() + "/data/notes.txt", "x");
+            writeFolderBytes(m_tmp->path() + "/data/notes.txt", "x");
             QCOMPARE(int(checkDataFolder(m_tmp->path() + "/data/notes.txt/kavenda").kind), kind);
             return;
         }
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(checkDir("entity").has_value());
         QString error;
         QVERIFY(writeFile("entity/a.json", QStringLiteral("Grüße"), &error));
-        QCOMPARE(readBytes(root + "/entity/a.json"), QStringLiteral("Grüße").toUtf8());
+        QCOMPARE(readFolderBytes(root + "/entity/a.json"), QStringLiteral("Grüße").toUtf8());
         QCOMPARE(readFile("entity/a.json"), QStringLiteral("Grüße"));
         QVERIFY(checkFile("entity/a.json"));
         QVERIFY(isFileExit(root + "/entity/a.json"));
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(tryReadFile("entity/none.json"), std::nullopt);
         QCOMPARE(readFile("entity/none.json"), QStringLiteral("Error"));
 
-        writeBytes(root + "/entity/latin1.json", "caf\xe9");
+        writeFolderBytes(root + "/entity/latin1.json", "caf\xe9");
         QCOMPARE(readFile("entity/latin1.json"), QStringLiteral("Error"));
 
         QVERIFY(removeFile("entity/a.json"));
@@ -299,14 +299,14 @@ private slots:
         const QString root = getLocalPath();
         QVERIFY(QDir().mkpath(root));
         QFile::link(m_docs, root + "/link");
-        writeBytes(m_docs + "/outside.txt", "keep");
+        writeFolderBytes(m_docs + "/outside.txt", "keep");
         QString error;
         QVERIFY(!localFile(name));
         QVERIFY(!writeFile(name, "overwritten", &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(readFile(name), QStringLiteral("Error"));
         QVERIFY(!removeFile(name));
-        QCOMPARE(readBytes(m_docs + "/outside.txt"), QByteArray("keep"));
+        QCOMPARE(readFolderBytes(m_docs + "/outside.txt"), QByteArray("keep"));
     }
 
     void pathGuard_data() {
@@ -333,7 +333,7 @@ private slots:
     void saveImageStoresAttachment() {
         QVERIFY(checkDir("file"));
         QCOMPARE(saveImage("a.png", "PNG"), std::optional<QString>("{FILE}/a.png"));
-        QCOMPARE(readBytes(getLocalPath() + "/file/a.png"), QByteArray("PNG"));
+        QCOMPARE(readFolderBytes(getLocalPath() + "/file/a.png"), QByteArray("PNG"));
         QCOMPARE(readImage("file/a.png"), std::optional<QByteArray>("PNG"));
         QString error;
         QVERIFY(!saveImage("../a.png", "PNG", &error));
@@ -342,8 +342,8 @@ private slots:
 
     void listAndDeleteFolders() {
         const QString root = getLocalPath();
-        writeBytes(root + "/export/a/b.md", "b");
-        writeBytes(root + "/export/c.md", "c");
+        writeFolderBytes(root + "/export/a/b.md", "b");
+        writeFolderBytes(root + "/export/c.md", "c");
         QStringList list = readDirList("export");
         list.sort();
         QCOMPARE(list, (QStringList{root + "/export/a", root + "/export/a/b.md", root + "/export/c.md"}));
@@ -354,14 +354,14 @@ private slots:
     }
 
     void savePathFileKeepsExisting() {
-        writeBytes(m_docs + "/src.pdf", "pdf");
+        writeFolderBytes(m_docs + "/src.pdf", "pdf");
         QVERIFY(checkDir("file"));
         QString error;
         const auto copy = savePathFile("file/x.pdf", m_docs + "/src.pdf", &error);
         QCOMPARE(copy, std::optional<QString>(getLocalPath() + "/file/x.pdf"));
-        writeBytes(m_docs + "/src.pdf", "other");
+        writeFolderBytes(m_docs + "/src.pdf", "other");
         QVERIFY(!savePathFile("file/x.pdf", m_docs + "/src.pdf", &error));
-        QCOMPARE(readBytes(getLocalPath() + "/file/x.pdf"), QByteArray("pdf"));
+        QCOMPARE(readFolderBytes(getLocalPath() + "/file/x.pdf"), QByteArray("pdf"));
         QCOMPARE(readPathFile(*copy), copy);
         QVERIFY(!readPathFile(m_docs + "/none"));
         QCOMPARE(readFileAsBytesSync(*copy), std::optional<QByteArray>("pdf"));
@@ -369,23 +369,23 @@ private slots:
     }
 
     void renameFileCopiesThenDeletes() {
-        writeBytes(m_docs + "/a.txt", "a");
+        writeFolderBytes(m_docs + "/a.txt", "a");
         QVERIFY(renameFile(m_docs + "/b.txt", m_docs + "/a.txt"));
         QVERIFY(!QFileInfo::exists(m_docs + "/a.txt"));
-        QCOMPARE(readBytes(m_docs + "/b.txt"), QByteArray("a"));
+        QCOMPARE(readFolderBytes(m_docs + "/b.txt"), QByteArray("a"));
         QVERIFY(!renameFile(m_docs + "/c.txt", m_docs + "/a.txt"));
         QVERIFY(!QFileInfo::exists(m_docs + "/c.txt"));
     }
 
     void moveDataFolder() {
         const QString old = getLocalPath();
-        writeBytes(old + "/db.json", "{}");
-        writeBytes(old + "/13800000000db.json", "{\"a\":1}");
-        writeBytes(old + "/entity/n1.json", "n1");
-        writeBytes(old + "/file/sub/a.png", "png");
-        writeBytes(old + "/fonts/simfang.ttf", "ttf");
-        writeBytes(old + "/export/keep.md", "keep");
-        writeBytes(m_docs + "/fileCenter/doc.txt", "doc");
+        writeFolderBytes(old + "/db.json", "{}");
+        writeFolderBytes(old + "/13800000000db.json", "{\"a\":1}");
+        writeFolderBytes(old + "/entity/n1.json", "n1");
+        writeFolderBytes(old + "/file/sub/a.png", "png");
+        writeFolderBytes(old + "/fonts/simfang.ttf", "ttf");
+        writeFolderBytes(old + "/export/keep.md", "keep");
+        writeFolderBytes(m_docs + "/fileCenter/doc.txt", "doc");
 
         const QString base = m_docs + "/Notes";
         QString error;
@@ -394,16 +394,16 @@ private slots:
         QVERIFY2(moved, qPrintable(error));
         QCOMPARE(*moved, base + "/kavenda");
         QVERIFY(leftBehind.isEmpty());
-        QCOMPARE(readBytes(base + "/kavenda/db.json"), QByteArray("{}"));
-        QCOMPARE(readBytes(base + "/kavenda/13800000000db.json"), QByteArray("{\"a\":1}"));
-        QCOMPARE(readBytes(base + "/kavenda/entity/n1.json"), QByteArray("n1"));
-        QCOMPARE(readBytes(base + "/kavenda/file/sub/a.png"), QByteArray("png"));
-        QCOMPARE(readBytes(base + "/kavenda/fonts/simfang.ttf"), QByteArray("ttf"));
-        QCOMPARE(readBytes(base + "/fileCenter/doc.txt"), QByteArray("doc"));
+        QCOMPARE(readFolderBytes(base + "/kavenda/db.json"), QByteArray("{}"));
+        QCOMPARE(readFolderBytes(base + "/kavenda/13800000000db.json"), QByteArray("{\"a\":1}"));
+        QCOMPARE(readFolderBytes(base + "/kavenda/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(readFolderBytes(base + "/kavenda/file/sub/a.png"), QByteArray("png"));
+        QCOMPARE(readFolderBytes(base + "/kavenda/fonts/simfang.ttf"), QByteArray("ttf"));
+        QCOMPARE(readFolderBytes(base + "/fileCenter/doc.txt"), QByteArray("doc"));
         for (const char* gone : {"/entity", "/file", "/fonts", "/db.json"})
             QVERIFY2(!QFileInfo::exists(old + gone), gone);
         QVERIFY(!QFileInfo::exists(m_docs + "/fileCenter"));
-        QCOMPARE(readBytes(old + "/export/keep.md"), QByteArray("keep"));
+        QCOMPARE(readFolderBytes(old + "/export/keep.md"), QByteArray("keep"));
         QCOMPARE(locatorText(), QString(R"({"basePath":")" + base + R"(","dbFile":"db.json"})"));
         QVERIFY(updateBasePath());
         QCOMPARE(getLocalPath(), base + "/kavenda");
@@ -411,11 +411,11 @@ private slots:
 
     void moveOntoCurrentFolderDoesNothing() {
         const QString old = getLocalPath();
-        writeBytes(old + "/entity/n1.json", "n1");
+        writeFolderBytes(old + "/entity/n1.json", "n1");
         const QString before = locatorText();
         QCOMPARE(modifyStoragePath(m_docs), std::optional<QString>(old));
         QCOMPARE(modifyStoragePath(old), std::optional<QString>(old)); // the data folder named directly
-        QCOMPARE(readBytes(old + "/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(readFolderBytes(old + "/entity/n1.json"), QByteArray("n1"));
         QCOMPARE(locatorText(), before);
     }
 
@@ -428,34 +428,34 @@ private slots:
     void moveIntoCurrentFolderIsRefused() {
         QFETCH(QString, relativeBase);
         const QString old = getLocalPath();
-        writeBytes(old + "/entity/n1.json", "n1");
-        writeBytes(m_docs + "/fileCenter/doc.txt", "doc");
+        writeFolderBytes(old + "/entity/n1.json", "n1");
+        writeFolderBytes(m_docs + "/fileCenter/doc.txt", "doc");
         const QString before = locatorText();
         QString error;
         QVERIFY(!modifyStoragePath(m_docs + "/" + relativeBase, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(readBytes(old + "/entity/n1.json"), QByteArray("n1"));
-        QCOMPARE(readBytes(m_docs + "/fileCenter/doc.txt"), QByteArray("doc"));
+        QCOMPARE(readFolderBytes(old + "/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(readFolderBytes(m_docs + "/fileCenter/doc.txt"), QByteArray("doc"));
         QCOMPARE(locatorText(), before);
     }
 
     void failedMoveKeepsOldData() {
         const QString old = getLocalPath();
-        writeBytes(old + "/entity/n1.json", "n1");
-        writeBytes(old + "/entity/n2.json", "n2");
-        writeBytes(old + "/fonts/f.ttf", "ttf");
+        writeFolderBytes(old + "/entity/n1.json", "n1");
+        writeFolderBytes(old + "/entity/n2.json", "n2");
+        writeFolderBytes(old + "/fonts/f.ttf", "ttf");
         // A folder in the way makes n2.json impossible to move.
         const QString base = m_docs + "/Notes";
-        writeBytes(base + "/kavenda/entity/n2.json/blocker", "x");
+        writeFolderBytes(base + "/kavenda/entity/n2.json/blocker", "x");
 
         QString error;
         QStringList leftBehind;
         const auto moved = modifyStoragePath(base, &error, &leftBehind);
         QCOMPARE(moved, std::optional<QString>(base + "/kavenda"));
         QCOMPARE(leftBehind, QStringList{old + "/entity/n2.json"});
-        QCOMPARE(readBytes(old + "/entity/n2.json"), QByteArray("n2"));
-        QCOMPARE(readBytes(base + "/kavenda/entity/n1.json"), QByteArray("n1"));
-        QCOMPARE(readBytes(base + "/kavenda/fonts/f.ttf"), QByteArray("ttf"));
+        QCOMPARE(readFolderBytes(old + "/entity/n2.json"), QByteArray("n2"));
+        QCOMPARE(readFolderBytes(base + "/kavenda/entity/n1.json"), QByteArray("n1"));
+        QCOMPARE(readFolderBytes(base + "/kavenda/fonts/f.ttf"), QByteArray("ttf"));
         QVERIFY(QFileInfo::exists(old + "/entity"));
     }
 };

@@ -18,9 +18,9 @@
 
 namespace {
 
-const QString kId = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+const QString kWriterId = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
 
-QByteArray readBytes(const QString &path)
+QByteArray readWriterBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -44,7 +44,7 @@ struct FullDisk
 
 Entity noteWith(const QString &text)
 {
-    Entity note(QStringLiteral("3.5.6"), {.id = kId, .title = QStringLiteral("T")});
+    Entity note(QStringLiteral("3.5.6"), {.id = kWriterId, .title = QStringLiteral("T")});
     Entity::Update update;
     update.content = text;
     note.update(update);
@@ -58,7 +58,7 @@ class TestNoteFileWriter : public QObject
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    QString noteFile() const { return getLocalPath() + QStringLiteral("/entity/") + kId + QStringLiteral(".json"); }
+    QString noteFile() const { return getLocalPath() + QStringLiteral("/entity/") + kWriterId + QStringLiteral(".json"); }
 
 private slots:
     void init()
@@ -89,12 +89,12 @@ private slots:
         writer.write(noteWith(QStringLiteral("first words and more")));
         writer.waitForWrites();
         QVERIFY(writer.hasUnsaved());
-        QCOMPARE(writer.unsavedFiles(), QStringList{QStringLiteral("entity/") + kId + QStringLiteral(".json")});
+        QCOMPARE(writer.unsavedFiles(), QStringList{QStringLiteral("entity/") + kWriterId + QStringLiteral(".json")});
         QVERIFY2(writer.problem().contains(QStringLiteral("No space left")), qPrintable(writer.problem()));
         QCOMPARE(problem.count(), 1);
         QVERIFY(!QFileInfo::exists(noteFile()));
-        QVERIFY(writer.unsavedCopy(kId));
-        QCOMPARE(*writer.unsavedCopy(kId)->content, QStringLiteral("first words and more"));
+        QVERIFY(writer.unsavedCopy(kWriterId));
+        QCOMPARE(*writer.unsavedCopy(kWriterId)->content, QStringLiteral("first words and more"));
 
         // Still full: tried again, still kept, still told.
         QTest::qWait(100);
@@ -102,7 +102,7 @@ private slots:
 
         disk.freeSpace();
         QTRY_VERIFY(!writer.hasUnsaved());
-        QVERIFY(readBytes(noteFile()).contains("first words and more"));
+        QVERIFY(readWriterBytes(noteFile()).contains("first words and more"));
         QCOMPARE(writer.problem(), QString());
         QCOMPARE(problem.count(), 2);
     }
@@ -126,10 +126,10 @@ private slots:
         machine.save();
         QVERIFY(!machine.flushPendingSaves());
         QVERIFY(writer.unsavedFiles().contains(QStringLiteral("db.json")));
-        QVERIFY(!readBytes(machine.localPath + QStringLiteral("/db.json")).contains("typed on a full disk"));
+        QVERIFY(!readWriterBytes(machine.localPath + QStringLiteral("/db.json")).contains("typed on a full disk"));
         disk.freeSpace();
         QTRY_VERIFY(!writer.hasUnsaved());
-        QVERIFY(readBytes(machine.localPath + QStringLiteral("/db.json")).contains("typed on a full disk"));
+        QVERIFY(readWriterBytes(machine.localPath + QStringLiteral("/db.json")).contains("typed on a full disk"));
     }
 
     // Leaving a note whose text could not be written and coming back shows that text, not the
@@ -177,7 +177,7 @@ private slots:
         QString error;
         QVERIFY2(note.save(&error), qPrintable(error));
         NoteFileWriter::shared().waitForWrites();
-        QVERIFY(readBytes(noteFile()).contains("newer text from a toolbar action"));
+        QVERIFY(readWriterBytes(noteFile()).contains("newer text from a toolbar action"));
         QCOMPARE(writes.load(), 2);
     }
 
@@ -194,7 +194,7 @@ private slots:
         NoteFileWriter::shared().retry();
         NoteFileWriter::shared().waitForWrites();
         QVERIFY(!NoteFileWriter::shared().hasUnsaved());
-        QVERIFY(readBytes(noteFile()).contains("kept"));
+        QVERIFY(readWriterBytes(noteFile()).contains("kept"));
     }
 };
 

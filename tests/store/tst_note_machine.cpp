@@ -24,7 +24,7 @@ const QString kNoteA = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001");
 const QString kNoteB = QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002");
 const QString kNoteC = QStringLiteral("cccccccc-0000-4000-8000-000000000003");
 
-QByteArray readBytes(const QString &path)
+QByteArray readMachineBytes(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -32,7 +32,7 @@ QByteArray readBytes(const QString &path)
     return f.readAll();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
+void writeMachineBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -42,7 +42,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 OrderedJson readJson(const QString &path)
 {
-    return OrderedJson::parse(readBytes(path).toStdString(), nullptr, false);
+    return OrderedJson::parse(readMachineBytes(path).toStdString(), nullptr, false);
 }
 
 // A note file as the store writes it.
@@ -166,7 +166,7 @@ private:
 
     void writeIndex(const OrderedJson &index, const QString &name = QStringLiteral("db.json"))
     {
-        writeBytes(dataFile(name), QByteArray::fromStdString(index.dump()));
+        writeMachineBytes(dataFile(name), QByteArray::fromStdString(index.dump()));
     }
 
 private slots:
@@ -237,7 +237,7 @@ private slots:
 
     void legacySyncKeyMovesToCredentialStore()
     {
-        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
         OrderedJson index;
         index["version"] = "3.5.6";
         index["md5key"] = "s3cret-sync-key";
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(m_credentials->read(NoteMachine::syncKeyCredentialName(QStringLiteral("db.json"))),
                  std::optional<QString>(QStringLiteral("s3cret-sync-key")));
         QVERIFY(m->flushPendingSaves());
-        QVERIFY(!readBytes(dataFile(QStringLiteral("db.json"))).contains("s3cret"));
+        QVERIFY(!readMachineBytes(dataFile(QStringLiteral("db.json"))).contains("s3cret"));
 
         // A later start takes the key from the credential store.
         auto again = makeMachine();
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(again->md5key, QStringLiteral("s3cret-sync-key"));
         again->save();
         QVERIFY(again->flushPendingSaves());
-        QVERIFY(!readBytes(dataFile(QStringLiteral("db.json"))).contains("md5key"));
+        QVERIFY(!readMachineBytes(dataFile(QStringLiteral("db.json"))).contains("md5key"));
     }
 
     void unreadableEntriesAreSkipped_data()
@@ -280,7 +280,7 @@ private slots:
         QFETCH(QString, entryId);
         QFETCH(QString, status);
         QFETCH(bool, loaded);
-        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
         OrderedJson index;
         index["allNoteList"] = {kNoteA.toStdString()};
         index["foldList"] = {kNoteA.toStdString()};
@@ -321,10 +321,10 @@ private slots:
         const QByteArray fileA = noteFile(kNoteA, QStringLiteral("A"), 0, QString(), {kNoteB});
         const QByteArray fileB = noteFile(kNoteB, QStringLiteral("B"), 0, kNoteA);
         const QByteArray fileC = noteFile(kNoteC, QStringLiteral("C"), 1);
-        writeBytes(noteFilePath(kNoteA), fileA);
-        writeBytes(noteFilePath(kNoteB), fileB);
-        writeBytes(noteFilePath(kNoteC), fileC);
-        writeBytes(dataFile(QStringLiteral("db.json")), indexText);
+        writeMachineBytes(noteFilePath(kNoteA), fileA);
+        writeMachineBytes(noteFilePath(kNoteB), fileB);
+        writeMachineBytes(noteFilePath(kNoteC), fileC);
+        writeMachineBytes(dataFile(QStringLiteral("db.json")), indexText);
         m_credentials->write(NoteMachine::syncKeyCredentialName(QStringLiteral("db.json")),
                              QStringLiteral("kept-key"));
 
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(m->loadReport.wasRebuilt());
         QCOMPARE(m->loadReport.indexProblem, NoteMachine::LoadReport::IndexProblem::Damaged);
         QVERIFY(!m->loadReport.setAsidePath.isEmpty());
-        QCOMPARE(readBytes(m->loadReport.setAsidePath), indexText);
+        QCOMPARE(readMachineBytes(m->loadReport.setAsidePath), indexText);
         QCOMPARE(m->loadReport.adopted, 3);
         // The tree comes back from the note files; no example note is made.
         QCOMPARE(m->allNoteList.size(), 2);
@@ -349,9 +349,9 @@ private slots:
         QVERIFY(m->curEntity);
         QCOMPARE(m->md5key, QStringLiteral("kept-key"));
         // Note files are untouched; a fresh index is written.
-        QCOMPARE(readBytes(noteFilePath(kNoteA)), fileA);
-        QCOMPARE(readBytes(noteFilePath(kNoteB)), fileB);
-        QCOMPARE(readBytes(noteFilePath(kNoteC)), fileC);
+        QCOMPARE(readMachineBytes(noteFilePath(kNoteA)), fileA);
+        QCOMPARE(readMachineBytes(noteFilePath(kNoteB)), fileB);
+        QCOMPARE(readMachineBytes(noteFilePath(kNoteC)), fileC);
         const OrderedJson db = readJson(dataFile(QStringLiteral("db.json")));
         QVERIFY(db.is_object());
         QCOMPARE(db["allNoteList"].size(), size_t(2));
@@ -377,8 +377,8 @@ private slots:
         QFETCH(QByteArray, value);
         const QByteArray fileA = noteFile(kNoteA, QStringLiteral("A"));
         const QByteArray fileB = noteFile(kNoteB, QStringLiteral("B"));
-        writeBytes(noteFilePath(kNoteA), fileA);
-        writeBytes(noteFilePath(kNoteB), fileB);
+        writeMachineBytes(noteFilePath(kNoteA), fileA);
+        writeMachineBytes(noteFilePath(kNoteB), fileB);
         OrderedJson index;
         index["sortRule"] = 3;
         index["curEntity"] = kNoteA.toStdString();
@@ -407,7 +407,7 @@ private slots:
         const bool topLevel = !field.contains('/');
         QCOMPARE(!m->loadReport.setAsidePath.isEmpty(), topLevel);
         if (topLevel)
-            QVERIFY(readBytes(m->loadReport.setAsidePath).contains(value));
+            QVERIFY(readMachineBytes(m->loadReport.setAsidePath).contains(value));
         QVERIFY(!m->loadReport.skippedFields.isEmpty());
         QCOMPARE(m->tagList, QStringList{QStringLiteral("work")});
         QCOMPARE(m->showMenu, false);
@@ -423,8 +423,8 @@ private slots:
         QVERIFY(!m->getEntityById(kNoteB)->isLoaded());
         QTest::qWait(10); // the list's clean-up of rows without a note must find nothing
         QCOMPARE(m->allNoteList, (QStringList{kNoteA, kNoteB}));
-        QCOMPARE(readBytes(noteFilePath(kNoteA)), fileA);
-        QCOMPARE(readBytes(noteFilePath(kNoteB)), fileB);
+        QCOMPARE(readMachineBytes(noteFilePath(kNoteA)), fileA);
+        QCOMPARE(readMachineBytes(noteFilePath(kNoteB)), fileB);
     }
 
     // A root list that cannot be read is rebuilt from the notes' parents; the index as it was is
@@ -440,9 +440,9 @@ private slots:
     void wrongTypedRootListIsRebuiltFromParents()
     {
         QFETCH(QByteArray, value);
-        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A"), 0, QString(), {kNoteC}));
-        writeBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
-        writeBytes(noteFilePath(kNoteC), noteFile(kNoteC, QStringLiteral("C"), 0, kNoteA));
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A"), 0, QString(), {kNoteC}));
+        writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        writeMachineBytes(noteFilePath(kNoteC), noteFile(kNoteC, QStringLiteral("C"), 0, kNoteA));
         OrderedJson index;
         index["curEntity"] = kNoteA.toStdString();
         index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString(), kNoteC.toStdString()};
@@ -453,14 +453,14 @@ private slots:
         index["entityVos"][kNoteC.toStdString()] = indexEntry(kNoteC, 0, QStringLiteral("C"));
         index["entityVos"][kNoteC.toStdString()]["parent"] = kNoteA.toStdString();
         writeIndex(index);
-        const QByteArray original = readBytes(dataFile(QStringLiteral("db.json")));
+        const QByteArray original = readMachineBytes(dataFile(QStringLiteral("db.json")));
 
         auto m = makeMachine();
         QVERIFY(m->init());
         QVERIFY(m->flushPendingSaves());
         QCOMPARE(QSet<QString>(m->foldList.cbegin(), m->foldList.cend()), (QSet<QString>{kNoteA, kNoteB}));
         QVERIFY(m->loadReport.wasRebuilt());
-        QCOMPARE(readBytes(m->loadReport.setAsidePath), original);
+        QCOMPARE(readMachineBytes(m->loadReport.setAsidePath), original);
         // The next write keeps the rebuilt tree, never an empty one.
         m->toggleFav(kNoteB);
         QVERIFY(m->flushPendingSaves());
@@ -475,8 +475,8 @@ private slots:
 
     void emptyIndexListRebuiltFromNoteFiles()
     {
-        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
-        writeBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
         OrderedJson index;
         index["curEntity"] = kNoteB.toStdString();
         index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
@@ -537,7 +537,7 @@ private slots:
         stored.insert(stored.indexOf("Zeile", stored.size() / 2), damage);
         file.replace(small, stored);
         QVERIFY(file.size() > 1024 * 1024);
-        writeBytes(noteFilePath(kNoteA), file);
+        writeMachineBytes(noteFilePath(kNoteA), file);
 
         const std::optional<Entity> read = NoteMachine::readNoteForOpening(kNoteA);
         QCOMPARE(read.has_value(), readable);
@@ -636,7 +636,7 @@ private slots:
         m->userInfo.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));
         m->setMd5key(QStringLiteral("k"));
         const QString accountFile = m->indexFileName();
-        writeBytes(dataFile(QStringLiteral("file/pic.png")), "png");
+        writeMachineBytes(dataFile(QStringLiteral("file/pic.png")), "png");
         m->cleanAllData();
         QVERIFY(m->flushPendingSaves());
         QVERIFY(!QFileInfo::exists(noteFilePath(kRootId)));
@@ -668,13 +668,13 @@ private slots:
         QVERIFY(!m_prefs->contains(QStringLiteral("user_token")));
         QCOMPARE(m_credentials->read(QStringLiteral("user_token")),
                  std::optional<QString>(QStringLiteral("tok-2")));
-        QVERIFY(!readBytes(m_dir->path() + QStringLiteral("/prefs.ini")).contains("tok-"));
+        QVERIFY(!readMachineBytes(m_dir->path() + QStringLiteral("/prefs.ini")).contains("tok-"));
     }
 
     void unavailableCredentialStoreLosesNothing()
     {
         m_prefs->setString(QStringLiteral("user_token"), QStringLiteral("tok-1"));
-        writeBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
         OrderedJson index;
         index["md5key"] = "s3cret-sync-key";
         index["allNoteList"] = {kNoteA.toStdString()};
@@ -694,7 +694,7 @@ private slots:
         QCOMPARE(m_prefs->getString(QStringLiteral("user_token")), std::optional<QString>("tok-1"));
         // The sync key is usable for this run; the index is not rewritten just to drop it.
         QCOMPARE(m.md5key, QStringLiteral("s3cret-sync-key"));
-        QVERIFY(readBytes(dataFile(QStringLiteral("db.json"))).contains("s3cret-sync-key"));
+        QVERIFY(readMachineBytes(dataFile(QStringLiteral("db.json"))).contains("s3cret-sync-key"));
     }
 
     void themeSettersWriteOnlyChanges()
@@ -754,7 +754,7 @@ private slots:
                  QUrl(QStringLiteral("https://files.example.org/static/fonts/simkai.ttf")));
 
         // A present file answers at once.
-        writeBytes(fonts + QStringLiteral("/simhei.ttf"), "font");
+        writeMachineBytes(fonts + QStringLiteral("/simhei.ttf"), "font");
         result.reset();
         m->downloadFontFromUrl(QStringLiteral("simhei"),
                                [&](bool ok, const QString &path) { result = {ok, path}; });

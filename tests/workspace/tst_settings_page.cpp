@@ -57,7 +57,7 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeSettingsFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -271,8 +271,8 @@ private slots:
         const QString oldData = f.m->localPath;
         const QString noteFile = oldData + QStringLiteral("/entity/") + f.ids.value(QStringLiteral("R")) + QStringLiteral(".json");
         QVERIFY(QFile::exists(noteFile));
-        writeFile(oldData + QStringLiteral("/file/picture.png"), QByteArray(100000, 'p'));
-        writeFile(fileCenterFolderOf(oldData) + QStringLiteral("/doc.txt"), "centre");
+        writeSettingsFile(oldData + QStringLiteral("/file/picture.png"), QByteArray(100000, 'p'));
+        writeSettingsFile(fileCenterFolderOf(oldData) + QStringLiteral("/doc.txt"), "centre");
         const QByteArray noteBytes = fileBytes(noteFile);
 
         QTemporaryDir target;
@@ -331,7 +331,7 @@ private slots:
         QString base = target.path();
         QLockFile other(target.path() + QStringLiteral("/kavenda/.kavenda.lock"));
         if (problem == QLatin1String("blocked")) {
-            writeFile(target.path() + QStringLiteral("/file"), "in the way");
+            writeSettingsFile(target.path() + QStringLiteral("/file"), "in the way");
             base = target.path() + QStringLiteral("/file/sub");
         } else if (problem == QLatin1String("locked")) {
             QDir().mkpath(target.path() + QStringLiteral("/kavenda"));
@@ -344,7 +344,7 @@ private slots:
                 return false;
             };
         } else if (problem == QLatin1String("occupied")) {
-            writeFile(target.path() + QStringLiteral("/kavenda/db.json"), "{\"other\": true}");
+            writeSettingsFile(target.path() + QStringLiteral("/kavenda/db.json"), "{\"other\": true}");
         } else {
             base = oldData + QStringLiteral("/entity");
         }
@@ -380,7 +380,7 @@ private slots:
         const QString oldData = f.m->localPath;
         const QString noteFile = oldData + QStringLiteral("/entity/") + f.ids.value(QStringLiteral("R")) + QStringLiteral(".json");
         const QByteArray noteBytes = fileBytes(noteFile);
-        writeFile(oldData + QStringLiteral("/file/gone.bin"), "gone soon");
+        writeSettingsFile(oldData + QStringLiteral("/file/gone.bin"), "gone soon");
         QTemporaryDir target;
         const QString newData = target.path() + QStringLiteral("/kavenda");
 
@@ -405,8 +405,8 @@ private slots:
         QSignalSpy finished(&mover, &DataFolderMover::finished);
         mover.start(oldData, target.path(), {}, [&] {
             // Saved while the files were copied: a changed note, a new file, a removed one.
-            writeFile(noteFile, noteBytes + " changed meanwhile, and longer");
-            writeFile(oldData + QStringLiteral("/file/new.bin"), "new");
+            writeSettingsFile(noteFile, noteBytes + " changed meanwhile, and longer");
+            writeSettingsFile(oldData + QStringLiteral("/file/new.bin"), "new");
             QFile::remove(oldData + QStringLiteral("/file/gone.bin"));
         });
         QTRY_COMPARE(finished.size(), 1);
