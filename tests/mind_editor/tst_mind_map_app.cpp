@@ -324,18 +324,41 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     QTRY_COMPARE(policy.selectedComponentId(), kRoot);
     QVERIFY(tapTopic(app, second));
     QTRY_COMPARE(policy.selectedComponentId(), second);
+    // As a user would: the topic's editor has the keyboard when its emoji button is clicked.
+    QTRY_VERIFY(policy.textEditor() && policy.textEditor()->topicId() == second && policy.textEditor()->hasFocus());
     QVERIFY(clickButton(app, buttonWith(app, TopicOptionButton::Glyph::emoji)));
     QTRY_VERIFY(policy.isEmojiPanelOpen());
     EmojiPanel *emojis = nullptr;
-    QTRY_VERIFY((emojis = app.window().findChild<EmojiPanel *>()) || [&] {
+    QGraphicsProxyWidget *emojiProxy = nullptr;
+    QTRY_VERIFY([&] {
         for (QGraphicsItem *item : app.scene()->items()) {
             if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item)) {
-                if ((emojis = qobject_cast<EmojiPanel *>(proxy->widget())) && proxy->isVisible())
+                if ((emojis = qobject_cast<EmojiPanel *>(proxy->widget())) && proxy->isVisible()) {
+                    emojiProxy = proxy;
                     return true;
+                }
             }
         }
         return false;
     }());
+    // The panel is painted on the page: its close button's dark cross shows.
+    {
+        const QRectF closeBox = emojiProxy->mapRectToScene(
+            QRectF(emojis->closeButton()->mapTo(emojis, QPoint(0, 0)), emojis->closeButton()->size()));
+        app.pageView()->ensureVisible(emojiProxy->sceneBoundingRect(), 0, 0);
+        const auto crossShows = [&] {
+            const QRect area = app.pageView()->mapFromScene(closeBox).boundingRect();
+            const QImage shot = app.pageView()->viewport()->grab(area).toImage();
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (qGray(shot.pixel(x, y)) < 128)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(crossShows());
+    }
     const QString beforeEmoji = model.getComponent(second)->data->mindData()->text;
     emit emojis->picker()->picked(QStringLiteral("\u2B50"));
     QTRY_VERIFY(!policy.isEmojiPanelOpen());

@@ -1,6 +1,7 @@
 #include "flow_editor/overlay/link_text.h"
 
 #include "diagram_editor/canvas_context/link_data.h"
+#include "editor/custom_text_selection_toolbar.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 
@@ -117,8 +118,14 @@ void LinkText::focusInEvent(QFocusEvent *event)
 void LinkText::focusOutEvent(QFocusEvent *event)
 {
     QGraphicsTextItem::focusOutEvent(event);
-    if (m_reportFocus && m_focusChanged)
+    // The selection menu borrows the keyboard only while it is open.
+    if (m_reportFocus && m_focusChanged && event->reason() != Qt::PopupFocusReason)
         m_focusChanged(false);
+}
+
+void LinkText::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    CustomTextSelectionToolbar::popup(this, event, true);
 }
 
 void LinkText::onTextChanged()
