@@ -241,6 +241,27 @@ void TestMindMapApp::keyChordsReachTheMindMap()
     // Copy puts the map on the clipboard.
     workspace.layers().copyMindMap();
     QCOMPARE(QGuiApplication::clipboard()->text(), app.editor().copyMindMap());
+
+    // Ctrl+A in a topic's text selects its text; letting Ctrl go there ends the Ctrl state, so
+    // the next tap selects a topic instead of following its link.
+    MindDiagramCanvas *canvas = mindOf(app);
+    MindPolicySet &policy = canvas->policySet();
+    QVERIFY(tapTopic(app, kFirst));
+    QTRY_VERIFY(policy.textEditor() && policy.textEditor()->topicId() == kFirst && policy.textEditor()->hasFocus());
+    // As the platform reports them: a modifier key's own event carries the state before it.
+    const auto key = [&app](QEvent::Type type, int code, Qt::KeyboardModifiers modifiers, const QString &text = {}) {
+        QKeyEvent event(type, code, modifiers, text);
+        QApplication::sendEvent(app.pageView(), &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QVERIFY(canvas->context().canvasState().isCtrlPress);
+    key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    key(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(policy.textEditor()->textCursor().selectedText(), policy.textEditor()->toPlainText());
+    QVERIFY(!canvas->context().canvasState().isCtrlPress);
+    QVERIFY(tapTopic(app, kRoot));
+    QTRY_COMPARE(policy.selectedComponentId(), kRoot);
 }
 
 void TestMindMapApp::typeStyleDragThemeAndLink()
