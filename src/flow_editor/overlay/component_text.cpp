@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -187,7 +188,11 @@ void ComponentText::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     }
     painter->save();
     painter->setClipRect(shownTextRect(), Qt::IntersectClip);
-    QGraphicsTextItem::paint(painter, option, widget);
+    // Without the dashed frame the base item draws around a focused item: the overlay shows
+    // which item is being edited.
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
     painter->restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -89,7 +90,11 @@ void LinkText::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
         painter->drawText(box, Qt::AlignCenter, S::currentOrEnglish().typTag());
     }
     painter->restore();
-    QGraphicsTextItem::paint(painter, option, widget);
+    // Without the dashed frame the base item draws around a focused item: the overlay shows
+    // which item is being edited.
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
 }
 
 void LinkText::settle()
