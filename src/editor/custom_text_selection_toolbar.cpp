@@ -3,8 +3,15 @@
 #include "l10n/s.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsTextItem>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
 
 QString CustomTextSelectionToolbar::getButtonLabelString(ButtonType type)
 {
@@ -85,4 +92,73 @@ void CustomTextSelectionToolbar::install(QLineEdit *field)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(field->mapToGlobal(point));
     });
+}
+
+QList<CustomTextSelectionToolbar::ButtonItem> CustomTextSelectionToolbar::textItemItems(QGraphicsTextItem *item,
+                                                                                      bool singleLine)
+{
+    QList<ButtonItem> items;
+    if (!item)
+        return items;
+    const QPointer<QGraphicsTextItem> guard(item);
+    // Each action edits the item's current cursor and hands it the keyboard back.
+    const auto edit = [guard](const std::function<void(QTextCursor &)> &change) {
+        return [guard, change] {
+            if (!guard)
+                return;
+            QTextCursor cursor = guard->textCursor();
+            change(cursor);
+            guard->setTextCursor(cursor);
+            guard->setFocus(Qt::OtherFocusReason);
+        };
+    };
+    const auto selectionText = [](const QTextCursor &cursor) {
+        QString text = cursor.selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        return text;
+    };
+    const QTextCursor cursor = item->textCursor();
+    const bool selected = cursor.hasSelection();
+    const bool editable = item->textInteractionFlags().testFlag(Qt::TextEditable);
+    if (selected && editable) {
+        items << ButtonItem{ButtonType::cut, edit([selectionText](QTextCursor &c) {
+                                QGuiApplication::clipboard()->setText(selectionText(c));
+                                c.removeSelectedText();
+                            })};
+    }
+    if (selected) {
+        items << ButtonItem{ButtonType::copy, edit([selectionText](QTextCursor &c) {
+                                QGuiApplication::clipboard()->setText(selectionText(c));
+                            })};
+    }
+    if (editable) {
+        items << ButtonItem{ButtonType::paste, edit([singleLine](QTextCursor &c) {
+                                QString text = QGuiApplication::clipboard()->text();
+                                if (singleLine) {
+                                    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                                    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                                    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+                                }
+                                if (!text.isEmpty())
+                                    c.insertText(text);
+                            })};
+    }
+    if (selected && editable)
+        items << ButtonItem{ButtonType::deleteText, edit([](QTextCursor &c) { c.removeSelectedText(); })};
+    if (!item->document()->isEmpty())
+        items << ButtonItem{ButtonType::selectAll, edit([](QTextCursor &c) { c.select(QTextCursor::Document); })};
+    return items;
+}
+
+QMenu *CustomTextSelectionToolbar::popup(QGraphicsTextItem *item, QGraphicsSceneContextMenuEvent *event,
+                                         bool singleLine)
+{
+    event->accept();
+    QMenu *menu = buildMenu(textItemItems(item, singleLine), event->widget());
+    if (!menu)
+        return nullptr;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->screenPos());
+    return menu;
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QGraphicsSceneContextMenuEvent;
+class QGraphicsTextItem;
 class QLineEdit;
 class QMenu;
 class QWidget;
@@ -30,4 +32,11 @@ public:
     [[nodiscard]] static QList<ButtonItem> lineEditItems(QLineEdit *field);
     // Gives `field` this menu as its context menu.
     static void install(QLineEdit *field);
+    // The items an in-place text editor on a canvas offers for its caret and selection. The edits
+    // go through the item's own text cursor, so they reach its document like typing does; with
+    // `singleLine` pasted line breaks become spaces.
+    [[nodiscard]] static QList<ButtonItem> textItemItems(QGraphicsTextItem *item, bool singleLine = false);
+    // Opens this menu for `item` at the event's pointer (from the item's contextMenuEvent); the
+    // menu deletes itself once closed. None when there is nothing to offer.
+    static QMenu *popup(QGraphicsTextItem *item, QGraphicsSceneContextMenuEvent *event, bool singleLine = false);
 };

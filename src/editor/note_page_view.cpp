@@ -11,6 +11,7 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTouchEvent>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -271,6 +272,24 @@ void NotePageView::wheelEvent(QWheelEvent *event)
         return;
     }
     QGraphicsView::wheelEvent(event);
+}
+
+void NotePageView::keyReleaseEvent(QKeyEvent *event)
+{
+    QGraphicsView::keyReleaseEvent(event);
+    // A text field on the page takes every key it is given, its modifiers' releases too; those
+    // still go on to the window's key listeners, which keep the Ctrl and Shift state of the
+    // canvases (a Ctrl never let go would turn every tap into a Ctrl-tap).
+    switch (event->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+        event->ignore();
+        break;
+    default:
+        break;
+    }
 }
 
 void NotePageView::updateViewport()

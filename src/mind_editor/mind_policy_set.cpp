@@ -16,7 +16,7 @@
 #include "mind_editor/topic_text_editor.h"
 #include "store/app_theme.h"
 
-#include <QGraphicsScene>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -54,6 +54,18 @@ public:
                 });
             },
             0, 0, nullptr);
+        // A widget's own graphics effect does not paint inside a proxy: the shadow goes on the
+        // proxy instead.
+        if (QGraphicsEffect *effect = panel->graphicsEffect()) {
+            auto *shadow = new QGraphicsDropShadowEffect;
+            if (auto *own = qobject_cast<QGraphicsDropShadowEffect *>(effect)) {
+                shadow->setBlurRadius(own->blurRadius());
+                shadow->setOffset(own->offset());
+                shadow->setColor(own->color());
+            }
+            panel->setGraphicsEffect(nullptr);
+            setGraphicsEffect(shadow);
+        }
         setWidget(panel);
         panel->show(); // embedded: no window of its own
         show();

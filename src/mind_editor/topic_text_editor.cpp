@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
@@ -103,7 +104,11 @@ void TopicTextEditor::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
         painter->drawText(QRectF(QPointF(0, 0), QSizeF(textWidth(), std::max(20.0, document()->size().height()))),
                           Qt::AlignHCenter | Qt::AlignTop, S::currentOrEnglish().typIn());
     }
-    QGraphicsTextItem::paint(painter, option, widget);
+    // Without the dashed frame the base item draws around a focused item: the overlay shows
+    // which item is being edited.
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
 }
 
 void TopicTextEditor::settle()

@@ -26,6 +26,12 @@
 #include "store/color_converter.h"
 
 #include <QComboBox>
+#include <QTextDocument>
+#include <QTextCursor>
+#include <QMenu>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QClipboard>
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QKeyEvent>
@@ -1147,6 +1153,153 @@ private slots:
         QCOMPARE(seen, (QStringList{"y", "ye", "yes"}));
         QCOMPARE(f.policy->linkText(), editor);
         link->removeListener(key);
+    }
+
+    void textEditorShowsTenLinesAndScrolls()
+    {
+        FlowFixture f;
+        FlowView view(f);
+        const QString id = f.add(QPointF(100, 100), QSizeF(120, 80));
+        QStringList lines;
+        for (int i = 1; i <= 14; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        flowDataOf(*f.component(id))->text = lines.mid(0, 3).join(QLatin1Char('\n'));
+        f.tap(id);
+        QTRY_VERIFY(f.policy->componentText());
+        ComponentText *editor = f.policy->componentText();
+        view.scene.setFocusItem(editor);
+        // Three lines show whole.
+        QCOMPARE(editor->shownTextHeight(), editor->document()->size().height());
+        // Fourteen lines: the field shows ten and follows the caret to the end.
+        QTextCursor cursor = editor->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        editor->setTextCursor(cursor);
+        for (const QString &line : lines.mid(3)) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(&view.scene, &enter);
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, line);
+            QCoreApplication::sendEvent(&view.scene, &typed);
+        }
+        QCOMPARE(flowDataOf(*f.component(id))->text, lines.join(QLatin1Char('\n')));
+        const double whole = editor->document()->size().height();
+        const double lineHeight = whole / 14;
+        QVERIFY2(qAbs(editor->shownTextHeight() - 10 * lineHeight) < 1, "ten lines show");
+        QVERIFY(qAbs(editor->scrollOffset() - 4 * lineHeight) < 1); // the last line is the lowest shown
+        // The lines above the field take no clicks.
+        const QPointF firstLine(10, lineHeight / 2);
+        QVERIFY(!editor->contains(firstLine));
+        QVERIFY(editor->contains(QPointF(10, editor->scrollOffset() + lineHeight / 2)));
+        // Back to the start: the field scrolls up again.
+        QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&view.scene, &home);
+        QCOMPARE(editor->textCursor().position(), 0);
+        QCOMPARE(editor->scrollOffset(), 0.0);
+        // Removing lines shrinks the field back.
+        editor->setPlainText(QStringLiteral("short"));
+        QCOMPARE(editor->scrollOffset(), 0.0);
+        QCOMPARE(editor->shownTextHeight(), editor->document()->size().height());
+    }
+
+    void textEditorsShowTheSelectionMenu_data()
+    {
+        QTest::addColumn<bool>("label");
+        QTest::newRow("component text") << false;
+        QTest::newRow("link label") << true;
+    }
+
+    void textEditorsShowTheSelectionMenu()
+    {
+        QFETCH(bool, label);
+        FlowFixture f;
+        FlowView view(f);
+        QGraphicsTextItem *editor = nullptr;
+        std::function<QString()> stored;
+        if (label) {
+            const QString free = f.addFree({{100, 200}, {300, 200}});
+            f.reader().getLink(free)->linkStyle.labelText = QStringLiteral("alpha beta");
+            f.policy->onLinkTapUp(free, {});
+            f.reader().getLink(free)->notifyListeners();
+            QTRY_VERIFY(f.policy->linkText());
+            editor = f.policy->linkText();
+            stored = [&f, free] { return f.reader().getLink(free)->linkStyle.labelText; };
+        } else {
+            const QString id = f.add(QPointF(100, 100));
+            flowDataOf(*f.component(id))->text = QStringLiteral("alpha beta");
+            f.tap(id);
+            QTRY_VERIFY(f.policy->componentText());
+            editor = f.policy->componentText();
+            stored = [&f, id] { return flowDataOf(*f.component(id))->text; };
+        }
+        view.scene.setFocusItem(editor);
+        const S s;
+        const auto openMenu = [&]() -> QMenu * {
+            QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+            event.setReason(QGraphicsSceneContextMenuEvent::Mouse);
+            event.setScreenPos(QPoint(10, 10));
+            view.scene.sendEvent(editor, &event);
+            QMenu *menu = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *candidate = qobject_cast<QMenu *>(top);
+                    candidate && candidate->objectName() == QLatin1String("textSelectionMenu") && candidate->isVisible())
+                    menu = candidate;
+            }
+            return menu;
+        };
+        const auto labels = [](QMenu *menu) {
+            QStringList texts;
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            return texts;
+        };
+        const auto run = [](QMenu *menu, const QString &text) {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == text) {
+                    action->trigger();
+                    menu->close();
+                    return true;
+                }
+            }
+            return false;
+        };
+
+        // No selection: paste and select all, in the interface's language.
+        QMenu *menu = openMenu();
+        QVERIFY(menu);
+        QCOMPARE(labels(menu), (QStringList{s.paste(), s.selectAll()}));
+        // The menu borrows the keyboard without handing it to the canvas.
+        QVERIFY(run(menu, s.selectAll()));
+        QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("alpha beta"));
+        QVERIFY(editor->hasFocus());
+
+        // A selection: cut, copy, paste, delete, select all; cut writes the text through.
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(6, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        menu = openMenu();
+        QVERIFY(menu);
+        QCOMPARE(labels(menu), (QStringList{s.cut(), s.copy(), s.paste(), s.delete_(), s.selectAll()}));
+        QVERIFY(run(menu, s.cut()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha "));
+        QCOMPARE(stored(), QStringLiteral("beta"));
+
+        // Paste at the end; a line break stays out of the one-line label.
+        QGuiApplication::clipboard()->setText(QStringLiteral(" one\ntwo"));
+        cursor = editor->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        editor->setTextCursor(cursor);
+        menu = openMenu();
+        QVERIFY(run(menu, s.paste()));
+        QCOMPARE(stored(), label ? QStringLiteral("beta one two") : QStringLiteral("beta one\ntwo"));
+
+        // Delete removes the selection only.
+        cursor = editor->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(5, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        menu = openMenu();
+        QVERIFY(run(menu, s.delete_()));
+        QCOMPARE(stored(), label ? QStringLiteral("one two") : QStringLiteral("one\ntwo"));
     }
 
     void draggingLinksMovesFreeOnesAndTheSelection()

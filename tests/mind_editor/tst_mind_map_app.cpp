@@ -241,6 +241,27 @@ void TestMindMapApp::keyChordsReachTheMindMap()
     // Copy puts the map on the clipboard.
     workspace.layers().copyMindMap();
     QCOMPARE(QGuiApplication::clipboard()->text(), app.editor().copyMindMap());
+
+    // Ctrl+A in a topic's text selects its text; letting Ctrl go there ends the Ctrl state, so
+    // the next tap selects a topic instead of following its link.
+    MindDiagramCanvas *canvas = mindOf(app);
+    MindPolicySet &policy = canvas->policySet();
+    QVERIFY(tapTopic(app, kFirst));
+    QTRY_VERIFY(policy.textEditor() && policy.textEditor()->topicId() == kFirst && policy.textEditor()->hasFocus());
+    // As the platform reports them: a modifier key's own event carries the state before it.
+    const auto key = [&app](QEvent::Type type, int code, Qt::KeyboardModifiers modifiers, const QString &text = {}) {
+        QKeyEvent event(type, code, modifiers, text);
+        QApplication::sendEvent(app.pageView(), &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    QVERIFY(canvas->context().canvasState().isCtrlPress);
+    key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    key(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QCOMPARE(policy.textEditor()->textCursor().selectedText(), policy.textEditor()->toPlainText());
+    QVERIFY(!canvas->context().canvasState().isCtrlPress);
+    QVERIFY(tapTopic(app, kRoot));
+    QTRY_COMPARE(policy.selectedComponentId(), kRoot);
 }
 
 void TestMindMapApp::typeStyleDragThemeAndLink()
@@ -324,18 +345,41 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     QTRY_COMPARE(policy.selectedComponentId(), kRoot);
     QVERIFY(tapTopic(app, second));
     QTRY_COMPARE(policy.selectedComponentId(), second);
+    // As a user would: the topic's editor has the keyboard when its emoji button is clicked.
+    QTRY_VERIFY(policy.textEditor() && policy.textEditor()->topicId() == second && policy.textEditor()->hasFocus());
     QVERIFY(clickButton(app, buttonWith(app, TopicOptionButton::Glyph::emoji)));
     QTRY_VERIFY(policy.isEmojiPanelOpen());
     EmojiPanel *emojis = nullptr;
-    QTRY_VERIFY((emojis = app.window().findChild<EmojiPanel *>()) || [&] {
+    QGraphicsProxyWidget *emojiProxy = nullptr;
+    QTRY_VERIFY([&] {
         for (QGraphicsItem *item : app.scene()->items()) {
             if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item)) {
-                if ((emojis = qobject_cast<EmojiPanel *>(proxy->widget())) && proxy->isVisible())
+                if ((emojis = qobject_cast<EmojiPanel *>(proxy->widget())) && proxy->isVisible()) {
+                    emojiProxy = proxy;
                     return true;
+                }
             }
         }
         return false;
     }());
+    // The panel is painted on the page: its close button's dark cross shows.
+    {
+        const QRectF closeBox = emojiProxy->mapRectToScene(
+            QRectF(emojis->closeButton()->mapTo(emojis, QPoint(0, 0)), emojis->closeButton()->size()));
+        app.pageView()->ensureVisible(emojiProxy->sceneBoundingRect(), 0, 0);
+        const auto crossShows = [&] {
+            const QRect area = app.pageView()->mapFromScene(closeBox).boundingRect();
+            const QImage shot = app.pageView()->viewport()->grab(area).toImage();
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (qGray(shot.pixel(x, y)) < 128)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(crossShows());
+    }
     const QString beforeEmoji = model.getComponent(second)->data->mindData()->text;
     emit emojis->picker()->picked(QStringLiteral("\u2B50"));
     QTRY_VERIFY(!policy.isEmojiPanelOpen());

@@ -1,13 +1,20 @@
 #include "flow_editor/overlay/component_text.h"
 
 #include "diagram_editor/canvas_context/component_data.h"
+#include "editor/custom_text_selection_toolbar.h"
 #include "flow_editor/data/my_component_data.h"
 #include "l10n/s.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QGraphicsSceneWheelEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QPainterPath>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <cmath>
@@ -70,21 +77,99 @@ void ComponentText::setBox(QPointF position, QSizeF size)
     m_box = size;
     applyStyle();
     setTextWidth(std::max(1.0, size.width() - kInsetLeft));
+    m_scroll = std::clamp(m_scroll, 0.0, std::max(0.0, document()->size().height() - shownTextHeight()));
     setPos(position + textOffset());
     update();
 }
 
+double ComponentText::shownTextHeight() const
+{
+    const QTextDocument *doc = document();
+    const double whole = doc->size().height(); // lays the text out
+    int lines = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout)
+            continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            if (++lines == kMaxLines) {
+                const QTextLine line = layout->lineAt(i);
+                return std::min(whole, layout->position().y() + line.y() + line.height());
+            }
+        }
+    }
+    return whole;
+}
+
 QPointF ComponentText::textOffset() const
 {
-    // The field is centred in the area left of the insets.
+    // The field (at most kMaxLines lines) is centred in the area left of the insets; the text
+    // moves up inside it by the scroll offset.
     const double area = m_box.height() - kInsetTop;
-    const double height = std::max(document()->size().height(), QFontMetricsF(font()).height());
-    return QPointF(kInsetLeft, kInsetTop + std::max(0.0, (area - height) / 2));
+    const double height = std::max(shownTextHeight(), QFontMetricsF(font()).height());
+    return QPointF(kInsetLeft, kInsetTop + std::max(0.0, (area - height) / 2) - m_scroll);
+}
+
+QRectF ComponentText::shownTextRect() const
+{
+    const double height = std::max(shownTextHeight(), QFontMetricsF(font()).height());
+    return QRectF(-2, m_scroll, textWidth() + 4, height);
 }
 
 QRectF ComponentText::boundingRect() const
 {
-    return QRectF(-textOffset(), m_box).united(QGraphicsTextItem::boundingRect());
+    return QRectF(-textOffset(), m_box).united(shownTextRect());
+}
+
+QPainterPath ComponentText::shape() const
+{
+    // Lines scrolled out of the field take no clicks.
+    QPainterPath path;
+    path.addRect(QRectF(-textOffset(), m_box));
+    path.addRect(shownTextRect());
+    return path.simplified();
+}
+
+bool ComponentText::contains(const QPointF &point) const
+{
+    return QRectF(-textOffset(), m_box).contains(point) || shownTextRect().contains(point);
+}
+
+void ComponentText::scrollTo(double offset)
+{
+    const double limit = std::max(0.0, document()->size().height() - shownTextHeight());
+    offset = std::clamp(offset, 0.0, limit);
+    if (qFuzzyCompare(offset + 1, m_scroll + 1))
+        return;
+    prepareGeometryChange();
+    m_scroll = offset;
+    setPos(m_component->position + textOffset());
+    update();
+}
+
+void ComponentText::scrollToCaret()
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+        scrollTo(m_scroll);
+        return;
+    }
+    const QTextLine line = layout->lineForTextPosition(cursor.positionInBlock());
+    if (!line.isValid()) {
+        scrollTo(m_scroll);
+        return;
+    }
+    const double top = layout->position().y() + line.y();
+    const double bottom = top + line.height();
+    const double shown = shownTextHeight();
+    if (top < m_scroll)
+        scrollTo(top);
+    else if (bottom > m_scroll + shown)
+        scrollTo(bottom - shown);
+    else
+        scrollTo(m_scroll);
 }
 
 void ComponentText::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
@@ -101,7 +186,14 @@ void ComponentText::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
         painter->drawText(QRectF(0, 0, textWidth(), std::max(20.0, document()->size().height())),
                           Qt::AlignHCenter | Qt::AlignTop, S::currentOrEnglish().typIn());
     }
-    QGraphicsTextItem::paint(painter, option, widget);
+    painter->save();
+    painter->setClipRect(shownTextRect(), Qt::IntersectClip);
+    // Without the dashed frame the base item draws around a focused item: the overlay shows
+    // which item is being edited.
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
+    painter->restore();
 }
 
 void ComponentText::settle()
@@ -121,6 +213,42 @@ void ComponentText::keyPressEvent(QKeyEvent *event)
         return;
     }
     QGraphicsTextItem::keyPressEvent(event);
+    scrollToCaret();
+}
+
+void ComponentText::inputMethodEvent(QInputMethodEvent *event)
+{
+    QGraphicsTextItem::inputMethodEvent(event);
+    scrollToCaret();
+}
+
+void ComponentText::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsTextItem::mouseMoveEvent(event);
+    scrollToCaret(); // a selection dragged past the field's edge scrolls it
+}
+
+void ComponentText::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsTextItem::mouseReleaseEvent(event);
+    scrollToCaret();
+}
+
+void ComponentText::wheelEvent(QGraphicsSceneWheelEvent *event)
+{
+    const double limit = document()->size().height() - shownTextHeight();
+    if (limit <= 0 || event->orientation() != Qt::Vertical) {
+        event->ignore(); // the canvas scrolls
+        return;
+    }
+    const double step = QFontMetricsF(font()).lineSpacing() * 3 * event->delta() / 120.0;
+    scrollTo(m_scroll - step);
+    event->accept();
+}
+
+void ComponentText::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    CustomTextSelectionToolbar::popup(this, event);
 }
 
 void ComponentText::focusInEvent(QFocusEvent *event)
@@ -133,7 +261,8 @@ void ComponentText::focusInEvent(QFocusEvent *event)
 void ComponentText::focusOutEvent(QFocusEvent *event)
 {
     QGraphicsTextItem::focusOutEvent(event);
-    if (m_reportFocus && m_callbacks.focusChanged)
+    // The selection menu borrows the keyboard only while it is open.
+    if (m_reportFocus && m_callbacks.focusChanged && event->reason() != Qt::PopupFocusReason)
         m_callbacks.focusChanged(false);
 }
 
@@ -149,5 +278,6 @@ void ComponentText::onTextChanged()
     // Rebuilds the component's body and its overlay, which keeps this editor.
     m_component->notifyListeners();
     setPos(m_component->position + textOffset());
+    scrollToCaret();
     update();
 }

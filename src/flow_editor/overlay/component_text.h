@@ -13,6 +13,7 @@ class QKeyEvent;
 // component notifies. Delete on an empty text asks for the component to be deleted; with text it
 // deletes forward like any editor, and Backspace always edits. It outlives the rebuilds of its
 // overlay while its component stays selected, so the caret and the text stay where they are.
+// The field shows at most ten lines; a longer text scrolls inside them and follows the caret.
 class ComponentText : public QGraphicsTextItem
 {
     Q_OBJECT
@@ -38,22 +39,42 @@ public:
     // Reports focus changes to the callback (off while the overlay moves the editor).
     void setReportFocus(bool report) { m_reportFocus = report; }
 
+    // The most lines the field shows at once.
+    static constexpr int kMaxLines = 10;
+    // The height the field shows: its text up to kMaxLines lines.
+    [[nodiscard]] double shownTextHeight() const;
+    // How far the text is scrolled up inside the field.
+    [[nodiscard]] double scrollOffset() const { return m_scroll; }
+
     [[nodiscard]] QRectF boundingRect() const override;
+    [[nodiscard]] QPainterPath shape() const override;
+    [[nodiscard]] bool contains(const QPointF &point) const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void wheelEvent(QGraphicsSceneWheelEvent *event) override;
 
 private:
     void onTextChanged();
     void applyStyle();
     [[nodiscard]] QPointF textOffset() const;
+    // The shown part of the text, in the item's coordinates.
+    [[nodiscard]] QRectF shownTextRect() const;
+    // Scrolls to `offset` (kept within the text) and moves the field with it.
+    void scrollTo(double offset);
+    void scrollToCaret();
 
     ComponentData *m_component; // the overlay holding the editor keeps it alive
     QString m_id;
     Callbacks m_callbacks;
     QSizeF m_box;
     bool m_reportFocus = true;
+    double m_scroll = 0;
 };

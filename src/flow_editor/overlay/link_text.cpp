@@ -1,12 +1,14 @@
 #include "flow_editor/overlay/link_text.h"
 
 #include "diagram_editor/canvas_context/link_data.h"
+#include "editor/custom_text_selection_toolbar.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -88,7 +90,11 @@ void LinkText::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
         painter->drawText(box, Qt::AlignCenter, S::currentOrEnglish().typTag());
     }
     painter->restore();
-    QGraphicsTextItem::paint(painter, option, widget);
+    // Without the dashed frame the base item draws around a focused item: the overlay shows
+    // which item is being edited.
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
 }
 
 void LinkText::settle()
@@ -117,8 +123,14 @@ void LinkText::focusInEvent(QFocusEvent *event)
 void LinkText::focusOutEvent(QFocusEvent *event)
 {
     QGraphicsTextItem::focusOutEvent(event);
-    if (m_reportFocus && m_focusChanged)
+    // The selection menu borrows the keyboard only while it is open.
+    if (m_reportFocus && m_focusChanged && event->reason() != Qt::PopupFocusReason)
         m_focusChanged(false);
+}
+
+void LinkText::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    CustomTextSelectionToolbar::popup(this, event, true);
 }
 
 void LinkText::onTextChanged()
