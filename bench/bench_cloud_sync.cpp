@@ -4,6 +4,7 @@
 //
 // The service runs on a thread of its own, so that its work does not count as a UI stall.
 
+#include "bench_ui_stall.h"
 #include "cloud_test_server.h"
 
 #include "cloud/cloud_api.h"
@@ -74,35 +75,6 @@ QJsonObject record(const QString &id, int i)
                        {QStringLiteral("tags"), QJsonArray{QStringLiteral("tag%1").arg(i % 7)}}};
 }
 
-// The longest gap between two turns of the UI thread's event loop while it runs.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            longestMs = std::max(longestMs, double(now - m_last) / 1e6);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        longestMs = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double longestMs = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-};
-
 void BM_FullSync(benchmark::State &state)
 {
     const int n = int(state.range(0));
@@ -150,21 +122,25 @@ void BM_FullSync(benchmark::State &state)
         }
         notes->clearAll();
 
-        StallMeter meter;
+        // Every turn of the UI thread's event loop is one stall: its wall time, and the CPU time
+        // the thread itself spent in it (on a loaded machine the wall time also holds the time
+        // spent waiting for a core).
+        UiStallMeter meter;
         auto run = [&] {
             bool done = false;
             cloud->counters = {};
-            meter.start();
+            meter.reset();
             QElapsedTimer wall;
             wall.start();
-            cloud->commonDataInit(*notes, {}, [&] { done = true; });
-            waitFor([&] { return done; }, 600000);
-            meter.stop();
+            meter.call([&] { cloud->commonDataInit(*notes, {}, [&] { done = true; }); });
+            meter.pumpUntil([&] { return done; }, 600000);
             return double(wall.nsecsElapsed()) / 1e9;
         };
         const double seconds = run();
         const CloudApi::SyncCounters first = cloud->counters;
-        const double firstStall = meter.longestMs;
+        const double firstStall = meter.longestMs();
+        const double firstStallCpu = meter.longestCpuMs();
+        const int overFrame = meter.overFrame();
         const double second = run();
         const CloudApi::SyncCounters again = cloud->counters;
 
@@ -174,10 +150,12 @@ void BM_FullSync(benchmark::State &state)
         state.counters["indexWrites"] = first.indexSaves;
         state.counters["requestsPerNote"] = double(first.requests) / n;
         state.counters["longestStallMs"] = firstStall;
+        state.counters["longestStallCpuMs"] = firstStallCpu;
+        state.counters["stallsOver16ms"] = overFrame;
         state.counters["secondRunNotesMoved"] = double(again.notesSent + again.notesApplied);
         state.counters["secondRunRequests"] = again.requests;
         state.counters["secondRunSeconds"] = second;
-        state.counters["secondRunStallMs"] = meter.longestMs;
+        state.counters["secondRunStallMs"] = meter.longestMs();
 
         notes.reset();
         cloud.reset();
@@ -187,7 +165,7 @@ void BM_FullSync(benchmark::State &state)
         setDocumentsFolder(QString());
     }
 }
-BENCHMARK(BM_FullSync)->Arg(500)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSync)->Arg(500)->Arg(2000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -258,8 +258,14 @@ private:
     // The index's lastUpdateTime when the last synchronisation ended: a later local save means
     // local changes the service may not have (none known at start: the first run checks all).
     std::optional<qint64> m_savedAtSync;
-    // Refreshing the lists, the index and the listeners after a batch (throttled during a run).
+    // Refreshing the lists, the index and the listeners after a batch (throttled during a run,
+    // one at a time). The work is cut into turns of the event loop (the index copy in slices),
+    // so that the UI thread is never held for long however many notes there are.
     void publish(NoteMachine &notes, bool force);
+    // Runs `then` once no publish is under way or owed (one owed is made first).
+    void afterPublishing(NoteMachine &notes, std::function<void()> then);
+    bool m_publishing = false;
+    std::vector<std::function<void()>> m_afterPublish;
     QElapsedTimer m_lastPublish;
     bool m_publishPending = false;
     int m_runs = 0;

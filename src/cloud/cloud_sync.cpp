@@ -22,6 +22,9 @@
 
 namespace {
 
+// The longest the UI thread copies the index in one turn of the event loop while publishing.
+constexpr int kPublishSliceMs = 6;
+
 // Notes created by this release (and later) carry its version; older ones none.
 constexpr qint64 kVersionCutOff = 1715779645586;
 const QString kOk = QStringLiteral("OK");
@@ -320,14 +323,47 @@ void CloudApi::publish(NoteMachine &notes, bool force)
         m_publishPending = true;
         return;
     }
+    if (m_publishing) {
+        m_publishPending = true;
+        return;
+    }
     m_publishPending = false;
     m_lastPublish.start();
-    // The index once, without touching lastUpdateTime.
-    notes.save(QString(), false);
+    m_publishing = true;
+    // The index once, without touching lastUpdateTime; then the note list and the folder order,
+    // each in a turn of its own.
     ++counters.indexSaves;
-    notes.updateSearchList(notes.allNoteList);
-    notes.sortFolderList(notes.foldList);
-    notes.refresh();
+    QPointer<NoteMachine> machine(&notes);
+    notes.saveInSlices(kPublishSliceMs, [this, machine](bool) {
+        QTimer::singleShot(0, m_context.get(), [this, machine] {
+                        if (machine)
+                machine->updateSearchList(machine->allNoteList);
+            QTimer::singleShot(0, m_context.get(), [this, machine] {
+                                if (machine) {
+                    machine->sortFolderList(machine->foldList);
+                    machine->refresh();
+                }
+                m_publishing = false;
+                if (m_afterPublish.empty())
+                    return;
+                // Batches taken after this one started are published before anyone waiting runs.
+                if (machine && m_publishPending)
+                    return publish(*machine, true);
+                const std::vector<std::function<void()>> waiting = std::exchange(m_afterPublish, {});
+                for (const std::function<void()> &then : waiting)
+                    then();
+            });
+        });
+    });
+}
+
+void CloudApi::afterPublishing(NoteMachine &notes, std::function<void()> then)
+{
+    if (!m_publishing && !m_publishPending)
+        return then();
+    m_afterPublish.push_back(std::move(then));
+    if (!m_publishing)
+        publish(notes, true);
 }
 
 QVariantMap CloudApi::verifySync(NoteMachine &notes)
@@ -994,11 +1030,8 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
     ++m_runs;
     m_lastPublish.invalidate();
 
-    // Ends the run: the last refresh, tags, the file-centre pass, the flag.
-    auto finish = [this, run] {
-        --m_runs;
-        if (run->notes && m_publishPending)
-            publish(*run->notes, true);
+    // Ends the run: the toast, tags, the file-centre pass, the flag.
+    auto finishRun = [this](const std::shared_ptr<SyncRun> &run) {
         if (run->notes && !run->failed && run->exchanged && run->message.isEmpty() && run->toast)
             run->toast(S::currentOrEnglish().cloudOver(), true);
         else if (!run->message.isEmpty() && run->toast)
@@ -1029,6 +1062,17 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
         });
     };
 
+    // Ends the run once the last batch is published.
+    auto finish = [this, run, finishRun] {
+        if (!run->notes) {
+            --m_runs;
+            return finishRun(run);
+        }
+        afterPublishing(*run->notes, [this, run, finishRun] {
+            --m_runs;
+            finishRun(run);
+        });
+    };
     // The exchange, one batch after the other.
     // The function holds itself only weakly: the pending request's callback keeps it alive, so a
     // run whose reply never comes (the client went away) leaves nothing behind.

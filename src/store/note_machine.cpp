@@ -15,6 +15,9 @@
 #include "store/stored_note_reader.h"
 
 #include <QDir>
+#include <algorithm>
+#include <array>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -560,8 +563,19 @@ OrderedJson NoteMachine::toJson() const
 std::shared_ptr<const NoteMachine::IndexSnapshot> NoteMachine::indexSnapshot() const
 {
     auto snapshot = std::make_shared<IndexSnapshot>();
-    OrderedJson &o = snapshot->head;
-    o = OrderedJson::object();
+    snapshot->head = indexHead();
+    snapshot->lists = indexLists();
+    snapshot->notes.reserve(size_t(entityVos.size()));
+    entityVos.forEach([&snapshot](const QString &key, const std::shared_ptr<Entity> &note) {
+        if (note)
+            snapshot->notes.emplace_back(key, note->indexFields());
+    });
+    return snapshot;
+}
+
+OrderedJson NoteMachine::indexHead() const
+{
+    OrderedJson o = OrderedJson::object();
     o["version"] = toStd(version);
     o["aiType"] = toStd(aiType);
     o["codeLanguage"] = toStd(codeLanguage);
@@ -572,27 +586,27 @@ std::shared_ptr<const NoteMachine::IndexSnapshot> NoteMachine::indexSnapshot() c
     o["totalCount"] = totalCount;
     o["curEntity"] = toStd(curEntityId);
     o["lastUpdateTime"] = lastUpdateTime;
-    o["foldList"] = jsonList(foldList);
-    o["recycleList"] = jsonList(recycleList);
-    o["favList"] = jsonList(favList);
-    o["allNoteList"] = jsonList(allNoteList);
-    o["deletedList"] = jsonList(deletedList);
-    o["tagList"] = jsonList(tagList);
+    // The lists take their place here and their text on the writing thread (indexJson()).
+    for (const char *key : {"foldList", "recycleList", "favList", "allNoteList", "deletedList", "tagList"})
+        o[key] = OrderedJson::array();
     o["bar"] = bar;
     o["showMenu"] = showMenu;
     o["toolMenu"] = toolMenu;
     o["showFather"] = showFather;
-    snapshot->notes.reserve(size_t(entityVos.size()));
-    entityVos.forEach([&snapshot](const QString &key, const std::shared_ptr<Entity> &note) {
-        if (note)
-            snapshot->notes.emplace_back(key, note->indexFields());
-    });
-    return snapshot;
+    return o;
+}
+
+std::array<QStringList, 6> NoteMachine::indexLists() const
+{
+    return {foldList, recycleList, favList, allNoteList, deletedList, tagList};
 }
 
 OrderedJson NoteMachine::indexJson(const IndexSnapshot &snapshot)
 {
     OrderedJson o = snapshot.head;
+    const char *const listKeys[] = {"foldList", "recycleList", "favList", "allNoteList", "deletedList", "tagList"};
+    for (size_t i = 0; i < snapshot.lists.size(); ++i)
+        o[listKeys[i]] = jsonList(snapshot.lists[i]);
     // The note map's keys are unique, so entries are appended without the ordered map's linear
     // duplicate check (which would make saving a large index quadratic).
     OrderedJson vos = OrderedJson::object();
@@ -613,9 +627,15 @@ void NoteMachine::save(const QString &path, bool shouldUpdate)
 {
     if (shouldUpdate)
         lastUpdateTime = Clock::now();
+    ++m_saveCalls;
     const QString target = path.isEmpty() ? indexFileName() : path;
-    // The index as it is now; a pending write of the same file is replaced.
-    std::shared_ptr<const IndexSnapshot> snapshot = indexSnapshot();
+    // The index as it is now.
+    queueIndexSave(target, indexSnapshot());
+}
+
+// A pending write of the same file is replaced.
+void NoteMachine::queueIndexSave(const QString &target, std::shared_ptr<const IndexSnapshot> snapshot)
+{
     for (auto &pending : m_pendingSaves) {
         if (pending.first == target) {
             pending.second = std::move(snapshot);
@@ -625,6 +645,89 @@ void NoteMachine::save(const QString &path, bool shouldUpdate)
     }
     m_pendingSaves.append({target, std::move(snapshot)});
     m_saveTimer.start(m_services.saveDelayMs);
+}
+
+void NoteMachine::saveInSlices(int sliceMs, std::function<void(bool queued)> done)
+{
+    struct Sliced
+    {
+        std::shared_ptr<IndexSnapshot> snapshot = std::make_shared<IndexSnapshot>();
+        QStringList keys; // the note map's ids when it started
+        qsizetype next = 0;
+        quint64 savesAtStart = 0;
+        QString target;
+        std::function<void(bool)> done;
+        // Answered once; dropped unanswered (the store went away first): not queued.
+        ~Sliced()
+        {
+            if (done)
+                std::exchange(done, nullptr)(false);
+        }
+    };
+    auto run = std::make_shared<Sliced>();
+    run->done = std::move(done);
+    run->keys = entityVos.keys();
+    run->savesAtStart = m_saveCalls;
+    run->target = indexFileName();
+    // Room for the notes that come in meanwhile, so that the last slice does not move them all.
+    run->snapshot->notes.reserve(size_t(run->keys.size()) + 256);
+    auto slice = std::make_shared<std::function<void()>>();
+    // The function holds itself weakly: the queued call keeps it, and clearing it at the end
+    // breaks nothing it still uses (what it needs is held on this frame first).
+    *slice = [this, run, sliceMs, weak = std::weak_ptr<std::function<void()>>(slice)] {
+        const std::shared_ptr<std::function<void()>> self = weak.lock();
+        const std::shared_ptr<Sliced> state = run;
+        if (m_saveCalls != state->savesAtStart || state->target != indexFileName()) {
+            *self = nullptr;
+            return std::exchange(state->done, nullptr)(false);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (run->next < run->keys.size()) {
+            const QString &id = run->keys.at(run->next++);
+            if (const std::shared_ptr<Entity> note = entityVos.value(id))
+                run->snapshot->notes.emplace_back(id, note->indexFields());
+            if ((run->next & 63) == 0 && clock.elapsed() >= sliceMs) {
+                QTimer::singleShot(0, this, [self] { (*self)(); });
+                return;
+            }
+        }
+        // Notes that came in meanwhile (ids are appended to the map's order) or left it: the
+        // entries follow the map as it is now.
+        const QStringList &now = entityVos.keys();
+        const qsizetype had = run->keys.size();
+        const bool grown = now.size() >= had && std::equal(run->keys.cbegin(), run->keys.cend(), now.cbegin());
+        if (grown) {
+            for (qsizetype i = had; i < now.size(); ++i) {
+                if (const std::shared_ptr<Entity> note = entityVos.value(now.at(i)))
+                    run->snapshot->notes.emplace_back(now.at(i), note->indexFields());
+            }
+        } else {
+            std::vector<std::pair<QString, Entity::IndexFields>> taken = std::move(run->snapshot->notes);
+            QHash<QString, qsizetype> at;
+            at.reserve(qsizetype(taken.size()));
+            for (qsizetype i = 0; i < qsizetype(taken.size()); ++i)
+                at.insert(taken[size_t(i)].first, i);
+            run->snapshot->notes.clear();
+            run->snapshot->notes.reserve(size_t(now.size()));
+            for (const QString &id : now) {
+                const std::shared_ptr<Entity> note = entityVos.value(id);
+                if (!note)
+                    continue;
+                const auto found = at.constFind(id);
+                if (found != at.constEnd())
+                    run->snapshot->notes.push_back(std::move(taken[size_t(*found)]));
+                else
+                    run->snapshot->notes.emplace_back(id, note->indexFields());
+            }
+        }
+        run->snapshot->head = indexHead();
+        run->snapshot->lists = indexLists();
+        queueIndexSave(run->target, run->snapshot);
+        *self = nullptr;
+        std::exchange(state->done, nullptr)(true);
+    };
+    QTimer::singleShot(0, this, [slice] { (*slice)(); });
 }
 
 bool NoteMachine::writeIndexText(const QString &path, const QByteArray &text)

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <array>
 #include <functional>
 #include <future>
 #include <memory>
@@ -86,6 +87,12 @@ public:
     // now; the write runs shortly after, a newer pending save of the same file replacing an older
     // one. Writes are atomic and never interleave.
     void save(const QString &path = QString(), bool shouldUpdate = true);
+    // The same save of the current account's index without stamping it, its copy taken a slice of
+    // at most `sliceMs` at a time over turns of the event loop, so that a large index never holds
+    // the UI thread long. Notes changed after their slice was taken keep the state they had then
+    // (a later save takes them). A save() meanwhile, being newer and whole, makes it moot: it is
+    // dropped. `done(queued)` runs on the last turn.
+    void saveInSlices(int sliceMs, std::function<void(bool queued)> done);
     // Writes every pending index save now. False when a write failed.
     bool flushPendingSaves();
     [[nodiscard]] bool hasPendingSaves() const { return !m_pendingSaves.isEmpty() || m_indexWrite.valid(); }
@@ -501,7 +508,8 @@ private:
     // What the index file holds, taken on the UI thread: its fields and the note map's entries
     // as copies (Qt's texts and lists share their data), made into text on another thread.
     struct IndexSnapshot {
-        OrderedJson head; // every member before "entityVos"
+        OrderedJson head; // every member before "entityVos" (the lists empty)
+        std::array<QStringList, 6> lists; // foldList, recycleList, favList, allNoteList, deletedList, tagList
         std::vector<std::pair<QString, Entity::IndexFields>> notes;
     };
     struct IndexWrite {
@@ -511,6 +519,11 @@ private:
         QString error;
     };
     [[nodiscard]] std::shared_ptr<const IndexSnapshot> indexSnapshot() const;
+    [[nodiscard]] OrderedJson indexHead() const;
+    [[nodiscard]] std::array<QStringList, 6> indexLists() const;
+    void queueIndexSave(const QString &target, std::shared_ptr<const IndexSnapshot> snapshot);
+    // save() calls so far (a sliced save started before the last one is dropped).
+    quint64 m_saveCalls = 0;
     [[nodiscard]] static OrderedJson indexJson(const IndexSnapshot &snapshot);
     [[nodiscard]] static QByteArray indexText(const IndexSnapshot &snapshot);
     // Takes the results of the finished background write (waiting for it when it runs); false

@@ -305,7 +305,14 @@ CloudTestServer::Answer CloudTestServer::api(const QString &path, const QByteArr
                                          {QStringLiteral("accessKeySecret"), QStringLiteral("test-secret")}}));
     }
     bool handled = false;
-    Answer answer = sync(path, body, notes[me.account], &handled);
+    QHash<QString, ServerNote> &mine = notes[me.account];
+    // The child index is taken afresh from the records before each request but the exchange
+    // batches of a run, which keep it up to date themselves: a batch is linear in its notes.
+    const bool built = m_kids.contains(me.account);
+    m_mineKids = &m_kids[me.account];
+    if (!built || path != QLatin1String("/doc/list/v2"))
+        indexKids(mine);
+    Answer answer = sync(path, body, mine, &handled);
     if (handled)
         return answer;
     return Answer{404, "text/plain", "not found"};
@@ -369,8 +376,9 @@ QJsonObject CloudTestServer::returned(const QHash<QString, ServerNote> &mine, co
     if (it->status() == 2)
         return QJsonObject{{QStringLiteral("docId"), id}, {QStringLiteral("status"), 2}, {QStringLiteral("parentId"), QStringLiteral("0")}};
     QList<QPair<qint64, QString>> kids;
-    for (auto k = mine.constBegin(); k != mine.constEnd(); ++k) {
-        if (k->status() == 0 && k->record.value(QStringLiteral("parentId")).toString() == id)
+    for (const QString &kid : m_mineKids->value(id)) {
+        const auto k = mine.constFind(kid);
+        if (k != mine.constEnd() && k->status() == 0 && k->record.value(QStringLiteral("parentId")).toString() == id)
             kids.append({k->record.value(QStringLiteral("askParentId")).toString().toLongLong(), k.key()});
     }
     std::sort(kids.begin(), kids.end());
@@ -382,11 +390,20 @@ QJsonObject CloudTestServer::returned(const QHash<QString, ServerNote> &mine, co
     return o;
 }
 
+void CloudTestServer::indexKids(const QHash<QString, ServerNote> &mine)
+{
+    m_mineKids->clear();
+    for (auto k = mine.constBegin(); k != mine.constEnd(); ++k)
+        (*m_mineKids)[k->record.value(QStringLiteral("parentId")).toString()].insert(k.key());
+}
+
 void CloudTestServer::setParent(QHash<QString, ServerNote> &mine, const QString &id, const QString &parent)
 {
     ServerNote &note = mine[id];
     const QString before = note.record.value(QStringLiteral("parentId")).toString();
     note.record.insert(QStringLiteral("parentId"), rootless(parent));
+    (*m_mineKids)[before].remove(id);
+    (*m_mineKids)[rootless(parent)].insert(id);
     // The parents' child lists changed too (only when the note moved: a parent whose list stays
     // the same keeps its time, so that its own newer record in the same batch still wins).
     if (before == rootless(parent))

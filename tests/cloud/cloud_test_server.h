@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 class QTcpSocket;
@@ -87,7 +88,8 @@ public:
     QHash<QString, Account> accounts; // by account name
     QHash<QString, QString> tokens;   // token -> account name
     QHash<QString, QByteArray> files; // file host objects by key ("<userId>/<name>")
-    // Notes by account name, then by note id.
+    // Notes by account name, then by note id. Changed here directly, they count from the next
+    // request that is not an exchange batch ("/doc/list/v2"), as a synchronisation starts.
     QHash<QString, QHash<QString, ServerNote>> notes;
     // Replaces the next "/doc/list/v2" (and "/doc/save") reply's data with this text when set;
     // cleared once used. For hostile-reply tests.
@@ -125,6 +127,8 @@ private:
     QJsonObject returned(const QHash<QString, ServerNote> &mine, const QString &id) const;
     QJsonObject accept(QHash<QString, ServerNote> &mine, const QJsonObject &record);
     void setParent(QHash<QString, ServerNote> &mine, const QString &id, const QString &parent);
+    // Takes the child index of the account being served from its records.
+    void indexKids(const QHash<QString, ServerNote> &mine);
     Answer files_(const QString &method, const QString &path, const QByteArray &body);
     static void send(QTcpSocket *socket, const Answer &answer, bool truncated);
 
@@ -133,4 +137,8 @@ private:
     int m_nextUser = 1000;
     qint64 m_clock = 0;
     int m_listCalls = 0;
+    // Note ids by the "parentId" of their record, per account ("childs" without a scan of every
+    // note); m_mineKids is the one of the account being served.
+    QHash<QString, QHash<QString, QSet<QString>>> m_kids;
+    QHash<QString, QSet<QString>> *m_mineKids = nullptr;
 };

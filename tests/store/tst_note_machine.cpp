@@ -624,6 +624,60 @@ private slots:
         QCOMPARE(readJson(db)["lastUpdateTime"].get<qint64>(), Clock::now());
     }
 
+    // The index copied a slice at a time: it lists the notes the map holds when it ends, even when
+    // notes came or went meanwhile; a whole save() in the middle wins and the sliced one is dropped.
+    void slicedSaveFollowsTheMap_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("a note comes in") << QStringLiteral("add");
+        QTest::newRow("a note goes") << QStringLiteral("remove");
+        QTest::newRow("a whole save") << QStringLiteral("save");
+    }
+    void slicedSaveFollowsTheMap()
+    {
+        QFETCH(QString, meanwhile);
+        auto m = makeMachine(60000);
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        const auto add = [&m](int i) {
+            Entity::NewOptions options;
+            options.title = QStringLiteral("Note %1").arg(i);
+            auto note = std::make_shared<Entity>(m->version, options);
+            m->entityVos.insert(note->id, note);
+            m->allNoteList.append(note->id);
+            return note->id;
+        };
+        for (int i = 0; i < 300; ++i)
+            add(i);
+        m->sortRule = 7;
+        std::optional<bool> queued;
+        m->saveInSlices(0, [&queued](bool q) { queued = q; });
+        if (meanwhile == QLatin1String("add")) {
+            add(300);
+        } else if (meanwhile == QLatin1String("remove")) {
+            const QString gone = m->allNoteList.at(5);
+            m->entityVos.remove(gone);
+            m->allNoteList.removeAll(gone);
+        } else if (meanwhile == QLatin1String("save")) {
+            m->save(QString(), false);
+        }
+        m->sortRule = 8;
+        QTRY_VERIFY(queued.has_value());
+        QCOMPARE(*queued, meanwhile != QLatin1String("save"));
+        QVERIFY(m->flushPendingSaves());
+        const OrderedJson db = readJson(dataFile(QStringLiteral("db.json")));
+        QCOMPARE(db["sortRule"].get<int>(), meanwhile == QLatin1String("save") ? 7 : 8);
+        QStringList written;
+        for (const auto &[key, value] : db["entityVos"].items())
+            written << QString::fromStdString(key);
+        QCOMPARE(written, m->entityVos.keys());
+        QStringList listed;
+        for (const auto &id : db["allNoteList"])
+            listed << QString::fromStdString(id.get<std::string>());
+        QCOMPARE(listed, m->allNoteList);
+    }
+
     void cleanAllDataRemovesTheAccount()
     {
         auto m = makeMachine();
