@@ -37,14 +37,9 @@ SpanRange AttributedText::widen(SpanRange range) const
     return range;
 }
 
-AttributedText AttributedText::copyText(int startOffset, std::optional<int> endOffset) const
+AttributedSpans AttributedText::copiedSpans(int x, std::optional<int> y) const
 {
     const int length = this->length();
-    int x = qBound(0, snapUp(startOffset), length);
-    std::optional<int> y;
-    if (endOffset)
-        y = qBound(x, snapUp(*endOffset), length);
-
     const int copyStart = x < length ? x : length - 1;
     int copyEnd;
     if (y && *y == x)
@@ -53,9 +48,18 @@ AttributedText AttributedText::copyText(int startOffset, std::optional<int> endO
         copyEnd = *y - 1;
     else
         copyEnd = length - 1;
+    return m_spans.copyAttributionRegion(copyStart, copyEnd);
+}
 
+AttributedText AttributedText::copyText(int startOffset, std::optional<int> endOffset) const
+{
+    const int length = this->length();
+    int x = qBound(0, snapUp(startOffset), length);
+    std::optional<int> y;
+    if (endOffset)
+        y = qBound(x, snapUp(*endOffset), length);
     const int to = y ? *y : length;
-    return AttributedText(m_text.mid(x, to - x), m_spans.copyAttributionRegion(copyStart, copyEnd));
+    return AttributedText(m_text.mid(x, to - x), copiedSpans(x, y));
 }
 
 AttributedText AttributedText::copyAndAppend(const AttributedText& other) const
@@ -72,15 +76,34 @@ AttributedText AttributedText::copyAndAppend(const AttributedText& other) const
 AttributedText AttributedText::insertString(const QString& textToInsert, int startOffset,
                                             const AttributionSet& applyAttributions) const
 {
-    const int x = qBound(0, snapUp(startOffset), length());
-    const AttributedText left = copyText(0, x);
-    const AttributedText right = copyText(x);
-    AttributedText inserted(textToInsert);
-    if (!textToInsert.isEmpty()) {
+    // The text before, the inserted text and the text after, appended as copyAndAppend does; the
+    // spans are cut and joined piece by piece, the text is built once (a keystroke in a long
+    // block copies it once, not four times).
+    const int length = this->length();
+    const int x = qBound(0, snapUp(startOffset), length);
+    const int inserted = int(textToInsert.size());
+    AttributedSpans insertedSpans;
+    if (inserted > 0) {
         for (const Attribution& a : applyAttributions)
-            inserted.m_spans.addAttribution(a, 0, int(textToInsert.size()) - 1);
+            insertedSpans.addAttribution(a, 0, inserted - 1);
     }
-    return left.copyAndAppend(inserted).copyAndAppend(right);
+    const auto append = [](int lengthA, const AttributedSpans& a, int lengthB, const AttributedSpans& b) {
+        if (lengthB == 0)
+            return a.copy();
+        if (lengthA == 0)
+            return b.copy();
+        AttributedSpans spans = a.copy();
+        spans.addAt(lengthA, b);
+        return spans;
+    };
+    AttributedSpans spans = append(x, copiedSpans(0, x), inserted, insertedSpans);
+    spans = append(x + inserted, spans, length - x, copiedSpans(x, std::nullopt));
+    QString text;
+    text.reserve(length + inserted);
+    text.append(QStringView(m_text).left(x));
+    text.append(textToInsert);
+    text.append(QStringView(m_text).mid(x));
+    return AttributedText(std::move(text), std::move(spans));
 }
 
 AttributedText AttributedText::removeRegion(int startOffset, int endOffset) const

@@ -85,6 +85,8 @@ public:
     friend bool operator!=(const AttributedText& a, const AttributedText& b) { return !(a == b); }
 
 private:
+    // The spans copyText(x, y) gives, without copying the text (x and y already snapped).
+    AttributedSpans copiedSpans(int x, std::optional<int> y) const;
     int snapUp(int offset) const;
     int snapDown(int offset) const;
     SpanRange widen(SpanRange range) const;

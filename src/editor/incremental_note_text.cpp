@@ -24,6 +24,9 @@ void IncrementalNoteText::clear()
     }
     m_pieces.clear();
     m_dirty->clear();
+    m_lastNodes.clear();
+    m_lastPieces.clear();
+    m_lastSlots.clear();
 }
 
 QString IncrementalNoteText::textOf(const QList<DocumentNodePtr> &nodes, bool whole)
@@ -54,7 +57,10 @@ bool IncrementalNoteText::endsWith(const QList<QString> &pieces, QStringView suf
     return QStringView(tail).endsWith(suffix);
 }
 
-QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes, bool whole)
+namespace {
+
+// Whether the note's list items all stand indented: their depths then depend on the whole note.
+bool onlyIndentedItems(const QList<DocumentNodePtr> &nodes)
 {
     bool anyItem = false;
     bool topLevelItem = false;
@@ -67,35 +73,93 @@ QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes
             }
         }
     }
-    if (whole || (anyItem && !topLevelItem)) {
+    return anyItem && !topLevelItem;
+}
+
+} // namespace
+
+QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes, bool whole)
+{
+    if (whole || onlyIndentedItems(nodes)) {
         clear();
         m_lastWritten = int(nodes.size());
         return {noteTextOf(nodes)};
     }
 
+    // The nodes the last call had at the same places at the start and the end of the list (most
+    // saves: all of them, or all but the few an edit added or removed).
+    const qsizetype count = nodes.size();
+    const qsizetype lastCount = m_lastNodes.size();
+    const qsizetype most = qMin(count, lastCount);
+    qsizetype head = 0;
+    while (head < most && nodes.at(head).get() == m_lastNodes.at(head).get())
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && nodes.at(count - 1 - tail).get() == m_lastNodes.at(lastCount - 1 - tail).get())
+        ++tail;
+
     QList<QString> out;
-    out.reserve(nodes.size());
+    out.reserve(count);
+    QList<QString> pieces;
+    pieces.reserve(count);
+    std::vector<Slot> placed;
+    placed.reserve(size_t(count));
     m_lastWritten = 0;
-    for (const DocumentNodePtr &node : nodes) {
-        if (!node)
+    const bool anyDirty = !m_dirty->isEmpty();
+    for (qsizetype i = 0; i < count; ++i) {
+        const DocumentNodePtr &node = nodes.at(i);
+        Slot slot;
+        slot.present = node != nullptr;
+        if (!node) {
+            pieces.append(QString());
+            placed.push_back(slot);
             continue;
-        if (isKeptWhole(node.get())) {
+        }
+        slot.ind = node->ind();
+        slot.wid = node->wid();
+        const qsizetype last = i < head ? i : (i >= count - tail ? i - count + lastCount : -1);
+        if (last >= 0) {
+            // The same node as last time: its text is kept unless it changed since.
+            const Slot &before = m_lastSlots[size_t(last)];
+            slot.whole = before.whole;
+            if (!before.whole && before.ind == slot.ind && before.wid == slot.wid
+                && !(anyDirty && m_dirty->contains(node.get()))) {
+                out.append(m_lastPieces.at(last));
+                pieces.append(m_lastPieces.at(last));
+                placed.push_back(slot);
+                continue;
+            }
+        } else {
+            slot.whole = isKeptWhole(node.get());
+        }
+        if (slot.whole) {
             // A block too long to show is written from its kept text at every save and never
             // kept here: a second copy of a huge block would double what the open note holds.
             QString block;
             nodeToMarkdown(*node, block);
             out.append(mergeTouchingRuns(block));
+            pieces.append(QString());
             ++m_lastWritten;
-            continue;
+        } else {
+            out.append(keptPiece(node));
+            pieces.append(out.constLast());
         }
-        out.append(keptPiece(node));
+        placed.push_back(slot);
     }
+    m_lastNodes = nodes;
+    m_lastPieces = std::move(pieces);
+    m_lastSlots = std::move(placed);
     dropLeftNodes(nodes);
     return out;
 }
 
 void IncrementalNoteText::prime(const QList<DocumentNodePtr> &nodes)
 {
+    // The first save then finds every block where it left it, as any later save does.
+    if (!onlyIndentedItems(nodes)) {
+        (void)piecesOf(nodes);
+        return;
+    }
     m_lastWritten = 0;
     for (const DocumentNodePtr &node : nodes) {
         if (node && !isKeptWhole(node.get()))

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // The note text of a node list (as noteTextOf gives it), kept block by block: each node's text is
 // written again only when the node notified a change or its row group or width changed since it
@@ -57,6 +58,20 @@ private:
         int wid = 1;
         QString text;
     };
+
+    // The last call's nodes and what it gave for each (a null node gave nothing): the next call
+    // takes the unchanged runs of nodes at its start and end from here with a pointer comparison
+    // per node, and looks up only the nodes between them.
+    struct Slot
+    {
+        int ind = 0;
+        int wid = 1;
+        bool whole = false; // written from the node's kept text at every call
+        bool present = false; // the node was not null
+    };
+    QList<DocumentNodePtr> m_lastNodes;
+    QList<QString> m_lastPieces; // one per node, empty for a null node
+    std::vector<Slot> m_lastSlots;
 
     ChangeNotifier::ListenerKey m_key;
     QHash<const DocumentNode *, Piece> m_pieces;

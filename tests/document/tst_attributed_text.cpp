@@ -60,6 +60,9 @@ void TestAttributedText::insertString_data()
                                              << "bold 0-4";
     QTest::newRow("empty string with bold") << "bold 0-3" << 2 << "" << QStringList{"bold"} << "abcd" << "bold 0-3";
     QTest::newRow("at 0 with bold joins") << "bold 0-3" << 0 << "x" << QStringList{"bold"} << "xabcd" << "bold 0-4";
+    QTest::newRow("no spans") << "" << 2 << "xy" << QStringList() << "abxycd" << "";
+    QTest::newRow("bold across the end, italics at 3") << "bold 1-3" << 3 << "z" << QStringList{"italics"} << "abczd"
+                                                       << "bold 1-2; italics 3-3; bold 4-4";
     QTest::newRow("other attribution between") << "bold 0-3" << 2 << "xy" << QStringList{"italics"} << "abxycd"
                                                << "bold 0-1; italics 2-3; bold 4-5";
 }
@@ -81,6 +84,15 @@ void TestAttributedText::insertString()
     QCOMPARE(result.text(), expectedText);
     QCOMPARE(describe(result), expectedSpans);
     QCOMPARE(describe(text), spans); // receiver unchanged
+    // The same as cutting the text and appending the pieces one by one.
+    AttributedText piece(inserted);
+    if (!inserted.isEmpty()) {
+        for (const Attribution& a : attributions)
+            piece.spans().addAttribution(a, 0, int(inserted.size()) - 1);
+    }
+    const AttributedText pieces = text.copyText(0, offset).copyAndAppend(piece).copyAndAppend(text.copyText(offset));
+    QCOMPARE(result.text(), pieces.text());
+    QCOMPARE(describe(result), describe(pieces));
 }
 
 void TestAttributedText::copyText_data()

@@ -328,6 +328,20 @@ private slots:
         document.insertNodeAt(1, paragraph(QStringLiteral("inserted")));
         document.deleteNodeAt(4);
         QVERIFY(same());
+        QCOMPARE(text.lastWritten(), 1);
+        // Blocks moved, and a block replaced by another at the same place.
+        const DocumentNodePtr first = document.nodeAt(0);
+        document.deleteNodeAt(0);
+        document.insertNodeAt(document.nodeCount(), first);
+        QVERIFY(same());
+        QCOMPARE(text.lastWritten(), 0);
+        document.deleteNodeAt(1);
+        document.insertNodeAt(1, paragraph(QStringLiteral("replaced")));
+        QVERIFY(same());
+        QCOMPARE(text.lastWritten(), 1);
+        typeAtEnd(*editor, QStringLiteral(" again"));
+        QVERIFY(same());
+        QCOMPARE(text.lastWritten(), 1);
         for (int i = 0; i < document.nodeCount(); ++i) {
             if (const auto item = nodeAs<ListItemNode>(document.nodeAt(i))) {
                 item->setIndent(item->indent() + 1);

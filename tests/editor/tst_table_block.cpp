@@ -134,6 +134,23 @@ private slots:
         QVERIFY(f.markdown().contains(QStringLiteral("| d | xy | f |")));
     }
 
+    // Cells changed in the node outside the edited row reach the grid too; untouched rows keep
+    // their values.
+    void changedCellsInOtherRowsReachTheGrid()
+    {
+        TableFixture f;
+        CellEditor* editor = f.edit(2, 1);
+        QVERIFY(editor);
+        f.tableNode()->rows()[1][2] = QStringLiteral("changed");
+        f.tableNode()->rows()[2][0] = QStringLiteral("too");
+        QTest::keyClicks(editor, QStringLiteral("z"));
+        QVERIFY(f.waitFor([&] { return f.cell(1, 2)->value() == QLatin1String("changed"); }, 3000));
+        QCOMPARE(f.cell(2, 0)->value(), QStringLiteral("too"));
+        QCOMPARE(f.cell(2, 1)->value(), QStringLiteral("z"));
+        QCOMPARE(f.cell(1, 0)->value(), QStringLiteral("a"));
+        QCOMPARE(f.cell(0, 0)->value(), QStringLiteral("h1"));
+    }
+
     // Tab edits the next cell (row by row), Shift+Tab the previous one; the first and the last
     // cell are the ends. No tab character reaches a cell.
     void tabStepsBetweenCells_data()

@@ -12,6 +12,8 @@
 #include "editor/components/searchable_dropdown.h"
 #include "l10n/s.h"
 
+#include <tuple>
+
 #include <QClipboard>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -37,6 +39,9 @@ public:
     }
     void setRect(const QRectF& rect)
     {
+        // Unchanged on most keystrokes: a change repaints the whole block.
+        if (rect == m_rect)
+            return;
         prepareGeometryChange();
         m_rect = rect;
     }
@@ -182,6 +187,12 @@ bool CodeComponent::updateContext(const ComponentContext& context)
 void CodeComponent::apply(const ComponentContext& context, bool first)
 {
     const auto node = nodeAs<CodeNode>(context.documentNode);
+    // What the block's own painting shows (its box, hint and scroll thumb): repainted whole only
+    // when one of them changes; an edit repaints just the lines it changed (CodeText).
+    const auto look = [this] {
+        return std::make_tuple(m_size, m_selected, m_dark, showsHint(), maxScrollOffset(), m_scroll);
+    };
+    const auto lookBefore = look();
     m_callbacks = codeCallbacksFor(context, m_host);
     const SelectionStyle style = requireSelectionStyle(context, "codeNodeBuilder");
     const bool dark = context.palette.dark;
@@ -245,7 +256,8 @@ void CodeComponent::apply(const ComponentContext& context, bool first)
         layoutToWidth(m_size.width());
     if (context.caretInNode())
         keepCaretInView();
-    update();
+    if (first || look() != lookBefore)
+        update();
 }
 
 void CodeComponent::showRuns(CodeRuns runs)
@@ -392,13 +404,18 @@ void CodeComponent::keepCaretInView()
 
 void CodeComponent::layoutToWidth(double width)
 {
-    prepareGeometryChange();
+    const QSizeF before = m_size;
     m_size.setWidth(width);
     // The code spans at least the visible part of the block, so that a click right of a line's
     // end (or in an empty block) puts the caret on that line.
     m_text->setMinimumWidth(qMax(m_placeholderWidth, visibleTextWidth()));
     const QSizeF text = m_text->size();
-    m_size = QSizeF(width, insetTop + text.height() + insetBottom);
+    const QSizeF after(width, insetTop + text.height() + insetBottom);
+    if (after != before) {
+        m_size = before;
+        prepareGeometryChange();
+    }
+    m_size = after;
     m_scroll = qBound(0.0, m_scroll, maxScrollOffset());
     placeChildren();
 }

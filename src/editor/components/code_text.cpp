@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -150,16 +151,40 @@ void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
             lines.push_back(std::move(moved));
         }
     }
+    const QSizeF oldSize = size();
     m_lines = std::move(lines);
 
     // Each line's runs, from one sweep over the sorted runs; a line whose runs or text changed is
-    // laid out again.
+    // laid out again. The lines laid out again are the part to repaint (all below the change when
+    // lines came or went).
+    int dirtyFirst = int(m_lines.size());
+    int dirtyLast = -1;
+    if (!same && int(m_lines.size()) != oldCount) {
+        dirtyFirst = first;
+        dirtyLast = int(m_lines.size()) - 1;
+    }
     size_t r = 0;
     std::vector<CodeRun> local;
-    for (Line& line : m_lines) {
+    for (size_t index = 0; index < m_lines.size(); ++index) {
+        Line& line = m_lines[index];
         const int lineEnd = line.start + line.length;
         while (r < runs.size() && runs[r].start + runs[r].length <= line.start)
             ++r;
+        // Most lines keep their runs: compared in place, nothing is built for them.
+        if (line.layout && !formatsChanged) {
+            bool kept = true;
+            size_t j = 0;
+            for (size_t k = r; kept && k < runs.size() && runs[k].start < lineEnd; ++k) {
+                const int from = qMax(runs[k].start, line.start);
+                const int to = qMin(runs[k].start + runs[k].length, lineEnd);
+                if (to <= from)
+                    continue;
+                kept = j < line.runs.size() && line.runs[j] == CodeRun{from - line.start, to - from, runs[k].style};
+                ++j;
+            }
+            if (kept && j == line.runs.size())
+                continue;
+        }
         local.clear();
         for (size_t k = r; k < runs.size() && runs[k].start < lineEnd; ++k) {
             const int from = qMax(runs[k].start, line.start);
@@ -167,16 +192,23 @@ void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
             if (to > from)
                 local.push_back({from - line.start, to - from, runs[k].style});
         }
-        if (line.layout && !formatsChanged && local == line.runs)
-            continue;
         line.runs = local;
         layoutLine(line, m_formats);
         ++m_relaid;
+        dirtyFirst = qMin(dirtyFirst, int(index));
+        dirtyLast = qMax(dirtyLast, int(index));
     }
-    prepareGeometryChange();
-    recomputeWidth();
+    // The widest line is looked for again only when a line laid out again may have changed it.
+    if (m_relaid > 0)
+        recomputeWidth();
+    if (size() != oldSize) {
+        prepareGeometryChange();
+        update();
+    } else if (dirtyLast >= dirtyFirst) {
+        update(QRectF(0, dirtyFirst * m_lineHeight - 2, boundingRect().width(),
+                      (dirtyLast - dirtyFirst + 1) * m_lineHeight + 4));
+    }
     updateCaret();
-    update();
 }
 
 void CodeText::recomputeWidth()
@@ -199,10 +231,25 @@ void CodeText::setSelection(const std::optional<TextNodeSelection>& selection, c
 {
     if (selection == m_selection && selectionColor == m_selectionColor)
         return;
+    // Only a selection that spans text is painted here (the caret is an item of its own): the lines
+    // between the old and the new selection's ends are repainted, nothing for a moved caret.
+    const auto spanned = [this](const std::optional<TextNodeSelection>& s) -> std::optional<std::pair<int, int>> {
+        if (!s || s->isCollapsed())
+            return std::nullopt;
+        const int a = lineIndexOf(qBound(0, s->start(), int(m_text.size())));
+        const int b = lineIndexOf(qBound(0, s->end(), int(m_text.size())));
+        return std::make_pair(a, b);
+    };
+    const auto before = spanned(m_selection);
     m_selection = selection;
     m_selectionColor = selectionColor;
+    const auto after = spanned(m_selection);
     updateCaret();
-    update();
+    if (before || after) {
+        const int from = qMin(before ? before->first : after->first, after ? after->first : before->first);
+        const int to = qMax(before ? before->second : after->second, after ? after->second : before->second);
+        update(QRectF(0, from * m_lineHeight - 2, boundingRect().width(), (to - from + 1) * m_lineHeight + 4));
+    }
 }
 
 void CodeText::setCaretStyle(bool show, const QColor& color)

@@ -24,6 +24,8 @@ void IconButtonItem::setSize(double size, double iconSize)
 
 void IconButtonItem::setColors(const QColor& icon, const QColor& hover)
 {
+    if (icon == m_icon && hover == m_hover)
+        return;
     m_icon = icon;
     m_hover = hover;
     update();

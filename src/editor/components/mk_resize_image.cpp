@@ -347,9 +347,14 @@ void MKResizeImage::rebuild()
     const QString caption = shownCaption();
     m_caption->setVisible(tools && !caption.isEmpty());
     if (m_caption->isVisible()) {
-        const QString elided = QFontMetricsF(m_caption->font()).elidedText(caption, Qt::ElideRight, 170);
-        if (m_caption->toPlainText() != elided)
-            m_caption->setPlainText(elided);
+        const QFont font = m_caption->font();
+        if (m_elided.isNull() || caption != m_elidedFrom || font != m_elidedFont) {
+            m_elided = QFontMetricsF(font).elidedText(caption, Qt::ElideRight, 170);
+            m_elidedFrom = caption;
+            m_elidedFont = font;
+            if (m_caption->toPlainText() != m_elided)
+                m_caption->setPlainText(m_elided);
+        }
         m_caption->setPos(media.left() + 10, media.top() + 4);
     }
     m_toolBar->setVisible(tools);

@@ -5,6 +5,7 @@
 #include "editor/components/picture_source.h"
 #include "editor/components/resize_drag.h"
 
+#include <QFont>
 #include <QColor>
 #include <QImage>
 #include <QGraphicsObject>
@@ -140,6 +141,11 @@ private:
     QGraphicsItem* m_toolBar = nullptr;
     QList<BlockButton*> m_tools;
     QGraphicsTextItem* m_caption = nullptr;
+    // The caption shortened to its 170 pixels, for the caption and font it was shortened for (a
+    // resize drag rebuilds on every pointer move; the caption does not change meanwhile).
+    QString m_elidedFrom;
+    QFont m_elidedFont;
+    QString m_elided;
     QGraphicsItem* m_handle = nullptr;
     BlockButton* m_play = nullptr;
     ProgressStrip* m_progress = nullptr;

@@ -147,6 +147,9 @@ void Editable::setModel(const Model& model, const EditableStyle& style)
         for (int i = 0; i < m_rowCount; ++i) {
             const QStringList& values = model.rows.at(i);
             const QStringList& old = m_model.rows.at(i);
+            // A row the edit did not touch still shares its values with the old model.
+            if (values.constData() == old.constData() && values.size() == old.size())
+                continue;
             for (int j = 0; j < int(m_cells[size_t(i)].size()); ++j) {
                 QString value = j < values.size() ? values.at(j) : QString();
                 if (value == (j < old.size() ? old.at(j) : QString()))
