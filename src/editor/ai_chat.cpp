@@ -258,16 +258,14 @@ void AiChatStream::onFinished()
     emit ended();
 }
 
-AiChatStream *askAliApi(NoteMachine &notes, QNetworkAccessManager &network, const std::shared_ptr<Entity> &note,
-                        const QString &question, const QString &label, AiAskHandlers handlers, QObject *owner,
+AiChatStream *askAliApi(NoteMachine &notes, QNetworkAccessManager &network, const Entity &note,
+                        std::function<Entity *()> noteNow, const QString &question, const QString &label, AiAskHandlers handlers, QObject *owner,
                         AiChatStream::Options options)
 {
-    if (!note)
-        return nullptr;
     const ai::ServiceSettings settings = ai::ServiceSettings::read(notes);
     if (!settings.isUsable())
         return nullptr;
-    const OrderedJson body = ai::requestBody(note->messages, question, label);
+    const OrderedJson body = ai::requestBody(note.messages, question, label);
     QNetworkRequest request(settings.endpoint());
     request.setRawHeader("Authorization", "Bearer " + settings.apiKey.toUtf8());
     request.setRawHeader("Accept", "text/event-stream");
@@ -277,7 +275,6 @@ AiChatStream *askAliApi(NoteMachine &notes, QNetworkAccessManager &network, cons
     auto *stream = new AiChatStream(network, request, QByteArray::fromStdString(compactBytes(body)), options, owner);
     auto sofar = std::make_shared<QString>();
     auto messages = std::make_shared<OrderedJson>(body["messages"]);
-    std::weak_ptr<Entity> weakNote = note;
     auto finished = std::make_shared<bool>(false);
     QObject::connect(stream, &AiChatStream::eventData, stream, [=](const QString &data) {
         if (*finished)
@@ -290,7 +287,7 @@ AiChatStream *askAliApi(NoteMachine &notes, QNetworkAccessManager &network, cons
             answer["role"] = "assistant";
             answer["content"] = sofar->toStdString();
             messages->push_back(std::move(answer));
-            if (const std::shared_ptr<Entity> entity = weakNote.lock()) {
+            if (Entity *entity = noteNow ? noteNow() : nullptr) {
                 Entity::Update update;
                 update.messages = *messages;
                 entity->update(update);

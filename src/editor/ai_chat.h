@@ -124,6 +124,8 @@ struct AiAskHandlers
     std::function<void()> restarted;
     std::function<void(const QString &reason)> failed;
 };
-AiChatStream *askAliApi(NoteMachine &notes, QNetworkAccessManager &network, const std::shared_ptr<Entity> &note,
-                        const QString &question, const QString &label, AiAskHandlers handlers, QObject *owner,
+// `note` is the note asked in; `noteNow` finds it again when the answer is complete (null when it
+// is gone or no longer loaded: the conversation is then not stored).
+AiChatStream *askAliApi(NoteMachine &notes, QNetworkAccessManager &network, const Entity &note,
+                        std::function<Entity *()> noteNow, const QString &question, const QString &label, AiAskHandlers handlers, QObject *owner,
                         AiChatStream::Options options = {});

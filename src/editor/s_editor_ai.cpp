@@ -150,6 +150,7 @@ void SEditorState::askSubmit(const QString &label)
             return;
     }
     m_aiNoteId = note->id;
+    m_aiBlocks = QStringList{m_aiTarget};
     m_askText->setText(S().aiTip5());
     m_aiBusy = true;
     emit aiStateChanged();
@@ -170,19 +171,23 @@ void SEditorState::askAiHandle(const QString &label, const QString &question)
     }
     if (const DocumentNodePtr questionBlock = document->getNodeById(m_aiTarget)) {
         const QString answer = context->operations().insertNewline(questionBlock, QString());
-        if (!answer.isEmpty())
+        if (!answer.isEmpty()) {
             m_aiTarget = answer;
+            m_aiBlocks << answer;
+        }
     }
     m_aiReasoningPending = true;
     m_aiLabelPending = true;
     m_aiInFence = false;
 
-    std::shared_ptr<Entity> entity = m_notes->getEntityById(note->id);
-    if (!entity && m_notes->curEntity && m_notes->curEntity->id == note->id)
-        entity = m_notes->curEntity;
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
     const QString noteId = note->id;
+    // The note the page shows, while it is still the one asked in.
+    auto noteNow = [editor = &m_editor, noteId]() -> Entity * {
+        Entity *open = editor->entity();
+        return open && open->id == noteId && open->isLoaded() ? open : nullptr;
+    };
     // Every event first checks that the note it was asked in is still the open one; otherwise the
     // rest of the answer is dropped.
     auto stillHere = [this, noteId] {
@@ -217,7 +222,7 @@ void SEditorState::askAiHandle(const QString &label, const QString &question)
     AiChatStream::Options options;
     options.retryDelayMs = aiTimings.retryDelayMs;
     options.maxRetries = aiTimings.maxRetries;
-    m_aiStream = askAliApi(*m_notes, *m_network, entity, question, label, handlers, this, options);
+    m_aiStream = askAliApi(*m_notes, *m_network, *note, noteNow, question, label, handlers, this, options);
     if (!m_aiStream) {
         if (toast)
             toast(S().aiNotConfigured(), PageToastKind::warning);
@@ -288,11 +293,14 @@ void SEditorState::askAiSteamCb(bool done, const QString &reasoning, const QStri
     m_aiTarget.clear();
     autoSave();
     const QString noteId = m_aiNoteId;
-    QTimer::singleShot(aiTimings.reReadDelayMs, this, [this, noteId] {
+    const QStringList blocks = m_aiBlocks;
+    m_aiBlocks.clear();
+    QTimer::singleShot(aiTimings.reReadDelayMs, this, [this, noteId, blocks] {
         const Entity *open = m_editor.entity();
         if (!open || open->id != noteId)
             return;
         m_editor.autoSave().flush();
+        aiStoreTranscript(blocks);
         m_editor.reInitContent();
         attachDocument();
         m_editor.refresh();
@@ -322,6 +330,7 @@ void SEditorState::aiWrite(const QString &piece)
         if (!last)
             return;
         m_aiTarget = context->operations().insertNewline(last, QString());
+        m_aiBlocks << m_aiTarget;
         target = document->getNodeById(m_aiTarget);
         if (!target)
             return;
@@ -346,8 +355,42 @@ void SEditorState::aiNewAnswerParagraph()
     if (!after)
         return;
     const QString id = context->operations().insertNewline(after, QString());
-    if (!id.isEmpty())
+    if (!id.isEmpty()) {
         m_aiTarget = id;
+        m_aiBlocks << id;
+    }
+}
+
+void SEditorState::aiStoreTranscript(const QStringList &ids)
+{
+    // The note writer escapes every character the reader would take as markup; the transcript's
+    // labels, bold header, code fences and lists are markup, so its blocks go into the stored
+    // note as they stand: each is swapped for a marker while the note is written, and the marker
+    // then for the raw text.
+    const std::shared_ptr<MutableDocument> document = m_editor.document();
+    Entity *note = m_editor.entity();
+    if (!document || !note)
+        return;
+    QStringList raw;
+    for (const QString &id : ids) {
+        const DocumentNodePtr node = document->getNodeById(id);
+        auto *text = const_cast<TextNode *>(asTextBlock(node));
+        if (!text || !(isParagraph(node) || dynamic_cast<const ListItemNode *>(node.get())) || text->plainText().isEmpty())
+            continue;
+        const QString marker = QChar(0xE000) + QString::number(raw.size()) + QChar(0xE001);
+        raw.append(text->plainText());
+        text->setText(AttributedText(marker));
+    }
+    if (raw.isEmpty())
+        return;
+    QString content = m_editor.getFullContent();
+    for (int i = 0; i < raw.size(); ++i)
+        content.replace(QChar(0xE000) + QString::number(i) + QChar(0xE001), raw.at(i));
+    Entity::Update update;
+    update.content = content;
+    note->update(update);
+    QString error;
+    note->save(&error);
 }
 
 void SEditorState::aiStop()
@@ -361,6 +404,7 @@ void SEditorState::aiStop()
     m_aiBusy = false;
     m_aiTarget.clear();
     m_aiNoteId.clear();
+    m_aiBlocks.clear();
     if (wasBusy) {
         m_askText->setText(QString());
         emit aiStateChanged();

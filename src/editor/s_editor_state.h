@@ -279,12 +279,15 @@ private:
     void aiWrite(const QString &piece);
     void aiNewAnswerParagraph();
     void aiStop();
+    // Writes the transcript blocks `ids` into the stored note as Markdown (not escaped).
+    void aiStoreTranscript(const QStringList &ids);
     std::unique_ptr<TextController> m_askText;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<AiChatStream> m_aiStream;
     QString m_hintText;
     QString m_aiTarget;
     QString m_aiNoteId;
+    QStringList m_aiBlocks;
     bool m_aiOpen = false;
     bool m_aiBusy = false;
     bool m_aiReasoningPending = false;
