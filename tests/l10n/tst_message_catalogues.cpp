@@ -107,7 +107,7 @@ void TestMessageCatalogues::gettersCoverExactlyTheKeys() {
     for (const S::Getter& getter : S::getters())
         getterKeys << QString::fromUtf16(getter.key);
     QCOMPARE(getterKeys.size(), 685); // 708 keys, 23 of them take an argument
-    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 680);
+    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 685);
     for (const QString& key : getterKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));
     for (const QString& language : kLanguages) {
