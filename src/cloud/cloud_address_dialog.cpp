@@ -3,6 +3,7 @@
 
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_texts.h"
+#include "editor/ai_chat.h"
 #include "l10n/s.h"
 #include "workspace/workspace_context.h"
 
@@ -37,6 +38,10 @@ CloudAddressDialog::CloudAddressDialog(WorkspaceContext &context, CloudApi &api,
     m_storage = add("storageAddress", CloudTexts::storageAddress(), a.objectStorage, CloudTexts::derivedHint());
     m_fileHost = add("fileHostAddress", CloudTexts::fileHostAddress(), a.fileHost, CloudTexts::derivedHint());
     m_domain = add("serviceDomain", CloudTexts::serviceDomain(), a.serviceDomain, QString());
+    const ai::ServiceSettings assistant = ai::ServiceSettings::read(context.notes());
+    m_aiAddress = add("aiAddress", S().aiAddress(), assistant.baseAddress, QStringLiteral("https://…"));
+    m_aiKey = add("aiKey", S().aiKey(), QString(), assistant.apiKey.isEmpty() ? QString() : S().aiKeyKept());
+    m_aiKey->setEchoMode(QLineEdit::Password);
     column->addLayout(form);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("addressError"));
@@ -69,7 +74,7 @@ CloudAddressDialog *CloudAddressDialog::open(WorkspaceContext &context, CloudApi
 
 bool CloudAddressDialog::save()
 {
-    for (QLineEdit *edit : {m_site, m_apiBase, m_storage, m_fileHost}) {
+    for (QLineEdit *edit : {m_site, m_apiBase, m_storage, m_fileHost, m_aiAddress}) {
         if (!isAllowedServiceAddress(edit->text())) {
             m_error->setText(CloudTexts::insecureAddress());
             m_error->show();
@@ -84,5 +89,11 @@ bool CloudAddressDialog::save()
     a.fileHost = m_fileHost->text();
     a.serviceDomain = m_domain->text();
     m_api.setAddresses(m_context.notes(), a);
+    if (!ai::ServiceSettings::write(m_context.notes(), m_aiAddress->text(), m_aiKey->text())) {
+        m_error->setText(S().saveFailed());
+        m_error->show();
+        return false;
+    }
+    m_aiKey->clear();
     return true;
 }

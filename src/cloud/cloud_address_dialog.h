@@ -9,8 +9,9 @@ class QLabel;
 class QLineEdit;
 class WorkspaceContext;
 
-// The cloud service settings: the site, API, object-storage and file-host addresses and the
-// service domain. Nothing is built in; addresses must be https (plain http only for this
+// The cloud service settings: the site, API, object-storage and file-host addresses, the
+// service domain, and the AI assistant's service address and key (the key goes to the credential
+// store and is never shown again). Nothing is built in; addresses must be https (plain http only for this
 // computer). Saving applies them to the client at once.
 class CloudAddressDialog : public QDialog
 {
@@ -34,5 +35,7 @@ private:
     QLineEdit *m_storage = nullptr;
     QLineEdit *m_fileHost = nullptr;
     QLineEdit *m_domain = nullptr;
+    QLineEdit *m_aiAddress = nullptr;
+    QLineEdit *m_aiKey = nullptr;
     QLabel *m_error = nullptr;
 };

@@ -31,12 +31,6 @@ void LaterEditorServices::notAvailable(SEditorState &state)
         state.toast(QStringLiteral("not available"), PageToastKind::error);
 }
 
-void LaterEditorServices::openAi(SEditorState &state, bool open)
-{
-    if (open)
-        notAvailable(state);
-}
-
 void LaterEditorServices::showExportDialog(SEditorState &state)
 {
     notAvailable(state);

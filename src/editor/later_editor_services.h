@@ -4,8 +4,8 @@
 
 class SEditorState;
 
-// What the note page asks of subsystems built after the note editor: the AI assistant panel and
-// the export and print dialogs. The page's request passes call these once the toolbar (or a key,
+// What the note page asks of subsystems built after the note editor: the export and print
+// dialogs. The page's request passes call these once the toolbar (or a key,
 // or the app bar) has raised the request. Until those subsystems install their own, each says
 // "not available" (an image export also gives back the layer it switched away from).
 class LaterEditorServices
@@ -13,7 +13,6 @@ class LaterEditorServices
 public:
     virtual ~LaterEditorServices();
 
-    virtual void openAi(SEditorState &state, bool open);
     // The image export (export kind "TEXT" or "ALL").
     virtual void showExportDialog(SEditorState &state);
     // PDF export and printing.

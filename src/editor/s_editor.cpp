@@ -1,5 +1,8 @@
 #include "editor/s_editor.h"
 
+#include "editor/ai_panel.h"
+#include "editor/text_controller.h"
+
 #include "document/document_composer.h"
 #include "document/mutable_document.h"
 #include "document_editor/block_editor.h"
@@ -47,6 +50,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPlainTextEdit>
 #include <QVariantAnimation>
 
 namespace {
@@ -233,6 +237,27 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
             continue;
         if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot))
             factory(*this, m_outer);
+    }
+
+    // The AI assistant's panel over the bottom of the page.
+    {
+        AiPanel::Config config;
+        config.askFocusNode = &m_state->askFocusNode();
+        config.openAi = [this](bool isOpen, bool isPad, bool isPhone) { m_state->openAi(isOpen, isPad, isPhone); };
+        config.askSubmit = [this](const QString &label) { m_state->askSubmit(label); };
+        config.labelChosen = [this](const QString &label) {
+            if (m_notes)
+                m_notes->setAiType(label);
+        };
+        config.hintText = m_state->hintText();
+        m_aiPanel = new AiPanel(std::move(config), m_outer);
+        m_aiPanel->hide();
+        m_state->askFocusNode().setRequester([this] { m_aiPanel->focusQuestion(); });
+        connect(m_aiPanel->questionField(), &QPlainTextEdit::textChanged, this, [this] {
+            m_state->askController().setText(m_aiPanel->text());
+        });
+        m_state->askController().addListener([this] { m_aiPanel->setText(m_state->askController().text()); });
+        connect(m_state.get(), &SEditorState::aiStateChanged, this, &SEditor::updateAiPanel);
     }
 
     // The notification bars on top.
@@ -615,10 +640,25 @@ void SEditor::layoutOverlays()
         m_sideBar->setGeometry(area.width() - kSideBarWidth, 0, kSideBarWidth, area.height());
         m_sideBar->raise();
     }
+    if (m_aiPanel->isVisibleTo(m_outer)) {
+        m_aiPanel->place(QRect(0, 0, right, area.height()));
+        m_aiPanel->raise();
+    }
     m_reRenderBar->move(area.width() - m_reRenderBar->width(), 4);
     m_reRenderBar->raise();
     m_syncBar->move(area.width() - m_syncBar->width(), 4 + (m_reRenderBar->isVisibleTo(m_outer) ? 34 : 0));
     m_syncBar->raise();
+}
+
+void SEditor::updateAiPanel()
+{
+    const bool shown = m_state->isAiOpen();
+    if (shown && m_notes)
+        m_aiPanel->setStoredLabel(m_notes->aiType);
+    m_aiPanel->setReadOnly(m_state->isAiBusy());
+    if (m_aiPanel->isVisibleTo(m_outer) != shown)
+        m_aiPanel->setVisible(shown);
+    layoutOverlays();
 }
 
 void SEditor::resizeEvent(QResizeEvent *event)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AiPanel;
 class EditorBoard;
 class GraphicsViewScrollController;
 class EditorMachine;
@@ -106,6 +107,7 @@ public:
     [[nodiscard]] QLineEdit *canvasTitleField() const { return m_canvasTitle; }
     [[nodiscard]] EditorNotificationBar *reRenderBar() const { return m_reRenderBar; }
     [[nodiscard]] EditorNotificationBar *syncBar() const { return m_syncBar; }
+    [[nodiscard]] AiPanel *aiPanel() const { return m_aiPanel; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -123,6 +125,7 @@ private:
     void onFocusItemChanged();
     void layoutOverlays();
     void updateSyncBar();
+    void updateAiPanel();
     void schedulePasses(bool textMode);
     void placeSideBar(bool shown);
     void closeSideBarToText();
@@ -151,6 +154,7 @@ private:
     QLineEdit *m_canvasTitle = nullptr;
     EditorNotificationBar *m_reRenderBar = nullptr;
     EditorNotificationBar *m_syncBar = nullptr;
+    AiPanel *m_aiPanel = nullptr;
     bool m_syncBarEnglish = true;
     QList<QWidget *> m_textPanels;
     QPointer<NotePageScene> m_scene;

@@ -10,6 +10,16 @@ void SEditorPageHost::onChange()
     m_state.onChange();
 }
 
+bool SEditorPageHost::isAiOpen() const
+{
+    return m_state.isAiOpen();
+}
+
+void SEditorPageHost::openAi(bool isOpen)
+{
+    m_state.openAi(isOpen);
+}
+
 void SEditorPageHost::linkGo(const QString &address)
 {
     (void)m_state.linkGo(address);

@@ -13,6 +13,8 @@ public:
     explicit SEditorPageHost(SEditorState &state) : m_state(state) {}
 
     void onChange() override;
+    [[nodiscard]] bool isAiOpen() const override;
+    void openAi(bool isOpen) override;
     void linkGo(const QString &address) override;
     void showLinkDialog() override;
     void handleRelationSpace() override;

@@ -24,6 +24,8 @@
 #include "document/text_node.h"
 #include "editor/editor_machine.h"
 #include "editor/focus_node.h"
+#include "editor/ai_chat.h"
+#include "editor/text_controller.h"
 #include "editor/note_auto_save.h"
 #include "store/app_theme.h"
 #include "store/device.h"
@@ -34,6 +36,7 @@
 #include "l10n/s.h"
 
 #include <QCryptographicHash>
+#include <QNetworkAccessManager>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -72,6 +75,8 @@ SEditorState::SEditorState(EditorMachine &editor, NoteMachine *notes, QObject *p
     , m_askFocus(std::make_unique<FocusNode>())
     , m_searchFocus(std::make_unique<FocusNode>())
     , m_relationSearchFocus(std::make_unique<FocusNode>())
+    , m_askText(std::make_unique<TextController>())
+    , m_hintText(S().aiTip())
 {
     m_titleFocusKey = m_titleFocus->addListener([this] { onTitleFocusChange(); });
     m_pageHost = std::make_unique<SEditorPageHost>(*this);
@@ -80,8 +85,8 @@ SEditorState::SEditorState(EditorMachine &editor, NoteMachine *notes, QObject *p
     requests.showInfoDialog = [this] { note_details::showInfoDialog(m_editor, nullptr); };
     requests.goToSearch = [this](const QString &text) { (void)note_details::goToSearch(m_editor, text); };
     requests.openOutlineView = [this](bool open) { openOutlineView(open); };
-    // The AI panel and the export dialogs belong to later subsystems.
-    requests.openAi = [this](bool open) { LaterEditorServices::current().openAi(*this, open); };
+    requests.openAi = [this](bool open) { openAi(open); };
+    // The export dialogs belong to a later subsystem.
     requests.showExportDialog = [this] { LaterEditorServices::current().showExportDialog(*this); };
     requests.showPrintDialog = [this] { LaterEditorServices::current().showPrintDialog(*this); };
     requests.showExportFileDialog = [this] { LaterEditorServices::current().showExportFileDialog(*this); };
@@ -107,6 +112,8 @@ SEditorState::SEditorState(EditorMachine &editor, NoteMachine *notes, QObject *p
 
 SEditorState::~SEditorState()
 {
+    if (AiChatStream *stream = m_aiStream.data())
+        stream->cancel();
     m_titleFocus->removeListener(m_titleFocusKey);
     m_editor.setTextLayerGate(nullptr);
     m_editor.autoSave().afterTextSave = nullptr;

@@ -7,6 +7,7 @@
 #include "editor/note_page_host.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,10 @@ class MutableDocument;
 class NoteMachine;
 class NotePageActions;
 class SEditorPageHost;
+class TextController;
+class AiChatStream;
 class QKeyEvent;
+class QNetworkAccessManager;
 class QUrl;
 struct AppTheme;
 
@@ -165,6 +169,32 @@ public:
     // MD5 hex digest of `password` equals the stored sync key.
     [[nodiscard]] bool verifyMd5key(const QString &password) const;
 
+    // ---- AI assistant (s_editor_ai.cpp) ----
+    // Opens the AI panel (signed-in users only, else the "log in first" warning) or closes it.
+    void openAi(bool isOpen = true, bool isPad = false, bool isPhone = false);
+    // Sends the question field's text for the model `label` (nothing while an answer streams).
+    void askSubmit(const QString &label);
+    // Puts an empty answer paragraph after the question block and starts the request.
+    void askAiHandle(const QString &label, const QString &question);
+    // One stream event written into the note (done false), or the end of the answer (done true).
+    void askAiSteamCb(bool done, const QString &reasoning, const QString &content, const QString &sofar);
+    [[nodiscard]] bool isAiOpen() const { return m_aiOpen; }
+    [[nodiscard]] bool isAiBusy() const { return m_aiBusy; }
+    // The question field's text, shared with the panel.
+    [[nodiscard]] TextController &askController() const { return *m_askText; }
+    [[nodiscard]] const QString &hintText() const { return m_hintText; }
+    // The block that receives the current answer ("" when none).
+    [[nodiscard]] const QString &aiAnswerTarget() const { return m_aiTarget; }
+    // The current answer's stream (null when none).
+    [[nodiscard]] AiChatStream *aiStream() const;
+    struct AiTimings
+    {
+        int retryDelayMs = 5000;
+        int maxRetries = 3;
+        int focusDelayMs = 100;
+        int reReadDelayMs = 100;
+    } aiTimings;
+
     // ---- Hooks (what the application provides; the defaults do nothing) ----
     // A toast for 3 s in the colour of its kind (success, error, warning).
     std::function<void(const QString &text, PageToastKind kind)> toast;
@@ -218,6 +248,8 @@ public:
 signals:
     // The page should build again (a focus change, the lock going, a tag removed).
     void rebuildNeeded();
+    // The AI panel opened or closed, or its busy state changed.
+    void aiStateChanged();
     // updateOutlineView stored a new outline list.
     void outlineUpdated();
 
@@ -242,4 +274,23 @@ private:
     bool m_titleFocused = false;
     std::weak_ptr<MutableDocument> m_attached;
     bool m_dialogOpen = false;
+
+    // The AI assistant's page state.
+    void aiWrite(const QString &piece);
+    void aiNewAnswerParagraph();
+    void aiStop();
+    // Writes the transcript blocks `ids` into the stored note as Markdown (not escaped).
+    void aiStoreTranscript(const QStringList &ids);
+    std::unique_ptr<TextController> m_askText;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QPointer<AiChatStream> m_aiStream;
+    QString m_hintText;
+    QString m_aiTarget;
+    QString m_aiNoteId;
+    QStringList m_aiBlocks;
+    bool m_aiOpen = false;
+    bool m_aiBusy = false;
+    bool m_aiReasoningPending = false;
+    bool m_aiLabelPending = false;
+    bool m_aiInFence = false;
 };

@@ -882,6 +882,14 @@ void NoteMachine::setCodeLanguage(const QString &languageName)
     save();
 }
 
+void NoteMachine::setAiType(const QString &label)
+{
+    if (label == aiType)
+        return;
+    aiType = label;
+    save();
+}
+
 void NoteMachine::setErrorTxt()
 {
     errorTxt.clear();

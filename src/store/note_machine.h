@@ -136,6 +136,8 @@ public:
     void setLocalPath(const QString &path);
     void setIsFirstLaunch();
     void setCodeLanguage(const QString &language);
+    // Stores the chosen AI model label and saves the index; nothing when it is the stored one.
+    void setAiType(const QString &label);
     void setErrorTxt();
     void setMainPage(const QString &page);
 

@@ -89,6 +89,8 @@ public:
     // The data folder below it ("kavenda").
     [[nodiscard]] QString dataFolder() const { return m_dir.path() + QStringLiteral("/kavenda"); }
     [[nodiscard]] PreferenceStore &preferences() const { return *m_preferences; }
+    // The protected store of secrets the app is given (the login token, the AI key).
+    [[nodiscard]] MemoryCredentialStore &credentials() const { return *m_credentials; }
 
     // Builds and shows the window at `size`, then waits until the store has loaded, the note
     // page shows the current note and its text layer has the keyboard focus. False (with a

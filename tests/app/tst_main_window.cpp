@@ -21,6 +21,9 @@
 #include "editor/emoji_tool_panel.h"
 #include "editor/note_page_actions.h"
 #include "editor/s_editor_state.h"
+#include "editor/ai_chat.h"
+#include "editor/ai_panel.h"
+#include "editor/s_editor.h"
 #include "editor/select_tool_panel.h"
 #include "editor/text_controller.h"
 #include "editor/tool_panel_pc.h"
@@ -31,6 +34,10 @@
 
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
@@ -102,6 +109,55 @@ T *itemOnPage(const MainWindowFixture &app)
             return found;
     }
     return nullptr;
+}
+
+// Signs `account` in by verification code from the user label, as a user does.
+bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &account)
+{
+    CloudTestServer::Account known;
+    known.account = account;
+    known.userId = account.right(4);
+    known.name = QStringLiteral("Ann");
+    known.openSync = false;
+    server.accounts.insert(account, known);
+    auto *login = app.window().findChild<QWidget *>(QStringLiteral("loginRow"));
+    if (!login) {
+        qWarning() << "no login row";
+        return false;
+    }
+    QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
+    Router *router = app.window().findChild<Router *>();
+    if (!QTest::qWaitFor([router] { return router->topName() == QLatin1String("/login"); })) {
+        qWarning() << "no login page:" << router->topName();
+        return false;
+    }
+    QWidget *page = router->currentWidget();
+    page->findChild<QTabBar *>(QStringLiteral("loginTabs"))->setCurrentIndex(1);
+    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("account1")), account);
+    page->findChildren<QCheckBox *>(QStringLiteral("agreement")).at(1)->click();
+    auto *code = page->findChild<QLineEdit *>(QStringLiteral("code"));
+    QTest::keyClicks(code, server.code);
+    QTest::keyClick(code, Qt::Key_Return);
+    const bool back = QTest::qWaitFor([router] { return router->topName() == QLatin1String("/"); }, 5000);
+    if (!back)
+        qWarning() << "sign-in stopped at" << router->topName();
+    return back && QTest::qWaitFor([&app] {
+        return !app.notes().userInfo.value(QStringLiteral("phone")).toString().isEmpty();
+    });
+}
+
+// The AI service of the test server as the settings name it.
+void useTestAiService(MainWindowFixture &app, const CloudTestServer &server)
+{
+    app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+    app.preferences().setString(QString::fromLatin1(ai::ServiceSettings::kBaseAddressKey), server.siteAddress());
+    app.credentials().write(QString::fromLatin1(ai::ServiceSettings::kApiKeyCredential), server.chatKey);
+}
+
+// The conversation stored in the current note's file.
+QJsonArray storedMessages(MainWindowFixture &app)
+{
+    return QJsonDocument::fromJson(app.storedNote().value(QStringLiteral("messages")).toString().toUtf8()).array();
 }
 
 } // namespace
@@ -492,6 +548,120 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY2(!file.readAll().contains(token.toUtf8()), qPrintable(file.fileName()));
         }
+    }
+
+    // The AI assistant: closed to a guest ("log in first"); after sign-in Ctrl+Y opens the panel,
+    // a question streams its answer into the note (the reasoning as a quote, then the answer),
+    // the conversation is stored in the note file, and the next question (another model) sends
+    // the whole conversation.
+    void aiAnswerStreamsIntoTheNote()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        server.chatPieceDelayMs = 15;
+        const QString account = QStringLiteral("13800000009");
+        MainWindowFixture app;
+        useTestAiService(app, server);
+        QVERIFY(app.start());
+        SEditorState &state = app.screen().state();
+        AiPanel *panel = app.screen().aiPanel();
+        QVERIFY(panel);
+
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_Y, Qt::ControlModifier);
+        QTRY_VERIFY(toastTexts(app).contains(S().loginTips()));
+        QVERIFY(!panel->isVisible());
+
+        QVERIFY(signInAs(app, server, account));
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.keys(Qt::Key_Y, Qt::ControlModifier);
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY(panel->questionField()->hasFocus());
+        QCOMPARE(panel->questionField()->placeholderText(), S().aiTip());
+        QCOMPARE(panel->selectedLabel(), QStringLiteral("DeepSeek-R1"));
+        QTest::keyClicks(panel->questionField(), QStringLiteral("Why "));
+        panel->questionField()->insertPlainText(QStringLiteral("1989年")); // as an input method commits it
+        QTest::keyClick(panel->questionField(), Qt::Key_Return);
+        QVERIFY(state.isAiBusy());
+        QVERIFY(panel->isReadOnly());
+        QCOMPARE(panel->text(), S().aiTip5());
+        // The answer is in the note while it still streams.
+        QTRY_VERIFY(app.markdown().contains(QStringLiteral("The user asks a question.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isAiBusy(), 10000);
+        QVERIFY(panel->text().isEmpty());
+        QVERIFY(!panel->isReadOnly());
+        // Read back from the stored Markdown: the labels and the bold header are formatting now.
+        QTRY_VERIFY(app.markdown().contains(QStringLiteral("@@Ai:@@  You asked: Why ")));
+
+        const QString content = app.storedContent();
+        QVERIFY2(content.contains(QStringLiteral("@@你:@@ Why ")) || content.contains(QStringLiteral("@@You:@@ Why ")),
+                 qPrintable(content));
+        QVERIFY(!content.contains(QStringLiteral("1989")));
+        QVERIFY2(content.contains(QStringLiteral("> **") + S().aiTip6() + QStringLiteral(":**  The user asks a question.")),
+                 qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("@@Ai:@@  You asked: Why ")), qPrintable(content));
+        QJsonArray messages = storedMessages(app);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("user"));
+        QCOMPARE(messages.at(0).toObject().value(QStringLiteral("content")).toString(), QStringLiteral("Why ****"));
+        QCOMPARE(messages.at(1).toObject().value(QStringLiteral("role")).toString(), QStringLiteral("assistant"));
+        QVERIFY(messages.at(1).toObject().value(QStringLiteral("content")).toString().contains(QStringLiteral("You asked: Why ****. Done.")));
+
+        // Another model for the next question: stored in the index, sent with the conversation.
+        emit panel->modelBox()->activated(0);
+        QCOMPARE(app.notes().aiType, QStringLiteral("DeepSeek-V3"));
+        QTest::keyClicks(panel->questionField(), QStringLiteral("And now?"));
+        QTest::keyClick(panel->questionField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isAiBusy(), 10000);
+        const QJsonObject sent =
+            QJsonDocument::fromJson(server.requestsTo(QLatin1String(CloudTestServer::kChatPath)).constLast().body).object();
+        QCOMPARE(sent.value(QStringLiteral("model")).toString(), QStringLiteral("deepseek-v3"));
+        QCOMPARE(sent.value(QStringLiteral("messages")).toArray().size(), 3);
+        QTRY_COMPARE(storedMessages(app).size(), 4);
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("@@Ai:@@  You asked: And now?. Done.")));
+        app.flush();
+        QFile index(app.dataFolder() + QLatin1Char('/') + app.notes().indexFileName());
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QVERIFY(index.readAll().contains("\"aiType\":\"DeepSeek-V3\""));
+        // The key is in no file.
+        QDirIterator files(app.documentsFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(server.chatKey.toUtf8()), qPrintable(file.fileName()));
+        }
+    }
+
+    // A connection dropped in the middle of an answer: the question is posted again after the
+    // retry delay and the complete second answer is what the conversation keeps.
+    void aiAnswerAfterADroppedConnection()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        CloudTestServer::ChatReply dropped = CloudTestServer::chatAnswer(QStringLiteral("deepseek-r1"), QStringLiteral("Hi"));
+        dropped.dropAfter = 8;
+        server.chatReplies << dropped;
+        MainWindowFixture app;
+        useTestAiService(app, server);
+        QVERIFY(app.start());
+        QVERIFY(signInAs(app, server, QStringLiteral("13800000010")));
+        SEditorState &state = app.screen().state();
+        state.aiTimings.retryDelayMs = 200;
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_Y, Qt::ControlModifier);
+        AiPanel *panel = app.screen().aiPanel();
+        QTRY_VERIFY(panel->questionField()->hasFocus());
+        QTest::keyClicks(panel->questionField(), QStringLiteral("Hi"));
+        QTest::mouseClick(panel->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(QLatin1String(CloudTestServer::kChatPath)).size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isAiBusy(), 10000);
+        const QJsonArray messages = storedMessages(app);
+        QCOMPARE(messages.size(), 2);
+        const QString answer = messages.at(1).toObject().value(QStringLiteral("content")).toString();
+        QCOMPARE(answer.count(QStringLiteral("You asked: Hi. Done.")), 1);
+        QCOMPARE(answer.count(QStringLiteral("The user asks a question.")), 1);
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("@@Ai:@@  You asked: Hi. Done.")));
     }
 
     // The cloud sync button of the real window against the test service: offline before sign-in;

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -135,6 +137,10 @@ bool CloudTestServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
     requests << r;
     say(verbose, QStringLiteral("%1 %2").arg(r.method, path));
 
+    if (path == QLatin1String(kChatPath)) {
+        chat(r, socket);
+        return true;
+    }
     const FaultSetting setting = m_faults.value(path);
     Answer answer;
     if (isApi)
@@ -175,6 +181,90 @@ bool CloudTestServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
     }
     send(socket, answer, false);
     return true;
+}
+
+QByteArray CloudTestServer::chatStream(const QStringList &reasoning, const QStringList &content)
+{
+    auto event = [](const QString &reasoningPiece, const QString &contentPiece) {
+        QJsonObject delta{{QStringLiteral("content"), contentPiece}};
+        if (!reasoningPiece.isEmpty())
+            delta.insert(QStringLiteral("reasoning_content"), reasoningPiece);
+        const QJsonObject choice{{QStringLiteral("delta"), delta}, {QStringLiteral("index"), 0}};
+        return QJsonDocument(QJsonObject{{QStringLiteral("choices"), QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
+    };
+    QByteArray out = ": the test service\r\n\r\n";
+    for (const QString &piece : reasoning)
+        out += "data: " + event(piece, QString()) + "\r\n\r\n";
+    bool multiLine = true;
+    for (const QString &piece : content) {
+        const QByteArray data = event(QString(), piece);
+        if (multiLine) {
+            // One event whose data comes in two lines (joined by a line feed, still JSON).
+            const qsizetype cut = data.indexOf("\"delta\"");
+            out += "data: " + data.left(cut) + "\ndata: " + data.mid(cut) + "\n\n";
+            multiLine = false;
+        } else {
+            out += "data:" + data + "\n: keep-alive\n\n";
+        }
+    }
+    out += "data: {\"choices\":[],\"usage\":{\"total_tokens\":42}}\n\n";
+    out += "data: [DONE]\n\n";
+    return out;
+}
+
+CloudTestServer::ChatReply CloudTestServer::chatAnswer(const QString &model, const QString &question)
+{
+    QStringList reasoning;
+    if (model == QLatin1String("deepseek-r1"))
+        reasoning << QStringLiteral("The user asks a question.") << QStringLiteral("\\n\\nI answer it briefly.");
+    ChatReply reply;
+    reply.stream = chatStream(reasoning, {QStringLiteral("You asked: "), question, QStringLiteral(". Done.")});
+    return reply;
+}
+
+void CloudTestServer::chat(const Request &request, QTcpSocket *socket)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    const QString question = messages.isEmpty() ? QString()
+                                                : messages.last().toObject().value(QStringLiteral("content")).toString();
+    ChatReply reply = chatReplies.isEmpty() ? chatAnswer(body.value(QStringLiteral("model")).toString(), question)
+                                            : chatReplies.takeFirst();
+    if (request.header("authorization") != "Bearer " + chatKey.toUtf8())
+        reply.status = 401;
+    if (reply.status != 200) {
+        send(socket, Answer{reply.status, "application/json", "{\"error\":{\"message\":\"refused\"}}"}, false);
+        return;
+    }
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                  "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    QList<QByteArray> pieces;
+    const int size = qMax(1, reply.pieceSize);
+    for (qsizetype at = 0; at < reply.stream.size(); at += size)
+        pieces << reply.stream.mid(at, size);
+    // One piece per tick; the timer and its state belong to the connection.
+    auto *timer = new QTimer(socket);
+    timer->setInterval(qMax(0, chatPieceDelayMs));
+    auto index = std::make_shared<int>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, pieces, dropAfter = reply.dropAfter, index] {
+        if (dropAfter >= 0 && *index >= dropAfter) {
+            timer->stop();
+            socket->flush();
+            socket->abort();
+            return;
+        }
+        if (*index >= pieces.size()) {
+            timer->stop();
+            socket->write("0\r\n\r\n");
+            socket->flush();
+            socket->disconnectFromHost();
+            return;
+        }
+        const QByteArray &piece = pieces.at((*index)++);
+        socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        socket->flush();
+    });
+    timer->start();
 }
 
 void CloudTestServer::send(QTcpSocket *socket, const Answer &answer, bool truncated)

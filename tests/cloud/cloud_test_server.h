@@ -103,6 +103,27 @@ public:
     // Printed lines (codes sent, sign-ins) go here too when set (the command-line server).
     bool verbose = false;
 
+    // ---- The chat-completion service: "/compatible-mode/v1/chat/completions" ----
+    // Streams its answer as server-sent events over a chunked reply: pieces that split lines,
+    // comments, CRLF and LF line ends, a multi-line data field, an event without choices, then
+    // "[DONE]". A missing or wrong bearer key gets HTTP 401.
+    static constexpr const char *kChatPath = "/compatible-mode/v1/chat/completions";
+    QString chatKey = QStringLiteral("test-ai-key");
+    struct ChatReply
+    {
+        QByteArray stream;      // the event stream's bytes
+        int pieceSize = 23;     // written in pieces of this many bytes
+        int dropAfter = -1;     // the connection is cut after this many pieces (-1: never)
+        int status = 200;
+    };
+    // Replies of the next chat requests, taken from the front; the default answer when empty.
+    QList<ChatReply> chatReplies;
+    int chatPieceDelayMs = 2;
+    // The default answer: for "deepseek-r1" a reasoning first; the content names the question.
+    [[nodiscard]] static ChatReply chatAnswer(const QString &model, const QString &question);
+    // An event stream of these reasoning and content pieces, ended by "[DONE]".
+    [[nodiscard]] static QByteArray chatStream(const QStringList &reasoning, const QStringList &content);
+
     // The requests whose path is `path`.
     [[nodiscard]] QList<Request> requestsTo(const QString &path) const;
 
@@ -131,6 +152,7 @@ private:
     void indexKids(const QHash<QString, ServerNote> &mine);
     Answer files_(const QString &method, const QString &path, const QByteArray &body);
     static void send(QTcpSocket *socket, const Answer &answer, bool truncated);
+    void chat(const Request &request, QTcpSocket *socket);
 
     QHash<QString, FaultSetting> m_faults;
     QHash<QString, bool> m_expired; // token -> expired
