@@ -38,6 +38,14 @@ public:
     explicit AttributedText(QString text = QString(), AttributedSpans spans = AttributedSpans());
 
     const QString& text() const { return m_text; }
+    // Takes `same`, which holds the same characters, in place of the text's own string, so that
+    // the text shares its storage (a block read from a note's text shares the note's). Changes
+    // nothing that can be seen, so it does not notify.
+    void shareCharacters(const QString& same)
+    {
+        Q_ASSERT(same == m_text);
+        m_text = same;
+    }
     int length() const { return int(m_text.size()); }
     AttributedSpans& spans() { return m_spans; }
     const AttributedSpans& spans() const { return m_spans; }

@@ -1,4 +1,5 @@
 #include "store/entity.h"
+#include "store/note_text_split_reader.h"
 
 #include "store/clock.h"
 #include "store/file_functions.h"
@@ -38,7 +39,7 @@ Entity::Entity(const QString& version_, const NewOptions& options)
 Entity::Entity(const QString& version_) : Entity(version_, NewOptions{}) {}
 
 std::optional<Entity> Entity::fromMap(const QString& version, const OrderedJson& obj, const QString& id,
-                                      qint64 status, QString* error) {
+                                      qint64 status, QString* error, QString* badField) {
     if (!obj.is_object()) {
         setError(error, QStringLiteral("A stored note must be a JSON object"));
         return std::nullopt;
@@ -52,6 +53,7 @@ std::optional<Entity> Entity::fromMap(const QString& version, const OrderedJson&
     QString why;
     if (!in.read(e, &why)) {
         setError(error, QStringLiteral("Unreadable note %1: %2").arg(id, why));
+        if (badField) *badField = in.failedField();
         return std::nullopt;
     }
     return e;
@@ -239,6 +241,27 @@ bool Entity::writeRecord(QString* error) {
     }
     // No file: the index holds everything an unloaded note has, there is nothing to patch.
     if (!QFileInfo::exists(*path) && !QFileInfo(*path).isSymLink()) return true;
+    // The fields an unloaded note's save changes, in the order they are added when missing.
+    OrderedJson fields = OrderedJson::object();
+    fields["status"] = status;
+    fields["title"] = toStd(title);
+    fields["summary"] = toStd(summary);
+    fields["isSecret"] = isSecret;
+    fields["isShowBg"] = isShowBg;
+    fields["tags"] = jsonList(tags);
+    fields["parent"] = toStd(parent);
+    fields["children"] = jsonList(children);
+    fields["askParentId"] = toStd(askParentId);
+    fields["createTime"] = std::to_string(createTime);
+    fields["updateTime"] = std::to_string(updateTime);
+    // A big file is patched as it is opened, a chunk at a time, its text copied as it stands.
+    if (QFileInfo(*path).size() > kSplitNoteFileBytes && !QFileInfo(*path).isSymLink()) {
+        switch (patchNoteFile(*path, fields, error)) {
+        case NotePatchOutcome::Written: return true;
+        case NotePatchOutcome::Failed: return false;
+        case NotePatchOutcome::NotSure: break;
+        }
+    }
     bool unreadable = false;
     QString why;
     auto stored = readStoredJsonFile(*path, &why, &unreadable);
@@ -253,17 +276,7 @@ bool Entity::writeRecord(QString* error) {
         return false;
     }
     OrderedJson& j = *stored;
-    j["status"] = status;
-    j["title"] = toStd(title);
-    j["summary"] = toStd(summary);
-    j["isSecret"] = isSecret;
-    j["isShowBg"] = isShowBg;
-    j["tags"] = jsonList(tags);
-    j["parent"] = toStd(parent);
-    j["children"] = jsonList(children);
-    j["askParentId"] = toStd(askParentId);
-    j["createTime"] = std::to_string(createTime);
-    j["updateTime"] = std::to_string(updateTime);
+    for (auto it = fields.begin(); it != fields.end(); ++it) j[it.key()] = it.value();
     return writeFileBytes(*name, compactBytes(j), error);
 }
 

@@ -65,10 +65,11 @@ public:
     // A note built from a stored map (a note file or an index entry). `id`,
     // `status` and `version` are the caller's; every other field comes from
     // `obj`. None, with `error` set, when a value has a type the stored forms
-    // do not allow (for example "createTime" as a number, or no "isSecret").
+    // do not allow (for example "createTime" as a number, or no "isSecret"),
+    // and `badField` set to that field's stored name.
     [[nodiscard]] static std::optional<Entity> fromMap(const QString& version, const OrderedJson& obj,
                                                        const QString& id, qint64 status,
-                                                       QString* error = nullptr);
+                                                       QString* error = nullptr, QString* badField = nullptr);
 
     // Applies the given fields in declaration order, stamping updateTime as the
     // stored-note rules require; a given updateTime is applied last and wins.

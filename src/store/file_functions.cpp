@@ -74,6 +74,13 @@ void setFileWriteGate(FileWriteGate gate) {
 }
 
 bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error) {
+    return writeAbsoluteFileInPieces(
+        absolutePath, [bytes](QIODevice& out) { return out.write(bytes.data(), bytes.size()) == bytes.size(); },
+        error);
+}
+
+bool writeAbsoluteFileInPieces(const QString& absolutePath, const std::function<bool(QIODevice&)>& fill,
+                               QString* error) {
     NoteSaveQueue::waitFor(absolutePath);
     if (const std::optional<QString> refused = gateRefusal(absolutePath)) {
         setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, *refused));
@@ -89,7 +96,7 @@ bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QStrin
         setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         return false;
     }
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+    if (!fill(file)) {
         setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         file.cancelWriting();
         return false;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -116,6 +117,10 @@ bool copyFileInPieces(const QString& source, const QString& destination,
 // (QSaveFile); does not create the folder. Refused when the path is a symbolic
 // link.
 bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error = nullptr);
+// The same for a file written piece by piece: `fill` writes the new bytes to the device it is
+// given and returns false to give up, which leaves the old file as it was.
+bool writeAbsoluteFileInPieces(const QString& absolutePath, const std::function<bool(QIODevice&)>& fill,
+                               QString* error = nullptr);
 
 // A check run before every file write: the reason the write of the absolute path must fail (as a
 // full or read-only disk would make it), or none to let it through. Tests install one to stand

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -31,7 +32,6 @@ const QString kAccountIndexSuffix = QStringLiteral("db.json");
 const QString kTokenCredential = QStringLiteral("user_token");
 const QString kUserPrefix = QStringLiteral("user_");
 // Note files larger than this have their text decoded straight from the file.
-constexpr qint64 kSplitReadBytes = 1024 * 1024;
 
 } // namespace
 
@@ -409,11 +409,11 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
         return note;
     }
     NoteRead read = readNoteFile(id);
-    if (read.missing && read.reason == QLatin1String("not UTF-8 text")) {
+    if (read.missing && read.problem.kind == NoteReadProblem::Kind::NotUtf8) {
         // There, but not text: as damaged as a torn file, and said the same way.
         qCWarning(lcStore).noquote() << "note file" << Entity::fileNameFor(id).value_or(id)
-                                     << "not read:" << read.reason;
-        m_lastReadFailure = read.reason;
+                                     << "not read:" << read.problem.logText();
+        m_lastReadFailure = read.problem;
         return nullptr;
     }
     if (read.missing) {
@@ -425,8 +425,8 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
     }
     if (!read.entity) {
         qCWarning(lcStore).noquote() << "note file" << Entity::fileNameFor(id).value_or(id)
-                                     << "not read:" << read.reason;
-        m_lastReadFailure = read.reason;
+                                     << "not read:" << read.problem.logText();
+        m_lastReadFailure = read.problem;
         return nullptr;
     }
     auto note = std::make_shared<Entity>(std::move(*read.entity));
@@ -470,6 +470,20 @@ void NoteMachine::adoptReadNote(Entity note)
     entityVos.insert(id, read);
 }
 
+namespace {
+
+// What the store's JSON reader said of a note file it refused, as a read problem.
+NoteReadProblem jsonReadProblem(const QString &why)
+{
+    if (why.startsWith(QLatin1String("nested deeper")))
+        return {NoteReadProblem::Kind::NestedTooDeep, QString()};
+    static const QRegularExpression atByte(QStringLiteral("^not JSON at byte ([0-9]+)"));
+    const QRegularExpressionMatch match = atByte.match(why);
+    return {NoteReadProblem::Kind::NotJson, match.hasMatch() ? match.captured(1) : QString()};
+}
+
+} // namespace
+
 NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
 {
     NoteRead result;
@@ -481,7 +495,7 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     // times); anything that reader is not sure of is read the general way.
     std::optional<QString> splitContent;
     std::optional<OrderedJson> obj;
-    if (path && QFileInfo(*path).size() > kSplitReadBytes) {
+    if (path && QFileInfo(*path).size() > kSplitNoteFileBytes) {
         if (std::optional<SplitNoteJson> split = readNoteJsonSplit(*path)) {
             obj = std::move(split->rest);
             splitContent = std::move(split->content);
@@ -490,19 +504,20 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     }
     if (!obj && path)
         obj = readStoredJsonFile(*path, &why, &unreadable);
+    using Kind = NoteReadProblem::Kind;
     if (unreadable) {
         result.missing = true;
-        result.reason = QStringLiteral("cannot be read");
+        result.problem.kind = Kind::CannotBeRead;
         return result;
     }
     if (!obj) {
         // A file that is not UTF-8 cannot be read as text at all, as for a missing file.
         result.missing = !tryReadFile(*name).has_value();
-        result.reason = result.missing ? QStringLiteral("not UTF-8 text") : why;
+        result.problem = result.missing ? NoteReadProblem{Kind::NotUtf8, QString()} : jsonReadProblem(why);
         return result;
     }
     if (!obj->is_object()) {
-        result.reason = QStringLiteral("not a JSON object");
+        result.problem.kind = Kind::NotObject;
         return result;
     }
     const JsonNoteFields fields(*obj);
@@ -510,18 +525,19 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     const QString fileId = stored.id();
     const std::optional<qint64> status = stored.status();
     if (fileId.isEmpty() || !status || (*status != 0 && *status != 1)) {
-        result.reason = QStringLiteral("no id or no status 0 or 1");
+        result.problem.kind = Kind::NoIdOrStatus;
         return result;
     }
     // A note file speaks only for the note its name gives: one holding another note's id would
     // otherwise be filed under that note, and the next save would write it over that note's file.
     if (fileId != id) {
-        result.reason = QStringLiteral("its \"id\" is %1, not the id of its file name").arg(fileId);
+        result.problem = {Kind::OtherId, fileId};
         return result;
     }
-    result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why);
+    QString badField;
+    result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why, &badField);
     if (!result.entity)
-        result.reason = why;
+        result.problem = {Kind::WrongFieldType, badField};
     else if (splitContent)
         result.entity->content = std::move(*splitContent);
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/note_read_problem.h"
 #include "store/app_theme.h"
 #include "store/entity.h"
 #include "store/entity_map.h"
@@ -343,7 +344,7 @@ public:
     // The note the user asked for last whose file is there but cannot be read (damaged, torn,
     // not text), and why; empty once a readable note is current. Its file is never written.
     QString unreadableNoteId;
-    QString unreadableReason;
+    NoteReadProblem unreadableReason;
     bool isFirstLaunch = true;
     bool isFileAsked = false;
     QString md5key;
@@ -445,13 +446,13 @@ private:
     {
         std::optional<Entity> entity;
         bool missing = false;
-        QString reason;
+        NoteReadProblem problem;
     };
     [[nodiscard]] static NoteRead readNoteFile(const QString &id);
     // The note of `id` as the current note, noting unreadableNoteId when its file cannot be read.
     std::shared_ptr<Entity> readCurrentNote(const QString &id, bool isSwitch);
     // Why the last note file that getEntityDetailById() found but could not read was refused.
-    std::optional<QString> m_lastReadFailure;
+    std::optional<NoteReadProblem> m_lastReadFailure;
     bool writeIndexText(const QString &path, const QByteArray &text);
     void writePendingSaves();
     void applyIndex(ParsedIndex &parsed, const QString &indexFile);

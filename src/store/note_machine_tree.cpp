@@ -54,8 +54,8 @@ int NoteMachine::adoptUnlistedNoteFiles()
         if (!read.entity) {
             // Left as it is on disk; the user hears how many were left out.
             const QString fileName = QStringLiteral("entity/") + id + QStringLiteral(".json");
-            qCWarning(lcStore).noquote() << "note file" << fileName << "left out:" << read.reason;
-            loadReport.leftOut.append({fileName, read.reason});
+            qCWarning(lcStore).noquote() << "note file" << fileName << "left out:" << read.problem.logText();
+            loadReport.leftOut.append({fileName, read.problem.logText()});
             return;
         }
         // Only what the tree and the lists need stays in memory.
@@ -740,7 +740,7 @@ std::shared_ptr<Entity> NoteMachine::readCurrentNote(const QString &id, bool isS
     // A note whose file is there but cannot be read is named, so that the user is told instead
     // of being left waiting; nothing is ever written to its file.
     unreadableNoteId = !note && m_lastReadFailure ? id : QString();
-    unreadableReason = unreadableNoteId.isEmpty() ? QString() : *m_lastReadFailure;
+    unreadableReason = unreadableNoteId.isEmpty() ? NoteReadProblem() : *m_lastReadFailure;
     return note;
 }
 

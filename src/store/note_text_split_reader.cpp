@@ -1,5 +1,6 @@
 #include "store/note_text_split_reader.h"
 
+#include "store/file_functions.h"
 #include "store/note_save_queue.h"
 #include "store/stored_json.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -244,18 +246,26 @@ int continuationBits(SplitChunkSource &in, int low = 0x80, int high = 0xBF)
     return c & 0x3F;
 }
 
-// Decodes `length` bytes of string text (without its quotes) into UTF-16 at `out`; the number of
-// units written, or -1 when the text is not what the parser accepts.
+// Decodes `length` bytes of string text (without its quotes) into UTF-16 at `out` (with `Write`;
+// else only checks it); the number of units, or -1 when the text is not what the parser accepts.
+template<bool Write>
 qsizetype decodeJsonStringText(SplitChunkSource &in, qint64 length, char16_t *out)
 {
     const qint64 end = in.offset() + length;
-    char16_t *const start = out;
+    qsizetype units = 0;
+    const auto put = [&](char16_t unit) {
+        if constexpr (Write)
+            out[units] = unit;
+        ++units;
+    };
     while (in.offset() < end) {
         const char *run = nullptr;
         const qsizetype n = in.plainRun(&run, qsizetype(end - in.offset()));
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = char16_t(static_cast<unsigned char>(run[i]));
-        out += n;
+        if constexpr (Write) {
+            for (qsizetype i = 0; i < n; ++i)
+                out[units + i] = char16_t(static_cast<unsigned char>(run[i]));
+        }
+        units += n;
         if (in.offset() >= end)
             break;
         const int c = in.next();
@@ -264,14 +274,14 @@ qsizetype decodeJsonStringText(SplitChunkSource &in, qint64 length, char16_t *ou
         if (c == '\\') {
             const int e = in.next();
             switch (e) {
-            case '"': *out++ = u'"'; break;
-            case '\\': *out++ = u'\\'; break;
-            case '/': *out++ = u'/'; break;
-            case 'b': *out++ = u'\b'; break;
-            case 'f': *out++ = u'\f'; break;
-            case 'n': *out++ = u'\n'; break;
-            case 'r': *out++ = u'\r'; break;
-            case 't': *out++ = u'\t'; break;
+            case '"': put(u'"'); break;
+            case '\\': put(u'\\'); break;
+            case '/': put(u'/'); break;
+            case 'b': put(u'\b'); break;
+            case 'f': put(u'\f'); break;
+            case 'n': put(u'\n'); break;
+            case 'r': put(u'\r'); break;
+            case 't': put(u'\t'); break;
             case 'u': {
                 const int unit = readEscapeUnit(in);
                 if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
@@ -282,10 +292,10 @@ qsizetype decodeJsonStringText(SplitChunkSource &in, qint64 length, char16_t *ou
                     const int low = readEscapeUnit(in);
                     if (low < 0xDC00 || low > 0xDFFF)
                         return -1;
-                    *out++ = char16_t(unit);
-                    *out++ = char16_t(low);
+                    put(char16_t(unit));
+                    put(char16_t(low));
                 } else {
-                    *out++ = char16_t(unit);
+                    put(char16_t(unit));
                 }
                 break;
             }
@@ -295,7 +305,7 @@ qsizetype decodeJsonStringText(SplitChunkSource &in, qint64 length, char16_t *ou
         }
         // A plain byte the run stopped before at the end of a chunk.
         if (c < 0x80) {
-            *out++ = char16_t(c);
+            put(char16_t(c));
             continue;
         }
         // UTF-8 of two to four bytes, with the ranges RFC 3629 allows.
@@ -327,16 +337,133 @@ qsizetype decodeJsonStringText(SplitChunkSource &in, qint64 length, char16_t *ou
         }
         if (code >= 0x10000) {
             code -= 0x10000;
-            *out++ = char16_t(0xD800 + (code >> 10));
-            *out++ = char16_t(0xDC00 + (code & 0x3FF));
+            put(char16_t(0xD800 + (code >> 10)));
+            put(char16_t(0xDC00 + (code & 0x3FF)));
         } else {
-            *out++ = char16_t(code);
+            put(char16_t(code));
         }
     }
     // A sequence or escape that ran past the end of the string is not the string's.
     if (in.offset() != end)
         return -1;
-    return out - start;
+    return units;
+}
+
+// One top-level member of a note file: its key and where its value lies (from its first byte to
+// just after its last).
+struct TopLevelMember
+{
+    QByteArray key;
+    qint64 valueBegin = -1;
+    qint64 valueEnd = -1;
+};
+
+// The top-level members of a note file and where its object closes.
+struct TopLevelLayout
+{
+    std::vector<TopLevelMember> members;
+    qint64 closingBrace = -1;
+};
+
+// Reads past a value whose first byte `c` was read; false when the file ends first. Containers
+// are only matched by depth: the parser checks them.
+bool skipJsonValue(SplitChunkSource &in, int c)
+{
+    if (c == '"')
+        return skipJsonString(in, nullptr, 0, nullptr);
+    if (c == '{' || c == '[') {
+        int depth = 1;
+        while (depth > 0) {
+            c = in.next();
+            if (c < 0)
+                return false;
+            if (c == '"') {
+                if (!skipJsonString(in, nullptr, 0, nullptr))
+                    return false;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            }
+        }
+        return true;
+    }
+    return c >= 0;
+}
+
+// Where every top-level member of the file lies; none when the file is not one object whose keys
+// are written without escapes, followed by white space only.
+std::optional<TopLevelLayout> findTopLevelMembers(SplitChunkSource &in)
+{
+    // Keys longer than this are none of the fields a save changes.
+    constexpr qsizetype kKeyKept = 32;
+    if (!in.seek(0))
+        return std::nullopt;
+    int c = in.next();
+    if (c == 0xEF) {
+        if (in.next() != 0xBB || in.next() != 0xBF)
+            return std::nullopt;
+        c = in.next();
+    }
+    while (isJsonSpace(c))
+        c = in.next();
+    if (c != '{')
+        return std::nullopt;
+    TopLevelLayout layout;
+    c = skipJsonSpace(in);
+    while (c != '}') {
+        if (c != '"')
+            return std::nullopt;
+        TopLevelMember member;
+        bool escaped = false;
+        if (!skipJsonString(in, &member.key, kKeyKept, &escaped) || escaped)
+            return std::nullopt;
+        if (skipJsonSpace(in) != ':')
+            return std::nullopt;
+        c = skipJsonSpace(in);
+        member.valueBegin = in.offset() - 1;
+        if (c == '"' || c == '{' || c == '[') {
+            if (!skipJsonValue(in, c))
+                return std::nullopt;
+            member.valueEnd = in.offset();
+            c = skipJsonSpace(in);
+        } else {
+            // A number or a literal: up to the next separator.
+            while (c >= 0 && c != ',' && c != '}' && !isJsonSpace(c))
+                c = in.next();
+            if (c < 0)
+                return std::nullopt;
+            member.valueEnd = in.offset() - 1;
+            if (isJsonSpace(c))
+                c = skipJsonSpace(in);
+        }
+        if (member.valueEnd <= member.valueBegin)
+            return std::nullopt;
+        layout.members.push_back(std::move(member));
+        if (c == ',')
+            c = skipJsonSpace(in);
+        else if (c != '}')
+            return std::nullopt;
+    }
+    layout.closingBrace = in.offset() - 1;
+    c = skipJsonSpace(in);
+    if (c >= 0 || in.failed())
+        return std::nullopt;
+    return layout;
+}
+
+// Copies the bytes [from, to) of `source` to `out` a chunk at a time.
+bool copyFileBytes(QFile &source, qint64 from, qint64 to, QIODevice &out)
+{
+    if (!source.seek(from))
+        return false;
+    while (from < to) {
+        const QByteArray chunk = source.read(std::min<qint64>(kSplitChunkBytes, to - from));
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+        from += chunk.size();
+    }
+    return true;
 }
 
 // Asks the system to back the untouched memory of a big text with large pages: filling it then
@@ -402,7 +529,7 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
     askForLargePages(split.content.data(), split.content.size() * qsizetype(sizeof(QChar)));
     if (!in.seek(range->begin + 1))
         return std::nullopt;
-    const qsizetype units = decodeJsonStringText(in, length, reinterpret_cast<char16_t *>(split.content.data()));
+    const qsizetype units = decodeJsonStringText<true>(in, length, reinterpret_cast<char16_t *>(split.content.data()));
     if (units < 0)
         return std::nullopt;
     split.content.truncate(units);
@@ -411,4 +538,107 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
         split.content.squeeze();
     split.rest = std::move(*object);
     return split;
+}
+
+NotePatchOutcome patchNoteFile(const QString &absolutePath, const OrderedJson &fields, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return NotePatchOutcome::Failed;
+    };
+    if (!fields.is_object())
+        return NotePatchOutcome::NotSure;
+    NoteSaveQueue::waitFor(absolutePath);
+    if (!QFileInfo(absolutePath).isFile())
+        return NotePatchOutcome::NotSure;
+    // One open file for every pass and for the copy: the file read is the file replaced.
+    QFile file(absolutePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return NotePatchOutcome::NotSure;
+    SplitChunkSource in(file);
+    const std::optional<TopLevelLayout> layout = findTopLevelMembers(in);
+    if (!layout)
+        return NotePatchOutcome::NotSure;
+    const TopLevelMember *content = nullptr;
+    for (const TopLevelMember &member : layout->members) {
+        if (member.key == "content") {
+            if (content)
+                return NotePatchOutcome::NotSure;
+            content = &member;
+        }
+    }
+    if (!content || content->valueEnd - content->valueBegin < 2)
+        return NotePatchOutcome::NotSure;
+    const qint64 size = file.size();
+
+    // The whole file checked as the reader checks it: the object without its text by the
+    // store's parser, the text by the decoder, without keeping it.
+    {
+        QByteArray rest;
+        if (!file.seek(0))
+            return NotePatchOutcome::NotSure;
+        rest += file.read(content->valueBegin);
+        rest += "\"\"";
+        if (!file.seek(content->valueEnd))
+            return NotePatchOutcome::NotSure;
+        rest += file.readAll();
+        if (rest.size() != size - (content->valueEnd - content->valueBegin) + 2)
+            return NotePatchOutcome::NotSure;
+        const std::optional<OrderedJson> object
+            = parseStoredJson<OrderedJson>(std::string_view(rest.constData(), size_t(rest.size())));
+        if (!object || !object->is_object())
+            return NotePatchOutcome::NotSure;
+        if (!in.seek(content->valueBegin + 1)
+            || decodeJsonStringText<false>(in, content->valueEnd - content->valueBegin - 2, nullptr) < 0)
+            return NotePatchOutcome::NotSure;
+    }
+
+    // The new values, written as the store writes them.
+    std::vector<std::pair<QByteArray, QByteArray>> values;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const std::string dumped = compactBytes(it.value());
+        values.emplace_back(QByteArray::fromStdString(it.key()), QByteArray::fromStdString(dumped));
+    }
+    const auto valueOf = [&values](const QByteArray &key) -> const QByteArray * {
+        for (const auto &[name, value] : values) {
+            if (name == key)
+                return &value;
+        }
+        return nullptr;
+    };
+
+    QString why;
+    const bool written = writeAbsoluteFileInPieces(
+        absolutePath,
+        [&](QIODevice &out) {
+            qint64 at = 0;
+            QList<QByteArray> present;
+            for (const TopLevelMember &member : layout->members) {
+                const QByteArray *value = valueOf(member.key);
+                if (!value)
+                    continue;
+                present.append(member.key);
+                if (!copyFileBytes(file, at, member.valueBegin, out) || out.write(*value) != value->size())
+                    return false;
+                at = member.valueEnd;
+            }
+            if (!copyFileBytes(file, at, layout->closingBrace, out))
+                return false;
+            bool first = layout->members.empty();
+            for (const auto &[name, value] : values) {
+                if (present.contains(name))
+                    continue;
+                QByteArray member = first ? QByteArray() : QByteArrayLiteral(",");
+                member += '"' + name + "\":" + value;
+                first = false;
+                if (out.write(member) != member.size())
+                    return false;
+            }
+            return copyFileBytes(file, layout->closingBrace, size, out);
+        },
+        &why);
+    if (!written)
+        return fail(why);
+    return NotePatchOutcome::Written;
 }

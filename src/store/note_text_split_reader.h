@@ -20,6 +20,9 @@
 // string given once, with no escaped top-level key, or whose content string has anything the
 // parser would refuse (a control character, invalid UTF-8, a lone surrogate escape), gives none,
 // and the caller reads the file the general way (which then reports the fault as always).
+// Note files bigger than this are read (and patched) this way.
+inline constexpr qint64 kSplitNoteFileBytes = 1024 * 1024;
+
 struct SplitNoteJson
 {
     // The note's object with "content" as the empty string.
@@ -30,3 +33,13 @@ struct SplitNoteJson
 
 // Reads the note file at the absolute path as above; none when the general way must read it.
 [[nodiscard]] std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath);
+
+// Saving a change of a note that is not open into its big file the same way: every top-level
+// field of `fields` gets its new value (in place where the file has it, added at the object's end
+// where it has not) and every other byte of the file, its text first, is copied as it is, a chunk
+// at a time, into a crash-safe replacement of the file. The file is checked as the reader checks
+// it first. NotSure: the file is not one this can patch (as for readNoteJsonSplit), nothing was
+// written and the caller patches it the general way; Failed: the write failed, with `error` set.
+enum class NotePatchOutcome { Written, NotSure, Failed };
+[[nodiscard]] NotePatchOutcome patchNoteFile(const QString &absolutePath, const OrderedJson &fields,
+                                             QString *error = nullptr);

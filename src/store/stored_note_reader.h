@@ -248,6 +248,9 @@ public:
         return false;
     }
 
+    // The stored name of the first wrong field read() found; empty when none.
+    [[nodiscard]] const QString& failedField() const { return m_failedField; }
+
 private:
     using Value = std::remove_cv_t<std::remove_pointer_t<decltype(std::declval<const Fields&>().find(NoteField::Id))>>;
 
@@ -368,6 +371,7 @@ private:
     void fail(NoteField field, const char* expected) {
         if (m_error.isEmpty()) {
             const std::string_view name = kNoteFieldNames[std::size_t(field)];
+            m_failedField = QLatin1String(name.data(), qsizetype(name.size()));
             m_error = QStringLiteral("\"%1\" must be %2")
                           .arg(QLatin1String(name.data(), qsizetype(name.size())), QLatin1String(expected));
         }
@@ -375,4 +379,5 @@ private:
 
     const Fields& m_fields;
     QString m_error;
+    QString m_failedField;
 };

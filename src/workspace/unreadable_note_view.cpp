@@ -77,6 +77,23 @@ private:
 
 } // namespace
 
+QString noteReadProblemText(const NoteReadProblem &problem, const S &s)
+{
+    using Kind = NoteReadProblem::Kind;
+    switch (problem.kind) {
+    case Kind::None:
+    case Kind::CannotBeRead: return s.noteFileCannotBeRead();
+    case Kind::NotUtf8: return s.noteFileNotUtf8();
+    case Kind::NotJson: return problem.detail.isEmpty() ? s.noteFileNotJson() : s.noteFileNotJsonAt(problem.detail);
+    case Kind::NestedTooDeep: return s.noteFileNestedTooDeep();
+    case Kind::NotObject: return s.noteFileNotObject();
+    case Kind::NoIdOrStatus: return s.noteFileNoIdOrStatus();
+    case Kind::OtherId: return s.noteFileOtherId(problem.detail);
+    case Kind::WrongFieldType: return s.noteFileWrongField(problem.detail);
+    }
+    return s.noteFileCannotBeRead();
+}
+
 QString rawTextForDisplay(const QByteArray &bytes)
 {
     QString text = QString::fromUtf8(bytes);
@@ -106,7 +123,8 @@ UnreadableNoteView::UnreadableNoteView(NoteMachine &notes, QWidget *parent)
 
 void UnreadableNoteView::refresh()
 {
-    m_message->setText(S::current().unreadableNote(m_notes.unreadableReason));
+    const S &s = S::current();
+    m_message->setText(s.unreadableNote(noteReadProblemText(m_notes.unreadableReason, s)));
 }
 
 void UnreadableNoteView::changeEvent(QEvent *event)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "store/note_read_problem.h"
+
 #include <QWidget>
 
 class NoteMachine;
+class S;
 class QLabel;
 class QPushButton;
 
@@ -34,3 +37,6 @@ private:
 // The bytes of a note file as text to look at: invalid UTF-8 becomes U+FFFD and a NUL byte the
 // visible U+2400, so that nothing cuts the text short.
 [[nodiscard]] QString rawTextForDisplay(const QByteArray &bytes);
+
+// Why a note cannot be read, in the words of the catalogue `s`.
+[[nodiscard]] QString noteReadProblemText(const NoteReadProblem &problem, const S &s);

@@ -87,6 +87,9 @@ private slots:
     void roundTrip();
     void randomStyledTextsRoundTrip();
     void blockLengthLimit();
+    void tooLongMessageShowsLineBreaks_data();
+    void tooLongMessageShowsLineBreaks();
+    void bigNoteBlocksShareTheNoteText();
     void noteTextReadsAsPrepared_data();
     void noteTextReadsAsPrepared();
     void failedBlockKeepsItsText();
@@ -427,6 +430,107 @@ void TestMarkdownDialect::blockLengthLimit()
     QCOMPARE(message->ind(), 2);
     // Saving writes the block itself back, not the message.
     QCOMPARE(serializeDocumentToMarkdown(tooLong), over + "\n\nnext\n\n");
+}
+
+void TestMarkdownDialect::tooLongMessageShowsLineBreaks_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("blockStart");
+    QTest::addColumn<QString>("firstLine");
+    // The message as the catalogue has it: its line breaks written as a backslash and an "n"
+    // (so it is stored and sent), which the shown message turns into real ones.
+    const QString zh = QStringLiteral("> @@单[模块|行]内容过长无法展示（>30000字）@@\\n建议分割为多个[模块|行]或以文件的形式插入"
+                                      "\\n内容：\\n{content}\\n.......");
+    QTest::newRow("default") << QString() << QStringLiteral("b") << QStringLiteral("The content of a single");
+    QTest::newRow("catalogue zh_CN") << zh << QStringLiteral("b") << QStringLiteral("单[模块|行]内容过长无法展示");
+    QTest::newRow("a backslash-n of the block stays") << zh << QStringLiteral("x\\ny") << QStringLiteral("单[模块|行]");
+}
+
+// The message shown for a block too long to show breaks its lines where its texts say so: no
+// backslash of those texts is left in what is shown, and the block's own start is shown as it is.
+void TestMarkdownDialect::tooLongMessageShowsLineBreaks()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, blockStart);
+    QFETCH(QString, firstLine);
+    const QString english = QStringLiteral("> @@The content of a single [module|line] is too long to be displayed.(>30000 "
+                                           "words)@@\\n It is recommended to split into multiple [modules|lines] or "
+                                           "insert them as files.\\n Content\uFF1A\\n {content}\\n.......");
+    const QString message = catalogue.isEmpty() ? english : catalogue;
+    setTooLongMessage([message](const QString& start) { return QString(message).replace("{content}", start); });
+    const QString block = blockStart + QString(30001, QLatin1Char('b'));
+    const Nodes nodes = readNoteTextToDocument(QStringLiteral("a\n\n") + block + QStringLiteral("\n\nz"), false);
+    setTooLongMessage([english](const QString& start) { return QString(english).replace("{content}", start); });
+    QCOMPARE(nodes.size(), 3);
+    const auto shown = nodeAs<TextNode>(nodes.at(1));
+    QVERIFY(shown);
+    const QString text = shown->plainText();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() == 5, qPrintable(text));
+    QVERIFY2(lines.first().startsWith(firstLine), qPrintable(text));
+    QCOMPARE(text.count(QLatin1Char('\\')), blockStart.count(QLatin1Char('\\')));
+    QVERIFY2(lines.at(3).trimmed().startsWith(blockStart + QStringLiteral("bbb")), qPrintable(text));
+    QCOMPARE(lines.last(), QStringLiteral("......."));
+    // The label still covers the first sentence; the note keeps the block itself.
+    QVERIFY(shown->text()->getAllAttributionsAt(0).contains(Attributions::label()));
+    QCOMPARE(serializeDocumentToMarkdown(nodes), QStringLiteral("a\n\n") + block + QStringLiteral("\n\nz\n\n"));
+}
+
+// A big note's plain paragraphs share the note's text instead of copying it, so the open note
+// holds its text once; the shared text stays valid after the note's own string has gone, and
+// changing a block never changes the note's text.
+void TestMarkdownDialect::bigNoteBlocksShareTheNoteText()
+{
+    QString text;
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet ");
+    QStringList blocks;
+    for (int i = 0; text.size() < 300 * 1024; ++i) {
+        QString block = QStringLiteral("p%1 ").arg(i);
+        while (block.size() < 500)
+            block += words; // ends with a space, which the paragraph drops
+        if (i % 7 == 3)
+            block = QStringLiteral("**bold** ") + block;
+        else if (i % 7 == 5)
+            block = QStringLiteral("[1|2]") + block;
+        blocks << block;
+        text += block + QStringLiteral("\n\n");
+    }
+    QString original = text;
+    const QString prepared = serializeDocumentToMarkdown(deserializeMarkdownToDocument(prepareNoteTextForReading(text), false));
+    Nodes nodes = readNoteTextToDocument(text, false);
+    QCOMPARE(serializeDocumentToMarkdown(nodes), prepared);
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    int shared = 0;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const auto paragraph = nodeAs<ParagraphNode>(nodes.at(i));
+        QVERIFY(paragraph);
+        const QChar* at = paragraph->plainText().constData();
+        const bool inside = at >= begin && at < end;
+        QCOMPARE(inside, i % 7 != 3); // the bold one is not the block's own text
+        shared += inside ? 1 : 0;
+    }
+    QVERIFY(shared > 500);
+
+    // The note's string goes; the blocks keep the text they show.
+    text = QString();
+    QCOMPARE(serializeDocumentToMarkdown(nodes), prepared);
+    // Typing into a block changes that block only.
+    const auto first = nodeAs<ParagraphNode>(nodes.at(0));
+    QString typed = first->plainText();
+    typed.append(QStringLiteral("X"));
+    first->setText(first->text()->insertString(QStringLiteral("Y"), 0));
+    QVERIFY(first->plainText().startsWith(QStringLiteral("Yp0 ")));
+    QVERIFY(typed.endsWith(QStringLiteral("ametX")));
+    QVERIFY(nodeAs<ParagraphNode>(nodes.at(1))->plainText().startsWith(QStringLiteral("p1 lorem")));
+    QCOMPARE(original, blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n"));
+    // A block left as the last holder of the note's text may grow in place.
+    QString last = nodeAs<ParagraphNode>(nodes.at(1))->plainText();
+    const QString expected = last + QStringLiteral("!!");
+    nodes.clear();
+    original = QString();
+    last.append(QStringLiteral("!!"));
+    QCOMPARE(last, expected);
 }
 
 void TestMarkdownDialect::noteTextReadsAsPrepared_data()

@@ -317,6 +317,9 @@ private slots:
         const auto shown = nodeAs<TextNode>(editor->document()->nodeAt(1));
         QVERIFY(shown);
         QVERIFY2(shown->plainText().contains(QStringLiteral("too long")), qPrintable(shown->plainText().left(80)));
+        // Its lines break where the message says so, with no backslash shown.
+        QCOMPARE(shown->plainText().count(QLatin1Char('\n')), 4);
+        QVERIFY(!shown->plainText().contains(QLatin1Char('\\')));
         if (action == QLatin1String("type")) {
             caretAtEnd(*editor, 1);
             type(*editor, QStringLiteral("k"));

@@ -356,6 +356,54 @@ private slots:
                 "\"createTime\":\"1700000000000\"}"));
     }
 
+    // A big file of a note that is not open is patched a chunk at a time, as it is opened: its text
+    // keeps its bytes (escapes and all), the fields the save changes are written as the general way
+    // writes them, and a refused write or a damaged file leaves the file as it was.
+    void saveUnloadedPatchesBigFileInPlace() {
+        const auto write = [this](const QByteArray& bytes) {
+            QFile f(noteFile());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), bytes.size());
+        };
+        const QByteArray head = "{\"id\":\"x\",\"title\":\"old\",\"content\":";
+        const QByteArray tail = ",\"paint\":\"[\\\"s\\\"]\",\"tags\":[],\"extra\":80.0,\"updateTime\":\"1\","
+                                "\"flowChartContent\":\"f\"}";
+        Entity e = fullNote();
+        e.clearContent();
+        QString error;
+        // What the general way writes for a small file of the same fields.
+        write(head + "\"body\"" + tail);
+        QVERIFY2(e.save(&error), qPrintable(error));
+        QByteArray expected = readBytes(noteFile());
+
+        QByteArray text = "\"";
+        while (text.size() < 2 * 1024 * 1024)
+            text += "caf\\u00e9 \\/ \\ud83d\\ude00 \xe4\xb8\xad \\\"q\\\" \\n\\n";
+        text += '"';
+        QVERIFY(expected.contains("\"content\":\"body\""));
+        expected.replace("\"content\":\"body\"", "\"content\":" + text);
+        write(head + text + tail);
+        QVERIFY2(e.save(&error), qPrintable(error));
+        const QByteArray saved = readBytes(noteFile());
+        QCOMPARE(saved.size(), expected.size());
+        QVERIFY(saved == expected);
+
+        // A write the disk refuses leaves the file whole.
+        setFileWriteGate([](const QString&) { return std::optional<QString>(QStringLiteral("disk full")); });
+        e.title = QStringLiteral("new");
+        QVERIFY(!e.save(&error));
+        setFileWriteGate({});
+        NoteFileWriter::shared().discardUnsaved();
+        QVERIFY(readBytes(noteFile()) == expected);
+
+        // A damaged big file is not changed, and the save fails.
+        const QByteArray torn = head + text.chopped(1);
+        write(torn);
+        QVERIFY(!e.save(&error));
+        NoteFileWriter::shared().discardUnsaved();
+        QVERIFY(readBytes(noteFile()) == torn);
+    }
+
     void saveUnloadedWithoutFileWritesNothing() {
         Entity e = fullNote();
         e.clearContent();

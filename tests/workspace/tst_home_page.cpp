@@ -275,25 +275,41 @@ private slots:
         QVERIFY(text->toolTip().contains(QStringLiteral("&lt;u&gt;Ann&lt;/u&gt;")));
     }
 
-    // A note whose file is there but cannot be read is named as such, with its raw text on
-    // request, and its file stays as it was; the editor never waits for it.
+    // A note whose file is there but cannot be read is named as such, with why in the interface
+    // language and its raw text on request, and its file stays as it was; the editor never waits
+    // for it.
     void unreadableNoteIsNamed_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown"); // in the raw text window
+        QTest::addColumn<QString>("reasonKey"); // the catalogue's key for why
+        QTest::addColumn<QString>("detail");    // its argument ("ID": the note's id)
         QTest::newRow("torn") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"half a sen")
-                              << QStringLiteral("half a sen");
+                              << QStringLiteral("half a sen") << QStringLiteral("noteFileNotJsonAt") << QStringLiteral("78");
         QTest::newRow("NUL byte") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"a\0b\"}", 38)
-                                  << QStringLiteral("a\u2400b");
+                                  << QStringLiteral("a\u2400b") << QStringLiteral("noteFileNotJsonAt") << QStringLiteral("69");
         QTest::newRow("lone surrogate") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"x\\ud800y\"}")
-                                        << QStringLiteral("x\\ud800y");
+                                        << QStringLiteral("x\\ud800y") << QStringLiteral("noteFileNotJsonAt")
+                                        << QStringLiteral("75");
         QTest::newRow("not UTF-8") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"\xff\xfe z\"}")
-                                   << QStringLiteral("\ufffd\ufffd z");
+                                   << QStringLiteral("\ufffd\ufffd z") << QStringLiteral("noteFileNotUtf8") << QString();
+        QTest::newRow("not an object") << QByteArray("[\"ID\"]") << QStringLiteral("[\"") << QStringLiteral("noteFileNotObject")
+                                       << QString();
+        QTest::newRow("no status") << QByteArray("{\"id\":\"ID\",\"content\":\"t\"}") << QStringLiteral("\"t\"")
+                                   << QStringLiteral("noteFileNoIdOrStatus") << QString();
+        QTest::newRow("another note's id")
+            << QByteArray("{\"id\":\"00000000-0000-4000-8000-000000000000\",\"status\":0,\"content\":\"t\"}")
+            << QStringLiteral("\"t\"") << QStringLiteral("noteFileOtherId") << QStringLiteral("00000000-0000-4000-8000-000000000000");
+        QTest::newRow("wrong field type") << QByteArray("{\"id\":\"ID\",\"status\":0,\"createTime\":[5],\"content\":\"t\"}")
+                                          << QStringLiteral("\"t\"") << QStringLiteral("noteFileWrongField")
+                                          << QStringLiteral("createTime");
     }
     void unreadableNoteIsNamed()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
+        QFETCH(QString, reasonKey);
+        QFETCH(QString, detail);
         const QString id = f.add(QStringLiteral("Damaged"));
         const QString other = f.ids.value(QStringLiteral("R"));
         f.m->switchEntity(other); // unloads the note
@@ -314,6 +330,16 @@ private slots:
         QVERIFY(message);
         QVERIFY2(message->text().startsWith(QStringLiteral("This note cannot be read: ")), qPrintable(message->text()));
         QVERIFY(message->text().endsWith(QStringLiteral("Its file is kept as it is.")));
+        // Why, from the catalogue in each language.
+        for (const char *language : {"en_US", "zh_CN", "zh_TW", "en_US"}) {
+            S::load(QLocale(QString::fromLatin1(language)));
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(pane.unreadableView(), &change);
+            const S &s = S::current();
+            const QString reason = s.byKey(reasonKey, detail.isEmpty() ? QVariant() : QVariant(detail == "ID" ? id : detail));
+            QVERIFY2(!reason.isEmpty(), qPrintable(reasonKey));
+            QCOMPARE(message->text(), s.unreadableNote(reason));
+        }
 
         auto *button = pane.unreadableView()->findChild<QPushButton *>(QStringLiteral("showRawTextButton"));
         QVERIFY(button);
@@ -376,7 +402,7 @@ private slots:
         };
         announce(QLocale(QStringLiteral("zh_CN")));
         QVERIFY2(message->text().startsWith(QStringLiteral("无法读取此笔记：")), qPrintable(message->text()));
-        QCOMPARE(message->text(), S::current().unreadableNote(f.m->unreadableReason));
+        QCOMPARE(message->text(), S::current().unreadableNote(noteReadProblemText(f.m->unreadableReason, S::current())));
         QCOMPARE(button->text(), QStringLiteral("显示原始文本"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("显示原始文本"));
         QVERIFY2(cut->text().startsWith(QStringLiteral("（仅显示文件的前 ")), qPrintable(cut->text()));

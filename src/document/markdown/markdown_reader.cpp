@@ -33,6 +33,77 @@ TooLongMessage& tooLongMessage()
     return message;
 }
 
+// Stands in the message of a block too long to show for each line break that its fixed texts write
+// as a backslash and an "n" (so they are stored and sent): one character, so that the message is
+// read as one line as before; it becomes a real line break in the node once the node is made.
+constexpr char16_t kShownBreak = u'\uE000';
+
+// The message shown for a block too long to show, starting with `blockStart`: the catalogue's
+// text with each backslash-n of its own texts (not of the block's start) as kShownBreak.
+QString tooLongShownText(const QString& blockStart)
+{
+    static const QString marker(QChar(u'\uE001'));
+    const auto breaks = [](QString fixed) {
+        return fixed.replace(QLatin1String("\\n"), QString(QChar(kShownBreak)));
+    };
+    const QString message = tooLongMessage()(marker);
+    const qsizetype at = message.indexOf(marker);
+    if (at < 0)
+        return breaks(tooLongMessage()(blockStart));
+    return breaks(message.left(at)) + blockStart + breaks(message.mid(at + marker.size()));
+}
+
+// Turns the stand-ins of tooLongShownText() in the node's text into line breaks (one character
+// for one, so the text's attributions stay where they are).
+void showTooLongBreaks(const DocumentNodePtr& node)
+{
+    auto textNode = nodeAs<TextNode>(node);
+    if (!textNode || !textNode->plainText().contains(QChar(kShownBreak)))
+        return;
+    QString shown = textNode->plainText();
+    shown.replace(QChar(kShownBreak), QLatin1Char('\n'));
+    textNode->setText(AttributedText(shown, textNode->text()->spans()));
+}
+
+// Notes from this many UTF-16 units on share their text with the blocks read from it.
+constexpr qsizetype kShareNoteTextFrom = 256 * 1024;
+// Shorter block texts are copied: sharing saves little there.
+constexpr qsizetype kShareBlockTextFrom = 64;
+
+// The `size` units of `whole` from `from` as a string that shares whole's storage instead of
+// copying it: a QString's characters may start anywhere inside its storage, and the reference
+// it holds keeps that storage alive. Changing the part copies it first, as for any shared string.
+QString sharedPart(const QString& whole, qsizetype from, qsizetype size)
+{
+    Q_ASSERT(from >= 0 && size >= 0 && from + size <= whole.size());
+    QString::DataPointer owner = whole.data_ptr(); // one more reference to whole's storage
+    if (!owner.d)
+        return QString(whole.constData() + from, size); // characters not owned by the string
+    QString::DataPointer part(owner.d, owner.data() + from, size);
+    owner.d = nullptr; // the reference passes to `part`
+    owner.ptr = nullptr;
+    owner.size = 0;
+    return QString(std::move(part));
+}
+
+// Lets the text of a node read from a big note's block share the note's text where it is the
+// block's text itself or its start (a plain paragraph, its trailing spaces dropped), so that the
+// open note holds its text once and not once more in its blocks.
+void shareBlockText(const DocumentNodePtr& node, const KeptBlockText& block)
+{
+    if (block.whole.size() < kShareNoteTextFrom)
+        return;
+    auto textNode = nodeAs<TextNode>(node);
+    if (!textNode)
+        return;
+    const QString& shown = textNode->plainText();
+    if (shown.size() < kShareBlockTextFrom || shown.size() > block.size
+        || shown.constData() == block.whole.constData() + block.from
+        || block.view().left(shown.size()) != QStringView(shown))
+        return;
+    textNode->text()->shareCharacters(sharedPart(block.whole, block.from, shown.size()));
+}
+
 // "[ind|wid]" at the very start of a block: its length (0 when none, the numbers then 0 and 1);
 // numbers that do not fit an int make no prefix.
 qsizetype takePrefix(QStringView piece, int& ind, int& wid)
@@ -153,7 +224,7 @@ DocumentNodePtr makeTextNode(const KeptBlockText& block, markdown::Document& doc
     const QStringView text = block.view();
     const bool tooLong = text.size() > kMaxBlockLength;
     const bool whole = block.from == 0 && block.size == block.whole.size();
-    const QString parsed = tooLong ? tooLongMessage()(text.left(100).toString())
+    const QString parsed = tooLong ? tooLongShownText(text.left(100).toString())
                            : whole  ? block.whole
                                     : text.toString();
     DocumentNodePtr node;
@@ -173,6 +244,10 @@ DocumentNodePtr makeTextNode(const KeptBlockText& block, markdown::Document& doc
         node = plainParagraph(QStringLiteral("解析失败： ") + QString::fromUtf8(error.what()));
         keep = true;
     }
+    if (tooLong)
+        showTooLongBreaks(node);
+    else if (!keep)
+        shareBlockText(node, block);
     if (keep) {
         if (tooLong) {
             registerKeptBlockText();
