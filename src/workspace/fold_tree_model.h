@@ -82,6 +82,8 @@ private:
     [[nodiscard]] QModelIndex indexOf(const Node *node) const;
     [[nodiscard]] QStringList wantedChildren(const Node *node) const;
     [[nodiscard]] bool hasWantedChildren(const Node *node) const;
+    // The rows of `node` are already wantedChildren(node), checked without building that list.
+    [[nodiscard]] bool childrenAsWanted(const Node *node) const;
     void populate(Node *node) const;
     void syncChildren(Node *node, const QStringList &wanted);
     [[nodiscard]] Shown shownOf(const Node *node) const;
