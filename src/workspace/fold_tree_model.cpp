@@ -76,6 +76,16 @@ FoldTreeModel::Kind FoldTreeModel::kindOf(const QModelIndex &index)
     return Kind(index.data(KindRole).toInt());
 }
 
+bool FoldTreeModel::expandedAtRefresh(const QModelIndex &index) const
+{
+    return index.isValid() && nodeOf(index)->shown.expanded;
+}
+
+FoldTreeModel::Kind FoldTreeModel::kindAt(const QModelIndex &index) const
+{
+    return nodeOf(index)->kind;
+}
+
 QModelIndex FoldTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (column != 0 || row < 0 || (parent.isValid() && parent.model() != this))

@@ -65,6 +65,7 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     m_labelSizes.clear();
     m_labelStatic.clear();
     m_circles.clear();
+    m_circleKeys.clear();
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -439,12 +440,16 @@ const QImage &RelationGraphView::circleImage(int vertex)
         m_circleZoom = m_zoom * ratio;
     }
     const Vertex &v = m_vertexes.at(vertex);
-    const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
     const double radius = m_layout.radius(vertex);
-    const QString key = tags.join(QChar(0)) + QChar(1) + QString::number(radius, 'g', 10);
+    if (m_circleKeys.size() != m_layout.size())
+        m_circleKeys = QStringList(m_layout.size());
+    QString &key = m_circleKeys[vertex];
+    if (key.isEmpty())
+        key = (v.tags.isEmpty() ? v.tag : v.tags.join(QChar(0))) + QChar(1) + QString::number(radius, 'g', 10);
     auto it = m_circles.find(key);
     if (it != m_circles.end())
         return *it;
+    const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
     // The circle centred in an image of whole pixels, drawn as it would be on the view.
     const double r = radius * m_circleZoom;
     const int side = int(std::ceil(2 * r)) + 2;

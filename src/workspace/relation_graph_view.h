@@ -134,6 +134,8 @@ private:
     QList<QStaticText> m_labelStatic;
     // Each look of circle drawn once, at the zoom (times the pixel ratio) of m_circleZoom.
     QHash<QString, QImage> m_circles;
+    // Each vertex's key into m_circles (its tags and radius), made once per graph.
+    QStringList m_circleKeys;
     double m_circleZoom = 0;
     QHash<QString, int> m_index;
     ForceLayout m_layout;
