@@ -815,6 +815,7 @@ bool NoteMachine::takeIndexWrite()
 bool NoteMachine::flushPendingSaves()
 {
     m_saveTimer.stop();
+    finishRenumbering();
     bool ok = takeIndexWrite();
     ok = NoteSaveQueue::waitForAll() && ok;
     // Take the queue first: a write never re-enters, but keep the loop safe against new saves.

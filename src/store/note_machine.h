@@ -96,7 +96,10 @@ public:
     void saveInSlices(int sliceMs, std::function<void(bool queued)> done);
     // Writes every pending index save now. False when a write failed.
     bool flushPendingSaves();
-    [[nodiscard]] bool hasPendingSaves() const { return !m_pendingSaves.isEmpty() || m_indexWrite.valid(); }
+    [[nodiscard]] bool hasPendingSaves() const
+    {
+        return !m_pendingSaves.isEmpty() || m_indexWrite.valid() || !m_renumberRuns.isEmpty();
+    }
     // The index file's object.
     [[nodiscard]] OrderedJson toJson() const;
 
@@ -190,6 +193,7 @@ public:
     {
         int upload = 100;    // upload of a new or copied note and of a command-line PDF
         int renumber = 1000; // renumbering of a sibling list after a move
+        int renumberSliceUs = 6000; // the longest part of a renumbering made in one go
     };
     TreeDelays treeDelays;
 
@@ -483,6 +487,20 @@ private:
     };
     bool recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch);
     void purgeFromLists(const QString &id);
+    // A sibling list being renumbered a slice at a time (see updateIndex()).
+    struct RenumberRun
+    {
+        QString ownerId;
+        QStringList list;
+        qsizetype next = 0;
+    };
+    // Renumbers the next part of `run`, for at most `budgetNs` (0: to the end); false once done.
+    bool renumberSlice(RenumberRun &run, qint64 budgetNs);
+    void scheduleRenumberSlice(const std::shared_ptr<RenumberRun> &run);
+    // Finishes every renumbering under way at once.
+    void finishRenumbering();
+    // The renumbering under way per owner ("" for the root list); a newer one replaces it.
+    QHash<QString, std::shared_ptr<RenumberRun>> m_renumberRuns;
     static constexpr int kMaxSearchReruns = 3;
     void startSearch(const QString &query, bool isTag, int reruns = 0);
     [[nodiscard]] bool changedDuringSearch(const SearchRun &run) const;

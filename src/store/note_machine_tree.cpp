@@ -10,6 +10,7 @@
 #include "store/path_guard.h"
 #include "store/store_log.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QTimer>
@@ -513,33 +514,90 @@ bool NoteMachine::moveEntity(const QString &id, const QString &toId, bool isChil
     return true;
 }
 
+// How it works: the list is taken as it stands when the delay ends, and renumbered a slice of a
+// few milliseconds at a time from the event loop, so that a root list of thousands of notes does
+// not hold the window. Each slice hands its notes to the save queue in list order, so the files
+// are written in the same order as by one pass. A newer renumbering of the same list replaces one
+// under way (it looks at the whole list again); flushPendingSaves() finishes any at once.
 void NoteMachine::updateIndex(const QString &ownerId)
 {
     QTimer::singleShot(treeDelays.renumber, this, [this, ownerId] {
-        QStringList list;
+        auto run = std::make_shared<RenumberRun>();
+        run->ownerId = ownerId;
         if (ownerId.isEmpty()) {
-            list = foldList;
+            run->list = foldList;
         } else if (const std::shared_ptr<Entity> owner = entityVos.value(ownerId)) {
-            list = owner->children;
+            run->list = owner->children;
         } else {
             return;
         }
-        // The renumbered notes are written on the save queue's thread, in list order.
-        QList<Entity> renumbered;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const std::shared_ptr<Entity> note = entityVos.value(list.at(i));
-            const QString position = QString::number(i);
-            if (!note || note->askParentId == position)
-                continue;
-            NoteFileWriter::shared().settle(note->id);
-            Entity::Update u;
-            u.askParentId = position;
-            note->update(u);
-            renumbered.append(*note);
-            cloud().updateExtraApi(*this, note->id, QStringLiteral("askParentId"), position);
-        }
-        NoteSaveQueue::save(renumbered);
+        m_renumberRuns.insert(ownerId, run);
+        if (renumberSlice(*run, qMax(1, treeDelays.renumberSliceUs) * qint64(1000)))
+            scheduleRenumberSlice(run);
+        else
+            m_renumberRuns.remove(ownerId);
     });
+}
+
+void NoteMachine::scheduleRenumberSlice(const std::shared_ptr<RenumberRun> &run)
+{
+    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<RenumberRun>(run)] {
+        const std::shared_ptr<RenumberRun> live = weak.lock();
+        // Replaced by a newer renumbering of the same list, or finished by a flush.
+        if (!live || m_renumberRuns.value(live->ownerId) != live)
+            return;
+        if (renumberSlice(*live, qMax(1, treeDelays.renumberSliceUs) * qint64(1000)))
+            scheduleRenumberSlice(live);
+        else
+            m_renumberRuns.remove(live->ownerId);
+    });
+}
+
+bool NoteMachine::renumberSlice(RenumberRun &run, qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // A list changed between two slices is renumbered again from its start, as it stands now.
+    if (run.ownerId.isEmpty()) {
+        if (run.list != foldList) {
+            run.list = foldList;
+            run.next = 0;
+        }
+    } else if (const std::shared_ptr<Entity> owner = entityVos.value(run.ownerId)) {
+        if (run.list != owner->children) {
+            run.list = owner->children;
+            run.next = 0;
+        }
+    } else {
+        return false;
+    }
+    // The renumbered notes are written on the save queue's thread, in list order.
+    QList<Entity> renumbered;
+    const QStringList &list = run.list;
+    while (run.next < list.size()) {
+        const qsizetype i = run.next++;
+        const std::shared_ptr<Entity> note = entityVos.value(list.at(i));
+        const QString position = QString::number(i);
+        if (!note || note->askParentId == position)
+            continue;
+        NoteFileWriter::shared().settle(note->id);
+        Entity::Update u;
+        u.askParentId = position;
+        note->update(u);
+        renumbered.append(*note);
+        cloud().updateExtraApi(*this, note->id, QStringLiteral("askParentId"), position);
+        if (budgetNs > 0 && clock.nsecsElapsed() >= budgetNs)
+            break;
+    }
+    NoteSaveQueue::save(renumbered);
+    return run.next < list.size();
+}
+
+void NoteMachine::finishRenumbering()
+{
+    const auto runs = std::exchange(m_renumberRuns, {});
+    for (const std::shared_ptr<RenumberRun> &run : runs)
+        (void)renumberSlice(*run, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,7 +15,13 @@
 #include <QSet>
 #include <QThread>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace DataFolderMove {
@@ -98,36 +104,74 @@ struct Seen
     bool operator==(const Seen &) const = default;
 };
 
-Seen seenOf(const QString &path)
+Seen seenOf(const struct stat &info)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000};
 }
 
-// The files below `from`, paired with their place below `to`. Symbolic links are not followed
-// and not copied (the store never makes them); the lock file belongs to the running copy.
-QList<Entry> filesOf(const QString &from, const QString &to)
+// The size and modification time of `path` (links followed); nothing for a file that is not there.
+Seen seenOf(const QString &path)
 {
-    QList<Entry> entries;
-    if (!QFileInfo(from).isDir())
-        return entries;
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir base(from);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink()) {
-            qCWarning(lcWorkspace) << "not moved (a symbolic link):" << path;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return seenOf(info);
+}
+
+// Adds the files below the folder open as `folder` (whose path is `path`, and whose place below
+// the walk's start is `relative`) to `entries`, each with how it looked (`seen`, one per entry).
+// A folder that cannot be read adds nothing.
+void walkFolder(int folder, const QString &path, const QString &relative, const QString &to, QList<Entry> &entries,
+                QList<Seen> *seen)
+{
+    DIR *dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent *item = ::readdir(dir)) {
+        const char *name = item->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info;
+        if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QString file = QFile::decodeName(name);
+        const QString childPath = path + QLatin1Char('/') + file;
+        const QString childRelative = relative.isEmpty() ? file : relative + QLatin1Char('/') + file;
+        if (S_ISDIR(info.st_mode)) {
+            const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (child >= 0)
+                walkFolder(child, childPath, childRelative, to, entries, seen);
             continue;
         }
-        const QString relative = base.relativeFilePath(path);
-        if (relative == kLockFile)
+        if (S_ISLNK(info.st_mode)) {
+            struct stat target;
+            // A link to a folder is neither listed nor followed.
+            if (::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+                continue;
+            qCWarning(lcWorkspace) << "not moved (a symbolic link):" << childPath;
             continue;
-        entries.append({path, to + QLatin1Char('/') + relative});
+        }
+        if (childRelative == kLockFile)
+            continue;
+        entries.append({childPath, to + QLatin1Char('/') + childRelative});
+        if (seen)
+            seen->append(seenOf(info));
     }
+    ::closedir(dir);
+}
+
+// The files below `from`, paired with their place below `to`, and with `seen` how each looked
+// when listed. Symbolic links are not followed and not copied (the store never makes them); the
+// lock file belongs to the running copy.
+QList<Entry> filesOf(const QString &from, const QString &to, QList<Seen> *seen = nullptr)
+{
+    QList<Entry> entries;
+    const int folder = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return entries;
+    walkFolder(folder, from, QString(), to, entries, seen);
     return entries;
 }
 
@@ -281,15 +325,19 @@ void Steps::switchOver(Plan &plan, const LockMover &moveLock)
     // Files written, added or removed while the copies were made: copied again, or their copies
     // removed, so that the new folder holds what the old one holds now.
     QHash<QString, qsizetype> known;
+    known.reserve(plan.copied);
     for (qsizetype i = 0; i < plan.copied; ++i)
         known.insert(plan.entries.at(i).source, i);
-    QList<Entry> now = filesOf(plan.oldData, plan.newData);
-    now += filesOf(plan.oldCenter, plan.newCenter);
+    QList<Seen> seenNow;
+    QList<Entry> now = filesOf(plan.oldData, plan.newData, &seenNow);
+    now += filesOf(plan.oldCenter, plan.newCenter, &seenNow);
     QSet<QString> present;
-    for (const Entry &entry : std::as_const(now)) {
+    present.reserve(now.size());
+    for (qsizetype k = 0; k < now.size(); ++k) {
+        const Entry &entry = now.at(k);
         present.insert(entry.source);
         const qsizetype i = known.value(entry.source, -1);
-        if (i >= 0 && plan.seen.at(i) == seenOf(entry.source))
+        if (i >= 0 && plan.seen.at(i) == seenNow.at(k))
             continue;
         if (i < 0)
             plan.extra.append(entry);

@@ -141,7 +141,9 @@ void FoldList::syncExpansion()
     while (!pending.empty()) {
         const QModelIndex index = pending.back();
         pending.pop_back();
-        const bool want = index.data(FoldTreeModel::ExpandedRole).toBool();
+        // Every caller refreshed the model just before: the rows' looks are those of now.
+        const bool want = m_model->expandedAtRefresh(index);
+        Q_ASSERT(want == index.data(FoldTreeModel::ExpandedRole).toBool());
         if (want != isExpanded(index)) {
             // One layout of all rows afterwards instead of one per row expanded.
             if (!relayoutAsked) {
@@ -155,7 +157,7 @@ void FoldList::syncExpansion()
         const int rows = m_model->rowCount(index);
         for (int r = 0; r < rows; ++r) {
             const QModelIndex child = m_model->index(r, 0, index);
-            if (FoldTreeModel::kindOf(child) == Kind::Note)
+            if (m_model->kindAt(child) == Kind::Note)
                 pending.push_back(child);
         }
     }

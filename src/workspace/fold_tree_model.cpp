@@ -76,6 +76,16 @@ FoldTreeModel::Kind FoldTreeModel::kindOf(const QModelIndex &index)
     return Kind(index.data(KindRole).toInt());
 }
 
+bool FoldTreeModel::expandedAtRefresh(const QModelIndex &index) const
+{
+    return index.isValid() && nodeOf(index)->shown.expanded;
+}
+
+FoldTreeModel::Kind FoldTreeModel::kindAt(const QModelIndex &index) const
+{
+    return nodeOf(index)->kind;
+}
+
 QModelIndex FoldTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (column != 0 || row < 0 || (parent.isValid() && parent.model() != this))
@@ -309,6 +319,45 @@ bool FoldTreeModel::hasWantedChildren(const Node *node) const
     }
 }
 
+// How it works: the wanted list is the stored list (root list or the note's children) with some
+// ids left out (unknown notes, notes in the bin or below another note, ids on the way up, repeats).
+// The rows never hold a left-out id, since they were made from such a list; so when the ids the
+// filter lets through, taken in order, are the rows' ids, nothing the filter might still leave
+// out (a repeat, an id on the way up) can be among them, and the two lists are equal. Any other
+// case is answered "no", and the caller builds the list.
+bool FoldTreeModel::childrenAsWanted(const Node *node) const
+{
+    const auto &rows = node->children;
+    size_t k = 0;
+    const auto next = [&rows, &k](const QString &id) {
+        if (k >= rows.size() || rows[k]->id != id)
+            return false;
+        ++k;
+        return true;
+    };
+    switch (node->kind) {
+    case Kind::AllNotes:
+        for (const QString &id : m_notes.foldList) {
+            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            if (note && note->status == 0 && note->parent.isEmpty() && !next(id))
+                return false;
+        }
+        return k == rows.size();
+    case Kind::Note: {
+        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
+        if (!note)
+            return rows.empty();
+        for (const QString &id : note->children) {
+            if (m_notes.entityVos.contains(id) && !next(id))
+                return false;
+        }
+        return k == rows.size();
+    }
+    default:
+        return false;
+    }
+}
+
 void FoldTreeModel::populate(Node *node) const
 {
     if (node->populated)
@@ -465,7 +514,7 @@ void FoldTreeModel::refresh()
         Node *node = stack.back();
         stack.pop_back();
         if (node != m_root.get()) {
-            if (node->populated && isContainer(node->kind))
+            if (node->populated && isContainer(node->kind) && !childrenAsWanted(node))
                 syncChildren(node, wantedChildren(node));
             const Shown shown = shownOf(node);
             if (!(shown == node->shown)) {

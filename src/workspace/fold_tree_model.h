@@ -60,6 +60,11 @@ public:
     // The row of note `id` reached through rows already made (the first one found), or none.
     [[nodiscard]] QModelIndex findNote(const QString &id) const;
     [[nodiscard]] static Kind kindOf(const QModelIndex &index);
+    // Whether the row of `index` (of this model) is open, as the last refresh() or the making of
+    // the row found it: what ExpandedRole gives right after a refresh, without working it out again.
+    [[nodiscard]] bool expandedAtRefresh(const QModelIndex &index) const;
+    // The kind of the row of `index` (of this model), without going through data().
+    [[nodiscard]] Kind kindAt(const QModelIndex &index) const;
 
     // Brings the rows up to date with the store; runs on every notification of the store and the
     // FoldMachine.
@@ -82,6 +87,8 @@ private:
     [[nodiscard]] QModelIndex indexOf(const Node *node) const;
     [[nodiscard]] QStringList wantedChildren(const Node *node) const;
     [[nodiscard]] bool hasWantedChildren(const Node *node) const;
+    // The rows of `node` are already wantedChildren(node), checked without building that list.
+    [[nodiscard]] bool childrenAsWanted(const Node *node) const;
     void populate(Node *node) const;
     void syncChildren(Node *node, const QStringList &wanted);
     [[nodiscard]] Shown shownOf(const Node *node) const;

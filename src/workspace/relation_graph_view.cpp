@@ -1,5 +1,6 @@
 #include "workspace/relation_graph_view.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFontMetrics>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QThreadPool>
 #include <QStaticText>
 #include <QWheelEvent>
 
@@ -63,6 +65,7 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     m_labelSizes.clear();
     m_labelStatic.clear();
     m_circles.clear();
+    m_circleKeys.clear();
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -209,42 +212,35 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     const QRectF visible = QRectF(toGraph(event->rect().topLeft()), toGraph(event->rect().bottomRight() + QPoint(1, 1)))
                                .adjusted(-4, -4, 4, 4);
 
-    // The lines in one path per look (full, faded, the hovered one): one stroke for thousands of
-    // lines instead of one each.
-    QPainterPath full;
-    QPainterPath dimmed;
-    QPainterPath hovered;
-    for (int k = 0; k < int(m_layout.edges().size()); ++k) {
-        const auto &[a, b] = m_layout.edges().at(k);
-        const QPointF pa = m_layout.position(a);
-        const QPointF pb = m_layout.position(b);
-        if (a == b) {
-            const double r = m_layout.radius(a);
-            if (!visible.intersects(QRectF(pa.x(), pa.y() - 1.3 * r, 1.3 * r, 1.3 * r)))
-                continue;
-        } else if (!visible.intersects(QRectF(pa, pb).normalized().adjusted(-2, -2, 2, 2))) {
-            continue;
+    // Many lines take longer to draw than a frame: they come from a worker as an image, drawn from
+    // the places of a moment before, and the circles and labels are drawn at those same places.
+    QList<QPointF> positions = m_layout.positions();
+    if (m_layout.edges().size() >= linesOnWorkerFrom) {
+        LineFrame wanted = currentLineFrame();
+        const bool upToDate = m_lines && m_lines->positions == wanted.positions && m_lines->edges == wanted.edges
+            && m_lines->looks == wanted.looks && m_lines->size == wanted.size && m_lines->ratio == wanted.ratio
+            && m_lines->pan == wanted.pan && m_lines->zoom == wanted.zoom && m_lines->color == wanted.color;
+        if (!upToDate)
+            requestLines(std::move(wanted));
+        if (m_lines && m_lines->edges == m_layout.edges() && m_lines->positions.size() == positions.size()) {
+            positions = m_lines->positions;
+            // Drawn at another pan or zoom: moved and scaled to the present ones until redrawn.
+            p.save();
+            p.resetTransform();
+            p.translate(m_pan);
+            p.scale(m_zoom / m_lines->zoom, m_zoom / m_lines->zoom);
+            p.translate(-m_lines->pan);
+            p.drawImage(QPointF(0, 0), m_lines->image);
+            p.restore();
         }
-        const bool isHovered = m_hoverEdge && *m_hoverEdge == k;
-        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b)) && !isHovered;
-        QPainterPath &path = isHovered ? hovered : (dim ? dimmed : full);
-        if (a == b) {
-            const double r = m_layout.radius(a);
-            path.addEllipse(pa + QPointF(r * 0.7, -r * 0.7), r * 0.6, r * 0.6);
-        } else {
-            path.moveTo(pa);
-            path.lineTo(pb);
-        }
-    }
-    p.setBrush(Qt::NoBrush);
-    for (const auto &[path, alpha, width] : {std::tuple<const QPainterPath &, double, double>{dimmed, 0.3, 1.2},
-                                             {full, 1.0, 1.2},
-                                             {hovered, 1.0, 2.5}}) {
-        if (path.isEmpty())
-            continue;
-        QColor c = lineColor;
-        c.setAlphaF(alpha);
-        p.strokePath(path, QPen(c, width));
+    } else {
+        m_lines.reset();
+        LineFrame frame = currentLineFrame();
+        QList<double> radii;
+        radii.reserve(m_layout.size());
+        for (int i = 0; i < m_layout.size(); ++i)
+            radii.append(m_layout.radius(i));
+        drawLines(p, frame, radii, visible);
     }
 
     QFont font = p.font();
@@ -266,7 +262,7 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     p.save();
     p.resetTransform();
     for (int i = 0; i < m_layout.size(); ++i) {
-        const QPointF c = m_layout.position(i);
+        const QPointF c = positions.at(i);
         const double r = m_layout.radius(i);
         radii.append(r);
         order.append(i);
@@ -292,7 +288,7 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         p.setOpacity(1);
         return;
     }
-    const QList<std::optional<QRectF>> boxes = placeLabels(m_layout.positions(), radii, m_labelSizes, order);
+    const QList<std::optional<QRectF>> boxes = placeLabels(positions, radii, m_labelSizes, order);
     p.setPen(labelColor);
     for (int i = 0; i < m_layout.size(); ++i) {
         if (!boxes.at(i) || !visible.intersects(*boxes.at(i)))
@@ -309,6 +305,112 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         p.drawStaticText(boxes.at(i)->topLeft() + QPointF(2, 0), text);
     }
     p.setOpacity(1);
+}
+
+RelationGraphView::LineFrame RelationGraphView::currentLineFrame() const
+{
+    LineFrame frame;
+    frame.positions = m_layout.positions();
+    frame.edges = m_layout.edges();
+    frame.looks.reserve(frame.edges.size());
+    for (int k = 0; k < int(frame.edges.size()); ++k) {
+        const auto &[a, b] = frame.edges.at(k);
+        const bool isHovered = m_hoverEdge && *m_hoverEdge == k;
+        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b)) && !isHovered;
+        frame.looks.append(isHovered ? 2 : (dim ? 1 : 0));
+    }
+    frame.size = size();
+    frame.ratio = devicePixelRatioF();
+    frame.pan = m_pan;
+    frame.zoom = m_zoom;
+    frame.color = lineColor;
+    return frame;
+}
+
+// The lines in one path per look (full, faded, the hovered one): one stroke for thousands of lines
+// instead of one each. `p` is set up for graph coordinates; what lies outside `visible` is skipped.
+void RelationGraphView::drawLines(QPainter &p, const LineFrame &frame, const QList<double> &radii,
+                                  const QRectF &visible)
+{
+    QPainterPath full;
+    QPainterPath dimmed;
+    QPainterPath hovered;
+    for (int k = 0; k < int(frame.edges.size()); ++k) {
+        const auto &[a, b] = frame.edges.at(k);
+        const QPointF pa = frame.positions.at(a);
+        const QPointF pb = frame.positions.at(b);
+        if (a == b) {
+            const double r = radii.at(a);
+            if (!visible.intersects(QRectF(pa.x(), pa.y() - 1.3 * r, 1.3 * r, 1.3 * r)))
+                continue;
+        } else if (!visible.intersects(QRectF(pa, pb).normalized().adjusted(-2, -2, 2, 2))) {
+            continue;
+        }
+        const char look = frame.looks.at(k);
+        QPainterPath &path = look == 2 ? hovered : (look == 1 ? dimmed : full);
+        if (a == b) {
+            const double r = radii.at(a);
+            path.addEllipse(pa + QPointF(r * 0.7, -r * 0.7), r * 0.6, r * 0.6);
+        } else {
+            path.moveTo(pa);
+            path.lineTo(pb);
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const auto &[path, alpha, width] : {std::tuple<const QPainterPath &, double, double>{dimmed, 0.3, 1.2},
+                                             {full, 1.0, 1.2},
+                                             {hovered, 1.0, 2.5}}) {
+        if (path.isEmpty())
+            continue;
+        QColor c = frame.color;
+        c.setAlphaF(alpha);
+        p.strokePath(path, QPen(c, width));
+    }
+}
+
+// How it works: one drawing at a time runs on the pool; the frame asked for meanwhile waits as the
+// next one (a newer one replaces it) and starts when the running one is done. The image comes back
+// to this thread through a queued call, which a deleted view never receives.
+void RelationGraphView::requestLines(LineFrame frame)
+{
+    if (m_lineJob)
+        return; // the running drawing is followed by a look at the frame wanted then
+    m_lineJob = true;
+    QList<double> radii;
+    radii.reserve(m_layout.size());
+    for (int i = 0; i < m_layout.size(); ++i)
+        radii.append(m_layout.radius(i));
+    const QPointer<RelationGraphView> self(this);
+    QThreadPool::globalInstance()->start([self, frame = std::move(frame), radii = std::move(radii)]() mutable {
+        QImage image((QSizeF(frame.size) * frame.ratio).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(frame.ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(frame.pan);
+            p.scale(frame.zoom, frame.zoom);
+            const QRectF visible =
+                QRectF((QPointF(0, 0) - frame.pan) / frame.zoom,
+                       (QPointF(frame.size.width() + 1, frame.size.height() + 1) - frame.pan) / frame.zoom)
+                    .adjusted(-4, -4, 4, 4);
+            drawLines(p, frame, radii, visible);
+        }
+        frame.image = std::move(image);
+        // Back on the application's thread, where the view (if it still exists) lives.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, frame = std::move(frame)]() mutable {
+                if (!self)
+                    return;
+                self->m_lineJob = false;
+                self->m_lines = std::move(frame);
+                // The next paint compares the frame with the present one and asks again if needed.
+                self->update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool RelationGraphView::measureLabels(const QElapsedTimer &clock, qint64 deadlineNs)
@@ -338,12 +440,16 @@ const QImage &RelationGraphView::circleImage(int vertex)
         m_circleZoom = m_zoom * ratio;
     }
     const Vertex &v = m_vertexes.at(vertex);
-    const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
     const double radius = m_layout.radius(vertex);
-    const QString key = tags.join(QChar(0)) + QChar(1) + QString::number(radius, 'g', 10);
+    if (m_circleKeys.size() != m_layout.size())
+        m_circleKeys = QStringList(m_layout.size());
+    QString &key = m_circleKeys[vertex];
+    if (key.isEmpty())
+        key = (v.tags.isEmpty() ? v.tag : v.tags.join(QChar(0))) + QChar(1) + QString::number(radius, 'g', 10);
     auto it = m_circles.find(key);
     if (it != m_circles.end())
         return *it;
+    const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
     // The circle centred in an image of whole pixels, drawn as it would be on the view.
     const double r = radius * m_circleZoom;
     const int side = int(std::ceil(2 * r)) + 2;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 #include <functional>
 #include <optional>
 
@@ -81,6 +83,11 @@ public:
                                                                   const QList<int> &order);
     // How long one tick of the layout may run (ms) and the seed of the start places.
     int sliceMs = 6;
+    // From this many lines on, the lines are drawn on a worker thread into an image that the view
+    // shows (a frame behind the layout, with the circles and labels of the same places).
+    int linesOnWorkerFrom = 400;
+    // True while lines are being drawn on the worker (tests wait for it).
+    [[nodiscard]] bool isDrawingLines() const { return m_lineJob; }
     quint32 seed = 20240601;
 
 protected:
@@ -99,6 +106,24 @@ private:
     // The image of vertex `vertex`'s circle at the present zoom.
     const QImage &circleImage(int vertex);
     void setHover(std::optional<int> vertex, std::optional<int> edge);
+    // The lines drawn on a worker: what they were drawn from, and the image.
+    struct LineFrame
+    {
+        QList<QPointF> positions;
+        QList<QPair<int, int>> edges;
+        QList<char> looks; // per edge: 0 full, 1 faded, 2 hovered
+        QSize size;
+        qreal ratio = 1;
+        QPointF pan;
+        double zoom = 1;
+        QColor color;
+        QImage image;
+    };
+    // The frame the lines would be drawn from now (without its image).
+    [[nodiscard]] LineFrame currentLineFrame() const;
+    // Starts drawing `frame` on a worker unless one is being drawn (then it follows that one).
+    void requestLines(LineFrame frame);
+    static void drawLines(QPainter &p, const LineFrame &frame, const QList<double> &radii, const QRectF &visible);
     [[nodiscard]] bool faded(int vertex) const;
 
     QList<Vertex> m_vertexes;
@@ -109,6 +134,8 @@ private:
     QList<QStaticText> m_labelStatic;
     // Each look of circle drawn once, at the zoom (times the pixel ratio) of m_circleZoom.
     QHash<QString, QImage> m_circles;
+    // Each vertex's key into m_circles (its tags and radius), made once per graph.
+    QStringList m_circleKeys;
     double m_circleZoom = 0;
     QHash<QString, int> m_index;
     ForceLayout m_layout;
@@ -127,4 +154,7 @@ private:
     bool m_moved = false;
     QPointF m_pressAt;
     QPointF m_lastAt;
+    // The last lines drawn on the worker, and whether a drawing is under way.
+    std::optional<LineFrame> m_lines;
+    bool m_lineJob = false;
 };

@@ -31,6 +31,8 @@ private slots:
     void sequences_data();
     void sequences();
     void renumbering();
+    void renumberingInSlices_data();
+    void renumberingInSlices();
     void newNotes();
     void copyNotes();
     void moveRefusedWhenTargetUnreadable();
@@ -225,6 +227,63 @@ void TestNoteTree::renumbering()
     // A note created afterwards gets the list's new length, which may repeat a number.
     f.add("third");
     QCOMPARE(f.note("third")->askParentId, QStringLiteral("3"));
+}
+
+void TestNoteTree::renumberingInSlices_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("left alone") << QString();
+    QTest::newRow("another note dropped between slices") << QStringLiteral("drop");
+    QTest::newRow("finished by a flush") << QStringLiteral("flush");
+}
+
+// A long sibling list is renumbered a slice at a time: the result, the files and the order of the
+// server calls are those of one pass over the list as it stands at the end.
+void TestNoteTree::renumberingInSlices()
+{
+    QFETCH(QString, meanwhile);
+    f.m->deleteEntity(f.id("R"), true);
+    f.m->clearRecycle();
+    QStringList made;
+    for (int i = 0; i < 40; ++i)
+        made.append(f.add(QStringLiteral("n%1").arg(i)));
+    QVERIFY(f.m->flushPendingSaves());
+    f.cloud->extras.clear();
+    f.m->treeDelays.renumberSliceUs = 1; // one note a slice
+
+    // Dropped where it is, first: every root gets a new number (they were numbered from 1).
+    QVERIFY(f.m->moveEntity(made.constFirst()));
+    QTest::qWait(0);
+    if (meanwhile == QLatin1String("drop")) {
+        QVERIFY(f.m->moveEntity(made.at(5)));
+    } else if (meanwhile == QLatin1String("flush")) {
+        QVERIFY(f.m->flushPendingSaves());
+        QVERIFY(!f.m->hasPendingSaves());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.m->hasPendingSaves(), 20000);
+    QVERIFY(f.m->flushPendingSaves());
+
+    const QStringList roots = f.m->foldList;
+    QCOMPARE(roots.size(), 40);
+    QStringList lastCalls; // the last number sent for each note
+    for (const QString &extra : std::as_const(f.cloud->extras)) {
+        if (extra.contains(QLatin1String("|askParentId|")))
+            lastCalls.append(extra);
+    }
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        const QString position = QString::number(i);
+        QCOMPARE(f.m->entityVos.value(roots.at(i))->askParentId, position);
+        const OrderedJson onDisk = OrderedJson::parse(
+            readAbsoluteText(getLocalPath() + "/entity/" + roots.at(i) + ".json").value_or("{}").toStdString());
+        QCOMPARE(QString::fromStdString(onDisk.value("askParentId", std::string())), position);
+    }
+    if (meanwhile.isEmpty()) {
+        // Every note numbered anew, in list order.
+        QStringList expected;
+        for (qsizetype i = 0; i < roots.size(); ++i)
+            expected.append(roots.at(i) + "|askParentId|" + QString::number(i));
+        QCOMPARE(lastCalls, expected);
+    }
 }
 
 void TestNoteTree::newNotes()

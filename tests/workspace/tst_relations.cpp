@@ -20,6 +20,7 @@
 #include "editor/page_overlay_registry.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -75,6 +76,7 @@ private slots:
     void boardShowsTheRelationData();
     void labelsNeverOverlap_data();
     void labelsNeverOverlap();
+    void linesFromAWorkerLookTheSame();
     void boardSwitchRebuildsWithoutTreeRelations();
     void boardCoversTheScreenInRelationModeOnly();
     void pickerPlacement_data();
@@ -249,6 +251,55 @@ void TestRelations::labelsNeverOverlap()
     }
     QCOMPARE(placed, shown);
     QCOMPARE(under, below);
+}
+
+// Many lines are drawn on a worker: once the image is back, the view looks as when it strokes the
+// lines itself, at rest and with a vertex hovered (the faded lines).
+void TestRelations::linesFromAWorkerLookTheSame()
+{
+    QList<RelationGraphView::Vertex> vertexes;
+    QList<RelationGraphView::Edge> edges;
+    for (int i = 0; i < 40; ++i) {
+        vertexes.append({QStringLiteral("v%1").arg(i), QStringLiteral("Note %1").arg(i), QString(),
+                         QStringLiteral("t%1").arg(i % 3), {}});
+        if (i > 0)
+            edges.append({QStringLiteral("v%1").arg((i - 1) / 3), QStringLiteral("v%1").arg(i), QStringLiteral("parent"), 0});
+    }
+    RelationGraphView view;
+    view.resize(500, 400);
+    view.linesOnWorkerFrom = 1 << 30;
+    view.setGraph(vertexes, edges);
+    view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLayoutRunning(), 30000);
+    for (const bool hover : {false, true}) {
+        if (hover) {
+            const QPointF at = view.toView(view.layout().position(0));
+            QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&view, &move);
+        }
+        view.linesOnWorkerFrom = 1 << 30;
+        const QImage own = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        view.linesOnWorkerFrom = 1;
+        (void)view.grab(); // asks the worker
+        QTRY_VERIFY(!view.isDrawingLines());
+        const QImage fromWorker = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(fromWorker.size(), own.size());
+        int differing = 0;
+        int lineColoured = 0;
+        for (int y = 0; y < own.height(); ++y) {
+            for (int x = 0; x < own.width(); ++x) {
+                const QRgb a = own.pixel(x, y);
+                const QRgb b = fromWorker.pixel(x, y);
+                lineColoured += a != qRgb(0xF5, 0xF5, 0xF5) ? 1 : 0;
+                // Smoothed line edges may round one step apart when blended twice.
+                if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
+                    || std::abs(qBlue(a) - qBlue(b)) > 2)
+                    ++differing;
+            }
+        }
+        QVERIFY(lineColoured > 1000);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ (hover %2)").arg(differing).arg(hover)));
+    }
 }
 
 void TestRelations::boardSwitchRebuildsWithoutTreeRelations()

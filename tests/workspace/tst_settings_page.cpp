@@ -401,6 +401,13 @@ private slots:
             QCOMPARE(getLocalPath(), oldData);
             return;
         }
+        // A file some folders down moves; a symbolic link is not followed and not moved.
+        QVERIFY(QDir().mkpath(oldData + QStringLiteral("/file/a/b")));
+        writeFile(oldData + QStringLiteral("/file/a/b/deep.bin"), "deep");
+        QTemporaryDir outside;
+        writeFile(outside.path() + QStringLiteral("/secret.txt"), "outside");
+        QVERIFY(QFile::link(outside.path() + QStringLiteral("/secret.txt"), oldData + QStringLiteral("/file/link.txt")));
+        QVERIFY(QFile::link(outside.path(), oldData + QStringLiteral("/file/folder-link")));
         DataFolderMover mover;
         QSignalSpy finished(&mover, &DataFolderMover::finished);
         mover.start(oldData, target.path(), {}, [&] {
@@ -417,6 +424,11 @@ private slots:
                  noteBytes + " changed meanwhile, and longer");
         QCOMPARE(fileBytes(newData + QStringLiteral("/file/new.bin")), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(newData + QStringLiteral("/file/gone.bin")));
+        QCOMPARE(fileBytes(newData + QStringLiteral("/file/a/b/deep.bin")), QByteArray("deep"));
+        QVERIFY(!QFileInfo(newData + QStringLiteral("/file/link.txt")).exists());
+        QVERIFY(!QFileInfo(newData + QStringLiteral("/file/link.txt")).isSymLink());
+        QVERIFY(!QFileInfo(newData + QStringLiteral("/file/folder-link")).exists());
+        QCOMPARE(fileBytes(outside.path() + QStringLiteral("/secret.txt")), QByteArray("outside"));
         QVERIFY(!QFileInfo::exists(noteFile));
         QCOMPARE(getLocalPath(), newData);
     }
