@@ -403,9 +403,9 @@ private slots:
         }
         // A file some folders down moves; a symbolic link is not followed and not moved.
         QVERIFY(QDir().mkpath(oldData + QStringLiteral("/file/a/b")));
-        writeFile(oldData + QStringLiteral("/file/a/b/deep.bin"), "deep");
+        writeSettingsFile(oldData + QStringLiteral("/file/a/b/deep.bin"), "deep");
         QTemporaryDir outside;
-        writeFile(outside.path() + QStringLiteral("/secret.txt"), "outside");
+        writeSettingsFile(outside.path() + QStringLiteral("/secret.txt"), "outside");
         QVERIFY(QFile::link(outside.path() + QStringLiteral("/secret.txt"), oldData + QStringLiteral("/file/link.txt")));
         QVERIFY(QFile::link(outside.path(), oldData + QStringLiteral("/file/folder-link")));
         DataFolderMover mover;
