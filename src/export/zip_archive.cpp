@@ -138,6 +138,13 @@ QString ArchiveContent::writeZip(const QString &zipPath, const std::function<boo
     }
 
     const QByteArray spool = QFile::encodeName(m_spoolPath);
+    // The texts are read from a mapping of the spool rather than each through its own opening,
+    // seeking and reading of the spool file: the pages are the file's own (nothing is copied into
+    // the memory of the process) and stay mapped until the archive is closed.
+    QFile spoolFile(m_spoolPath);
+    const uchar *spoolBytes = nullptr;
+    if (m_spoolSize > 0 && spoolFile.open(QIODevice::ReadOnly) && spoolFile.size() >= m_spoolSize)
+        spoolBytes = spoolFile.map(0, m_spoolSize);
     const auto fail = [archive] {
         const QString text = archiveError(archive);
         zip_discard(archive);
@@ -154,6 +161,8 @@ QString ArchiveContent::writeZip(const QString &zipPath, const std::function<boo
                 source = zip_source_file(archive, QFile::encodeName(entry.source).constData(), 0, -1);
             else if (entry.size == 0) // a length of 0 would read the spool to its end
                 source = zip_source_buffer(archive, nullptr, 0, 0);
+            else if (spoolBytes)
+                source = zip_source_buffer(archive, spoolBytes + entry.offset, zip_uint64_t(entry.size), 0);
             else
                 source = zip_source_file(archive, spool.constData(), zip_uint64_t(entry.offset), entry.size);
             if (!source)
