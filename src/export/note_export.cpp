@@ -122,7 +122,7 @@ BatchNoteText batchNoteText(const QString &content, const PlannedNote &planned, 
             return std::nullopt;
         return relativeFilePath(planned.folder, *file);
     });
-    return {std::move(rewrite.copies), body.toUtf8()};
+    return {std::move(rewrite.copies), ArchiveContent::deflated(body.toUtf8())};
 }
 
 ReadBatchNote readBatchNote(const PlannedNote &planned, const QHash<QString, QString> &files, const QString &untitled)
@@ -163,7 +163,7 @@ QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QSt
         if (error.isEmpty())
             error = copyAttachments(text.copies, archive, own);
         if (error.isEmpty())
-            error = archive.addText(planned.file(type), text.bytes);
+            error = archive.addText(planned.file(type), text.text);
     } else if (hasChildren) {
         error = archive.addFolder(planned.ownFolder());
     }
