@@ -282,9 +282,12 @@ QString ArchiveContent::writeZip(const QString &zipPath, const std::function<boo
             if (!source)
                 return fail();
             index = zip_file_add(archive, it.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            // A deflated text says so itself (its method is taken as the entry's); the rest is
+            // deflated while the archive is written.
+            const bool deflatedAlready = entry.kind == Entry::Kind::text && entry.size > 0;
             if (index < 0) {
                 zip_source_free(source);
-            } else if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
+            } else if (!deflatedAlready && zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
                 index = -1;
             }
         }
