@@ -47,7 +47,10 @@ double pressureWidth(double p, double base)
 }
 
 // Runs work(from, to) over 0..count in parts on several threads when there are
-// many items; each item is independent of the others.
+// many items; each item is independent of the others. The parts are small and
+// taken one after another by whichever thread is free, so a thread the system
+// holds back (a busy machine) delays the whole by one small part, not by a
+// fixed share of the items.
 template<class Work>
 void runInParts(size_t count, const Work &work)
 {
@@ -56,11 +59,17 @@ void runInParts(size_t count, const Work &work)
         work(size_t(0), count);
         return;
     }
+    const size_t part = std::max<size_t>(32, count / (threads * 16));
+    std::atomic<size_t> next{0};
+    const auto takeParts = [&] {
+        for (size_t from = next.fetch_add(part); from < count; from = next.fetch_add(part))
+            work(from, std::min(count, from + part));
+    };
     std::vector<std::thread> workers;
-    const size_t chunk = (count + threads - 1) / threads;
-    for (size_t from = chunk; from < count; from += chunk)
-        workers.emplace_back(work, from, std::min(count, from + chunk));
-    work(size_t(0), std::min(count, chunk));
+    workers.reserve(threads - 1);
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(takeParts);
+    takeParts();
     for (std::thread &worker : workers)
         worker.join();
 }

@@ -261,6 +261,7 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
         cache.generation = generation;
         cache.count = list.size();
         cache.valid = QRegion();
+        m_deepWorkAnswer = DeepWorkAnswer();
         ++cache.stats.recorded;
     } else if (cache.rect != rect) {
         // A pan: keep what both windows show; the strips that came into view are drawn below.
@@ -296,7 +297,7 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
         && cache.jobCount == cache.count)
         needed -= cache.jobRegion;
     if (!needed.isEmpty()) {
-        if (deepWork(needed, scale) <= syncDeepPoints) {
+        if (neededDeepWork(needed, scale) <= syncDeepPoints) {
             drawDeepStrokes(cache.image, rect, scale, 0, cache.count, needed, true);
             cache.valid += needed;
         } else if (!cache.running) {
@@ -336,6 +337,21 @@ qint64 Painter::deepWork(const QRegion &region, double scale) const
             points += 4;
     }
     return points;
+}
+
+qint64 Painter::neededDeepWork(const QRegion &region, double scale)
+{
+    const DeepCache &cache = deepCache();
+    DeepWorkAnswer &answer = m_deepWorkAnswer;
+    if (answer.points < 0 || answer.generation != cache.generation || answer.scale != scale
+        || answer.count != cache.count || answer.region != region) {
+        answer.generation = cache.generation;
+        answer.scale = scale;
+        answer.count = cache.count;
+        answer.region = region;
+        answer.points = deepWork(region, scale);
+    }
+    return answer.points;
 }
 
 // Draws the strokes of the parts of the deep image in `region` on the worker; the finished part is

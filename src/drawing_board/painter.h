@@ -126,6 +126,9 @@ private:
                          bool clear) const;
     // Points of the strokes that may touch `region` (device pixels at `scale`).
     [[nodiscard]] qint64 deepWork(const QRegion &region, double scale) const;
+    // deepWork() of the part the deep image still needs, counted again only when the part or the
+    // image changed: while the worker is busy with an older image, frames ask the same each time.
+    [[nodiscard]] qint64 neededDeepWork(const QRegion &region, double scale);
     void startDeepJob(const QRegion &region);
     // The board rectangle a committed stroke may touch (none: draw it always).
     [[nodiscard]] std::optional<QRectF> strokeBounds(const PaintContent &stroke) const;
@@ -153,4 +156,14 @@ private:
     const PaintContent *m_updatedStroke = nullptr;
     int m_updatedCount = 0;
     QPointer<QWidget> m_viewport;
+    // The last neededDeepWork() answer and what it was asked for (forgotten when the image is new).
+    struct DeepWorkAnswer
+    {
+        quint64 generation = 0;
+        double scale = 0;
+        size_t count = 0;
+        QRegion region;
+        qint64 points = -1;
+    };
+    DeepWorkAnswer m_deepWorkAnswer;
 };

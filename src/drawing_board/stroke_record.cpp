@@ -69,14 +69,6 @@ bool isStoredNumberText(std::string_view token, double value)
     return token == storedDoubleText(value);
 }
 
-// Whether the item number [from, to) is what formatHundredths() writes for `h`.
-bool isHundredthsText(const char *from, const char *to, std::int64_t h)
-{
-    char text[32];
-    const int n = formatHundredths(text, h);
-    return n > 0 && to - from == n && std::memcmp(from, text, size_t(n)) == 0;
-}
-
 bool isPlainAscii(const QString &text)
 {
     for (const QChar c : text) {
@@ -142,26 +134,33 @@ PathItem parsePathItemText(std::string_view text, std::int64_t (&hundredths)[3],
 // A plain decimal (optional minus, up to 13 digits, up to 2 decimals, no
 // exponent) at `p` as hundredths; false for anything else, which the general
 // reading takes. "-0" is left to it too (it keeps the sign).
-inline bool plainHundredths(const char *&p, const char *end, std::int64_t &out)
+// `written` becomes false unless the text is exactly what formatHundredths() makes of the value
+// (no leading zero, at most 12 whole digits, a point and one decimal, or two when the second is
+// not 0), told in the same pass over the text.
+inline bool plainHundredths(const char *&p, const char *end, std::int64_t &out, bool &written)
 {
     const bool negative = p < end && *p == '-';
     const char *q = negative ? p + 1 : p;
     const char *start = q;
     std::uint64_t mantissa = 0;
-    while (q < end && *q >= '0' && *q <= '9')
+    while (q < end && static_cast<unsigned char>(*q - '0') < 10)
         mantissa = mantissa * 10 + std::uint64_t(*q++ - '0');
     const ptrdiff_t whole = q - start;
     if (whole == 0 || whole > 13)
         return false;
+    bool asWritten = whole <= 12 && (whole == 1 || *start != '0');
     int fraction = 0;
     if (q < end && *q == '.') {
         ++q;
-        while (q < end && *q >= '0' && *q <= '9') {
+        while (q < end && static_cast<unsigned char>(*q - '0') < 10) {
             if (fraction == 2)
                 return false;
             mantissa = mantissa * 10 + std::uint64_t(*q++ - '0');
             ++fraction;
         }
+        asWritten = asWritten && (fraction == 1 || (fraction == 2 && q[-1] != '0'));
+    } else {
+        asWritten = false;
     }
     if (q < end && (*q == 'e' || *q == 'E'))
         return false;
@@ -170,7 +169,14 @@ inline bool plainHundredths(const char *&p, const char *end, std::int64_t &out)
         return false;
     out = negative ? -std::int64_t(mantissa) : std::int64_t(mantissa);
     p = q;
+    written = written && asWritten;
     return true;
+}
+
+inline bool plainHundredths(const char *&p, const char *end, std::int64_t &out)
+{
+    bool written = true;
+    return plainHundredths(p, end, out, written);
 }
 
 // The usual item, "x-y" or "x-y-w" of plain decimals, straight into the builder.
@@ -492,11 +498,7 @@ private:
             // Each number, noting whether it is written as formatHundredths() writes it.
             bool canonical = true;
             const auto plainNumber = [&](const char *&q, std::int64_t &value) {
-                const char *from = q;
-                if (!plainHundredths(q, end, value))
-                    return false;
-                canonical = canonical && isHundredthsText(from, q, value);
-                return true;
+                return plainHundredths(q, end, value, canonical);
             };
             if (plainNumber(p, x) && p < end && *p == '-' && plainNumber(++p, y)) {
                 bool hasWidth = false;

@@ -39,11 +39,17 @@ BatchExport::~BatchExport()
 void BatchExport::readAhead()
 {
     while (m_reads.size() < kReadAhead && m_readNext < m_plan.size()) {
-        const QString id = m_plan.at(m_readNext++).id;
+        const PlannedNote planned = m_plan.at(m_readNext++);
         // A note in memory is taken as it is.
-        if (const std::shared_ptr<Entity> known = m_notes.entityVos.value(id); known && known->isLoaded())
+        if (const std::shared_ptr<Entity> known = m_notes.entityVos.value(planned.id); known && known->isLoaded())
             continue;
-        m_reads.push_back({id, QtConcurrent::run([id] { return NoteMachine::readNoteForOpening(id); })});
+        // The worker also works out the note's exported text; the note files' table and the
+        // untitled name stay as they are until the export ends (the destructor waits for reads).
+        const QHash<QString, QString> *files = &m_files;
+        const QString untitled = m_untitled;
+        m_reads.push_back({planned.id, QtConcurrent::run([planned, files, untitled] {
+                               return readBatchNote(planned, *files, untitled);
+                           })});
     }
 }
 
@@ -97,7 +103,7 @@ void BatchExport::slice()
     while (m_next < m_plan.size() && clock.elapsed() < kSliceMs) {
         readAhead();
         const PlannedNote &planned = m_plan.at(m_next);
-        std::optional<Entity> read;
+        ReadBatchNote read;
         if (!m_reads.empty() && m_reads.front().id == planned.id) {
             read = m_reads.front().read.result();
             m_reads.pop_front();

@@ -59,7 +59,7 @@ private:
     // Notes read from their files on worker threads a little ahead of the slice that adds them.
     struct PendingRead {
         QString id;
-        QFuture<std::optional<Entity>> read;
+        QFuture<ReadBatchNote> read;
     };
     void readAhead();
     std::deque<PendingRead> m_reads;

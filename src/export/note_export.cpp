@@ -112,14 +112,39 @@ QList<PlannedNote> planBatchExport(const NoteMachine &notes, const QString &unti
     return plan;
 }
 
+BatchNoteText batchNoteText(const QString &content, const PlannedNote &planned, const QHash<QString, QString> &files,
+                            const QString &untitled)
+{
+    AttachmentRewrite rewrite = rewriteAttachmentLinks(exportBody(content), planned.name, ImageRule::Batch, attachmentExists);
+    const QString body = rewriteNoteLinks(rewrite.body, untitled, [&](const QString &id) -> std::optional<QString> {
+        const auto file = files.constFind(id);
+        if (file == files.constEnd())
+            return std::nullopt;
+        return relativeFilePath(planned.folder, *file);
+    });
+    return {std::move(rewrite.copies), ArchiveContent::deflated(body.toUtf8())};
+}
+
+ReadBatchNote readBatchNote(const PlannedNote &planned, const QHash<QString, QString> &files, const QString &untitled)
+{
+    ReadBatchNote read;
+    read.note = NoteMachine::readNoteForOpening(planned.id);
+    if (read.note && read.note->content)
+        read.text = batchNoteText(*read.note->content, planned, files, untitled);
+    return read;
+}
+
 QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type, ArchiveContent &archive,
-                       const QHash<QString, QString> &files, const QString &untitled, std::optional<Entity> read)
+                       const QHash<QString, QString> &files, const QString &untitled, ReadBatchNote read)
 {
     const std::shared_ptr<Entity> known = notes.entityVos.value(planned.id);
     const bool wasLoaded = known && known->isLoaded();
     // A copy kept after a failed write is newer than the file that was read.
-    if (read && !wasLoaded && read->id == planned.id && !NoteFileWriter::shared().unsavedCopy(planned.id))
-        notes.adoptReadNote(std::move(*read));
+    bool adopted = false;
+    if (read.note && !wasLoaded && read.note->id == planned.id && !NoteFileWriter::shared().unsavedCopy(planned.id)) {
+        notes.adoptReadNote(std::move(*read.note));
+        adopted = true;
+    }
     const std::shared_ptr<Entity> note = notes.getEntityDetailById(planned.id);
     if (!note || note->status != 0)
         return QString();
@@ -130,20 +155,15 @@ QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QSt
         hasChildren = hasChildren || files.contains(child);
     if (note->content) {
         const QString own = planned.ownFolder();
-        AttachmentRewrite rewrite =
-            rewriteAttachmentLinks(exportBody(*note->content), planned.name, ImageRule::Batch, attachmentExists);
-        if (!rewrite.copies.isEmpty() || hasChildren)
+        // The text worked out beside the reading holds for the note that was read and taken.
+        const BatchNoteText text = adopted && read.text ? std::move(*read.text)
+                                                        : batchNoteText(*note->content, planned, files, untitled);
+        if (!text.copies.isEmpty() || hasChildren)
             error = archive.addFolder(own);
         if (error.isEmpty())
-            error = copyAttachments(rewrite.copies, archive, own);
-        const QString body = rewriteNoteLinks(rewrite.body, untitled, [&](const QString &id) -> std::optional<QString> {
-            const auto file = files.constFind(id);
-            if (file == files.constEnd())
-                return std::nullopt;
-            return relativeFilePath(planned.folder, *file);
-        });
+            error = copyAttachments(text.copies, archive, own);
         if (error.isEmpty())
-            error = archive.addText(planned.file(type), body.toUtf8());
+            error = archive.addText(planned.file(type), text.text);
     } else if (hasChildren) {
         error = archive.addFolder(planned.ownFolder());
     }

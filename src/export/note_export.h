@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/zip_archive.h"
 #include "store/entity.h"
 
 #include <optional>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-class ArchiveContent;
 class Entity;
 class NoteMachine;
 
@@ -44,6 +44,29 @@ struct PlannedNote
 // is unloaded again afterwards. Empty on success (also for a note that cannot be read, which is
 // skipped), else the reason. `read`: the note as read from its file beforehand (on a worker
 // thread), taken instead of reading it here.
+// The exported text of one planned note from its stored content: the file's deflated bytes and the
+// attachments it copies into its own folder. Touches no store state, so it may run on a worker
+// thread beside the reading of the note.
+struct BatchNoteText
+{
+    QStringList copies;
+    ArchiveContent::DeflatedText text; // deflated where it is worked out
+};
+[[nodiscard]] BatchNoteText batchNoteText(const QString &content, const PlannedNote &planned,
+                                          const QHash<QString, QString> &files, const QString &untitled);
+
+// A note read from its file beforehand (on a worker thread) with its exported text worked out
+// there too (none when the note has no content).
+struct ReadBatchNote
+{
+    std::optional<Entity> note;
+    std::optional<BatchNoteText> text;
+};
+[[nodiscard]] ReadBatchNote readBatchNote(const PlannedNote &planned, const QHash<QString, QString> &files,
+                                          const QString &untitled);
+
+// `read`: the note read beforehand, taken instead of reading it here; its text is used when the
+// note written is the one that was read.
 [[nodiscard]] QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QString &type,
                                      ArchiveContent &archive, const QHash<QString, QString> &files,
-                                     const QString &untitled, std::optional<Entity> read = std::nullopt);
+                                     const QString &untitled, ReadBatchNote read = {});

@@ -6,6 +6,11 @@
 #include <QFileInfo>
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -47,7 +52,96 @@ QString refusedName(const QString &relative)
     return QStringLiteral("%1 is not a usable file name").arg(relative);
 }
 
+// A text entry's deflated bytes from the spool, given to the archive as already deflated (its
+// size, CRC-32 and method told in advance), so the archive copies them without deflating again.
+struct DeflatedSource
+{
+    const uchar *mapped = nullptr; // the spool's mapping, or null: read from `spool`
+    QFile *spool = nullptr;
+    qint64 offset = 0;
+    qint64 storedSize = 0;
+    qint64 size = 0;
+    quint32 crc = 0;
+    qint64 at = 0;
+    QByteArray read; // the bytes read from the spool when it is not mapped
+    zip_error_t error{};
+};
+
+zip_int64_t deflatedSourceCallback(void *userData, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *source = static_cast<DeflatedSource *>(userData);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->at = 0;
+        if (!source->mapped) {
+            if (!source->spool->seek(source->offset)
+                || (source->read = source->spool->read(source->storedSize)).size() != source->storedSize) {
+                zip_error_set(&source->error, ZIP_ER_READ, EIO);
+                return -1;
+            }
+        }
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 n = std::min<qint64>(qint64(std::min<zip_uint64_t>(length, zip_uint64_t(INT64_MAX))),
+                                          source->storedSize - source->at);
+        const uchar *from = source->mapped ? source->mapped + source->offset
+                                           : reinterpret_cast<const uchar *>(source->read.constData());
+        std::memcpy(data, from + source->at, size_t(n));
+        source->at += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        source->read = QByteArray();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = static_cast<zip_stat_t *>(data);
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+        stat->size = zip_uint64_t(source->size);
+        stat->comp_size = zip_uint64_t(source->storedSize);
+        stat->crc = source->crc;
+        stat->comp_method = ZIP_CM_DEFLATE;
+        return sizeof(*stat);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&source->error);
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 } // namespace
+
+ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
+{
+    DeflatedText text;
+    text.size = bytes.size();
+    if (bytes.isEmpty())
+        return text;
+    text.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(bytes.size())));
+    z_stream stream{};
+    // Raw deflate (no zlib header), as an archive entry holds it.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflate cannot start");
+    text.data.resize(qsizetype(deflateBound(&stream, uLong(bytes.size()))));
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(text.data.data());
+    stream.avail_out = uInt(text.data.size());
+    const int result = deflate(&stream, Z_FINISH);
+    text.data.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        qFatal("deflate did not finish");
+    return text;
+}
 
 ArchiveContent::ArchiveContent(QString spoolPath)
     : m_spoolPath(std::move(spoolPath))
@@ -78,6 +172,14 @@ QString ArchiveContent::addText(const QString &relative, const QByteArray &bytes
 {
     if (!isUsableEntryName(relative))
         return refusedName(relative);
+    return addText(relative, deflated(bytes));
+}
+
+QString ArchiveContent::addText(const QString &relative, const DeflatedText &text)
+{
+    if (!isUsableEntryName(relative))
+        return refusedName(relative);
+    const QByteArray &bytes = text.data;
     if (!m_spool) {
         if (const std::optional<QString> refused = fileWriteRefusal(m_spoolPath))
             return QStringLiteral("%1 cannot be written: %2").arg(relative, *refused);
@@ -91,7 +193,9 @@ QString ArchiveContent::addText(const QString &relative, const QByteArray &bytes
     Entry entry;
     entry.kind = Entry::Kind::text;
     entry.offset = m_spoolSize;
-    entry.size = bytes.size();
+    entry.size = text.size;
+    entry.storedSize = bytes.size();
+    entry.crc = text.crc;
     m_spoolSize += bytes.size();
     m_entries.insert(relative, entry);
     return QString();
@@ -137,7 +241,17 @@ QString ArchiveContent::writeZip(const QString &zipPath, const std::function<boo
         return text;
     }
 
-    const QByteArray spool = QFile::encodeName(m_spoolPath);
+    // The texts are read from a mapping of the spool rather than each through its own opening,
+    // seeking and reading of the spool file: the pages are the file's own (nothing is copied into
+    // the memory of the process) and stay mapped until the archive is closed.
+    QFile spoolFile(m_spoolPath);
+    const uchar *spoolBytes = nullptr;
+    if (m_spoolSize > 0 && spoolFile.open(QIODevice::ReadOnly) && spoolFile.size() >= m_spoolSize)
+        spoolBytes = spoolFile.map(0, m_spoolSize);
+    // One source for each text, alive until the archive is closed (never moved: reserved whole).
+    std::vector<DeflatedSource> texts;
+    texts.reserve(size_t(std::count_if(m_entries.cbegin(), m_entries.cend(),
+                                       [](const Entry &entry) { return entry.kind == Entry::Kind::text; })));
     const auto fail = [archive] {
         const QString text = archiveError(archive);
         zip_discard(archive);
@@ -154,14 +268,26 @@ QString ArchiveContent::writeZip(const QString &zipPath, const std::function<boo
                 source = zip_source_file(archive, QFile::encodeName(entry.source).constData(), 0, -1);
             else if (entry.size == 0) // a length of 0 would read the spool to its end
                 source = zip_source_buffer(archive, nullptr, 0, 0);
-            else
-                source = zip_source_file(archive, spool.constData(), zip_uint64_t(entry.offset), entry.size);
+            else if (spoolBytes || spoolFile.isOpen()) {
+                DeflatedSource &text = texts.emplace_back();
+                text.mapped = spoolBytes;
+                text.spool = &spoolFile;
+                text.offset = entry.offset;
+                text.storedSize = entry.storedSize;
+                text.size = entry.size;
+                text.crc = entry.crc;
+                zip_error_init(&text.error);
+                source = zip_source_function(archive, deflatedSourceCallback, &text);
+            }
             if (!source)
                 return fail();
             index = zip_file_add(archive, it.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            // A deflated text says so itself (its method is taken as the entry's); the rest is
+            // deflated while the archive is written.
+            const bool deflatedAlready = entry.kind == Entry::Kind::text && entry.size > 0;
             if (index < 0) {
                 zip_source_free(source);
-            } else if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
+            } else if (!deflatedAlready && zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
                 index = -1;
             }
         }

@@ -11,7 +11,8 @@
 // The entries of an export archive, gathered before the archive is written: folders, texts and
 // files that are read from where they lie (attachments in the data folder) only when the archive
 // is written. Texts are appended to one spool file (plain writes, no syncing: the spool is thrown
-// away with the work folder), so memory does not grow with the number of notes.
+// away with the work folder), so memory does not grow with the number of notes; they are kept
+// there deflated.
 //
 // Entry names are relative, with "/" and no leading folder; a name with an empty, "." or ".."
 // segment, a backslash or a NUL is refused. A later entry of the same name replaces the earlier
@@ -19,6 +20,17 @@
 class ArchiveContent
 {
 public:
+    // A text deflated for the archive ahead of writing it (raw deflate at the usual level, with
+    // the text's size and CRC-32): the archive copies it as it is. Made anywhere, also on several
+    // threads at once, so the archive's single writer only copies bytes.
+    struct DeflatedText
+    {
+        QByteArray data;
+        qint64 size = 0;
+        quint32 crc = 0;
+    };
+    [[nodiscard]] static DeflatedText deflated(const QByteArray &bytes);
+
     // `spoolPath`: where texts are kept until the archive is written (made on the first text).
     explicit ArchiveContent(QString spoolPath);
     ~ArchiveContent();
@@ -29,6 +41,7 @@ public:
     // The folder `relative` and every folder above it.
     [[nodiscard]] QString addFolder(const QString &relative);
     [[nodiscard]] QString addText(const QString &relative, const QByteArray &bytes);
+    [[nodiscard]] QString addText(const QString &relative, const DeflatedText &text);
     [[nodiscard]] QString addFile(const QString &relative, const QString &sourcePath);
 
     [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
@@ -49,7 +62,9 @@ private:
     {
         enum class Kind { folder, text, file } kind = Kind::folder;
         qint64 offset = 0;
-        qint64 size = 0;
+        qint64 size = 0;        // of the text
+        qint64 storedSize = 0;  // of its deflated bytes in the spool
+        quint32 crc = 0;
         QString source;
     };
 

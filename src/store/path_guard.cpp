@@ -1,8 +1,12 @@
 #include "store/path_guard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 // 8-4-4-4-12 hexadecimal digits; `at(i)` gives the i-th character as a code.
@@ -17,6 +21,20 @@ template <class At> bool uuidShaped(qsizetype size, At&& at) {
         }
     }
     return true;
+}
+
+// Whether a segment of `folder`/`segments` below `folder` is a symbolic link (or cannot be looked
+// at), up to the first one that does not exist.
+bool hasLinkBelow(const QString& folder, const QStringList& segments) {
+    QByteArray at = QFile::encodeName(folder);
+    for (const QString& segment : segments) {
+        at += '/';
+        at += QFile::encodeName(segment);
+        struct stat info {};
+        if (::lstat(at.constData(), &info) != 0) return errno != ENOENT && errno != ENOTDIR;
+        if (S_ISLNK(info.st_mode)) return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -73,7 +91,12 @@ std::optional<QString> confinedPath(const QString& folder, const QString& relati
         if (segment == QLatin1String("..") || segment == QLatin1String(".")) return std::nullopt;
     }
     const QString path = QDir::cleanPath(folder + QLatin1Char('/') + segments.join(QLatin1Char('/')));
-    // Strictly inside: each side resolved once (every note read goes through here).
+    // Every note read goes through here. Below `folder` the name has no "." or ".." segment, so
+    // the path can only leave the folder through a symbolic link among its own segments: when
+    // none of them is one (looked at one by one, up to the first that does not exist), the path
+    // lies strictly inside whatever the folder resolves to, and neither side needs resolving.
+    if (!hasLinkBelow(QDir::cleanPath(folder), segments)) return path;
+    // Strictly inside: each side resolved once.
     const QString resolved = resolvedPath(path);
     QString base = resolvedPath(folder);
     if (resolved == base) return std::nullopt;

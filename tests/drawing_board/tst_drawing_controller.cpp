@@ -336,7 +336,7 @@ void TestDrawingController::loadedTextsGivenBack_data()
     pencil.paintType = QStringLiteral("simpleLine");
     pencil.widthType.reset();
     pencil.path.clear();
-    for (double v : {0.0, 0.05, -0.05, 0.5, 10.1, -1234.56, 99999999.99, 1e10})
+    for (double v : {0.0, 0.05, -0.05, 0.5, 10.1, -1234.56, 99999999.99, 1e10, 999999999999.99})
         pencil.path.push_back(PathItem{v, roundTo2(1 - v), 0, PathItem::Readable});
     pencil.path.pack();
     QVERIFY(pencil.path.isPacked());
@@ -367,6 +367,12 @@ void TestDrawingController::loadedTextsGivenBack_data()
     kept("negative zero and exponent",
          R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[\"-0.0-2.0\",\"1e2-4.0\"]",)"
          R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":null})");
+    kept("a point without decimals, thirteen whole digits",
+         R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[\"1.-2.0\",\"1000000000000.0-4.0\"]",)"
+         R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":null})");
+    kept("a negative width with a leading zero",
+         R"({"paintType":"smoothLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[\"-1.5--2.25-00.5\"]",)"
+         R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":1})");
     kept("legacy objects",
          R"({"paintType":"smoothLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},"path":"[{\"x\":1,\"y\":2,\"x2\":3,\"y2\":4}]",)"
          R"("color":"4278190080","thickness":2.0,"xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0,"widthType":null})");

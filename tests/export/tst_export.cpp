@@ -73,6 +73,7 @@ private slots:
     void singleNoteArchive();
     void singleNoteCancelledOrRefused_data();
     void singleNoteCancelledOrRefused();
+    void batchLayout_data();
     void batchLayout();
     void batchReleasesNotes();
     void batchFailedWrite();
@@ -275,8 +276,17 @@ void TestExport::singleNoteCancelledOrRefused()
     QCOMPARE(exportLeftovers(), QStringList());
 }
 
+void TestExport::batchLayout_data()
+{
+    QTest::addColumn<bool>("unloaded");
+    QTest::newRow("notes in memory") << false;
+    // Read on the workers, which also work out their texts there.
+    QTest::newRow("notes only in their files") << true;
+}
+
 void TestExport::batchLayout()
 {
+    QFETCH(bool, unloaded);
     // Plan (with a picture, a link to Budget and to its own child) ── Steps ── Deep
     //                                                              └─ Gone (recycled) ── Lost
     // Budget (links back to Plan across folders)
@@ -294,6 +304,11 @@ void TestExport::batchLayout()
                                            + deep + ")\n\n[x](kavenda://" + f.id(QStringLiteral("Gone")) + ")");
     setContent(QStringLiteral("Deep"), "[up](kavenda://" + plan + ") [s](kavenda://" + slash + ")");
     f.m->deleteEntity(f.id(QStringLiteral("Gone")));
+    if (unloaded) {
+        QVERIFY(f.m->flushPendingSaves());
+        for (const QString &title : {"Plan", "Steps", "Deep", "Budget", "a/b"})
+            f.note(title)->clearContent();
+    }
 
     BatchExport job(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
     QString error = QStringLiteral("not finished");

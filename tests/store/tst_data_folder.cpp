@@ -293,6 +293,8 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("NUL") << QString("a") + QChar(u'\0') + "b";
         QTest::newRow("through a link") << "link/outside.txt";
+        QTest::newRow("a file that is a link") << "entity/file-link.txt";
+        QTest::newRow("below a file that is a link") << "entity/file-link.txt/x";
     }
     void namesLeavingTheDataFolderAreRefused() {
         QFETCH(QString, name);
@@ -300,6 +302,12 @@ private slots:
         QVERIFY(QDir().mkpath(root));
         QFile::link(m_docs, root + "/link");
         writeFolderBytes(m_docs + "/outside.txt", "keep");
+        QVERIFY(QDir().mkpath(root + "/entity"));
+        QFile::link(m_docs + "/outside.txt", root + "/entity/file-link.txt");
+        // A link that stays inside the data folder is followed.
+        writeFolderBytes(root + "/inside.txt", "in");
+        QFile::link(root + "/inside.txt", root + "/entity/inside-link.txt");
+        QVERIFY(localFile("entity/inside-link.txt"));
         QString error;
         QVERIFY(!localFile(name));
         QVERIFY(!writeFile(name, "overwritten", &error));
