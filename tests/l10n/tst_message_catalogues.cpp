@@ -66,11 +66,11 @@ private slots:
 
 void TestMessageCatalogues::keyListIsComplete() {
     const QStringList keys = expectedKeys();
-    // The 681 keys of the catalogues, 19 of the start-up messages (data folder, lock, index) and
+    // The 684 keys of the catalogues, 19 of the start-up messages (data folder, lock, index) and
     // 3 of the unreadable-note page.
-    QCOMPARE(keys.size(), 703);
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 703);
-    QCOMPARE(kMessageKeyCount, 703);
+    QCOMPARE(keys.size(), 706);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 706);
+    QCOMPARE(kMessageKeyCount, 706);
     QSet<QString> generated;
     for (int i = 0; i < kMessageKeyCount; ++i) {
         generated.insert(messageKeyName(i).toString());
@@ -85,7 +85,7 @@ void TestMessageCatalogues::everyKeyHasTextInEveryCatalogue() {
     const QSet<QString> emptyInEnglish{QStringLiteral("items"), QStringLiteral("pageText2")};
     for (const QString& language : kLanguages) {
         const MessageLookup& lookup = catalogue(language);
-        QCOMPARE(lookup.size(), 703);
+        QCOMPARE(lookup.size(), 706);
         for (const QString& key : expectedKeys()) {
             const QVariantList args = lookup.takesArgument(messageKeyIndex(key)) ? QVariantList{7} : QVariantList{};
             const std::optional<QString> text = lookup.message(key, args);
@@ -106,8 +106,8 @@ void TestMessageCatalogues::gettersCoverExactlyTheKeys() {
     QStringList getterKeys;
     for (const S::Getter& getter : S::getters())
         getterKeys << QString::fromUtf16(getter.key);
-    QCOMPARE(getterKeys.size(), 680); // 703 keys, twenty-three of them take an argument
-    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 680);
+    QCOMPARE(getterKeys.size(), 683); // 706 keys, 23 of them take an argument
+    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 683);
     for (const QString& key : getterKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));
     for (const QString& language : kLanguages) {
