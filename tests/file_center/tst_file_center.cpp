@@ -6,6 +6,7 @@
 #include "file_center/file_center.h"
 #include "file_center/file_center_map.h"
 #include "file_center/file_center_watcher.h"
+#include "file_center/file_manager_table.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -94,6 +95,21 @@ private slots:
     void hostileCloudNames();
     void passDroppedWhileBusy();
     void notSignedInPassIsLocalOnly();
+
+    // ---- the watcher ----
+    void watcherCoalescesAStorm();
+    void watcherUploadsChangesAndDeletesKnownFiles();
+    void watcherEventsDuringAPassAreDropped();
+    void watcherVanishedFolderDeletesNothing();
+    void watcherStartsOnceAndOnlyOnAFolder();
+
+    // ---- attachments and the table ----
+    void noteReferences_data();
+    void noteReferences();
+    void attachmentRebuild();
+    void paging_data();
+    void paging();
+    void dataSourceFiltersSortAndSelection();
 };
 
 void TestFileCenter::fileType_data()
@@ -390,6 +406,281 @@ void TestFileCenter::notSignedInPassIsLocalOnly()
     QCOMPARE(f.center->fileCenterMap.keys(), QStringList{"l.txt"});
     QVERIFY(f.server->requestsTo(QStringLiteral("/user/files")).isEmpty());
     QVERIFY(!f.m->isFileCenterBusy);
+}
+
+namespace {
+struct WatchedCenter : CenterFixture
+{
+    QList<QPair<FileCenterWatcher::Kind, QString>> events;
+    bool startWatching(bool signIn = true)
+    {
+        if (!start(signIn))
+            return false;
+        center->initFileCenterWatcher();
+        if (!center->watcher())
+            return false;
+        center->watcher()->setDebounceMs(50);
+        QObject::connect(center->watcher(), &FileCenterWatcher::changed, center.get(),
+                         [this](FileCenterWatcher::Kind kind, const QString &path) { events.append({kind, path}); });
+        return true;
+    }
+    // Waits for the debounce to report (the raw notifications of the file system arrive first).
+    void settle() { QTest::qWait(400); }
+};
+} // namespace
+
+void TestFileCenter::watcherCoalescesAStorm()
+{
+    WatchedCenter f;
+    QVERIFY(f.startWatching(false));
+    FileCenterWatcher *w = f.center->watcher();
+    const int before = w->flushes();
+    for (int i = 0; i < 200; ++i)
+        writeFile(f.local(QStringLiteral("storm/f%1.txt").arg(i)), "x");
+    for (int i = 0; i < 10000; ++i)
+        w->touch(f.root + QStringLiteral("/storm"));
+    f.settle();
+    QVERIFY(w->flushes() - before <= 3);
+    int adds = 0;
+    for (const auto &[kind, path] : f.events)
+        adds += kind == FileCenterWatcher::Kind::Add ? 1 : 0;
+    QCOMPARE(adds, 200);
+    // Temporary download names are never reported.
+    f.events.clear();
+    writeFile(f.local("storm/x.bin.partial"), "p");
+    writeFile(f.local("storm/x.temp"), "p");
+    f.settle();
+    QVERIFY(f.events.isEmpty());
+}
+
+void TestFileCenter::watcherUploadsChangesAndDeletesKnownFiles()
+{
+    WatchedCenter f;
+    QVERIFY(f.startWatching());
+    writeFile(f.local("w.txt"), "first");
+    f.settle();
+    QTRY_COMPARE(f.server->files.value(f.key("w.txt")), QByteArray("first"));
+    QTRY_COMPARE(mtime(f.local("w.txt")), f.server->fileTimes.value(f.key("w.txt")));
+    // The stamp with the service time uploads nothing more.
+    const int uploads = f.center->counters.uploads;
+    f.settle();
+    QCOMPARE(f.center->counters.uploads, uploads);
+    // An empty file is recorded, never uploaded.
+    writeFile(f.local("zero.txt"), "");
+    f.settle();
+    QTRY_VERIFY(f.center->fileCenterMap.contains("zero.txt"));
+    QCOMPARE(f.center->counters.uploads, uploads);
+    // Removing a known file deletes its cloud copy; an unknown one sends nothing.
+    QFile::remove(f.local("w.txt"));
+    f.settle();
+    QTRY_VERIFY(!f.server->files.contains(f.key("w.txt")));
+    QVERIFY(!f.center->fileCenterMap.contains("w.txt"));
+    const QByteArray body = f.server->requestsTo("/user/files/delete").last().body;
+    QVERIFY(body.contains("fileCenter/w.txt"));
+    const int deletes = f.center->counters.deletes;
+    f.center->fileCenterMap.remove("zero.txt");
+    QFile::remove(f.local("zero.txt"));
+    f.settle();
+    QCOMPARE(f.center->counters.deletes, deletes);
+}
+
+void TestFileCenter::watcherEventsDuringAPassAreDropped()
+{
+    WatchedCenter f;
+    QVERIFY(f.startWatching());
+    f.m->isFileCenterBusy = true;
+    writeFile(f.local("during.txt"), "made while busy");
+    f.settle();
+    QVERIFY(!f.center->fileCenterMap.contains("during.txt"));
+    QCOMPARE(f.center->counters.uploads, 0);
+    f.m->isFileCenterBusy = false;
+}
+
+void TestFileCenter::watcherVanishedFolderDeletesNothing()
+{
+    WatchedCenter f;
+    QVERIFY(f.startWatching());
+    writeFile(f.local("keep.txt"), "keep");
+    f.settle();
+    QTRY_VERIFY(f.server->files.contains(f.key("keep.txt")));
+    const int deletes = f.center->counters.deletes;
+    QVERIFY(QDir(f.root).rename(f.root, f.root + QStringLiteral("-moved")));
+    f.settle();
+    QCOMPARE(f.center->counters.deletes, deletes);
+    QVERIFY(f.server->files.contains(f.key("keep.txt")));
+}
+
+void TestFileCenter::watcherStartsOnceAndOnlyOnAFolder()
+{
+    CenterFixture f;
+    QVERIFY(f.start(false));
+    f.center->initFileCenterWatcher();
+    FileCenterWatcher *first = f.center->watcher();
+    QVERIFY(first);
+    f.center->initFileCenterWatcher();
+    QCOMPARE(f.center->watcher(), first);
+    f.center->disposeFileCenterWatcher();
+    QVERIFY(!f.center->watcher());
+    QVERIFY(QDir(f.root).removeRecursively());
+    f.center->initFileCenterWatcher();
+    QVERIFY(!f.center->watcher());
+}
+
+void TestFileCenter::noteReferences_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("alt");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("isCloud");
+    const QString uuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e.jpg");
+    QTest::newRow("full") << QStringLiteral("![Cap::10x20::l]({FILE}/%1||2048||https://h/u/%1)").arg(uuid) << uuid
+                          << "Cap::10x20::l" << qint64(2048) << true;
+    QTest::newRow("plain") << "![]({FILE}/a.pdf)" << "a.pdf" << "" << qint64(0) << false;
+    QTest::newRow("bad size") << "![x]({FILE}/a.pdf||abc)" << "a.pdf" << "x" << qint64(0) << false;
+    QTest::newRow("no extension") << "![x]({FILE}/readme)" << "" << "" << qint64(0) << false;
+    QTest::newRow("web link") << "![x]({Link}/https://e.com/a.png)" << "" << "" << qint64(0) << false;
+    QTest::newRow("hostile") << "![x]({FILE}/..)" << "" << "" << qint64(0) << false;
+}
+
+void TestFileCenter::noteReferences()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(QString, alt);
+    QFETCH(qint64, size);
+    QFETCH(bool, isCloud);
+    const QList<NoteFileReference> refs = fileReferencesIn(QStringLiteral("n1"), QStringLiteral("text\n") + line);
+    if (name.isEmpty()) {
+        QVERIFY(refs.isEmpty());
+        return;
+    }
+    QCOMPARE(refs.size(), 1);
+    QCOMPARE(refs.first().name, name);
+    QCOMPARE(refs.first().alt, alt);
+    QCOMPARE(refs.first().size, size);
+    QCOMPARE(refs.first().isCloud, isCloud);
+    QCOMPARE(refs.first().note, QStringLiteral("n1"));
+}
+
+void TestFileCenter::attachmentRebuild()
+{
+    CenterFixture f;
+    QVERIFY(f.start());
+    const QString uuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e.png");
+    f.m->addEntity(-1);
+    const std::shared_ptr<Entity> note = f.m->curEntity;
+    QVERIFY(note);
+    note->content = QStringLiteral("![Holiday::1x1::]({FILE}/%1||99||https://h/x/%1)\n").arg(uuid);
+    note->save();
+    writeFile(f.m->localPath + QStringLiteral("/file/local.txt"), "abc");
+    writeFile(f.m->localPath + QStringLiteral("/file/sub/deep.txt"), "no");
+    writeFile(f.m->localPath + QStringLiteral("/file/x.partial"), "no");
+    f.server->putFile(f.userId + QStringLiteral("/cloud.pdf"), "pdfpdf");
+    f.server->putFile(f.userId + QStringLiteral("/local.txt"), "abcd");
+    bool done = false;
+    f.center->updateFileManager([&] { done = true; });
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+    QVERIFY(!f.m->isFileCenterBusy);
+    const auto &map = f.center->fileManagerMap;
+    QCOMPARE(map.value(uuid).name, QStringLiteral("Holiday"));
+    QCOMPARE(map.value(uuid).size, 99);
+    QVERIFY(map.value(uuid).isCloud);
+    QCOMPARE(map.value(uuid).type, QStringLiteral("png"));
+    QVERIFY(map.value("local.txt").isLocal && map.value("local.txt").isCloud);
+    QCOMPARE(map.value("local.txt").size, 4); // the cloud list's size wins
+    QVERIFY(map.value("cloud.pdf").isCloud && !map.value("cloud.pdf").isLocal);
+    QVERIFY(!map.contains("deep.txt") && !map.contains("x.partial"));
+    QCOMPARE(f.center->getFullFilePath("local.txt"),
+             QStringLiteral("![]({FILE}/local.txt||4||%1/%2/local.txt)").arg(f.cloud->addresses().fileHostRoot(), f.userId));
+    // Deleting removes the local copy, the cloud object and the record.
+    bool deleted = false;
+    bool ok = false;
+    f.center->deleteAttachment("local.txt", [&](bool success, const QString &) {
+        ok = success;
+        deleted = true;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return deleted; }));
+    QVERIFY(ok);
+    QVERIFY(!QFileInfo::exists(f.m->localPath + QStringLiteral("/file/local.txt")));
+    QVERIFY(!f.server->files.contains(f.userId + QStringLiteral("/local.txt")));
+    QVERIFY(!map.contains("local.txt"));
+}
+
+void TestFileCenter::paging_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("first") << 75 << 30 << 0 << "1-30 / 75" << 30;
+    QTest::newRow("second") << 75 << 30 << 1 << "31-60 / 75" << 30;
+    QTest::newRow("third") << 75 << 30 << 2 << "61-75 / 75" << 15;
+    QTest::newRow("hundred") << 75 << 100 << 0 << "1-75 / 75" << 75;
+    QTest::newRow("empty") << 0 << 30 << 0 << "0-0 / 0" << 0;
+    QTest::newRow("past the end") << 61 << 30 << 5 << "151-61 / 61" << 0;
+}
+
+void TestFileCenter::paging()
+{
+    QFETCH(int, count);
+    QFETCH(int, perPage);
+    QFETCH(int, page);
+    QFETCH(QString, range);
+    QFETCH(int, rows);
+    CenterFixture f;
+    QVERIFY(f.start(false));
+    for (int i = 0; i < count; ++i)
+        f.center->fileManagerMap[QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))].size = i;
+    FileDataSource source(*f.center);
+    FileManagerModel model(source);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setPage(perPage, page);
+    QCOMPARE(model.window().rangeText(count), range);
+    QCOMPARE(model.rowCount(), rows);
+}
+
+void TestFileCenter::dataSourceFiltersSortAndSelection()
+{
+    CenterFixture f;
+    QVERIFY(f.start(false));
+    auto add = [&](const QString &name, bool cloud, bool local, const QString &note, const QString &alt = {}) {
+        AttachmentRecord &r = f.center->fileManagerMap[name];
+        r.name = name;
+        r.type = getFileType(name);
+        r.isCloud = cloud;
+        r.isLocal = local;
+        r.note = note;
+        r.alt = alt;
+        r.size = name.size();
+    };
+    add("b.png", true, false, "n1");
+    add("A.mp4", true, true, "");
+    add("c", false, true, "", "Holiday");
+    add("d.zip", false, true, "n2");
+    FileDataSource source(*f.center);
+    source.applyFilters("other", "all", "all", "");
+    QCOMPARE(source.filteredFiles().size(), 2);
+    source.applyFilters("all", "cloudOnly", "all", "");
+    QCOMPARE(source.filteredFiles().size(), 1);
+    source.applyFilters("all", "all", "yes", "");
+    QCOMPARE(source.filteredFiles().size(), 2);
+    source.applyFilters("all", "all", "all", "HOLI");
+    QCOMPARE(source.filteredFiles().first().fileName, QStringLiteral("c"));
+    // Selections hidden by a filter are dropped.
+    source.applyFilters("image", "all", "all", "");
+    source.selectAll(true);
+    source.applyFilters("all", "all", "all", "");
+    QCOMPARE(source.getSelectedFiles(), QStringList{"b.png"});
+    source.sort(FileDataSource::ByName, true);
+    QCOMPARE(source.filteredFiles().first().name, QStringLiteral("A.mp4"));
+    source.sort(FileDataSource::ByName, false);
+    QCOMPARE(source.filteredFiles().first().name, QStringLiteral("d.zip"));
+    source.refreshData(); // the sort stays through a refresh
+    QCOMPARE(source.filteredFiles().first().name, QStringLiteral("d.zip"));
+    QCOMPARE(formatFileSize(1023), QStringLiteral("1023B"));
+    QCOMPARE(formatFileSize(1536), QStringLiteral("1.5KB"));
 }
 
 QTEST_MAIN(TestFileCenter)
