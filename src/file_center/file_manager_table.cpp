@@ -489,6 +489,8 @@ FileManagerTable::FileManagerTable(WorkspaceContext &context, FileCenter &center
         m_view->horizontalHeader()->setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
     connect(m_source, &FileDataSource::changed, this, &FileManagerTable::redraw);
+    // A rebuild of the attachment map that ends while the table is shown.
+    connect(&center, &FileCenter::fileManagerUpdated, m_source, &FileDataSource::refreshData);
     redraw();
 }
 
