@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcFileCenter, "kavenda.file_center", QtWarningMsg)
@@ -168,17 +170,12 @@ void FileCenter::saveSyncedTimes()
 
 void FileCenter::rememberSynced()
 {
-    const QString root = folder();
+    // An agreed entry carries the time its local file was found with or stamped with.
     const QSet<QString> agreed = std::exchange(m_agreed, {});
     for (const QString &key : agreed) {
         if (key.endsWith(QLatin1Char('/')) || !fileCenterMap.contains(key))
             continue;
-        const QString local = getLocalFileCenterPath(root, key);
-        if (local.isEmpty())
-            continue;
-        const FileEntry entry = fileCenterMap.value(key);
-        if (fcLocalTime(local) == entry.modified)
-            m_synced.insert(key, entry.modified);
+        m_synced.insert(key, fileCenterMap.value(key).modified);
     }
 }
 
@@ -221,15 +218,6 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
     const QString root = folder();
     (void)QDir().mkpath(root);
 
-    // Local step.
-    for (const ListingItem &item : readFromFileCenter(root)) {
-        FileEntry &entry = fileCenterMap[item.name];
-        entry.isLocal = true;
-        entry.size = item.size;
-        entry.modified = item.modified;
-        entry.type = getFileType(item.name);
-    }
-
     std::weak_ptr<bool> alive = m_alive;
     auto finish = [this, alive, isSilence, done] {
         if (alive.expired())
@@ -246,164 +234,177 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
             done();
     };
 
-    getAllCloudFile(true, [this, alive, root, finish](QList<CloudFileEntry> cloud) {
-        if (alive.expired())
-            return;
-        auto list = std::make_shared<QList<CloudFileEntry>>(std::move(cloud));
-        const int total = int(list->size());
-        // Cloud step, one entry after the other.
-        auto cloudStep = [this, alive, root, list, total](int index, std::function<void()> next) {
+    // Local step, listed off the UI thread.
+    auto *watch = new QFutureWatcher<QList<ListingItem>>(this);
+    connect(watch, &QFutureWatcherBase::finished, this, [this, alive, root, finish, watch] {
+        watch->deleteLater();
+        for (const ListingItem &item : watch->result()) {
+            FileEntry &entry = fileCenterMap[item.name];
+            entry.isLocal = true;
+            entry.size = item.size;
+            entry.modified = item.modified;
+            entry.type = getFileType(item.name);
+        }
+        getAllCloudFile(true, [this, alive, root, finish](QList<CloudFileEntry> cloud) {
             if (alive.expired())
                 return;
-            emit progress(index, total);
-            const CloudFileEntry c = list->at(index);
-            if (!fileCenterMap.contains(c.name)) {
-                FileEntry &entry = fileCenterMap[c.name];
-                entry.size = c.size;
-                entry.type = getFileType(c.name);
-                entry.modified = c.modified;
-                entry.isCloud = true;
-                return next();
-            }
-            const FileEntry local = fileCenterMap.value(c.name);
-            const qint64 l = local.modified;
-            const qint64 m = c.modified;
-            auto settle = [this, c](qint64 r) {
-                if (FileEntry *e = fileCenterMap.find(c.name)) {
-                    e->isCloud = true;
-                    e->size = c.size;
-                    e->modified = r;
-                    e->type = getFileType(c.name);
-                }
-            };
-            if (c.name.endsWith(QLatin1Char('/'))) {
-                settle(m);
-                return next();
-            }
-            if (m > l) {
-                // A local file changed since the copies last agreed is kept beside the download.
-                const auto known = m_synced.constFind(c.name);
-                const bool changedHere = known == m_synced.constEnd() || *known != l;
-                const QString copy = changedHere ? conflictNameFor(c.name) : QString();
-                if (changedHere && copy.isEmpty()) { // no free name: leave the local file alone
-                    settle(m);
-                    if (FileEntry *e = fileCenterMap.find(c.name))
-                        e->modified = l;
-                    return next();
-                }
-                downloadFileToFileCenter(c.name, [this, alive, root, c, m, l, copy, settle, next](bool ok) {
-                    if (alive.expired())
-                        return;
-                    if (ok) {
-                        setFileCenterModifiedTime(root, c.name, m);
-                        settle(m);
-                        m_agreed.insert(c.name);
-                        if (!copy.isEmpty()) {
-                            lastConflicts << copy;
-                            FileEntry &kept = fileCenterMap[copy];
-                            const QString keptPath = getLocalFileCenterPath(root, copy);
-                            kept.isLocal = true;
-                            kept.size = QFileInfo(keptPath).size();
-                            kept.modified = l;
-                            kept.type = getFileType(copy);
-                        }
-                    } else {
-                        settle(m);
-                        if (FileEntry *e = fileCenterMap.find(c.name))
-                            e->modified = l; // the next pass sees the same difference
-                    }
-                    next();
-                }, copy);
-                return;
-            }
-            if (m < l && isWithinUploadBound(local.size)) {
-                upLoadToFileCenter(c.name, [this, alive, root, c, m, l, settle, next](bool ok) {
-                    if (alive.expired())
-                        return;
-                    if (!ok) {
-                        settle(m);
-                        if (FileEntry *e = fileCenterMap.find(c.name))
-                            e->modified = l; // not stamped: uploaded again next pass
-                        return next();
-                    }
-                    getFileInfo(c.name, [this, alive, root, c, m, l, settle, next](const QVariantMap &info) {
-                        if (alive.expired())
-                            return;
-                        const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
-                        if (fcIsOk(info) && data.contains(QStringLiteral("modified"))) {
-                            const qint64 r = data.value(QStringLiteral("modified")).toLongLong();
-                            setFileCenterModifiedTime(root, c.name, r);
-                            settle(r);
-                            m_agreed.insert(c.name);
-                        } else {
-                            settle(m);
-                            // The cloud holds what was just sent: the local time stands for it.
-                            m_synced.insert(c.name, l);
-                        }
-                        next();
-                    });
-                });
-                return;
-            }
-            settle(m);
-            if (m == l)
-                m_agreed.insert(c.name);
-            next();
-        };
-        auto oneSided = [this, alive, root, finish] {
-            if (alive.expired())
-                return;
-            const QStringList keys = fileCenterMap.keys();
-            auto step = [this, alive, root, keys](int index, std::function<void()> next) {
+            auto list = std::make_shared<QList<CloudFileEntry>>(std::move(cloud));
+            const int total = int(list->size());
+            // Cloud step, one entry after the other.
+            auto cloudStep = [this, alive, root, list, total](int index, std::function<void()> next) {
                 if (alive.expired())
                     return;
-                const QString name = keys.at(index);
-                const FileEntry e = fileCenterMap.value(name);
-                if (e.isCloud && !e.isLocal) {
-                    if (name.endsWith(QLatin1Char('/'))) {
-                        ensureFileCenterDirExists(root, name);
+                emit progress(index, total);
+                const CloudFileEntry c = list->at(index);
+                if (!fileCenterMap.contains(c.name)) {
+                    FileEntry &entry = fileCenterMap[c.name];
+                    entry.size = c.size;
+                    entry.type = getFileType(c.name);
+                    entry.modified = c.modified;
+                    entry.isCloud = true;
+                    return next();
+                }
+                const FileEntry local = fileCenterMap.value(c.name);
+                const qint64 l = local.modified;
+                const qint64 m = c.modified;
+                auto settle = [this, c](qint64 r) {
+                    if (FileEntry *e = fileCenterMap.find(c.name)) {
+                        e->isCloud = true;
+                        e->size = c.size;
+                        e->modified = r;
+                        e->type = getFileType(c.name);
+                    }
+                };
+                if (c.name.endsWith(QLatin1Char('/'))) {
+                    settle(m);
+                    return next();
+                }
+                if (m > l) {
+                    // A local file changed since the copies last agreed is kept beside the download.
+                    const auto known = m_synced.constFind(c.name);
+                    const bool changedHere = known == m_synced.constEnd() || *known != l;
+                    const QString copy = changedHere ? conflictNameFor(c.name) : QString();
+                    if (changedHere && copy.isEmpty()) { // no free name: leave the local file alone
+                        settle(m);
+                        if (FileEntry *e = fileCenterMap.find(c.name))
+                            e->modified = l;
                         return next();
                     }
-                    const qint64 t = e.modified;
-                    downloadFileToFileCenter(name, [this, alive, root, name, t, next](bool ok) {
+                    downloadFileToFileCenter(c.name, [this, alive, root, c, m, l, copy, settle, next](bool ok) {
                         if (alive.expired())
                             return;
-                        if (ok && setFileCenterModifiedTime(root, name, t))
-                            m_agreed.insert(name);
+                        if (ok) {
+                            setFileCenterModifiedTime(root, c.name, m);
+                            settle(m);
+                            m_agreed.insert(c.name);
+                            if (!copy.isEmpty()) {
+                                lastConflicts << copy;
+                                FileEntry &kept = fileCenterMap[copy];
+                                const QString keptPath = getLocalFileCenterPath(root, copy);
+                                kept.isLocal = true;
+                                kept.size = QFileInfo(keptPath).size();
+                                kept.modified = l;
+                                kept.type = getFileType(copy);
+                            }
+                        } else {
+                            settle(m);
+                            if (FileEntry *e = fileCenterMap.find(c.name))
+                                e->modified = l; // the next pass sees the same difference
+                        }
                         next();
-                    });
+                    }, copy);
                     return;
                 }
-                if (!e.isCloud) {
-                    if (name.endsWith(QLatin1Char('/')) || !isWithinUploadBound(e.size))
-                        return next();
-                    upLoadToFileCenter(name, [this, alive, root, name, next](bool ok) {
+                if (m < l && isWithinUploadBound(local.size)) {
+                    upLoadToFileCenter(c.name, [this, alive, root, c, m, l, settle, next](bool ok) {
                         if (alive.expired())
                             return;
-                        if (!ok)
+                        if (!ok) {
+                            settle(m);
+                            if (FileEntry *e = fileCenterMap.find(c.name))
+                                e->modified = l; // not stamped: uploaded again next pass
                             return next();
-                        getFileInfo(name, [this, alive, root, name, next](const QVariantMap &info) {
+                        }
+                        getFileInfo(c.name, [this, alive, root, c, m, l, settle, next](const QVariantMap &info) {
                             if (alive.expired())
                                 return;
                             const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
                             if (fcIsOk(info) && data.contains(QStringLiteral("modified"))) {
                                 const qint64 r = data.value(QStringLiteral("modified")).toLongLong();
-                                setFileCenterModifiedTime(root, name, r);
-                                if (FileEntry *entry = fileCenterMap.find(name))
-                                    entry->modified = r;
+                                setFileCenterModifiedTime(root, c.name, r);
+                                settle(r);
+                                m_agreed.insert(c.name);
+                            } else {
+                                settle(m);
+                                // The cloud holds what was just sent: the local time stands for it.
+                                m_synced.insert(c.name, l);
                             }
-                            m_agreed.insert(name);
                             next();
                         });
                     });
                     return;
                 }
+                settle(m);
+                if (m == l)
+                    m_agreed.insert(c.name);
                 next();
             };
-            fcForEach(int(keys.size()), step, finish);
-        };
-        fcForEach(total, cloudStep, oneSided);
+            auto oneSided = [this, alive, root, finish] {
+                if (alive.expired())
+                    return;
+                const QStringList keys = fileCenterMap.keys();
+                auto step = [this, alive, root, keys](int index, std::function<void()> next) {
+                    if (alive.expired())
+                        return;
+                    const QString name = keys.at(index);
+                    const FileEntry e = fileCenterMap.value(name);
+                    if (e.isCloud && !e.isLocal) {
+                        if (name.endsWith(QLatin1Char('/'))) {
+                            ensureFileCenterDirExists(root, name);
+                            return next();
+                        }
+                        const qint64 t = e.modified;
+                        downloadFileToFileCenter(name, [this, alive, root, name, t, next](bool ok) {
+                            if (alive.expired())
+                                return;
+                            if (ok && setFileCenterModifiedTime(root, name, t))
+                                m_agreed.insert(name);
+                            next();
+                        });
+                        return;
+                    }
+                    if (!e.isCloud) {
+                        if (name.endsWith(QLatin1Char('/')) || !isWithinUploadBound(e.size))
+                            return next();
+                        upLoadToFileCenter(name, [this, alive, root, name, next](bool ok) {
+                            if (alive.expired())
+                                return;
+                            if (!ok)
+                                return next();
+                            getFileInfo(name, [this, alive, root, name, next](const QVariantMap &info) {
+                                if (alive.expired())
+                                    return;
+                                const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
+                                if (fcIsOk(info) && data.contains(QStringLiteral("modified"))) {
+                                    const qint64 r = data.value(QStringLiteral("modified")).toLongLong();
+                                    setFileCenterModifiedTime(root, name, r);
+                                    if (FileEntry *entry = fileCenterMap.find(name))
+                                        entry->modified = r;
+                                }
+                                m_agreed.insert(name);
+                                next();
+                            });
+                        });
+                        return;
+                    }
+                    next();
+                };
+                fcForEach(int(keys.size()), step, finish);
+            };
+            fcForEach(total, cloudStep, oneSided);
+        });
     });
+    watch->setFuture(QtConcurrent::run([root] { return readFromFileCenter(root); }));
 }
 
 void FileCenter::upLoadToFileCenter(const QString &relative, std::function<void(bool)> done)

@@ -3,6 +3,7 @@
 #include "file_center/file_center_map.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -110,7 +111,15 @@ void FileCenterWatcher::flush()
     }
     QList<QPair<Kind, QString>> events;
     const QSet<QString> dirty = std::exchange(m_dirty, {});
+    // In slices of a few milliseconds: what is left waits for the next turn of the event loop.
+    QElapsedTimer slice;
+    slice.start();
+    QSet<QString> later;
     for (const QString &dir : dirty) {
+        if (slice.elapsed() >= 6) {
+            later.insert(dir);
+            continue;
+        }
         if (!m_snapshot.contains(dir))
             continue; // already forgotten with its parent, or never known
         if (!QFileInfo(dir).isDir()) {
@@ -150,8 +159,14 @@ void FileCenterWatcher::flush()
         }
         m_snapshot.insert(dir, now);
     }
-    if (!m_dirty.isEmpty())
-        flush();
+    m_dirty.unite(later);
     for (const auto &[kind, path] : events)
         emit changed(kind, path);
+    if (!m_dirty.isEmpty()) {
+        // Parents found dirty here and the slices left over, right after this turn.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_dirty.isEmpty() && !m_timer.isActive())
+                flush();
+        });
+    }
 }
