@@ -152,8 +152,9 @@ void FileCenter::loadSyncedTimes()
 void FileCenter::saveSyncedTimes()
 {
     const QString path = fcSyncedFile(m_notes);
-    if (path.isEmpty())
+    if (path.isEmpty() || !m_syncedDirty)
         return;
+    m_syncedDirty = false;
     OrderedJson json = OrderedJson::object();
     for (const QString &key : fileCenterMap.keys()) {
         const auto it = m_synced.constFind(key);
@@ -175,7 +176,12 @@ void FileCenter::rememberSynced()
     for (const QString &key : agreed) {
         if (key.endsWith(QLatin1Char('/')) || !fileCenterMap.contains(key))
             continue;
-        m_synced.insert(key, fileCenterMap.value(key).modified);
+        const qint64 time = fileCenterMap.value(key).modified;
+        const auto it = m_synced.constFind(key);
+        if (it == m_synced.constEnd() || *it != time) {
+            m_synced.insert(key, time);
+            m_syncedDirty = true;
+        }
     }
 }
 
@@ -634,8 +640,10 @@ void FileCenter::updateFileCenterData(const QString &relative, qint64 size, bool
             const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
             if (fcIsOk(info) && data.contains(QStringLiteral("modified"))) {
                 const qint64 r = data.value(QStringLiteral("modified")).toLongLong();
-                if (setFileCenterModifiedTime(folder(), relative, r))
+                if (setFileCenterModifiedTime(folder(), relative, r)) {
                     m_synced.insert(relative, r);
+                    m_syncedDirty = true;
+                }
                 if (FileEntry *entry = fileCenterMap.find(relative))
                     entry->modified = r;
                 saveSyncedTimes();
@@ -766,7 +774,7 @@ void FileCenter::handleWatcherEvent(Change change, const QString &path)
             return;
         deleteFileInCloud(relative, true, {});
         fileCenterMap.remove(relative);
-        m_synced.remove(relative);
+        m_syncedDirty |= m_synced.remove(relative) > 0;
         notifyIfOpen();
         return;
     }

@@ -186,5 +186,6 @@ private:
     // Files whose copies agreed during the running pass (equal times or a finished transfer).
     QSet<QString> m_agreed;
     QString m_syncedLoadedFor;
+    bool m_syncedDirty = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
