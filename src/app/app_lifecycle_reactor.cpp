@@ -1,5 +1,7 @@
 #include "app/app_lifecycle_reactor.h"
 
+#include "file_center/file_center_service_impl.h"
+
 #include "app/instance_lock.h"
 #include "app/mind_map_install.h"
 #include "workspace/key_map_page.h"
@@ -235,8 +237,10 @@ void AppLifecycleReactor::rebuild()
         // The whiteboard's shortcut hooks, with the mind map's around them.
         services.layers = std::make_shared<WhiteboardLayerControls>(*m_editor);
         services.layers = withMindMapControls(*m_editor, services.layers);
-        if (m_cloud)
+        if (m_cloud) {
             services.cloud = std::make_shared<WorkspaceCloud>(m_cloud);
+            services.fileCenter = makeFileCenterService(m_cloud);
+        }
         services.layers = withFlowChartKeys(*m_editor, services.layers);
         installFlowChartPictures(*m_machine, m_cloud, [this] { return m_workspace.get(); });
         services.editorViews = std::make_shared<DrawingEditorViews>();

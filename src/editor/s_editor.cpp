@@ -693,11 +693,17 @@ bool SEditor::takeFileDrag(QEvent *event)
         if (droppedFiles(drag->mimeData()).isEmpty())
             return false;
         drag->acceptProposedAction();
+        showDropOverlay(true);
         return true;
+    }
+    if (event->type() == QEvent::DragLeave) {
+        showDropOverlay(false);
+        return false;
     }
     if (event->type() == QEvent::Drop) {
         auto *drop = static_cast<QDropEvent *>(event);
         const QStringList paths = droppedFiles(drop->mimeData());
+        showDropOverlay(false);
         if (paths.isEmpty())
             return false;
         drop->acceptProposedAction();
@@ -718,12 +724,37 @@ void SEditor::dropEvent(QDropEvent *event)
     takeFileDrag(event);
 }
 
+void SEditor::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    showDropOverlay(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void SEditor::showDropOverlay(bool shown)
+{
+    if (!shown) {
+        if (m_dropOverlay)
+            m_dropOverlay->hide();
+        return;
+    }
+    if (!m_dropOverlay) {
+        m_dropOverlay = new QLabel(S::currentOrEnglish().insertFileAtEnd(), m_outer);
+        m_dropOverlay->setObjectName(QStringLiteral("fileDropOverlay"));
+        m_dropOverlay->setAlignment(Qt::AlignCenter);
+        m_dropOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_dropOverlay->setStyleSheet(QStringLiteral("background:rgba(72,160,213,181);color:white;font-size:18px;"));
+    }
+    m_dropOverlay->setGeometry(m_outer->rect());
+    m_dropOverlay->show();
+    m_dropOverlay->raise();
+}
+
 bool SEditor::eventFilter(QObject *watched, QEvent *event)
 {
     // Files dragged over the page go to the note, never to the page item under the pointer (the
     // title field or a text block would take the file names as text).
     if (watched == m_view->viewport() && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
-                                          || event->type() == QEvent::Drop)) {
+                                          || event->type() == QEvent::Drop || event->type() == QEvent::DragLeave)) {
         if (takeFileDrag(event))
             return true;
     }

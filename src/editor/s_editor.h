@@ -113,6 +113,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     // Accepts a drag that carries local files and, on the drop, inserts them at the note's end;
     // false when the event is not such a drag (or the note is locked).
     bool takeFileDrag(QEvent *event);
@@ -124,6 +125,8 @@ private:
     void followComposer();
     void onFocusItemChanged();
     void layoutOverlays();
+    // The panel shown over the page while files are dragged over it.
+    void showDropOverlay(bool shown);
     void updateSyncBar();
     void updateAiPanel();
     void schedulePasses(bool textMode);
@@ -168,4 +171,5 @@ private:
     bool m_wasEditorFocused = false;
     bool m_building = false;
     BuildValues m_values;
+    QLabel *m_dropOverlay = nullptr;
 };

@@ -28,6 +28,10 @@
 #include "editor/text_controller.h"
 #include "editor/tool_panel_pc.h"
 #include "l10n/s.h"
+#include "file_center/file_drop_targets.h"
+#include "file_center/file_sync_center.h"
+#include "workspace/menu_drawer.h"
+#include "workspace/menu_item.h"
 #include "workspace/note_list_model.h"
 #include "workspace/toast.h"
 #include "workspace/user_label.h"
@@ -43,7 +47,9 @@
 #include <QUuid>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QMimeData>
 #include <QTabBar>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -751,6 +757,92 @@ private slots:
         QVERIFY(app.notes().allNoteList.contains(fresh));
         QVERIFY(app.notes().flushPendingSaves());
         QTRY_VERIFY(QFile::exists(getLocalPath() + QStringLiteral("/entity/") + fresh + QStringLiteral(".json")));
+    }
+
+    // The file centre from the menu drawer's row in the real window, signed in to the test service:
+    // the pane takes the editor's place with its two tabs; a file dropped on it lands in the
+    // folder and in the cloud and shows as a tile; the "File In Notes" tab shows the table.
+    void fileCenterFromTheDrawer()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        CloudTestServer::Account known;
+        known.account = QStringLiteral("13800000002");
+        known.userId = QStringLiteral("44");
+        known.openSync = true;
+        server.accounts.insert(known.account, known);
+        MainWindowFixture app;
+        app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+        QVERIFY(app.start());
+        auto *login = app.window().findChild<QWidget *>(QStringLiteral("loginRow"));
+        QVERIFY(login);
+        QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
+        Router *router = app.window().findChild<Router *>();
+        QTRY_COMPARE(router->topName(), QStringLiteral("/login"));
+        QWidget *page = router->currentWidget();
+        page->findChild<QTabBar *>(QStringLiteral("loginTabs"))->setCurrentIndex(1);
+        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("account1")), known.account);
+        page->findChildren<QCheckBox *>(QStringLiteral("agreement")).at(1)->click();
+        auto *code = page->findChild<QLineEdit *>(QStringLiteral("code"));
+        QTest::keyClicks(code, server.code);
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(router->topName(), QStringLiteral("/"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isUpdating && !app.notes().isFileCenterBusy, 20000);
+
+        MenuItem *row = nullptr;
+        for (MenuDrawer *drawer : app.window().findChildren<MenuDrawer *>()) {
+            if (drawer->fileCenterRow()->isVisible())
+                row = drawer->fileCenterRow();
+        }
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QVERIFY(app.notes().isFileCenter);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isFileCenterBusy, 10000);
+        FileSyncCenter *center = nullptr;
+        QTRY_VERIFY((center = app.window().findChild<FileSyncCenter *>()) && center->isVisible());
+        auto *tabs = app.window().findChild<QTabBar *>(QStringLiteral("fileCenterTabs"));
+        QVERIFY(tabs && tabs->isVisible());
+        QCOMPARE(tabs->tabText(0), S::current().files0());
+
+        // A file dropped from the desktop.
+        QTemporaryDir outside;
+        const QString source = outside.filePath(QStringLiteral("dropped.txt"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("dropped content");
+        }
+        auto *target = app.window().findChild<FileCenterDragTarget *>();
+        QVERIFY(target && target->isVisible());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(source)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(target->isDragging());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(!target->isDragging());
+        QTRY_COMPARE_WITH_TIMEOUT(server.files.value(known.userId + QStringLiteral("/fileCenter/dropped.txt")),
+                                  QByteArray("dropped content"), 5000);
+        QVERIFY(QFile::exists(fileCenterFolderOf(getLocalPath()) + QStringLiteral("/dropped.txt")));
+        QTRY_VERIFY([&] {
+            for (QWidget *tile : center->findChildren<QWidget *>(QStringLiteral("fileCenterItem"))) {
+                if (tile->isVisible() && tile->property("itemId").toString() == QLatin1String("dropped.txt"))
+                    return true;
+            }
+            return false;
+        }());
+
+        // The attachment table.
+        tabs->setCurrentIndex(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isFileCenterBusy, 10000);
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(1);
+        QTRY_VERIFY(app.window().findChild<QTableView *>(QStringLiteral("fileTableView")));
+
+        // The row again closes the pane.
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QVERIFY(!app.notes().isFileCenter);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "editor/s_editor_state.h"
 #include "workspace/toast.h"
 
+#include <QLabel>
 #include <QClipboard>
 #include <QGraphicsProxyWidget>
 #include <QImage>
@@ -299,9 +300,14 @@ private slots:
         QApplication::sendEvent(viewport, &enter);
         QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &move);
+        // While files are over the page it says where they go.
+        auto *overlay = app.window().findChild<QLabel *>(QStringLiteral("fileDropOverlay"));
+        QVERIFY(overlay && overlay->isVisible());
+        QCOMPARE(overlay->text(), S::current().insertFileAtEnd());
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &drop);
         QVERIFY(drop.isAccepted());
+        QVERIFY(!overlay->isVisible());
 
         QTRY_COMPARE(app.document().nodeCount(), blocksBefore + 2);
         // After the last block with content (the blank lines that end every note stay last).

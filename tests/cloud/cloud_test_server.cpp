@@ -390,6 +390,41 @@ CloudTestServer::Answer CloudTestServer::api(const QString &path, const QByteArr
         }
         return reply(success());
     }
+    if (path.startsWith(QLatin1String("/user/files"))) {
+        const bool center = body.value(QStringLiteral("isFileCenter")).toBool();
+        const QString prefix = me.userId + (center ? QStringLiteral("/fileCenter/") : QStringLiteral("/"));
+        if (path == QLatin1String("/user/files")) {
+            QJsonArray list;
+            for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+                if (!it.key().startsWith(prefix))
+                    continue;
+                const QString name = it.key().mid(prefix.size());
+                if (!center && name.contains(QLatin1Char('/')))
+                    continue;
+                list.append(QJsonObject{{QStringLiteral("name"), name},
+                                        {QStringLiteral("size"), qint64(it->size())},
+                                        {QStringLiteral("modified"), fileTimes.value(it.key())}});
+            }
+            for (const QJsonValue &extra : extraFileList)
+                list.append(extra);
+            return reply(success(QJsonObject{{QStringLiteral("fileList"), list}}));
+        }
+        const QString name = body.value(QStringLiteral("fileName")).toString();
+        if (path == QLatin1String("/user/files/info")) {
+            const QString key = prefix + name;
+            if (!files.contains(key))
+                return reply(envelope(1, QStringLiteral("File not found")));
+            return reply(success(QJsonObject{{QStringLiteral("name"), name},
+                                             {QStringLiteral("size"), qint64(files.value(key).size())},
+                                             {QStringLiteral("modified"), fileTimes.value(key)}}));
+        }
+        if (path == QLatin1String("/user/files/delete")) {
+            const QString key = me.userId + QLatin1Char('/') + name;
+            files.remove(key);
+            fileTimes.remove(key);
+            return reply(success());
+        }
+    }
     if (path == QLatin1String("/resource/oss/apply")) {
         return reply(success(QJsonObject{{QStringLiteral("accessKeyId"), QStringLiteral("test-key")},
                                          {QStringLiteral("accessKeySecret"), QStringLiteral("test-secret")}}));
@@ -428,7 +463,10 @@ CloudTestServer::Answer CloudTestServer::files_(const QString &method, const QSt
     const int end = body.lastIndexOf("\r\n--");
     if (start < 4 || end < start)
         return Answer{400, "text/plain", "bad form"};
-    files.insert(m.captured(1), body.mid(start, end - start));
+    static const QRegularExpression keyIdField(QStringLiteral("name=\"OSSAccessKeyId\"\\r\\n\\r\\n([^\\r]*)\\r\\n"));
+    if (!rejectKeyId.isEmpty() && keyIdField.match(text).captured(1) == rejectKeyId)
+        return Answer{403, "text/plain", "expired key"};
+    putFile(QString::fromUtf8(m.captured(1).toLatin1()), body.mid(start, end - start));
     say(verbose, QStringLiteral("stored object %1").arg(m.captured(1)));
     return Answer{200, "text/plain", "ok"};
 }
@@ -436,6 +474,14 @@ CloudTestServer::Answer CloudTestServer::files_(const QString &method, const QSt
 // ---------------------------------------------------------------------------------------------
 // Note synchronisation
 // ---------------------------------------------------------------------------------------------
+
+qint64 CloudTestServer::putFile(const QString &key, const QByteArray &bytes)
+{
+    files.insert(key, bytes);
+    const qint64 time = tick();
+    fileTimes.insert(key, time);
+    return time;
+}
 
 int CloudTestServer::ServerNote::status() const
 {

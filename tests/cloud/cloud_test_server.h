@@ -3,6 +3,7 @@
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -88,6 +89,14 @@ public:
     QHash<QString, Account> accounts; // by account name
     QHash<QString, QString> tokens;   // token -> account name
     QHash<QString, QByteArray> files; // file host objects by key ("<userId>/<name>")
+    // The service time each object was stored (by key); listed by "/user/files".
+    QHash<QString, qint64> fileTimes;
+    // Entries added as they stand to every "/user/files" list (folders, hostile names).
+    QJsonArray extraFileList;
+    // Uploads signed with this access key id are refused with 403 (an expired key).
+    QString rejectKeyId;
+    // Stores an object as an upload would (test set-up); returns its service time.
+    qint64 putFile(const QString &key, const QByteArray &bytes);
     // Notes by account name, then by note id. Changed here directly, they count from the next
     // request that is not an exchange batch ("/doc/list/v2"), as a synchronisation starts.
     QHash<QString, QHash<QString, ServerNote>> notes;
