@@ -476,7 +476,7 @@ namespace {
 NoteReadProblem jsonReadProblem(const QString &why)
 {
     if (why.startsWith(QLatin1String("nested deeper")))
-        return {NoteReadProblem::Kind::NestedTooDeep, QString()};
+        return {NoteReadProblem::Kind::NestedTooDeep, why}; // the log keeps the reader's own words
     static const QRegularExpression atByte(QStringLiteral("^not JSON at byte ([0-9]+)"));
     const QRegularExpressionMatch match = atByte.match(why);
     return {NoteReadProblem::Kind::NotJson, match.hasMatch() ? match.captured(1) : QString()};

@@ -29,7 +29,7 @@ struct NoteReadProblem
         case Kind::NotUtf8: return QStringLiteral("not UTF-8 text");
         case Kind::NotJson:
             return detail.isEmpty() ? QStringLiteral("not JSON") : QStringLiteral("not JSON at byte %1").arg(detail);
-        case Kind::NestedTooDeep: return QStringLiteral("nested too deeply");
+        case Kind::NestedTooDeep: return detail.isEmpty() ? QStringLiteral("nested too deeply") : detail;
         case Kind::NotObject: return QStringLiteral("not a JSON object");
         case Kind::NoIdOrStatus: return QStringLiteral("no id or no status 0 or 1");
         case Kind::OtherId: return QStringLiteral("its \"id\" is %1, not the id of its file name").arg(detail);

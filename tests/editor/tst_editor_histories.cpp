@@ -254,8 +254,8 @@ void TestEditorHistories::undoRestoresTextAndCaret()
     QTRY_VERIFY(editor.historySelection().has_value());
     QCOMPARE(editor.historySelection()->extent.nodeId, first->id());
     QCOMPARE(editor.historySelection()->extent.nodePosition.asText()->offset, 11);
-    const std::optional<QString> stored = tryReadFile(*Entity::fileNameFor(note->id));
-    QVERIFY(stored && stored->contains(QStringLiteral("Hello world")));
+    // The note file is written on the writer thread.
+    QTRY_VERIFY(tryReadFile(*Entity::fileNameFor(note->id)).value_or(QString()).contains(QStringLiteral("Hello world")));
 
     editor.historyRedo();
     QCOMPARE(*note->content, QStringLiteral("Hello world again\n\n"));
