@@ -85,6 +85,11 @@ QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes
         m_lastWritten = int(nodes.size());
         return {noteTextOf(nodes)};
     }
+    return takePieces(nodes, false);
+}
+
+QList<QString> IncrementalNoteText::takePieces(const QList<DocumentNodePtr> &nodes, bool priming)
+{
 
     // The nodes the last call had at the same places at the start and the end of the list (most
     // saves: all of them, or all but the few an edit added or removed).
@@ -132,7 +137,10 @@ QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes
         } else {
             slot.whole = isKeptWhole(node.get());
         }
-        if (slot.whole) {
+        if (slot.whole && priming) {
+            // Written at the first save; building it now would only copy a huge block for nothing.
+            pieces.append(QString());
+        } else if (slot.whole) {
             // A block too long to show is written from its kept text at every save and never
             // kept here: a second copy of a huge block would double what the open note holds.
             QString block;
@@ -157,7 +165,7 @@ void IncrementalNoteText::prime(const QList<DocumentNodePtr> &nodes)
 {
     // The first save then finds every block where it left it, as any later save does.
     if (!onlyIndentedItems(nodes)) {
-        (void)piecesOf(nodes);
+        (void)takePieces(nodes, true);
         return;
     }
     m_lastWritten = 0;

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] QString textOf(const QList<DocumentNodePtr> &nodes, bool whole = false);
     // The note text of `nodes` in pieces: join() of them is textOf(nodes, whole).
     [[nodiscard]] QList<QString> piecesOf(const QList<DocumentNodePtr> &nodes, bool whole = false);
+
     // The pieces one after another (safe on any thread: the pieces are copies).
     [[nodiscard]] static QString join(const QList<QString> &pieces);
     // Whether the joined pieces end in `suffix`, without joining them.
@@ -46,6 +47,8 @@ public:
     [[nodiscard]] int lastWritten() const { return m_lastWritten; }
 
 private:
+    // piecesOf() without the whole note's text when `priming`: only what later calls look up.
+    QList<QString> takePieces(const QList<DocumentNodePtr> &nodes, bool priming);
     // The kept text of `node`'s block, written again first when it is stale.
     const QString &keptPiece(const DocumentNodePtr &node);
     // Forgets the blocks of nodes no longer in `nodes` once they pile up.
