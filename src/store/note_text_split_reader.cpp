@@ -144,6 +144,23 @@ bool skipJsonString(SplitChunkSource &in, QByteArray *head, qsizetype keep, bool
     }
 }
 
+// Reads from the start of the file past a byte-order mark (skipped, as the parser skips it), white
+// space and the brace that opens the top-level object; false when the file does not start so.
+bool enterTopLevelObject(SplitChunkSource &in)
+{
+    if (!in.seek(0))
+        return false;
+    int c = in.next();
+    if (c == 0xEF) {
+        if (in.next() != 0xBB || in.next() != 0xBF)
+            return false;
+        c = in.next();
+    }
+    while (isJsonSpace(c))
+        c = in.next();
+    return c == '{';
+}
+
 // Where the top-level "content" string lies: from its opening quote to just after its closing one.
 struct SplitContentRange
 {
@@ -154,19 +171,9 @@ struct SplitContentRange
 std::optional<SplitContentRange> findTopLevelContent(SplitChunkSource &in)
 {
     static const QByteArray contentKey = QByteArrayLiteral("content");
-    if (!in.seek(0))
+    if (!enterTopLevelObject(in))
         return std::nullopt;
-    int c = in.next();
-    // A byte-order mark is skipped, as the parser skips it.
-    if (c == 0xEF) {
-        if (in.next() != 0xBB || in.next() != 0xBF)
-            return std::nullopt;
-        c = in.next();
-    }
-    while (isJsonSpace(c))
-        c = in.next();
-    if (c != '{')
-        return std::nullopt;
+    int c = '{';
     SplitContentRange range;
     int depth = 1;
     bool expectKey = true;
@@ -397,20 +404,10 @@ std::optional<TopLevelLayout> findTopLevelMembers(SplitChunkSource &in)
 {
     // Keys longer than this are none of the fields a save changes.
     constexpr qsizetype kKeyKept = 32;
-    if (!in.seek(0))
-        return std::nullopt;
-    int c = in.next();
-    if (c == 0xEF) {
-        if (in.next() != 0xBB || in.next() != 0xBF)
-            return std::nullopt;
-        c = in.next();
-    }
-    while (isJsonSpace(c))
-        c = in.next();
-    if (c != '{')
+    if (!enterTopLevelObject(in))
         return std::nullopt;
     TopLevelLayout layout;
-    c = skipJsonSpace(in);
+    int c = skipJsonSpace(in);
     while (c != '}') {
         if (c != '"')
             return std::nullopt;
