@@ -117,15 +117,10 @@ T *itemOnPage(const MainWindowFixture &app)
     return nullptr;
 }
 
-// Signs `account` in by verification code from the user label, as a user does.
-bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &account)
+// Signs a known `account` in by verification code from the user label, as a user does; true once
+// the window is back from the login page.
+bool signInThroughLoginPage(MainWindowFixture &app, CloudTestServer &server, const QString &account)
 {
-    CloudTestServer::Account known;
-    known.account = account;
-    known.userId = account.right(4);
-    known.name = QStringLiteral("Ann");
-    known.openSync = false;
-    server.accounts.insert(account, known);
     auto *login = app.window().findChild<QWidget *>(QStringLiteral("loginRow"));
     if (!login) {
         qWarning() << "no login row";
@@ -147,7 +142,19 @@ bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &ac
     const bool back = QTest::qWaitFor([router] { return router->topName() == QLatin1String("/"); }, 5000);
     if (!back)
         qWarning() << "sign-in stopped at" << router->topName();
-    return back && QTest::qWaitFor([&app] {
+    return back;
+}
+
+// Signs `account` in by verification code from the user label, as a user does.
+bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &account)
+{
+    CloudTestServer::Account known;
+    known.account = account;
+    known.userId = account.right(4);
+    known.name = QStringLiteral("Ann");
+    known.openSync = false;
+    server.accounts.insert(account, known);
+    return signInThroughLoginPage(app, server, account) && QTest::qWaitFor([&app] {
         return !app.notes().userInfo.value(QStringLiteral("phone")).toString().isEmpty();
     });
 }
@@ -721,19 +728,7 @@ private slots:
         QCOMPARE(shownButton()->state(), CloudSyncButton::State::Offline);
 
         // Sign-in by code from the user label.
-        auto *login = app.window().findChild<QWidget *>(QStringLiteral("loginRow"));
-        QVERIFY(login);
-        QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
-        Router *router = app.window().findChild<Router *>();
-        QTRY_COMPARE(router->topName(), QStringLiteral("/login"));
-        QWidget *page = router->currentWidget();
-        page->findChild<QTabBar *>(QStringLiteral("loginTabs"))->setCurrentIndex(1);
-        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("account1")), known.account);
-        page->findChildren<QCheckBox *>(QStringLiteral("agreement")).at(1)->click();
-        auto *code = page->findChild<QLineEdit *>(QStringLiteral("code"));
-        QTest::keyClicks(code, server.code);
-        QTest::keyClick(code, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(router->topName(), QStringLiteral("/"), 5000);
+        QVERIFY(signInThroughLoginPage(app, server, known.account));
         // Signed in, any synchronisation the sign-in started ends.
         QTRY_VERIFY_WITH_TIMEOUT(shownButton() && shownButton()->state() == CloudSyncButton::State::Idle, 20000);
         QPointer<CloudSyncButton> button = shownButton();
@@ -774,19 +769,7 @@ private slots:
         MainWindowFixture app;
         app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
         QVERIFY(app.start());
-        auto *login = app.window().findChild<QWidget *>(QStringLiteral("loginRow"));
-        QVERIFY(login);
-        QTest::mouseClick(login, Qt::LeftButton, {}, login->rect().center());
-        Router *router = app.window().findChild<Router *>();
-        QTRY_COMPARE(router->topName(), QStringLiteral("/login"));
-        QWidget *page = router->currentWidget();
-        page->findChild<QTabBar *>(QStringLiteral("loginTabs"))->setCurrentIndex(1);
-        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("account1")), known.account);
-        page->findChildren<QCheckBox *>(QStringLiteral("agreement")).at(1)->click();
-        auto *code = page->findChild<QLineEdit *>(QStringLiteral("code"));
-        QTest::keyClicks(code, server.code);
-        QTest::keyClick(code, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(router->topName(), QStringLiteral("/"), 5000);
+        QVERIFY(signInThroughLoginPage(app, server, known.account));
         QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isUpdating && !app.notes().isFileCenterBusy, 20000);
 
         MenuItem *row = nullptr;
