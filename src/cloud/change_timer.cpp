@@ -2,17 +2,72 @@
 
 #include "cloud/block_diff.h"
 #include "cloud/cloud_api.h"
+#include "editor/diagram_defaults.h"
 #include "editor/editor_machine.h"
 #include "store/entity.h"
 #include "store/note_machine.h"
 
 LayerChangeCheck::~LayerChangeCheck() = default;
 
+namespace {
+
+// The flowchart or the mind map of the open note: what its canvas shows is stored in the note,
+// added to that layer's undo history and posted, whenever it differs from what was seen last.
+class DiagramLayerCheck final : public LayerChangeCheck
+{
+public:
+    explicit DiagramLayerCheck(bool flow)
+        : m_flow(flow)
+    {
+    }
+
+    void watch(NoteMachine &, EditorMachine &, Entity &note) override
+    {
+        m_last = m_flow ? note.flowChartContent : note.mindMapContent;
+    }
+
+    void compare(NoteMachine &notes, EditorMachine &editor, Entity &note, CloudApi &api, bool usable) override
+    {
+        const std::optional<QString> data = m_flow ? editor.getFlowChartData() : editor.getMindData();
+        if (!data)
+            return;
+        const bool changed = m_flow ? (!m_last.isEmpty() && data->isEmpty())
+                                          || (!data->isEmpty() && !editor.isFlowDataDefault(*data) && *data != m_last)
+                                    : !data->isEmpty() && *data != emptyFlowChartJson()
+                                          && !editor.isMindDataDefault(*data) && *data != m_last;
+        if (!changed)
+            return;
+        Entity::Update update;
+        if (m_flow)
+            update.flowChartContent = *data;
+        else
+            update.mindMapContent = *data;
+        note.update(update);
+        note.save();
+        m_last = *data;
+        if (m_flow)
+            editor.flowHistoryAdd(*data);
+        else
+            editor.mindHistoryAdd(*data);
+        if (usable && !notes.isUpdating)
+            api.updateExtraApi(notes, note.id, m_flow ? QStringLiteral("flowChartContent") : QStringLiteral("mindMapContent"),
+                               *data);
+    }
+
+private:
+    bool m_flow;
+    QString m_last;
+};
+
+} // namespace
+
 ChangeTimer::ChangeTimer(CloudApi &api, QObject *parent)
     : QObject(parent)
     , m_api(api)
 {
     connect(&m_timer, &QTimer::timeout, this, &ChangeTimer::tick);
+    installLayerCheck(QStringLiteral("FLOW"), std::make_shared<DiagramLayerCheck>(true));
+    installLayerCheck(QStringLiteral("MIND"), std::make_shared<DiagramLayerCheck>(false));
 }
 
 ChangeTimer::~ChangeTimer() = default;

@@ -14,9 +14,9 @@ class Entity;
 class NoteMachine;
 
 // What one layer of the note page (the whiteboard, the flowchart, the mind map) stores and posts
-// on a tick of the change timer. Those layers come with later libraries; the application
-// installs their checks with ChangeTimer::installLayerCheck(). Without one, a tick in that
-// layer's mode compares nothing.
+// on a tick of the change timer. The timer comes with the checks of the flowchart ("FLOW") and
+// the mind map ("MIND"), which read their canvases through the editor; other layers are installed
+// with ChangeTimer::installLayerCheck(). Without one, a tick in that layer's mode compares nothing.
 class LayerChangeCheck
 {
 public:

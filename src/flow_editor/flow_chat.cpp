@@ -103,18 +103,32 @@ void FlowChat::followScene()
     }
     if (!page || parentItem())
         return;
-    const auto fit = [this, page] {
-        QSizeF area = page->sceneRect().size();
-        if (m_pageSize) {
-            const QSizeF size = m_pageSize();
-            if (size.width() > 0 && size.height() > 0)
-                area = size;
-        }
-        // The host keeps a strip of 80 below the canvas.
-        setSize(qMax(200.0, area.width() - pos().x()), qMax(280.0, area.height() - pos().y() + 80));
-        if (auto *floor = static_cast<WheelFloor *>(m_floor.data()))
-            floor->setRect(mapRectToScene(boundingRect()));
-    };
-    m_sceneConnection = QObject::connect(page, &QGraphicsScene::sceneRectChanged, this, fit);
-    fit();
+    m_sceneConnection = QObject::connect(page, &QGraphicsScene::sceneRectChanged, this, [this] { fitToPage(); });
+    fitToPage();
+}
+
+void FlowChat::refit()
+{
+    if (scene() && scene() == m_filtered && !parentItem())
+        fitToPage();
+}
+
+void FlowChat::fitToPage()
+{
+    QGraphicsScene *page = scene();
+    if (!page)
+        return;
+    QSizeF area = page->sceneRect().size();
+    if (m_pageSize) {
+        const QSizeF size = m_pageSize();
+        if (size.width() > 0 && size.height() > 0)
+            area = size;
+    }
+    // The host keeps a strip of 80 below the canvas.
+    const double width = qMax(200.0, area.width() - pos().x());
+    const double height = qMax(280.0, area.height() - pos().y() + 80);
+    if (width != m_width || height != m_height)
+        setSize(width, height);
+    if (auto *floor = static_cast<WheelFloor *>(m_floor.data()))
+        floor->setRect(mapRectToScene(boundingRect()));
 }

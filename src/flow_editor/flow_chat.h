@@ -28,6 +28,8 @@ public:
     void setContext(DiagramEditorContext &editorContext);
     void setSize(double width, double height);
     void setPageSizeSource(std::function<QSizeF()> pageSize) { m_pageSize = std::move(pageSize); }
+    // Takes the page's size again (the page source's values changed without the scene's).
+    void refit();
     [[nodiscard]] QSizeF size() const { return {m_width, m_height - 80}; }
     [[nodiscard]] DiagramEditor *editor() const { return m_editor; }
 
@@ -41,6 +43,7 @@ protected:
 
 private:
     void followScene();
+    void fitToPage();
 
     double m_width;
     double m_height;

@@ -22,11 +22,17 @@ EditorMachine::DiagramCanvasFactory canvasFactory(EditorMachine &editor, EditorM
     return [&editor, previous = std::move(previous)](const DiagramCanvasSetup &setup) -> std::unique_ptr<DiagramCanvas> {
         if (setup.kind == DiagramKind::flowChart) {
             QPointer<EditorMachine> owner(&editor);
+            // The note's page, and at least the part of it the editor area shows.
             auto canvas = std::make_unique<FlowDiagramCanvas>(setup, [owner] {
-                return owner ? QSizeF(owner->pageWidth(), owner->pageHeight()) : QSizeF();
+                if (!owner)
+                    return QSizeF();
+                return QSizeF(qMax(owner->pageWidth(), owner->getContentWidth()),
+                              qMax(owner->pageHeight(), owner->contentHeight()));
             });
-            // The canvas's dialogs open over the window that shows its page.
             FlowChat *host = &canvas->host();
+            // The editor area's size can change while the page's stays the same.
+            QObject::connect(&editor, &EditorMachine::changed, host, [host] { host->refit(); });
+            // The canvas's dialogs open over the window that shows its page.
             canvas->policySet().dialogParent = [host]() -> QWidget * {
                 QGraphicsScene *scene = host->scene();
                 const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();

@@ -320,7 +320,7 @@ QMenu *AppBarController::buildMenu(QWidget *parent) const
     const QColor text = menu->palette().color(QPalette::WindowText);
     for (const QString &value : m_actions->menuValues()) {
         QAction *action = menu->addAction(workspaceIcon(menuIcon(value, gridShown, fav), text, 24),
-                                          QLatin1Char(' ') + m_actions->menuLabel(value));
+                                          QLatin1Char(' ') + QString(m_actions->menuLabel(value)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setData(value);
     }
     return menu;

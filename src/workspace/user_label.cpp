@@ -189,7 +189,8 @@ QMenu *UserLabel::buildMenu(QWidget *parent) const
                  {"logout", WorkspaceIcon::Back, s.logout()},
                  {"clean", WorkspaceIcon::Clean, s.logoutClean()}};
     for (const auto &item : items)
-        menu->addAction(workspaceIcon(item.icon, text, 24), item.text)->setData(QString::fromLatin1(item.value));
+        menu->addAction(workspaceIcon(item.icon, text, 24), QString(item.text).replace(QLatin1Char('&'), QStringLiteral("&&")))
+            ->setData(QString::fromLatin1(item.value));
     return menu;
 }
 

@@ -197,6 +197,54 @@ private slots:
         QCOMPARE(f.server->requestsTo(QStringLiteral("/doc/line/save/v2")).size(), 1);
     }
 
+    // In the flowchart layer the change timer keeps what the canvas shows: stored in the note file,
+    // undoable, and posted as the note's flowchart field; a quiet tick does nothing more.
+    void flowchartKeptByTheTimer()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        EditorMachine editor;
+        ChangeTimer timer(*f.cloud);
+        timer.intervalMs = 3600000;
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        QVERIFY(note);
+        QTRY_VERIFY(f.serverNotes().contains(note->id));
+        editor.timings.historyMerge = 0;
+        editor.reInit(note);
+        editor.reInitDone();
+        editor.switchMode(QStringLiteral("FLOW"));
+        QVERIFY(editor.flowCanvas());
+        timer.start(*f.m, editor);
+        timer.tick();
+        const auto flowPosts = [&f] {
+            int n = 0;
+            for (const auto &r : f.server->requestsTo(QStringLiteral("/doc/extra-save/v2")))
+                n += syncBodyOf(r).contains(QStringLiteral("flowChartContent")) ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(flowPosts(), 0);
+
+        const QString chart = QStringLiteral(R"({"components":[{"id":"a","type":"rect"}],"links":[]})");
+        editor.flowCanvas()->load(chart);
+        timer.tick();
+        QCOMPARE(note->flowChartContent, chart);
+        QFile file(f.m->localPath + QStringLiteral("/entity/") + note->id + QStringLiteral(".json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("flowChartContent")).toString(), chart);
+        QTRY_COMPARE(flowPosts(), 1);
+        timer.tick();
+        QTest::qWait(100);
+        QCOMPARE(flowPosts(), 1);
+        // Each kept chart is a step of the layer's undo history.
+        const QString second = QStringLiteral(R"({"components":[{"id":"b","type":"oval"}],"links":[]})");
+        editor.flowCanvas()->load(second);
+        timer.tick();
+        QCOMPARE(note->flowChartContent, second);
+        editor.flowHistoryUndo();
+        QCOMPARE(editor.flowCanvas()->serialize(), std::optional<QString>(chart));
+    }
+
     // A post that fails is made again by a later tick; nothing is posted while a sync runs.
     void blockPostRetried()
     {

@@ -408,6 +408,24 @@ private slots:
         QVERIFY(view->isVideo());
     }
 
+    // A file picked in the chooser is uploaded after the chooser has given way to the picture.
+    void chooserPickUploadedAfterItGoes()
+    {
+        MediaPage page;
+        page.host->fakeCloud->usable = true;
+        const QString chosen = page.dir.filePath("Trip.png");
+        QVERIFY(writeTestPicture(chosen, 64, 48));
+        page.host->fakeDialogs->chosenFile = BlockDialogs::ChosenFile{chosen, QStringLiteral("Trip.png"), 1};
+        page.open({imageNode("a", "", "placeholder::::l")});
+        auto* empty = page.view<EmptyImageComponent>("a");
+        QVERIFY(empty);
+        empty->localEntry()->click();
+        page.layout->flush();
+        QVERIFY(page.view<ImageComponent>("a"));
+        QTRY_COMPARE(page.host->fakeCloud->uploads.size(), 1);
+        QVERIFY(page.host->fakeCloud->uploads.first().endsWith(QLatin1String(".png png")));
+    }
+
     // Upload needs cloud sync; a web picture's save copies its address; save as suggests the date
     // and time and tells how it went.
     void uploadCopyAndSave()

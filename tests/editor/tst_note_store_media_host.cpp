@@ -36,6 +36,32 @@ struct ExtraFieldCloud : CloudService
     }
 };
 
+// Reports itself usable and records what the blocks ask of it.
+struct MediaHostUsableCloud : CloudService
+{
+    QStringList uploads;
+    QVariantMap verifyCloud(NoteMachine&) override { return {{QStringLiteral("status"), QStringLiteral("OK")}}; }
+    QString attachmentCloudAddress(NoteMachine&, const QString& fileName) override
+    {
+        return QStringLiteral("https://files.example.com/7/") + fileName;
+    }
+    bool upLoadFile(NoteMachine&, const QString& reference, const QString& extension) override
+    {
+        uploads << reference + QLatin1Char(' ') + extension;
+        return true;
+    }
+};
+
+struct MediaHostRecordingDownloads : DownloadQueue
+{
+    QStringList fetched;
+    void download(const QUrl& url, const QString& target, std::function<void(bool)> done) override
+    {
+        fetched << url.toString() + QLatin1Char(' ') + target;
+        done(true);
+    }
+};
+
 } // namespace
 
 class TestNoteStoreMediaHost : public QObject
@@ -92,6 +118,41 @@ private slots:
         host.toast = [&toasts](ToastKind, const QString& text, int ms) { toasts << text + QString::number(ms); };
         host.showToast(ToastKind::Error, QStringLiteral("x"), 1000);
         QCOMPARE(toasts, QStringList{QStringLiteral("x1000")});
+        setDocumentsFolder(QString());
+    }
+
+    // The blocks' uploads and fetches reach the store's cloud service and download queue.
+    void blocksReachTheCloud()
+    {
+        QTemporaryDir dir;
+        setDocumentsFolder(dir.path());
+        auto cloud = std::make_shared<MediaHostUsableCloud>();
+        auto downloads = std::make_shared<MediaHostRecordingDownloads>();
+        NoteMachine::Services services;
+        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.cloud = cloud;
+        services.downloads = downloads;
+        services.autoInit = false;
+        NoteMachine notes(services);
+        QVERIFY(notes.init());
+        EditorMachine editor;
+        NoteStoreMediaHost host(notes, editor);
+
+        QVERIFY(host.cloud().isUsable());
+        QCOMPARE(host.cloud().cloudAddressFor(QStringLiteral("a.png")), QStringLiteral("https://files.example.com/7/a.png"));
+        const QString reference = QStringLiteral("a.png||https://files.example.com/7/a.png");
+        QVERIFY(host.cloud().upload(reference, QStringLiteral("png"), nullptr));
+        QCOMPARE(cloud->uploads, QStringList{reference + QStringLiteral(" png")});
+
+        const QString target = host.fileDirectory() + QStringLiteral("/b.png");
+        bool fetched = false;
+        host.cloud().fetch(QStringLiteral("https://files.example.com/7/b.png"), target, nullptr,
+                           [&fetched, target](bool ok, const QString& destination, const QString&) {
+                               fetched = ok && destination == target;
+                           });
+        QVERIFY(fetched);
+        QCOMPARE(downloads->fetched, QStringList{QStringLiteral("https://files.example.com/7/b.png ") + target});
         setDocumentsFolder(QString());
     }
 

@@ -332,6 +332,23 @@ private slots:
         QTRY_COMPARE(app.editor().mode(), QStringLiteral("TEXT"));
         QCOMPARE(app.storedNote().value(QStringLiteral("flowChartContent")).toString(), QString());
     }
+
+    // The canvas reaches across the whole editor area, wider than one page, and follows the window.
+    void canvasCoversTheEditorArea()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start(QSize(1400, 720)));
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"))->isVisible());
+        QVERIFY(app.editor().pageWidth() < 1000);
+        QTRY_VERIFY(flowCanvas(app)->host().size().width() >= app.editor().getContentWidth() - 20);
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(1000, 60))));
+        QCOMPARE(components(app).size(), 1);
+        app.window().resize(1800, 720);
+        QTRY_VERIFY(flowCanvas(app)->host().size().width() >= app.editor().getContentWidth() - 20);
+        QVERIFY(app.editor().getContentWidth() > 1500);
+    }
 };
 
 QTEST_MAIN(TestFlowApp)

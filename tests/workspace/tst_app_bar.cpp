@@ -4,6 +4,7 @@
 
 #include "workspace_fixture.h"
 
+#include "l10n/s.h"
 #include "store/file_functions.h"
 #include "workspace/app_bar_actions.h"
 #include "workspace/app_bar_controller.h"
@@ -148,6 +149,14 @@ private slots:
         QCOMPARE(pad.modeButton(QStringLiteral("TEXT"))->size(), QSize(42, 30));
         AppBarController note(*f.context, Form::Note, QString());
         QCOMPARE(note.rightItems(), live.mid(1));
+        // An "&" of a menu text is shown, not taken for a shortcut mark.
+        {
+            std::unique_ptr<QMenu> more(pad.buildMenu(nullptr));
+            QStringList shown;
+            for (QAction *a : more->actions())
+                shown << a->iconText().trimmed();
+            QVERIFY(shown.contains(S::current().showContentSearch()));
+        }
 
         f.m->isFileCenter = true;
         f.m->refresh();
@@ -377,6 +386,7 @@ private slots:
         for (QAction *a : menu->actions())
             values.append(a->data().toString());
         QCOMPARE(values, (QStringList{"user", "logout", "clean"}));
+        QCOMPARE(menu->actions().first()->iconText(), S::current().quilp()); // "Account & Cloud"
         label.runMenu(QStringLiteral("user"));
         QCOMPARE(f.ui->routes.last(), QStringLiteral("/quilp"));
         f.ui->answer = false;

@@ -82,11 +82,12 @@ void ImageBlockActions::storeChosenFile(const BlockDialogs::ChosenFile& file)
         m_host->showToast(ToastKind::Error, S::current().cannotAccessFile());
         return;
     }
-    // The copy is in place; the upload starts a moment later and reports to the node.
-    QTimer::singleShot(MediaBlockTimings::chosenUploadDelayMs, this,
-                       [this, reference, extension, weak = std::weak_ptr<ImageNode>(n)] {
+    // The copy is in place; the upload starts a moment later and reports to the node. It belongs
+    // to the node, not to this view: the chooser that picked the file is replaced by the picture.
+    QTimer::singleShot(MediaBlockTimings::chosenUploadDelayMs,
+                       [host = m_host, reference, extension, weak = std::weak_ptr<ImageNode>(n)] {
                            if (const auto target = weak.lock())
-                               m_host->cloud().upload(reference, extension, imageUploadProgress(target));
+                               host->cloud().upload(reference, extension, imageUploadProgress(target));
                        });
     n->setImageUrl(QStringLiteral("{FILE}/") + reference);
     changeImageSize(kChosenMediaWidth, kChosenMediaHeight, caption);

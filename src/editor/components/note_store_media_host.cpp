@@ -5,10 +5,65 @@
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <QVariantMap>
 #include <QUrl>
 
-NoteStoreMediaHost::NoteStoreMediaHost(NoteMachine& notes, EditorMachine& editor) : m_notes(notes), m_editor(editor) {}
+namespace {
+
+// The blocks' uploads and fetches over the store's cloud service and download queue.
+class NoteStoreAttachmentCloud final : public AttachmentCloud
+{
+public:
+    explicit NoteStoreAttachmentCloud(NoteMachine& notes) : m_notes(&notes) {}
+
+    [[nodiscard]] QString unavailableReason() const override
+    {
+        if (!m_notes)
+            return AttachmentCloud::unavailableReason();
+        const QVariantMap verdict = m_notes->cloud().verifyCloud(*m_notes);
+        if (verdict.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
+            return QString();
+        const QString why = verdict.value(QStringLiteral("msg")).toString();
+        return why.isEmpty() ? AttachmentCloud::unavailableReason() : why;
+    }
+
+    [[nodiscard]] QString cloudAddressFor(const QString& fileName) const override
+    {
+        return m_notes ? m_notes->cloud().attachmentCloudAddress(*m_notes, fileName) : QString();
+    }
+
+    bool upload(const QString& reference, const QString& extension, Progress) override
+    {
+        // The store's upload reports no progress of its own.
+        return m_notes && m_notes->cloud().upLoadFile(*m_notes, reference, extension);
+    }
+
+    void fetch(const QString& address, const QString& destination, Progress, FetchDone done) override
+    {
+        const QUrl url(address);
+        if (!m_notes || !url.isValid() || url.isRelative()) {
+            if (done)
+                done(false, destination, AttachmentCloud::unavailableReason());
+            return;
+        }
+        m_notes->downloads().download(url, destination, [done, destination](bool ok) {
+            if (done)
+                done(ok, destination, ok ? QString() : QStringLiteral("download failed"));
+        });
+    }
+
+private:
+    QPointer<NoteMachine> m_notes;
+};
+
+} // namespace
+
+NoteStoreMediaHost::NoteStoreMediaHost(NoteMachine& notes, EditorMachine& editor) : m_notes(notes), m_editor(editor)
+{
+    setCloud(std::make_shared<NoteStoreAttachmentCloud>(notes));
+}
 
 QString NoteStoreMediaHost::fileDirectory() const
 {
