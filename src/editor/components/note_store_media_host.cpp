@@ -1,6 +1,7 @@
 #include "editor/components/note_store_media_host.h"
 
 #include "editor/editor_machine.h"
+#include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
@@ -50,7 +51,7 @@ public:
         }
         m_notes->downloads().download(url, destination, [done, destination](bool ok) {
             if (done)
-                done(ok, destination, ok ? QString() : QStringLiteral("download failed"));
+                done(ok, destination, ok ? QString() : S::current().downloadFailedRetry());
         });
     }
 
