@@ -179,7 +179,7 @@ public:
     // A long note: (re)starts the window pass.
     void scrollDocumentNodes();
     // A long note: measures the loaded nodes and writes them (with every edit) back into
-    // allNodes; run before each autosave.
+    // allNodes; run before the window moves (assembling the text writes the nodes back unmeasured).
     void updateDocumentNodesSecond();
     // An image block reports that its picture has loaded.
     void updateDocumentImage(const QString &nodeId);

@@ -49,6 +49,8 @@ public:
 private:
     // piecesOf() without the whole note's text when `priming`: only what later calls look up.
     QList<QString> takePieces(const QList<DocumentNodePtr> &nodes, bool priming);
+    // takePieces() for the same nodes as the last call, none of them kept whole.
+    QList<QString> updatePiecesInPlace(const QList<DocumentNodePtr> &nodes);
     // The kept text of `node`'s block, written again first when it is stale.
     const QString &keptPiece(const DocumentNodePtr &node);
     // Forgets the blocks of nodes no longer in `nodes` once they pile up.
@@ -75,6 +77,7 @@ private:
     QList<DocumentNodePtr> m_lastNodes;
     QList<QString> m_lastPieces; // one per node, empty for a null node
     std::vector<Slot> m_lastSlots;
+    bool m_lastAnyWhole = false;
 
     ChangeNotifier::ListenerKey m_key;
     QHash<const DocumentNode *, Piece> m_pieces;

@@ -186,7 +186,8 @@ void NoteAutoSave::fire(bool flushing)
     if (!text && !changed)
         return;
     if (text) {
-        m_editor.updateDocumentNodesSecond();
+        // The nodes are taken as they stand (a long note's window written back, unmeasured): the
+        // window's heights are measured when it moves, not on every save.
         QElapsedTimer step;
         step.start();
         // Another note, or another load of it: the kept blocks name other nodes.

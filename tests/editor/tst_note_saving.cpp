@@ -342,6 +342,76 @@ private slots:
         QVERIFY(stored.startsWith(QStringLiteral("before")));
         QVERIFY(stored.contains(QStringLiteral("after")));
     }
+
+    // A save writes the text as it stood when the save was made: what is typed while it is on its
+    // way to the disk goes with the next save. On a long note the save takes the shown part of
+    // the note as it stands, blocks edited in several places included.
+    void saveWritesItsOwnText_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("short note") << 3;
+        QTest::newRow("long note") << 1000;
+    }
+
+    void saveWritesItsOwnText()
+    {
+        QFETCH(int, blocks);
+        QStringList text;
+        for (int i = 0; i < blocks; ++i)
+            text << QStringLiteral("P%1").arg(i);
+        setContent(QStringLiteral("A"), text.join(QStringLiteral("\n\n")) + QString(8, QLatin1Char('\n')));
+        const QString id = f.id(QStringLiteral("A"));
+        NoteAutoSave &save = editor->autoSave();
+        save.delayMs = 1;
+        open(QStringLiteral("A"));
+        QTRY_VERIFY(!editor->isReRender());
+        caretAtEnd(*editor, 2);
+        type(*editor, QStringLiteral("b"));
+        save.flush();
+
+        // The first write of the note after this point waits; the next one finds on disk what
+        // the first wrote.
+        auto writes = std::make_shared<std::atomic<int>>(0);
+        auto firstWritten = std::make_shared<QString>();
+        setFileWriteGate([writes, firstWritten, id](const QString &path) -> std::optional<QString> {
+            if (!path.contains(QStringLiteral("/entity/")))
+                return std::nullopt;
+            const int n = writes->fetch_add(1);
+            if (n == 0)
+                QThread::msleep(300);
+            else if (n == 1)
+                *firstWritten = storedContent(id);
+            return std::nullopt;
+        });
+        const int saves = save.saveCount();
+        caretAtEnd(*editor, 0);
+        type(*editor, QStringLiteral("a"));
+        caretAtEnd(*editor, 1);
+        type(*editor, QStringLiteral("c"));
+        QTRY_VERIFY(save.saveCount() > saves);
+        // Typed while that save is on its way.
+        type(*editor, QStringLiteral("d"));
+        caretAtEnd(*editor, 0);
+        type(*editor, QStringLiteral("e"));
+        save.flush();
+        setFileWriteGate({});
+        QVERIFY(writes->load() >= 2);
+
+        const auto trimmed = [](QString value) {
+            while (value.endsWith(QLatin1Char('\n')))
+                value.chop(1);
+            return value;
+        };
+        QStringList expected = text;
+        expected[0] += QStringLiteral("a");
+        expected[1] += QStringLiteral("c");
+        expected[2] += QStringLiteral("b");
+        QCOMPARE(trimmed(*firstWritten), expected.join(QStringLiteral("\n\n")));
+        expected[0] += QStringLiteral("e");
+        expected[1] += QStringLiteral("d");
+        QCOMPARE(trimmed(storedContent(id)), expected.join(QStringLiteral("\n\n")));
+        QCOMPARE(trimmed(editor->getFullContent()), expected.join(QStringLiteral("\n\n")));
+    }
 };
 
 QTEST_MAIN(TstNoteSaving)
