@@ -522,6 +522,12 @@ private:
     void measurePass();
     void windowPass();
     void restoreHistoryCaret(int nodeIndex, int offset);
+    // The caret of history position `posi` ("index-offset-scroll") restored after the delay.
+    void restoreCaretLater(const QString &posi);
+    // Gives the open document the text `text` by reading and replacing only the blocks that
+    // differ from the document's own (the rest of the page stays as laid out). False, with
+    // nothing changed, where that cannot give what reading the whole text gives.
+    bool applyChangedBlocks(const QString &text);
     void measureNode(const DocumentNodePtr &node, double top) const;
     void measureAllNodes();
     void imageCheck();

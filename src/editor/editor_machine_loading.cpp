@@ -524,8 +524,16 @@ void EditorMachine::windowPass()
         y /= m_scale;
     updateDocumentNodesSecond();
     const std::optional<NodeWindow> window = windowForScroll(m_allNodes, y, m_windowTop, m_windowBottom);
-    if (!window || (m_windowBuilt && *window == m_window))
+    if (!window)
         return;
+    if (m_windowBuilt && *window == m_window) {
+        // An undo that kept the window (only its changed blocks replaced) still brings its caret back.
+        if (caret) {
+            const auto [index, offset] = *caret;
+            m_caretStep.start(timings.batchedCaret, [this, index, offset] { restoreHistoryCaret(index, offset); });
+        }
+        return;
+    }
     showWindow(*window);
     if (caret) {
         const auto [index, offset] = *caret;

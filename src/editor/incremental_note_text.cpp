@@ -167,6 +167,14 @@ QList<QString> IncrementalNoteText::takePieces(const QList<DocumentNodePtr> &nod
     return out;
 }
 
+QList<QString> IncrementalNoteText::blockTexts(const QList<DocumentNodePtr> &nodes)
+{
+    if (onlyIndentedItems(nodes))
+        return {};
+    (void)takePieces(nodes, false);
+    return m_lastPieces;
+}
+
 QList<QString> IncrementalNoteText::updatePiecesInPlace(const QList<DocumentNodePtr> &nodes)
 {
     // The same nodes in the same places and no block kept whole: the last call's pieces are this

@@ -39,6 +39,9 @@ public:
     [[nodiscard]] static QString join(const QList<QString> &pieces);
     // Whether the joined pieces end in `suffix`, without joining them.
     [[nodiscard]] static bool endsWith(const QList<QString> &pieces, QStringView suffix);
+    // The text of each node's block, one per node (empty for a null node and for a block too long
+    // to show, which is not kept); none at all when the blocks are not written one by one.
+    [[nodiscard]] QList<QString> blockTexts(const QList<DocumentNodePtr> &nodes);
     // Writes and keeps the blocks of `nodes` ahead of the first textOf(), without joining them.
     void prime(const QList<DocumentNodePtr> &nodes);
     // Forgets every kept block (another note).

@@ -140,6 +140,15 @@ void NoteAutoSave::prime()
     m_text.prime(m_editor.contentNodes());
 }
 
+QList<QString> NoteAutoSave::blockTexts()
+{
+    if (m_textGeneration != m_editor.loadGeneration()) {
+        m_text.clear();
+        m_textGeneration = m_editor.loadGeneration();
+    }
+    return m_text.blockTexts(m_editor.contentNodes());
+}
+
 NoteAutoSave::Timing NoteAutoSave::lastTiming() const
 {
     Timing timing = m_timing;
