@@ -30,6 +30,9 @@ void IncrementalNoteText::clear()
     m_lastPieces.clear();
     m_lastSlots.clear();
     m_lastAnyWhole = false;
+    m_itemsKnown = false;
+    m_anyItem = false;
+    m_topItem = nullptr;
 }
 
 QString IncrementalNoteText::textOf(const QList<DocumentNodePtr> &nodes, bool whole)
@@ -81,9 +84,34 @@ bool onlyIndentedItems(const QList<DocumentNodePtr> &nodes)
 
 } // namespace
 
+bool IncrementalNoteText::listItemsAllIndented(const QList<DocumentNodePtr> &nodes)
+{
+    // The same nodes as the last call (most saves): a node keeps its class, so a note without
+    // list items still has none, and the top-level item found last time need only be looked at.
+    const bool same = nodes.size() == m_lastNodes.size()
+        && (nodes.constData() == m_lastNodes.constData()
+            || std::equal(nodes.cbegin(), nodes.cend(), m_lastNodes.cbegin(),
+                          [](const DocumentNodePtr &a, const DocumentNodePtr &b) { return a.get() == b.get(); }));
+    if (same && m_itemsKnown && (!m_anyItem || (m_topItem && m_topItem->indent() <= 0)))
+        return false;
+    m_itemsKnown = true;
+    m_anyItem = false;
+    m_topItem = nullptr;
+    for (const DocumentNodePtr &node : nodes) {
+        if (const auto *item = dynamic_cast<const ListItemNode *>(node.get())) {
+            m_anyItem = true;
+            if (item->indent() <= 0) {
+                m_topItem = item;
+                break;
+            }
+        }
+    }
+    return m_anyItem && !m_topItem;
+}
+
 QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes, bool whole)
 {
-    if (whole || onlyIndentedItems(nodes)) {
+    if (whole || listItemsAllIndented(nodes)) {
         clear();
         m_lastWritten = int(nodes.size());
         return {noteTextOf(nodes)};
@@ -169,7 +197,7 @@ QList<QString> IncrementalNoteText::takePieces(const QList<DocumentNodePtr> &nod
 
 QList<QString> IncrementalNoteText::blockTexts(const QList<DocumentNodePtr> &nodes)
 {
-    if (onlyIndentedItems(nodes))
+    if (listItemsAllIndented(nodes))
         return {};
     (void)takePieces(nodes, false);
     return m_lastPieces;
