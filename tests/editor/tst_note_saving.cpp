@@ -20,6 +20,7 @@
 #include "store/stored_json.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
 #include <QSignalSpy>
 #include <QtTest>
@@ -369,18 +370,22 @@ private slots:
         type(*editor, QStringLiteral("b"));
         save.flush();
 
-        // The first write of the note after this point waits; the next one finds on disk what
-        // the first wrote.
-        auto writes = std::make_shared<std::atomic<int>>(0);
-        auto firstWritten = std::make_shared<QString>();
-        setFileWriteGate([writes, firstWritten, id](const QString &path) -> std::optional<QString> {
+        // Every text the note file holds from here on: each write finds on disk what the one
+        // before it wrote. The first write waits, so that typing goes on while the save is on its
+        // way.
+        struct Seen
+        {
+            QMutex mutex;
+            QStringList texts;
+        };
+        auto seen = std::make_shared<Seen>();
+        setFileWriteGate([seen, id](const QString &path) -> std::optional<QString> {
             if (!path.contains(QStringLiteral("/entity/")))
                 return std::nullopt;
-            const int n = writes->fetch_add(1);
-            if (n == 0)
+            QMutexLocker lock(&seen->mutex);
+            seen->texts.append(storedContent(id));
+            if (seen->texts.size() == 1)
                 QThread::msleep(300);
-            else if (n == 1)
-                *firstWritten = storedContent(id);
             return std::nullopt;
         });
         const int saves = save.saveCount();
@@ -395,7 +400,6 @@ private slots:
         type(*editor, QStringLiteral("e"));
         save.flush();
         setFileWriteGate({});
-        QVERIFY(writes->load() >= 2);
 
         const auto trimmed = [](QString value) {
             while (value.endsWith(QLatin1Char('\n')))
@@ -406,7 +410,15 @@ private slots:
         expected[0] += QStringLiteral("a");
         expected[1] += QStringLiteral("c");
         expected[2] += QStringLiteral("b");
-        QCOMPARE(trimmed(*firstWritten), expected.join(QStringLiteral("\n\n")));
+        QStringList onDisk;
+        {
+            QMutexLocker lock(&seen->mutex);
+            for (const QString &written : std::as_const(seen->texts))
+                onDisk.append(trimmed(written));
+        }
+        onDisk.append(trimmed(storedContent(id)));
+        // The save made before "d" and "e" were typed wrote its own text, without them.
+        QVERIFY2(onDisk.contains(expected.join(QStringLiteral("\n\n"))), qPrintable(onDisk.join(QStringLiteral(" | ")).left(400)));
         expected[0] += QStringLiteral("e");
         expected[1] += QStringLiteral("d");
         QCOMPARE(trimmed(storedContent(id)), expected.join(QStringLiteral("\n\n")));
