@@ -8,6 +8,7 @@
 #include "document/mutable_document.h"
 #include "document/text_node.h"
 #include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
 #include "editor/note_page_scene.h"
 #include "store/clock.h"
 #include "store/data_folder.h"
@@ -21,8 +22,32 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 
 namespace {
+
+// The longest an undo of the long note may take, painted.
+constexpr double kUndoGoalMs = 16.0;
+
+// Processor time of the calling thread (ms): apart from the machine's load.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double loadAverage()
+{
+    double load = 0;
+    if (FILE *f = fopen("/proc/loadavg", "r")) {
+        if (fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        fclose(f);
+    }
+    return load;
+}
 
 // A 5,000-block note of about 1 MB: paragraphs with bold and labelled runs, headings, list items
 // and a code block every 50 blocks.
@@ -168,6 +193,8 @@ void BM_UndoAfter200Edits(benchmark::State &state)
     auto note = longNote();
     editor.reInit(note);
     waitFor([&] { return !editor.isReRender(); });
+    // As the note page does once the note has loaded.
+    editor.autoSave().prime();
     for (int edit = 0; edit < 200; ++edit) {
         const auto node = nodeAs<TextNode>(editor.document()->nodeAt(1 + edit % 300));
         if (node)
@@ -179,15 +206,30 @@ void BM_UndoAfter200Edits(benchmark::State &state)
     const qsizetype textBytes = editor.getFullContent().size() * qsizetype(sizeof(QChar));
     QImage image(1160, 720, QImage::Format_ARGB32_Premultiplied);
     bool undo = true;
+    double wallMax = 0;
+    double cpuSum = 0;
+    double cpuMax = 0;
+    double stepSum = 0;
+    double stepMax = 0;
     for (auto _ : state) {
         now += 3500;
         Clock::setNow(now);
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuStart = threadCpuMs();
         if (undo)
             editor.historyUndo();
         else
             editor.historyRedo();
         undo = !undo;
+        const double step = threadCpuMs() - cpuStart;
         paintViewport(editor, image);
+        const double cpu = threadCpuMs() - cpuStart;
+        wallMax = qMax(wallMax, double(wall.nsecsElapsed()) / 1e6);
+        cpuSum += cpu;
+        cpuMax = qMax(cpuMax, cpu);
+        stepSum += step;
+        stepMax = qMax(stepMax, step);
         state.PauseTiming();
         waitFor([&] { return !editor.isReRender(); });
         settle();
@@ -196,6 +238,26 @@ void BM_UndoAfter200Edits(benchmark::State &state)
     state.counters["history_entries"] = editor.history().size();
     state.counters["history_MB"] = double(editor.history().memoryBytes()) / (1024.0 * 1024.0);
     state.counters["whole_copies_MB"] = double(textBytes) * editor.history().size() / (1024.0 * 1024.0);
+    // Goal: an undo or redo of the 1 MB note, painted, within a frame (16 ms). The first
+    // iteration (caches filling) makes the maximum; the mean is the figure.
+    const double load = loadAverage();
+    state.counters["goal_ms"] = kUndoGoalMs;
+    state.counters["wall_max_ms"] = wallMax;
+    state.counters["cpu_ms"] = cpuSum / double(state.iterations());
+    state.counters["cpu_max_ms"] = cpuMax;
+    // The undo or redo alone, before the page is painted.
+    state.counters["step_cpu_ms"] = stepSum / double(state.iterations());
+    state.counters["step_cpu_max_ms"] = stepMax;
+    state.counters["load"] = load;
+    state.SetLabel(QStringLiteral("undo and paint CPU mean %1 ms (%2x the %3 ms goal), the undo alone %4 ms "
+                                  "(%5x), load %6")
+                       .arg(cpuSum / double(state.iterations()), 0, 'f', 2)
+                       .arg(cpuSum / double(state.iterations()) / kUndoGoalMs, 0, 'f', 2)
+                       .arg(kUndoGoalMs, 0, 'f', 0)
+                       .arg(stepSum / double(state.iterations()), 0, 'f', 2)
+                       .arg(stepSum / double(state.iterations()) / kUndoGoalMs, 0, 'f', 2)
+                       .arg(load, 0, 'f', 1)
+                       .toStdString());
     Clock::reset();
 }
 BENCHMARK(BM_UndoAfter200Edits)->Unit(benchmark::kMillisecond)->Iterations(20);

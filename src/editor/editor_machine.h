@@ -179,7 +179,7 @@ public:
     // A long note: (re)starts the window pass.
     void scrollDocumentNodes();
     // A long note: measures the loaded nodes and writes them (with every edit) back into
-    // allNodes; run before each autosave.
+    // allNodes; run before the window moves (assembling the text writes the nodes back unmeasured).
     void updateDocumentNodesSecond();
     // An image block reports that its picture has loaded.
     void updateDocumentImage(const QString &nodeId);
@@ -522,6 +522,12 @@ private:
     void measurePass();
     void windowPass();
     void restoreHistoryCaret(int nodeIndex, int offset);
+    // The caret of history position `posi` ("index-offset-scroll") restored after the delay.
+    void restoreCaretLater(const QString &posi);
+    // Gives the open document the text `text` by reading and replacing only the blocks that
+    // differ from the document's own (the rest of the page stays as laid out). False, with
+    // nothing changed, where that cannot give what reading the whole text gives.
+    bool applyChangedBlocks(const QString &text);
     void measureNode(const DocumentNodePtr &node, double top) const;
     void measureAllNodes();
     void imageCheck();

@@ -6,7 +6,12 @@
 #include "editor/note_auto_save.h"
 
 #include "document/document_composer.h"
+#include "document/image_node.h"
+#include "document/list_item_node.h"
+#include "document/markdown/markdown_reader.h"
+#include "document/markdown/markdown_writer.h"
 #include "document/mutable_document.h"
+#include "document/table_node.h"
 #include "document/text_node.h"
 #include "editor/diagram_defaults.h"
 #include "editor/note_content.h"
@@ -37,6 +42,38 @@ QString decimalText(double value)
         && !text.contains(QLatin1Char('i')))
         text += QStringLiteral(".0");
     return text;
+}
+
+// Whether `piece` is one block of note text as the reader cuts it: the block and the blank line
+// after it, with no blank line inside and no line feed just before its own (an empty block is the
+// blank line alone). Blocks like that start wherever the one before them ends.
+bool isCutBlock(QStringView piece)
+{
+    if (piece.size() < 2 || !piece.endsWith(u"\n\n"))
+        return false;
+    const QStringView body = piece.chopped(2);
+    return body.isEmpty() || (!body.endsWith(u'\n') && !body.contains(u"\n\n"));
+}
+
+// The same for the last row of a table's text (its rows are blocks of their own).
+bool endsWithCutBlock(QStringView piece)
+{
+    return piece.size() >= 3 && piece.endsWith(u"\n\n") && piece.at(piece.size() - 3) != u'\n';
+}
+
+// Whether the reader keeps the list depths of `nodes` as they are: it lowers every depth by one
+// when no list item stands at the top level.
+bool listDepthsStand(const QList<DocumentNodePtr> &nodes)
+{
+    bool anyItem = false;
+    for (const DocumentNodePtr &node : nodes) {
+        if (const auto *item = dynamic_cast<const ListItemNode *>(node.get())) {
+            if (item->indent() <= 0)
+                return true;
+            anyItem = true;
+        }
+    }
+    return !anyItem;
 }
 
 } // namespace
@@ -294,6 +331,118 @@ void EditorMachine::historyRedo()
         historyChange();
 }
 
+bool EditorMachine::applyChangedBlocks(const QString &text)
+{
+    // Only a loaded text layer in today's format, whose blocks the autosave keeps one by one.
+    if (!m_document || !m_composer || !m_autoSave || isLegacyNote() || m_isReRender)
+        return false;
+    if (m_isBatched && (!m_windowShown || m_spacer || !m_imageStates.isEmpty()))
+        return false;
+    if (text.contains(QLatin1String("![placeholder::::l]()")))
+        return false;
+    const QList<DocumentNodePtr> nodes = fullNodeList();
+    const QList<QString> blocks = m_autoSave->blockTexts();
+    if (blocks.size() != nodes.size() || nodes.isEmpty())
+        return false;
+
+    // The text as the reader makes blocks of it: its own blocks, then five empty ones when it
+    // ends in line feeds.
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char('\n'))
+        --end;
+    const QStringView body = QStringView(text).left(end);
+    const qsizetype trailing = end < text.size() ? 10 : 0;
+    const qsizetype size = end + 2 + trailing;
+    const auto at = [&](qsizetype i) { return i < end ? body.at(i) : QChar(u'\n'); };
+    const auto matches = [&](qsizetype from, const QString &block) {
+        if (from < 0 || from + block.size() > size)
+            return false;
+        const qsizetype inBody = qBound<qsizetype>(0, end - from, block.size());
+        if (QStringView(block).left(inBody) != body.mid(from, inBody))
+            return false;
+        for (qsizetype i = inBody; i < block.size(); ++i) {
+            if (block.at(i) != at(from + i))
+                return false;
+        }
+        return true;
+    };
+
+    // The blocks that stay: the same text at the start and at the end. A table never borders the
+    // blocks read again (the reader would join touching rows of one width).
+    const qsizetype count = nodes.size();
+    qsizetype head = 0;
+    qsizetype from = 0;
+    while (head < count && isCutBlock(blocks.at(head)) && matches(from, blocks.at(head)))
+        from += blocks.at(head++).size();
+    while (head > 0 && nodeAs<TableNode>(nodes.at(head - 1)))
+        from -= blocks.at(--head).size();
+    qsizetype tail = 0;
+    qsizetype to = size;
+    while (tail < count - head && isCutBlock(blocks.at(count - 1 - tail))
+           && to - blocks.at(count - 1 - tail).size() >= from && matches(to - blocks.at(count - 1 - tail).size(), blocks.at(count - 1 - tail))) {
+        to -= blocks.at(count - 1 - tail).size();
+        ++tail;
+    }
+    while (tail > 0 && nodeAs<TableNode>(nodes.at(count - tail)))
+        to += blocks.at(count - tail--).size();
+
+    // The blocks between, read on their own; they must write back to exactly that text.
+    QString middle;
+    middle.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i)
+        middle += at(i);
+    QList<DocumentNodePtr> fresh;
+    if (!middle.isEmpty()) {
+        fresh = deserializeMarkdownToDocument(middle.chopped(2), false);
+        qsizetype offset = 0;
+        for (const DocumentNodePtr &node : std::as_const(fresh)) {
+            QString written;
+            nodeToMarkdown(*node, written);
+            written = mergeTouchingRuns(written);
+            const bool cut = nodeAs<TableNode>(node) ? endsWithCutBlock(written) : isCutBlock(written);
+            if (!cut || QStringView(middle).mid(offset, written.size()) != written)
+                return false;
+            offset += written.size();
+            if (m_isBatched && nodeAs<ImageNode>(node))
+                return false;
+        }
+        if (offset != middle.size())
+            return false;
+    }
+    const qsizetype removed = count - head - tail;
+    const qsizetype total = count - removed + fresh.size();
+    // A long note stays long and a short one short; a long note's changes lie in its window.
+    if (m_isBatched != (total > kWindowSize))
+        return false;
+    const qsizetype base = m_isBatched ? m_window.start : 0;
+    if (m_isBatched && (head < m_window.start || count - tail > m_window.end))
+        return false;
+    QList<DocumentNodePtr> after = nodes.mid(0, head);
+    after.append(fresh);
+    after.append(nodes.mid(count - tail));
+    if (!listDepthsStand(after))
+        return false;
+
+    // Into the document: replaced where a block stands, the rest deleted or inserted.
+    m_composer->clearSelection();
+    MutableDocument &document = *m_document;
+    const int first = int(head - base);
+    const qsizetype common = qMin(removed, fresh.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (m_isBatched)
+            fresh.at(i)->setIsShow(true);
+        document.replaceNode(document.nodeAt(first + int(i)), fresh.at(i));
+    }
+    for (qsizetype i = common; i < removed; ++i)
+        document.deleteNodeAt(first + int(common));
+    for (qsizetype i = common; i < fresh.size(); ++i) {
+        if (m_isBatched)
+            fresh.at(i)->setIsShow(true);
+        document.insertNodeAt(first + int(i), fresh.at(i));
+    }
+    return true;
+}
+
 void EditorMachine::historyChange()
 {
     if (!m_entity || m_history.isEmpty())
@@ -307,6 +456,19 @@ void EditorMachine::historyChange()
     m_entity->update(update);
     // Written on the note writer, after the autosave's writes handed over before it.
     NoteFileWriter::shared().write(*m_entity);
+    // Most steps change a few blocks: only those are read and replaced, the page keeps the rest.
+    if (applyChangedBlocks(content)) {
+        m_caretStep.stop();
+        if (m_isBatched) {
+            // The window follows the position the entry was taken at; the caret comes back there.
+            m_pendingPosi = posi;
+            scrollDocumentNodes();
+        }
+        refresh();
+        if (!m_isBatched)
+            restoreCaretLater(posi);
+        return;
+    }
     getNewDocument(content);
     if (m_isBatched) {
         m_position = 0;
@@ -318,15 +480,19 @@ void EditorMachine::historyChange()
     refresh();
     if (hadFocus && m_editorFocusNode)
         m_editorFocusNode->requestFocus();
-    if (!m_isBatched) {
-        const QStringList parts = posi.split(QLatin1Char('-'));
-        bool indexOk = false;
-        bool offsetOk = false;
-        const int index = parts.value(0).toInt(&indexOk);
-        const int offset = parts.value(1).toInt(&offsetOk);
-        if (indexOk && offsetOk)
-            m_caretStep.start(timings.wholeCaret, [this, index, offset] { restoreHistoryCaret(index, offset); });
-    }
+    if (!m_isBatched)
+        restoreCaretLater(posi);
+}
+
+void EditorMachine::restoreCaretLater(const QString &posi)
+{
+    const QStringList parts = posi.split(QLatin1Char('-'));
+    bool indexOk = false;
+    bool offsetOk = false;
+    const int index = parts.value(0).toInt(&indexOk);
+    const int offset = parts.value(1).toInt(&offsetOk);
+    if (indexOk && offsetOk)
+        m_caretStep.start(timings.wholeCaret, [this, index, offset] { restoreHistoryCaret(index, offset); });
 }
 
 void EditorMachine::flowHistoryChange()

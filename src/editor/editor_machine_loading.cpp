@@ -5,8 +5,10 @@
 // batches load, the document holds a spacer (as high as what was measured so far) and the
 // current batch; the measure pass appends the batch, edits included, to allNodes. Afterwards the
 // document holds allNodes[windowStart, windowEnd) (`m_windowShown`), and whatever the user does
-// there (typing, new and deleted blocks) is written back into allNodes before the window moves,
-// before each autosave (updateDocumentNodesSecond) and whenever the note's text is assembled.
+// there (typing, new and deleted blocks) is written back into allNodes before the window moves
+// (measured: updateDocumentNodesSecond) and whenever the note's text is assembled (structure
+// only: the autosave takes the nodes without laying out the window, which a first keystroke after
+// opening would otherwise pay for in full).
 
 #include "editor/editor_machine.h"
 #include "editor/note_auto_save.h"
@@ -522,8 +524,16 @@ void EditorMachine::windowPass()
         y /= m_scale;
     updateDocumentNodesSecond();
     const std::optional<NodeWindow> window = windowForScroll(m_allNodes, y, m_windowTop, m_windowBottom);
-    if (!window || (m_windowBuilt && *window == m_window))
+    if (!window)
         return;
+    if (m_windowBuilt && *window == m_window) {
+        // An undo that kept the window (only its changed blocks replaced) still brings its caret back.
+        if (caret) {
+            const auto [index, offset] = *caret;
+            m_caretStep.start(timings.batchedCaret, [this, index, offset] { restoreHistoryCaret(index, offset); });
+        }
+        return;
+    }
     showWindow(*window);
     if (caret) {
         const auto [index, offset] = *caret;

@@ -5,6 +5,8 @@
 #include "document/markdown/markdown_writer.h"
 #include "editor/note_content.h"
 
+#include <algorithm>
+
 IncrementalNoteText::IncrementalNoteText()
     : m_key(ChangeNotifier::newListenerKey())
     , m_dirty(std::make_shared<QSet<const DocumentNode *>>())
@@ -27,6 +29,10 @@ void IncrementalNoteText::clear()
     m_lastNodes.clear();
     m_lastPieces.clear();
     m_lastSlots.clear();
+    m_lastAnyWhole = false;
+    m_itemsKnown = false;
+    m_anyItem = false;
+    m_topItem = nullptr;
 }
 
 QString IncrementalNoteText::textOf(const QList<DocumentNodePtr> &nodes, bool whole)
@@ -78,9 +84,34 @@ bool onlyIndentedItems(const QList<DocumentNodePtr> &nodes)
 
 } // namespace
 
+bool IncrementalNoteText::listItemsAllIndented(const QList<DocumentNodePtr> &nodes)
+{
+    // The same nodes as the last call (most saves): a node keeps its class, so a note without
+    // list items still has none, and the top-level item found last time need only be looked at.
+    const bool same = nodes.size() == m_lastNodes.size()
+        && (nodes.constData() == m_lastNodes.constData()
+            || std::equal(nodes.cbegin(), nodes.cend(), m_lastNodes.cbegin(),
+                          [](const DocumentNodePtr &a, const DocumentNodePtr &b) { return a.get() == b.get(); }));
+    if (same && m_itemsKnown && (!m_anyItem || (m_topItem && m_topItem->indent() <= 0)))
+        return false;
+    m_itemsKnown = true;
+    m_anyItem = false;
+    m_topItem = nullptr;
+    for (const DocumentNodePtr &node : nodes) {
+        if (const auto *item = dynamic_cast<const ListItemNode *>(node.get())) {
+            m_anyItem = true;
+            if (item->indent() <= 0) {
+                m_topItem = item;
+                break;
+            }
+        }
+    }
+    return m_anyItem && !m_topItem;
+}
+
 QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes, bool whole)
 {
-    if (whole || onlyIndentedItems(nodes)) {
+    if (whole || listItemsAllIndented(nodes)) {
         clear();
         m_lastWritten = int(nodes.size());
         return {noteTextOf(nodes)};
@@ -99,6 +130,8 @@ QList<QString> IncrementalNoteText::takePieces(const QList<DocumentNodePtr> &nod
     qsizetype head = 0;
     while (head < most && nodes.at(head).get() == m_lastNodes.at(head).get())
         ++head;
+    if (!priming && head == count && count == lastCount && !m_lastAnyWhole)
+        return updatePiecesInPlace(nodes);
     qsizetype tail = 0;
     while (tail < most - head && nodes.at(count - 1 - tail).get() == m_lastNodes.at(lastCount - 1 - tail).get())
         ++tail;
@@ -154,11 +187,44 @@ QList<QString> IncrementalNoteText::takePieces(const QList<DocumentNodePtr> &nod
         }
         placed.push_back(slot);
     }
+    m_lastAnyWhole = std::any_of(placed.begin(), placed.end(), [](const Slot &slot) { return slot.whole; });
     m_lastNodes = nodes;
     m_lastPieces = std::move(pieces);
     m_lastSlots = std::move(placed);
     dropLeftNodes(nodes);
     return out;
+}
+
+QList<QString> IncrementalNoteText::blockTexts(const QList<DocumentNodePtr> &nodes)
+{
+    if (listItemsAllIndented(nodes))
+        return {};
+    (void)takePieces(nodes, false);
+    return m_lastPieces;
+}
+
+QList<QString> IncrementalNoteText::updatePiecesInPlace(const QList<DocumentNodePtr> &nodes)
+{
+    // The same nodes in the same places and no block kept whole: the last call's pieces are this
+    // call's too, but for the blocks that changed. They are replaced where they stand, so a save
+    // of a long note costs a look at each node instead of new lists of every block (the list the
+    // last save handed out is no longer shared once its text has been joined).
+    m_lastWritten = 0;
+    const bool anyDirty = !m_dirty->isEmpty();
+    const qsizetype count = nodes.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const DocumentNode *node = nodes.at(i).get();
+        if (!node)
+            continue;
+        Slot &slot = m_lastSlots[size_t(i)];
+        if (slot.ind == node->ind() && slot.wid == node->wid() && !(anyDirty && m_dirty->contains(node)))
+            continue;
+        slot.ind = node->ind();
+        slot.wid = node->wid();
+        m_lastPieces[i] = keptPiece(nodes.at(i));
+    }
+    dropLeftNodes(nodes);
+    return m_lastPieces;
 }
 
 void IncrementalNoteText::prime(const QList<DocumentNodePtr> &nodes)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class ListItemNode;
+
 // The note text of a node list (as noteTextOf gives it), kept block by block: each node's text is
 // written again only when the node notified a change or its row group or width changed since it
 // was last written, so saving a long note after a keystroke writes one block and shares the rest.
@@ -39,6 +41,9 @@ public:
     [[nodiscard]] static QString join(const QList<QString> &pieces);
     // Whether the joined pieces end in `suffix`, without joining them.
     [[nodiscard]] static bool endsWith(const QList<QString> &pieces, QStringView suffix);
+    // The text of each node's block, one per node (empty for a null node and for a block too long
+    // to show, which is not kept); none at all when the blocks are not written one by one.
+    [[nodiscard]] QList<QString> blockTexts(const QList<DocumentNodePtr> &nodes);
     // Writes and keeps the blocks of `nodes` ahead of the first textOf(), without joining them.
     void prime(const QList<DocumentNodePtr> &nodes);
     // Forgets every kept block (another note).
@@ -49,6 +54,11 @@ public:
 private:
     // piecesOf() without the whole note's text when `priming`: only what later calls look up.
     QList<QString> takePieces(const QList<DocumentNodePtr> &nodes, bool priming);
+    // Whether the note's list items all stand indented (their depths then depend on the whole
+    // note); after the first call, a look at one node while the nodes stay the same.
+    bool listItemsAllIndented(const QList<DocumentNodePtr> &nodes);
+    // takePieces() for the same nodes as the last call, none of them kept whole.
+    QList<QString> updatePiecesInPlace(const QList<DocumentNodePtr> &nodes);
     // The kept text of `node`'s block, written again first when it is stale.
     const QString &keptPiece(const DocumentNodePtr &node);
     // Forgets the blocks of nodes no longer in `nodes` once they pile up.
@@ -75,6 +85,11 @@ private:
     QList<DocumentNodePtr> m_lastNodes;
     QList<QString> m_lastPieces; // one per node, empty for a null node
     std::vector<Slot> m_lastSlots;
+    bool m_lastAnyWhole = false;
+    // What listItemsAllIndented() found in m_lastNodes.
+    bool m_itemsKnown = false;
+    bool m_anyItem = false;
+    const ListItemNode *m_topItem = nullptr;
 
     ChangeNotifier::ListenerKey m_key;
     QHash<const DocumentNode *, Piece> m_pieces;

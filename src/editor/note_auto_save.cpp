@@ -140,6 +140,15 @@ void NoteAutoSave::prime()
     m_text.prime(m_editor.contentNodes());
 }
 
+QList<QString> NoteAutoSave::blockTexts()
+{
+    if (m_textGeneration != m_editor.loadGeneration()) {
+        m_text.clear();
+        m_textGeneration = m_editor.loadGeneration();
+    }
+    return m_text.blockTexts(m_editor.contentNodes());
+}
+
 NoteAutoSave::Timing NoteAutoSave::lastTiming() const
 {
     Timing timing = m_timing;
@@ -186,7 +195,8 @@ void NoteAutoSave::fire(bool flushing)
     if (!text && !changed)
         return;
     if (text) {
-        m_editor.updateDocumentNodesSecond();
+        // The nodes are taken as they stand (a long note's window written back, unmeasured): the
+        // window's heights are measured when it moves, not on every save.
         QElapsedTimer step;
         step.start();
         // Another note, or another load of it: the kept blocks name other nodes.

@@ -70,6 +70,9 @@ public:
     // Writes the open note's blocks ahead of its first save (after the note has loaded), so that
     // the first keystroke's save writes only the changed block.
     void prime();
+    // The open note's text block by block, one per node of EditorMachine::contentNodes() (see
+    // IncrementalNoteText::blockTexts); only the blocks changed since the last save are written.
+    [[nodiscard]] QList<QString> blockTexts();
 
     // What the last text save spent on the UI thread (ms), for the benchmark and the log.
     struct Timing

@@ -221,25 +221,25 @@ void SEditorState::autoSave(const std::optional<QString> &newTitle)
 
 bool SEditorState::isDocumentEmpty(const MutableDocument &document)
 {
-    const int count = document.nodeCount();
-    if (count == 0)
+    // Run at every keystroke: the first block decides most notes, so it is looked at first, and
+    // the rest is looked at once, up to the first block that makes the note not empty.
+    const QList<DocumentNodePtr> &nodes = document.nodes();
+    if (nodes.isEmpty())
         return true;
-    for (int i = 0; i < count; ++i) {
-        const DocumentNode *node = document.nodeAt(i).get();
-        if (dynamic_cast<const TableNode *>(node) || dynamic_cast<const ImageNode *>(node)
-            || dynamic_cast<const FileNode *>(node))
-            return false;
-    }
-    const DocumentNode *first = document.nodeAt(0).get();
+    const DocumentNode *first = nodes.constFirst().get();
     const auto *firstText = dynamic_cast<const TextNode *>(first);
     if (!firstText)
         return false;
     if (!firstText->plainText().isEmpty() || dynamic_cast<const ListItemNode *>(first))
         return false;
-    for (int i = 0; i < count; ++i) {
-        const auto *text = dynamic_cast<const TextNode *>(document.nodeAt(i).get());
-        if (text && !text->plainText().isEmpty())
+    for (const DocumentNodePtr &node : nodes) {
+        if (const auto *text = dynamic_cast<const TextNode *>(node.get())) {
+            if (!text->plainText().isEmpty())
+                return false;
+        } else if (dynamic_cast<const TableNode *>(node.get()) || dynamic_cast<const ImageNode *>(node.get())
+                   || dynamic_cast<const FileNode *>(node.get())) {
             return false;
+        }
     }
     return true;
 }

@@ -6,8 +6,13 @@
 #include "editor_fixture.h"
 
 #include "document/document_composer.h"
+#include "document/document_editor.h"
+#include "document/markdown/markdown_reader.h"
+#include "document/markdown/markdown_writer.h"
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
+#include "editor/note_auto_save.h"
+#include "editor/note_content.h"
 #include "store/clock.h"
 
 #include <QtTest>
@@ -21,6 +26,18 @@ QStringList contents(const TextHistory &history)
     for (int i = 0; i < history.size(); ++i)
         list.append(history.contAt(i));
     return list;
+}
+
+// Each node's block of note text: what tells two readings of a text apart.
+QStringList blocksOf(const QList<DocumentNodePtr> &nodes)
+{
+    QStringList blocks;
+    for (const DocumentNodePtr &node : nodes) {
+        QString block;
+        nodeToMarkdown(*node, block);
+        blocks.append(mergeTouchingRuns(block));
+    }
+    return blocks;
 }
 } // namespace
 
@@ -39,6 +56,8 @@ private slots:
     void diagramAdds();
     void diagramBoundAndRedoTail();
     void undoRestoresTextAndCaret();
+    void undoAfterEditsInSeveralBlocks_data();
+    void undoAfterEditsInSeveralBlocks();
     void diagramUndoAppliesSnapshot();
 };
 
@@ -259,6 +278,96 @@ void TestEditorHistories::undoRestoresTextAndCaret()
 
     editor.historyRedo();
     QCOMPARE(*note->content, QStringLiteral("Hello world again\n\n"));
+    Clock::reset();
+}
+
+void TestEditorHistories::undoAfterEditsInSeveralBlocks_data()
+{
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("keepsPage");
+    QTest::newRow("texts of several blocks") << 0 << QStringLiteral("texts") << true;
+    QTest::newRow("blocks added and deleted") << 0 << QStringLiteral("structure") << true;
+    QTest::newRow("a table row typed beside a table") << 0 << QStringLiteral("table") << true;
+    QTest::newRow("a list's top item made a paragraph") << 0 << QStringLiteral("list") << false;
+    QTest::newRow("long note, in the shown part") << 1000 << QStringLiteral("texts") << true;
+    QTest::newRow("long note, blocks added and deleted") << 1000 << QStringLiteral("structure") << true;
+    QTest::newRow("long note, beyond the shown part") << 1000 << QStringLiteral("far") << false;
+}
+
+void TestEditorHistories::undoAfterEditsInSeveralBlocks()
+{
+    // Undo and redo after edits spread over the note: the note's text and its blocks are exactly
+    // what reading the entry's text gives, whether the page replaced only the changed blocks or
+    // read the whole text again.
+    QFETCH(int, paragraphs);
+    QFETCH(QString, edit);
+    QFETCH(bool, keepsPage);
+    NoteFolder folder;
+    Clock::setNow(1'800'000'000'000);
+    EditorMachine editor;
+    useFastTimings(editor);
+    QString text = QStringLiteral("# Title\n\nFirst **bold** line\n\n| a | b |\n\n| c | d |\n\n* item\n\n  * deeper\n\n"
+                                  "```cpp\nint x = 1;\n```\n\n[2|1]left\n\n[2|1]right\n\nLast line\n\n");
+    for (int i = 0; i < paragraphs; ++i)
+        text += QStringLiteral("Paragraph %1\n\n").arg(i);
+    auto note = makeNote(text + QString(8, QLatin1Char('\n')), QStringLiteral("T"));
+    editor.reInit(note);
+    QTRY_VERIFY(!editor.isReRender());
+    editor.autoSave().prime();
+    const std::shared_ptr<MutableDocument> page = editor.document();
+    MutableDocument &document = *page;
+    const auto setText = [](const DocumentNodePtr &node, const QString &value) {
+        const auto textNode = nodeAs<TextNode>(node);
+        QVERIFY(textNode);
+        textNode->setText(AttributedText(value));
+    };
+    const auto paragraph = [](const QString &value) {
+        return std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText(value));
+    };
+    if (edit == QLatin1String("texts")) {
+        setText(document.nodeAt(1), QStringLiteral("First changed"));
+        setText(document.nodeAt(7), QStringLiteral("left changed"));
+        setText(document.nodeAt(9), QStringLiteral("Last changed"));
+    } else if (edit == QLatin1String("structure")) {
+        document.deleteNodeAt(9);
+        document.insertNodeAt(1, paragraph(QStringLiteral("inserted")));
+        document.insertNodeAt(2, paragraph(QString()));
+        setText(document.nodeAt(7), QStringLiteral("left changed"));
+    } else if (edit == QLatin1String("table")) {
+        // Table rows of the table's width written as text beside it: read again, they join it.
+        document.insertNodeAt(3, paragraph(QStringLiteral("| e | f |")));
+    } else if (edit == QLatin1String("list")) {
+        // With no top-level item left, reading the text takes every depth one step up.
+        document.replaceNode(document.nodeAt(3), paragraph(QStringLiteral("item")));
+    } else {
+        setText(document.nodeAt(1), QStringLiteral("First changed"));
+        setText(editor.allNodes().at(900), QStringLiteral("far away"));
+    }
+    Clock::setNow(1'800'000'004'000);
+    editor.historyAdd(editor.getFullContent(), QStringLiteral("1-3-0.0"));
+    QCOMPARE(editor.history().size(), 2);
+
+    for (const bool undo : {true, false}) {
+        editor.removeHistorySelection();
+        Clock::setNow(Clock::now() + 4000);
+        if (undo)
+            editor.historyUndo();
+        else
+            editor.historyRedo();
+        const QString entry = editor.history().contAt(editor.history().index());
+        QCOMPARE(*note->content, entry);
+        QTRY_VERIFY(!editor.isReRender());
+        const QList<DocumentNodePtr> read = readNoteTextToDocument(entry, false);
+        QCOMPARE(blocksOf(editor.allNodes()), blocksOf(read));
+        QCOMPARE(editor.getFullContent(), noteTextOf(read));
+        QCOMPARE(editor.document() == page, keepsPage);
+        // The caret comes back where the entry was taken (the opened note: at its start).
+        QTRY_VERIFY(editor.historySelection().has_value());
+        QCOMPARE(editor.historySelection()->extent.nodeId, editor.allNodes().at(undo ? 0 : 1)->id());
+        QCOMPARE(editor.historySelection()->extent.nodePosition.asText()->offset, undo ? 0 : 3);
+        QCOMPARE(editor.history().index(), undo ? 0 : 1);
+    }
     Clock::reset();
 }
 

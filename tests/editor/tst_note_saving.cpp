@@ -20,6 +20,7 @@
 #include "store/stored_json.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
 #include <QSignalSpy>
 #include <QtTest>
@@ -341,6 +342,87 @@ private slots:
         QVERIFY(!stored.contains(QStringLiteral("too long to be displayed")));
         QVERIFY(stored.startsWith(QStringLiteral("before")));
         QVERIFY(stored.contains(QStringLiteral("after")));
+    }
+
+    // A save writes the text as it stood when the save was made: what is typed while it is on its
+    // way to the disk goes with the next save. On a long note the save takes the shown part of
+    // the note as it stands, blocks edited in several places included.
+    void saveWritesItsOwnText_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("short note") << 3;
+        QTest::newRow("long note") << 1000;
+    }
+
+    void saveWritesItsOwnText()
+    {
+        QFETCH(int, blocks);
+        QStringList text;
+        for (int i = 0; i < blocks; ++i)
+            text << QStringLiteral("P%1").arg(i);
+        setContent(QStringLiteral("A"), text.join(QStringLiteral("\n\n")) + QString(8, QLatin1Char('\n')));
+        const QString id = f.id(QStringLiteral("A"));
+        NoteAutoSave &save = editor->autoSave();
+        save.delayMs = 1;
+        open(QStringLiteral("A"));
+        QTRY_VERIFY(!editor->isReRender());
+        caretAtEnd(*editor, 2);
+        type(*editor, QStringLiteral("b"));
+        save.flush();
+
+        // Every text the note file holds from here on: each write finds on disk what the one
+        // before it wrote. The first write waits, so that typing goes on while the save is on its
+        // way.
+        struct Seen
+        {
+            QMutex mutex;
+            QStringList texts;
+        };
+        auto seen = std::make_shared<Seen>();
+        setFileWriteGate([seen, id](const QString &path) -> std::optional<QString> {
+            if (!path.contains(QStringLiteral("/entity/")))
+                return std::nullopt;
+            QMutexLocker lock(&seen->mutex);
+            seen->texts.append(storedContent(id));
+            if (seen->texts.size() == 1)
+                QThread::msleep(300);
+            return std::nullopt;
+        });
+        const int saves = save.saveCount();
+        caretAtEnd(*editor, 0);
+        type(*editor, QStringLiteral("a"));
+        caretAtEnd(*editor, 1);
+        type(*editor, QStringLiteral("c"));
+        QTRY_VERIFY(save.saveCount() > saves);
+        // Typed while that save is on its way.
+        type(*editor, QStringLiteral("d"));
+        caretAtEnd(*editor, 0);
+        type(*editor, QStringLiteral("e"));
+        save.flush();
+        setFileWriteGate({});
+
+        const auto trimmed = [](QString value) {
+            while (value.endsWith(QLatin1Char('\n')))
+                value.chop(1);
+            return value;
+        };
+        QStringList expected = text;
+        expected[0] += QStringLiteral("a");
+        expected[1] += QStringLiteral("c");
+        expected[2] += QStringLiteral("b");
+        QStringList onDisk;
+        {
+            QMutexLocker lock(&seen->mutex);
+            for (const QString &written : std::as_const(seen->texts))
+                onDisk.append(trimmed(written));
+        }
+        onDisk.append(trimmed(storedContent(id)));
+        // The save made before "d" and "e" were typed wrote its own text, without them.
+        QVERIFY2(onDisk.contains(expected.join(QStringLiteral("\n\n"))), qPrintable(onDisk.join(QStringLiteral(" | ")).left(400)));
+        expected[0] += QStringLiteral("e");
+        expected[1] += QStringLiteral("d");
+        QCOMPARE(trimmed(storedContent(id)), expected.join(QStringLiteral("\n\n")));
+        QCOMPARE(trimmed(editor->getFullContent()), expected.join(QStringLiteral("\n\n")));
     }
 };
 
