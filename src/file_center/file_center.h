@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <functional>
@@ -56,9 +57,11 @@ struct NoteFileReference
 // pass with the cloud, the single-file changes of the directory watcher, the cloud list, info and
 // delete calls, and the attachment map of the "File In Notes" table.
 //
-// Everything runs on the UI thread; network steps are awaited one after the other through
-// callbacks. The store's busy flag (NoteMachine::isFileCenterBusy) keeps a pass and an attachment
-// rebuild from overlapping and silences the watcher; it is cleared however they end.
+// Everything runs on the UI thread except the heavy, self-contained steps (listing the folder into
+// entries, reading a cloud list into entries, writing the remembered sync times); network steps
+// are awaited one after the other through callbacks. The store's busy flag
+// (NoteMachine::isFileCenterBusy) keeps a pass and an attachment rebuild from overlapping and
+// silences the watcher; it is cleared however they end.
 class FileCenter final : public QObject
 {
     Q_OBJECT
@@ -173,6 +176,8 @@ private:
     [[nodiscard]] QVariantMap verify(bool isCareSpace = false);
     [[nodiscard]] QString userId() const;
     [[nodiscard]] QString conflictNameFor(const QString &relative) const;
+    // The "/user/files" call: the status map ({"status": "OK"} or an error) and the confined entries.
+    void fetchCloudList(bool isFileCenter, std::function<void(const QVariantMap &, QList<CloudFileEntry>)> done);
     void loadSyncedTimes();
     void saveSyncedTimes();
     void rememberSynced();
@@ -187,5 +192,6 @@ private:
     QSet<QString> m_agreed;
     QString m_syncedLoadedFor;
     bool m_syncedDirty = false;
+    QThreadPool m_syncedWriter;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
