@@ -799,11 +799,20 @@ QString FileCenter::getFileCenterTotalSize() const
 
 void FileCenter::initFileCenterWatcher()
 {
+    m_watchWanted = true;
     if (m_watcher)
         return;
     const QString root = folder();
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        // The window asks before the store has loaded its data folder (at start-up): the watcher
+        // starts once it has, unless it was disposed of meanwhile.
+        if (!m_watchOnLoad)
+            m_watchOnLoad = connect(&m_notes, &NoteMachine::loaded, this, [this] {
+                if (m_watchWanted)
+                    initFileCenterWatcher();
+            });
         return;
+    }
     m_watcher = std::make_unique<FileCenterWatcher>(root);
     connect(m_watcher.get(), &FileCenterWatcher::changed, this,
             [this](FileCenterWatcher::Kind kind, const QString &path) {
@@ -816,6 +825,7 @@ void FileCenter::initFileCenterWatcher()
 
 void FileCenter::disposeFileCenterWatcher()
 {
+    m_watchWanted = false;
     m_watcher.reset();
 }
 

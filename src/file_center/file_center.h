@@ -123,6 +123,8 @@ public:
     [[nodiscard]] QString currentFileCenterFolder() const;
 
     // ---- the watcher ----
+    // Starts the watcher on the file-centre folder; asked before the store has loaded (no folder
+    // yet), it starts once the store has.
     void initFileCenterWatcher();
     void disposeFileCenterWatcher();
     [[nodiscard]] FileCenterWatcher *watcher() const { return m_watcher.get(); }
@@ -185,6 +187,8 @@ private:
     NoteMachine &m_notes;
     std::shared_ptr<CloudApi> m_api;
     std::unique_ptr<FileCenterWatcher> m_watcher;
+    bool m_watchWanted = false; // between initFileCenterWatcher() and disposeFileCenterWatcher()
+    QMetaObject::Connection m_watchOnLoad;
     // The time both copies of each file carried when they last agreed: a local file whose time
     // differs has changed here since, and is never replaced without keeping it.
     QHash<QString, qint64> m_synced;

@@ -104,6 +104,7 @@ private slots:
     void watcherVanishedFolderDeletesNothing();
     void watcherStartsOnceAndOnlyOnAFolder();
     void watcherAfterAPassSeesOnlyLaterChanges();
+    void watcherAskedBeforeTheStoreLoadedStartsWithIt();
 
     // ---- attachments and the table ----
     void noteReferences_data();
@@ -583,6 +584,34 @@ void TestFileCenter::watcherAfterAPassSeesOnlyLaterChanges()
     }
     QTRY_COMPARE(f.server->files.value(f.key("in/c7.txt")), QByteArray("from the cloud and edited"));
     QTRY_COMPARE(f.server->files.value(f.key("old/kept.txt")), QByteArray("here from the start and edited"));
+}
+
+void TestFileCenter::watcherAskedBeforeTheStoreLoadedStartsWithIt()
+{
+    // The window asks for the watcher on its first frame, before the store has read its data
+    // folder: the watcher then starts when the store has loaded, unless disposed of meanwhile.
+    CenterFixture f;
+    QVERIFY(f.start(false));
+    NoteMachine::Services services;
+    services.preferences = f.prefs;
+    services.credentials = f.credentials;
+    services.cloud = f.cloud;
+    services.downloads = f.downloads;
+    services.autoInit = false;
+    services.analysisDelayMs = 60000;
+    for (const bool disposedFirst : {false, true}) {
+        NoteMachine notes(services);
+        FileCenter center(notes, f.cloud);
+        QVERIFY(center.folder().isEmpty());
+        center.initFileCenterWatcher();
+        QVERIFY(!center.watcher());
+        if (disposedFirst)
+            center.disposeFileCenterWatcher();
+        QVERIFY(notes.init());
+        QCOMPARE(center.watcher() != nullptr, !disposedFirst);
+        if (center.watcher())
+            QCOMPARE(center.watcher()->root(), QDir(f.root).absolutePath());
+    }
 }
 
 void TestFileCenter::noteReferences_data()
