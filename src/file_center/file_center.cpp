@@ -458,6 +458,8 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                                 return;
                             if (!ok)
                                 return next();
+                            if (FileEntry *entry = fileCenterMap.find(name))
+                                entry->isCloud = true; // counted in the used space from now on
                             getFileInfo(name, [this, alive, root, name, next](const QVariantMap &info) {
                                 if (alive.expired())
                                     return;

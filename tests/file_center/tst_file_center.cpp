@@ -267,6 +267,7 @@ void TestFileCenter::passBringsBothSidesLevel()
     QCOMPARE(mtime(f.local("deep/x.txt")), f.server->fileTimes.value(f.key("deep/x.txt")));
     QVERIFY(QFileInfo(f.local("docs")).isDir());
     QCOMPARE(f.server->files.value(f.key("mine.txt")), QByteArray("mine"));
+    QVERIFY(c.fileCenterMap.value("mine.txt").isCloud); // an uploaded file counts as used space
     QVERIFY(!f.server->files.contains(f.key("empty.bin")));
     QVERIFY(!f.server->files.contains(f.key("big.bin")));
     QVERIFY(c.fileCenterMap.value("big.bin").isLocal);
