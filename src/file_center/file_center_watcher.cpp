@@ -155,8 +155,8 @@ void FileCenterWatcher::watchQueued()
     struct P { QElapsedTimer &t; ~P(){ if (t.nsecsElapsed() > 5000000) qWarning("wq %lld", t.nsecsElapsed()/1000);} } pp{TT};
     QElapsedTimer slice;
     slice.start();
-    constexpr qsizetype kChunk = 8;
-    while (!m_toWatch.isEmpty() && slice.elapsed() < 3) {
+    constexpr qsizetype kChunk = 4;
+    while (!m_toWatch.isEmpty() && slice.nsecsElapsed() < 2000000) {
         const qsizetype n = std::min(kChunk, m_toWatch.size());
         m_watcher.addPaths(m_toWatch.mid(m_toWatch.size() - n));
         m_toWatch.resize(m_toWatch.size() - n);
