@@ -224,7 +224,7 @@ void FileCenterWatcher::flush()
     slice.start();
     QSet<QString> later;
     for (const QString &dir : dirty) {
-        if (slice.elapsed() >= 6) {
+        if (slice.nsecsElapsed() >= 3000000) {
             later.insert(dir);
             continue;
         }
