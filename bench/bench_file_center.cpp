@@ -1,6 +1,7 @@
 // The file sync centre on loopback: the steady-state pass over 5,000 files (one list request, no
 // transfer), a pass after 100 local changes (100 uploads), and a storm of watcher notifications.
 
+#include "bench_ui_stall.h"
 #include "cloud_test_server.h"
 
 #include "cloud/cloud_api.h"
@@ -49,33 +50,51 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return done();
 }
 
-// The longest gap between two turns of the UI thread's event loop while it runs.
+// The longest gap between two turns of the UI thread's event loop while it runs, in wall time
+// and in the UI thread's own CPU time (on a loaded machine the wall figure also holds the time the
+// thread waited for a core).
 class StallMeter : public QObject
 {
 public:
     StallMeter()
     {
         m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            longestMs = std::max(longestMs, double(now - m_last) / 1e6);
-            m_last = now;
-        });
+        connect(&m_timer, &QTimer::timeout, this, &StallMeter::tick);
     }
     void start()
     {
         longestMs = 0;
+        longestCpuMs = 0;
         m_clock.start();
         m_last = 0;
+        m_lastCpu = uiThreadCpuMs();
         m_timer.start();
     }
-    void stop() { m_timer.stop(); }
+    // The gap up to now counts too: the work that ended the measured run (the end of a pass)
+    // ran after the last tick.
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+    }
     double longestMs = 0;
+    double longestCpuMs = 0;
 
 private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const double cpu = uiThreadCpuMs();
+        longestMs = std::max(longestMs, double(now - m_last) / 1e6);
+        longestCpuMs = std::max(longestCpuMs, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    double m_lastCpu = 0;
 };
 
 
@@ -135,6 +154,8 @@ struct CenterBench
             onThread(server, [&] { time = server->putFile(userId + QStringLiteral("/fileCenter/") + relative, bytes); });
             setFileCenterModifiedTime(root, relative, time);
         }
+        // The app watches the folder while it is signed in.
+        center->initFileCenterWatcher();
         return true;
     }
     bool fail(const QString &why)
@@ -182,6 +203,7 @@ void BM_FileCenterPass(benchmark::State &state)
         state.counters["steadyListRequests"] = b.center->counters.listRequests;
         state.counters["steadyTransfers"] = b.center->counters.uploads + b.center->counters.downloads;
         state.counters["steadyStallMs"] = meter.longestMs;
+        state.counters["steadyStallCpuMs"] = meter.longestCpuMs;
         // 100 files changed here.
         const QString root = b.center->folder();
         for (int i = 0; i < 100; ++i) {
@@ -192,6 +214,7 @@ void BM_FileCenterPass(benchmark::State &state)
         state.counters["changedSeconds"] = b.pass(meter);
         state.counters["changedUploads"] = b.center->counters.uploads;
         state.counters["changedStallMs"] = meter.longestMs;
+        state.counters["changedStallCpuMs"] = meter.longestCpuMs;
     }
 }
 BENCHMARK(BM_FileCenterPass)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -235,6 +258,7 @@ void BM_WatcherStorm(benchmark::State &state)
         state.counters["flushes"] = watcher.flushes() - before;
         state.counters["reported"] = reported;
         state.counters["longestStallMs"] = meter.longestMs;
+        state.counters["longestStallCpuMs"] = meter.longestCpuMs;
     }
 }
 BENCHMARK(BM_WatcherStorm)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -71,7 +71,7 @@ void ApiClient::configure(const QString &apiRoot, Options options, Sources sourc
 void ApiClient::finish(const Done &done, ApiReply reply)
 {
     // Always later than the call, so callers see one order whatever happened.
-    QTimer::singleShot(0, this, [done, reply = std::move(reply)] {
+    QTimer::singleShot(0, this, [done, reply = std::move(reply)]() mutable {
         if (done)
             done(reply);
     });
@@ -161,7 +161,7 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
         auto *watcher = new QFutureWatcher<ApiReply>(this);
         connect(watcher, &QFutureWatcher<ApiReply>::finished, this, [this, watcher, done] {
             watcher->deleteLater();
-            finish(done, watcher->result());
+            finish(done, watcher->future().takeResult()); // moved: a large reply is never copied here
         });
         watcher->setFuture(QtConcurrent::run([status, bytes, requestError] {
             return unwrapEnvelope(status, bytes, requestError);

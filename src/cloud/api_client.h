@@ -29,7 +29,8 @@ public:
         // it, and a hostile service must not fill the memory.
         qint64 maxReplyBytes = 64LL * 1024 * 1024;
     };
-    using Done = std::function<void(const ApiReply &reply)>;
+    // The reply is the callee's: it may move the data out (a large list is then never copied).
+    using Done = std::function<void(ApiReply &reply)>;
     // The stored login token (read at every request), the `lan` text and the "Request error" and
     // "Please log in first" texts of the current language.
     struct Sources

@@ -23,7 +23,7 @@
 namespace {
 
 // The longest the UI thread copies the index in one turn of the event loop while publishing.
-constexpr int kPublishSliceMs = 6;
+constexpr int kPublishSliceMs = 4;
 
 // Notes created by this release (and later) carry its version; older ones none.
 constexpr qint64 kVersionCutOff = 1715779645586;
@@ -1101,7 +1101,12 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
             run->next += batch.size();
             syncProgress.done = int(run->next);
             emit m_notifier->progressChanged(syncProgress.done, syncProgress.total);
-            (*step)();
+            // The next batch (its notes read and encoded) in a turn of its own: together with
+            // applying this one it would hold the UI thread twice as long.
+            QTimer::singleShot(0, m_context.get(), [step] {
+                if (*step)
+                    (*step)();
+            });
         });
     };
 

@@ -62,9 +62,63 @@ void fcForEach(int count, std::function<void(int, std::function<void()>)> step, 
     (*run)(0);
 }
 
-qint64 fcLocalTime(const QString &path)
+// The entries of a local listing, in its order.
+FileEntryMap fcLocalEntries(const QList<ListingItem> &items)
 {
-    return QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    FileEntryMap entries;
+    for (const ListingItem &item : items) {
+        FileEntry &entry = entries[item.name];
+        entry.isLocal = true;
+        entry.size = item.size;
+        entry.modified = item.modified;
+        entry.type = getFileType(item.name);
+    }
+    return entries;
+}
+
+// The entries of a "/user/files" reply's data. Names are joined to local folders: only confined
+// ones are taken.
+QList<CloudFileEntry> fcCloudEntries(const OrderedJson &data, bool isFileCenter)
+{
+    QList<CloudFileEntry> entries;
+    if (!data.is_object())
+        return entries;
+    const auto list = data.find("fileList");
+    if (list == data.end() || !list->is_array())
+        return entries;
+    entries.reserve(qsizetype(list->size()));
+    for (const OrderedJson &item : *list) {
+        if (!item.is_object() || !item.contains("name") || !item["name"].is_string())
+            continue;
+        const QString name = fromStd(item["name"].get<std::string>());
+        const bool safe = isFileCenter ? isSafeRelativePath(name) : isSafeFileName(name);
+        if (!safe) {
+            qCWarning(lcFileCenter) << "cloud file name refused";
+            continue;
+        }
+        const std::optional<qint64> size = item.contains("size") ? fcInteger(item["size"]) : std::nullopt;
+        const std::optional<qint64> modified = item.contains("modified") ? fcInteger(item["modified"]) : std::nullopt;
+        entries << CloudFileEntry{name, size.value_or(0), modified.value_or(0)};
+    }
+    return entries;
+}
+
+// The remembered sync times as the bytes of a JSON object, in the given order.
+QByteArray fcSyncedBytes(const QList<QPair<QString, qint64>> &times)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(times.size()) * 48 + 2);
+    bytes += '{';
+    for (const auto &[key, time] : times) {
+        if (bytes.size() > 1)
+            bytes += ',';
+        const std::string name = compactBytes(OrderedJson(toStd(key)));
+        bytes.append(name.data(), qsizetype(name.size()));
+        bytes += ':';
+        bytes += QByteArray::number(time);
+    }
+    bytes += '}';
+    return bytes;
 }
 
 } // namespace
@@ -74,11 +128,13 @@ FileCenter::FileCenter(NoteMachine &notes, std::shared_ptr<CloudApi> api, QObjec
     , m_notes(notes)
     , m_api(std::move(api))
 {
+    m_syncedWriter.setMaxThreadCount(1);
 }
 
 FileCenter::~FileCenter()
 {
     *m_alive = false;
+    m_syncedWriter.waitForDone();
     if (m_notes.isFileCenterBusy)
         m_notes.isFileCenterBusy = false;
 }
@@ -137,6 +193,7 @@ void FileCenter::loadSyncedTimes()
         return;
     m_syncedLoadedFor = path;
     m_synced.clear();
+    m_syncedWriter.waitForDone(); // a save still on its way is read back as written
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
@@ -155,18 +212,22 @@ void FileCenter::saveSyncedTimes()
     if (path.isEmpty() || !m_syncedDirty)
         return;
     m_syncedDirty = false;
-    OrderedJson json = OrderedJson::object();
+    QList<QPair<QString, qint64>> times;
+    times.reserve(m_synced.size());
     for (const QString &key : fileCenterMap.keys()) {
         const auto it = m_synced.constFind(key);
         if (it != m_synced.constEnd())
-            json[toStd(key)] = *it;
+            times.append({key, *it});
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    const std::string bytes = compactBytes(json);
-    file.write(bytes.data(), qint64(bytes.size()));
-    (void)file.commit();
+    // Written on the one thread of m_syncedWriter, so saves land in the order they were made.
+    m_syncedWriter.start([path, times = std::move(times)] {
+        const QByteArray bytes = fcSyncedBytes(times);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(bytes);
+        (void)file.commit();
+    });
 }
 
 void FileCenter::rememberSynced()
@@ -229,27 +290,37 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
         if (alive.expired())
             return;
         rememberSynced();
-        saveSyncedTimes();
-        if (m_watcher)
-            m_watcher->rebaseline();
-        setBusy(false, !isSilence);
-        if (!lastConflicts.isEmpty())
-            emit conflictsKept(lastConflicts);
-        emit passFinished();
-        if (done)
-            done();
+        // The rest on the next turn of the event loop: each part over thousands of files takes
+        // a few milliseconds.
+        QTimer::singleShot(0, this, [this, isSilence, done] {
+            saveSyncedTimes();
+            if (m_watcher)
+                m_watcher->rebaselineInBackground();
+            setBusy(false, !isSilence);
+            if (!lastConflicts.isEmpty())
+                emit conflictsKept(lastConflicts);
+            emit passFinished();
+            if (done)
+                done();
+        });
     };
 
-    // Local step, listed off the UI thread.
-    auto *watch = new QFutureWatcher<QList<ListingItem>>(this);
+    // Local step: the folder is listed and its entries made off the UI thread.
+    auto *watch = new QFutureWatcher<FileEntryMap>(this);
     connect(watch, &QFutureWatcherBase::finished, this, [this, alive, root, finish, watch] {
         watch->deleteLater();
-        for (const ListingItem &item : watch->result()) {
-            FileEntry &entry = fileCenterMap[item.name];
-            entry.isLocal = true;
-            entry.size = item.size;
-            entry.modified = item.modified;
-            entry.type = getFileType(item.name);
+        FileEntryMap local = watch->future().takeResult();
+        if (fileCenterMap.isEmpty()) {
+            fileCenterMap = std::move(local);
+        } else {
+            for (const QString &key : local.keys()) {
+                const FileEntry item = local.value(key);
+                FileEntry &entry = fileCenterMap[key];
+                entry.isLocal = true;
+                entry.size = item.size;
+                entry.modified = item.modified;
+                entry.type = item.type;
+            }
         }
         getAllCloudFile(true, [this, alive, root, finish](QList<CloudFileEntry> cloud) {
             if (alive.expired())
@@ -387,6 +458,8 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                                 return;
                             if (!ok)
                                 return next();
+                            if (FileEntry *entry = fileCenterMap.find(name))
+                                entry->isCloud = true; // counted in the used space from now on
                             getFileInfo(name, [this, alive, root, name, next](const QVariantMap &info) {
                                 if (alive.expired())
                                     return;
@@ -410,7 +483,7 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
             fcForEach(total, cloudStep, oneSided);
         });
     });
-    watch->setFuture(QtConcurrent::run([root] { return readFromFileCenter(root); }));
+    watch->setFuture(QtConcurrent::run([root] { return fcLocalEntries(readFromFileCenter(root)); }));
 }
 
 void FileCenter::upLoadToFileCenter(const QString &relative, std::function<void(bool)> done)
@@ -514,59 +587,52 @@ void FileCenter::getFileInfo(const QString &relative, Done done)
 
 void FileCenter::getAllFileInCloud(bool isFileCenter, Done done)
 {
-    const QVariantMap check = verify(!isFileCenter);
-    if (!fcIsOk(check)) {
-        QTimer::singleShot(0, this, [done, check] { done(check); });
-        return;
-    }
-    ++counters.listRequests;
-    OrderedJson body = OrderedJson::object();
-    body["isFileCenter"] = isFileCenter;
-    std::weak_ptr<bool> alive = m_alive;
-    m_api->client().post(QStringLiteral("/user/files"), body, [this, alive, isFileCenter, done](const ApiReply &reply) {
-        if (alive.expired())
-            return done(fcError(reply.message));
-        if (!reply.ok)
-            return done(m_api->handleLoginError(m_notes, reply));
+    fetchCloudList(isFileCenter, [done](const QVariantMap &status, const QList<CloudFileEntry> &entries) {
+        if (!fcIsOk(status))
+            return done(status);
         QVariantList files;
-        if (reply.data.is_object()) {
-            const auto list = reply.data.find("fileList");
-            if (list != reply.data.end() && list->is_array()) {
-                for (const OrderedJson &item : *list) {
-                    if (!item.is_object() || !item.contains("name") || !item["name"].is_string())
-                        continue;
-                    const QString name = fromStd(item["name"].get<std::string>());
-                    // Names are joined to local folders: only confined ones are taken.
-                    const bool safe = isFileCenter ? isSafeRelativePath(name) : isSafeFileName(name);
-                    if (!safe) {
-                        qCWarning(lcFileCenter) << "cloud file name refused";
-                        continue;
-                    }
-                    const std::optional<qint64> size = item.contains("size") ? fcInteger(item["size"]) : std::nullopt;
-                    const std::optional<qint64> modified = item.contains("modified") ? fcInteger(item["modified"]) : std::nullopt;
-                    files << QVariantMap{{QStringLiteral("name"), name},
-                                         {QStringLiteral("size"), size.value_or(0)},
-                                         {QStringLiteral("modified"), modified.value_or(0)}};
-                }
-            }
-        }
+        files.reserve(entries.size());
+        for (const CloudFileEntry &e : entries)
+            files << QVariantMap{{QStringLiteral("name"), e.name},
+                                 {QStringLiteral("size"), e.size},
+                                 {QStringLiteral("modified"), e.modified}};
         done({{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("files"), files}});
     });
 }
 
 void FileCenter::getAllCloudFile(bool isFileCenter, std::function<void(QList<CloudFileEntry>)> done)
 {
-    getAllFileInCloud(isFileCenter, [done](const QVariantMap &result) {
-        QList<CloudFileEntry> entries;
-        if (fcIsOk(result)) {
-            for (const QVariant &v : result.value(QStringLiteral("files")).toList()) {
-                const QVariantMap m = v.toMap();
-                entries << CloudFileEntry{m.value(QStringLiteral("name")).toString(),
-                                          m.value(QStringLiteral("size")).toLongLong(),
-                                          m.value(QStringLiteral("modified")).toLongLong()};
-            }
-        }
-        done(entries);
+    fetchCloudList(isFileCenter, [done](const QVariantMap &status, QList<CloudFileEntry> entries) {
+        done(fcIsOk(status) ? std::move(entries) : QList<CloudFileEntry>());
+    });
+}
+
+void FileCenter::fetchCloudList(bool isFileCenter,
+                                std::function<void(const QVariantMap &, QList<CloudFileEntry>)> done)
+{
+    const QVariantMap check = verify(!isFileCenter);
+    if (!fcIsOk(check)) {
+        QTimer::singleShot(0, this, [done, check] { done(check, {}); });
+        return;
+    }
+    ++counters.listRequests;
+    OrderedJson body = OrderedJson::object();
+    body["isFileCenter"] = isFileCenter;
+    std::weak_ptr<bool> alive = m_alive;
+    m_api->client().post(QStringLiteral("/user/files"), body, [this, alive, isFileCenter, done](ApiReply &reply) {
+        if (alive.expired())
+            return done(fcError(reply.message), {});
+        if (!reply.ok)
+            return done(m_api->handleLoginError(m_notes, reply), {});
+        // A list of thousands of files is read into entries off the UI thread.
+        auto *watch = new QFutureWatcher<QList<CloudFileEntry>>(this);
+        connect(watch, &QFutureWatcherBase::finished, this, [watch, done] {
+            watch->deleteLater();
+            done({{QStringLiteral("status"), QStringLiteral("OK")}}, watch->future().takeResult());
+        });
+        watch->setFuture(QtConcurrent::run([data = std::move(reply.data), isFileCenter] {
+            return fcCloudEntries(data, isFileCenter);
+        }));
     });
 }
 
@@ -735,11 +801,20 @@ QString FileCenter::getFileCenterTotalSize() const
 
 void FileCenter::initFileCenterWatcher()
 {
+    m_watchWanted = true;
     if (m_watcher)
         return;
     const QString root = folder();
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        // The window asks before the store has loaded its data folder (at start-up): the watcher
+        // starts once it has, unless it was disposed of meanwhile.
+        if (!m_watchOnLoad)
+            m_watchOnLoad = connect(&m_notes, &NoteMachine::loaded, this, [this] {
+                if (m_watchWanted)
+                    initFileCenterWatcher();
+            });
         return;
+    }
     m_watcher = std::make_unique<FileCenterWatcher>(root);
     connect(m_watcher.get(), &FileCenterWatcher::changed, this,
             [this](FileCenterWatcher::Kind kind, const QString &path) {
@@ -752,6 +827,7 @@ void FileCenter::initFileCenterWatcher()
 
 void FileCenter::disposeFileCenterWatcher()
 {
+    m_watchWanted = false;
     m_watcher.reset();
 }
 

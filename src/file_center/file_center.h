@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <functional>
@@ -56,9 +57,11 @@ struct NoteFileReference
 // pass with the cloud, the single-file changes of the directory watcher, the cloud list, info and
 // delete calls, and the attachment map of the "File In Notes" table.
 //
-// Everything runs on the UI thread; network steps are awaited one after the other through
-// callbacks. The store's busy flag (NoteMachine::isFileCenterBusy) keeps a pass and an attachment
-// rebuild from overlapping and silences the watcher; it is cleared however they end.
+// Everything runs on the UI thread except the heavy, self-contained steps (listing the folder into
+// entries, reading a cloud list into entries, writing the remembered sync times); network steps
+// are awaited one after the other through callbacks. The store's busy flag
+// (NoteMachine::isFileCenterBusy) keeps a pass and an attachment rebuild from overlapping and
+// silences the watcher; it is cleared however they end.
 class FileCenter final : public QObject
 {
     Q_OBJECT
@@ -120,6 +123,8 @@ public:
     [[nodiscard]] QString currentFileCenterFolder() const;
 
     // ---- the watcher ----
+    // Starts the watcher on the file-centre folder; asked before the store has loaded (no folder
+    // yet), it starts once the store has.
     void initFileCenterWatcher();
     void disposeFileCenterWatcher();
     [[nodiscard]] FileCenterWatcher *watcher() const { return m_watcher.get(); }
@@ -173,6 +178,8 @@ private:
     [[nodiscard]] QVariantMap verify(bool isCareSpace = false);
     [[nodiscard]] QString userId() const;
     [[nodiscard]] QString conflictNameFor(const QString &relative) const;
+    // The "/user/files" call: the status map ({"status": "OK"} or an error) and the confined entries.
+    void fetchCloudList(bool isFileCenter, std::function<void(const QVariantMap &, QList<CloudFileEntry>)> done);
     void loadSyncedTimes();
     void saveSyncedTimes();
     void rememberSynced();
@@ -180,6 +187,8 @@ private:
     NoteMachine &m_notes;
     std::shared_ptr<CloudApi> m_api;
     std::unique_ptr<FileCenterWatcher> m_watcher;
+    bool m_watchWanted = false; // between initFileCenterWatcher() and disposeFileCenterWatcher()
+    QMetaObject::Connection m_watchOnLoad;
     // The time both copies of each file carried when they last agreed: a local file whose time
     // differs has changed here since, and is never replaced without keeping it.
     QHash<QString, qint64> m_synced;
@@ -187,5 +196,6 @@ private:
     QSet<QString> m_agreed;
     QString m_syncedLoadedFor;
     bool m_syncedDirty = false;
+    QThreadPool m_syncedWriter;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 FileCenterWatcher::FileCenterWatcher(const QString &root, QObject *parent)
     : QObject(parent)
@@ -27,7 +29,7 @@ int FileCenterWatcher::watchedCount() const
     return int(m_watcher.directories().size() + m_watcher.files().size());
 }
 
-FileCenterWatcher::Listing FileCenterWatcher::list(const QString &dir) const
+FileCenterWatcher::Listing FileCenterWatcher::list(const QString &dir)
 {
     Listing entries;
     const QFileInfoList infos = QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
@@ -48,17 +50,121 @@ FileCenterWatcher::Listing FileCenterWatcher::list(const QString &dir) const
     return entries;
 }
 
+void FileCenterWatcher::listTree(const QString &dir, Snapshot &snapshot, QStringList *files)
+{
+    const Listing entries = list(dir);
+    snapshot.insert(dir, entries);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const QString path = dir + QLatin1Char('/') + it.key();
+        if (it->isDir)
+            listTree(path, snapshot, files);
+        else if (files)
+            files->append(path);
+    }
+}
+
+FileCenterWatcher::Snapshot FileCenterWatcher::listRoot(const QString &root)
+{
+    Snapshot snapshot;
+    if (QFileInfo(root).isDir())
+        listTree(root, snapshot, nullptr);
+    return snapshot;
+}
+
 void FileCenterWatcher::rebaseline()
 {
     m_timer.stop();
     m_dirty.clear();
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    m_snapshot.clear();
-    if (QFileInfo(m_root).isDir())
-        scanTree(m_root, nullptr);
+    ++m_rebaseGeneration; // a listing still on its way is superseded
+    m_rebasing = false;
+    m_toWatch.clear();
+    install(planRebase(listRoot(m_root), m_watcher.directories(), m_watcher.files()));
+}
+
+void FileCenterWatcher::rebaselineInBackground()
+{
+    m_timer.stop();
+    m_dirty.clear();
+    const quint64 generation = ++m_rebaseGeneration;
+    m_rebasing = true;
+    m_toWatch.clear(); // planned again from what is watched now
+    auto *watch = new QFutureWatcher<Rebase>(this);
+    connect(watch, &QFutureWatcherBase::finished, this, [this, watch, generation] {
+        watch->deleteLater();
+        if (generation != m_rebaseGeneration)
+            return;
+        m_rebasing = false;
+        install(watch->future().takeResult());
+        // Folders touched meanwhile are compared with the new snapshot: what the listing already
+        // holds is no change, what came after it is.
+        if (!m_dirty.isEmpty())
+            m_timer.start();
+    });
+    watch->setFuture(QtConcurrent::run([root = m_root, dirs = m_watcher.directories(), files = m_watcher.files()] {
+        return planRebase(listRoot(root), dirs, files);
+    }));
+}
+
+FileCenterWatcher::Rebase FileCenterWatcher::planRebase(Snapshot snapshot, const QStringList &watchedDirs,
+                                                       const QStringList &watchedFiles)
+{
+    Rebase plan;
+    QSet<QString> wantedDirs;
+    QSet<QString> wantedFiles;
+    wantedDirs.reserve(snapshot.size());
+    for (auto dir = snapshot.cbegin(); dir != snapshot.cend(); ++dir) {
+        wantedDirs.insert(dir.key());
+        for (auto it = dir->cbegin(); it != dir->cend(); ++it) {
+            if (!it->isDir)
+                wantedFiles.insert(dir.key() + QLatin1Char('/') + it.key());
+        }
+    }
+    // What is watched, as the file system watcher itself says: a watch it dropped on its own (a
+    // file replaced or removed) is added again.
+    for (const QString &dir : watchedDirs) {
+        if (!wantedDirs.remove(dir))
+            plan.drop << dir;
+    }
+    for (const QString &file : watchedFiles) {
+        if (!wantedFiles.remove(file))
+            plan.drop << file;
+    }
+    plan.addDirs = QStringList(wantedDirs.cbegin(), wantedDirs.cend());
+    plan.addFiles = QStringList(wantedFiles.cbegin(), wantedFiles.cend());
+    plan.snapshot = std::move(snapshot);
+    return plan;
+}
+
+void FileCenterWatcher::install(Rebase plan)
+{
+    std::swap(m_snapshot, plan.snapshot);
+    if (!plan.drop.isEmpty())
+        m_watcher.removePaths(plan.drop);
+    // Folders at once, so that added and removed files are seen from now on; single files (whose
+    // watches only report edits in place) a slice at a time.
+    if (!plan.addDirs.isEmpty())
+        m_watcher.addPaths(plan.addDirs);
+    m_toWatch = std::move(plan.addFiles);
+    watchQueued();
+}
+
+void FileCenterWatcher::watchQueued()
+{
+    m_watchQueuedScheduled = false;
+    QElapsedTimer TT; TT.start();
+    struct P { QElapsedTimer &t; ~P(){ if (t.nsecsElapsed() > 5000000) qWarning("wq %lld", t.nsecsElapsed()/1000);} } pp{TT};
+    QElapsedTimer slice;
+    slice.start();
+    constexpr qsizetype kChunk = 4;
+    while (!m_toWatch.isEmpty() && slice.nsecsElapsed() < 2000000) {
+        const qsizetype n = std::min(kChunk, m_toWatch.size());
+        m_watcher.addPaths(m_toWatch.mid(m_toWatch.size() - n));
+        m_toWatch.resize(m_toWatch.size() - n);
+    }
+    if (!m_toWatch.isEmpty() && !m_watchQueuedScheduled) {
+        m_watchQueuedScheduled = true;
+        QTimer::singleShot(0, this, &FileCenterWatcher::watchQueued);
+    }
 }
 
 void FileCenterWatcher::scanTree(const QString &dir, QList<QPair<Kind, QString>> *events)
@@ -103,6 +209,8 @@ void FileCenterWatcher::touch(const QString &dir)
 void FileCenterWatcher::flush()
 {
     m_timer.stop();
+    if (m_rebasing)
+        return; // kept dirty: compared with the new snapshot once it is in
     ++m_flushes;
     // A vanished root (an unmounted or moved folder) reports nothing.
     if (!QFileInfo(m_root).isDir()) {
@@ -116,7 +224,7 @@ void FileCenterWatcher::flush()
     slice.start();
     QSet<QString> later;
     for (const QString &dir : dirty) {
-        if (slice.elapsed() >= 6) {
+        if (slice.nsecsElapsed() >= 3000000) {
             later.insert(dir);
             continue;
         }

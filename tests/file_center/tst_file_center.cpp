@@ -88,6 +88,7 @@ private slots:
     // ---- the pass ----
     void passBringsBothSidesLevel();
     void conflictKeepsBoth();
+    void syncedTimesOutliveTheCenter();
     void failedUploadIsRetried();
     void expiredStorageKeyIsFetchedAgain();
     void failedInfoLeavesLocalTime();
@@ -102,6 +103,8 @@ private slots:
     void watcherEventsDuringAPassAreDropped();
     void watcherVanishedFolderDeletesNothing();
     void watcherStartsOnceAndOnlyOnAFolder();
+    void watcherAfterAPassSeesOnlyLaterChanges();
+    void watcherAskedBeforeTheStoreLoadedStartsWithIt();
 
     // ---- attachments and the table ----
     void noteReferences_data();
@@ -264,6 +267,7 @@ void TestFileCenter::passBringsBothSidesLevel()
     QCOMPARE(mtime(f.local("deep/x.txt")), f.server->fileTimes.value(f.key("deep/x.txt")));
     QVERIFY(QFileInfo(f.local("docs")).isDir());
     QCOMPARE(f.server->files.value(f.key("mine.txt")), QByteArray("mine"));
+    QVERIFY(c.fileCenterMap.value("mine.txt").isCloud); // an uploaded file counts as used space
     QVERIFY(!f.server->files.contains(f.key("empty.bin")));
     QVERIFY(!f.server->files.contains(f.key("big.bin")));
     QVERIFY(c.fileCenterMap.value("big.bin").isLocal);
@@ -303,6 +307,29 @@ void TestFileCenter::conflictKeepsBoth()
     QCOMPARE(kept.first().first().toStringList(), QStringList{"plan (conflict copy).txt"});
     // The kept copy is uploaded like any new local file.
     QCOMPARE(f.server->files.value(f.key("plan (conflict copy).txt")), QByteArray("local edit"));
+}
+
+void TestFileCenter::syncedTimesOutliveTheCenter()
+{
+    // The times both copies agreed on are kept on disk: a centre made afresh (the next start)
+    // still tells an unchanged local file from one changed here. Names need JSON escaping.
+    const QStringList names{QStringLiteral("plain.txt"), QStringLiteral("say \"hi\" \u00fc\u6587.txt"),
+                            QStringLiteral("d/tab\tname.txt")};
+    CenterFixture f;
+    QVERIFY(f.start());
+    for (const QString &name : names)
+        writeFile(f.local(name), "v1");
+    QVERIFY(f.pass());
+    for (const QString &name : names)
+        QVERIFY2(f.server->files.contains(f.key(name)), qPrintable(name));
+    f.center.reset();
+    f.center = std::make_unique<FileCenter>(*f.m, f.cloud);
+    for (const QString &name : names)
+        f.server->putFile(f.key(name), "cloud v2");
+    QVERIFY(f.pass());
+    for (const QString &name : names)
+        QCOMPARE(readFile(f.local(name)), QByteArray("cloud v2"));
+    QVERIFY(f.center->lastConflicts.isEmpty());
 }
 
 void TestFileCenter::failedUploadIsRetried()
@@ -524,6 +551,68 @@ void TestFileCenter::watcherStartsOnceAndOnlyOnAFolder()
     QVERIFY(QDir(f.root).removeRecursively());
     f.center->initFileCenterWatcher();
     QVERIFY(!f.center->watcher());
+}
+
+void TestFileCenter::watcherAfterAPassSeesOnlyLaterChanges()
+{
+    WatchedCenter f;
+    QVERIFY(f.start());
+    writeFile(f.local("old/kept.txt"), "here from the start");
+    f.center->initFileCenterWatcher();
+    QVERIFY(f.center->watcher());
+    f.center->watcher()->setDebounceMs(50);
+    QObject::connect(f.center->watcher(), &FileCenterWatcher::changed, f.center.get(),
+                     [&f](FileCenterWatcher::Kind kind, const QString &path) { f.events.append({kind, path}); });
+    for (int i = 0; i < 20; ++i)
+        f.server->putFile(f.key(QStringLiteral("in/c%1.txt").arg(i)), "from the cloud");
+    QVERIFY(f.pass());
+    QCOMPARE(f.center->counters.downloads, 20);
+    // The pass's own downloads are no user changes once it has ended.
+    QTRY_VERIFY(!f.center->watcher()->isRebasing());
+    f.settle();
+    f.events.clear();
+    const int uploads = f.center->counters.uploads;
+    f.settle();
+    QVERIFY(f.events.isEmpty());
+    QCOMPARE(f.center->counters.uploads, uploads);
+    // Files are watched again, those there from the start and those the pass brought: an edit in
+    // place is reported and uploaded.
+    QTRY_COMPARE(f.center->watcher()->watchedCount(), 3 + 21); // root, "old" and "in"; the files
+    for (const QString &name : {QStringLiteral("old/kept.txt"), QStringLiteral("in/c7.txt")}) {
+        QFile file(f.local(name));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(" and edited");
+    }
+    QTRY_COMPARE(f.server->files.value(f.key("in/c7.txt")), QByteArray("from the cloud and edited"));
+    QTRY_COMPARE(f.server->files.value(f.key("old/kept.txt")), QByteArray("here from the start and edited"));
+}
+
+void TestFileCenter::watcherAskedBeforeTheStoreLoadedStartsWithIt()
+{
+    // The window asks for the watcher on its first frame, before the store has read its data
+    // folder: the watcher then starts when the store has loaded, unless disposed of meanwhile.
+    CenterFixture f;
+    QVERIFY(f.start(false));
+    NoteMachine::Services services;
+    services.preferences = f.prefs;
+    services.credentials = f.credentials;
+    services.cloud = f.cloud;
+    services.downloads = f.downloads;
+    services.autoInit = false;
+    services.analysisDelayMs = 60000;
+    for (const bool disposedFirst : {false, true}) {
+        NoteMachine notes(services);
+        FileCenter center(notes, f.cloud);
+        QVERIFY(center.folder().isEmpty());
+        center.initFileCenterWatcher();
+        QVERIFY(!center.watcher());
+        if (disposedFirst)
+            center.disposeFileCenterWatcher();
+        QVERIFY(notes.init());
+        QCOMPARE(center.watcher() != nullptr, !disposedFirst);
+        if (center.watcher())
+            QCOMPARE(center.watcher()->root(), QDir(f.root).absolutePath());
+    }
 }
 
 void TestFileCenter::noteReferences_data()
