@@ -159,7 +159,7 @@ void evictNoteFiles()
 // How long the last loadedMachine() took to summarise the note files (ms).
 double g_indexMs = 0;
 
-std::unique_ptr<NoteMachine> loadedMachine(const QString &root = benchRoot())
+std::unique_ptr<NoteMachine> loadedMachine(const QString &root = benchRoot(), bool summarised = true)
 {
     setDocumentsFolder(root);
     NoteMachine::Services services;
@@ -170,6 +170,8 @@ std::unique_ptr<NoteMachine> loadedMachine(const QString &root = benchRoot())
     services.contentIndexDelayMs = -1; // summarised below, timed
     auto machine = std::make_unique<NoteMachine>(services);
     machine->init();
+    if (!summarised)
+        return machine;
     // The note files are summarised in the background a moment after start-up; a search typed
     // then finds them summarised.
     QEventLoop loop;
@@ -502,6 +504,16 @@ void BM_TypingWarm(benchmark::State &state)
     state.counters["key_worst_ms"] = *std::max_element(perKey.begin(), perKey.end());
     state.counters["key_median_ms"] = median(perKey);
     state.counters["first_letter_ms"] = median(firstKey);
+    // The first letter as soon as the window is up, before the summaries are made: every file read.
+    {
+        std::unique_ptr<NoteMachine> unsummarised = loadedMachine(benchRoot(), false);
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i) {
+            (void)timedSearch(*unsummarised, kOtherWord);
+            times.push_back(timedSearch(*unsummarised, kNeedle.left(1)).ms);
+        }
+        state.counters["first_letter_unsummarised_ms"] = median(times);
+    }
     state.counters["first_letter_goal_ms"] = 100;
     state.counters["index_build_ms"] = g_indexMs;
     state.counters["burst_final_ms"] = burstFinal;

@@ -7,6 +7,8 @@
 //   deleting that note with its sub-notes, the relation graph of 3,000 vertices with tree
 //   relations laying out, moving the data folder.
 // The figures are printed as one table and as the benchmark's counters ("<action>_ms").
+// Each run generates its notes into a temporary folder of its own (the move step takes them away),
+// so runs neither share nor spoil a folder, and nothing of one run is left for the next.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench_notes_folder.h"
@@ -44,21 +46,6 @@
 namespace {
 
 using namespace BenchNotes;
-
-// Copies the folder `from` into `to`, sub-folders included.
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QDir base(from);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + QLatin1Char('/') + base.relativeFilePath(path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
 
 struct Window
 {
@@ -135,18 +122,18 @@ QList<RelationGraphView::Edge> graphEdges(int n)
 
 void BM_WholeListInARow(benchmark::State &state)
 {
-    if (!ensureNotes()) {
-        state.SkipWithError("the note folder cannot be written");
-        return;
-    }
     QList<Row> rows;
     for (auto _ : state) {
         rows.clear();
         QTemporaryDir scratch;
         QTemporaryDir empty;
         QTemporaryDir target;
-        if (!copyTree(benchRoot(), scratch.path())) {
-            state.SkipWithError("the note folder cannot be copied");
+        state.PauseTiming();
+        const bool generated = scratch.isValid() && ensureNotes(scratch.path());
+        setDocumentsFolder(QString());
+        state.ResumeTiming();
+        if (!generated) {
+            state.SkipWithError("the note folder cannot be written");
             return;
         }
 
@@ -158,6 +145,10 @@ void BM_WholeListInARow(benchmark::State &state)
         clock.start();
         auto w = meter.call([&] { return std::make_unique<Window>(scratch.path()); });
         meter.pumpUntil([&] { return w->filled(kNotes); }, 120000);
+        if (!w->filled(kNotes) || !w->notes->entityVos.value(noteId(0))) {
+            state.SkipWithError("the notes did not load");
+            return;
+        }
         w->list()->view()->viewport()->repaint();
         const double fullMs = double(clock.nsecsElapsed()) / 1e6;
         rows.append({"start_up", meter.longestMs(), 0,
