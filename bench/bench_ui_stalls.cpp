@@ -138,7 +138,11 @@ void BM_WholeListInARow(benchmark::State &state)
         }
 
         // Start-up, next to the start on an empty folder.
+        // The first window of the process also pays for what every later one finds ready (fonts,
+        // styles): a first empty start warms up, the second is the one compared.
         UiStallMeter meter;
+        QTemporaryDir warmUp;
+        (void)startUp(warmUp.path(), 1, meter);
         const double emptyMs = startUp(empty.path(), 1, meter); // a new folder shows the example notes
         meter.reset();
         QElapsedTimer clock;
@@ -158,6 +162,11 @@ void BM_WholeListInARow(benchmark::State &state)
                          .arg(fullMs / emptyMs, 0, 'f', 2), meter.longestCpuMs()});
         meter.pumpFor(500);
 
+        // The note files are summarised in the background after start-up; the letter is typed
+        // once they are (the time they took is printed with it).
+        meter.pumpUntil([&] { return w->notes->contentIndex() && !w->notes->isIndexingContent(); }, 60000);
+        const double summarisedMs = double(clock.nsecsElapsed()) / 1e6;
+
         // The first letter of a search.
         SearchBarController *header = w->page->pcView()->centerSide()->header();
         QLineEdit *input = header->field()->input();
@@ -171,14 +180,23 @@ void BM_WholeListInARow(benchmark::State &state)
                                     && w->list()->model()->rowCount() == w->notes->searchList.size(); },
                         60000);
         rows.append({"first_letter", meter.longestMs(), 100,
-                     QStringLiteral("results after %1 ms (goal 100 ms)").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1), meter.longestCpuMs()});
+                     QStringLiteral("results after %1 ms (goal 100 ms); notes summarised %2 ms after start-up")
+                         .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1)
+                         .arg(summarisedMs, 0, 'f', 0), meter.longestCpuMs()});
         input->clear();
         meter.pumpFor(500);
 
         // A tree: the first root holds 300 sub-notes (ten branches of 29 notes), every 21st note a tag.
         NoteMachine &m = *w->notes;
         const QString rootId = noteId(0);
+        for (int i = 0; i < kNotes; ++i) {
+            if (!m.entityVos.value(noteId(i))) {
+                state.SkipWithError(qPrintable(QStringLiteral("note %1 went missing").arg(i)));
+                return;
+            }
+        }
         {
+
             std::shared_ptr<Entity> root = m.entityVos.value(rootId);
             std::shared_ptr<Entity> branch;
             for (int i = 1; i <= 300; ++i) {

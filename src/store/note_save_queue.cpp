@@ -35,14 +35,17 @@ public:
 
     void push(const QList<Entity> &notes)
     {
-        const QString root = getLocalPath();
+        // The key readers and writers compare: the path the file functions build, without
+        // resolving links (the save itself confines its file). A note's file name is a clean
+        // relative path ("entity/<id>.json"), so the folder is cleaned once for all of them.
+        QString root = QDir::cleanPath(getLocalPath());
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
         QList<std::pair<QString, Job>> jobs;
         jobs.reserve(notes.size());
         for (const Entity &note : notes) {
-            // The key readers and writers compare: the path the file functions build, without
-            // resolving links (the save itself confines its file).
             const auto name = Entity::fileNameFor(note.id);
-            jobs.append({name ? QDir::cleanPath(root + QLatin1Char('/') + *name) : QString(),
+            jobs.append({name ? root + *name : QString(),
                          [copy = Entity(note)](QString *error) mutable {
                              const bool ok = copy.save(error);
                              if (!ok)

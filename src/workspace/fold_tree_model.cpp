@@ -4,7 +4,11 @@
 #include "store/note_machine.h"
 #include "workspace/fold_machine.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 struct FoldTreeModel::Shown
 {
@@ -446,27 +450,64 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
             target.append(id);
     }
     if (current != target) {
-        int misplaced = 0;
-        for (int i = 0; i < current.size(); ++i)
-            misplaced += current.at(i) != target.at(i) ? 1 : 0;
-        constexpr int kMaxMoves = 16;
-        if (misplaced > kMaxMoves * 2) {
+        // The rows that keep their place are the longest run of rows already in the wanted order
+        // (not necessarily next to each other); only the others move, each next to the row it
+        // follows. A row dropped at the top of a long list is one move, not a new list.
+        const qsizetype n = target.size();
+        QHash<QString, int> targetRow;
+        targetRow.reserve(n);
+        for (int i = 0; i < int(n); ++i)
+            targetRow.insert(target.at(i), i);
+        std::vector<int> tails;        // the smallest last target row of a run of each length
+        std::vector<int> tailAt;       // where in `current` that run ends
+        std::vector<int> before(size_t(n), -1); // the row before it in its run
+        for (int i = 0; i < int(n); ++i) {
+            const int row = targetRow.value(current.at(i));
+            const auto it = std::lower_bound(tails.begin(), tails.end(), row);
+            const size_t length = size_t(it - tails.begin());
+            if (it == tails.end()) {
+                tails.push_back(row);
+                tailAt.push_back(i);
+            } else {
+                *it = row;
+                tailAt[length] = i;
+            }
+            before[size_t(i)] = length > 0 ? tailAt[length - 1] : -1;
+        }
+        std::vector<char> stays(size_t(n), 0); // by target row
+        for (int i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = before[size_t(i)])
+            stays[size_t(targetRow.value(current.at(i)))] = 1;
+        constexpr qsizetype kMaxMoves = 16;
+        if (n - qsizetype(tails.size()) > kMaxMoves) {
             beginRemoveRows(parentIndex, 0, int(node->children.size()) - 1);
             node->children.clear();
             endRemoveRows();
         } else {
-            for (int i = 0; i < target.size(); ++i) {
-                if (node->children[size_t(i)]->id == target.at(i))
+            auto rowOf = [node](const QString &id) {
+                for (size_t r = 0; r < node->children.size(); ++r) {
+                    if (node->children[r]->id == id)
+                        return int(r);
+                }
+                return -1;
+            };
+            for (int i = 0; i < int(n); ++i) {
+                if (stays[size_t(i)])
                     continue;
-                int from = i + 1;
-                while (node->children[size_t(from)]->id != target.at(i))
-                    ++from;
-                beginMoveRows(parentIndex, from, from, parentIndex, i);
+                const int from = rowOf(target.at(i));
+                const int to = i == 0 ? 0 : rowOf(target.at(i - 1)) + 1;
+                if (from < 0 || to == from || to == from + 1)
+                    continue;
+                beginMoveRows(parentIndex, from, from, parentIndex, to);
                 std::unique_ptr<Node> moving = std::move(node->children[size_t(from)]);
                 node->children.erase(node->children.begin() + from);
-                node->children.insert(node->children.begin() + i, std::move(moving));
+                node->children.insert(node->children.begin() + (to > from ? to - 1 : to), std::move(moving));
                 renumber();
                 endMoveRows();
+            }
+            if (idsOf() != target) { // cannot happen; a new list is always right
+                beginRemoveRows(parentIndex, 0, int(node->children.size()) - 1);
+                node->children.clear();
+                endRemoveRows();
             }
         }
     }
