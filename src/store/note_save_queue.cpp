@@ -33,7 +33,7 @@ public:
 
     using Job = std::function<bool(QString *error)>;
 
-    void push(const QList<Entity> &notes)
+    void push(QList<Entity> notes)
     {
         // The key readers and writers compare: the path the file functions build, without
         // resolving links (the save itself confines its file). A note's file name is a clean
@@ -43,10 +43,10 @@ public:
             root += QLatin1Char('/');
         QList<std::pair<QString, Job>> jobs;
         jobs.reserve(notes.size());
-        for (const Entity &note : notes) {
+        for (Entity &note : notes) {
             const auto name = Entity::fileNameFor(note.id);
             jobs.append({name ? root + *name : QString(),
-                         [copy = Entity(note)](QString *error) mutable {
+                         [copy = std::move(note)](QString *error) mutable {
                              const bool ok = copy.save(error);
                              if (!ok)
                                  qCWarning(lcStore) << "note" << copy.id << "not written:" << *error;
@@ -150,6 +150,12 @@ void save(const QList<Entity> &notes)
 {
     if (!notes.isEmpty())
         queue().push(notes);
+}
+
+void save(QList<Entity> &&notes)
+{
+    if (!notes.isEmpty())
+        queue().push(std::move(notes));
 }
 
 void write(const QString &absolutePath, std::function<bool(QString *error)> write)

@@ -225,7 +225,7 @@ FoldTreeModel::Shown FoldTreeModel::shownOf(const Node *node) const
         s.hasChildren = hasWantedChildren(node);
         break;
     case Kind::Note:
-        if (const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id)) {
+        if (const Entity *note = m_notes.entityVos.peek(node->id)) {
             s.title = note->title;
             s.secret = note->isSecret;
             s.hasChildren = node->populated ? !node->children.empty() : hasWantedChildren(node);
@@ -263,8 +263,10 @@ QStringList FoldTreeModel::wantedChildren(const Node *node) const
         }
         break;
     case Kind::AllNotes:
+        seen.reserve(m_notes.foldList.size());
+        ids.reserve(m_notes.foldList.size());
         for (const QString &id : m_notes.foldList) {
-            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            const Entity *note = m_notes.entityVos.peek(id);
             if (note && note->status == 0 && note->parent.isEmpty() && !seen.contains(id)) {
                 seen.insert(id);
                 ids.append(id);
@@ -297,13 +299,13 @@ bool FoldTreeModel::hasWantedChildren(const Node *node) const
         return !m_notes.tagList.isEmpty();
     case Kind::AllNotes:
         for (const QString &id : m_notes.foldList) {
-            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            const Entity *note = m_notes.entityVos.peek(id);
             if (note && note->status == 0 && note->parent.isEmpty())
                 return true;
         }
         return false;
     case Kind::Note: {
-        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
+        const Entity *note = m_notes.entityVos.peek(node->id);
         if (!note)
             return false;
         for (const QString &id : note->children) {
@@ -342,7 +344,7 @@ bool FoldTreeModel::childrenAsWanted(const Node *node) const
     switch (node->kind) {
     case Kind::AllNotes:
         for (const QString &id : m_notes.foldList) {
-            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            const Entity *note = m_notes.entityVos.peek(id);
             if (note && note->status == 0 && note->parent.isEmpty() && !next(id))
                 return false;
         }
@@ -422,16 +424,20 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     if (current == wanted)
         return;
     const QModelIndex parentIndex = indexOf(node);
-    const QSet<QString> wantedSet(wanted.cbegin(), wanted.cend());
+    // Each wanted id's row (ids are unique among siblings).
+    QHash<QString, int> wantedRow;
+    wantedRow.reserve(wanted.size());
+    for (int i = 0; i < int(wanted.size()); ++i)
+        wantedRow.insert(wanted.at(i), i);
 
     // 1. Removals, from the end, in runs.
     for (int i = int(current.size()) - 1; i >= 0;) {
-        if (wantedSet.contains(current.at(i))) {
+        if (wantedRow.contains(current.at(i))) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !wantedSet.contains(current.at(first - 1)))
+        while (first > 0 && !wantedRow.contains(current.at(first - 1)))
             --first;
         beginRemoveRows(parentIndex, first, i);
         node->children.erase(node->children.begin() + first, node->children.begin() + i + 1);
@@ -441,23 +447,31 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     }
     current = idsOf();
 
-    // 2. The order of the rows left.
-    const QSet<QString> kept(current.cbegin(), current.cend());
+    // 2. The order of the rows left. When every wanted row is there, the wanted order is theirs.
+    const bool allThere = current.size() == wanted.size();
     QStringList target;
-    target.reserve(current.size());
-    for (const QString &id : wanted) {
-        if (kept.contains(id))
-            target.append(id);
+    QHash<QString, int> keptRow;
+    if (allThere) {
+        target = wanted;
+    } else {
+        const QSet<QString> kept(current.cbegin(), current.cend());
+        target.reserve(current.size());
+        for (const QString &id : wanted) {
+            if (kept.contains(id))
+                target.append(id);
+        }
     }
     if (current != target) {
         // The rows that keep their place are the longest run of rows already in the wanted order
         // (not necessarily next to each other); only the others move, each next to the row it
         // follows. A row dropped at the top of a long list is one move, not a new list.
         const qsizetype n = target.size();
-        QHash<QString, int> targetRow;
-        targetRow.reserve(n);
-        for (int i = 0; i < int(n); ++i)
-            targetRow.insert(target.at(i), i);
+        if (!allThere) {
+            keptRow.reserve(n);
+            for (int i = 0; i < int(n); ++i)
+                keptRow.insert(target.at(i), i);
+        }
+        const QHash<QString, int> &targetRow = allThere ? wantedRow : keptRow;
         std::vector<int> tails;        // the smallest last target row of a run of each length
         std::vector<int> tailAt;       // where in `current` that run ends
         std::vector<int> before(size_t(n), -1); // the row before it in its run
@@ -514,6 +528,8 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     current = idsOf();
 
     // 3. Insertions, in runs.
+    if (current.size() == wanted.size())
+        return;
     const QSet<QString> present(current.cbegin(), current.cend());
     const Kind childKind = node->kind == Kind::Tags ? Kind::Tag : Kind::Note;
     const int depth = node->kind == Kind::Note ? node->depth + 1 : 0;
