@@ -672,7 +672,7 @@ void TestNoteSearch::indexedSearchFollowsEdits()
         QVERIFY(e->save());
         e->clearContent();
     };
-    for (const QString &title : {"Plain", "Quiet", "Other"}) {
+    for (const QString &title : {QStringLiteral("Plain"), QStringLiteral("Quiet"), QStringLiteral("Other")}) {
         f.add(title);
         write(title, title == QLatin1String("Quiet") ? "a quiet river" : "a river");
     }
