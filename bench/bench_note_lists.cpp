@@ -156,7 +156,10 @@ void evictNoteFiles()
     }
 }
 
-std::unique_ptr<NoteMachine> loadedMachine(const QString &root = benchRoot())
+// How long the last loadedMachine() took to summarise the note files (ms).
+double g_indexMs = 0;
+
+std::unique_ptr<NoteMachine> loadedMachine(const QString &root = benchRoot(), bool summarised = true)
 {
     setDocumentsFolder(root);
     NoteMachine::Services services;
@@ -164,8 +167,21 @@ std::unique_ptr<NoteMachine> loadedMachine(const QString &root = benchRoot())
     services.analysisDelayMs = 1 << 30;
     services.credentials = std::make_shared<MemoryCredentialStore>();
     services.preferences = std::make_shared<PreferenceStore>(root + QStringLiteral("/prefs.ini"));
+    services.contentIndexDelayMs = -1; // summarised below, timed
     auto machine = std::make_unique<NoteMachine>(services);
     machine->init();
+    if (!summarised)
+        return machine;
+    // The note files are summarised in the background a moment after start-up; a search typed
+    // then finds them summarised.
+    QEventLoop loop;
+    QObject::connect(machine.get(), &NoteMachine::contentIndexUpdated, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    machine->updateContentIndex();
+    if (machine->isIndexingContent())
+        loop.exec();
+    g_indexMs = clock.nsecsElapsed() / 1e6;
     return machine;
 }
 
@@ -422,7 +438,9 @@ void BM_SearchVsGrepWarm(benchmark::State &state)
 BENCHMARK(BM_SearchVsGrepWarm)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // The needle typed letter by letter ("q", "qu", "quo", ...), warm, after a search for another
-// word (so the first letter reads every file). Each keystroke waits for its rows: the counters
+// word (so nothing learnt from an earlier search helps the first letter; the summaries of the
+// note files made after start-up do; `first_letter_ms` against its goal, and the time the
+// summaries took, `index_build_ms`, on the background threads). Each keystroke waits for its rows: the counters
 // give the slowest and the median time from the keystroke to its rows. Then the same word typed
 // quickly, one key every `gapMs` without waiting, as the search field sends it: the time from the
 // last key to the final rows, which must be the whole word's. The longest UI stall covers both.
@@ -437,7 +455,7 @@ void BM_TypingWarm(benchmark::State &state)
     (void)timedGrep(kNeedle); // fill the page cache
     (void)timedSearch(*machine, kNeedle);
     const qsizetype expectedRows = machine->searchList.size();
-    std::vector<double> perKey;
+    std::vector<double> perKey, firstKey;
     double worstStall = 0, worstPeak = 0, burstFinal = 0;
     bool burstRowsRight = true;
     for (auto _ : state) {
@@ -447,6 +465,8 @@ void BM_TypingWarm(benchmark::State &state)
         for (qsizetype n = 1; n <= kNeedle.size(); ++n) {
             const SearchTiming t = timedSearch(*machine, kNeedle.left(n));
             perKey.push_back(t.ms);
+            if (n == 1)
+                firstKey.push_back(t.ms);
             worstStall = qMax(worstStall, t.longestStallMs);
             worstPeak = qMax(worstPeak, t.peakAddedMiB);
         }
@@ -483,6 +503,19 @@ void BM_TypingWarm(benchmark::State &state)
     }
     state.counters["key_worst_ms"] = *std::max_element(perKey.begin(), perKey.end());
     state.counters["key_median_ms"] = median(perKey);
+    state.counters["first_letter_ms"] = median(firstKey);
+    // The first letter as soon as the window is up, before the summaries are made: every file read.
+    {
+        std::unique_ptr<NoteMachine> unsummarised = loadedMachine(benchRoot(), false);
+        std::vector<double> times;
+        for (int i = 0; i < 3; ++i) {
+            (void)timedSearch(*unsummarised, kOtherWord);
+            times.push_back(timedSearch(*unsummarised, kNeedle.left(1)).ms);
+        }
+        state.counters["first_letter_unsummarised_ms"] = median(times);
+    }
+    state.counters["first_letter_goal_ms"] = 100;
+    state.counters["index_build_ms"] = g_indexMs;
     state.counters["burst_final_ms"] = burstFinal;
     state.counters["burst_rows_ok"] = burstRowsRight ? 1 : 0;
     state.counters["ui_stall_ms"] = worstStall;

@@ -51,10 +51,10 @@ inline QString textPool()
     return pool;
 }
 
-// The folder of bench_note_lists: 10,000 notes of 10 KB to 1 MB and their index.
-inline bool ensureNotes()
+// The folder of bench_note_lists: 10,000 notes of 10 KB to 1 MB and their index, in `root`
+// (default: benchRoot()).
+inline bool ensureNotes(const QString &root = benchRoot())
 {
-    const QString root = benchRoot();
     setDocumentsFolder(root);
     const QString stamp = root + QStringLiteral("/generated-v") + QString::number(kFormatVersion);
     if (QFile::exists(stamp))

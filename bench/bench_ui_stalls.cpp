@@ -7,6 +7,8 @@
 //   deleting that note with its sub-notes, the relation graph of 3,000 vertices with tree
 //   relations laying out, moving the data folder.
 // The figures are printed as one table and as the benchmark's counters ("<action>_ms").
+// Each run generates its notes into a temporary folder of its own (the move step takes them away),
+// so runs neither share nor spoil a folder, and nothing of one run is left for the next.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench_notes_folder.h"
@@ -44,21 +46,6 @@
 namespace {
 
 using namespace BenchNotes;
-
-// Copies the folder `from` into `to`, sub-folders included.
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const QDir base(from);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + QLatin1Char('/') + base.relativeFilePath(path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
 
 struct Window
 {
@@ -135,29 +122,37 @@ QList<RelationGraphView::Edge> graphEdges(int n)
 
 void BM_WholeListInARow(benchmark::State &state)
 {
-    if (!ensureNotes()) {
-        state.SkipWithError("the note folder cannot be written");
-        return;
-    }
     QList<Row> rows;
     for (auto _ : state) {
         rows.clear();
         QTemporaryDir scratch;
         QTemporaryDir empty;
         QTemporaryDir target;
-        if (!copyTree(benchRoot(), scratch.path())) {
-            state.SkipWithError("the note folder cannot be copied");
+        state.PauseTiming();
+        const bool generated = scratch.isValid() && ensureNotes(scratch.path());
+        setDocumentsFolder(QString());
+        state.ResumeTiming();
+        if (!generated) {
+            state.SkipWithError("the note folder cannot be written");
             return;
         }
 
         // Start-up, next to the start on an empty folder.
+        // The first window of the process also pays for what every later one finds ready (fonts,
+        // styles): a first empty start warms up, the second is the one compared.
         UiStallMeter meter;
+        QTemporaryDir warmUp;
+        (void)startUp(warmUp.path(), 1, meter);
         const double emptyMs = startUp(empty.path(), 1, meter); // a new folder shows the example notes
         meter.reset();
         QElapsedTimer clock;
         clock.start();
         auto w = meter.call([&] { return std::make_unique<Window>(scratch.path()); });
         meter.pumpUntil([&] { return w->filled(kNotes); }, 120000);
+        if (!w->filled(kNotes) || !w->notes->entityVos.value(noteId(0))) {
+            state.SkipWithError("the notes did not load");
+            return;
+        }
         w->list()->view()->viewport()->repaint();
         const double fullMs = double(clock.nsecsElapsed()) / 1e6;
         rows.append({"start_up", meter.longestMs(), 0,
@@ -166,6 +161,11 @@ void BM_WholeListInARow(benchmark::State &state)
                          .arg(emptyMs, 0, 'f', 0)
                          .arg(fullMs / emptyMs, 0, 'f', 2), meter.longestCpuMs()});
         meter.pumpFor(500);
+
+        // The note files are summarised in the background after start-up; the letter is typed
+        // once they are (the time they took is printed with it).
+        meter.pumpUntil([&] { return w->notes->contentIndex() && !w->notes->isIndexingContent(); }, 60000);
+        const double summarisedMs = double(clock.nsecsElapsed()) / 1e6;
 
         // The first letter of a search.
         SearchBarController *header = w->page->pcView()->centerSide()->header();
@@ -180,14 +180,23 @@ void BM_WholeListInARow(benchmark::State &state)
                                     && w->list()->model()->rowCount() == w->notes->searchList.size(); },
                         60000);
         rows.append({"first_letter", meter.longestMs(), 100,
-                     QStringLiteral("results after %1 ms (goal 100 ms)").arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1), meter.longestCpuMs()});
+                     QStringLiteral("results after %1 ms (goal 100 ms); notes summarised %2 ms after start-up")
+                         .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 1)
+                         .arg(summarisedMs, 0, 'f', 0), meter.longestCpuMs()});
         input->clear();
         meter.pumpFor(500);
 
         // A tree: the first root holds 300 sub-notes (ten branches of 29 notes), every 21st note a tag.
         NoteMachine &m = *w->notes;
         const QString rootId = noteId(0);
+        for (int i = 0; i < kNotes; ++i) {
+            if (!m.entityVos.value(noteId(i))) {
+                state.SkipWithError(qPrintable(QStringLiteral("note %1 went missing").arg(i)));
+                return;
+            }
+        }
         {
+
             std::shared_ptr<Entity> root = m.entityVos.value(rootId);
             std::shared_ptr<Entity> branch;
             for (int i = 1; i <= 300; ++i) {

@@ -17,6 +17,13 @@ public:
 
     [[nodiscard]] Ptr value(const QString &id) const { return m_map.value(id); }
     [[nodiscard]] bool contains(const QString &id) const { return m_map.contains(id); }
+    // The note of `id` without taking a share of it (for walks over many notes); null when none.
+    // Valid until the map changes.
+    [[nodiscard]] const Entity *peek(const QString &id) const
+    {
+        const auto it = m_map.constFind(id);
+        return it == m_map.constEnd() ? nullptr : it->get();
+    }
     [[nodiscard]] qsizetype size() const { return m_map.size(); }
     [[nodiscard]] bool isEmpty() const { return m_map.isEmpty(); }
 

@@ -74,6 +74,8 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
     siteUrl = preferences().getString(QStringLiteral("site_url")).value_or(QString());
     fileHostUrl = preferences().getString(QStringLiteral("file_host_url")).value_or(QString());
 
+    m_contentIndexTimer.setSingleShot(true);
+    connect(&m_contentIndexTimer, &QTimer::timeout, this, [this] { updateContentIndex(); });
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { writePendingSaves(); });
 
@@ -213,6 +215,8 @@ bool NoteMachine::init()
     emit changed();
     emit loaded();
     QTimer::singleShot(m_services.analysisDelayMs, this, [this] { cloud().analysis(*this); });
+    if (m_services.contentIndexDelayMs >= 0)
+        m_contentIndexTimer.start(m_services.contentIndexDelayMs);
     return true;
 }
 

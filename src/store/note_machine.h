@@ -27,6 +27,7 @@
 
 class CloudService;
 struct SearchMemory;
+struct NoteContentIndex;
 class CredentialStore;
 class DownloadQueue;
 class PreferenceStore;
@@ -70,6 +71,9 @@ public:
         int saveDelayMs = 0;
         // Delay of the removal of list rows whose note has gone (ms).
         int staleRowDelayMs = 1500;
+        // Delay of the background summary of the note files after loading, and after a search
+        // that met changed files (ms); below 0: never.
+        int contentIndexDelayMs = 1500;
         // false: the constructor does not start init(); the caller does (tests).
         bool autoInit = true;
     };
@@ -284,6 +288,12 @@ public:
     void search(const QString &query, bool isTag = false);
     // Note files the last finished search could not read or parse; they did not match.
     [[nodiscard]] int searchSkippedFiles() const { return m_searchSkippedFiles; }
+    // The summaries of the note files the search consults before it reads a file (see
+    // NoteContentIndex), made on worker threads. updateContentIndex() brings them up to date now
+    // (only changed files are read again); contentIndexUpdated() tells when it is done.
+    void updateContentIndex();
+    [[nodiscard]] bool isIndexingContent() const { return m_contentIndexRun != nullptr; }
+    [[nodiscard]] std::shared_ptr<const NoteContentIndex> contentIndex() const { return m_contentIndex; }
     // The search field's text, made on first use.
     SearchFieldController *searchController();
     void clearSearch();
@@ -441,6 +451,8 @@ signals:
     void relationChanged();
     // The store finished loading (after the closing notification of init()).
     void loaded();
+    // A refresh of the note files' summaries finished.
+    void contentIndexUpdated();
 
 private:
     struct ParsedIndex;
@@ -510,6 +522,12 @@ private:
     // What the last finished search learnt about the note files (see SearchMemory).
     std::shared_ptr<const SearchMemory> m_searchMemory;
     std::optional<QPair<QString, bool>> m_pendingSearch;
+    struct ContentIndexRun;
+    void finishContentIndex();
+    std::shared_ptr<ContentIndexRun> m_contentIndexRun;
+    std::shared_ptr<const NoteContentIndex> m_contentIndex;
+    bool m_contentIndexAgain = false;
+    QTimer m_contentIndexTimer;
     SearchFieldController *m_searchController = nullptr;
 
     // ---- Note relations: private (note_machine_relations.cpp) ----

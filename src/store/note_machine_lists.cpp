@@ -40,6 +40,15 @@ struct NoteMachine::SearchRun
     ~SearchRun() { cancel->store(true); }
 };
 
+// One refresh of the note files' summaries in flight.
+struct NoteMachine::ContentIndexRun
+{
+    std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
+    QFutureWatcher<std::shared_ptr<NoteContentIndex>> watcher;
+
+    ~ContentIndexRun() { cancel->store(true); }
+};
+
 namespace {
 
 // The same text object, or equal short texts: a changed text is always a new object, and long
@@ -241,6 +250,7 @@ void NoteMachine::startSearch(const QString &query, bool isTag, int reruns)
     options.entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
     options.threads = qMax(1, QThread::idealThreadCount() - 1);
     options.previous = m_searchMemory;
+    options.index = m_contentIndex;
 
     auto promise = std::make_shared<QPromise<SearchOutcome>>();
     connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishSearch(); });
@@ -251,6 +261,49 @@ void NoteMachine::startSearch(const QString &query, bool isTag, int reruns)
             promise->addResult(matchCandidates(candidates, options, cancel.get()));
             promise->finish();
         });
+}
+
+// The summaries are made from the note files alone, on a worker (at a lower priority, a few
+// threads), keeping those of unchanged files; the UI thread only swaps the finished index in.
+void NoteMachine::updateContentIndex()
+{
+    m_contentIndexTimer.stop();
+    if (m_contentIndexRun) {
+        m_contentIndexAgain = true;
+        return;
+    }
+    ContentIndexOptions options;
+    options.entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
+    if (options.entityFolder.isEmpty())
+        return;
+    options.threads = qBound(1, QThread::idealThreadCount() / 2, 4);
+    auto run = std::make_shared<ContentIndexRun>();
+    m_contentIndexRun = run;
+    auto promise = std::make_shared<QPromise<std::shared_ptr<NoteContentIndex>>>();
+    connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishContentIndex(); });
+    run->watcher.setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, ids = allNoteList, old = m_contentIndex, options, cancel = run->cancel] {
+            promise->start();
+            promise->addResult(refreshContentIndex(ids, old, options, cancel.get()));
+            promise->finish();
+        });
+}
+
+void NoteMachine::finishContentIndex()
+{
+    const std::shared_ptr<ContentIndexRun> run = std::exchange(m_contentIndexRun, nullptr);
+    if (!run)
+        return;
+    QTimer::singleShot(0, this, [run] {}); // the watcher outlives its finished() signal
+    const QFuture<std::shared_ptr<NoteContentIndex>> future = run->watcher.future();
+    if (future.resultCount() > 0 && future.result())
+        m_contentIndex = future.result();
+    if (std::exchange(m_contentIndexAgain, false)) {
+        updateContentIndex();
+        return;
+    }
+    emit contentIndexUpdated();
 }
 
 bool NoteMachine::changedDuringSearch(const SearchRun &run) const
@@ -287,6 +340,9 @@ void NoteMachine::finishSearch()
     // Even a search cut short learnt which files do not hold its query.
     if (outcome.memory)
         m_searchMemory = outcome.memory;
+    // Files changed since they were summarised: summarise them again a little later.
+    if (outcome.indexMisses > 0 && m_services.contentIndexDelayMs >= 0 && !m_contentIndexTimer.isActive())
+        m_contentIndexTimer.start(m_services.contentIndexDelayMs);
 
     if (m_pendingSearch) {
         const auto [query, isTag] = *std::exchange(m_pendingSearch, std::nullopt);

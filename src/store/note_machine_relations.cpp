@@ -204,6 +204,7 @@ void NoteMachine::searchRelation(const QString &query)
     options.entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
     options.threads = workerThreads();
     options.previous = m_relationSearchMemory;
+    options.index = m_contentIndex;
 
     auto promise = std::make_shared<QPromise<SearchOutcome>>();
     connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishRelationSearch(); });

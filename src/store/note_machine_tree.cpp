@@ -586,10 +586,15 @@ bool NoteMachine::renumberSlice(RenumberRun &run, qint64 budgetNs)
         note->update(u);
         renumbered.append(*note);
         cloud().updateExtraApi(*this, note->id, QStringLiteral("askParentId"), position);
+        // Handed over in small batches, so that the slice's time covers the handing over too.
+        if (renumbered.size() >= 64) {
+            NoteSaveQueue::save(std::move(renumbered));
+            renumbered = QList<Entity>();
+        }
         if (budgetNs > 0 && clock.nsecsElapsed() >= budgetNs)
             break;
     }
-    NoteSaveQueue::save(renumbered);
+    NoteSaveQueue::save(std::move(renumbered));
     return run.next < list.size();
 }
 

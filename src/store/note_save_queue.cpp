@@ -33,17 +33,20 @@ public:
 
     using Job = std::function<bool(QString *error)>;
 
-    void push(const QList<Entity> &notes)
+    void push(QList<Entity> notes)
     {
-        const QString root = getLocalPath();
+        // The key readers and writers compare: the path the file functions build, without
+        // resolving links (the save itself confines its file). A note's file name is a clean
+        // relative path ("entity/<id>.json"), so the folder is cleaned once for all of them.
+        QString root = QDir::cleanPath(getLocalPath());
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
         QList<std::pair<QString, Job>> jobs;
         jobs.reserve(notes.size());
-        for (const Entity &note : notes) {
-            // The key readers and writers compare: the path the file functions build, without
-            // resolving links (the save itself confines its file).
+        for (Entity &note : notes) {
             const auto name = Entity::fileNameFor(note.id);
-            jobs.append({name ? QDir::cleanPath(root + QLatin1Char('/') + *name) : QString(),
-                         [copy = Entity(note)](QString *error) mutable {
+            jobs.append({name ? root + *name : QString(),
+                         [copy = std::move(note)](QString *error) mutable {
                              const bool ok = copy.save(error);
                              if (!ok)
                                  qCWarning(lcStore) << "note" << copy.id << "not written:" << *error;
@@ -147,6 +150,12 @@ void save(const QList<Entity> &notes)
 {
     if (!notes.isEmpty())
         queue().push(notes);
+}
+
+void save(QList<Entity> &&notes)
+{
+    if (!notes.isEmpty())
+        queue().push(std::move(notes));
 }
 
 void write(const QString &absolutePath, std::function<bool(QString *error)> write)

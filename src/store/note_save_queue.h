@@ -17,6 +17,7 @@ namespace NoteSaveQueue {
 
 // Queues saves of copies of `notes`, in this order.
 void save(const QList<Entity> &notes);
+void save(QList<Entity> &&notes); // the same, taking the copies given
 // Queues another write of the file at `absolutePath` after the saves queued so far (the index
 // after the notes it lists): `write` runs on the worker, returns whether it succeeded and sets
 // `error` when not.

@@ -12,7 +12,9 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -350,6 +352,12 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
     std::vector<NoteFileStamp> stamps(static_cast<size_t>(n));
     std::vector<char> decided(static_cast<size_t>(n), 0);
     std::atomic<int> filesRead{0};
+    std::atomic<int> indexMisses{0};
+    using SearchMemoryHash = QHash<QString, NoteFileStamp>;
+    using IndexHash = QHash<QString, NoteContentSummary>;
+    const NoteContentIndex *index = options.index.get();
+    if (index && index->entityFolder != options.entityFolder)
+        index = nullptr;
     // Files are opened relative to their folder, which is looked up once.
     const FileHandle folder(options.entityFolder.isEmpty()
                                 ? -1
@@ -380,16 +388,37 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
             if (folder.fd() < 0)
                 return NoteFileMatch::Unreadable;
             const QByteArray name = c.id.toLatin1() + ".json"; // UUID-shaped: plain ASCII
-            if (previous) {
-                const auto known = previous->ruledOut.constFind(c.id);
+            const auto known = previous ? previous->ruledOut.constFind(c.id) : SearchMemoryHash::const_iterator();
+            const bool isKnown = previous && known != previous->ruledOut.constEnd();
+            const auto summary = index ? index->notes.constFind(c.id) : IndexHash::const_iterator();
+            const bool isSummarised = index && summary != index->notes.constEnd();
+            bool miss = index != nullptr;
+            if (isKnown || isSummarised) {
                 struct stat info;
-                if (known != previous->ruledOut.constEnd() && ::fstatat(folder.fd(), name.constData(), &info, 0) == 0
-                    && S_ISREG(info.st_mode) && stampOf(info) == *known) {
-                    ruledOut[size_t(i)] = 1;
-                    stamps[size_t(i)] = *known;
-                    return NoteFileMatch::NoMatch;
+                if (::fstatat(folder.fd(), name.constData(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
+                    const NoteFileStamp now = stampOf(info);
+                    if (isKnown && now == *known) {
+                        ruledOut[size_t(i)] = 1;
+                        stamps[size_t(i)] = now;
+                        return NoteFileMatch::NoMatch;
+                    }
+                    if (isSummarised && now == summary->stamp) {
+                        miss = false;
+                        switch (answerFromSummary(*summary, options.lowerQuery)) {
+                        case SummaryAnswer::Match:
+                            return NoteFileMatch::Match;
+                        case SummaryAnswer::NoMatch:
+                            ruledOut[size_t(i)] = 1;
+                            stamps[size_t(i)] = now;
+                            return NoteFileMatch::NoMatch;
+                        case SummaryAnswer::ReadFile:
+                            break;
+                        }
+                    }
                 }
             }
+            if (miss)
+                indexMisses.fetch_add(1, std::memory_order_relaxed);
             NoteFileStamp stamp;
             const QString path = options.entityFolder + QLatin1Char('/') + c.id + QStringLiteral(".json");
             const NoteFileMatch result = reader.test(folder.fd(), name.constData(), path, options.entityFolder, &stamp);
@@ -403,6 +432,7 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
         },
         &outcome.skippedFiles);
     outcome.filesRead = filesRead.load();
+    outcome.indexMisses = indexMisses.load();
 
     // What was learnt, also by a cancelled search: its own reads, and for the notes it did not
     // get to, what the earlier search knew (valid for this query too, which contains its query).
@@ -423,4 +453,222 @@ SearchOutcome matchCandidates(const QList<SearchCandidate> &candidates, const Se
         }
     }
     return outcome;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The content index
+//
+// Each summary holds the units of the lower-cased texts (ASCII exactly, the rest hashed) and the
+// pairs of units that follow each other within one text (hashed). A text is lower-cased code point
+// by code point as the matcher does it; a text with a lone surrogate is not summarised, since
+// lower-casing treats those by their place in the text.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+int summaryUnitBit(char16_t unit)
+{
+    return int((quint32(unit) * 2654435761u) >> 22); // 0 to 1023
+}
+
+int summaryPairBit(char16_t first, char16_t second)
+{
+    return int(((quint32(first) << 16 | second) * 2654435761u) >> 21); // 0 to 2047
+}
+
+bool summaryHasUnit(const NoteContentSummary &s, char16_t unit)
+{
+    if (unit < 0x80)
+        return s.ascii[unit >> 6] >> (unit & 63) & 1;
+    const int bit = summaryUnitBit(unit);
+    return s.others[size_t(bit >> 6)] >> (bit & 63) & 1;
+}
+
+bool summaryHasPair(const NoteContentSummary &s, char16_t first, char16_t second)
+{
+    const int bit = summaryPairBit(first, second);
+    return s.pairs[size_t(bit >> 6)] >> (bit & 63) & 1;
+}
+
+class SummaryBuilder
+{
+public:
+    explicit SummaryBuilder(NoteContentSummary &summary) : m_s(summary) {}
+
+    // Adds one text; false when it holds a lone surrogate.
+    bool addText(const QString &text)
+    {
+        m_hasPrevious = false;
+        const auto *p = reinterpret_cast<const char16_t *>(text.utf16());
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x80) {
+                put(SearchTextMatcher::asciiLower(static_cast<unsigned char>(c)));
+                continue;
+            }
+            char32_t codePoint = c;
+            if (QChar::isHighSurrogate(c)) {
+                if (i + 1 >= n || !QChar::isLowSurrogate(p[i + 1]))
+                    return false;
+                codePoint = QChar::surrogateToUcs4(c, p[i + 1]);
+                ++i;
+            } else if (QChar::isLowSurrogate(c)) {
+                return false;
+            }
+            char16_t lower[3];
+            const int count = SearchTextMatcher::lowerCodePoint(codePoint, lower);
+            for (int k = 0; k < count; ++k)
+                put(lower[k]);
+        }
+        return true;
+    }
+
+private:
+    void put(char16_t unit)
+    {
+        if (unit < 0x80) {
+            m_s.ascii[unit >> 6] |= quint64(1) << (unit & 63);
+        } else {
+            const int bit = summaryUnitBit(unit);
+            m_s.others[size_t(bit >> 6)] |= quint64(1) << (bit & 63);
+        }
+        if (m_hasPrevious) {
+            const int bit = summaryPairBit(m_previous, unit);
+            m_s.pairs[size_t(bit >> 6)] |= quint64(1) << (bit & 63);
+        }
+        m_previous = unit;
+        m_hasPrevious = true;
+    }
+
+    NoteContentSummary &m_s;
+    char16_t m_previous = 0;
+    bool m_hasPrevious = false;
+};
+
+// A summary read from the file `name` in `folder`, stamped with the file as read; none when the
+// file changed while it was read or cannot be read at all.
+std::optional<NoteContentSummary> summarizeNoteFile(int folder, const char *name, const NoteFileStamp &seen,
+                                                    qint64 maxFileBytes)
+{
+    NoteContentSummary unusable;
+    unusable.stamp = seen;
+    if (seen.size > maxFileBytes)
+        return unusable; // searched by reading it
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ELOOP ? std::optional<NoteContentSummary>(unusable) : std::nullopt;
+    const FileHandle file(fd);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > maxFileBytes)
+        return std::nullopt;
+    const NoteFileStamp stamp = stampOf(info);
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    const qsizetype got = readFull(fd, bytes.data(), bytes.size());
+    if (got != bytes.size())
+        return std::nullopt;
+    char extra;
+    if (readFull(fd, &extra, 1) != 0) // it grew meanwhile
+        return std::nullopt;
+    if (::fstat(fd, &info) != 0 || !(stampOf(info) == stamp))
+        return std::nullopt;
+    NoteContentSummary summary = summarizeNoteBytes(bytes);
+    summary.stamp = stamp;
+    return summary;
+}
+
+} // namespace
+
+SummaryAnswer answerFromSummary(const NoteContentSummary &summary, const QString &lowerQuery)
+{
+    if (!summary.usable || lowerQuery.isEmpty())
+        return SummaryAnswer::ReadFile;
+    const auto *q = reinterpret_cast<const char16_t *>(lowerQuery.utf16());
+    const qsizetype n = lowerQuery.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!summaryHasUnit(summary, q[i]))
+            return SummaryAnswer::NoMatch;
+    }
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (!summaryHasPair(summary, q[i], q[i + 1]))
+            return SummaryAnswer::NoMatch;
+    }
+    if (n == 1 && q[0] < 0x80)
+        return SummaryAnswer::Match;
+    return SummaryAnswer::ReadFile;
+}
+
+NoteContentSummary summarizeNoteBytes(const QByteArray &bytes)
+{
+    NoteContentSummary summary;
+    const std::optional<QJsonObject> obj = parseNoteFile(bytes);
+    if (!obj)
+        return summary;
+    SummaryBuilder builder(summary);
+    summary.usable = builder.addText(textOf(obj->value(QLatin1String("content"))))
+        && builder.addText(textOf(obj->value(QLatin1String("mindMapContent"))))
+        && builder.addText(textOf(obj->value(QLatin1String("flowChartContent"))));
+    if (!summary.usable)
+        summary = NoteContentSummary{};
+    return summary;
+}
+
+std::shared_ptr<NoteContentIndex> refreshContentIndex(const QStringList &ids,
+                                                      const std::shared_ptr<const NoteContentIndex> &old,
+                                                      const ContentIndexOptions &options,
+                                                      const std::atomic_bool *cancel)
+{
+    auto index = std::make_shared<NoteContentIndex>();
+    index->entityFolder = options.entityFolder;
+    if (options.entityFolder.isEmpty())
+        return index;
+    const NoteContentIndex *before = old && old->entityFolder == options.entityFolder ? old.get() : nullptr;
+    const FileHandle folder(::open(QFile::encodeName(options.entityFolder).constData(),
+                                   O_RDONLY | O_CLOEXEC | O_DIRECTORY));
+    if (folder.fd() < 0)
+        return index;
+
+    const qsizetype n = ids.size();
+    std::vector<std::optional<NoteContentSummary>> found(static_cast<size_t>(n));
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        if (options.lowPriority)
+            (void)::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+        for (;;) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return;
+            const qsizetype i = next.fetch_add(1);
+            if (i >= n)
+                return;
+            const QString &id = ids.at(i);
+            if (!isUuidShaped(id))
+                continue;
+            const QByteArray name = id.toLatin1() + ".json";
+            struct stat info;
+            if (::fstatat(folder.fd(), name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            const NoteFileStamp stamp = stampOf(info);
+            if (before) {
+                const auto known = before->notes.constFind(id);
+                if (known != before->notes.constEnd() && known->stamp == stamp) {
+                    found[size_t(i)] = *known;
+                    continue;
+                }
+            }
+            found[size_t(i)] = summarizeNoteFile(folder.fd(), name.constData(), stamp, options.maxFileBytes);
+        }
+    };
+    // New threads only: the lower priority stays with them.
+    std::vector<std::thread> pool;
+    for (int t = 0; t < qBound(1, options.threads, kMaxThreads); ++t)
+        pool.emplace_back(work);
+    for (std::thread &t : pool)
+        t.join();
+
+    index->notes.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (found[size_t(i)])
+            index->notes.insert(ids.at(i), *found[size_t(i)]);
+    }
+    return index;
 }

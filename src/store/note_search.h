@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -106,6 +107,51 @@ struct SearchMemory
     QHash<QString, NoteFileStamp> ruledOut; // note id → the file as it was read
 };
 
+// What a note file's text and diagram data hold, in short, taken from their lower-cased form: the
+// ASCII units exactly, the other units and each two units that follow each other within one text
+// hashed into bit sets (a bit that is clear proves the unit or the pair absent). A one-letter ASCII
+// query is decided by it; any query holding a unit or a pair that is absent is ruled out by it;
+// the rest still reads the file.
+struct NoteContentSummary
+{
+    NoteFileStamp stamp;            // the file as it was read
+    bool usable = false;            // false: the file cannot be summarised (not a JSON object, a lone surrogate)
+    std::array<quint64, 2> ascii{}; // bit u: the ASCII unit u occurs
+    std::array<quint64, 16> others{};
+    std::array<quint64, 32> pairs{};
+};
+
+// What a summary tells about a lower-cased query.
+enum class SummaryAnswer { Match, NoMatch, ReadFile };
+[[nodiscard]] SummaryAnswer answerFromSummary(const NoteContentSummary &summary, const QString &lowerQuery);
+
+// The summary of a note file's bytes (its stamp left empty); not usable when the bytes are not a
+// JSON object or a text holds a lone surrogate.
+[[nodiscard]] NoteContentSummary summarizeNoteBytes(const QByteArray &bytes);
+
+// The summaries of the note files of one folder, by note id.
+struct NoteContentIndex
+{
+    QString entityFolder;
+    QHash<QString, NoteContentSummary> notes;
+};
+
+struct ContentIndexOptions
+{
+    QString entityFolder;
+    int threads = 2;
+    qint64 maxFileBytes = qint64(16) << 20; // bigger files are not summarised (always read)
+    bool lowPriority = true;                // the workers run at a lower priority than the UI
+};
+
+// The index of the notes `ids` (UUID-shaped ones) in `options.entityFolder`: a note whose file is
+// unchanged since `old` summarised it keeps its summary, the others are read again; notes not in
+// `ids` are dropped. A cancelled refresh returns what it has so far.
+[[nodiscard]] std::shared_ptr<NoteContentIndex> refreshContentIndex(const QStringList &ids,
+                                                                    const std::shared_ptr<const NoteContentIndex> &old,
+                                                                    const ContentIndexOptions &options,
+                                                                    const std::atomic_bool *cancel = nullptr);
+
 // Where and how to search.
 struct SearchOptions
 {
@@ -116,6 +162,8 @@ struct SearchOptions
     NoteFileLimits limits;
     // A finished earlier search; used when this query contains its query.
     std::shared_ptr<const SearchMemory> previous;
+    // Summaries of the note files; a file is read only when its current summary cannot decide.
+    std::shared_ptr<const NoteContentIndex> index;
 };
 
 // The result of matchCandidates().
@@ -124,6 +172,7 @@ struct SearchOutcome
     QList<bool> matched; // one flag per candidate
     int skippedFiles = 0; // note files that could not be read or were malformed
     int filesRead = 0;    // note files opened (the rest were decided without them)
+    int indexMisses = 0;  // note files the index had no current summary of
     std::shared_ptr<SearchMemory> memory; // what this search learnt; none for a tag search
 };
 

@@ -4,7 +4,11 @@
 #include "store/note_machine.h"
 #include "workspace/fold_machine.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 struct FoldTreeModel::Shown
 {
@@ -221,7 +225,7 @@ FoldTreeModel::Shown FoldTreeModel::shownOf(const Node *node) const
         s.hasChildren = hasWantedChildren(node);
         break;
     case Kind::Note:
-        if (const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id)) {
+        if (const Entity *note = m_notes.entityVos.peek(node->id)) {
             s.title = note->title;
             s.secret = note->isSecret;
             s.hasChildren = node->populated ? !node->children.empty() : hasWantedChildren(node);
@@ -259,8 +263,10 @@ QStringList FoldTreeModel::wantedChildren(const Node *node) const
         }
         break;
     case Kind::AllNotes:
+        seen.reserve(m_notes.foldList.size());
+        ids.reserve(m_notes.foldList.size());
         for (const QString &id : m_notes.foldList) {
-            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            const Entity *note = m_notes.entityVos.peek(id);
             if (note && note->status == 0 && note->parent.isEmpty() && !seen.contains(id)) {
                 seen.insert(id);
                 ids.append(id);
@@ -293,13 +299,13 @@ bool FoldTreeModel::hasWantedChildren(const Node *node) const
         return !m_notes.tagList.isEmpty();
     case Kind::AllNotes:
         for (const QString &id : m_notes.foldList) {
-            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            const Entity *note = m_notes.entityVos.peek(id);
             if (note && note->status == 0 && note->parent.isEmpty())
                 return true;
         }
         return false;
     case Kind::Note: {
-        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
+        const Entity *note = m_notes.entityVos.peek(node->id);
         if (!note)
             return false;
         for (const QString &id : note->children) {
@@ -338,7 +344,7 @@ bool FoldTreeModel::childrenAsWanted(const Node *node) const
     switch (node->kind) {
     case Kind::AllNotes:
         for (const QString &id : m_notes.foldList) {
-            const std::shared_ptr<Entity> note = m_notes.entityVos.value(id);
+            const Entity *note = m_notes.entityVos.peek(id);
             if (note && note->status == 0 && note->parent.isEmpty() && !next(id))
                 return false;
         }
@@ -418,16 +424,20 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     if (current == wanted)
         return;
     const QModelIndex parentIndex = indexOf(node);
-    const QSet<QString> wantedSet(wanted.cbegin(), wanted.cend());
+    // Each wanted id's row (ids are unique among siblings).
+    QHash<QString, int> wantedRow;
+    wantedRow.reserve(wanted.size());
+    for (int i = 0; i < int(wanted.size()); ++i)
+        wantedRow.insert(wanted.at(i), i);
 
     // 1. Removals, from the end, in runs.
     for (int i = int(current.size()) - 1; i >= 0;) {
-        if (wantedSet.contains(current.at(i))) {
+        if (wantedRow.contains(current.at(i))) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !wantedSet.contains(current.at(first - 1)))
+        while (first > 0 && !wantedRow.contains(current.at(first - 1)))
             --first;
         beginRemoveRows(parentIndex, first, i);
         node->children.erase(node->children.begin() + first, node->children.begin() + i + 1);
@@ -437,42 +447,89 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     }
     current = idsOf();
 
-    // 2. The order of the rows left.
-    const QSet<QString> kept(current.cbegin(), current.cend());
+    // 2. The order of the rows left. When every wanted row is there, the wanted order is theirs.
+    const bool allThere = current.size() == wanted.size();
     QStringList target;
-    target.reserve(current.size());
-    for (const QString &id : wanted) {
-        if (kept.contains(id))
-            target.append(id);
+    QHash<QString, int> keptRow;
+    if (allThere) {
+        target = wanted;
+    } else {
+        const QSet<QString> kept(current.cbegin(), current.cend());
+        target.reserve(current.size());
+        for (const QString &id : wanted) {
+            if (kept.contains(id))
+                target.append(id);
+        }
     }
     if (current != target) {
-        int misplaced = 0;
-        for (int i = 0; i < current.size(); ++i)
-            misplaced += current.at(i) != target.at(i) ? 1 : 0;
-        constexpr int kMaxMoves = 16;
-        if (misplaced > kMaxMoves * 2) {
+        // The rows that keep their place are the longest run of rows already in the wanted order
+        // (not necessarily next to each other); only the others move, each next to the row it
+        // follows. A row dropped at the top of a long list is one move, not a new list.
+        const qsizetype n = target.size();
+        if (!allThere) {
+            keptRow.reserve(n);
+            for (int i = 0; i < int(n); ++i)
+                keptRow.insert(target.at(i), i);
+        }
+        const QHash<QString, int> &targetRow = allThere ? wantedRow : keptRow;
+        std::vector<int> tails;        // the smallest last target row of a run of each length
+        std::vector<int> tailAt;       // where in `current` that run ends
+        std::vector<int> before(size_t(n), -1); // the row before it in its run
+        for (int i = 0; i < int(n); ++i) {
+            const int row = targetRow.value(current.at(i));
+            const auto it = std::lower_bound(tails.begin(), tails.end(), row);
+            const size_t length = size_t(it - tails.begin());
+            if (it == tails.end()) {
+                tails.push_back(row);
+                tailAt.push_back(i);
+            } else {
+                *it = row;
+                tailAt[length] = i;
+            }
+            before[size_t(i)] = length > 0 ? tailAt[length - 1] : -1;
+        }
+        std::vector<char> stays(size_t(n), 0); // by target row
+        for (int i = tailAt.empty() ? -1 : tailAt.back(); i >= 0; i = before[size_t(i)])
+            stays[size_t(targetRow.value(current.at(i)))] = 1;
+        constexpr qsizetype kMaxMoves = 16;
+        if (n - qsizetype(tails.size()) > kMaxMoves) {
             beginRemoveRows(parentIndex, 0, int(node->children.size()) - 1);
             node->children.clear();
             endRemoveRows();
         } else {
-            for (int i = 0; i < target.size(); ++i) {
-                if (node->children[size_t(i)]->id == target.at(i))
+            auto rowOf = [node](const QString &id) {
+                for (size_t r = 0; r < node->children.size(); ++r) {
+                    if (node->children[r]->id == id)
+                        return int(r);
+                }
+                return -1;
+            };
+            for (int i = 0; i < int(n); ++i) {
+                if (stays[size_t(i)])
                     continue;
-                int from = i + 1;
-                while (node->children[size_t(from)]->id != target.at(i))
-                    ++from;
-                beginMoveRows(parentIndex, from, from, parentIndex, i);
+                const int from = rowOf(target.at(i));
+                const int to = i == 0 ? 0 : rowOf(target.at(i - 1)) + 1;
+                if (from < 0 || to == from || to == from + 1)
+                    continue;
+                beginMoveRows(parentIndex, from, from, parentIndex, to);
                 std::unique_ptr<Node> moving = std::move(node->children[size_t(from)]);
                 node->children.erase(node->children.begin() + from);
-                node->children.insert(node->children.begin() + i, std::move(moving));
+                node->children.insert(node->children.begin() + (to > from ? to - 1 : to), std::move(moving));
                 renumber();
                 endMoveRows();
+            }
+            if (idsOf() != target) { // cannot happen; a new list is always right
+                beginRemoveRows(parentIndex, 0, int(node->children.size()) - 1);
+                node->children.clear();
+                endRemoveRows();
             }
         }
     }
     current = idsOf();
 
     // 3. Insertions, in runs.
+    if (current.size() == wanted.size())
+        return;
     const QSet<QString> present(current.cbegin(), current.cend());
     const Kind childKind = node->kind == Kind::Tags ? Kind::Tag : Kind::Note;
     const int depth = node->kind == Kind::Note ? node->depth + 1 : 0;

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,6 +266,8 @@ private slots:
     void bigFileInWindows();
     void unreadableFilesSkippedAndCounted();
     void longerQueryReadsOnlyWhatItMust();
+    void contentIndexAgreesWithReading();
+    void indexedSearchFollowsEdits();
 
     void noteChangedDuringSearch();
     void searchRowsAsBefore_data();
@@ -545,6 +548,166 @@ void TestNoteSearch::longerQueryReadsOnlyWhatItMust()
     QCOMPARE(other.filesRead, 4);
 }
 
+void TestNoteSearch::contentIndexAgreesWithReading()
+{
+    // Generated files, summarised; then some are edited in place, rewritten, deleted or added.
+    // Whatever the index knows, the search finds what reading every file finds.
+    QRandomGenerator rng(33);
+    QTemporaryDir dir;
+    auto idOf = [](int i) { return QStringLiteral("%1-0000-4000-8000-000000000000").arg(i, 8, 10, QLatin1Char('0')); };
+    auto pathOf = [&](int i) { return dir.filePath(idOf(i) + QStringLiteral(".json")); };
+    constexpr int kFiles = 300;
+    QHash<int, QByteArray> files;
+    auto writeNew = [&](int i) {
+        QByteArray bytes = randomNote(rng);
+        if (rng.bounded(4) == 0)
+            mutate(bytes, rng);
+        files.insert(i, bytes);
+        return writeBytes(pathOf(i) + QStringLiteral(".new"), bytes) && (!QFile::exists(pathOf(i)) || QFile::remove(pathOf(i)))
+            && QFile::rename(pathOf(i) + QStringLiteral(".new"), pathOf(i));
+    };
+    for (int i = 0; i < kFiles; ++i)
+        QVERIFY(writeNew(i));
+    QStringList queries{"q", "k", "t", "e", "1", "\"", "\\", "\n", "x", "é", "数", "😀", "σ", "ß", "ss", "true", "quokka", "1e+20", "数据"};
+    for (int i = 0; i < 30; ++i) {
+        for (const QString &q : queriesFor(files.value(int(rng.bounded(kFiles))), rng))
+            if (!queries.contains(q))
+                queries.append(q);
+    }
+
+    QStringList ids;
+    QList<SearchCandidate> candidates;
+    auto listAll = [&] {
+        ids.clear();
+        candidates.clear();
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            ids.append(idOf(it.key()));
+        ids.append(idOf(kFiles + 50)); // listed, never written
+        for (const QString &id : std::as_const(ids))
+            candidates.append(SearchCandidate{id, {}, QString(), QString(), std::nullopt, {}, {}});
+    };
+    auto compareAll = [&](const std::shared_ptr<const NoteContentIndex> &index, const char *stage) {
+        for (const QString &query : std::as_const(queries)) {
+            SearchOptions options;
+            options.entityFolder = dir.path();
+            options.lowerQuery = query;
+            options.threads = 3;
+            const SearchOutcome plain = matchCandidates(candidates, options);
+            options.index = index;
+            const SearchOutcome indexed = matchCandidates(candidates, options);
+            const QByteArray context = QByteArray(stage) + " query " + query.toUtf8().toPercentEncoding();
+            QVERIFY2(indexed.matched == plain.matched, context.constData());
+            QVERIFY2(indexed.skippedFiles == plain.skippedFiles, context.constData());
+            for (qsizetype i = 0; i + 1 < candidates.size(); ++i) {
+                const int n = candidates.at(i).id.left(8).toInt();
+                QVERIFY2(plain.matched.at(i) == plainFileMatch(files.value(n), query).value_or(false), context.constData());
+            }
+        }
+    };
+    listAll();
+    ContentIndexOptions indexOptions;
+    indexOptions.entityFolder = dir.path();
+    indexOptions.lowPriority = false;
+    std::shared_ptr<const NoteContentIndex> index = refreshContentIndex(ids, nullptr, indexOptions);
+    QCOMPARE(index->notes.size(), kFiles);
+    compareAll(index, "fresh");
+
+    // A one-letter ASCII query reads only the files that could not be summarised (broken files,
+    // lone surrogates).
+    int unusable = 0;
+    for (const NoteContentSummary &summary : index->notes)
+        unusable += summary.usable ? 0 : 1;
+    QVERIFY(unusable > 0 && unusable < kFiles / 2);
+    SearchOptions letter;
+    letter.entityFolder = dir.path();
+    letter.lowerQuery = QStringLiteral("t");
+    letter.index = index;
+    const SearchOutcome byIndex = matchCandidates(candidates, letter);
+    QCOMPARE(byIndex.filesRead, unusable + 1); // and the one that is not there
+    QCOMPARE(byIndex.indexMisses, 1);
+
+    // Edits: in place (same size and time, only the change time tells), rewritten, deleted, added.
+    QTest::qWait(20);
+    for (int i = 0; i < kFiles; i += 7) {
+        QFile f(pathOf(i));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime modified = f.fileTime(QFileDevice::FileModificationTime);
+        QByteArray bytes = files.value(i);
+        for (char &c : bytes)
+            c = c == 'q' ? 't' : c == 't' ? 'q' : c;
+        QVERIFY(f.write(bytes) == bytes.size());
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        files.insert(i, bytes);
+    }
+    for (int i = 3; i < kFiles; i += 11)
+        QVERIFY(writeNew(i));
+    for (int i = 5; i < kFiles; i += 13) {
+        QVERIFY(QFile::remove(pathOf(i)));
+        files.remove(i);
+    }
+    for (int i = kFiles; i < kFiles + 20; ++i)
+        QVERIFY(writeNew(i));
+    listAll();
+    compareAll(index, "stale");
+    const std::shared_ptr<const NoteContentIndex> refreshed = refreshContentIndex(ids, index, indexOptions);
+    QCOMPARE(refreshed->notes.size(), files.size());
+    compareAll(refreshed, "refreshed");
+    // The summaries of unchanged files were kept.
+    QCOMPARE(refreshed->notes.value(idOf(1)).stamp, index->notes.value(idOf(1)).stamp);
+}
+
+void TestNoteSearch::indexedSearchFollowsEdits()
+{
+    QVERIFY(f.setUp());
+    const QString pad(80, QLatin1Char('.')); // keeps the text out of the summary
+    auto write = [&](const QString &title, const QString &content) {
+        const std::shared_ptr<Entity> e = f.m->getEntityDetailById(f.id(title));
+        QVERIFY(e);
+        f.tick();
+        Entity::Update u;
+        u.content = pad + content;
+        e->update(u);
+        QVERIFY(e->save());
+        e->clearContent();
+    };
+    for (const QString &title : {QStringLiteral("Plain"), QStringLiteral("Quiet"), QStringLiteral("Other")}) {
+        f.add(title);
+        write(title, title == QLatin1String("Quiet") ? "a quiet river" : "a river");
+    }
+    f.m->switchEntityOnly(f.id("R"));
+    NoteMachine &m = *f.m;
+    auto indexNow = [&] {
+        QSignalSpy done(&m, &NoteMachine::contentIndexUpdated);
+        m.updateContentIndex();
+        return done.wait(10000);
+    };
+    auto same = [&](const QString &query) {
+        return f.titles(runSearch(query)) == f.titles(plainSearch(query));
+    };
+    QVERIFY(indexNow());
+    QVERIFY(m.contentIndex());
+    QVERIFY(same("q"));
+    QCOMPARE(f.titles(runSearch("q")), QStringList{"Quiet"});
+    QVERIFY(same("r"));
+
+    // Edited, added, deleted: first with the index behind, then brought up to date.
+    write("Plain", "now quite plain");
+    f.add("New");
+    write("New", "quick");
+    m.deleteEntity(f.id("Quiet"), true);
+    for (const bool refreshed : {false, true}) {
+        if (refreshed)
+            QVERIFY(indexNow());
+        QVERIFY(same("q"));
+        QCOMPARE(f.titles(runSearch("q")), (QStringList{"New", "Plain"}));
+        QVERIFY(same("qu"));
+        QVERIFY(same("river"));
+        QVERIFY(same("e"));
+    }
+}
+
 // ---- the search of the note machine ----
 
 QStringList TestNoteSearch::runSearch(const QString &query, bool isTag)
@@ -699,6 +862,13 @@ void TestNoteSearch::searchRowsAsBefore()
         buildRowsFixture();
     QVERIFY(f.m);
     const QStringList expected = plainSearch(query, isTag);
+    QCOMPARE(f.titles(runSearch(query, isTag)), f.titles(expected));
+    // The same with the note files summarised.
+    {
+        QSignalSpy indexed(f.m.get(), &NoteMachine::contentIndexUpdated);
+        f.m->updateContentIndex();
+        QVERIFY(indexed.wait(10000));
+    }
     QCOMPARE(f.titles(runSearch(query, isTag)), f.titles(expected));
     if (query == QLatin1String("unterminated"))
         QCOMPARE(f.titles(expected), QStringList{"Second"});

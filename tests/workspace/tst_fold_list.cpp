@@ -132,6 +132,68 @@ private slots:
         QVERIFY(changedRows.count() >= 1);
     }
 
+    // A new order of a long root list reaches the rows: a few rows out of place move (the others
+    // keep their indexes), many out of place make the list anew; the rows always follow the store.
+    void rootOrderChanges_data()
+    {
+        QTest::addColumn<QList<int>>("order"); // the new root list, as positions in the old one
+        QTest::addColumn<bool>("kept");        // the untouched rows keep their indexes
+        QList<int> last{40};
+        QList<int> first;
+        QList<int> swapped;
+        QList<int> reversed;
+        QList<int> scattered;
+        for (int i = 0; i < 40; ++i)
+            last.append(i);
+        for (int i = 1; i <= 40; ++i)
+            first.append(i);
+        first.append(0);
+        for (int i = 0; i <= 40; ++i) {
+            swapped.append(i == 3 ? 30 : i == 30 ? 3 : i);
+            reversed.prepend(i);
+            scattered.append((i * 7) % 41);
+        }
+        QTest::newRow("last to the top") << last << true;
+        QTest::newRow("first to the end") << first << true;
+        QTest::newRow("two swapped") << swapped << true;
+        QTest::newRow("reversed") << reversed << false;
+        QTest::newRow("scattered") << scattered << false;
+    }
+    void rootOrderChanges()
+    {
+        QFETCH(QList<int>, order);
+        QFETCH(bool, kept);
+        for (int i = 0; i < 40; ++i)
+            f.add(QStringLiteral("N%1").arg(i));
+        collapseAll();
+        FoldMachine fold;
+        FoldTreeModel model(*f.m, fold);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QStringList before = f.m->foldList;
+        QCOMPARE(before.size(), 41);
+        QList<QPersistentModelIndex> rows;
+        for (const QString &id : before)
+            rows.append(QPersistentModelIndex(model.findNote(id)));
+        QStringList after;
+        for (int k : order)
+            after.append(before.at(k));
+        f.m->foldList = after;
+        f.m->refresh();
+        QStringList shown;
+        const QModelIndex all = model.allNotesIndex();
+        for (int r = 0; r < model.rowCount(all); ++r)
+            shown.append(model.index(r, 0, all).data(FoldTreeModel::IdRole).toString());
+        QCOMPARE(shown, after);
+        int alive = 0;
+        for (int k = 0; k < rows.size(); ++k) {
+            if (!rows.at(k).isValid())
+                continue;
+            ++alive;
+            QCOMPARE(rows.at(k).data(FoldTreeModel::IdRole).toString(), before.at(k));
+        }
+        QCOMPARE(alive == rows.size(), kept);
+    }
+
     // Only live root notes of the note map are root rows; missing children are skipped; a damaged
     // tree that loops shows each note once on its way down.
     void damagedTreeRows()
