@@ -78,6 +78,8 @@ private slots:
     void batchReleasesNotes();
     void batchFailedWrite();
     void batchWithoutNotes();
+    void archiveBeyondItsWindow_data();
+    void archiveBeyondItsWindow();
 
 private:
     void setContent(const QString &title, const QString &content);
@@ -382,6 +384,76 @@ void TestExport::batchWithoutNotes()
     QTRY_VERIFY(finished);
     QVERIFY(job.nothingToExport());
     QCOMPARE(exportLeftovers(), QStringList());
+}
+
+void TestExport::archiveBeyondItsWindow_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("written") << false;
+    QTest::newRow("cancelled half way") << true;
+}
+
+// Entries larger than the memory the archive is written through, between small ones: every
+// entry reads back whole, and a cancelled write leaves no file behind.
+void TestExport::archiveBeyondItsWindow()
+{
+    QFETCH(bool, cancel);
+    const QString folder = f.dir->filePath(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray big(3 * 1024 * 1024 + 17, '\0'), bigger(5 * 1024 * 1024 + 3, '\0');
+    quint32 state = 12345;
+    for (QByteArray *bytes : {&big, &bigger}) {
+        for (char &c : *bytes) {
+            state = state * 1103515245u + 12345u; // not compressible
+            c = char(state >> 24);
+        }
+    }
+    QVERIFY(writeBytes(folder + QStringLiteral("/big.bin"), big));
+    QVERIFY(writeBytes(folder + QStringLiteral("/bigger.bin"), bigger));
+    ArchiveContent content(folder + QStringLiteral("/texts.spool"));
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray text = QByteArray("note ").repeated(i) + QByteArray::number(i);
+        QCOMPARE(content.addText(QStringLiteral("n/%1.md").arg(i, 3, 10, QLatin1Char('0')), text), QString());
+        expected.insert(QStringLiteral("n/%1.md").arg(i, 3, 10, QLatin1Char('0')), text);
+    }
+    QCOMPARE(content.addFile(QStringLiteral("n/100/big.bin"), folder + QStringLiteral("/big.bin")), QString());
+    QCOMPARE(content.addFile(QStringLiteral("n/200/bigger.bin"), folder + QStringLiteral("/bigger.bin")), QString());
+    QCOMPARE(content.addText(QStringLiteral("n/empty.md"), QByteArray()), QString());
+    QCOMPARE(content.finish(), QString());
+    expected.insert(QStringLiteral("n/100/big.bin"), big);
+    expected.insert(QStringLiteral("n/200/bigger.bin"), bigger);
+    expected.insert(QStringLiteral("n/empty.md"), QByteArray());
+
+    const QString zipPath = folder + QStringLiteral("/out.zip");
+    QVERIFY(writeBytes(zipPath, "an older archive"));
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    double last = 0;
+    const QString error = content.writeZip(zipPath, [&](double done) {
+        if (done >= 0)
+            last = done;
+        return !cancel || last < 0.5;
+    });
+    if (cancel) {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(zipPath));
+        QStringList left = before;
+        left.removeOne(QStringLiteral("out.zip"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), left);
+        return;
+    }
+    QCOMPARE(error, QString());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    int code = 0;
+    zip_t *checked = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    QVERIFY2(checked, qPrintable(QString::number(code)));
+    zip_discard(checked);
+    QMap<QString, QByteArray> entries = readZip(zipPath);
+    QCOMPARE(entries.take(QStringLiteral("n/empty.md")).size(), 0);
+    expected.remove(QStringLiteral("n/empty.md"));
+    QCOMPARE(entries.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(entries.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_MAIN(TestExport)
