@@ -11,8 +11,9 @@
 
 namespace {
 constexpr qint64 kSliceMs = 8;
-// Notes read ahead at most (a few big notes must not fill the memory).
-constexpr size_t kReadAhead = 32;
+// Notes read ahead at most (a few big notes must not fill the memory), and given to one task.
+constexpr qsizetype kReadAhead = 32;
+constexpr qsizetype kReadsPerTask = 4;
 }
 
 BatchExport::BatchExport(NoteMachine &notes, const QString &type, const QString &untitled, QObject *parent)
@@ -31,26 +32,57 @@ BatchExport::BatchExport(NoteMachine &notes, const QString &type, const QString 
 BatchExport::~BatchExport()
 {
     *m_stop = true;
-    for (PendingRead &pending : m_reads)
-        pending.read.waitForFinished();
+    for (PendingRead &pending : m_reads) {
+        if (pending.reads.isValid())
+            pending.reads.waitForFinished();
+    }
     m_archive.waitForFinished();
 }
 
 void BatchExport::readAhead()
 {
-    while (m_reads.size() < kReadAhead && m_readNext < m_plan.size()) {
-        const PlannedNote planned = m_plan.at(m_readNext++);
-        // A note in memory is taken as it is.
-        if (const std::shared_ptr<Entity> known = m_notes.entityVos.value(planned.id); known && known->isLoaded())
+    while (m_readsAhead + kReadsPerTask <= kReadAhead && m_readNext < m_plan.size()) {
+        QList<PlannedNote> planned;
+        while (planned.size() < kReadsPerTask && m_readNext < m_plan.size()) {
+            const PlannedNote &next = m_plan.at(m_readNext++);
+            // A note in memory is taken as it is.
+            if (const std::shared_ptr<Entity> known = m_notes.entityVos.value(next.id); known && known->isLoaded())
+                continue;
+            planned.append(next);
+        }
+        if (planned.isEmpty())
             continue;
-        // The worker also works out the note's exported text; the note files' table and the
+        PendingRead pending;
+        for (const PlannedNote &note : std::as_const(planned))
+            pending.ids.append(note.id);
+        // The worker also works out the notes' exported texts; the note files' table and the
         // untitled name stay as they are until the export ends (the destructor waits for reads).
         const QHash<QString, QString> *files = &m_files;
         const QString untitled = m_untitled;
-        m_reads.push_back({planned.id, QtConcurrent::run([planned, files, untitled] {
-                               return readBatchNote(planned, *files, untitled);
-                           })});
+        pending.reads = QtConcurrent::run([planned = std::move(planned), files, untitled] {
+            std::vector<ReadBatchNote> reads;
+            reads.reserve(size_t(planned.size()));
+            for (const PlannedNote &note : planned)
+                reads.push_back(readBatchNote(note, *files, untitled));
+            return reads;
+        });
+        m_readsAhead += pending.ids.size();
+        m_reads.push_back(std::move(pending));
     }
+}
+
+ReadBatchNote BatchExport::takeRead(const QString &id)
+{
+    if (m_reads.empty() || m_reads.front().ids.at(m_reads.front().taken) != id)
+        return {};
+    PendingRead &front = m_reads.front();
+    if (front.taken == 0)
+        front.done = front.reads.takeResult();
+    ReadBatchNote read = std::move(front.done.at(size_t(front.taken)));
+    --m_readsAhead;
+    if (++front.taken == front.ids.size())
+        m_reads.pop_front();
+    return read;
 }
 
 void BatchExport::start()
@@ -103,11 +135,7 @@ void BatchExport::slice()
     while (m_next < m_plan.size() && clock.elapsed() < kSliceMs) {
         readAhead();
         const PlannedNote &planned = m_plan.at(m_next);
-        ReadBatchNote read;
-        if (!m_reads.empty() && m_reads.front().id == planned.id) {
-            read = m_reads.front().read.result();
-            m_reads.pop_front();
-        }
+        ReadBatchNote read = takeRead(planned.id);
         const QString error =
             writeBatchNote(m_notes, planned, m_type, m_work->content(), m_files, m_untitled, std::move(read));
         if (!error.isEmpty()) {

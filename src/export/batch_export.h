@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <vector>
 #include <optional>
 #include <memory>
 
@@ -56,13 +57,18 @@ private:
     QList<PlannedNote> m_plan;
     QHash<QString, QString> m_files;
     qsizetype m_next = 0;
-    // Notes read from their files on worker threads a little ahead of the slice that adds them.
+    // Notes read from their files on worker threads a little ahead of the slice that adds them, a
+    // few to each task (a task for every note cost more to start than a small note to read).
     struct PendingRead {
-        QString id;
-        QFuture<ReadBatchNote> read;
+        QStringList ids;
+        QFuture<std::vector<ReadBatchNote>> reads;
+        std::vector<ReadBatchNote> done; // the task's result, once the first note is taken
+        qsizetype taken = 0;             // notes of `ids` the slices have taken
     };
     void readAhead();
+    [[nodiscard]] ReadBatchNote takeRead(const QString &id);
     std::deque<PendingRead> m_reads;
+    qsizetype m_readsAhead = 0; // notes in m_reads not taken yet
     qsizetype m_readNext = 0;
     QTimer m_timer;
     QFutureWatcher<QString> m_archive;

@@ -319,6 +319,39 @@ private:
 
 } // namespace
 
+namespace {
+
+// A deflate stream kept by each thread for the texts it deflates: starting a stream afresh for
+// every text allocated and cleared its whole state each time. A stream reset gives the same bytes
+// as a new one.
+struct ThreadDeflater
+{
+    z_stream stream{};
+    bool ready = false;
+    ThreadDeflater() = default;
+    ThreadDeflater(const ThreadDeflater &) = delete;
+    ThreadDeflater &operator=(const ThreadDeflater &) = delete;
+    ~ThreadDeflater()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+    z_stream &reset()
+    {
+        if (!ready) {
+            // Raw deflate (no zlib header), as an archive entry holds it.
+            if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                qFatal("deflate cannot start");
+            ready = true;
+        } else if (deflateReset(&stream) != Z_OK) {
+            qFatal("deflate cannot start again");
+        }
+        return stream;
+    }
+};
+
+} // namespace
+
 ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
 {
     DeflatedText text;
@@ -326,10 +359,8 @@ ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
     if (bytes.isEmpty())
         return text;
     text.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(bytes.size())));
-    z_stream stream{};
-    // Raw deflate (no zlib header), as an archive entry holds it.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflate cannot start");
+    thread_local ThreadDeflater deflater;
+    z_stream &stream = deflater.reset();
     text.data.resize(qsizetype(deflateBound(&stream, uLong(bytes.size()))));
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
     stream.avail_in = uInt(bytes.size());
@@ -337,7 +368,6 @@ ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
     stream.avail_out = uInt(text.data.size());
     const int result = deflate(&stream, Z_FINISH);
     text.data.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
     if (result != Z_STREAM_END)
         qFatal("deflate did not finish");
     return text;
