@@ -137,6 +137,11 @@ void TestExport::exportBody_data()
     QTest::newRow("row prefixes go") << "[1|2]a\n\n[1|2]b\n\nc" << "a\n\nb\n\nc\n\n";
     QTest::newRow("only at block start") << "x [1|2]" << "x [1|2]\n\n";
     QTest::newRow("empty") << "" << "\n\n";
+    QTest::newRow("several digits; a prefix that is the whole block") << "[12|345]a\n\n[7|8]" << "a\n\n\n\n";
+    QTest::newRow("not a prefix: a side without digits, other marks")
+        << "[1|]a\n\n[|2]b\n\n[1-2]c\n\n[x|2]d\n\n[1|2 e" << "[1|]a\n\n[|2]b\n\n[1-2]c\n\n[x|2]d\n\n[1|2 e\n\n";
+    QTest::newRow("only ASCII digits") << QString::fromUtf8("[\u0661|2]a") << QString::fromUtf8("[\u0661|2]a\n\n");
+    QTest::newRow("blank lines split from the left") << "a\n\n\n[1|2]b\n\n\n\n[3|4]c" << "a\n\n\n[1|2]b\n\n\n\nc\n\n";
 }
 
 void TestExport::exportBody()
