@@ -8,11 +8,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <deque>
-#include <vector>
 #include <optional>
 #include <memory>
 
+class BatchNoteReader;
 class ExportWorkFolder;
 class NoteMachine;
 
@@ -57,19 +56,8 @@ private:
     QList<PlannedNote> m_plan;
     QHash<QString, QString> m_files;
     qsizetype m_next = 0;
-    // Notes read from their files on worker threads a little ahead of the slice that adds them, a
-    // few to each task (a task for every note cost more to start than a small note to read).
-    struct PendingRead {
-        QStringList ids;
-        QFuture<std::vector<ReadBatchNote>> reads;
-        std::vector<ReadBatchNote> done; // the task's result, once the first note is taken
-        qsizetype taken = 0;             // notes of `ids` the slices have taken
-    };
-    void readAhead();
-    [[nodiscard]] ReadBatchNote takeRead(const QString &id);
-    std::deque<PendingRead> m_reads;
-    qsizetype m_readsAhead = 0; // notes in m_reads not taken yet
-    qsizetype m_readNext = 0;
+    // Notes read from their files on worker threads a little ahead of the slice that adds them.
+    std::unique_ptr<BatchNoteReader> m_reader;
     QTimer m_timer;
     QFutureWatcher<QString> m_archive;
     std::shared_ptr<std::atomic_bool> m_stop;
