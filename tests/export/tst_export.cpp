@@ -76,6 +76,7 @@ private slots:
     void batchLayout_data();
     void batchLayout();
     void batchReleasesNotes();
+    void batchReadsAheadInOrder();
     void batchFailedWrite();
     void batchWithoutNotes();
     void archiveBeyondItsWindow_data();
@@ -358,6 +359,44 @@ void TestExport::batchReleasesNotes()
     QVERIFY(f.note(QStringLiteral("N0"))->isLoaded());
     for (int i = 1; i < 20; ++i)
         QVERIFY2(!f.note(QStringLiteral("N%1").arg(i))->isLoaded(), qPrintable(QString::number(i)));
+}
+
+// Many more notes than are read ahead, every seventh in memory with a newer text than its file:
+// each file holds its own note's text, the one in memory where there is one.
+void TestExport::batchReadsAheadInOrder()
+{
+    constexpr int kNotes = 150;
+    for (int i = 0; i < kNotes; ++i) {
+        f.add(QStringLiteral("N%1").arg(i), i % 10 == 0 ? QString() : QStringLiteral("N%1").arg(i / 10 * 10));
+        setContent(QStringLiteral("N%1").arg(i), QStringLiteral("file %1").arg(i));
+    }
+    QVERIFY(f.m->flushPendingSaves());
+    for (int i = 0; i < kNotes; ++i) {
+        const std::shared_ptr<Entity> note = f.note(QStringLiteral("N%1").arg(i));
+        if (i % 7 == 3) {
+            Entity::Update u;
+            u.content = QStringLiteral("memory %1").arg(i);
+            note->update(u);
+        } else {
+            note->clearContent();
+        }
+    }
+    BatchExport job(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
+    QString error = QStringLiteral("not finished");
+    connect(&job, &BatchExport::finished, this, [&](const QString &e) { error = e; });
+    job.runToEnd();
+    QCOMPARE(error, QString());
+    const QMap<QString, QByteArray> entries = readZip(job.work().archivePath());
+    for (int i = 0; i < kNotes; ++i) {
+        const QString name = QStringLiteral("N%1-").arg(i) + f.id(QStringLiteral("N%1").arg(i)) + QStringLiteral(".md");
+        const QString parent = QStringLiteral("N%1-").arg(i / 10 * 10) + f.id(QStringLiteral("N%1").arg(i / 10 * 10));
+        const QString path = i % 10 == 0 ? name : parent + QLatin1Char('/') + name;
+        const QString expected = (i % 7 == 3 ? QStringLiteral("memory %1") : QStringLiteral("file %1")).arg(i) + "\n\n";
+        QCOMPARE(QString::fromUtf8(entries.value(path)), expected);
+        const std::shared_ptr<Entity> note = f.note(QStringLiteral("N%1").arg(i));
+        if (note->id != f.m->curEntityId) // the open note stays loaded
+            QVERIFY2(note->isLoaded() == (i % 7 == 3), qPrintable(QString::number(i)));
+    }
 }
 
 void TestExport::batchFailedWrite()
