@@ -23,11 +23,11 @@ std::optional<OrderedJson> parseStoredJson(const QString &text, QString *error, 
 
 namespace {
 
-// A regular file of up to kStoredJsonWholeFileBytes read whole through one descriptor: opened,
+// A regular file of up to `largest` bytes read whole through one descriptor: opened,
 // looked at and read with a few calls rather than a stream's checks, seeks and peeks (every note
 // read goes through here). None when it is not a regular file or cannot be read; `tooLarge` when
 // it holds more than that (read the streaming way then).
-std::optional<std::string> readSmallStoredFile(const QString &absolutePath, bool *tooLarge)
+std::optional<std::string> readSmallStoredFile(const QString &absolutePath, qint64 largest, bool *tooLarge)
 {
     *tooLarge = false;
     // Not blocking: a named pipe in the note's place must not hang the reader.
@@ -39,7 +39,7 @@ std::optional<std::string> readSmallStoredFile(const QString &absolutePath, bool
         ::close(fd);
         return std::nullopt;
     }
-    if (info.st_size > kStoredJsonWholeFileBytes) {
+    if (info.st_size > largest) {
         ::close(fd);
         *tooLarge = true;
         return std::nullopt;
@@ -51,11 +51,11 @@ std::optional<std::string> readSmallStoredFile(const QString &absolutePath, bool
     bool failed = false;
     for (;;) {
         if (done == text.size()) {
-            if (text.size() > size_t(kStoredJsonWholeFileBytes)) {
+            if (text.size() > size_t(largest)) {
                 *tooLarge = true;
                 break;
             }
-            text.resize(std::min(text.size() * 2, size_t(kStoredJsonWholeFileBytes) + 1));
+            text.resize(std::min(text.size() * 2, size_t(largest) + 1));
         }
         const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
@@ -86,7 +86,7 @@ std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath, QStri
         *unreadable = false;
     NoteSaveQueue::waitFor(absolutePath);
     bool tooLarge = false;
-    if (std::optional<std::string> text = readSmallStoredFile(absolutePath, &tooLarge))
+    if (std::optional<std::string> text = readSmallStoredFile(absolutePath, kStoredJsonWholeFileBytes, &tooLarge))
         return parseStoredJson<OrderedJson>(*text, error);
     std::ifstream in;
     if (tooLarge && QFileInfo(absolutePath).isFile())
@@ -105,4 +105,24 @@ std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath, QStri
                                      [&in](auto &guard) { return OrderedJson::sax_parse(in, &guard); }))
         return std::nullopt;
     return root;
+}
+
+std::optional<OrderedJson> readStoredJsonFileUpTo(const QString &absolutePath, qint64 largest, bool *tooLarge,
+                                                  QString *error, bool *unreadable)
+{
+    *tooLarge = false;
+    if (largest > kStoredJsonWholeFileBytes)
+        return readStoredJsonFile(absolutePath, error, unreadable);
+    if (unreadable)
+        *unreadable = false;
+    NoteSaveQueue::waitFor(absolutePath);
+    if (std::optional<std::string> text = readSmallStoredFile(absolutePath, largest, tooLarge))
+        return parseStoredJson<OrderedJson>(*text, error);
+    if (!*tooLarge) {
+        if (unreadable)
+            *unreadable = true;
+        if (error)
+            *error = QStringLiteral("cannot be read");
+    }
+    return std::nullopt;
 }

@@ -62,6 +62,7 @@ private slots:
     // A repeated key keeps its first place and its last value, in small and in large objects.
     void storedJsonFile_data();
     void storedJsonFile();
+    void storedJsonFileUpTo();
     void repeatedKeyKeepsTheLastValue() {
         const auto small = parseStoredJson(std::string_view(R"({"a":1,"b":2,"a":3})"));
         QVERIFY(small);
@@ -130,6 +131,32 @@ void TestStoreFrame::storedJsonFile() {
         QCOMPARE(doc->at("content").get_ref<const std::string&>().size(), size_t(kStoredJsonWholeFileBytes) + 100);
         QCOMPARE(doc->at("id").get<std::string>(), std::string("x"));
     }
+}
+
+// A file above the given size is left for another reader: neither damaged nor unreadable.
+void TestStoreFrame::storedJsonFileUpTo() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("n.json"));
+    const QByteArray text = R"({"id":"x","content":"0123456789"})";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(text), text.size());
+    f.close();
+    for (const qint64 largest : {qint64(text.size()), qint64(text.size() - 1)}) {
+        bool tooLarge = largest == text.size();
+        bool unreadable = true;
+        QString error;
+        const std::optional<OrderedJson> doc = readStoredJsonFileUpTo(path, largest, &tooLarge, &error, &unreadable);
+        QCOMPARE(doc.has_value(), largest == text.size());
+        QCOMPARE(tooLarge, largest < text.size());
+        QVERIFY(!unreadable);
+        QCOMPARE(error, QString());
+    }
+    bool tooLarge = true;
+    bool unreadable = false;
+    QVERIFY(!readStoredJsonFileUpTo(dir.filePath(QStringLiteral("gone.json")), 100, &tooLarge, nullptr, &unreadable));
+    QVERIFY(!tooLarge);
+    QVERIFY(unreadable);
 }
 
 QTEST_GUILESS_MAIN(TestStoreFrame)
