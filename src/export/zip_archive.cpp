@@ -151,7 +151,7 @@ public:
     }
 
 private:
-    static constexpr qint64 kWindow = qint64(1) << 20;
+    static constexpr qint64 kWindow = qint64(1) << 18;
 
     zip_int64_t fail(int zipError, int systemError)
     {
@@ -164,7 +164,7 @@ private:
     {
         qint64 done = 0;
         while (done < m_windowLength) {
-            const ssize_t n = ::pwrite(m_fd, m_window.data() + done, size_t(m_windowLength - done),
+            const ssize_t n = ::pwrite(m_fd, m_window.get() + done, size_t(m_windowLength - done),
                                        off_t(m_windowStart + done));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -194,7 +194,7 @@ private:
                 room = kWindow;
             }
             const qint64 n = std::min(room, length);
-            std::memcpy(m_window.data() + (m_position - m_windowStart), data, size_t(n));
+            std::memcpy(m_window.get() + (m_position - m_windowStart), data, size_t(n));
             m_position += n;
             m_windowLength = std::max(m_windowLength, m_position - m_windowStart);
             data += n;
@@ -241,7 +241,9 @@ private:
             }
             if (m_fd < 0)
                 return fail(ZIP_ER_TMPOPEN, errno);
-            m_window.resize(size_t(kWindow));
+            // Left unfilled: only the part written to is ever touched.
+            if (!m_window)
+                m_window.reset(new char[size_t(kWindow)]);
             m_windowStart = m_windowLength = m_position = m_end = 0;
             return 0;
         }
@@ -284,12 +286,12 @@ private:
             if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
                 return fail(ZIP_ER_RENAME, errno);
             m_tempPath.clear();
-            m_window = {};
+            m_window.reset();
             return 0;
         }
         case ZIP_SOURCE_ROLLBACK_WRITE:
             discard();
-            m_window = {};
+            m_window.reset();
             return 0;
         case ZIP_SOURCE_REMOVE:
             if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
@@ -309,7 +311,7 @@ private:
     QString m_path;
     QString m_tempPath;
     int m_fd = -1;
-    std::vector<char> m_window;
+    std::unique_ptr<char[]> m_window;
     qint64 m_windowStart = 0;  // the file offset of the window's first byte
     qint64 m_windowLength = 0; // bytes held in the window
     qint64 m_position = 0;     // where the next write goes
