@@ -77,6 +77,8 @@ private slots:
     void batchLayout();
     void batchReleasesNotes();
     void batchReadsAheadInOrder();
+    void batchCancelled_data();
+    void batchCancelled();
     void batchFailedWrite();
     void batchWithoutNotes();
     void archiveBeyondItsWindow_data();
@@ -396,6 +398,52 @@ void TestExport::batchReadsAheadInOrder()
         const std::shared_ptr<Entity> note = f.note(QStringLiteral("N%1").arg(i));
         if (note->id != f.m->curEntityId) // the open note stays loaded
             QVERIFY2(note->isLoaded() == (i % 7 == 3), qPrintable(QString::number(i)));
+    }
+}
+
+void TestExport::batchCancelled_data()
+{
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("gone while reading") << true;
+}
+
+// Stopped while notes are still being read ahead: it ends as cancelled (or simply goes), and
+// leaves no work folder and no note loaded behind.
+void TestExport::batchCancelled()
+{
+    QFETCH(bool, destroyed);
+    for (int i = 0; i < 120; ++i)
+        f.add(QStringLiteral("C%1").arg(i));
+    QVERIFY(f.m->flushPendingSaves());
+    for (int i = 0; i < 120; ++i)
+        f.note(QStringLiteral("C%1").arg(i))->clearContent();
+    auto job = std::make_unique<BatchExport>(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
+    QString error;
+    int finished = 0;
+    connect(job.get(), &BatchExport::finished, this, [&](const QString &e) {
+        error = e;
+        ++finished;
+    });
+    connect(job.get(), &BatchExport::progress, this, [&](int done, int) {
+        if (done > 0 && !destroyed)
+            job->cancel();
+    });
+    job->start();
+    if (destroyed) {
+        QTRY_VERIFY(job->isRunning());
+        job.reset();
+    } else {
+        QTRY_COMPARE(finished, 1);
+        QCOMPARE(error, QStringLiteral("cancelled"));
+        QVERIFY(job->wasCancelled());
+        job.reset();
+    }
+    QCOMPARE(exportLeftovers(), QStringList());
+    for (int i = 0; i < 120; ++i) {
+        const std::shared_ptr<Entity> note = f.note(QStringLiteral("C%1").arg(i));
+        if (note->id != f.m->curEntityId)
+            QVERIFY2(!note->isLoaded(), qPrintable(QString::number(i)));
     }
 }
 
