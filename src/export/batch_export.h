@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include <atomic>
-#include <deque>
 #include <optional>
 #include <memory>
 
+class BatchNoteReader;
 class ExportWorkFolder;
 class NoteMachine;
 
@@ -57,13 +57,7 @@ private:
     QHash<QString, QString> m_files;
     qsizetype m_next = 0;
     // Notes read from their files on worker threads a little ahead of the slice that adds them.
-    struct PendingRead {
-        QString id;
-        QFuture<ReadBatchNote> read;
-    };
-    void readAhead();
-    std::deque<PendingRead> m_reads;
-    qsizetype m_readNext = 0;
+    std::unique_ptr<BatchNoteReader> m_reader;
     QTimer m_timer;
     QFutureWatcher<QString> m_archive;
     std::shared_ptr<std::atomic_bool> m_stop;

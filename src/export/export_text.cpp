@@ -53,16 +53,48 @@ QString sanitizedFileName(QString name)
     return name;
 }
 
+namespace {
+
+// The length of the row-group prefix ("[1|2]": ASCII digits on both sides) that `block` starts
+// with, or 0.
+qsizetype rowGroupPrefixLength(QStringView block)
+{
+    const auto digitsFrom = [block](qsizetype at) {
+        qsizetype end = at;
+        while (end < block.size() && block.at(end) >= QLatin1Char('0') && block.at(end) <= QLatin1Char('9'))
+            ++end;
+        return end;
+    };
+    if (block.isEmpty() || block.front() != QLatin1Char('['))
+        return 0;
+    const qsizetype bar = digitsFrom(1);
+    if (bar == 1 || bar >= block.size() || block.at(bar) != QLatin1Char('|'))
+        return 0;
+    const qsizetype close = digitsFrom(bar + 1);
+    if (close == bar + 1 || close >= block.size() || block.at(close) != QLatin1Char(']'))
+        return 0;
+    return close + 1;
+}
+
+} // namespace
+
 QString exportBody(const QString &content)
 {
-    static const QRegularExpression prefix(QStringLiteral("^\\[\\d+\\|\\d+\\]"));
+    // Block by block as the text splits at "\n\n" (from the left, never overlapping), each
+    // followed by "\n\n"; taken from the text in place rather than through a list of blocks.
+    const QStringView text(content);
+    const QLatin1StringView separator("\n\n");
     QString body;
     body.reserve(content.size() + 2);
-    const QStringList blocks = content.split(QStringLiteral("\n\n"));
-    for (const QString &block : blocks) {
-        const QRegularExpressionMatch m = prefix.match(block);
-        body += m.hasMatch() ? block.mid(m.capturedLength()) : block;
-        body += QStringLiteral("\n\n");
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(separator, from);
+        const QStringView block = text.mid(from, (end < 0 ? text.size() : end) - from);
+        body += block.mid(rowGroupPrefixLength(block));
+        body += separator;
+        if (end < 0)
+            break;
+        from = end + separator.size();
     }
     return body;
 }
@@ -72,6 +104,8 @@ QList<AttachmentLink> findAttachmentLinks(const QString &body)
     static const QRegularExpression pattern(QStringLiteral("!?(\\[") + kLineChar + QStringLiteral("\\]]*\\])\\(\\{FILE\\}/(")
                                             + kLineChar + QStringLiteral(")]*)\\)"));
     QList<AttachmentLink> links;
+    if (!body.contains(QLatin1StringView("({FILE}/")))
+        return links;
     for (auto it = pattern.globalMatch(body); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         AttachmentLink link;
@@ -115,6 +149,8 @@ QString rewriteNoteLinks(const QString &body, const QString &untitled,
 {
     static const QRegularExpression pattern(QStringLiteral("\\[(") + kLineChar
                                             + QStringLiteral("\\]]*)\\]\\(kavenda://([0-9A-Za-z-]*)\\)"));
+    if (!body.contains(QLatin1StringView("](kavenda://")))
+        return body;
     QString out;
     qsizetype done = 0;
     for (auto it = pattern.globalMatch(body); it.hasNext();) {

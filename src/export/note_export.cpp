@@ -115,14 +115,25 @@ QList<PlannedNote> planBatchExport(const NoteMachine &notes, const QString &unti
 BatchNoteText batchNoteText(const QString &content, const PlannedNote &planned, const QHash<QString, QString> &files,
                             const QString &untitled)
 {
-    AttachmentRewrite rewrite = rewriteAttachmentLinks(exportBody(content), planned.name, ImageRule::Batch, attachmentExists);
+    // Where the attachments lie is found out once, here.
+    QHash<QString, QString> found;
+    AttachmentRewrite rewrite = rewriteAttachmentLinks(exportBody(content), planned.name, ImageRule::Batch,
+                                                       [&found](const QString &stored) {
+                                                           const std::optional<QString> source = attachmentSource(stored);
+                                                           if (source)
+                                                               found.insert(stored, *source);
+                                                           return source.has_value();
+                                                       });
+    QStringList sources;
+    for (const QString &stored : std::as_const(rewrite.copies))
+        sources.append(found.value(stored));
     const QString body = rewriteNoteLinks(rewrite.body, untitled, [&](const QString &id) -> std::optional<QString> {
         const auto file = files.constFind(id);
         if (file == files.constEnd())
             return std::nullopt;
         return relativeFilePath(planned.folder, *file);
     });
-    return {std::move(rewrite.copies), ArchiveContent::deflated(body.toUtf8())};
+    return {std::move(rewrite.copies), std::move(sources), ArchiveContent::deflated(body.toUtf8())};
 }
 
 ReadBatchNote readBatchNote(const PlannedNote &planned, const QHash<QString, QString> &files, const QString &untitled)
@@ -160,10 +171,12 @@ QString writeBatchNote(NoteMachine &notes, const PlannedNote &planned, const QSt
                                                         : batchNoteText(*note->content, planned, files, untitled);
         if (!text.copies.isEmpty() || hasChildren)
             error = archive.addFolder(own);
-        if (error.isEmpty())
-            error = copyAttachments(text.copies, archive, own);
-        if (error.isEmpty())
-            error = archive.addText(planned.file(type), text.text);
+        for (qsizetype i = 0; i < text.copies.size() && error.isEmpty(); ++i)
+            error = archive.addFile(own + QLatin1Char('/') + text.copies.at(i), text.sources.at(i));
+        if (error.isEmpty()) {
+            const auto file = files.constFind(planned.id);
+            error = archive.addText(file != files.constEnd() ? *file : planned.file(type), text.text);
+        }
     } else if (hasChildren) {
         error = archive.addFolder(planned.ownFolder());
     }

@@ -50,6 +50,7 @@ struct PlannedNote
 struct BatchNoteText
 {
     QStringList copies;
+    QStringList sources; // where each of `copies` lies in the data folder
     ArchiveContent::DeflatedText text; // deflated where it is worked out
 };
 [[nodiscard]] BatchNoteText batchNoteText(const QString &content, const PlannedNote &planned,

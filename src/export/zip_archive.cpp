@@ -4,11 +4,17 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -117,6 +123,235 @@ zip_int64_t deflatedSourceCallback(void *userData, void *data, zip_uint64_t leng
     }
 }
 
+// Where the archive is written: a temporary file beside the archive's path, renamed onto it when
+// the archive is complete and removed when it is not. The archive's writer goes back to every
+// entry's local header once the entry's data is written; through a standard stream each of those
+// steps back flushed the stream and cost a write and a few seeks of the file per entry. Here the
+// bytes go through one large window kept in memory: steps back into it cost nothing, and the file
+// is written in large pieces at known offsets.
+class ArchiveOutput
+{
+public:
+    explicit ArchiveOutput(QString path)
+        : m_path(std::move(path))
+    {
+        zip_error_init(&m_error);
+    }
+    ~ArchiveOutput()
+    {
+        discard();
+        zip_error_fini(&m_error);
+    }
+    ArchiveOutput(const ArchiveOutput &) = delete;
+    ArchiveOutput &operator=(const ArchiveOutput &) = delete;
+
+    static zip_int64_t callback(void *userData, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<ArchiveOutput *>(userData)->handle(data, length, command);
+    }
+
+private:
+    static constexpr qint64 kWindow = qint64(1) << 18;
+
+    zip_int64_t fail(int zipError, int systemError)
+    {
+        zip_error_set(&m_error, zipError, systemError);
+        return -1;
+    }
+
+    // The window's bytes to the file at their offset.
+    bool flush()
+    {
+        qint64 done = 0;
+        while (done < m_windowLength) {
+            const ssize_t n = ::pwrite(m_fd, m_window.get() + done, size_t(m_windowLength - done),
+                                       off_t(m_windowStart + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        m_end = std::max(m_end, m_windowStart + m_windowLength);
+        m_windowStart = m_position;
+        m_windowLength = 0;
+        return true;
+    }
+
+    bool writeAt(const char *data, qint64 length)
+    {
+        // The window holds the bytes from m_windowStart on, without a gap: a write that does not
+        // continue or overwrite them starts a new window.
+        if (m_position < m_windowStart || m_position > m_windowStart + m_windowLength) {
+            if (!flush())
+                return false;
+        }
+        while (length > 0) {
+            qint64 room = kWindow - (m_position - m_windowStart);
+            if (room <= 0) {
+                if (!flush())
+                    return false;
+                room = kWindow;
+            }
+            const qint64 n = std::min(room, length);
+            std::memcpy(m_window.get() + (m_position - m_windowStart), data, size_t(n));
+            m_position += n;
+            m_windowLength = std::max(m_windowLength, m_position - m_windowStart);
+            data += n;
+            length -= n;
+        }
+        return true;
+    }
+
+    void discard()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (!m_tempPath.isEmpty()) {
+            QFile::remove(m_tempPath);
+            m_tempPath.clear();
+        }
+    }
+
+    zip_int64_t handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_STAT:
+            // Never read: the archive is always written anew.
+            return fail(ZIP_ER_READ, ENOENT);
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_TELL:
+        case ZIP_SOURCE_READ:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE: {
+            discard();
+            // A fresh name beside the archive, made with the mode every new file gets.
+            const QByteArray base = QFile::encodeName(m_path) + QByteArrayLiteral(".part-");
+            for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+                const QByteArray name = base + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+                m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (m_fd >= 0)
+                    m_tempPath = QFile::decodeName(name);
+                else if (errno != EEXIST)
+                    break;
+            }
+            if (m_fd < 0)
+                return fail(ZIP_ER_TMPOPEN, errno);
+            // Left unfilled: only the part written to is ever touched.
+            if (!m_window)
+                m_window.reset(new char[size_t(kWindow)]);
+            m_windowStart = m_windowLength = m_position = m_end = 0;
+            return 0;
+        }
+        case ZIP_SOURCE_WRITE:
+            if (m_fd < 0)
+                return fail(ZIP_ER_INTERNAL, 0);
+            if (!writeAt(static_cast<const char *>(data), qint64(length)))
+                return fail(ZIP_ER_WRITE, errno);
+            return zip_int64_t(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &m_error);
+            if (!args)
+                return -1;
+            const qint64 end = std::max(m_end, m_windowStart + m_windowLength);
+            qint64 base = 0;
+            if (args->whence == SEEK_CUR)
+                base = m_position;
+            else if (args->whence == SEEK_END)
+                base = end;
+            else if (args->whence != SEEK_SET)
+                return fail(ZIP_ER_INVAL, 0);
+            const qint64 to = base + args->offset;
+            if (to < 0 || to > end)
+                return fail(ZIP_ER_INVAL, 0);
+            m_position = to;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return zip_int64_t(m_position);
+        case ZIP_SOURCE_COMMIT_WRITE: {
+            if (m_fd < 0)
+                return fail(ZIP_ER_INTERNAL, 0);
+            m_position = m_windowStart + m_windowLength;
+            if (!flush())
+                return fail(ZIP_ER_WRITE, errno);
+            const int closed = ::close(m_fd);
+            m_fd = -1;
+            if (closed != 0)
+                return fail(ZIP_ER_WRITE, errno);
+            if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
+                return fail(ZIP_ER_RENAME, errno);
+            m_tempPath.clear();
+            m_window.reset();
+            return 0;
+        }
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            discard();
+            m_window.reset();
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
+                return fail(ZIP_ER_REMOVE, errno);
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            return fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    QString m_path;
+    QString m_tempPath;
+    int m_fd = -1;
+    std::unique_ptr<char[]> m_window;
+    qint64 m_windowStart = 0;  // the file offset of the window's first byte
+    qint64 m_windowLength = 0; // bytes held in the window
+    qint64 m_position = 0;     // where the next write goes
+    qint64 m_end = 0;          // the file's length as written so far
+    zip_error_t m_error;
+};
+
+} // namespace
+
+namespace {
+
+// A deflate stream kept by each thread for the texts it deflates: starting a stream afresh for
+// every text allocated and cleared its whole state each time. A stream reset gives the same bytes
+// as a new one.
+struct ThreadDeflater
+{
+    z_stream stream{};
+    bool ready = false;
+    ThreadDeflater() = default;
+    ThreadDeflater(const ThreadDeflater &) = delete;
+    ThreadDeflater &operator=(const ThreadDeflater &) = delete;
+    ~ThreadDeflater()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+    z_stream &reset()
+    {
+        if (!ready) {
+            // Raw deflate (no zlib header), as an archive entry holds it.
+            if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                qFatal("deflate cannot start");
+            ready = true;
+        } else if (deflateReset(&stream) != Z_OK) {
+            qFatal("deflate cannot start again");
+        }
+        return stream;
+    }
+};
+
 } // namespace
 
 ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
@@ -126,10 +361,8 @@ ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
     if (bytes.isEmpty())
         return text;
     text.crc = quint32(crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(bytes.size())));
-    z_stream stream{};
-    // Raw deflate (no zlib header), as an archive entry holds it.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflate cannot start");
+    thread_local ThreadDeflater deflater;
+    z_stream &stream = deflater.reset();
     text.data.resize(qsizetype(deflateBound(&stream, uLong(bytes.size()))));
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
     stream.avail_in = uInt(bytes.size());
@@ -137,7 +370,6 @@ ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
     stream.avail_out = uInt(text.data.size());
     const int result = deflate(&stream, Z_FINISH);
     text.data.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
     if (result != Z_STREAM_END)
         qFatal("deflate did not finish");
     return text;
@@ -230,16 +462,21 @@ QString ArchiveContent::writeZip(const QString &zipPath, const std::function<boo
     if (const std::optional<QString> refused = fileWriteRefusal(zipPath))
         return QStringLiteral("the archive cannot be written: %1").arg(*refused);
 
-    int errorCode = 0;
-    const QByteArray zipName = QFile::encodeName(zipPath);
-    zip_t *archive = zip_open(zipName.constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    ArchiveOutput output(zipPath);
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_t *archive = nullptr;
+    if (zip_source_t *target = zip_source_function_create(&ArchiveOutput::callback, &output, &openError)) {
+        archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &openError);
+        if (!archive)
+            zip_source_free(target);
+    }
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, errorCode);
-        const QString text = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        const QString text = QString::fromUtf8(zip_error_strerror(&openError));
+        zip_error_fini(&openError);
         return text;
     }
+    zip_error_fini(&openError);
 
     // The texts are read from a mapping of the spool rather than each through its own opening,
     // seeking and reading of the spool file: the pages are the file's own (nothing is copied into

@@ -213,6 +213,8 @@ QString NoteFileWriter::problem() const
 
 std::shared_ptr<const Entity> NoteFileWriter::unsavedCopy(const QString &id) const
 {
+    if (m_kept.isEmpty())
+        return nullptr;
     const std::optional<QString> file = Entity::fileNameFor(id);
     if (!file)
         return nullptr;

@@ -499,14 +499,18 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     // times); anything that reader is not sure of is read the general way.
     std::optional<QString> splitContent;
     std::optional<OrderedJson> obj;
-    if (path && QFileInfo(*path).size() > kSplitNoteFileBytes) {
+    // A note file of the usual size is read at once, without a look at its size first.
+    bool large = false;
+    if (path)
+        obj = readStoredJsonFileUpTo(*path, kSplitNoteFileBytes, &large, &why, &unreadable);
+    if (large) {
         if (std::optional<SplitNoteJson> split = readNoteJsonSplit(*path)) {
             obj = std::move(split->rest);
             splitContent = std::move(split->content);
             unreadable = false;
         }
     }
-    if (!obj && path)
+    if (large && !obj)
         obj = readStoredJsonFile(*path, &why, &unreadable);
     using Kind = NoteReadProblem::Kind;
     if (unreadable) {

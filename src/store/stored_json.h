@@ -322,3 +322,10 @@ template<class Json = OrderedJson>
 [[nodiscard]] std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath,
                                                             QString *error = nullptr,
                                                             bool *unreadable = nullptr);
+
+// The same for a file of up to `largest` bytes (at most kStoredJsonWholeFileBytes); a larger one
+// is left unread: none, with `tooLarge` set (and neither `error` nor `unreadable`). Spares a
+// caller that reads large files another way a look at the size first.
+[[nodiscard]] std::optional<OrderedJson> readStoredJsonFileUpTo(const QString &absolutePath, qint64 largest,
+                                                                bool *tooLarge, QString *error = nullptr,
+                                                                bool *unreadable = nullptr);

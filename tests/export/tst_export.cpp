@@ -76,8 +76,13 @@ private slots:
     void batchLayout_data();
     void batchLayout();
     void batchReleasesNotes();
+    void batchReadsAheadInOrder();
+    void batchCancelled_data();
+    void batchCancelled();
     void batchFailedWrite();
     void batchWithoutNotes();
+    void archiveBeyondItsWindow_data();
+    void archiveBeyondItsWindow();
 
 private:
     void setContent(const QString &title, const QString &content);
@@ -135,6 +140,11 @@ void TestExport::exportBody_data()
     QTest::newRow("row prefixes go") << "[1|2]a\n\n[1|2]b\n\nc" << "a\n\nb\n\nc\n\n";
     QTest::newRow("only at block start") << "x [1|2]" << "x [1|2]\n\n";
     QTest::newRow("empty") << "" << "\n\n";
+    QTest::newRow("several digits; a prefix that is the whole block") << "[12|345]a\n\n[7|8]" << "a\n\n\n\n";
+    QTest::newRow("not a prefix: a side without digits, other marks")
+        << "[1|]a\n\n[|2]b\n\n[1-2]c\n\n[x|2]d\n\n[1|2 e" << "[1|]a\n\n[|2]b\n\n[1-2]c\n\n[x|2]d\n\n[1|2 e\n\n";
+    QTest::newRow("only ASCII digits") << QString::fromUtf8("[\u0661|2]a") << QString::fromUtf8("[\u0661|2]a\n\n");
+    QTest::newRow("blank lines split from the left") << "a\n\n\n[1|2]b\n\n\n\n[3|4]c" << "a\n\n\n[1|2]b\n\n\n\nc\n\n";
 }
 
 void TestExport::exportBody()
@@ -353,6 +363,90 @@ void TestExport::batchReleasesNotes()
         QVERIFY2(!f.note(QStringLiteral("N%1").arg(i))->isLoaded(), qPrintable(QString::number(i)));
 }
 
+// Many more notes than are read ahead, every seventh in memory with a newer text than its file:
+// each file holds its own note's text, the one in memory where there is one.
+void TestExport::batchReadsAheadInOrder()
+{
+    constexpr int kNotes = 150;
+    for (int i = 0; i < kNotes; ++i) {
+        f.add(QStringLiteral("N%1").arg(i), i % 10 == 0 ? QString() : QStringLiteral("N%1").arg(i / 10 * 10));
+        setContent(QStringLiteral("N%1").arg(i), QStringLiteral("file %1").arg(i));
+    }
+    QVERIFY(f.m->flushPendingSaves());
+    for (int i = 0; i < kNotes; ++i) {
+        const std::shared_ptr<Entity> note = f.note(QStringLiteral("N%1").arg(i));
+        if (i % 7 == 3) {
+            Entity::Update u;
+            u.content = QStringLiteral("memory %1").arg(i);
+            note->update(u);
+        } else {
+            note->clearContent();
+        }
+    }
+    BatchExport job(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
+    QString error = QStringLiteral("not finished");
+    connect(&job, &BatchExport::finished, this, [&](const QString &e) { error = e; });
+    job.runToEnd();
+    QCOMPARE(error, QString());
+    const QMap<QString, QByteArray> entries = readZip(job.work().archivePath());
+    for (int i = 0; i < kNotes; ++i) {
+        const QString name = QStringLiteral("N%1-").arg(i) + f.id(QStringLiteral("N%1").arg(i)) + QStringLiteral(".md");
+        const QString parent = QStringLiteral("N%1-").arg(i / 10 * 10) + f.id(QStringLiteral("N%1").arg(i / 10 * 10));
+        const QString path = i % 10 == 0 ? name : parent + QLatin1Char('/') + name;
+        const QString expected = (i % 7 == 3 ? QStringLiteral("memory %1") : QStringLiteral("file %1")).arg(i) + "\n\n";
+        QCOMPARE(QString::fromUtf8(entries.value(path)), expected);
+        const std::shared_ptr<Entity> note = f.note(QStringLiteral("N%1").arg(i));
+        if (note->id != f.m->curEntityId) // the open note stays loaded
+            QVERIFY2(note->isLoaded() == (i % 7 == 3), qPrintable(QString::number(i)));
+    }
+}
+
+void TestExport::batchCancelled_data()
+{
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("gone while reading") << true;
+}
+
+// Stopped while notes are still being read ahead: it ends as cancelled (or simply goes), and
+// leaves no work folder and no note loaded behind.
+void TestExport::batchCancelled()
+{
+    QFETCH(bool, destroyed);
+    for (int i = 0; i < 120; ++i)
+        f.add(QStringLiteral("C%1").arg(i));
+    QVERIFY(f.m->flushPendingSaves());
+    for (int i = 0; i < 120; ++i)
+        f.note(QStringLiteral("C%1").arg(i))->clearContent();
+    auto job = std::make_unique<BatchExport>(*f.m, QStringLiteral("md"), QStringLiteral("Untitled"));
+    QString error;
+    int finished = 0;
+    connect(job.get(), &BatchExport::finished, this, [&](const QString &e) {
+        error = e;
+        ++finished;
+    });
+    connect(job.get(), &BatchExport::progress, this, [&](int done, int) {
+        if (done > 0 && !destroyed)
+            job->cancel();
+    });
+    job->start();
+    if (destroyed) {
+        QTRY_VERIFY(job->isRunning());
+        job.reset();
+    } else {
+        QTRY_COMPARE(finished, 1);
+        QCOMPARE(error, QStringLiteral("cancelled"));
+        QVERIFY(job->wasCancelled());
+        job.reset();
+    }
+    QCOMPARE(exportLeftovers(), QStringList());
+    for (int i = 0; i < 120; ++i) {
+        const std::shared_ptr<Entity> note = f.note(QStringLiteral("C%1").arg(i));
+        if (note->id != f.m->curEntityId)
+            QVERIFY2(!note->isLoaded(), qPrintable(QString::number(i)));
+    }
+}
+
 void TestExport::batchFailedWrite()
 {
     f.add(QStringLiteral("A"));
@@ -382,6 +476,76 @@ void TestExport::batchWithoutNotes()
     QTRY_VERIFY(finished);
     QVERIFY(job.nothingToExport());
     QCOMPARE(exportLeftovers(), QStringList());
+}
+
+void TestExport::archiveBeyondItsWindow_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("written") << false;
+    QTest::newRow("cancelled half way") << true;
+}
+
+// Entries larger than the memory the archive is written through, between small ones: every
+// entry reads back whole, and a cancelled write leaves no file behind.
+void TestExport::archiveBeyondItsWindow()
+{
+    QFETCH(bool, cancel);
+    const QString folder = f.dir->filePath(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray big(3 * 1024 * 1024 + 17, '\0'), bigger(5 * 1024 * 1024 + 3, '\0');
+    quint32 state = 12345;
+    for (QByteArray *bytes : {&big, &bigger}) {
+        for (char &c : *bytes) {
+            state = state * 1103515245u + 12345u; // not compressible
+            c = char(state >> 24);
+        }
+    }
+    QVERIFY(writeBytes(folder + QStringLiteral("/big.bin"), big));
+    QVERIFY(writeBytes(folder + QStringLiteral("/bigger.bin"), bigger));
+    ArchiveContent content(folder + QStringLiteral("/texts.spool"));
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray text = QByteArray("note ").repeated(i) + QByteArray::number(i);
+        QCOMPARE(content.addText(QStringLiteral("n/%1.md").arg(i, 3, 10, QLatin1Char('0')), text), QString());
+        expected.insert(QStringLiteral("n/%1.md").arg(i, 3, 10, QLatin1Char('0')), text);
+    }
+    QCOMPARE(content.addFile(QStringLiteral("n/100/big.bin"), folder + QStringLiteral("/big.bin")), QString());
+    QCOMPARE(content.addFile(QStringLiteral("n/200/bigger.bin"), folder + QStringLiteral("/bigger.bin")), QString());
+    QCOMPARE(content.addText(QStringLiteral("n/empty.md"), QByteArray()), QString());
+    QCOMPARE(content.finish(), QString());
+    expected.insert(QStringLiteral("n/100/big.bin"), big);
+    expected.insert(QStringLiteral("n/200/bigger.bin"), bigger);
+    expected.insert(QStringLiteral("n/empty.md"), QByteArray());
+
+    const QString zipPath = folder + QStringLiteral("/out.zip");
+    QVERIFY(writeBytes(zipPath, "an older archive"));
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    double last = 0;
+    const QString error = content.writeZip(zipPath, [&](double done) {
+        if (done >= 0)
+            last = done;
+        return !cancel || last < 0.5;
+    });
+    if (cancel) {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(zipPath));
+        QStringList left = before;
+        left.removeOne(QStringLiteral("out.zip"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), left);
+        return;
+    }
+    QCOMPARE(error, QString());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    int code = 0;
+    zip_t *checked = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    QVERIFY2(checked, qPrintable(QString::number(code)));
+    zip_discard(checked);
+    QMap<QString, QByteArray> entries = readZip(zipPath);
+    QCOMPARE(entries.take(QStringLiteral("n/empty.md")).size(), 0);
+    expected.remove(QStringLiteral("n/empty.md"));
+    QCOMPARE(entries.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(entries.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_MAIN(TestExport)

@@ -141,14 +141,16 @@ QString copyFileSafely(const QString& source, const QString& target)
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return QStringLiteral("Error: %1").arg(out.errorString());
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
+    // One buffer for the whole copy (a fresh one for every piece cost its memory anew each time).
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 got = 0;
+    while ((got = in.read(buffer.data(), buffer.size())) > 0) {
+        if (out.write(buffer.constData(), got) != got) {
             out.cancelWriting();
             return QStringLiteral("Error: %1").arg(out.errorString());
         }
     }
-    if (in.error() != QFileDevice::NoError) {
+    if (got < 0 || in.error() != QFileDevice::NoError) {
         out.cancelWriting();
         return QStringLiteral("Error: %1").arg(in.errorString());
     }
