@@ -148,7 +148,15 @@ bool signInThroughLoginPage(MainWindowFixture &app, CloudTestServer &server, con
     return back;
 }
 
-// Signs `account` in by verification code from the user label, as a user does.
+// The editor is up on the store's current note (the very note object the store holds).
+bool editorShowsCurrentNote(const MainWindowFixture &app)
+{
+    return !app.editor().isInit() && app.notes().curEntity && app.editor().entity() == app.notes().curEntity.get()
+        && app.textLayer();
+}
+
+// Signs `account` in by verification code from the user label, as a user does; true once the
+// editor shows the note that the reloaded store made current.
 bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &account)
 {
     CloudTestServer::Account known;
@@ -158,7 +166,7 @@ bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &ac
     known.openSync = false;
     server.accounts.insert(account, known);
     return signInThroughLoginPage(app, server, account) && QTest::qWaitFor([&app] {
-        return !app.notes().userInfo.value(QStringLiteral("phone")).toString().isEmpty();
+        return !app.notes().userInfo.value(QStringLiteral("phone")).toString().isEmpty() && editorShowsCurrentNote(app);
     });
 }
 
@@ -579,18 +587,13 @@ private slots:
         QVERIFY(signInAs(app, server, account));
         auto *label = app.window().findChild<UserLabel *>();
         QTRY_VERIFY(label->isSignedIn());
-        const auto showsCurrent = [&app] {
-            return !app.editor().isInit() && app.notes().curEntity && app.editor().entity() == app.notes().curEntity.get()
-                && app.textLayer();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(showsCurrent(), 5000);
 
         label->runMenu(QStringLiteral("logout"));
         QTRY_VERIFY(!label->isSignedIn());
         QTRY_VERIFY(app.window().findChild<QWidget *>(QStringLiteral("loginRow")));
         QVERIFY(signInThroughLoginPage(app, server, account));
         QTRY_VERIFY(label->isSignedIn());
-        QTRY_VERIFY_WITH_TIMEOUT(showsCurrent(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(editorShowsCurrentNote(app), 5000);
 
         QVERIFY(app.focusText());
         app.keys(Qt::Key_End, Qt::ControlModifier);
