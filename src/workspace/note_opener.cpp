@@ -36,6 +36,24 @@ bool isOk(const QVariantMap &result)
 NoteOpener::NoteOpener(WorkspaceContext &context)
     : m_context(context)
 {
+    connect(&context.notes(), &NoteMachine::loaded, this, &NoteOpener::followReload);
+}
+
+void NoteOpener::followReload()
+{
+    // A reload (a sign-in, the same account anew) makes new note objects and may pick another
+    // current note. The editor would otherwise keep the note object it showed, which the store no
+    // longer holds: the list and the path would name one note while typing went into another.
+    const NoteMachine &notes = m_context.notes();
+    EditorMachine &editor = m_context.editor();
+    if (editor.entity() == notes.curEntity.get())
+        return; // the first load: the editor is built for the current note as it shows
+    const quint64 sequence = ++m_sequence;
+    editor.setIsInit();
+    QTimer::singleShot(m_context.delays.switchMs, this, [this, sequence] {
+        if (sequence == m_sequence)
+            rebuildEditor();
+    });
 }
 
 bool NoteOpener::isCurrent(quint64 sequence, const QString &id) const

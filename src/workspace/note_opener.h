@@ -55,6 +55,8 @@ signals:
     void opened(const QString &id);
 
 private:
+    // After the store has reloaded: the editor opens the store's current note.
+    void followReload();
     void switchNow(quint64 sequence, const QString &id, Options options);
     void check(quint64 sequence, const QString &id, qint64 updateTime, Options options);
     void finish(quint64 sequence, Options options);

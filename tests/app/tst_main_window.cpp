@@ -134,18 +134,29 @@ bool signInThroughLoginPage(MainWindowFixture &app, CloudTestServer &server, con
     }
     QWidget *page = router->currentWidget();
     page->findChild<QTabBar *>(QStringLiteral("loginTabs"))->setCurrentIndex(1);
-    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("account1")), account);
+    // The page offers the account signed in last; it is typed anew.
+    auto *accountField = page->findChild<QLineEdit *>(QStringLiteral("account1"));
+    accountField->clear();
+    QTest::keyClicks(accountField, account);
     page->findChildren<QCheckBox *>(QStringLiteral("agreement")).at(1)->click();
     auto *code = page->findChild<QLineEdit *>(QStringLiteral("code"));
     QTest::keyClicks(code, server.code);
     QTest::keyClick(code, Qt::Key_Return);
     const bool back = QTest::qWaitFor([router] { return router->topName() == QLatin1String("/"); }, 5000);
     if (!back)
-        qWarning() << "sign-in stopped at" << router->topName();
+        qWarning() << "sign-in stopped at" << router->topName() << toastTexts(app);
     return back;
 }
 
-// Signs `account` in by verification code from the user label, as a user does.
+// The editor is up on the store's current note (the very note object the store holds).
+bool editorShowsCurrentNote(const MainWindowFixture &app)
+{
+    return !app.editor().isInit() && app.notes().curEntity && app.editor().entity() == app.notes().curEntity.get()
+        && app.textLayer();
+}
+
+// Signs `account` in by verification code from the user label, as a user does; true once the
+// editor shows the note that the reloaded store made current.
 bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &account)
 {
     CloudTestServer::Account known;
@@ -155,7 +166,7 @@ bool signInAs(MainWindowFixture &app, CloudTestServer &server, const QString &ac
     known.openSync = false;
     server.accounts.insert(account, known);
     return signInThroughLoginPage(app, server, account) && QTest::qWaitFor([&app] {
-        return !app.notes().userInfo.value(QStringLiteral("phone")).toString().isEmpty();
+        return !app.notes().userInfo.value(QStringLiteral("phone")).toString().isEmpty() && editorShowsCurrentNote(app);
     });
 }
 
@@ -561,6 +572,34 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY2(!file.readAll().contains(token.toUtf8()), qPrintable(file.fileName()));
         }
+    }
+
+    // Signed out and in again: the store reloads the account's notes and picks its current note;
+    // the editor follows it, and what is typed then lands in that note and is stored.
+    void signOutAndInAgainKeepsTheEditorOnTheCurrentNote()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        MainWindowFixture app;
+        app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+        QVERIFY(app.start());
+        const QString account = QStringLiteral("13800000005");
+        QVERIFY(signInAs(app, server, account));
+        auto *label = app.window().findChild<UserLabel *>();
+        QTRY_VERIFY(label->isSignedIn());
+
+        label->runMenu(QStringLiteral("logout"));
+        QTRY_VERIFY(!label->isSignedIn());
+        QTRY_VERIFY(app.window().findChild<QWidget *>(QStringLiteral("loginRow")));
+        QVERIFY(signInThroughLoginPage(app, server, account));
+        QTRY_VERIFY(label->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(editorShowsCurrentNote(app), 5000);
+
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.type(QStringLiteral("again"));
+        QTRY_VERIFY(app.markdown().contains(QStringLiteral("again")));
+        QVERIFY(app.storedContent().contains(QStringLiteral("again")));
     }
 
     // The AI assistant: closed to a guest ("log in first"); after sign-in Ctrl+Y opens the panel,
