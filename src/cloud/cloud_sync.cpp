@@ -336,8 +336,13 @@ void CloudApi::publish(NoteMachine &notes, bool force)
     QPointer<NoteMachine> machine(&notes);
     notes.saveInSlices(kPublishSliceMs, [this, machine](bool) {
         QTimer::singleShot(0, m_context.get(), [this, machine] {
-                        if (machine)
-                machine->updateSearchList(machine->allNoteList);
+                        if (machine) {
+                // The list shown stays the one open: the recycle bin, the favourites or all notes.
+                const QString &shown = machine->curFoldType;
+                machine->updateSearchList(shown == QLatin1String("RECYCLE")     ? machine->recycleList
+                                          : shown == QLatin1String("FAVOURITE") ? machine->favList
+                                                                                : machine->allNoteList);
+            }
             QTimer::singleShot(0, m_context.get(), [this, machine] {
                                 if (machine) {
                     machine->sortFolderList(machine->foldList);

@@ -438,14 +438,20 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                     if (e.isCloud && !e.isLocal) {
                         if (name.endsWith(QLatin1Char('/'))) {
                             ensureFileCenterDirExists(root, name);
+                            if (FileEntry *entry = fileCenterMap.find(name))
+                                entry->isLocal = QFileInfo(fileCenterLocalPath(root, name).value_or(QString())).isDir();
                             return next();
                         }
                         const qint64 t = e.modified;
                         downloadFileToFileCenter(name, [this, alive, root, name, t, next](bool ok) {
                             if (alive.expired())
                                 return;
-                            if (ok && setFileCenterModifiedTime(root, name, t))
-                                m_agreed.insert(name);
+                            if (ok) {
+                                if (FileEntry *entry = fileCenterMap.find(name))
+                                    entry->isLocal = true; // shown as held here without another pass
+                                if (setFileCenterModifiedTime(root, name, t))
+                                    m_agreed.insert(name);
+                            }
                             next();
                         });
                         return;

@@ -596,6 +596,26 @@ private slots:
         QCOMPARE(f.m->foldList, QStringList{parent});
     }
 
+    // A sync while the recycle bin is shown keeps showing the bin, not every note.
+    void syncKeepsShownList()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        const QString kept = newId();
+        const QString binned = newId();
+        f.seed(serverRecord(kept, QStringLiteral("kept"), QStringLiteral("k")));
+        f.seed(serverRecord(binned, QStringLiteral("binned"), QStringLiteral("b")));
+        QVERIFY(f.sync());
+        f.m->deleteEntity(binned, false);
+        f.m->setCurFoldType(QStringLiteral("RECYCLE"));
+        QCOMPARE(f.m->searchList.size(), 1);
+        f.seed(serverRecord(newId(), QStringLiteral("new"), QStringLiteral("n")));
+        QVERIFY(f.sync());
+        QCOMPARE(f.m->allNoteList.size(), 2);
+        QCOMPARE(f.m->searchList.size(), 1);
+        QCOMPARE(f.m->searchList.first().id, binned);
+    }
+
     // References of a new attachment: the size, and the cloud address once signed in with sync on.
     void attachmentReference_data()
     {

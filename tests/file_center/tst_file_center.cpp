@@ -266,6 +266,8 @@ void TestFileCenter::passBringsBothSidesLevel()
     QCOMPARE(readFile(f.local("deep/x.txt")), QByteArray("from cloud"));
     QCOMPARE(mtime(f.local("deep/x.txt")), f.server->fileTimes.value(f.key("deep/x.txt")));
     QVERIFY(QFileInfo(f.local("docs")).isDir());
+    QVERIFY(c.fileCenterMap.value("deep/x.txt").isLocal); // a downloaded file is held here at once
+    QVERIFY(c.fileCenterMap.value("docs/").isLocal);
     QCOMPARE(f.server->files.value(f.key("mine.txt")), QByteArray("mine"));
     QVERIFY(c.fileCenterMap.value("mine.txt").isCloud); // an uploaded file counts as used space
     QVERIFY(!f.server->files.contains(f.key("empty.bin")));
