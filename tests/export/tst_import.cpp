@@ -312,6 +312,12 @@ void TestImport::importPage()
     QTRY_COMPARE(ui->pops, 1);
     QVERIFY(byTitle(QStringLiteral("one")) && byTitle(QStringLiteral("two")));
     QCOMPARE(ui->toasts, QStringList{QStringLiteral("导入完成")});
+    // The note list shows the imported notes too, not only the tree.
+    QStringList listed;
+    for (const NoteListRow &row : std::as_const(f.m->searchList))
+        listed.append(row.id);
+    QVERIFY2(listed.contains(byTitle(QStringLiteral("one"))->id), qPrintable(listed.join(' ')));
+    QVERIFY2(listed.contains(byTitle(QStringLiteral("two"))->id), qPrintable(listed.join(' ')));
 }
 
 void TestImport::importPageSync_data()
