@@ -300,6 +300,9 @@ void BatchImport::finish()
     saveChangedNotes();
     m_notes.totalCount = m_notes.entityVos.size();
     m_notes.save();
+    // The note list shows the new notes, as it does after any note is created.
+    if (m_report.notes > 0)
+        m_notes.updateSearchList(m_notes.allNoteList);
     emit m_notes.changed();
     qCInfo(lcExport) << "import done:" << m_report.notes << "notes," << m_report.files << "files,"
                      << m_report.skipped.size() << "skipped";

@@ -213,6 +213,12 @@ void ImportPage::importSuccess()
     }
     QPointer<ImportPage> self(this);
     WorkspaceContext *workspace = &m_workspace;
+    // Signed out there is nothing to synchronise: the sync would only answer "Please log in
+    // first" as an error toast over the one that reports the import done.
+    if (!workspace->cloud().isLogin(workspace->notes())) {
+        workspace->ui().popRoute();
+        return;
+    }
     workspace->cloud().commonDataInit(workspace->notes(), this, [self, workspace] {
         if (self)
             workspace->ui().popRoute();

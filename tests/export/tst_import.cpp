@@ -6,6 +6,7 @@
 #include "export/transfer_pages.h"
 #include "l10n/s.h"
 #include "store/file_functions.h"
+#include "workspace/cloud_sync_service.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
@@ -25,6 +26,26 @@ public:
     }
     QStringList toasts;
     int pops = 0;
+};
+
+// A cloud that is signed in or not and answers a full sync the way the real one does.
+class SyncCloud final : public CloudSyncService
+{
+public:
+    explicit SyncCloud(std::shared_ptr<RecordingUi> ui) : m_ui(std::move(ui)) {}
+    bool isLogin(const NoteMachine &) const override { return login; }
+    void commonDataInit(NoteMachine &, QWidget *context, std::function<void()> done) override
+    {
+        ++syncs;
+        if (!login)
+            m_ui->toast(context, QStringLiteral("Please log in first"), ToastKind::Error, 3000, false);
+        done();
+    }
+    bool login = false;
+    int syncs = 0;
+
+private:
+    std::shared_ptr<RecordingUi> m_ui;
 };
 
 QString lines(int count, const QString &separator)
@@ -55,6 +76,8 @@ private slots:
     void folderWithoutNote();
     void refusedEntries();
     void importPage();
+    void importPageSync_data();
+    void importPageSync();
 
 private:
     // The folder "in" below the test folder, made fresh.
@@ -288,6 +311,44 @@ void TestImport::importPage()
     page.findChild<QPushButton *>(QStringLiteral("importFiles"))->click();
     QTRY_COMPARE(ui->pops, 1);
     QVERIFY(byTitle(QStringLiteral("one")) && byTitle(QStringLiteral("two")));
+    QCOMPARE(ui->toasts, QStringList{QStringLiteral("导入完成")});
+    // The note list shows the imported notes too, not only the tree.
+    QStringList listed;
+    for (const NoteListRow &row : std::as_const(f.m->searchList))
+        listed.append(row.id);
+    QVERIFY2(listed.contains(byTitle(QStringLiteral("one"))->id), qPrintable(listed.join(' ')));
+    QVERIFY2(listed.contains(byTitle(QStringLiteral("two"))->id), qPrintable(listed.join(' ')));
+}
+
+void TestImport::importPageSync_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<int>("syncs");
+    QTest::newRow("signed out: no sync, only the done toast") << false << 0;
+    QTest::newRow("signed in: the full sync runs") << true << 1;
+}
+
+void TestImport::importPageSync()
+{
+    QFETCH(bool, login);
+    QFETCH(int, syncs);
+    EditorMachine editor(nullptr, nullptr);
+    auto ui = std::make_shared<RecordingUi>();
+    auto cloud = std::make_shared<SyncCloud>(ui);
+    cloud->login = login;
+    WorkspaceContext::Services services;
+    services.ui = ui;
+    services.cloud = cloud;
+    WorkspaceContext workspace(*f.m, editor, services);
+    auto platform = std::make_shared<FixedPlatform>();
+    QVERIFY(writeBytes(source("one.md"), "1"));
+    platform->files = {source("one.md")};
+
+    ImportPage page(workspace, platform);
+    page.findChild<QPushButton *>(QStringLiteral("importFiles"))->click();
+    QTRY_COMPARE(ui->pops, 1);
+    QVERIFY(byTitle(QStringLiteral("one")));
+    QCOMPARE(cloud->syncs, syncs);
     QCOMPARE(ui->toasts, QStringList{QStringLiteral("导入完成")});
 }
 
