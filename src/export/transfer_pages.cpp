@@ -206,7 +206,7 @@ void ImportPage::importSuccess()
     WorkspaceUi &ui = m_workspace.ui();
     ui.toast(this, QStringLiteral("导入完成"), ToastKind::Success, 3000);
     if (!report.skipped.isEmpty()) {
-        QString text = QStringLiteral("Skipped %1: %2").arg(report.skipped.size()).arg(report.skipped.first());
+        QString text = S::current().importSkipped(int(report.skipped.size())) + QLatin1Char(' ') + report.skipped.first();
         if (report.skipped.size() > 1)
             text += QStringLiteral(" …");
         ui.toast(this, text, ToastKind::Warning, 3000, true);
