@@ -64,8 +64,9 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     m_labelTexts.clear();
     m_labelSizes.clear();
     m_labelStatic.clear();
-    m_circles.clear();
-    m_circleKeys.clear();
+    m_circleImages.clear();
+    m_circleLook.clear();
+    ++m_circleGeneration;
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -207,93 +208,155 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     p.fillRect(rect(), background);
     p.translate(m_pan);
     p.scale(m_zoom, m_zoom);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
     // What is drawn outside the part to paint leaves no pixel: it is skipped (lines and circles
     // a little beyond the edge still count, for their pens and smoothing).
     const QRectF visible = QRectF(toGraph(event->rect().topLeft()), toGraph(event->rect().bottomRight() + QPoint(1, 1)))
                                .adjusted(-4, -4, 4, 4);
-
-    // Many lines take longer to draw than a frame: they come from a worker as an image, drawn from
-    // the places of a moment before, and the circles and labels are drawn at those same places.
-    QList<QPointF> positions = m_layout.positions();
-    if (m_layout.edges().size() >= linesOnWorkerFrom) {
-        LineFrame wanted = currentLineFrame();
-        const bool upToDate = m_lines && m_lines->positions == wanted.positions && m_lines->edges == wanted.edges
-            && m_lines->looks == wanted.looks && m_lines->size == wanted.size && m_lines->ratio == wanted.ratio
-            && m_lines->pan == wanted.pan && m_lines->zoom == wanted.zoom && m_lines->color == wanted.color;
-        if (!upToDate)
-            requestLines(std::move(wanted));
-        if (m_lines && m_lines->edges == m_layout.edges() && m_lines->positions.size() == positions.size()) {
-            positions = m_lines->positions;
-            // Drawn at another pan or zoom: moved and scaled to the present ones until redrawn.
-            p.save();
-            p.resetTransform();
-            p.translate(m_pan);
-            p.scale(m_zoom / m_lines->zoom, m_zoom / m_lines->zoom);
-            p.translate(-m_lines->pan);
-            p.drawImage(QPointF(0, 0), m_lines->image);
-            p.restore();
-        }
-    } else {
-        m_lines.reset();
-        LineFrame frame = currentLineFrame();
-        QList<double> radii;
-        radii.reserve(m_layout.size());
-        for (int i = 0; i < m_layout.size(); ++i)
-            radii.append(m_layout.radius(i));
-        drawLines(p, frame, radii, visible);
-    }
-
-    QFont font = p.font();
-    font.setPixelSize(12);
-    p.setFont(font);
     // The labels are measured a few milliseconds at a time (thousands of them take longer than a
-    // frame); they are drawn once all are measured.
+    // frame); they are placed and drawn once all are measured.
     QElapsedTimer clock;
     clock.start();
     const bool labelsReady = measureLabels(clock, kLabelBudgetNs);
     if (!labelsReady)
         QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
-    QList<double> radii;
-    QList<int> order;
-    radii.reserve(m_layout.size());
-    order.reserve(m_layout.size());
-    // The circles are stamped from images made once per look (tags, size and zoom): filling a
-    // shaded circle costs far more than copying one.
-    p.save();
-    p.resetTransform();
-    for (int i = 0; i < m_layout.size(); ++i) {
-        const QPointF c = positions.at(i);
-        const double r = m_layout.radius(i);
-        radii.append(r);
-        order.append(i);
-        if (!visible.intersects(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)))
-            continue;
-        p.setOpacity(faded(i) ? 0.3 : 1.0);
-        const QImage &circle = circleImage(i);
-        const QSizeF size = circle.deviceIndependentSize();
-        const QPointF at = toView(c);
-        p.drawImage(QPointF(at.x() - size.width() / 2, at.y() - size.height() / 2), circle);
+
+    // A big graph takes longer to draw than a frame: its lines and circles come from a worker as
+    // an image, drawn from the places of a moment before, and its labels are placed there too and
+    // drawn here over the image at those same places.
+    if (m_layout.edges().size() >= linesOnWorkerFrom) {
+        SceneFrame wanted = currentFrame(labelsReady);
+        if (!m_scene || !m_scene->sameInput(wanted))
+            requestScene(std::move(wanted));
+        if (m_scene && m_scene->edges == m_layout.edges() && m_scene->positions.size() == m_layout.size()) {
+            // Made at another pan or zoom: moved and scaled to the present ones until made again.
+            p.save();
+            p.resetTransform();
+            p.translate(m_pan);
+            p.scale(m_zoom / m_scene->zoom, m_zoom / m_scene->zoom);
+            p.translate(-m_scene->pan);
+            p.drawImage(QPointF(0, 0), m_scene->image);
+            p.restore();
+            drawLabels(p, *m_scene, visible);
+        }
+        return;
     }
-    p.restore();
-    // The labels over all circles; the hovered vertex, its neighbours and the most connected
-    // vertices choose their places first.
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        const auto rank = [this](int i) {
-            return (m_hoverVertex && *m_hoverVertex == i ? 2000000 : 0) + (faded(i) ? 0 : 1000000)
+    m_scene.reset();
+    prepareCircles(m_layout.positions(), visible);
+    SceneFrame frame = currentFrame(labelsReady);
+    drawScene(p, frame, visible);
+    if (labelsReady)
+        frame.boxes = placeLabels(frame.positions, frame.radii, frame.labelSizes, frame.order);
+    drawLabels(p, frame, visible);
+}
+
+bool RelationGraphView::SceneFrame::sameInput(const SceneFrame &o) const
+{
+    return positions == o.positions && edges == o.edges && looks == o.looks && radii == o.radii && faded == o.faded
+        && circleLook == o.circleLook && circleGeneration == o.circleGeneration && labelSizes == o.labelSizes
+        && order == o.order && size == o.size && ratio == o.ratio && pan == o.pan && zoom == o.zoom
+        && color == o.color;
+}
+
+RelationGraphView::SceneFrame RelationGraphView::currentFrame(bool labelsReady)
+{
+    SceneFrame frame;
+    frame.positions = m_layout.positions();
+    frame.edges = m_layout.edges();
+    frame.size = size();
+    frame.ratio = devicePixelRatioF();
+    frame.pan = m_pan;
+    frame.zoom = m_zoom;
+    frame.color = lineColor;
+    const int n = m_layout.size();
+    const bool hovering = m_hoverVertex || m_hoverEdge;
+    frame.looks.reserve(frame.edges.size());
+    for (int k = 0; k < int(frame.edges.size()); ++k) {
+        const auto &[a, b] = frame.edges.at(k);
+        const bool isHovered = m_hoverEdge && *m_hoverEdge == k;
+        const bool dim = hovering && (faded(a) || faded(b)) && !isHovered;
+        frame.looks.append(isHovered ? 2 : (dim ? 1 : 0));
+    }
+    frame.radii.reserve(n);
+    frame.faded.reserve(n);
+    frame.order.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        frame.radii.append(m_layout.radius(i));
+        frame.faded.append(hovering && faded(i) ? 1 : 0);
+        frame.order.append(i);
+    }
+    // The circles' images: those of the whole view when the frame is made on the worker (the
+    // view's own paint prepares those of the part it paints).
+    if (m_layout.edges().size() >= linesOnWorkerFrom)
+        prepareCircles(frame.positions, frameVisible(frame));
+    frame.circleLook = m_circleLook;
+    frame.circles = m_circleImages;
+    frame.circleGeneration = m_circleGeneration;
+    // The labels choose their places with the hovered vertex, its neighbours and the most
+    // connected vertices first.
+    std::stable_sort(frame.order.begin(), frame.order.end(), [this, &frame](int a, int b) {
+        const auto rank = [this, &frame](int i) {
+            return (m_hoverVertex && *m_hoverVertex == i ? 2000000 : 0) + (frame.faded.at(i) ? 0 : 1000000)
                 + m_layout.degree(i);
         };
         return rank(a) > rank(b);
     });
-    if (!labelsReady) {
-        p.setOpacity(1);
-        return;
-    }
-    const QList<std::optional<QRectF>> boxes = placeLabels(positions, radii, m_labelSizes, order);
-    p.setPen(labelColor);
-    for (int i = 0; i < m_layout.size(); ++i) {
-        if (!boxes.at(i) || !visible.intersects(*boxes.at(i)))
+    if (labelsReady)
+        frame.labelSizes = m_labelSizes;
+    return frame;
+}
+
+QRectF RelationGraphView::frameVisible(const SceneFrame &frame)
+{
+    return QRectF((QPointF(0, 0) - frame.pan) / frame.zoom,
+                  (QPointF(frame.size.width() + 1, frame.size.height() + 1) - frame.pan) / frame.zoom)
+        .adjusted(-4, -4, 4, 4);
+}
+
+void RelationGraphView::drawScene(QPainter &p, const SceneFrame &frame, const QRectF &visible)
+{
+    drawLines(p, frame, visible);
+    // The circles are stamped from images made once per look (tags, size and zoom): filling a
+    // shaded circle costs far more than copying one.
+    p.save();
+    p.resetTransform();
+    double opacity = 1;
+    p.setOpacity(opacity);
+    for (int i = 0; i < int(frame.positions.size()); ++i) {
+        const QPointF c = frame.positions.at(i);
+        const double r = frame.radii.at(i);
+        if (!visible.intersects(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)))
             continue;
-        p.setOpacity(faded(i) ? 0.3 : 1.0);
+        const int look = frame.circleLook.value(i, -1);
+        if (look < 0 || look >= frame.circles.size() || frame.circles.at(look).isNull())
+            continue;
+        const double wanted = frame.faded.at(i) ? 0.3 : 1.0;
+        if (wanted != opacity)
+            p.setOpacity(opacity = wanted);
+        const QImage &circle = frame.circles.at(look);
+        const QSizeF size = circle.deviceIndependentSize();
+        const QPointF at = c * frame.zoom + frame.pan;
+        p.drawImage(QPointF(at.x() - size.width() / 2, at.y() - size.height() / 2), circle);
+    }
+    p.restore();
+}
+
+void RelationGraphView::drawLabels(QPainter &p, const SceneFrame &frame, const QRectF &visible)
+{
+    if (frame.boxes.size() != frame.positions.size() || m_labelStatic.size() != frame.positions.size())
+        return;
+    p.setPen(labelColor);
+    double opacity = 1;
+    p.setOpacity(opacity);
+    for (int i = 0; i < int(frame.boxes.size()); ++i) {
+        const std::optional<QRectF> &box = frame.boxes.at(i);
+        if (!box || !visible.intersects(*box))
+            continue;
+        const double wanted = frame.faded.at(i) ? 0.3 : 1.0;
+        if (wanted != opacity)
+            p.setOpacity(opacity = wanted);
         // Laid out once: the box is the text's width plus 2 on each side and its height.
         QStaticText &text = m_labelStatic[i];
         if (text.text().isEmpty() && !m_labelTexts.at(i).isEmpty()) {
@@ -302,36 +365,16 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
             text.setPerformanceHint(QStaticText::AggressiveCaching);
             text.prepare(p.transform(), p.font());
         }
-        p.drawStaticText(boxes.at(i)->topLeft() + QPointF(2, 0), text);
+        p.drawStaticText(box->topLeft() + QPointF(2, 0), text);
     }
     p.setOpacity(1);
 }
 
-RelationGraphView::LineFrame RelationGraphView::currentLineFrame() const
-{
-    LineFrame frame;
-    frame.positions = m_layout.positions();
-    frame.edges = m_layout.edges();
-    frame.looks.reserve(frame.edges.size());
-    for (int k = 0; k < int(frame.edges.size()); ++k) {
-        const auto &[a, b] = frame.edges.at(k);
-        const bool isHovered = m_hoverEdge && *m_hoverEdge == k;
-        const bool dim = (m_hoverVertex || m_hoverEdge) && (faded(a) || faded(b)) && !isHovered;
-        frame.looks.append(isHovered ? 2 : (dim ? 1 : 0));
-    }
-    frame.size = size();
-    frame.ratio = devicePixelRatioF();
-    frame.pan = m_pan;
-    frame.zoom = m_zoom;
-    frame.color = lineColor;
-    return frame;
-}
-
 // The lines in one path per look (full, faded, the hovered one): one stroke for thousands of lines
 // instead of one each. `p` is set up for graph coordinates; what lies outside `visible` is skipped.
-void RelationGraphView::drawLines(QPainter &p, const LineFrame &frame, const QList<double> &radii,
-                                  const QRectF &visible)
+void RelationGraphView::drawLines(QPainter &p, const SceneFrame &frame, const QRectF &visible)
 {
+    const QList<double> &radii = frame.radii;
     QPainterPath full;
     QPainterPath dimmed;
     QPainterPath hovered;
@@ -368,20 +411,16 @@ void RelationGraphView::drawLines(QPainter &p, const LineFrame &frame, const QLi
     }
 }
 
-// How it works: one drawing at a time runs on the pool; the frame asked for meanwhile waits as the
-// next one (a newer one replaces it) and starts when the running one is done. The image comes back
-// to this thread through a queued call, which a deleted view never receives.
-void RelationGraphView::requestLines(LineFrame frame)
+// How it works: one picture at a time is made on the pool; the frame asked for meanwhile waits as
+// the next one (a newer one replaces it) and starts when the running one is done. The result comes
+// back to this thread through a queued call, which a deleted view never receives.
+void RelationGraphView::requestScene(SceneFrame frame)
 {
-    if (m_lineJob)
-        return; // the running drawing is followed by a look at the frame wanted then
-    m_lineJob = true;
-    QList<double> radii;
-    radii.reserve(m_layout.size());
-    for (int i = 0; i < m_layout.size(); ++i)
-        radii.append(m_layout.radius(i));
+    if (m_sceneJob)
+        return; // the running job is followed by a look at the frame wanted then
+    m_sceneJob = true;
     const QPointer<RelationGraphView> self(this);
-    QThreadPool::globalInstance()->start([self, frame = std::move(frame), radii = std::move(radii)]() mutable {
+    QThreadPool::globalInstance()->start([self, frame = std::move(frame)]() mutable {
         QImage image((QSizeF(frame.size) * frame.ratio).toSize().expandedTo(QSize(1, 1)),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(frame.ratio);
@@ -391,21 +430,19 @@ void RelationGraphView::requestLines(LineFrame frame)
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(frame.pan);
             p.scale(frame.zoom, frame.zoom);
-            const QRectF visible =
-                QRectF((QPointF(0, 0) - frame.pan) / frame.zoom,
-                       (QPointF(frame.size.width() + 1, frame.size.height() + 1) - frame.pan) / frame.zoom)
-                    .adjusted(-4, -4, 4, 4);
-            drawLines(p, frame, radii, visible);
+            drawScene(p, frame, frameVisible(frame));
         }
         frame.image = std::move(image);
+        if (frame.labelSizes.size() == frame.positions.size())
+            frame.boxes = placeLabels(frame.positions, frame.radii, frame.labelSizes, frame.order);
         // Back on the application's thread, where the view (if it still exists) lives.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, frame = std::move(frame)]() mutable {
                 if (!self)
                     return;
-                self->m_lineJob = false;
-                self->m_lines = std::move(frame);
+                self->m_sceneJob = false;
+                self->m_scene = std::move(frame);
                 // The next paint compares the frame with the present one and asks again if needed.
                 self->update();
             },
@@ -432,46 +469,68 @@ bool RelationGraphView::measureLabels(const QElapsedTimer &clock, qint64 deadlin
     return m_labelTexts.size() >= m_layout.size();
 }
 
-const QImage &RelationGraphView::circleImage(int vertex)
+void RelationGraphView::prepareCircles(const QList<QPointF> &positions, const QRectF &visible)
 {
+    const int n = m_layout.size();
+    if (m_circleLook.size() != n) {
+        // Each vertex's look: its tags and radius.
+        m_circleLook.clear();
+        m_circleImages.clear();
+        m_circleLook.reserve(n);
+        QHash<QString, int> looks;
+        for (int i = 0; i < n; ++i) {
+            const Vertex &v = m_vertexes.at(i);
+            const QString key = (v.tags.isEmpty() ? v.tag : v.tags.join(QChar(0))) + QChar(1)
+                + QString::number(m_layout.radius(i), 'g', 10);
+            auto it = looks.constFind(key);
+            if (it == looks.constEnd()) {
+                it = looks.insert(key, int(m_circleImages.size()));
+                m_circleImages.append(QImage());
+            }
+            m_circleLook.append(*it);
+        }
+        ++m_circleGeneration;
+    }
     const double ratio = devicePixelRatioF();
     if (m_circleZoom != m_zoom * ratio) {
-        m_circles.clear();
+        for (QImage &image : m_circleImages)
+            image = QImage();
         m_circleZoom = m_zoom * ratio;
+        ++m_circleGeneration;
     }
-    const Vertex &v = m_vertexes.at(vertex);
-    const double radius = m_layout.radius(vertex);
-    if (m_circleKeys.size() != m_layout.size())
-        m_circleKeys = QStringList(m_layout.size());
-    QString &key = m_circleKeys[vertex];
-    if (key.isEmpty())
-        key = (v.tags.isEmpty() ? v.tag : v.tags.join(QChar(0))) + QChar(1) + QString::number(radius, 'g', 10);
-    auto it = m_circles.find(key);
-    if (it != m_circles.end())
-        return *it;
-    const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
-    // The circle centred in an image of whole pixels, drawn as it would be on the view.
-    const double r = radius * m_circleZoom;
-    const int side = int(std::ceil(2 * r)) + 2;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        const QPointF c(side / 2.0, side / 2.0);
-        QRadialGradient fill(c, r);
-        for (qsizetype t = 0; t < tags.size(); ++t) {
-            const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
-            fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
-            if (tags.size() == 1)
-                fill.setColorAt(1, color);
+    for (int i = 0; i < n && i < int(positions.size()); ++i) {
+        if (!m_circleImages.at(m_circleLook.at(i)).isNull())
+            continue;
+        const QPointF c = positions.at(i);
+        const double radius = m_layout.radius(i);
+        if (!visible.intersects(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius)))
+            continue;
+        const Vertex &v = m_vertexes.at(i);
+        const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
+        // The circle centred in an image of whole pixels, drawn as it would be on the view.
+        const double r = radius * m_circleZoom;
+        const int side = int(std::ceil(2 * r)) + 2;
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            const QPointF center(side / 2.0, side / 2.0);
+            QRadialGradient fill(center, r);
+            for (qsizetype t = 0; t < tags.size(); ++t) {
+                const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
+                fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
+                if (tags.size() == 1)
+                    fill.setColorAt(1, color);
+            }
+            ip.setPen(Qt::NoPen);
+            ip.setBrush(fill);
+            ip.drawEllipse(center, r, r);
         }
-        ip.setPen(Qt::NoPen);
-        ip.setBrush(fill);
-        ip.drawEllipse(c, r, r);
+        image.setDevicePixelRatio(ratio);
+        m_circleImages[m_circleLook.at(i)] = image;
+        ++m_circleGeneration;
     }
-    image.setDevicePixelRatio(ratio);
-    return *m_circles.insert(key, image);
 }
 
 namespace {

@@ -83,11 +83,12 @@ public:
                                                                   const QList<int> &order);
     // How long one tick of the layout may run (ms) and the seed of the start places.
     int sliceMs = 6;
-    // From this many lines on, the lines are drawn on a worker thread into an image that the view
-    // shows (a frame behind the layout, with the circles and labels of the same places).
+    // From this many lines on, the picture is made on a worker thread: the lines and circles are
+    // drawn into an image and the labels placed there, and the view shows the image with the
+    // labels over it (a frame behind the layout, all of it from the same places).
     int linesOnWorkerFrom = 400;
-    // True while lines are being drawn on the worker (tests wait for it).
-    [[nodiscard]] bool isDrawingLines() const { return m_lineJob; }
+    // True while a picture is being made on the worker (tests wait for it).
+    [[nodiscard]] bool isDrawingLines() const { return m_sceneJob; }
     quint32 seed = 20240601;
 
 protected:
@@ -103,27 +104,47 @@ private:
     void runSlice();
     // Measures the labels not measured yet until the clock passes the deadline; true when all are.
     bool measureLabels(const QElapsedTimer &clock, qint64 deadlineNs);
-    // The image of vertex `vertex`'s circle at the present zoom.
-    const QImage &circleImage(int vertex);
+    // Makes the circle images that the vertices within `visible` (graph coordinates) need at the
+    // present zoom, and each vertex's look once per graph.
+    void prepareCircles(const QList<QPointF> &positions, const QRectF &visible);
     void setHover(std::optional<int> vertex, std::optional<int> edge);
-    // The lines drawn on a worker: what they were drawn from, and the image.
-    struct LineFrame
+    // What a picture is made from (lines, circles, label places) and, once made, the result.
+    struct SceneFrame
     {
         QList<QPointF> positions;
         QList<QPair<int, int>> edges;
         QList<char> looks; // per edge: 0 full, 1 faded, 2 hovered
+        QList<double> radii;
+        QList<char> faded; // per vertex: drawn at 0.3 opacity
+        QList<int> circleLook; // per vertex: its image in `circles`
+        QList<QImage> circles;
+        int circleGeneration = 0;
+        // The labels' sizes (empty until all are measured) and the order they choose places in.
+        QList<QSizeF> labelSizes;
+        QList<int> order;
         QSize size;
         qreal ratio = 1;
         QPointF pan;
         double zoom = 1;
         QColor color;
+        // Made from the above: the lines and circles over a transparent image of the view, and
+        // each label's place (empty when the labels were not measured).
         QImage image;
+        QList<std::optional<QRectF>> boxes;
+        [[nodiscard]] bool sameInput(const SceneFrame &other) const;
     };
-    // The frame the lines would be drawn from now (without its image).
-    [[nodiscard]] LineFrame currentLineFrame() const;
-    // Starts drawing `frame` on a worker unless one is being drawn (then it follows that one).
-    void requestLines(LineFrame frame);
-    static void drawLines(QPainter &p, const LineFrame &frame, const QList<double> &radii, const QRectF &visible);
+    // The frame a picture would be made from now (without its results).
+    [[nodiscard]] SceneFrame currentFrame(bool labelsReady);
+    // Starts making `frame` on a worker unless one is being made (then it follows that one).
+    void requestScene(SceneFrame frame);
+    // The part of the graph a frame's image shows, with a margin for pens and smoothing.
+    [[nodiscard]] static QRectF frameVisible(const SceneFrame &frame);
+    // Lines, then circles. `p` is set up for graph coordinates; what lies outside `visible` is
+    // skipped.
+    static void drawScene(QPainter &p, const SceneFrame &frame, const QRectF &visible);
+    static void drawLines(QPainter &p, const SceneFrame &frame, const QRectF &visible);
+    // The frame's placed labels that meet `visible`, over what is drawn.
+    void drawLabels(QPainter &p, const SceneFrame &frame, const QRectF &visible);
     [[nodiscard]] bool faded(int vertex) const;
 
     QList<Vertex> m_vertexes;
@@ -132,10 +153,12 @@ private:
     QStringList m_labelTexts;
     QList<QSizeF> m_labelSizes;
     QList<QStaticText> m_labelStatic;
-    // Each look of circle drawn once, at the zoom (times the pixel ratio) of m_circleZoom.
-    QHash<QString, QImage> m_circles;
-    // Each vertex's key into m_circles (its tags and radius), made once per graph.
-    QStringList m_circleKeys;
+    // Each look of circle (tags and radius) drawn once, at the zoom (times the pixel ratio) of
+    // m_circleZoom (a null image until a vertex of that look is shown); each vertex's look, made
+    // once per graph; a count that changes whenever an image is made or dropped.
+    QList<QImage> m_circleImages;
+    QList<int> m_circleLook;
+    int m_circleGeneration = 0;
     double m_circleZoom = 0;
     QHash<QString, int> m_index;
     ForceLayout m_layout;
@@ -154,7 +177,7 @@ private:
     bool m_moved = false;
     QPointF m_pressAt;
     QPointF m_lastAt;
-    // The last lines drawn on the worker, and whether a drawing is under way.
-    std::optional<LineFrame> m_lines;
-    bool m_lineJob = false;
+    // The last picture made on the worker, and whether one is being made.
+    std::optional<SceneFrame> m_scene;
+    bool m_sceneJob = false;
 };
