@@ -208,9 +208,7 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     p.fillRect(rect(), background);
     p.translate(m_pan);
     p.scale(m_zoom, m_zoom);
-    QFont font = p.font();
-    font.setPixelSize(12);
-    p.setFont(font);
+    p.setFont(labelFont());
     // What is drawn outside the part to paint leaves no pixel: it is skipped (lines and circles
     // a little beyond the edge still count, for their pens and smoothing).
     const QRectF visible = QRectF(toGraph(event->rect().topLeft()), toGraph(event->rect().bottomRight() + QPoint(1, 1)))
@@ -223,9 +221,8 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     if (!labelsReady)
         QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
 
-    // A big graph takes longer to draw than a frame: its lines and circles come from a worker as
-    // an image, drawn from the places of a moment before, and its labels are placed there too and
-    // drawn here over the image at those same places.
+    // A big graph takes longer to draw than a frame: its picture comes from a worker as an image,
+    // drawn from the places of a moment before.
     if (m_layout.edges().size() >= linesOnWorkerFrom) {
         SceneFrame wanted = currentFrame(labelsReady);
         if (!m_scene || !m_scene->sameInput(wanted))
@@ -239,7 +236,6 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
             p.translate(-m_scene->pan);
             p.drawImage(QPointF(0, 0), m_scene->image);
             p.restore();
-            drawLabels(p, *m_scene, visible);
         }
         return;
     }
@@ -256,7 +252,8 @@ bool RelationGraphView::SceneFrame::sameInput(const SceneFrame &o) const
 {
     return positions == o.positions && edges == o.edges && looks == o.looks && radii == o.radii && faded == o.faded
         && circleLook == o.circleLook && circleGeneration == o.circleGeneration && labelSizes == o.labelSizes
-        && order == o.order && size == o.size && ratio == o.ratio && pan == o.pan && zoom == o.zoom
+        && order == o.order && labelFont == o.labelFont && labelColor == o.labelColor && background == o.background
+        && size == o.size && ratio == o.ratio && pan == o.pan && zoom == o.zoom
         && color == o.color;
 }
 
@@ -270,6 +267,8 @@ RelationGraphView::SceneFrame RelationGraphView::currentFrame(bool labelsReady)
     frame.pan = m_pan;
     frame.zoom = m_zoom;
     frame.color = lineColor;
+    frame.labelColor = labelColor;
+    frame.background = background;
     const int n = m_layout.size();
     const bool hovering = m_hoverVertex || m_hoverEdge;
     frame.looks.reserve(frame.edges.size());
@@ -303,8 +302,11 @@ RelationGraphView::SceneFrame RelationGraphView::currentFrame(bool labelsReady)
         };
         return rank(a) > rank(b);
     });
-    if (labelsReady)
+    if (labelsReady) {
         frame.labelSizes = m_labelSizes;
+        frame.labelTexts = m_labelTexts;
+        frame.labelFont = labelFont().toString();
+    }
     return frame;
 }
 
@@ -341,6 +343,30 @@ void RelationGraphView::drawScene(QPainter &p, const SceneFrame &frame, const QR
         p.drawImage(QPointF(at.x() - size.width() / 2, at.y() - size.height() / 2), circle);
     }
     p.restore();
+}
+
+void RelationGraphView::drawLabelTexts(QPainter &p, const SceneFrame &frame, const QRectF &visible)
+{
+    if (frame.boxes.size() != frame.positions.size() || frame.labelTexts.size() != frame.positions.size())
+        return;
+    QFont font;
+    font.fromString(frame.labelFont);
+    p.setFont(font);
+    p.setPen(frame.labelColor);
+    // A text laid out once draws its top at the given place; drawn at once, its base line.
+    const double ascent = QFontMetricsF(font).ascent();
+    double opacity = 1;
+    p.setOpacity(opacity);
+    for (int i = 0; i < int(frame.boxes.size()); ++i) {
+        const std::optional<QRectF> &box = frame.boxes.at(i);
+        if (!box || !visible.intersects(*box) || frame.labelTexts.at(i).isEmpty())
+            continue;
+        const double wanted = frame.faded.at(i) ? 0.3 : 1.0;
+        if (wanted != opacity)
+            p.setOpacity(opacity = wanted);
+        p.drawText(box->topLeft() + QPointF(2, ascent), frame.labelTexts.at(i));
+    }
+    p.setOpacity(1);
 }
 
 void RelationGraphView::drawLabels(QPainter &p, const SceneFrame &frame, const QRectF &visible)
@@ -421,20 +447,22 @@ void RelationGraphView::requestScene(SceneFrame frame)
     m_sceneJob = true;
     const QPointer<RelationGraphView> self(this);
     QThreadPool::globalInstance()->start([self, frame = std::move(frame)]() mutable {
-        QImage image((QSizeF(frame.size) * frame.ratio).toSize().expandedTo(QSize(1, 1)),
-                     QImage::Format_ARGB32_Premultiplied);
+        // Opaque, like the window it is shown in: its texts are smoothed the same way.
+        QImage image((QSizeF(frame.size) * frame.ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         image.setDevicePixelRatio(frame.ratio);
-        image.fill(Qt::transparent);
+        image.fill(frame.background);
+        if (frame.labelSizes.size() == frame.positions.size())
+            frame.boxes = placeLabels(frame.positions, frame.radii, frame.labelSizes, frame.order);
         {
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             p.translate(frame.pan);
             p.scale(frame.zoom, frame.zoom);
-            drawScene(p, frame, frameVisible(frame));
+            const QRectF visible = frameVisible(frame);
+            drawScene(p, frame, visible);
+            drawLabelTexts(p, frame, visible);
         }
         frame.image = std::move(image);
-        if (frame.labelSizes.size() == frame.positions.size())
-            frame.boxes = placeLabels(frame.positions, frame.radii, frame.labelSizes, frame.order);
         // Back on the application's thread, where the view (if it still exists) lives.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -450,13 +478,18 @@ void RelationGraphView::requestScene(SceneFrame frame)
     });
 }
 
+QFont RelationGraphView::labelFont() const
+{
+    QFont labels = font();
+    labels.setPixelSize(12);
+    return labels;
+}
+
 bool RelationGraphView::measureLabels(const QElapsedTimer &clock, qint64 deadlineNs)
 {
     if (m_labelTexts.size() >= m_layout.size())
         return true;
-    QFont labelFont = font();
-    labelFont.setPixelSize(12);
-    const QFontMetrics metrics(labelFont);
+    const QFontMetrics metrics(labelFont());
     for (qsizetype i = m_labelTexts.size(); i < m_layout.size(); ++i) {
         const Vertex &v = m_vertexes.at(i);
         const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);

@@ -83,9 +83,9 @@ public:
                                                                   const QList<int> &order);
     // How long one tick of the layout may run (ms) and the seed of the start places.
     int sliceMs = 6;
-    // From this many lines on, the picture is made on a worker thread: the lines and circles are
-    // drawn into an image and the labels placed there, and the view shows the image with the
-    // labels over it (a frame behind the layout, all of it from the same places).
+    // From this many lines on, the picture is made on a worker thread: background, lines, circles
+    // and labels (placed there too) are drawn into an image that the view shows, a frame behind
+    // the layout.
     int linesOnWorkerFrom = 400;
     // True while a picture is being made on the worker (tests wait for it).
     [[nodiscard]] bool isDrawingLines() const { return m_sceneJob; }
@@ -104,6 +104,8 @@ private:
     void runSlice();
     // Measures the labels not measured yet until the clock passes the deadline; true when all are.
     bool measureLabels(const QElapsedTimer &clock, qint64 deadlineNs);
+    // The labels' font: the view's at 12 pixels.
+    [[nodiscard]] QFont labelFont() const;
     // Makes the circle images that the vertices within `visible` (graph coordinates) need at the
     // present zoom, and each vertex's look once per graph.
     void prepareCircles(const QList<QPointF> &positions, const QRectF &visible);
@@ -122,13 +124,17 @@ private:
         // The labels' sizes (empty until all are measured) and the order they choose places in.
         QList<QSizeF> labelSizes;
         QList<int> order;
+        QStringList labelTexts;
+        QString labelFont; // QFont::toString()
+        QColor labelColor;
+        QColor background;
         QSize size;
         qreal ratio = 1;
         QPointF pan;
         double zoom = 1;
         QColor color;
-        // Made from the above: the lines and circles over a transparent image of the view, and
-        // each label's place (empty when the labels were not measured).
+        // Made from the above: the picture of the view, and each label's place (empty when the
+        // labels were not measured).
         QImage image;
         QList<std::optional<QRectF>> boxes;
         [[nodiscard]] bool sameInput(const SceneFrame &other) const;
@@ -143,8 +149,10 @@ private:
     // skipped.
     static void drawScene(QPainter &p, const SceneFrame &frame, const QRectF &visible);
     static void drawLines(QPainter &p, const SceneFrame &frame, const QRectF &visible);
-    // The frame's placed labels that meet `visible`, over what is drawn.
+    // The frame's placed labels that meet `visible`, over what is drawn: as texts laid out once
+    // (on this thread), or laid out as they are drawn (on the worker).
     void drawLabels(QPainter &p, const SceneFrame &frame, const QRectF &visible);
+    static void drawLabelTexts(QPainter &p, const SceneFrame &frame, const QRectF &visible);
     [[nodiscard]] bool faded(int vertex) const;
 
     QList<Vertex> m_vertexes;
