@@ -83,6 +83,9 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     }
     const QRectF view(QPointF(0, 0), QSizeF(qMax(width(), 200), qMax(height(), 200)));
     m_layout = ForceLayout(int(vertexes.size()), pairs, view, seed);
+    ++m_layoutGeneration;
+    m_stepJob = false; // steps of the graph before are dropped when they come back
+    m_reheated = false;
     m_zoom = 1;
     m_pan = QPointF();
     m_steps = 0;
@@ -106,6 +109,37 @@ void RelationGraphView::runSlice()
     const qint64 deadline = qint64(sliceMs) * 1000000;
     if (!measureLabels(clock, deadline / 2))
         update();
+    if (m_layout.size() >= layoutOnWorkerFrom) {
+        // A big graph's steps cost more than a frame: they are made on a worker from a copy of
+        // the layout, a slice's worth at a time, while this thread goes on drawing.
+        if (m_stepJob)
+            return;
+        m_stepJob = true;
+        m_reheated = false;
+        const QPointer<RelationGraphView> self(this);
+        const int generation = m_layoutGeneration;
+        const int stepsBefore = m_steps;
+        QThreadPool::globalInstance()->start(
+            [self, layout = m_layout, generation, stepsBefore, deadline]() mutable {
+                QElapsedTimer watch;
+                watch.start();
+                int made = 0;
+                bool done = false;
+                do {
+                    layout.step();
+                    ++made;
+                    done = layout.lastMove() < kTolerance || stepsBefore + made >= kMaxSteps;
+                } while (!done && watch.nsecsElapsed() < deadline);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, layout = std::move(layout), made, done, generation]() mutable {
+                        if (self)
+                            self->takeSteps(std::move(layout), made, done, generation);
+                    },
+                    Qt::QueuedConnection);
+            });
+        return;
+    }
     bool stepped = false;
     do {
         if (!m_layout.advance(clock, deadline))
@@ -119,6 +153,32 @@ void RelationGraphView::runSlice()
     } while (clock.nsecsElapsed() < deadline);
     if (stepped)
         update();
+}
+
+void RelationGraphView::takeSteps(ForceLayout stepped, int made, bool done, int generation)
+{
+    if (generation != m_layoutGeneration)
+        return;
+    m_stepJob = false;
+    // What happened here meanwhile holds: a vertex held by the pointer stays under it, the view's
+    // size and the pinned vertex are the present ones, and a drag wakes the layout again.
+    const std::optional<int> held = m_dragVertex;
+    const QPointF heldAt = held ? m_layout.position(*held) : QPointF();
+    const bool reheated = m_reheated;
+    const QRectF view = QRectF(QPointF(0, 0), QSizeF(qMax(width(), 200), qMax(height(), 200)));
+    m_layout = std::move(stepped);
+    m_layout.setView(view);
+    m_layout.setPinned(held);
+    if (held)
+        m_layout.setPosition(*held, heldAt);
+    m_steps += made;
+    if (reheated) {
+        m_layout.reheat();
+        m_reheated = false;
+    } else if (done) {
+        m_tick.stop();
+    }
+    update();
 }
 
 void RelationGraphView::resizeEvent(QResizeEvent *)
@@ -214,11 +274,13 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     const QRectF visible = QRectF(toGraph(event->rect().topLeft()), toGraph(event->rect().bottomRight() + QPoint(1, 1)))
                                .adjusted(-4, -4, 4, 4);
     // The labels are measured a few milliseconds at a time (thousands of them take longer than a
-    // frame); they are placed and drawn once all are measured.
+    // frame), by the layout's ticks while they run, else here; they are placed and drawn once all
+    // are measured.
     QElapsedTimer clock;
     clock.start();
-    const bool labelsReady = measureLabels(clock, kLabelBudgetNs);
-    if (!labelsReady)
+    const bool labelsReady = m_tick.isActive() ? m_labelTexts.size() >= m_layout.size()
+                                               : measureLabels(clock, kLabelBudgetNs);
+    if (!labelsReady && !m_tick.isActive())
         QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
 
     // A big graph takes longer to draw than a frame: its picture comes from a worker as an image,
@@ -700,6 +762,7 @@ void RelationGraphView::mouseMoveEvent(QMouseEvent *event)
         if (m_dragVertex) {
             m_layout.setPosition(*m_dragVertex, toGraph(at));
             m_layout.reheat();
+            m_reheated = m_stepJob;
             if (!m_tick.isActive() && m_layout.size() > 1) {
                 m_steps = 0;
                 m_tick.start();

@@ -83,6 +83,10 @@ public:
                                                                   const QList<int> &order);
     // How long one tick of the layout may run (ms) and the seed of the start places.
     int sliceMs = 6;
+    // From this many vertices on, the layout steps are made on a worker thread (as many as fit in
+    // a slice, at least one); the view takes the places when they come back and asks for the next
+    // steps at its next tick.
+    int layoutOnWorkerFrom = 400;
     // From this many lines on, the picture is made on a worker thread: background, lines, circles
     // and labels (placed there too) are drawn into an image that the view shows, a frame behind
     // the layout.
@@ -102,6 +106,9 @@ protected:
 
 private:
     void runSlice();
+    // Takes the places of the steps made on the worker (`made` of them, `done` when the layout
+    // came to rest), unless another graph is shown since.
+    void takeSteps(ForceLayout stepped, int made, bool done, int generation);
     // Measures the labels not measured yet until the clock passes the deadline; true when all are.
     bool measureLabels(const QElapsedTimer &clock, qint64 deadlineNs);
     // The labels' font: the view's at 12 pixels.
@@ -172,6 +179,11 @@ private:
     ForceLayout m_layout;
     QTimer m_tick;
     int m_steps = 0;
+    // Layout steps under way on the worker; the graph they were started for (setGraph() counts
+    // up); whether a dragged vertex woke the layout meanwhile.
+    bool m_stepJob = false;
+    int m_layoutGeneration = 0;
+    bool m_reheated = false;
     double m_zoom = 1;
     QPointF m_pan;
     std::optional<int> m_hoverVertex;
