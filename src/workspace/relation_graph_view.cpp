@@ -66,7 +66,7 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     m_labelStatic.clear();
     m_circleImages.clear();
     m_circleLook.clear();
-    ++m_circleGeneration;
+    ++m_lookGeneration;
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -302,7 +302,7 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         return;
     }
     m_scene.reset();
-    prepareCircles(m_layout.positions(), visible);
+    prepareCircles(m_layout.positions(), visible, true);
     SceneFrame frame = currentFrame(labelsReady);
     drawScene(p, frame, visible);
     if (labelsReady)
@@ -313,7 +313,7 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
 bool RelationGraphView::SceneFrame::sameInput(const SceneFrame &o) const
 {
     return positions == o.positions && edges == o.edges && looks == o.looks && radii == o.radii && faded == o.faded
-        && circleLook == o.circleLook && circleGeneration == o.circleGeneration && labelSizes == o.labelSizes
+        && circleLook == o.circleLook && lookGeneration == o.lookGeneration && labelSizes == o.labelSizes
         && order == o.order && labelFont == o.labelFont && labelColor == o.labelColor && background == o.background
         && size == o.size && ratio == o.ratio && pan == o.pan && zoom == o.zoom
         && color == o.color;
@@ -348,13 +348,16 @@ RelationGraphView::SceneFrame RelationGraphView::currentFrame(bool labelsReady)
         frame.faded.append(hovering && faded(i) ? 1 : 0);
         frame.order.append(i);
     }
-    // The circles' images: those of the whole view when the frame is made on the worker (the
-    // view's own paint prepares those of the part it paints).
+    // The circles' looks (a frame made on the worker makes the images it lacks there; the view's
+    // own paint has made those of the part it paints).
     if (m_layout.edges().size() >= linesOnWorkerFrom)
-        prepareCircles(frame.positions, frameVisible(frame));
+        prepareCircles(frame.positions, frameVisible(frame), false);
     frame.circleLook = m_circleLook;
     frame.circles = m_circleImages;
-    frame.circleGeneration = m_circleGeneration;
+    frame.lookColors = m_lookColors;
+    frame.lookRadius = m_lookRadius;
+    frame.circleZoom = m_circleZoom;
+    frame.lookGeneration = m_lookGeneration;
     // The labels choose their places with the hovered vertex, its neighbours and the most
     // connected vertices first.
     std::stable_sort(frame.order.begin(), frame.order.end(), [this, &frame](int a, int b) {
@@ -521,6 +524,16 @@ void RelationGraphView::requestScene(SceneFrame frame)
             p.translate(frame.pan);
             p.scale(frame.zoom, frame.zoom);
             const QRectF visible = frameVisible(frame);
+            for (int i = 0; i < int(frame.positions.size()); ++i) {
+                const int look = frame.circleLook.value(i, -1);
+                if (look < 0 || look >= frame.circles.size() || !frame.circles.at(look).isNull())
+                    continue;
+                const QPointF c = frame.positions.at(i);
+                const double r = frame.radii.at(i);
+                if (visible.intersects(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)))
+                    frame.circles[look] = makeCircle(frame.lookColors.at(look),
+                                                     frame.lookRadius.at(look) * frame.circleZoom, frame.ratio);
+            }
             drawScene(p, frame, visible);
             drawLabelTexts(p, frame, visible);
         }
@@ -532,6 +545,14 @@ void RelationGraphView::requestScene(SceneFrame frame)
                 if (!self)
                     return;
                 self->m_sceneJob = false;
+                // The circles made there are kept while the graph and zoom are the same.
+                if (frame.lookGeneration == self->m_lookGeneration && frame.circleZoom == self->m_circleZoom
+                    && frame.circles.size() == self->m_circleImages.size()) {
+                    for (qsizetype k = 0; k < frame.circles.size(); ++k) {
+                        if (self->m_circleImages.at(k).isNull() && !frame.circles.at(k).isNull())
+                            self->m_circleImages[k] = frame.circles.at(k);
+                    }
+                }
                 self->m_scene = std::move(frame);
                 // The next paint compares the frame with the present one and asks again if needed.
                 self->update();
@@ -564,68 +585,73 @@ bool RelationGraphView::measureLabels(const QElapsedTimer &clock, qint64 deadlin
     return m_labelTexts.size() >= m_layout.size();
 }
 
-void RelationGraphView::prepareCircles(const QList<QPointF> &positions, const QRectF &visible)
+void RelationGraphView::prepareCircles(const QList<QPointF> &positions, const QRectF &visible, bool makeImages)
 {
     const int n = m_layout.size();
     if (m_circleLook.size() != n) {
-        // Each vertex's look: its tags and radius.
+        // Each vertex's look: its tags and radius (which follows from its edge count).
         m_circleLook.clear();
         m_circleImages.clear();
+        m_lookColors.clear();
+        m_lookRadius.clear();
         m_circleLook.reserve(n);
-        QHash<QString, int> looks;
+        QHash<QPair<QString, int>, int> looks;
         for (int i = 0; i < n; ++i) {
             const Vertex &v = m_vertexes.at(i);
-            const QString key = (v.tags.isEmpty() ? v.tag : v.tags.join(QChar(0))) + QChar(1)
-                + QString::number(m_layout.radius(i), 'g', 10);
+            const QPair<QString, int> key(v.tags.isEmpty() ? v.tag : v.tags.join(QChar(0)), m_layout.degree(i));
             auto it = looks.constFind(key);
             if (it == looks.constEnd()) {
                 it = looks.insert(key, int(m_circleImages.size()));
                 m_circleImages.append(QImage());
+                QList<QColor> colors;
+                for (const QString &tag : v.tags.isEmpty() ? QStringList{v.tag} : v.tags)
+                    colors.append(tagColor ? tagColor(tag) : QColor(Qt::gray));
+                m_lookColors.append(colors);
+                m_lookRadius.append(m_layout.radius(i));
             }
             m_circleLook.append(*it);
         }
-        ++m_circleGeneration;
+        ++m_lookGeneration;
     }
     const double ratio = devicePixelRatioF();
     if (m_circleZoom != m_zoom * ratio) {
         for (QImage &image : m_circleImages)
             image = QImage();
         m_circleZoom = m_zoom * ratio;
-        ++m_circleGeneration;
     }
-    for (int i = 0; i < n && i < int(positions.size()); ++i) {
-        if (!m_circleImages.at(m_circleLook.at(i)).isNull())
+    for (int i = 0; makeImages && i < n && i < int(positions.size()); ++i) {
+        const int look = m_circleLook.at(i);
+        if (!m_circleImages.at(look).isNull())
             continue;
         const QPointF c = positions.at(i);
-        const double radius = m_layout.radius(i);
-        if (!visible.intersects(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius)))
-            continue;
-        const Vertex &v = m_vertexes.at(i);
-        const QStringList tags = v.tags.isEmpty() ? QStringList{v.tag} : v.tags;
-        // The circle centred in an image of whole pixels, drawn as it would be on the view.
-        const double r = radius * m_circleZoom;
-        const int side = int(std::ceil(2 * r)) + 2;
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter ip(&image);
-            ip.setRenderHint(QPainter::Antialiasing);
-            const QPointF center(side / 2.0, side / 2.0);
-            QRadialGradient fill(center, r);
-            for (qsizetype t = 0; t < tags.size(); ++t) {
-                const QColor color = tagColor ? tagColor(tags.at(t)) : QColor(Qt::gray);
-                fill.setColorAt(tags.size() == 1 ? 0 : double(t) / double(tags.size() - 1), color);
-                if (tags.size() == 1)
-                    fill.setColorAt(1, color);
-            }
-            ip.setPen(Qt::NoPen);
-            ip.setBrush(fill);
-            ip.drawEllipse(center, r, r);
-        }
-        image.setDevicePixelRatio(ratio);
-        m_circleImages[m_circleLook.at(i)] = image;
-        ++m_circleGeneration;
+        const double radius = m_lookRadius.at(look);
+        if (visible.intersects(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius)))
+            m_circleImages[look] = makeCircle(m_lookColors.at(look), radius * m_circleZoom, ratio);
     }
+}
+
+QImage RelationGraphView::makeCircle(const QList<QColor> &colors, double r, qreal ratio)
+{
+    // The circle centred in an image of whole pixels, drawn as it would be on the view.
+    const int side = int(std::ceil(2 * r)) + 2;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        const QPointF center(side / 2.0, side / 2.0);
+        QRadialGradient fill(center, r);
+        for (qsizetype t = 0; t < colors.size(); ++t) {
+            fill.setColorAt(colors.size() == 1 ? 0 : double(t) / double(colors.size() - 1), colors.at(t));
+            if (colors.size() == 1)
+                fill.setColorAt(1, colors.at(t));
+        }
+        ip.setPen(Qt::NoPen);
+        ip.setBrush(fill);
+        ip.drawEllipse(center, r, r);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 namespace {

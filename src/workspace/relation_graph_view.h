@@ -113,9 +113,12 @@ private:
     bool measureLabels(const QElapsedTimer &clock, qint64 deadlineNs);
     // The labels' font: the view's at 12 pixels.
     [[nodiscard]] QFont labelFont() const;
-    // Makes the circle images that the vertices within `visible` (graph coordinates) need at the
-    // present zoom, and each vertex's look once per graph.
-    void prepareCircles(const QList<QPointF> &positions, const QRectF &visible);
+    // Makes each vertex's look once per graph, drops the circle images when the zoom changed, and
+    // makes those that the vertices within `visible` (graph coordinates) need.
+    void prepareCircles(const QList<QPointF> &positions, const QRectF &visible, bool makeImages);
+    // A circle of `colors` (a shade from the centre out when more than one) of radius `r` pixels,
+    // centred in an image of whole pixels.
+    static QImage makeCircle(const QList<QColor> &colors, double r, qreal ratio);
     void setHover(std::optional<int> vertex, std::optional<int> edge);
     // What a picture is made from (lines, circles, label places) and, once made, the result.
     struct SceneFrame
@@ -125,9 +128,12 @@ private:
         QList<char> looks; // per edge: 0 full, 1 faded, 2 hovered
         QList<double> radii;
         QList<char> faded; // per vertex: drawn at 0.3 opacity
-        QList<int> circleLook; // per vertex: its image in `circles`
-        QList<QImage> circles;
-        int circleGeneration = 0;
+        QList<int> circleLook; // per vertex: its look, an index into the three below
+        QList<QImage> circles; // null where not made yet
+        QList<QList<QColor>> lookColors;
+        QList<double> lookRadius;
+        double circleZoom = 1; // the zoom times the pixel ratio the images are made at
+        int lookGeneration = 0;
         // The labels' sizes (empty until all are measured) and the order they choose places in.
         QList<QSizeF> labelSizes;
         QList<int> order;
@@ -169,11 +175,13 @@ private:
     QList<QSizeF> m_labelSizes;
     QList<QStaticText> m_labelStatic;
     // Each look of circle (tags and radius) drawn once, at the zoom (times the pixel ratio) of
-    // m_circleZoom (a null image until a vertex of that look is shown); each vertex's look, made
-    // once per graph; a count that changes whenever an image is made or dropped.
+    // m_circleZoom (a null image until a vertex of that look is shown); its colours and radius;
+    // each vertex's look, made once per graph (counted by m_lookGeneration).
     QList<QImage> m_circleImages;
+    QList<QList<QColor>> m_lookColors;
+    QList<double> m_lookRadius;
     QList<int> m_circleLook;
-    int m_circleGeneration = 0;
+    int m_lookGeneration = 0;
     double m_circleZoom = 0;
     QHash<QString, int> m_index;
     ForceLayout m_layout;
