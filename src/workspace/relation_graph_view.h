@@ -17,9 +17,8 @@
 #include <optional>
 
 // A force-directed graph view: circles joined by straight lines, laid out by ForceLayout in time
-// slices of the UI thread (a few milliseconds per tick, never a stall: a step over many vertices
-// is spread over several ticks), zoomed (0.2 to 4) with the
-// wheel and panned by dragging the background. A vertex can be dragged; a click on one calls
+// slices of the UI thread (a few milliseconds per tick, never a stall; a big graph's steps are
+// made on a worker and its picture drawn there), zoomed (0.2 to 4) with the wheel and panned by dragging the background. A vertex can be dragged; a click on one calls
 // `onVertexTap`. While the pointer rests on a vertex, every vertex but it and its neighbours is
 // drawn at 0.3 opacity (on an edge: all but its two ends), and a hover panel made by the panel
 // builders stands beside it until 500 ms after the pointer has left. Labels never overlap: one
