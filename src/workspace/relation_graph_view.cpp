@@ -418,8 +418,6 @@ void RelationGraphView::drawLabelTexts(QPainter &p, const SceneFrame &frame, con
     font.fromString(frame.labelFont);
     p.setFont(font);
     p.setPen(frame.labelColor);
-    // A text laid out once draws its top at the given place; drawn at once, its base line.
-    const double ascent = QFontMetricsF(font).ascent();
     double opacity = 1;
     p.setOpacity(opacity);
     for (int i = 0; i < int(frame.boxes.size()); ++i) {
@@ -429,7 +427,11 @@ void RelationGraphView::drawLabelTexts(QPainter &p, const SceneFrame &frame, con
         const double wanted = frame.faded.at(i) ? 0.3 : 1.0;
         if (wanted != opacity)
             p.setOpacity(opacity = wanted);
-        p.drawText(box->topLeft() + QPointF(2, ascent), frame.labelTexts.at(i));
+        // Laid out as the view's own texts are, so that the glyphs fall on the same pixels.
+        QStaticText text(frame.labelTexts.at(i));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(p.transform(), font);
+        p.drawStaticText(box->topLeft() + QPointF(2, 0), text);
     }
     p.setOpacity(1);
 }

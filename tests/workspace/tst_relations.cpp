@@ -77,6 +77,8 @@ private slots:
     void labelsNeverOverlap_data();
     void labelsNeverOverlap();
     void linesFromAWorkerLookTheSame();
+    void layoutOnAWorkerMakesTheSameSteps_data();
+    void layoutOnAWorkerMakesTheSameSteps();
     void boardSwitchRebuildsWithoutTreeRelations();
     void boardCoversTheScreenInRelationModeOnly();
     void pickerPlacement_data();
@@ -253,29 +255,45 @@ void TestRelations::labelsNeverOverlap()
     QCOMPARE(under, below);
 }
 
-// Many lines are drawn on a worker: once the image is back, the view looks as when it strokes the
-// lines itself, at rest and with a vertex hovered (the faded lines).
-void TestRelations::linesFromAWorkerLookTheSame()
+namespace {
+
+// A tree of `n` notes, each a child of the one a third of its number, with three tags.
+void treeGraph(int n, QList<RelationGraphView::Vertex> &vertexes, QList<RelationGraphView::Edge> &edges)
 {
-    QList<RelationGraphView::Vertex> vertexes;
-    QList<RelationGraphView::Edge> edges;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < n; ++i) {
         vertexes.append({QStringLiteral("v%1").arg(i), QStringLiteral("Note %1").arg(i), QString(),
                          QStringLiteral("t%1").arg(i % 3), {}});
         if (i > 0)
             edges.append({QStringLiteral("v%1").arg((i - 1) / 3), QStringLiteral("v%1").arg(i), QStringLiteral("parent"), 0});
     }
+}
+
+} // namespace
+
+// A big graph's picture is made on a worker: once the image is back, the view looks as when it
+// draws everything itself, at rest, with a vertex hovered (the faded lines, circles and labels)
+// and zoomed in with the wheel.
+void TestRelations::linesFromAWorkerLookTheSame()
+{
+    QList<RelationGraphView::Vertex> vertexes;
+    QList<RelationGraphView::Edge> edges;
+    treeGraph(40, vertexes, edges);
     RelationGraphView view;
     view.resize(500, 400);
     view.linesOnWorkerFrom = 1 << 30;
     view.setGraph(vertexes, edges);
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(!view.isLayoutRunning(), 30000);
-    for (const bool hover : {false, true}) {
-        if (hover) {
-            const QPointF at = view.toView(view.layout().position(0));
+    for (const QString step : {QStringLiteral("rest"), QStringLiteral("hover"), QStringLiteral("zoom")}) {
+        const QPointF at = view.toView(view.layout().position(0));
+        if (step == QStringLiteral("hover")) {
             QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(&view, &move);
+        } else if (step == QStringLiteral("zoom")) {
+            QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&view, &wheel);
+            QVERIFY(view.zoom() > 1.5);
         }
         view.linesOnWorkerFrom = 1 << 30;
         const QImage own = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -285,21 +303,68 @@ void TestRelations::linesFromAWorkerLookTheSame()
         const QImage fromWorker = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(fromWorker.size(), own.size());
         int differing = 0;
-        int lineColoured = 0;
+        int drawn = 0;
+        int text = 0;
         for (int y = 0; y < own.height(); ++y) {
             for (int x = 0; x < own.width(); ++x) {
                 const QRgb a = own.pixel(x, y);
                 const QRgb b = fromWorker.pixel(x, y);
-                lineColoured += a != qRgb(0xF5, 0xF5, 0xF5) ? 1 : 0;
-                // Smoothed line edges may round one step apart when blended twice.
+                drawn += a != qRgb(0xF5, 0xF5, 0xF5) ? 1 : 0;
+                text += qGray(a) < 60 ? 1 : 0; // the labels are black, the circles and lines lighter
+                // Smoothed edges may round one step apart when blended twice.
                 if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
                     || std::abs(qBlue(a) - qBlue(b)) > 2)
                     ++differing;
             }
         }
-        QVERIFY(lineColoured > 1000);
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ (hover %2)").arg(differing).arg(hover)));
+        QVERIFY(drawn > 1000);
+        QVERIFY2(text > 100, qPrintable(step));
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ (%2)").arg(differing).arg(step)));
     }
+}
+
+void TestRelations::layoutOnAWorkerMakesTheSameSteps_data()
+{
+    QTest::addColumn<int>("workerFrom");
+    QTest::newRow("steps on the UI thread") << (1 << 30);
+    QTest::newRow("steps on a worker") << 1;
+}
+
+// Wherever the steps are made, the layout comes to the places that steps made at once give; a
+// vertex held by the pointer stays under it while steps come back from the worker.
+void TestRelations::layoutOnAWorkerMakesTheSameSteps()
+{
+    QFETCH(int, workerFrom);
+    QList<RelationGraphView::Vertex> vertexes;
+    QList<RelationGraphView::Edge> edges;
+    treeGraph(30, vertexes, edges);
+    RelationGraphView view;
+    view.resize(500, 400);
+    view.layoutOnWorkerFrom = workerFrom;
+    view.setGraph(vertexes, edges);
+    view.show();
+    ForceLayout atOnce = view.layout();
+    atOnce.run(4000, 0.05);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLayoutRunning(), 30000);
+    QCOMPARE(view.layout().positions(), atOnce.positions());
+
+    // Held and moved: the layout wakes and the vertex stays where the pointer put it.
+    const QPointF from = view.toView(view.layout().position(5));
+    const QPointF to = from + QPointF(40, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, from, view.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QMouseEvent drag(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drag);
+    QVERIFY(view.isLayoutRunning());
+    const QList<QPointF> before = view.layout().positions();
+    QTRY_VERIFY(view.layout().positions() != before); // steps were taken meanwhile
+    QTest::qWait(100);
+    QCOMPARE(view.layout().position(5), view.toGraph(to));
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLayoutRunning(), 30000);
 }
 
 void TestRelations::boardSwitchRebuildsWithoutTreeRelations()
