@@ -46,29 +46,7 @@ struct NoteMachine::ParsedIndex : StoredIndex
 
 namespace {
 
-// What reading the index file's text found.
-struct IndexFileRead
-{
-    enum class Outcome : std::uint8_t { Unreadable, Empty, Read, Damaged };
-    Outcome outcome = Outcome::Unreadable;
-    std::optional<StoredIndex> stored; // when Read
-    QString why;                       // when Damaged
-};
-
-IndexFileRead readIndexFile(const QString &path)
-{
-    IndexFileRead r;
-    std::optional<QByteArray> bytes = readFileAsBytesSync(path);
-    if (!bytes)
-        return r;
-    if (bytes->isEmpty()) {
-        r.outcome = IndexFileRead::Outcome::Empty;
-        return r;
-    }
-    r.stored = readStoredIndex(std::string_view(bytes->constData(), size_t(bytes->size())), &r.why);
-    r.outcome = r.stored ? IndexFileRead::Outcome::Read : IndexFileRead::Outcome::Damaged;
-    return r;
-}
+Q_GLOBAL_STATIC(QThreadPool, indexReaders)
 
 } // namespace
 
@@ -80,6 +58,29 @@ IndexFileRead readIndexFile(const QString &path)
 // the result, so no view or action ever sees a half-loaded store.
 struct NoteMachine::ReadAhead
 {
+    // What reading the index file's text found.
+    struct IndexFileRead
+    {
+        enum class Outcome : std::uint8_t { Unreadable, Empty, Read, Damaged };
+        Outcome outcome = Outcome::Unreadable;
+        std::optional<StoredIndex> stored; // when Read
+        QString why;                       // when Damaged
+    };
+    static IndexFileRead readIndexFile(const QString &path)
+    {
+        IndexFileRead r;
+        std::optional<QByteArray> bytes = readFileAsBytesSync(path);
+        if (!bytes)
+            return r;
+        if (bytes->isEmpty()) {
+            r.outcome = IndexFileRead::Outcome::Empty;
+            return r;
+        }
+        r.stored = readStoredIndex(std::string_view(bytes->constData(), size_t(bytes->size())), &r.why);
+        r.outcome = r.stored ? IndexFileRead::Outcome::Read : IndexFileRead::Outcome::Damaged;
+        return r;
+    }
+
     struct Result
     {
         bool indexRead = false; // the index was a plain file and was read
@@ -87,6 +88,7 @@ struct NoteMachine::ReadAhead
         QDateTime modified;
         IndexFileRead index;
         NoteFolderListing notes;
+        QDateTime notesModified; // of the note folder, before it was listed
     };
     QString indexPath;
     QString entityFolder;
@@ -107,8 +109,10 @@ struct NoteMachine::ReadAhead
             r.index = readIndexFile(indexPath);
             r.indexRead = true;
         }
-        if (!entityFolder.isEmpty())
+        if (!entityFolder.isEmpty()) {
+            r.notesModified = QFileInfo(entityFolder).lastModified();
             r.notes = listNoteFiles(entityFolder);
+        }
         promise.set_value(std::move(r));
         return true;
     }
@@ -127,12 +131,11 @@ void NoteMachine::startReadAhead()
     m_readAhead = ahead;
     // One thread of its own, kept: what it allocates is used again by the next read (a store
     // opened again, another account) rather than taken fresh from the system.
-    static QThreadPool *readers = [] {
-        auto *pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
-        pool->setExpiryTimeout(-1);
-        return pool;
-    }();
+    QThreadPool *readers = indexReaders();
+    if (readers->maxThreadCount() != 1) {
+        readers->setMaxThreadCount(1);
+        readers->setExpiryTimeout(-1);
+    }
     readers->start([ahead] { (void)ahead->run(); });
 }
 
@@ -253,6 +256,10 @@ bool NoteMachine::init()
         readAhead && readAhead->indexPath == indexPath) {
         (void)readAhead->run();
         ahead = readAhead->result.get();
+        // A note folder changed since it was listed is listed again.
+        if (!ahead->notes.folder.isEmpty()
+            && QFileInfo(ahead->notes.folder).lastModified() != ahead->notesModified)
+            ahead->notes = NoteFolderListing();
     }
 
     using IndexProblem = LoadReport::IndexProblem;
@@ -270,12 +277,13 @@ bool NoteMachine::init()
     } else if (!indexInfo.exists()) {
         loadReport.indexProblem = IndexProblem::Missing;
         isFirstLaunch = true;
-    } else if (IndexFileRead read = ahead && ahead->indexRead ? std::move(ahead->index) : readIndexFile(indexPath);
-               read.outcome == IndexFileRead::Outcome::Unreadable) {
+    } else if (ReadAhead::IndexFileRead read =
+                   ahead && ahead->indexRead ? std::move(ahead->index) : ReadAhead::readIndexFile(indexPath);
+               read.outcome == ReadAhead::IndexFileRead::Outcome::Unreadable) {
         damaged = true;
         loadReport.indexProblem = IndexProblem::Damaged;
         loadReport.indexError = QStringLiteral("cannot be read");
-    } else if (read.outcome == IndexFileRead::Outcome::Empty) {
+    } else if (read.outcome == ReadAhead::IndexFileRead::Outcome::Empty) {
         loadReport.indexProblem = IndexProblem::Empty;
         isFirstLaunch = true;
     } else {
