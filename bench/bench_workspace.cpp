@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -171,6 +172,55 @@ void BM_StartUp10000Notes(benchmark::State &state)
     report(state, runs);
 }
 BENCHMARK(BM_StartUp10000Notes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Both starts in turns, an empty folder and then the 10,000 notes, so that both meet the same
+// load of the machine: the median of each, their range and the ratio of the medians (goal: at
+// most 1.5).
+void BM_StartUpRatio10000Notes(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    std::vector<double> empty;
+    std::vector<double> filled;
+    std::vector<double> store;
+    for (auto _ : state) {
+        {
+            QTemporaryDir dir;
+            empty.push_back(startUp(dir.path()).totalMs);
+        }
+        const StartUp r = startUp(benchRoot());
+        filled.push_back(r.totalMs);
+        store.push_back(r.storeMs);
+        state.SetIterationTime(r.totalMs / 1000.0);
+    }
+    const double emptyMedian = medianOf(empty);
+    const double filledMedian = medianOf(filled);
+    state.counters["empty_ms"] = emptyMedian;
+    state.counters["empty_min_ms"] = *std::min_element(empty.begin(), empty.end());
+    state.counters["empty_max_ms"] = *std::max_element(empty.begin(), empty.end());
+    state.counters["notes_ms"] = filledMedian;
+    state.counters["notes_min_ms"] = *std::min_element(filled.begin(), filled.end());
+    state.counters["notes_max_ms"] = *std::max_element(filled.begin(), filled.end());
+    state.counters["notes_store_loaded_ms"] = medianOf(store);
+    state.counters["ratio"] = emptyMedian > 0 ? filledMedian / emptyMedian : 0;
+    state.counters["goal_ratio"] = 1.5;
+    if (qEnvironmentVariableIsSet("KAVENDA_BENCH_VERBOSE")) {
+        for (size_t i = 0; i < filled.size(); ++i)
+            fprintf(stderr, "start-up %zu: empty %.1f ms, 10,000 notes %.1f ms\n", i, empty[i], filled[i]);
+    }
+}
+BENCHMARK(BM_StartUpRatio10000Notes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // CPU time of the calling thread in ms: what a frame costs the UI thread, whatever else the
 // machine is doing.

@@ -46,6 +46,13 @@ public:
         return true;
     }
 
+    // Room for `count` notes, so that filling the map does not grow it step by step.
+    void reserve(qsizetype count)
+    {
+        m_map.reserve(count);
+        m_order.reserve(count);
+    }
+
     void clear()
     {
         m_map.clear();
