@@ -2,6 +2,7 @@
 # file-local helpers or macros clash with those of another source in the same library.
 set(KAVENDA_UNITY_EXCLUSIONS
   cloud/cloud_sync.cpp
+  editor/backing_store_settle.cpp
   editor/link_dialog_second.cpp
   editor/page_overlay_registry.cpp
   export/batch_import.cpp

@@ -190,7 +190,12 @@ void BlockTools::refresh()
     const std::optional<QRectF> slot = id.isEmpty() ? std::nullopt : m_layout->slotRect(id);
     const bool show = slot && !m_dragging;
     m_handle->setVisible(show || m_dragging);
-    m_handle->update();
+    // A keystroke refreshes the tools too: the handle is drawn again only when its look changes
+    // (moving or showing it repaints it by itself).
+    if (m_handleDrawnDragging != m_dragging) {
+        m_handleDrawnDragging = m_dragging;
+        m_handle->update();
+    }
     m_add->setVisible(show);
     if (show) {
         m_handle->setNode(id);
@@ -200,7 +205,8 @@ void BlockTools::refresh()
         QString tip = message(&S::drag, "Long press to drag");
         if (node && node->ind() != 0)
             tip += message(&S::clickChange, ", Click to modify the width ratio");
-        m_handle->setToolTip(tip);
+        if (m_handle->toolTip() != tip)
+            m_handle->setToolTip(tip);
     }
     const bool slider = show && m_slider.open && m_slider.nodeIndex == baseIndex();
     m_sliderItem->setVisible(slider);

@@ -67,6 +67,8 @@ private:
     Slider* m_sliderItem = nullptr;
     WidthSliderState m_slider;
     bool m_dragging = false;
+    // The drag state the handle was last drawn for (it draws nothing while a drag runs).
+    bool m_handleDrawnDragging = false;
     QString m_draggedId;
     DropTarget m_hovered;
     QPointF m_pointer;

@@ -481,13 +481,25 @@ QList<QRectF> CaretSelectableText::selectionBoxes() const
 void CaretSelectableText::updateCaret()
 {
     const int extent = m_selection.extentOffset;
-    if (extent < 0 || !m_laidOut) {
+    if (extent < 0) {
         delete m_caret;
         m_caret = nullptr;
         return;
     }
-    if (!m_caret)
+    if (!m_laidOut) {
+        // The text changed under the caret (a keystroke): it is hidden until the layout places it
+        // again, rather than built anew for every key.
+        if (m_caret)
+            m_caret->setVisible(false);
+        return;
+    }
+    if (!m_caret) {
         m_caret = new BlinkingCaret(this);
+    } else if (!m_caret->isVisible()) {
+        // Shown again as a new caret is: in the visible half of its blink.
+        m_caret->setVisible(true);
+        m_caret->controller().onCaretMoved();
+    }
     const TextNodePosition position(qMin(extent, m_cachedTextLength), TextAffinity::downstream);
     const QPointF offset = m_cachedTextLength == 0 ? QPointF(0, 0) : getOffsetForCaret(position);
     double height = m_lineHeight;

@@ -66,7 +66,8 @@ public:
     double lineHeight() const { return m_lineHeight; }
     // Distance from a line's top to its baseline.
     double baselineOffset() const { return m_baseline; }
-    // The caret item (nullptr while no caret is built: the extent is below 0 or not laid out).
+    // The caret item: nullptr while the extent is below 0 or no layout has placed it yet; hidden
+    // while the text changed under it and is not laid out again.
     BlinkingCaret* caret() const { return m_caret; }
     // The rectangles the selection layer paints.
     QList<QRectF> selectionBoxes() const;

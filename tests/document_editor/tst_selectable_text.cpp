@@ -53,6 +53,7 @@ private slots:
 
     void caretBlinks();
     void caretHiddenWhenNotShown();
+    void caretKeptAcrossTyping();
     void multiListenableBuilderMovesSubscriptions();
     void loggerLine();
     void outerShadowStaysOutside();
@@ -319,6 +320,44 @@ void TestSelectableText::caretBlinks()
     QVERIFY(!controller.isBlinking());
     QVERIFY(controller.isVisible());
     QCOMPARE(CaretBlinkController().periodMs(), 500);
+}
+
+void TestSelectableText::caretKeptAcrossTyping()
+{
+    CaretSelectableText text;
+    text.setTextSpan(span(QStringLiteral("abc")));
+    text.setTextSelection(TextNodeSelection::collapsed(3));
+    text.setShowCaret(true);
+    text.layoutToWidth(300);
+    BlinkingCaret* caret = text.caret();
+    QVERIFY(caret);
+    QVERIFY(caret->isVisible());
+    const QPointF before = caret->caretOffset();
+    // The caret is in the dark half of its blink when the next key comes.
+    QTRY_VERIFY_WITH_TIMEOUT(!caret->controller().isVisible(), 2000);
+
+    // A typed letter: new text and a new selection before the layout places the caret again.
+    text.setTextSpan(span(QStringLiteral("abcd")));
+    text.setTextSelection(TextNodeSelection::collapsed(4));
+    QCOMPARE(text.caret(), caret);
+    QVERIFY(!caret->isVisible()); // not drawn at the old place meanwhile
+    text.layoutToWidth(300);
+    QCOMPARE(text.caret(), caret);
+    QVERIFY(caret->isVisible());
+    QVERIFY(caret->controller().isVisible()); // shown at once, as a moved caret is
+    QCOMPARE(caret->caretOffset(), text.getOffsetForCaret(TextNodePosition(4, TextAffinity::downstream)));
+    QVERIFY(caret->caretOffset().x() > before.x());
+
+    // The same text laid out again (a new width) shows the same caret at once too.
+    text.setTextSpan(span(QStringLiteral("abcde")));
+    text.setTextSelection(TextNodeSelection::collapsed(5));
+    QTRY_VERIFY_WITH_TIMEOUT(!caret->controller().isVisible(), 2000);
+    text.layoutToWidth(200);
+    QVERIFY(caret->controller().isVisible());
+
+    // An extent below 0 still removes it.
+    text.setTextSelection(TextNodeSelection::collapsed(-1));
+    QVERIFY(!text.caret());
 }
 
 void TestSelectableText::caretHiddenWhenNotShown()
