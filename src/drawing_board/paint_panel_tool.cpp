@@ -73,7 +73,7 @@ QMenu *PaintPanelTool::themeMenu()
     for (const auto &[label, value] : entries) {
         QAction *action = menu->addAction(label);
         action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] {
+        connect(action, &QAction::triggered, this, [this, value = value] {
             if (mindMapMenus().theme)
                 mindMapMenus().theme(m_editor, value);
         });
@@ -94,7 +94,7 @@ QMenu *PaintPanelTool::layoutMenu()
     for (const auto &[label, value] : entries) {
         QAction *action = menu->addAction(label);
         action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] {
+        connect(action, &QAction::triggered, this, [this, value = value] {
             if (mindMapMenus().layout)
                 mindMapMenus().layout(m_editor, value);
         });

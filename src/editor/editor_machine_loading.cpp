@@ -529,15 +529,15 @@ void EditorMachine::windowPass()
     if (m_windowBuilt && *window == m_window) {
         // An undo that kept the window (only its changed blocks replaced) still brings its caret back.
         if (caret) {
-            const auto [index, offset] = *caret;
-            m_caretStep.start(timings.batchedCaret, [this, index, offset] { restoreHistoryCaret(index, offset); });
+            m_caretStep.start(timings.batchedCaret,
+                              [this, at = *caret] { restoreHistoryCaret(at.first, at.second); });
         }
         return;
     }
     showWindow(*window);
     if (caret) {
-        const auto [index, offset] = *caret;
-        m_caretStep.start(timings.batchedCaret, [this, index, offset] { restoreHistoryCaret(index, offset); });
+        m_caretStep.start(timings.batchedCaret,
+                          [this, at = *caret] { restoreHistoryCaret(at.first, at.second); });
     }
 }
 

@@ -268,7 +268,9 @@ std::pair<PdfElement, PdfElement> ExportContentState::docNodeToComponentShow(con
                                                                            double pageHeight, double cellWidth,
                                                                            int isSmall)
 {
-    const auto [gutterLeft, gutterRight] = pdfGutters(isSmall);
+    const std::pair<double, double> gutters = pdfGutters(isSmall);
+    const double gutterLeft = gutters.first;
+    const double gutterRight = gutters.second;
     std::pair<PdfElement, PdfElement> content;
     std::optional<std::pair<PdfElement, PdfElement>> marker;
     const auto *listItem = dynamic_cast<const ListItemNode *>(node.get());

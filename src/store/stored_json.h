@@ -154,8 +154,9 @@ private:
             where.reserve(members.size());
         for (auto &[name, v] : members) {
             if (members.size() <= kLinear) {
+                const auto &key = name;
                 auto it = std::find_if(entries.begin(), entries.end(),
-                                       [&name](const auto &e) { return e.first == name; });
+                                       [&key](const auto &e) { return e.first == key; });
                 if (it != entries.end()) {
                     it->second = std::move(v);
                     continue;
