@@ -289,7 +289,8 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     DefaultDocumentLayout* layout = note.layout();
     std::vector<double> keystrokes, cpu, wholePage;
     // Where a keystroke's time goes, up to the end of: the key event, the layout's flush, the
-    // posted events (the rest is the view's repaint).
+    // posted events (the view's repaint of what changed among them; a second turn of the event
+    // loop after them finds what is left).
     std::vector<double> phases[3];
     int typed = 0;
     QString typedText;
@@ -341,6 +342,19 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     state.counters["to_flush_p50_ms"] = percentile(phases[1], 0.5);
     state.counters["to_events_p50_ms"] = percentile(phases[2], 0.5);
     state.counters["whole_page_p99_ms"] = percentile(wholePage, 0.99);
+    // The p99 of each phase on its own: the key event, the flush, the posted events with the
+    // repaint, the second turn of the event loop.
+    std::vector<double> own[4];
+    for (size_t i = 0; i < keystrokes.size(); ++i) {
+        own[0].push_back(phases[0][i]);
+        own[1].push_back(phases[1][i] - phases[0][i]);
+        own[2].push_back(phases[2][i] - phases[1][i]);
+        own[3].push_back(keystrokes[i] - phases[2][i]);
+    }
+    state.counters["key_p99_ms"] = percentile(own[0], 0.99);
+    state.counters["flush_p99_ms"] = percentile(own[1], 0.99);
+    state.counters["events_p99_ms"] = percentile(own[2], 0.99);
+    state.counters["second_turn_p99_ms"] = percentile(own[3], 0.99);
     state.SetLabel(QStringLiteral("keystroke p50 %1 / p99 %2 ms (cpu %3 / %4), goal p99 < %5 ms (%6x); load %7")
                        .arg(percentile(keystrokes, 0.5), 0, 'f', 2)
                        .arg(p99, 0, 'f', 2)

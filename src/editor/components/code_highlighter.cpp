@@ -250,6 +250,7 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
 void CodeHighlighter::cancel(const QString& blockId)
 {
     m_latest.remove(blockId);
+    m_recent.remove(blockId); // its highlights stay cached for the block's next view
     if (!m_thread)
         return;
     {
@@ -264,8 +265,16 @@ void CodeHighlighter::cancel(const QString& blockId)
 void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const QString& source,
                               const QString& language, const QString& themeName, const HighlightSpanPtr& span)
 {
-    m_cache.insert(cacheKey(source, language, themeName), new CachedHighlight{span, m_shared},
-                   qMax<qsizetype>(1, source.size()));
+    const HighlightCacheKey key = cacheKey(source, language, themeName);
+    m_cache.insert(key, new CachedHighlight{span, m_shared}, qMax<qsizetype>(1, source.size()));
+    // Of what a block's edits leave behind, only its newest few highlights stay: each keystroke
+    // in a long block would otherwise keep a copy of the block's text and highlight until the
+    // cache is full (tens of megabytes, and fresh memory for every keystroke meanwhile).
+    QList<HighlightCacheKey>& recent = m_recent[blockId];
+    recent.removeOne(key);
+    recent.append(key);
+    while (recent.size() > kKeptPerBlock)
+        m_cache.remove(recent.takeFirst());
     if (m_latest.value(blockId) != generation)
         return; // superseded: cached, not shown
     m_latest.remove(blockId);

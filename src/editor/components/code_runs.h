@@ -41,3 +41,5 @@ struct CodeRuns
 // start and end keep their styles, and the changed middle takes the style of the character
 // before it. What a block shows between a keystroke and the new highlight.
 [[nodiscard]] CodeRuns carryCodeRuns(const CodeRuns& runs, const QString& newText);
+// The same in place: only the runs about the change are made again.
+void carryCodeRunsInPlace(CodeRuns& runs, const QString& newText);
