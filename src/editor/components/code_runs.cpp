@@ -3,6 +3,7 @@
 #include "editor/components/highlight_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,30 @@ void appendRun(std::vector<CodeRun>& runs, int start, int length, int style)
 }
 
 } // namespace
+
+CodeTextChange codeTextChange(const QString& before, const QString& after)
+{
+    const int oldLength = int(before.size());
+    const int newLength = int(after.size());
+    const int most = qMin(oldLength, newLength);
+    const QChar* a = before.constData();
+    const QChar* b = after.constData();
+    constexpr int chunk = 64;
+    CodeTextChange change;
+    int& prefix = change.prefix;
+    while (prefix + chunk <= most && std::memcmp(a + prefix, b + prefix, chunk * sizeof(QChar)) == 0)
+        prefix += chunk;
+    while (prefix < most && a[prefix] == b[prefix])
+        ++prefix;
+    int& suffix = change.suffix;
+    const int room = most - prefix;
+    while (suffix + chunk <= room
+           && std::memcmp(a + oldLength - suffix - chunk, b + newLength - suffix - chunk, chunk * sizeof(QChar)) == 0)
+        suffix += chunk;
+    while (suffix < room && a[oldLength - 1 - suffix] == b[newLength - 1 - suffix])
+        ++suffix;
+    return change;
+}
 
 CodeRuns plainCodeRuns(const QString& source, const HighlightTheme& theme)
 {
@@ -137,13 +162,7 @@ void carryCodeRunsInPlace(CodeRuns& runs, const QString& newText)
         runs.styles.push_back(HighlightStyle());
     const int oldLength = int(oldText.size());
     const int newLength = int(newText.size());
-    const int most = qMin(oldLength, newLength);
-    const QChar* oldChars = oldText.constData();
-    const QChar* newChars = newText.constData();
-    const int prefix = int(std::mismatch(oldChars, oldChars + most, newChars).first - oldChars);
-    int suffix = 0;
-    while (suffix < most - prefix && oldChars[oldLength - 1 - suffix] == newChars[newLength - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = codeTextChange(oldText, newText);
     const int oldChangedEnd = oldLength - suffix;
     const int delta = newLength - oldLength;
     std::vector<CodeRun>& list = runs.runs;

@@ -34,6 +34,15 @@ struct CodeRuns
 // plain runs.
 [[nodiscard]] CodeRuns codeRunsOf(const HighlightSpan& span, const QString& source, const HighlightTheme& theme);
 
+// How an edit turned `before` into `after`: the length of the start and of the end they share
+// (not overlapping). Compared a block of characters at a time (the texts are whole code blocks).
+struct CodeTextChange
+{
+    int prefix = 0;
+    int suffix = 0;
+};
+[[nodiscard]] CodeTextChange codeTextChange(const QString& before, const QString& after);
+
 // The source in the theme's base style only.
 [[nodiscard]] CodeRuns plainCodeRuns(const QString& source, const HighlightTheme& theme);
 

@@ -173,13 +173,7 @@ void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
     m_text = text;
     const int oldLength = int(oldText.size());
     const int newLength = int(text.size());
-    const int most = qMin(oldLength, newLength);
-    const QChar* oldChars = oldText.constData();
-    const QChar* newChars = text.constData();
-    const int prefix = int(std::mismatch(oldChars, oldChars + most, newChars).first - oldChars);
-    int suffix = 0;
-    while (suffix < most - prefix && oldChars[oldLength - 1 - suffix] == newChars[newLength - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = codeTextChange(oldText, text);
     const int delta = newLength - oldLength;
 
     // The old lines touched by the change, [first, last], are replaced in place by the lines the
