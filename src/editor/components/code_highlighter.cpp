@@ -29,6 +29,18 @@ struct CodeHighlighterShared
     std::vector<QString> forgotten;    // blocks whose kept lines the worker drops
     std::vector<HighlightSpanPtr> released; // highlights the worker frees
     bool stopping = false;
+    // A drain is posted to the worker or running: what is queued meanwhile is taken up by it, so
+    // a keystroke wakes the worker only when it is idle.
+    bool drainPosted = false;
+
+    // Marks a drain as posted; true when the caller must post it. Call under `mutex`.
+    bool needsDrain()
+    {
+        if (drainPosted)
+            return false;
+        drainPosted = true;
+        return true;
+    }
 
     // Removes the block's waiting job and interrupts its running one. Call under `mutex`.
     void dropBlock(const QString& blockId)
@@ -120,8 +132,16 @@ public:
                 m_engine->forgetBlock(blockId);
             {
                 QMutexLocker lock(&m_shared->mutex);
-                if (m_shared->stopping || m_shared->queue.empty())
+                if (m_shared->stopping) {
+                    m_shared->drainPosted = false;
                     return;
+                }
+                if (m_shared->queue.empty()) {
+                    if (!m_shared->forgotten.empty() || !m_shared->released.empty())
+                        continue; // arrived meanwhile: taken up at the top of the loop
+                    m_shared->drainPosted = false;
+                    return;
+                }
                 job = std::move(m_shared->queue.front());
                 m_shared->queue.pop_front();
                 m_shared->runningBlock = job.blockId;
@@ -221,11 +241,14 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
     m_latest.insert(blockId, generation);
     const bool isCached = m_cache.contains(cacheKey(source, language, theme.name()));
     ensureWorker();
+    bool post = false;
     {
         QMutexLocker lock(&m_shared->mutex);
         m_shared->dropBlock(blockId);
-        if (!isCached)
+        if (!isCached) {
             m_shared->queue.push_back({blockId, generation, source, language, theme});
+            post = m_shared->needsDrain();
+        }
     }
     if (isCached) {
         QMetaObject::invokeMethod(
@@ -243,6 +266,8 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
             Qt::QueuedConnection);
         return;
     }
+    if (!post)
+        return;
     auto* worker = static_cast<HighlightWorker*>(m_worker);
     QMetaObject::invokeMethod(worker, [worker] { worker->drain(); }, Qt::QueuedConnection);
 }
@@ -253,11 +278,15 @@ void CodeHighlighter::cancel(const QString& blockId)
     m_recent.remove(blockId); // its highlights stay cached for the block's next view
     if (!m_thread)
         return;
+    bool post = false;
     {
         QMutexLocker lock(&m_shared->mutex);
         m_shared->dropBlock(blockId);
         m_shared->forgotten.push_back(blockId);
+        post = m_shared->needsDrain();
     }
+    if (!post)
+        return;
     auto* worker = static_cast<HighlightWorker*>(m_worker);
     QMetaObject::invokeMethod(worker, [worker] { worker->drain(); }, Qt::QueuedConnection);
 }
