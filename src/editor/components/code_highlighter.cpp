@@ -67,9 +67,16 @@ struct CachedHighlight
 {
     HighlightSpanPtr span;
     std::weak_ptr<CodeHighlighterShared> shared;
+    QHash<qsizetype, int>* lengths = nullptr; // the highlighter's count of cached sources by length
+    qsizetype length = 0;
 
     ~CachedHighlight()
     {
+        if (lengths) {
+            const auto it = lengths->find(length);
+            if (it != lengths->end() && --it.value() <= 0)
+                lengths->erase(it);
+        }
         const auto keep = shared.lock();
         if (!keep || !span || span.use_count() > 1)
             return;
@@ -239,7 +246,9 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
 {
     const quint64 generation = m_nextGeneration++;
     m_latest.insert(blockId, generation);
-    const bool isCached = m_cache.contains(cacheKey(source, language, theme.name()));
+    // A text of a length no cached source has is not looked up (that hashes the whole block).
+    const bool isCached =
+        m_cachedLengths.contains(source.size()) && m_cache.contains(cacheKey(source, language, theme.name()));
     ensureWorker();
     bool post = false;
     {
@@ -295,7 +304,9 @@ void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const 
                               const QString& language, const QString& themeName, const HighlightSpanPtr& span)
 {
     const HighlightCacheKey key = cacheKey(source, language, themeName);
-    m_cache.insert(key, new CachedHighlight{span, m_shared}, qMax<qsizetype>(1, source.size()));
+    ++m_cachedLengths[source.size()]; // until the entry goes
+    m_cache.insert(key, new CachedHighlight{span, m_shared, &m_cachedLengths, source.size()},
+                   qMax<qsizetype>(1, source.size()));
     // Of what a block's edits leave behind, only its newest few highlights stay: each keystroke
     // in a long block would otherwise keep a copy of the block's text and highlight until the
     // cache is full (tens of megabytes, and fresh memory for every keystroke meanwhile).

@@ -88,6 +88,9 @@ private:
     QHash<QString, quint64> m_latest; // block -> generation of its newest request
     QHash<QString, QList<HighlightCacheKey>> m_recent; // block -> its delivered highlights, oldest first
     quint64 m_nextGeneration = 1;
+    // How many cached highlights there are of sources of each length (declared before the cache,
+    // whose entries count themselves out as they go).
+    QHash<qsizetype, int> m_cachedLengths;
     // Keyed by the block's text itself (shared, not copied); a highlight that leaves the cache
     // and is not shown anywhere is destroyed on the worker (a large tree takes a while to free).
     mutable QCache<HighlightCacheKey, CachedHighlight> m_cache;
