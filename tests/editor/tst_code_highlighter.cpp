@@ -337,6 +337,25 @@ private slots:
         QVERIFY(highlighter.cached(texts.last(), "cpp", theme));
     }
 
+    // A block that goes while the first highlight of its language runs leaves the language
+    // highlighted for the other blocks (the first run is not interrupted halfway).
+    void aCancelledFirstHighlightLeavesTheLanguageWorking()
+    {
+        CodeHighlighter highlighter;
+        QSignalSpy spy(&highlighter, &CodeHighlighter::highlighted);
+        const HighlightTheme& theme = HighlightTheme::atomOneLight();
+        highlighter.request("warm", "x = 1", "python", theme); // the engine loaded
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 30000);
+        highlighter.request("gone", cppSample(600), "cpp", theme);
+        QTest::qWait(3);
+        highlighter.cancel("gone");
+        highlighter.request("b", "int x = 1;", "cpp", theme);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 30000);
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("b"));
+        const auto span = spy.at(1).at(3).value<HighlightSpanPtr>();
+        QVERIFY(flattenHighlight(*span).formats.size() > 1);
+    }
+
     void cancelledBlockGetsNothing()
     {
         CodeHighlighter highlighter;

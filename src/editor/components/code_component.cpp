@@ -117,10 +117,12 @@ void paintInBands(QPainter* painter, const QRectF& area, const Draw& draw)
         return;
     }
     const QTransform back = device.inverted();
+    // Each band a hair inside its rows, so that rounding back to whole rows gives them exactly.
+    constexpr double hair = 0.01;
     for (double y = top; y < bottom; y += band) {
         painter->save();
-        painter->setClipRect(back.mapRect(QRectF(onDevice.left() - 2, y, onDevice.width() + 4, qMin(band, bottom - y))),
-                             Qt::IntersectClip);
+        const QRectF rows(onDevice.left() - 2, y + hair, onDevice.width() + 4, qMin(band, bottom - y) - 2 * hair);
+        painter->setClipRect(back.mapRect(rows), Qt::IntersectClip);
         draw();
         painter->restore();
     }

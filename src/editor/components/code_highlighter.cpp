@@ -5,6 +5,7 @@
 #include "editor/components/highlight_view.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <deque>
@@ -25,6 +26,10 @@ struct CodeHighlighterShared
     QMutex mutex;
     std::deque<Job> queue; // at most one job per block
     QString runningBlock;  // block whose job the worker runs now; empty when idle
+    // The running job may be interrupted: its language has been highlighted to the end before.
+    // The first highlight of a language builds the grammar's matchers, which an interruption
+    // would leave half built (and the language shown plain from then on).
+    bool runningInterruptible = false;
     HighlightEngine* engine = nullptr; // set by the worker while it lives
     std::vector<QString> forgotten;    // blocks whose kept lines the worker drops
     std::vector<HighlightSpanPtr> released; // highlights the worker frees
@@ -51,7 +56,7 @@ struct CodeHighlighterShared
                 break;
             }
         }
-        if (runningBlock == blockId && engine)
+        if (runningBlock == blockId && runningInterruptible && engine)
             engine->interrupt();
     }
 };
@@ -152,10 +157,14 @@ public:
                 job = std::move(m_shared->queue.front());
                 m_shared->queue.pop_front();
                 m_shared->runningBlock = job.blockId;
+                m_shared->runningInterruptible = m_finishedLanguages.contains(highlightLanguageId(job.language));
                 m_engine->clearInterrupt();
             }
+            const QString language = highlightLanguageId(job.language);
             std::optional<std::vector<HighlightNode>> nodes =
-                m_engine->parseBlock(job.blockId, highlightSourceText(job.source), highlightLanguageId(job.language));
+                m_engine->parseBlock(job.blockId, highlightSourceText(job.source), language);
+            if (nodes)
+                m_finishedLanguages.insert(language);
             {
                 QMutexLocker lock(&m_shared->mutex);
                 m_shared->runningBlock.clear();
@@ -172,6 +181,7 @@ private:
     QString m_root;
     Deliver m_deliver;
     std::unique_ptr<HighlightEngine> m_engine;
+    QSet<QString> m_finishedLanguages; // highlighted to the end at least once
 };
 
 } // namespace
