@@ -1,8 +1,10 @@
-// Typing in a highlighted 2,000-line code block: from the key event to the repainted page
-// (the goal: never waiting for the highlighter, only the changed line laid out, p99 under 5 ms;
-// the UI thread's own processor time beside it), with a keystroke every 30 ms while
-// the highlighter works on its worker thread; how long after the last keystroke its highlight
-// shows; a repaint; and the UI thread's pieces of a keystroke and of an arrived highlight.
+// Typing in a highlighted 2,000-line code block on the note page, as the window does it: the
+// key event, the page's change callback (autosave scheduling), the layout's flush and the view's
+// own repaint of what the keystroke changed. Goal: never waiting for the highlighter, only the
+// changed line laid out, p99 under 5 ms (the UI thread's own processor time beside it), with a
+// keystroke every 30 ms while the highlighter works on its worker thread. Also: how long after
+// the last keystroke its highlight shows; a repaint; and the UI thread's pieces of a keystroke
+// and of an arrived highlight.
 
 #include "bench_support_editor.h"
 
@@ -15,14 +17,31 @@
 #include "editor/components/code_highlighter.h"
 #include "editor/components/code_runs.h"
 #include "editor/components/code_text.h"
+#include "editor/components/editor_block_host.h"
 #include "editor/components/special_block_builders.h"
+#include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
+#include "editor/note_content.h"
+#include "editor/note_page_parts.h"
+#include "editor/note_page_scene.h"
+#include "editor/note_page_view.h"
+#include "editor/page_scroll_controller.h"
+#include "editor/s_editor.h"
+#include "editor/text_layer_look.h"
+#include "l10n/s.h"
+#include "store/data_folder.h"
+#include "store/device.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGraphicsView>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +49,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr double kGoalMs = 5.0;
 
 // 2,000 lines of this program's own C++.
 QString cppSource()
@@ -122,28 +143,6 @@ struct CodePage {
             runEventsFor(5);
         return timer.nsecsElapsed() / 1e6;
     }
-    // Each keystroke's phases (ms): the key event (input method and edit), the layout flush (the
-    // block's update), the events it posted (a deferred paint among them) and the repaint.
-    std::vector<double> tKey, tFlush, tEvents, tPaint;
-    void type(QChar c)
-    {
-        QElapsedTimer t;
-        t.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(view.viewport(), &press);
-        tKey.push_back(t.nsecsElapsed() / 1e6);
-        t.start();
-        editor->layout()->flush();
-        tFlush.push_back(t.nsecsElapsed() / 1e6);
-        t.start();
-        QCoreApplication::processEvents();
-        tEvents.push_back(t.nsecsElapsed() / 1e6);
-        t.start();
-        view.viewport()->repaint();
-        tPaint.push_back(t.nsecsElapsed() / 1e6);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(view.viewport(), &release);
-    }
 };
 
 // The calling thread's processor time (ms): what a keystroke costs the UI thread itself, apart
@@ -163,51 +162,208 @@ double percentile(std::vector<double> samples, double q)
     return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
 }
 
-// A keystroke every 30 ms in the middle of the block; each measured from the key event to the
-// repaint. Between keystrokes the event loop runs and the highlighter's answers arrive; the block
-// shows the newest once the typing pauses.
-void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
+double loadAverage()
 {
-    CodePage page;
-    std::vector<double> keystrokes;
-    std::vector<double> cpu;
-    int arrived = 0;
-    QElapsedTimer timer;
-    int typed = 0;
-    QObject::connect(&page.host->highlighter(), &CodeHighlighter::highlighted, &page.view, [&] { ++arrived; });
-    for (auto _ : state) {
-        const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
-        timer.start();
-        const double cpuBefore = threadCpuMs();
-        page.type(c);
-        keystrokes.push_back(timer.nsecsElapsed() / 1e6);
-        cpu.push_back(threadCpuMs() - cpuBefore);
-        timer.start();
-        runEventsFor(30);
-    }
-    state.counters["keystroke_p50_ms"] = percentile(keystrokes, 0.5);
-    state.counters["keystroke_p99_ms"] = percentile(keystrokes, 0.99);
-    state.counters["keystroke_max_ms"] = percentile(keystrokes, 1.0);
-    state.counters["keystroke_cpu_p50_ms"] = percentile(cpu, 0.5);
-    state.counters["keystroke_cpu_p99_ms"] = percentile(cpu, 0.99);
-    // Goal: p99 under 5 ms from the key to the repainted page.
-    state.counters["goal_ms"] = 5;
-    state.counters["ratio_to_goal"] = percentile(keystrokes, 0.99) / 5;
     double load = 0;
     if (FILE* f = fopen("/proc/loadavg", "r")) {
         if (fscanf(f, "%lf", &load) != 1)
             load = 0;
         fclose(f);
     }
+    return load;
+}
+
+// The note screen as the window shows it (SEditor: the page view, the text layer with the page's
+// key handler and block builders, the autosave), over a note of a paragraph, the 2,000-line code
+// block and a paragraph, with the caret in the block's middle line and that line in view.
+struct NoteScreen {
+    bool applicationReady = (benchApplication(), true);
+    QTemporaryDir dir;
+    EditorMachine editor;
+    std::unique_ptr<SEditor> screen;
+    std::shared_ptr<CodeNode> code;
+    QString error;
+
+    NoteScreen()
+    {
+        setDocumentsFolder(dir.path());
+        (void)checkDir(QStringLiteral("entity"));
+        S::load(QLocale(QStringLiteral("en_US")));
+        Device::setInfo({{QStringLiteral("width"), 1160.0},
+                         {QStringLiteral("height"), 720.0},
+                         {QStringLiteral("type"), QStringLiteral("Pc")}});
+        installNotePageParts();
+        screen = std::make_unique<SEditor>(editor, nullptr);
+        screen->pageView()->setReportsContentSize(true);
+        const QString source = cppSource();
+        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
+        // A stored block holds at most 30,000 characters (a longer one opens as a notice): the
+        // note holds the block's first line and the rest is pasted into it, as a user would.
+        const int firstBreak = int(source.indexOf(QLatin1Char('\n')));
+        NodeList blocks;
+        blocks.append(std::make_shared<ParagraphNode>(QStringLiteral("p0"), AttributedText(QStringLiteral("before"))));
+        blocks.append(std::make_shared<CodeNode>(QStringLiteral("code"), AttributedText(source.left(firstBreak)),
+                                                 QStringLiteral("cpp")));
+        blocks.append(std::make_shared<ParagraphNode>(QStringLiteral("p1"), AttributedText(QStringLiteral("after"))));
+        note->content = noteTextOf(blocks) + QStringLiteral("\n\n");
+        note->updateTime = QDateTime::currentMSecsSinceEpoch(); // a note of today's format
+        editor.setIsInit();
+        editor.reInit(note);
+        editor.reInitDone();
+        screen->resize(1160, 720);
+        screen->show();
+        QElapsedTimer wait;
+        wait.start();
+        while ((editor.isReRender() || editor.isInit() || !editor.document()) && wait.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEventsFor(300); // the screen's focus and request passes
+        for (int i = 0; editor.document() && i < editor.document()->nodeCount(); ++i)
+            if (auto found = nodeAs<CodeNode>(editor.document()->nodeAt(i)))
+                code = found;
+        if (code) {
+            editor.composer()->setSelection(
+                DocumentSelection::collapsed({code->id(), TextNodePosition(int(code->plainText().size()))}));
+            editor.editContext()->operations().insertPlainText(source.mid(firstBreak));
+            runEventsFor(50);
+        }
+        if (!code || code->plainText() != source) {
+            error = QStringLiteral("the code block does not hold the pasted code");
+            return;
+        }
+        const QString& text = code->plainText();
+        const int middle = int(text.indexOf(QLatin1Char('\n'), text.size() / 2));
+        const DocumentPosition caret{code->id(), TextNodePosition(middle)};
+        editor.composer()->setSelection(DocumentSelection::collapsed(caret));
+        NotePageScene* page = editor.editorView();
+        layout()->flush();
+        const QRectF rect = page->textEditor()->mapRectToScene(*layout()->getRectForPosition(caret));
+        editor.setPositionY(rect.top() - 300, true);
+        screen->activateWindow();
+        screen->pageView()->setFocus();
+        page->setFocusItem(page->textEditor());
+        runEventsFor(300);
+        if (!waitForHighlight(60000))
+            error = QStringLiteral("the block was never highlighted");
+    }
+    ~NoteScreen()
+    {
+        editor.flushPendingSaves();
+        editor.autoSave().waitForWrites();
+        // Hidden first, as the window closes it: its destruction then moves no focus.
+        screen->hide();
+        QCoreApplication::processEvents();
+        screen.reset();
+        setDocumentsFolder({});
+        Device::resetInfo();
+    }
+    DefaultDocumentLayout* layout() const { return dynamic_cast<DefaultDocumentLayout*>(editor.documentLayout()); }
+    blocks::CodeComponent* component() const
+    {
+        return dynamic_cast<blocks::CodeComponent*>(layout()->viewForNode(code->id()));
+    }
+    bool highlighted() const
+    {
+        blocks::CodeComponent* view = component();
+        return view && view->shownRuns().exact && view->shownRuns().text == code->plainText();
+    }
+    bool waitForHighlight(int limitMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!highlighted() && timer.elapsed() < limitMs)
+            runEventsFor(5);
+        return highlighted();
+    }
+};
+
+// A keystroke every 30 ms in the middle of the block; each measured from the key event to the
+// view's own repaint of what it changed, as the window makes it. Between keystrokes the event
+// loop runs: the highlighter's answers arrive (the block shows the newest once the typing
+// pauses) and the autosave writes once the typing pauses.
+void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
+{
+    NoteScreen note;
+    if (!note.error.isEmpty())
+        return state.SkipWithError(qPrintable(note.error));
+    QWidget* viewport = note.screen->pageView()->viewport();
+    DefaultDocumentLayout* layout = note.layout();
+    std::vector<double> keystrokes, cpu, wholePage;
+    // Where a keystroke's time goes, up to the end of: the key event, the layout's flush, the
+    // posted events (the view's repaint of what changed among them; a second turn of the event
+    // loop after them finds what is left).
+    std::vector<double> phases[3];
+    int typed = 0;
+    QString typedText;
+    for (auto _ : state) {
+        const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
+        typedText += c;
+        QKeyEvent press(QEvent::KeyPress, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier,
+                        QString(c));
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = threadCpuMs();
+        QCoreApplication::sendEvent(viewport, &press);
+        phases[0].push_back(timer.nsecsElapsed() / 1e6);
+        layout->flush();
+        phases[1].push_back(timer.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents();
+        phases[2].push_back(timer.nsecsElapsed() / 1e6);
+        // The view's own repaint, as the window makes it: only what the keystroke changed.
+        QCoreApplication::processEvents();
+        keystrokes.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - cpuBefore);
+        // And the whole page painted again, for comparison (no window does that on a key).
+        QElapsedTimer whole;
+        whole.start();
+        viewport->repaint();
+        wholePage.push_back(whole.nsecsElapsed() / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(viewport, &release);
+        runEventsFor(30);
+    }
+    const QString& text = note.code->plainText();
+    if (!text.contains(typedText.right(20)))
+        return state.SkipWithError("the typed text did not reach the block");
+    const double p99 = percentile(keystrokes, 0.99);
+    const double load = loadAverage();
+    state.counters["p50_ms"] = percentile(keystrokes, 0.5);
+    state.counters["p99_ms"] = p99;
+    state.counters["max_ms"] = percentile(keystrokes, 1.0);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["goal_ms"] = kGoalMs;
+    state.counters["ratio_to_goal"] = p99 / kGoalMs;
     state.counters["load"] = load;
-    state.counters["highlight_after_last_key_ms"] = page.waitForHighlight(20000);
-    state.counters["highlights_arrived"] = arrived;
-    state.counters["typed_chars"] = typed;
-    state.counters["key_p50_ms"] = percentile(page.tKey, 0.5);
-    state.counters["flush_p50_ms"] = percentile(page.tFlush, 0.5);
-    state.counters["events_p50_ms"] = percentile(page.tEvents, 0.5);
-    state.counters["paint_p50_ms"] = percentile(page.tPaint, 0.5);
-    state.counters["paint_p99_ms"] = percentile(page.tPaint, 0.99);
+    QElapsedTimer settle;
+    settle.start();
+    note.waitForHighlight(20000);
+    state.counters["highlight_after_last_key_ms"] = settle.nsecsElapsed() / 1e6;
+    state.counters["key_p50_ms"] = percentile(phases[0], 0.5);
+    state.counters["to_flush_p50_ms"] = percentile(phases[1], 0.5);
+    state.counters["to_events_p50_ms"] = percentile(phases[2], 0.5);
+    state.counters["whole_page_p99_ms"] = percentile(wholePage, 0.99);
+    // The p99 of each phase on its own: the key event, the flush, the posted events with the
+    // repaint, the second turn of the event loop.
+    std::vector<double> own[4];
+    for (size_t i = 0; i < keystrokes.size(); ++i) {
+        own[0].push_back(phases[0][i]);
+        own[1].push_back(phases[1][i] - phases[0][i]);
+        own[2].push_back(phases[2][i] - phases[1][i]);
+        own[3].push_back(keystrokes[i] - phases[2][i]);
+    }
+    state.counters["key_p99_ms"] = percentile(own[0], 0.99);
+    state.counters["flush_p99_ms"] = percentile(own[1], 0.99);
+    state.counters["events_p99_ms"] = percentile(own[2], 0.99);
+    state.counters["second_turn_p99_ms"] = percentile(own[3], 0.99);
+    state.SetLabel(QStringLiteral("keystroke p50 %1 / p99 %2 ms (cpu %3 / %4), goal p99 < %5 ms (%6x); load %7")
+                       .arg(percentile(keystrokes, 0.5), 0, 'f', 2)
+                       .arg(p99, 0, 'f', 2)
+                       .arg(percentile(cpu, 0.5), 0, 'f', 2)
+                       .arg(percentile(cpu, 0.99), 0, 'f', 2)
+                       .arg(kGoalMs, 0, 'f', 0)
+                       .arg(p99 / kGoalMs, 0, 'f', 2)
+                       .arg(load, 0, 'f', 1)
+                       .toStdString());
 }
 BENCHMARK(BM_TypingIn2000LineCodeBlock)->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,22 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 
+namespace {
+
+// `text` with [start, end) replaced by `insert`, built in one piece: the text is a whole block
+// (a long code block on every keystroke), so it is copied once.
+QString imeReplaced(const QString& text, int start, int end, QStringView insert)
+{
+    QString out;
+    out.reserve(text.size() - (end - start) + insert.size());
+    out.append(QStringView(text).left(start));
+    out.append(insert);
+    out.append(QStringView(text).mid(end));
+    return out;
+}
+
+} // namespace
+
 IMEWidget::IMEWidget(EditContextGetter editContext, OnPanUpdateNoti& panNotifier, KeyHandler handleKey,
                      QObject* parent)
     : QObject(parent), m_editContext(std::move(editContext)), m_panNotifier(panNotifier),
@@ -125,7 +141,7 @@ void IMEWidget::finishComposition()
     const int start = qBound(0, m_value.composingStart, length);
     const int end = qBound(start, m_value.composingEnd, length);
     TextEditingValue next = m_value;
-    next.text = m_value.text.left(start) + m_value.text.mid(end);
+    next.text = imeReplaced(m_value.text, start, end, {});
     next.selectionBase = next.selectionExtent = start;
     next.composingStart = next.composingEnd = -1;
     updateEditingValue(next);
@@ -203,7 +219,7 @@ bool IMEWidget::applyUnconsumedKey(QKeyEvent& event)
     }
     if (start == end && insert.isEmpty())
         return false;
-    next.text = m_value.text.left(start) + insert + m_value.text.mid(end);
+    next.text = imeReplaced(m_value.text, start, end, insert);
     next.selectionBase = next.selectionExtent = start + int(insert.size());
     next.composingStart = next.composingEnd = -1;
     updateEditingValue(next);
@@ -230,7 +246,7 @@ void IMEWidget::inputMethodEvent(QInputMethodEvent& event)
     end = qBound(start, end, int(m_value.text.size()));
     const QString commit = event.commitString();
     const QString preedit = event.preeditString();
-    next.text = m_value.text.left(start) + commit + preedit + m_value.text.mid(end);
+    next.text = imeReplaced(m_value.text, start, end, QString(commit + preedit));
     const int caret = start + int(commit.size() + preedit.size());
     next.selectionBase = next.selectionExtent = caret;
     if (preedit.isEmpty()) {

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 using blocks::CodeComponent;
 
@@ -51,6 +53,67 @@ QList<int> stylesPerChar(const CodeRuns& runs)
 QString codeNote(const QString& language, const QString& code)
 {
     return QStringLiteral("before\n\n```") + language + QLatin1Char('\n') + code + QStringLiteral("```\n\nafter");
+}
+
+// Runs as a small highlighter would make them: words, numbers and "/* */" comments (which reach
+// across lines) in styles 1, 2 and 3, the rest in the base style; `plain` gives the base style only.
+std::vector<CodeRun> toyRuns(const QString& text, bool plain = false)
+{
+    std::vector<CodeRun> runs;
+    bool comment = false;
+    for (int i = 0; i < text.size(); ++i) {
+        int style = 0;
+        if (!plain) {
+            if (!comment && text.mid(i, 2) == QLatin1String("/*"))
+                comment = true;
+            if (comment)
+                style = 3;
+            else if (text.at(i).isLetter())
+                style = 1;
+            else if (text.at(i).isDigit())
+                style = 2;
+            if (comment && i > 0 && text.mid(i - 1, 2) == QLatin1String("*/"))
+                comment = false;
+        }
+        if (!runs.empty() && runs.back().style == style && runs.back().start + runs.back().length == i)
+            ++runs.back().length;
+        else
+            runs.push_back({i, 1, style});
+    }
+    return runs;
+}
+
+std::vector<QTextCharFormat> toyFormats()
+{
+    std::vector<QTextCharFormat> formats(4);
+    formats[1].setForeground(QColor(Qt::blue));
+    formats[2].setForeground(QColor(Qt::red));
+    formats[2].setFontWeight(QFont::Bold);
+    formats[3].setForeground(QColor(Qt::darkGreen));
+    formats[3].setFontItalic(true);
+    return formats;
+}
+
+void setCodeFont(CodeText& code)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(16);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    code.setFont(font, 28.8);
+}
+
+QImage renderedCode(CodeText& code)
+{
+    const QRectF box = code.boundingRect();
+    QImage image(box.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-box.topLeft());
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = box;
+    code.paint(&painter, &option, nullptr);
+    painter.end();
+    return image;
 }
 
 } // namespace
@@ -152,6 +215,66 @@ private slots:
         QCOMPARE(up->asText()->offset, int(text.indexOf("line 1699")) + 3);
         QVERIFY(!code.getPositionOneLineUp(TextNodePosition(2)));
         QVERIFY(!code.getPositionOneLineDown(TextNodePosition(int(text.size()))));
+    }
+
+    // Whatever an edit changes (the text, lines coming and going, runs near the edit or far from
+    // it, as an arriving highlight of a comment opened or closed does), the block then shows
+    // what a block given the new text and runs afresh shows.
+    void anEditShowsWhatAFreshBlockShows_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("runs"); // 0: toy highlight, 1: the old runs carried over, 2: plain
+        QStringList lines;
+        for (int i = 0; i < 60; ++i)
+            lines << QStringLiteral("int value%1 = %1; // line %1").arg(i);
+        const QString base = lines.join('\n');
+        const int mid = int(base.indexOf("value30"));
+        QTest::newRow("type in a line") << base << QString(base).insert(mid, "x") << 0;
+        QTest::newRow("type, runs carried") << base << QString(base).insert(mid, "x") << 1;
+        QTest::newRow("split a line") << base << QString(base).insert(mid, "\n") << 0;
+        QTest::newRow("split a line, runs carried") << base << QString(base).insert(mid, "\n") << 1;
+        QTest::newRow("join two lines") << base << QString(base).remove(base.indexOf("\nint value31"), 1) << 0;
+        QTest::newRow("paste lines") << base << QString(base).insert(mid, "a 1\nb 2\n\nc 3\n") << 0;
+        QTest::newRow("delete lines") << base << base.left(mid) + base.mid(base.indexOf("value45")) << 0;
+        QTest::newRow("open a comment") << base << QString(base).insert(base.indexOf("value10"), "/* ") << 0;
+        QTest::newRow("close it") << QString(base).insert(base.indexOf("value10"), "/* ") << base << 0;
+        QTest::newRow("comment closed far below")
+            << QString(base).insert(base.indexOf("value10"), "/* ")
+            << QString(base).insert(base.indexOf("value50"), "*/ ").insert(base.indexOf("value10"), "/* ") << 0;
+        QTest::newRow("type at the start") << base << "x" + base << 0;
+        QTest::newRow("type at the end") << base << base + "x" << 0;
+        QTest::newRow("break at the end") << base << base + "\n" << 0;
+        QTest::newRow("emptied") << base << QString() << 0;
+        QTest::newRow("from empty") << QString() << base << 0;
+        QTest::newRow("highlight arrives") << base << base << 2;
+    }
+    void anEditShowsWhatAFreshBlockShows()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, runs);
+        const std::vector<QTextCharFormat> formats = toyFormats();
+        CodeText edited(std::make_shared<ComponentKey>("a"));
+        setCodeFont(edited);
+        CodeRuns old;
+        old.text = before;
+        old.runs = toyRuns(before, runs == 2);
+        old.styles.resize(4);
+        edited.setContent(before, old.runs, formats);
+        (void)renderedCode(edited); // the lines keep pictures of themselves
+        const std::vector<CodeRun> newRuns = runs == 1 ? carryCodeRuns(old, after).runs : toyRuns(after);
+        edited.setContent(after, newRuns, formats);
+
+        CodeText fresh(std::make_shared<ComponentKey>("b"));
+        setCodeFont(fresh);
+        fresh.setContent(after, newRuns, formats);
+        QCOMPARE(edited.lineCount(), fresh.lineCount());
+        QCOMPARE(edited.size(), fresh.size());
+        for (int offset = 0; offset <= after.size(); offset += 7)
+            QCOMPARE(edited.getOffsetForPosition(TextNodePosition(offset)),
+                     fresh.getOffsetForPosition(TextNodePosition(offset)));
+        QCOMPARE(renderedCode(edited), renderedCode(fresh));
     }
 
     void aTabShowsFourSpacesWide()

@@ -315,6 +315,47 @@ private slots:
         QVERIFY(!highlighter.cached("a\tb", "html", HighlightTheme::atomOneDark()));
     }
 
+    // A block's edits keep only its newest few highlights cached; other blocks' stay, and so do
+    // a block's own once its view goes (for the block's next view).
+    void aBlockKeepsItsNewestHighlights()
+    {
+        CodeHighlighter highlighter;
+        QSignalSpy spy(&highlighter, &CodeHighlighter::highlighted);
+        const HighlightTheme& theme = HighlightTheme::atomOneLight();
+        highlighter.request("other", "int other;", "cpp", theme);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 30000);
+        QStringList texts;
+        for (int i = 0; i < 8; ++i) {
+            texts << QStringLiteral("int x = %1;").arg(i);
+            highlighter.request("b", texts.last(), "cpp", theme);
+            QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2 + i, 30000);
+        }
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(bool(highlighter.cached(texts[i], "cpp", theme)), i >= 4);
+        QVERIFY(highlighter.cached("int other;", "cpp", theme));
+        highlighter.cancel("b");
+        QVERIFY(highlighter.cached(texts.last(), "cpp", theme));
+    }
+
+    // A block that goes while the first highlight of its language runs leaves the language
+    // highlighted for the other blocks (the first run is not interrupted halfway).
+    void aCancelledFirstHighlightLeavesTheLanguageWorking()
+    {
+        CodeHighlighter highlighter;
+        QSignalSpy spy(&highlighter, &CodeHighlighter::highlighted);
+        const HighlightTheme& theme = HighlightTheme::atomOneLight();
+        highlighter.request("warm", "x = 1", "python", theme); // the engine loaded
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 30000);
+        highlighter.request("gone", cppSample(600), "cpp", theme);
+        QTest::qWait(3);
+        highlighter.cancel("gone");
+        highlighter.request("b", "int x = 1;", "cpp", theme);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 30000);
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("b"));
+        const auto span = spy.at(1).at(3).value<HighlightSpanPtr>();
+        QVERIFY(flattenHighlight(*span).formats.size() > 1);
+    }
+
     void cancelledBlockGetsNothing()
     {
         CodeHighlighter highlighter;

@@ -12,7 +12,9 @@
 #include "editor/components/searchable_dropdown.h"
 #include "l10n/s.h"
 
+#include <cmath>
 #include <tuple>
+#include <utility>
 
 #include <QClipboard>
 #include <QGraphicsProxyWidget>
@@ -96,6 +98,34 @@ std::optional<SearchableDropdown::Placement> placementOf(QGraphicsProxyWidget* p
     return SearchableDropdown::Placement{double(window->height()), QRectF(topLeft, QSizeF(inViewport.size())),
                                          window->mapToGlobal(QPoint(0, 0)),
                                          width > 0 ? inViewport.width() / width : 1.0};
+}
+
+// Runs `draw` clipped to one band of device rows of `area` (item coordinates) after the other.
+// The raster engine hands a translucent fill of more than about a hundred rows to its worker
+// threads and waits for them all, which on a loaded machine can take longer than the fill; bands
+// of whole device rows keep it on this thread and give the same pixels.
+template <typename Draw>
+void paintInBands(QPainter* painter, const QRectF& area, const Draw& draw)
+{
+    constexpr double band = 40; // device rows
+    const QTransform device = painter->deviceTransform();
+    const QRectF onDevice = device.mapRect(area);
+    const double top = std::floor(onDevice.top());
+    const double bottom = std::ceil(onDevice.bottom());
+    if (bottom - top <= band || device.type() > QTransform::TxScale || !device.isInvertible()) {
+        draw();
+        return;
+    }
+    const QTransform back = device.inverted();
+    // Each band a hair inside its rows, so that rounding back to whole rows gives them exactly.
+    constexpr double hair = 0.01;
+    for (double y = top; y < bottom; y += band) {
+        painter->save();
+        const QRectF rows(onDevice.left() - 2, y + hair, onDevice.width() + 4, qMin(band, bottom - y) - 2 * hair);
+        painter->setClipRect(back.mapRect(rows), Qt::IntersectClip);
+        draw();
+        painter->restore();
+    }
 }
 
 } // namespace
@@ -187,12 +217,14 @@ bool CodeComponent::updateContext(const ComponentContext& context)
 void CodeComponent::apply(const ComponentContext& context, bool first)
 {
     const auto node = nodeAs<CodeNode>(context.documentNode);
-    // What the block's own painting shows (its box, hint and scroll thumb): repainted whole only
-    // when one of them changes; an edit repaints just the lines it changed (CodeText).
-    const auto look = [this] {
-        return std::make_tuple(m_size, m_selected, m_dark, showsHint(), maxScrollOffset(), m_scroll);
-    };
+    // What the block's own painting shows: its box and hint, repainted whole only when one of
+    // them changes, and the scroll thumb, whose bar alone is repainted when it moves or resizes
+    // (a line growing past the block's width on every key). An edit repaints just the lines it
+    // changed (CodeText).
+    const auto look = [this] { return std::make_tuple(m_size, m_selected, m_dark, showsHint()); };
+    const auto thumb = [this] { return std::make_pair(maxScrollOffset(), m_scroll); };
     const auto lookBefore = look();
+    const auto thumbBefore = thumb();
     m_callbacks = codeCallbacksFor(context, m_host);
     const SelectionStyle style = requireSelectionStyle(context, "codeNodeBuilder");
     const bool dark = context.palette.dark;
@@ -237,8 +269,12 @@ void CodeComponent::apply(const ComponentContext& context, bool first)
         } else {
             // Until the highlight arrives: the previous one carried over the edit (same theme),
             // or plain text.
-            showRuns(themeChanged || m_runs.themeName != theme.name() ? plainCodeRuns(source, theme)
-                                                                       : carryCodeRuns(m_runs, source));
+            if (themeChanged || m_runs.themeName != theme.name()) {
+                showRuns(plainCodeRuns(source, theme));
+            } else {
+                carryCodeRunsInPlace(m_runs, source);
+                m_text->setContent(m_runs.text, m_runs.runs, formatsOf(m_runs.styles));
+            }
             highlighter.request(m_blockId, source, language, theme);
         }
     }
@@ -258,6 +294,13 @@ void CodeComponent::apply(const ComponentContext& context, bool first)
         keepCaretInView();
     if (first || look() != lookBefore)
         update();
+    else if (thumb() != thumbBefore)
+        updateScrollBar();
+}
+
+void CodeComponent::updateScrollBar()
+{
+    update(scrollBarRect().adjusted(-2, -2, 2, 2));
 }
 
 void CodeComponent::showRuns(CodeRuns runs)
@@ -385,8 +428,10 @@ void CodeComponent::setScrollOffset(double offset)
     if (clamped == m_scroll)
         return;
     m_scroll = clamped;
+    // The code moves (which repaints where it was and where it is); of the block's own painting
+    // only the thumb changes.
     placeChildren();
-    update();
+    updateScrollBar();
 }
 
 void CodeComponent::keepCaretInView()
@@ -453,12 +498,14 @@ void CodeComponent::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     const QRectF box(QPointF(), m_size);
     const QRectF exposed = option ? option->exposedRect.intersected(box) : box;
     constexpr double radius = 6;
-    if (exposed.top() >= radius && exposed.bottom() <= box.bottom() - radius) {
-        painter->fillRect(exposed, tint); // no corner in sight: a long block paints its part only
-    } else {
-        painter->setBrush(tint);
-        painter->drawRoundedRect(box, radius, radius);
-    }
+    paintInBands(painter, exposed, [&] {
+        if (exposed.top() >= radius && exposed.bottom() <= box.bottom() - radius) {
+            painter->fillRect(exposed, tint); // no corner in sight: a long block paints its part only
+        } else {
+            painter->setBrush(tint);
+            painter->drawRoundedRect(box, radius, radius);
+        }
+    });
     if (showsHint()) {
         QFont font = painter->font();
         font.setPixelSize(14);

@@ -98,6 +98,7 @@ private:
     void setOverLayer(bool open);
     void placeChildren();
     void keepCaretInView();
+    void updateScrollBar();
     QRectF scrollBarRect() const;
     QRectF thumbRect() const;
 

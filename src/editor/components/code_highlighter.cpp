@@ -5,6 +5,7 @@
 #include "editor/components/highlight_view.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <deque>
@@ -25,10 +26,26 @@ struct CodeHighlighterShared
     QMutex mutex;
     std::deque<Job> queue; // at most one job per block
     QString runningBlock;  // block whose job the worker runs now; empty when idle
+    // The running job may be interrupted: its language has been highlighted to the end before.
+    // The first highlight of a language builds the grammar's matchers, which an interruption
+    // would leave half built (and the language shown plain from then on).
+    bool runningInterruptible = false;
     HighlightEngine* engine = nullptr; // set by the worker while it lives
     std::vector<QString> forgotten;    // blocks whose kept lines the worker drops
     std::vector<HighlightSpanPtr> released; // highlights the worker frees
     bool stopping = false;
+    // A drain is posted to the worker or running: what is queued meanwhile is taken up by it, so
+    // a keystroke wakes the worker only when it is idle.
+    bool drainPosted = false;
+
+    // Marks a drain as posted; true when the caller must post it. Call under `mutex`.
+    bool needsDrain()
+    {
+        if (drainPosted)
+            return false;
+        drainPosted = true;
+        return true;
+    }
 
     // Removes the block's waiting job and interrupts its running one. Call under `mutex`.
     void dropBlock(const QString& blockId)
@@ -39,7 +56,7 @@ struct CodeHighlighterShared
                 break;
             }
         }
-        if (runningBlock == blockId && engine)
+        if (runningBlock == blockId && runningInterruptible && engine)
             engine->interrupt();
     }
 };
@@ -55,9 +72,16 @@ struct CachedHighlight
 {
     HighlightSpanPtr span;
     std::weak_ptr<CodeHighlighterShared> shared;
+    QHash<qsizetype, int>* lengths = nullptr; // the highlighter's count of cached sources by length
+    qsizetype length = 0;
 
     ~CachedHighlight()
     {
+        if (lengths) {
+            const auto it = lengths->find(length);
+            if (it != lengths->end() && --it.value() <= 0)
+                lengths->erase(it);
+        }
         const auto keep = shared.lock();
         if (!keep || !span || span.use_count() > 1)
             return;
@@ -120,15 +144,27 @@ public:
                 m_engine->forgetBlock(blockId);
             {
                 QMutexLocker lock(&m_shared->mutex);
-                if (m_shared->stopping || m_shared->queue.empty())
+                if (m_shared->stopping) {
+                    m_shared->drainPosted = false;
                     return;
+                }
+                if (m_shared->queue.empty()) {
+                    if (!m_shared->forgotten.empty() || !m_shared->released.empty())
+                        continue; // arrived meanwhile: taken up at the top of the loop
+                    m_shared->drainPosted = false;
+                    return;
+                }
                 job = std::move(m_shared->queue.front());
                 m_shared->queue.pop_front();
                 m_shared->runningBlock = job.blockId;
+                m_shared->runningInterruptible = m_finishedLanguages.contains(highlightLanguageId(job.language));
                 m_engine->clearInterrupt();
             }
+            const QString language = highlightLanguageId(job.language);
             std::optional<std::vector<HighlightNode>> nodes =
-                m_engine->parseBlock(job.blockId, highlightSourceText(job.source), highlightLanguageId(job.language));
+                m_engine->parseBlock(job.blockId, highlightSourceText(job.source), language);
+            if (nodes)
+                m_finishedLanguages.insert(language);
             {
                 QMutexLocker lock(&m_shared->mutex);
                 m_shared->runningBlock.clear();
@@ -145,6 +181,7 @@ private:
     QString m_root;
     Deliver m_deliver;
     std::unique_ptr<HighlightEngine> m_engine;
+    QSet<QString> m_finishedLanguages; // highlighted to the end at least once
 };
 
 } // namespace
@@ -219,13 +256,18 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
 {
     const quint64 generation = m_nextGeneration++;
     m_latest.insert(blockId, generation);
-    const bool isCached = m_cache.contains(cacheKey(source, language, theme.name()));
+    // A text of a length no cached source has is not looked up (that hashes the whole block).
+    const bool isCached =
+        m_cachedLengths.contains(source.size()) && m_cache.contains(cacheKey(source, language, theme.name()));
     ensureWorker();
+    bool post = false;
     {
         QMutexLocker lock(&m_shared->mutex);
         m_shared->dropBlock(blockId);
-        if (!isCached)
+        if (!isCached) {
             m_shared->queue.push_back({blockId, generation, source, language, theme});
+            post = m_shared->needsDrain();
+        }
     }
     if (isCached) {
         QMetaObject::invokeMethod(
@@ -243,6 +285,8 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
             Qt::QueuedConnection);
         return;
     }
+    if (!post)
+        return;
     auto* worker = static_cast<HighlightWorker*>(m_worker);
     QMetaObject::invokeMethod(worker, [worker] { worker->drain(); }, Qt::QueuedConnection);
 }
@@ -250,13 +294,18 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
 void CodeHighlighter::cancel(const QString& blockId)
 {
     m_latest.remove(blockId);
+    m_recent.remove(blockId); // its highlights stay cached for the block's next view
     if (!m_thread)
         return;
+    bool post = false;
     {
         QMutexLocker lock(&m_shared->mutex);
         m_shared->dropBlock(blockId);
         m_shared->forgotten.push_back(blockId);
+        post = m_shared->needsDrain();
     }
+    if (!post)
+        return;
     auto* worker = static_cast<HighlightWorker*>(m_worker);
     QMetaObject::invokeMethod(worker, [worker] { worker->drain(); }, Qt::QueuedConnection);
 }
@@ -264,8 +313,18 @@ void CodeHighlighter::cancel(const QString& blockId)
 void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const QString& source,
                               const QString& language, const QString& themeName, const HighlightSpanPtr& span)
 {
-    m_cache.insert(cacheKey(source, language, themeName), new CachedHighlight{span, m_shared},
+    const HighlightCacheKey key = cacheKey(source, language, themeName);
+    ++m_cachedLengths[source.size()]; // until the entry goes
+    m_cache.insert(key, new CachedHighlight{span, m_shared, &m_cachedLengths, source.size()},
                    qMax<qsizetype>(1, source.size()));
+    // Of what a block's edits leave behind, only its newest few highlights stay: each keystroke
+    // in a long block would otherwise keep a copy of the block's text and highlight until the
+    // cache is full (tens of megabytes, and fresh memory for every keystroke meanwhile).
+    QList<HighlightCacheKey>& recent = m_recent[blockId];
+    recent.removeOne(key);
+    recent.append(key);
+    while (recent.size() > kKeptPerBlock)
+        m_cache.remove(recent.takeFirst());
     if (m_latest.value(blockId) != generation)
         return; // superseded: cached, not shown
     m_latest.remove(blockId);

@@ -35,7 +35,8 @@ Q_DECLARE_METATYPE(HighlightSpanPtr)
 // comes through highlighted() on the UI thread. A newer request of the same block supersedes an
 // older one: a waiting one is replaced, a running one is interrupted, and only the newest
 // answer is delivered. Answers are cached by (text, language, theme), so unchanged blocks and
-// theme flips back and forth answer from the cache. Nothing here ever waits for the worker.
+// theme flips back and forth answer from the cache; of each block's answers only the newest few
+// are kept. Nothing here ever waits for the worker.
 class CodeHighlighter : public QObject
 {
     Q_OBJECT
@@ -82,8 +83,14 @@ private:
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr; // lives on m_thread
     std::shared_ptr<CodeHighlighterShared> m_shared;
+    // How many of a block's own highlights (its latest texts, in either theme) stay cached.
+    static constexpr qsizetype kKeptPerBlock = 4;
     QHash<QString, quint64> m_latest; // block -> generation of its newest request
+    QHash<QString, QList<HighlightCacheKey>> m_recent; // block -> its delivered highlights, oldest first
     quint64 m_nextGeneration = 1;
+    // How many cached highlights there are of sources of each length (declared before the cache,
+    // whose entries count themselves out as they go).
+    QHash<qsizetype, int> m_cachedLengths;
     // Keyed by the block's text itself (shared, not copied); a highlight that leaves the cache
     // and is not shown anywhere is destroyed on the worker (a large tree takes a while to free).
     mutable QCache<HighlightCacheKey, CachedHighlight> m_cache;

@@ -2,6 +2,9 @@
 
 #include "editor/components/highlight_view.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 void mergeStyle(HighlightStyle& into, const HighlightStyle& style)
@@ -41,6 +44,30 @@ void appendRun(std::vector<CodeRun>& runs, int start, int length, int style)
 }
 
 } // namespace
+
+CodeTextChange codeTextChange(const QString& before, const QString& after)
+{
+    const int oldLength = int(before.size());
+    const int newLength = int(after.size());
+    const int most = qMin(oldLength, newLength);
+    const QChar* a = before.constData();
+    const QChar* b = after.constData();
+    constexpr int chunk = 64;
+    CodeTextChange change;
+    int& prefix = change.prefix;
+    while (prefix + chunk <= most && std::memcmp(a + prefix, b + prefix, chunk * sizeof(QChar)) == 0)
+        prefix += chunk;
+    while (prefix < most && a[prefix] == b[prefix])
+        ++prefix;
+    int& suffix = change.suffix;
+    const int room = most - prefix;
+    while (suffix + chunk <= room
+           && std::memcmp(a + oldLength - suffix - chunk, b + newLength - suffix - chunk, chunk * sizeof(QChar)) == 0)
+        suffix += chunk;
+    while (suffix < room && a[oldLength - 1 - suffix] == b[newLength - 1 - suffix])
+        ++suffix;
+    return change;
+}
 
 CodeRuns plainCodeRuns(const QString& source, const HighlightTheme& theme)
 {
@@ -121,56 +148,75 @@ CodeRuns codeRunsOf(const HighlightSpan& span, const QString& source, const High
 
 CodeRuns carryCodeRuns(const CodeRuns& runs, const QString& newText)
 {
-    CodeRuns out;
-    out.text = newText;
-    out.styles = runs.styles;
-    out.themeName = runs.themeName;
-    if (out.styles.empty())
-        out.styles.push_back(HighlightStyle());
-    const QString& oldText = runs.text;
+    CodeRuns out = runs;
+    carryCodeRunsInPlace(out, newText);
+    return out;
+}
+
+void carryCodeRunsInPlace(CodeRuns& runs, const QString& newText)
+{
+    const QString oldText = runs.text;
+    runs.text = newText;
+    runs.exact = false;
+    if (runs.styles.empty())
+        runs.styles.push_back(HighlightStyle());
     const int oldLength = int(oldText.size());
     const int newLength = int(newText.size());
-    int prefix = 0;
-    const int most = qMin(oldLength, newLength);
-    while (prefix < most && oldText.at(prefix) == newText.at(prefix))
-        ++prefix;
-    int suffix = 0;
-    while (suffix < most - prefix && oldText.at(oldLength - 1 - suffix) == newText.at(newLength - 1 - suffix))
-        ++suffix;
+    const auto [prefix, suffix] = codeTextChange(oldText, newText);
     const int oldChangedEnd = oldLength - suffix;
     const int delta = newLength - oldLength;
+    std::vector<CodeRun>& list = runs.runs;
+    const auto reachingPast = [&list](int offset) {
+        return size_t(std::partition_point(list.begin(), list.end(),
+                                           [offset](const CodeRun& run) { return run.start + run.length <= offset; })
+                      - list.begin());
+    };
 
     // The style of the character before the change (or at it, for a change at the start).
     int insertedStyle = 0;
     const int probe = prefix > 0 ? prefix - 1 : prefix;
-    for (const CodeRun& run : runs.runs) {
-        if (probe >= run.start && probe < run.start + run.length) {
-            insertedStyle = run.style;
-            break;
-        }
-    }
+    if (const size_t at = reachingPast(probe); at < list.size() && list[at].start <= probe)
+        insertedStyle = list[at].style;
 
-    out.runs.reserve(runs.runs.size() + 1);
+    // Runs ending at or before the change stay as they are; runs reaching past its old end keep
+    // their part after it, moved. Only the runs between (and one beside each end, which the
+    // changed middle may join) are made again; the rest is moved in place (a keystroke in a long
+    // block allocates nothing).
+    const size_t firstTouched = reachingPast(prefix);
+    const size_t firstAfter = reachingPast(oldChangedEnd);
+    const size_t from = firstTouched > 0 ? firstTouched - 1 : 0;
+    const size_t to = std::min(list.size(), firstAfter + 1);
+    std::vector<CodeRun> middle;
     bool insertedAdded = false;
     auto addInserted = [&] {
         if (!insertedAdded) {
-            appendRun(out.runs, prefix, newLength - suffix - prefix, insertedStyle);
+            appendRun(middle, prefix, newLength - suffix - prefix, insertedStyle);
             insertedAdded = true;
         }
     };
-    for (const CodeRun& run : runs.runs) {
+    for (size_t i = from; i < to; ++i) {
+        const CodeRun& run = list[i];
         const int start = run.start;
         const int end = run.start + run.length;
         // The part before the change.
         if (start < prefix)
-            appendRun(out.runs, start, qMin(end, prefix) - start, run.style);
+            appendRun(middle, start, qMin(end, prefix) - start, run.style);
         // The part after it, shifted.
         if (end > oldChangedEnd) {
             addInserted();
-            const int from = qMax(start, oldChangedEnd);
-            appendRun(out.runs, from + delta, end - from, run.style);
+            const int after = qMax(start, oldChangedEnd);
+            appendRun(middle, after + delta, end - after, run.style);
         }
     }
-    addInserted();
-    return out;
+    if (to == list.size())
+        addInserted();
+    for (size_t i = to; i < list.size(); ++i)
+        list[i].start += delta;
+    const size_t replaced = to - from;
+    const auto at = list.begin() + std::ptrdiff_t(from);
+    std::copy(middle.begin(), middle.begin() + std::ptrdiff_t(std::min(replaced, middle.size())), at);
+    if (middle.size() > replaced)
+        list.insert(at + std::ptrdiff_t(replaced), middle.begin() + std::ptrdiff_t(replaced), middle.end());
+    else if (middle.size() < replaced)
+        list.erase(at + std::ptrdiff_t(middle.size()), at + std::ptrdiff_t(replaced));
 }

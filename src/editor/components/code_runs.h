@@ -34,6 +34,15 @@ struct CodeRuns
 // plain runs.
 [[nodiscard]] CodeRuns codeRunsOf(const HighlightSpan& span, const QString& source, const HighlightTheme& theme);
 
+// How an edit turned `before` into `after`: the length of the start and of the end they share
+// (not overlapping). Compared a block of characters at a time (the texts are whole code blocks).
+struct CodeTextChange
+{
+    int prefix = 0;
+    int suffix = 0;
+};
+[[nodiscard]] CodeTextChange codeTextChange(const QString& before, const QString& after);
+
 // The source in the theme's base style only.
 [[nodiscard]] CodeRuns plainCodeRuns(const QString& source, const HighlightTheme& theme);
 
@@ -41,3 +50,5 @@ struct CodeRuns
 // start and end keep their styles, and the changed middle takes the style of the character
 // before it. What a block shows between a keystroke and the new highlight.
 [[nodiscard]] CodeRuns carryCodeRuns(const CodeRuns& runs, const QString& newText);
+// The same in place: only the runs about the change are made again.
+void carryCodeRunsInPlace(CodeRuns& runs, const QString& newText);

@@ -11,7 +11,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -101,6 +104,65 @@ void CodeText::layoutLine(Line& line, const std::vector<QTextCharFormat>& format
     line.width = textLine.isValid() ? textLine.naturalTextWidth() : 0;
 }
 
+namespace {
+
+// The end of the stretch at the start of both texts that the two run lists style alike: every
+// character before it has the same style in both (runs are sorted and never overlap; text between
+// runs has the base style).
+int sameStylesBefore(const std::vector<CodeRun>& before, const std::vector<CodeRun>& after)
+{
+    const size_t most = std::min(before.size(), after.size());
+    // Compared a chunk at a time (a keystroke compares thousands of equal runs).
+    static_assert(sizeof(CodeRun) == 3 * sizeof(int));
+    constexpr size_t chunk = 64;
+    size_t k = 0;
+    while (k + chunk <= most && std::memcmp(&before[k], &after[k], chunk * sizeof(CodeRun)) == 0)
+        k += chunk;
+    while (k < most && before[k] == after[k])
+        ++k;
+    if (k < before.size() && k < after.size())
+        return std::min(before[k].start, after[k].start);
+    if (k < before.size())
+        return before[k].start;
+    if (k < after.size())
+        return after[k].start;
+    return std::numeric_limits<int>::max();
+}
+
+// The start (in the new text) of the stretch at the end of both texts that the two run lists
+// style alike, the old runs moved by `delta`.
+int sameStylesFrom(const std::vector<CodeRun>& before, const std::vector<CodeRun>& after, int delta)
+{
+    const size_t most = std::min(before.size(), after.size());
+    const CodeRun* b = before.data() + before.size();
+    const CodeRun* a = after.data() + after.size();
+    const auto differs = [delta](const CodeRun& x, const CodeRun& y) {
+        return ((x.start + delta) ^ y.start) | (x.length ^ y.length) | (x.style ^ y.style);
+    };
+    // A chunk at a time, without a branch per run, then run by run in the chunk that differs.
+    constexpr size_t chunk = 32;
+    size_t k = 0;
+    for (; k + chunk <= most; k += chunk) {
+        int diff = 0;
+        for (size_t i = 0; i < chunk; ++i)
+            diff |= differs(b[-1 - std::ptrdiff_t(k + i)], a[-1 - std::ptrdiff_t(k + i)]);
+        if (diff != 0)
+            break;
+    }
+    while (k < most && differs(b[-1 - std::ptrdiff_t(k)], a[-1 - std::ptrdiff_t(k)]) == 0)
+        ++k;
+    const auto end = [](const CodeRun& run) { return run.start + run.length; };
+    if (k < before.size() && k < after.size())
+        return std::max(end(before[before.size() - 1 - k]) + delta, end(after[after.size() - 1 - k]));
+    if (k < before.size())
+        return end(before[before.size() - 1 - k]) + delta;
+    if (k < after.size())
+        return end(after[after.size() - 1 - k]);
+    return std::numeric_limits<int>::min();
+}
+
+} // namespace
+
 void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
                           const std::vector<QTextCharFormat>& formats)
 {
@@ -111,27 +173,20 @@ void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
     m_text = text;
     const int oldLength = int(oldText.size());
     const int newLength = int(text.size());
-    int prefix = 0;
-    const int most = qMin(oldLength, newLength);
-    while (prefix < most && oldText.at(prefix) == text.at(prefix))
-        ++prefix;
-    int suffix = 0;
-    while (suffix < most - prefix && oldText.at(oldLength - 1 - suffix) == text.at(newLength - 1 - suffix))
-        ++suffix;
+    const auto [prefix, suffix] = codeTextChange(oldText, text);
     const int delta = newLength - oldLength;
 
-    // The old lines touched by the change: [first, last]. Lines before them are unchanged and in
-    // place; lines after them are unchanged and moved by the change.
+    // The old lines touched by the change, [first, last], are replaced in place by the lines the
+    // changed text now has: lines before them are unchanged and in place; lines after them are
+    // unchanged and moved by the change.
     m_relaid = 0;
     const int oldCount = int(m_lines.size());
     const bool same = prefix == oldLength && oldLength == newLength;
     const int first = same ? oldCount : lineIndexOf(prefix);
     const int last = same ? oldCount - 1 : lineIndexOf(oldLength - suffix);
-    std::vector<Line> lines;
-    lines.reserve(size_t(oldCount) + 1);
-    for (int i = 0; i < first; ++i)
-        lines.push_back(std::move(m_lines[size_t(i)]));
+    int changedLines = 0; // the new lines in place of [first, last]
     if (!same) {
+        std::vector<Line> fresh;
         int start = m_lines[size_t(first)].start;
         const Line& lastOld = m_lines[size_t(last)];
         const int end = lastOld.start + lastOld.length + delta;
@@ -140,68 +195,98 @@ void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
             Line line;
             line.start = start;
             line.length = int((lineEnd < 0 || lineEnd > end ? end : lineEnd) - start);
-            lines.push_back(std::move(line));
+            fresh.push_back(std::move(line));
             if (lineEnd < 0 || lineEnd >= end)
                 break;
             start = int(lineEnd) + 1;
         }
-        for (int i = last + 1; i < oldCount; ++i) {
-            Line& moved = m_lines[size_t(i)];
-            moved.start += delta;
-            lines.push_back(std::move(moved));
-        }
+        changedLines = int(fresh.size());
+        const int replaced = last - first + 1;
+        const auto at = m_lines.begin() + first;
+        std::move(fresh.begin(), fresh.begin() + std::min(changedLines, replaced), at);
+        if (changedLines > replaced)
+            m_lines.insert(at + replaced, std::make_move_iterator(fresh.begin() + replaced),
+                           std::make_move_iterator(fresh.end()));
+        else if (changedLines < replaced)
+            m_lines.erase(at + changedLines, at + replaced);
+        if (delta != 0)
+            for (size_t i = size_t(first + changedLines); i < m_lines.size(); ++i)
+                m_lines[i].start += delta;
     }
-    const QSizeF oldSize = size();
-    m_lines = std::move(lines);
+    const QRectF oldBounds = boundsFor(QSizeF(qMax(m_width, m_minimumWidth), qMax(1, oldCount) * m_lineHeight));
 
-    // Each line's runs, from one sweep over the sorted runs; a line whose runs or text changed is
-    // laid out again. The lines laid out again are the part to repaint (all below the change when
-    // lines came or went).
+    // A line whose runs or text changed is laid out again. Only lines between the stretches the
+    // old and new runs style alike at the start and at the end (and the changed lines) can have
+    // changed runs; the others are not looked at. The lines laid out again are the part to
+    // repaint (all below the change when lines came or went).
     int dirtyFirst = int(m_lines.size());
     int dirtyLast = -1;
     if (!same && int(m_lines.size()) != oldCount) {
         dirtyFirst = first;
         dirtyLast = int(m_lines.size()) - 1;
     }
-    size_t r = 0;
-    std::vector<CodeRun> local;
-    for (size_t index = 0; index < m_lines.size(); ++index) {
-        Line& line = m_lines[index];
-        const int lineEnd = line.start + line.length;
-        while (r < runs.size() && runs[r].start + runs[r].length <= line.start)
-            ++r;
-        // Most lines keep their runs: compared in place, nothing is built for them.
-        if (line.layout && !formatsChanged) {
-            bool kept = true;
-            size_t j = 0;
-            for (size_t k = r; kept && k < runs.size() && runs[k].start < lineEnd; ++k) {
-                const int from = qMax(runs[k].start, line.start);
-                const int to = qMin(runs[k].start + runs[k].length, lineEnd);
-                if (to <= from)
+    const int count = int(m_lines.size());
+    int from = 0;
+    int to = count - 1;
+    if (!formatsChanged && !m_runs.empty()) {
+        const int styledBefore = qMin(sameStylesBefore(m_runs, runs), prefix);
+        const int styledFrom = qMax(sameStylesFrom(m_runs, runs, delta), newLength - suffix);
+        from = styledBefore >= newLength ? count : lineIndexOf(styledBefore);
+        to = styledFrom <= 0 ? -1 : lineIndexOf(styledFrom);
+        if (!same) {
+            from = qMin(from, first);
+            to = qMax(to, first + changedLines - 1);
+        }
+    }
+    m_runs.assign(runs.begin(), runs.end());
+    if (from <= to) {
+        // The first run reaching into line `from`.
+        size_t r = size_t(std::partition_point(runs.begin(), runs.end(),
+                                               [&](const CodeRun& run) {
+                                                   return run.start + run.length <= m_lines[size_t(from)].start;
+                                               })
+                          - runs.begin());
+        std::vector<CodeRun> local;
+        for (int index = from; index <= to; ++index) {
+            Line& line = m_lines[size_t(index)];
+            const int lineEnd = line.start + line.length;
+            while (r < runs.size() && runs[r].start + runs[r].length <= line.start)
+                ++r;
+            // Most lines keep their runs: compared in place, nothing is built for them.
+            if (line.layout && !formatsChanged) {
+                bool kept = true;
+                size_t j = 0;
+                for (size_t k = r; kept && k < runs.size() && runs[k].start < lineEnd; ++k) {
+                    const int a = qMax(runs[k].start, line.start);
+                    const int b = qMin(runs[k].start + runs[k].length, lineEnd);
+                    if (b <= a)
+                        continue;
+                    kept = j < line.runs.size() && line.runs[j] == CodeRun{a - line.start, b - a, runs[k].style};
+                    ++j;
+                }
+                if (kept && j == line.runs.size())
                     continue;
-                kept = j < line.runs.size() && line.runs[j] == CodeRun{from - line.start, to - from, runs[k].style};
-                ++j;
             }
-            if (kept && j == line.runs.size())
-                continue;
+            local.clear();
+            for (size_t k = r; k < runs.size() && runs[k].start < lineEnd; ++k) {
+                const int a = qMax(runs[k].start, line.start);
+                const int b = qMin(runs[k].start + runs[k].length, lineEnd);
+                if (b > a)
+                    local.push_back({a - line.start, b - a, runs[k].style});
+            }
+            line.runs = local;
+            layoutLine(line, m_formats);
+            ++m_relaid;
+            dirtyFirst = qMin(dirtyFirst, index);
+            dirtyLast = qMax(dirtyLast, index);
         }
-        local.clear();
-        for (size_t k = r; k < runs.size() && runs[k].start < lineEnd; ++k) {
-            const int from = qMax(runs[k].start, line.start);
-            const int to = qMin(runs[k].start + runs[k].length, lineEnd);
-            if (to > from)
-                local.push_back({from - line.start, to - from, runs[k].style});
-        }
-        line.runs = local;
-        layoutLine(line, m_formats);
-        ++m_relaid;
-        dirtyFirst = qMin(dirtyFirst, int(index));
-        dirtyLast = qMax(dirtyLast, int(index));
     }
     // The widest line is looked for again only when a line laid out again may have changed it.
-    if (m_relaid > 0)
+    if (m_relaid > 0 || int(m_lines.size()) != oldCount)
         recomputeWidth();
-    if (size() != oldSize) {
+    // A line that grew wider than the widest keeps the bounds (they grow in steps): only the
+    // lines laid out again are repainted, not the whole block.
+    if (boundingRect() != oldBounds) {
         prepareGeometryChange();
         update();
     } else if (dirtyLast >= dirtyFirst) {
@@ -275,11 +360,15 @@ QSizeF CodeText::size() const
     return QSizeF(qMax(m_width, m_minimumWidth), qMax<qsizetype>(1, m_lines.size()) * m_lineHeight);
 }
 
-QRectF CodeText::boundingRect() const
+QRectF CodeText::boundsFor(const QSizeF& size)
 {
-    const QSizeF s = size();
-    return QRectF(0, -2, s.width() + 5, s.height() + 4);
+    // The width in steps, so that typing in the widest line changes the item's geometry (which
+    // repaints all of it) once in a while instead of on every key.
+    constexpr double step = 256;
+    return QRectF(0, -2, std::ceil((size.width() + 5) / step) * step, size.height() + 4);
 }
+
+QRectF CodeText::boundingRect() const { return boundsFor(size()); }
 
 int CodeText::lineIndexOf(int offset) const
 {

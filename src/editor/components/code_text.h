@@ -97,6 +97,7 @@ private:
         double pictureScale = 0;
     };
 
+    static QRectF boundsFor(const QSizeF& size);
     void layoutLine(Line& line, const std::vector<QTextCharFormat>& formats);
     void drawLine(QPainter* painter, Line& line, double top, double deviceScale);
     void recomputeWidth();
@@ -110,6 +111,7 @@ private:
     ComponentKeyPtr m_key;
     QString m_text;
     std::vector<Line> m_lines;
+    std::vector<CodeRun> m_runs; // as last set, over m_text
     std::vector<QTextCharFormat> m_formats;
     QFont m_font;
     double m_lineHeight = 28.8;
