@@ -270,17 +270,31 @@ QStringList FoldTreeModel::wantedChildren(const Node *node) const
             }
         }
         break;
-    case Kind::AllNotes:
-        seen.reserve(m_notes.foldList.size());
+    case Kind::AllNotes: {
+        // Repeats are found among the notes (an id is one note), which needs no set of ids: only
+        // a root list that holds one is filtered again with the set.
+        std::vector<const Entity *> notes;
+        notes.reserve(size_t(m_notes.foldList.size()));
         ids.reserve(m_notes.foldList.size());
-        for (const QString &id : m_notes.foldList) {
+        for (const QString &id : std::as_const(m_notes.foldList)) {
             const Entity *note = m_notes.entityVos.peek(id);
-            if (note && note->status == 0 && note->parent.isEmpty() && !seen.contains(id)) {
+            if (note && note->status == 0 && note->parent.isEmpty()) {
+                notes.push_back(note);
+                ids.append(id);
+            }
+        }
+        std::sort(notes.begin(), notes.end(), std::less<const Entity *>());
+        if (std::adjacent_find(notes.begin(), notes.end()) == notes.end())
+            break;
+        const QStringList all = std::exchange(ids, QStringList());
+        for (const QString &id : all) {
+            if (!seen.contains(id)) {
                 seen.insert(id);
                 ids.append(id);
             }
         }
         break;
+    }
     case Kind::Note: {
         const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
         if (!note || note->children.isEmpty())
@@ -451,6 +465,43 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     if (current == wanted)
         return;
     const QModelIndex parentIndex = indexOf(node);
+
+    // A note dropped at another place among the same rows (the rows between turned by one place):
+    // one move, found with a walk from both ends.
+    if (current.size() == wanted.size()) {
+        qsizetype first = 0;
+        qsizetype last = current.size() - 1;
+        while (first < last && current.at(first) == wanted.at(first))
+            ++first;
+        while (last > first && current.at(last) == wanted.at(last))
+            --last;
+        const auto sameRun = [&current, &wanted](qsizetype from, qsizetype to, qsizetype count) {
+            for (qsizetype i = 0; i < count; ++i) {
+                if (current.at(from + i) != wanted.at(to + i))
+                    return false;
+            }
+            return true;
+        };
+        int from = -1;
+        int to = -1;
+        if (first < last && current.at(last) == wanted.at(first) && sameRun(first, first + 1, last - first)) {
+            from = int(last); // up to `first`
+            to = int(first);
+        } else if (first < last && current.at(first) == wanted.at(last) && sameRun(first + 1, first, last - first)) {
+            from = int(first); // down to `last`
+            to = int(last) + 1;
+        }
+        if (from >= 0) {
+            beginMoveRows(parentIndex, from, from, parentIndex, to);
+            std::unique_ptr<Node> moving = std::move(node->children[size_t(from)]);
+            node->children.erase(node->children.begin() + from);
+            node->children.insert(node->children.begin() + (to > from ? to - 1 : to), std::move(moving));
+            for (qsizetype i = first; i <= last; ++i)
+                node->children[size_t(i)]->row = int(i);
+            endMoveRows();
+            return;
+        }
+    }
     // Each wanted id's row (ids are unique among siblings).
     QHash<QString, int> wantedRow;
     wantedRow.reserve(wanted.size());
