@@ -201,6 +201,9 @@ void BM_ExpandAll(benchmark::State &state)
     state.counters["worst_expand_cpu_ms"] = worstExpandCpu;
     state.counters["worst_collapse_cpu_ms"] = worstCollapseCpu;
     state.counters["goal_ms"] = 16;
+    // At or below 1 meets the goal.
+    state.counters["expand_ratio_to_goal"] = worstExpand / 16;
+    state.counters["collapse_ratio_to_goal"] = worstCollapse / 16;
 }
 BENCHMARK(BM_ExpandAll)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -305,10 +305,13 @@ void BM_WholeListInARow(benchmark::State &state)
         w.reset();
         setDocumentsFolder(QString());
     }
-    std::fprintf(stderr, "\n%-22s %12s %10s %9s  %s\n", "action", "stall (ms)", "cpu (ms)", "goal", "");
+    // The ratio is the stall over its goal: at or below 1 meets it.
+    std::fprintf(stderr, "\n%-22s %12s %10s %9s %7s  %s\n", "action", "stall (ms)", "cpu (ms)", "goal", "ratio", "");
     for (const Row &row : rows) {
-        std::fprintf(stderr, "%-22s %12.1f %10.1f %9s  %s\n", row.name, row.stallMs, row.cpuMs,
-                     row.goalMs > 0 ? qPrintable(QString::number(row.goalMs)) : "-", qPrintable(row.note));
+        std::fprintf(stderr, "%-22s %12.1f %10.1f %9s %7s  %s\n", row.name, row.stallMs, row.cpuMs,
+                     row.goalMs > 0 ? qPrintable(QString::number(row.goalMs)) : "-",
+                     row.goalMs > 0 ? qPrintable(QString::number(row.stallMs / row.goalMs, 'f', 2)) : "-",
+                     qPrintable(row.note));
         state.counters[std::string(row.name) + "_ms"] = row.stallMs;
     }
 }

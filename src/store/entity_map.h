@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 // The note map: note id → note, iterated in the order the ids were first inserted (the order in
 // which the index file lists its entries). Replacing a note keeps its place.
@@ -14,6 +15,29 @@ class EntityMap
 {
 public:
     using Ptr = std::shared_ptr<Entity>;
+
+    EntityMap() = default;
+    EntityMap(const EntityMap &) = default;
+    EntityMap &operator=(const EntityMap &) = default;
+    EntityMap(EntityMap &&other) noexcept
+        : m_map(std::move(other.m_map))
+        , m_order(std::move(other.m_order))
+        , m_generation(std::exchange(other.m_generation, newGeneration()))
+    {
+    }
+    EntityMap &operator=(EntityMap &&other) noexcept
+    {
+        m_map = std::move(other.m_map);
+        m_order = std::move(other.m_order);
+        m_generation = std::exchange(other.m_generation, newGeneration());
+        return *this;
+    }
+
+    // Changes whenever an id is added or removed or maps to another note (never back to an
+    // earlier value, in any map): a note found at one generation is still the note of its id, and
+    // alive, while the map's generation stays. A copy of a map shares its generation, as it holds
+    // the same notes.
+    [[nodiscard]] quint64 generation() const { return m_generation; }
 
     [[nodiscard]] Ptr value(const QString &id) const { return m_map.value(id); }
     [[nodiscard]] bool contains(const QString &id) const { return m_map.contains(id); }
@@ -29,6 +53,7 @@ public:
 
     void insert(const QString &id, Ptr entity)
     {
+        m_generation = newGeneration();
         auto it = m_map.find(id);
         if (it != m_map.end()) {
             *it = std::move(entity);
@@ -42,6 +67,7 @@ public:
     {
         if (!m_map.remove(id))
             return false;
+        m_generation = newGeneration();
         m_order.removeOne(id);
         return true;
     }
@@ -55,6 +81,7 @@ public:
 
     void clear()
     {
+        m_generation = newGeneration();
         m_map.clear();
         m_order.clear();
     }
@@ -71,6 +98,10 @@ public:
     }
 
 private:
+    // A value no map had before (thread-safe).
+    static quint64 newGeneration();
+
     QHash<QString, Ptr> m_map;
     QStringList m_order;
+    quint64 m_generation = newGeneration();
 };

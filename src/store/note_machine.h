@@ -197,7 +197,7 @@ public:
     {
         int upload = 100;    // upload of a new or copied note and of a command-line PDF
         int renumber = 1000; // renumbering of a sibling list after a move
-        int renumberSliceUs = 6000; // the longest part of a renumbering made in one go
+        int renumberSliceUs = 3000; // the longest part of a renumbering made in one go
     };
     TreeDelays treeDelays;
 

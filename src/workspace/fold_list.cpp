@@ -144,6 +144,12 @@ void FoldList::syncExpansion()
         // Every caller refreshed the model just before: the rows' looks are those of now.
         const bool want = m_model->expandedAtRefresh(index);
         Q_ASSERT(want == index.data(FoldTreeModel::ExpandedRole).toBool());
+        const bool note = m_model->kindAt(index) == Kind::Note;
+        // A note without rows below it looks the same open or closed: the view opens it once it
+        // has rows (this walk reaches it then), which spares the view an entry for every note of
+        // a long list opened all at once.
+        if (want && note && m_model->rowCount(index) == 0)
+            continue;
         if (want != isExpanded(index)) {
             // One layout of all rows afterwards instead of one per row expanded.
             if (!relayoutAsked) {
@@ -497,6 +503,30 @@ bool FoldList::viewportEvent(QEvent *event)
         return true;
     }
     return QTreeView::viewportEvent(event);
+}
+
+// How it works: the view adds up the heights of all its rows to size its scroll bar, asking each
+// row's height with a look made afresh for it (fonts, palette, locale, style metrics). Nothing of
+// that look changes while the rows are measured, so it is made once for all of them.
+void FoldList::updateGeometries()
+{
+    if (m_measureOption) {
+        QTreeView::updateGeometries();
+        return;
+    }
+    QStyleOptionViewItem option;
+    QTreeView::initViewItemOption(&option);
+    m_measureOption = std::move(option);
+    QTreeView::updateGeometries();
+    m_measureOption.reset();
+}
+
+void FoldList::initViewItemOption(QStyleOptionViewItem *option) const
+{
+    if (m_measureOption)
+        *option = *m_measureOption;
+    else
+        QTreeView::initViewItemOption(option);
 }
 
 void FoldList::resizeEvent(QResizeEvent *event)

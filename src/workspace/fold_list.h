@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QStyleOptionViewItem>
 #include <QSet>
 #include <QTimer>
 #include <QTreeView>
+
+#include <optional>
 
 class FoldActions;
 class FoldItemLine;
@@ -64,6 +67,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+    void initViewItemOption(QStyleOptionViewItem *option) const override;
 
 private:
     void startDrag(const QString &id);
@@ -91,4 +96,6 @@ private:
     QString m_seenTitle;
     qsizetype m_seenRoots = -1;
     qsizetype m_seenRecycled = -1;
+    // The view's look for its rows while it measures all of them (see updateGeometries()).
+    std::optional<QStyleOptionViewItem> m_measureOption;
 };

@@ -31,6 +31,9 @@ struct FoldTreeModel::Node
     std::vector<std::unique_ptr<Node>> children;
     bool populated = false;
     Shown shown;
+    // The note of a note row as last looked up, and the note map's generation then.
+    const Entity *note = nullptr;
+    quint64 noteAt = 0;
 };
 
 namespace {
@@ -77,6 +80,11 @@ QModelIndex FoldTreeModel::indexOf(const Node *node) const
 
 FoldTreeModel::Kind FoldTreeModel::kindOf(const QModelIndex &index)
 {
+    // Asked for every row whenever the view measures its rows: read from the row itself.
+    if (index.isValid()) {
+        if (const auto *model = qobject_cast<const FoldTreeModel *>(index.model()))
+            return model->kindAt(index);
+    }
     return Kind(index.data(KindRole).toInt());
 }
 
@@ -262,17 +270,31 @@ QStringList FoldTreeModel::wantedChildren(const Node *node) const
             }
         }
         break;
-    case Kind::AllNotes:
-        seen.reserve(m_notes.foldList.size());
+    case Kind::AllNotes: {
+        // Repeats are found among the notes (an id is one note), which needs no set of ids: only
+        // a root list that holds one is filtered again with the set.
+        std::vector<const Entity *> notes;
+        notes.reserve(size_t(m_notes.foldList.size()));
         ids.reserve(m_notes.foldList.size());
-        for (const QString &id : m_notes.foldList) {
+        for (const QString &id : std::as_const(m_notes.foldList)) {
             const Entity *note = m_notes.entityVos.peek(id);
-            if (note && note->status == 0 && note->parent.isEmpty() && !seen.contains(id)) {
+            if (note && note->status == 0 && note->parent.isEmpty()) {
+                notes.push_back(note);
+                ids.append(id);
+            }
+        }
+        std::sort(notes.begin(), notes.end(), std::less<const Entity *>());
+        if (std::adjacent_find(notes.begin(), notes.end()) == notes.end())
+            break;
+        const QStringList all = std::exchange(ids, QStringList());
+        for (const QString &id : all) {
+            if (!seen.contains(id)) {
                 seen.insert(id);
                 ids.append(id);
             }
         }
         break;
+    }
     case Kind::Note: {
         const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
         if (!note || note->children.isEmpty())
@@ -331,30 +353,49 @@ bool FoldTreeModel::hasWantedChildren(const Node *node) const
 // filter lets through, taken in order, are the rows' ids, nothing the filter might still leave
 // out (a repeat, an id on the way up) can be among them, and the two lists are equal. Any other
 // case is answered "no", and the caller builds the list.
-bool FoldTreeModel::childrenAsWanted(const Node *node) const
+const Entity *FoldTreeModel::rowNote(Node *node) const
+{
+    const quint64 now = m_notes.entityVos.generation();
+    if (node->noteAt != now) {
+        node->note = m_notes.entityVos.peek(node->id);
+        node->noteAt = now;
+    }
+    return node->note;
+}
+
+// How it works: the stored list and the rows are walked side by side. A row's id next in the list
+// is checked with the row's own note (no look-up in the note map while the map keeps its notes);
+// only an id that is not the next row's is looked up, as it must be one the filter leaves out.
+bool FoldTreeModel::childrenAsWanted(const Node *node, const Entity *note) const
 {
     const auto &rows = node->children;
     size_t k = 0;
-    const auto next = [&rows, &k](const QString &id) {
-        if (k >= rows.size() || rows[k]->id != id)
-            return false;
-        ++k;
-        return true;
-    };
     switch (node->kind) {
     case Kind::AllNotes:
-        for (const QString &id : m_notes.foldList) {
-            const Entity *note = m_notes.entityVos.peek(id);
-            if (note && note->status == 0 && note->parent.isEmpty() && !next(id))
+        for (const QString &id : std::as_const(m_notes.foldList)) {
+            if (k < rows.size() && rows[k]->id == id) {
+                const Entity *root = rowNote(rows[k].get());
+                if (!root || root->status != 0 || !root->parent.isEmpty())
+                    return false;
+                ++k;
+                continue;
+            }
+            const Entity *root = m_notes.entityVos.peek(id);
+            if (root && root->status == 0 && root->parent.isEmpty())
                 return false;
         }
         return k == rows.size();
     case Kind::Note: {
-        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
         if (!note)
             return rows.empty();
         for (const QString &id : note->children) {
-            if (m_notes.entityVos.contains(id) && !next(id))
+            if (k < rows.size() && rows[k]->id == id) {
+                if (!rowNote(rows[k].get()))
+                    return false;
+                ++k;
+                continue;
+            }
+            if (m_notes.entityVos.contains(id))
                 return false;
         }
         return k == rows.size();
@@ -424,6 +465,43 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     if (current == wanted)
         return;
     const QModelIndex parentIndex = indexOf(node);
+
+    // A note dropped at another place among the same rows (the rows between turned by one place):
+    // one move, found with a walk from both ends.
+    if (current.size() == wanted.size()) {
+        qsizetype first = 0;
+        qsizetype last = current.size() - 1;
+        while (first < last && current.at(first) == wanted.at(first))
+            ++first;
+        while (last > first && current.at(last) == wanted.at(last))
+            --last;
+        const auto sameRun = [&current, &wanted](qsizetype from, qsizetype to, qsizetype count) {
+            for (qsizetype i = 0; i < count; ++i) {
+                if (current.at(from + i) != wanted.at(to + i))
+                    return false;
+            }
+            return true;
+        };
+        int from = -1;
+        int to = -1;
+        if (first < last && current.at(last) == wanted.at(first) && sameRun(first, first + 1, last - first)) {
+            from = int(last); // up to `first`
+            to = int(first);
+        } else if (first < last && current.at(first) == wanted.at(last) && sameRun(first + 1, first, last - first)) {
+            from = int(first); // down to `last`
+            to = int(last) + 1;
+        }
+        if (from >= 0) {
+            beginMoveRows(parentIndex, from, from, parentIndex, to);
+            std::unique_ptr<Node> moving = std::move(node->children[size_t(from)]);
+            node->children.erase(node->children.begin() + from);
+            node->children.insert(node->children.begin() + (to > from ? to - 1 : to), std::move(moving));
+            for (qsizetype i = first; i <= last; ++i)
+                node->children[size_t(i)]->row = int(i);
+            endMoveRows();
+            return;
+        }
+    }
     // Each wanted id's row (ids are unique among siblings).
     QHash<QString, int> wantedRow;
     wantedRow.reserve(wanted.size());
@@ -561,29 +639,72 @@ void FoldTreeModel::syncChildren(Node *node, const QStringList &wanted)
     }
 }
 
+bool FoldTreeModel::updateShown(Node *node, const Entity *note) const
+{
+    if (node->kind != Kind::Note) {
+        const Shown shown = shownOf(node);
+        if (shown == node->shown)
+            return false;
+        node->shown = shown;
+        return true;
+    }
+    // A note row, compared in place: a walk over thousands of rows copies no titles.
+    Shown &s = node->shown;
+    const bool hasChildren = note && (node->populated ? !node->children.empty() : hasWantedChildren(node));
+    const bool selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
+    bool changed = false;
+    const auto set = [&changed](auto &field, const auto &value) {
+        if (field != value) {
+            field = value;
+            changed = true;
+        }
+    };
+    if (note) {
+        set(s.title, note->title);
+        set(s.secret, note->isSecret);
+        set(s.expanded, note->isExpanded);
+    } else {
+        set(s.title, QString());
+        set(s.secret, false);
+        set(s.expanded, false);
+    }
+    set(s.hasChildren, hasChildren);
+    set(s.selected, selected);
+    return changed;
+}
+
+// How it works: the rows are looked at breadth first, each after its own rows were brought up to
+// date, so that its flags (has it rows below it?) are final when compared. The rows whose looks
+// changed are announced in runs of neighbours (siblings follow each other breadth first), one
+// signal per run: opening all of a long tree is a handful of signals, not one per row.
 void FoldTreeModel::refresh()
 {
-    // Each row is looked at after its own rows were brought up to date, so that its flags (has it
-    // rows below it?) are final when compared.
-    std::vector<Node *> stack{m_root.get()};
-    QList<QModelIndex> changedRows;
-    while (!stack.empty()) {
-        Node *node = stack.back();
-        stack.pop_back();
-        if (node != m_root.get()) {
-            if (node->populated && isContainer(node->kind) && !childrenAsWanted(node))
-                syncChildren(node, wantedChildren(node));
-            const Shown shown = shownOf(node);
-            if (!(shown == node->shown)) {
-                node->shown = shown;
-                changedRows.append(indexOf(node));
-            }
+    std::vector<Node *> queue;
+    queue.reserve(64);
+    for (const auto &header : m_root->children)
+        queue.push_back(header.get());
+    std::vector<std::pair<const Node *, const Node *>> runs; // first and last row of each run
+    qsizetype changedRows = 0;
+    for (size_t at = 0; at < queue.size(); ++at) {
+        Node *node = queue[at];
+        const bool isNote = node->kind == Kind::Note;
+        if (node->populated && isContainer(node->kind) && !childrenAsWanted(node, isNote ? rowNote(node) : nullptr))
+            syncChildren(node, wantedChildren(node));
+        if (updateShown(node, isNote ? rowNote(node) : nullptr)) {
+            ++changedRows;
+            if (!runs.empty() && runs.back().second->parent == node->parent
+                && runs.back().second->row + 1 == node->row)
+                runs.back().second = node;
+            else
+                runs.emplace_back(node, node);
         }
         for (const auto &child : node->children)
-            stack.push_back(child.get());
+            queue.push_back(child.get());
     }
-    if (changedRows.size() > kManyRows)
+    if (changedRows > kManyRows)
         emit manyRowsChanged();
-    for (const QModelIndex &index : std::as_const(changedRows))
-        emit dataChanged(index, index);
+    // A changed row stays in the tree: only its parent's rows could have dropped it, and they were
+    // brought up to date before it was looked at.
+    for (const auto &[first, last] : runs)
+        emit dataChanged(indexOf(first), indexOf(last));
 }

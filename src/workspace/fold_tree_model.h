@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class Entity;
 class FoldMachine;
 class NoteMachine;
 
@@ -88,7 +89,12 @@ private:
     [[nodiscard]] QStringList wantedChildren(const Node *node) const;
     [[nodiscard]] bool hasWantedChildren(const Node *node) const;
     // The rows of `node` are already wantedChildren(node), checked without building that list.
-    [[nodiscard]] bool childrenAsWanted(const Node *node) const;
+    // `note` is the row's note (null for other rows and a note that is gone).
+    [[nodiscard]] bool childrenAsWanted(const Node *node, const Entity *note) const;
+    // The note of a note row (null when gone), looked up again only when the note map changed.
+    const Entity *rowNote(Node *node) const;
+    // Brings the row's looks up to date; true when they changed.
+    bool updateShown(Node *node, const Entity *note) const;
     void populate(Node *node) const;
     void syncChildren(Node *node, const QStringList &wanted);
     [[nodiscard]] Shown shownOf(const Node *node) const;

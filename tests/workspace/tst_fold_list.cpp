@@ -148,6 +148,18 @@ private slots:
         for (int i = 1; i <= 40; ++i)
             first.append(i);
         first.append(0);
+        QList<int> upInside;   // row 30 dropped before row 5
+        QList<int> downInside; // row 5 dropped after row 30
+        for (int i = 0; i <= 40; ++i) {
+            if (i != 30)
+                upInside.append(i);
+            if (i == 4)
+                upInside.append(30);
+            if (i != 5)
+                downInside.append(i);
+            if (i == 30)
+                downInside.append(5);
+        }
         for (int i = 0; i <= 40; ++i) {
             swapped.append(i == 3 ? 30 : i == 30 ? 3 : i);
             reversed.prepend(i);
@@ -155,6 +167,8 @@ private slots:
         }
         QTest::newRow("last to the top") << last << true;
         QTest::newRow("first to the end") << first << true;
+        QTest::newRow("one up inside") << upInside << true;
+        QTest::newRow("one down inside") << downInside << true;
         QTest::newRow("two swapped") << swapped << true;
         QTest::newRow("reversed") << reversed << false;
         QTest::newRow("scattered") << scattered << false;
