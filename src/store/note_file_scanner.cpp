@@ -305,7 +305,7 @@ void NoteFileScanner::endString()
         return;
     }
     if (m_valueField >= 0) {
-        m_matcher.finish(m_cursor);
+        m_matcher.finish(m_cursor, true);
         m_fieldMatches[size_t(m_valueField)] = m_cursor.found;
     }
     valueDone();

@@ -220,9 +220,10 @@ private:
         const std::optional<QJsonObject> obj = parseNoteFile(bytes);
         if (!obj)
             return NoteFileMatch::Malformed;
-        const bool found = matchContentFields(textOf(obj->value(QLatin1String("content"))),
-                                              textOf(obj->value(QLatin1String("mindMapContent"))),
-                                              textOf(obj->value(QLatin1String("flowChartContent"))), m_matcher);
+        // Each field's text is lower-cased as a temporary, as the scanner takes it.
+        const bool found = m_matcher.matches(textOf(obj->value(QLatin1String("content"))), true)
+            || m_matcher.matches(textOf(obj->value(QLatin1String("mindMapContent"))), true)
+            || m_matcher.matches(textOf(obj->value(QLatin1String("flowChartContent"))), true);
         return found ? NoteFileMatch::Match : NoteFileMatch::NoMatch;
     }
 

@@ -152,6 +152,9 @@ void SearchTextMatcher::feedLowered(Cursor &cursor, char32_t codePoint) const
                                               : (n == 2 && QChar::surrogateToUcs4(lower[0], lower[1]) == codePoint);
         cursor.changed = !same;
     }
+    // Qt lower-cases a string in place until a form does not fit where its letter was.
+    if (codePoint < 0x10000 ? n > 1 : lower[0] != QChar::highSurrogate(codePoint))
+        cursor.grown = true;
     for (int i = 0; i < n; ++i)
         step(cursor, lower[i]);
 }
@@ -203,10 +206,17 @@ void SearchTextMatcher::feedUnit(Cursor &cursor, char16_t unit) const
     feedLowered(cursor, unit);
 }
 
-void SearchTextMatcher::finish(Cursor &cursor) const
+void SearchTextMatcher::finish(Cursor &cursor, bool copyLowered) const
 {
     if (!cursor.pendingHigh)
         return;
+    if (copyLowered && cursor.grown) {
+        // The whole run becomes U+FFFD: `state`/`found` already assume so for all but the last.
+        cursor.inRun = false;
+        cursor.pendingHigh = 0;
+        step(cursor, char16_t(0xFFFD));
+        return;
+    }
     // The waiting high surrogates end the text: they stay as they are.
     if (cursor.inRun) {
         cursor.state = cursor.runState;
@@ -218,7 +228,7 @@ void SearchTextMatcher::finish(Cursor &cursor) const
     step(cursor, high);
 }
 
-bool SearchTextMatcher::matches(QStringView text) const
+bool SearchTextMatcher::matches(QStringView text, bool copyLowered) const
 {
     Cursor c = start();
     if (c.found)
@@ -240,6 +250,6 @@ bool SearchTextMatcher::matches(QStringView text) const
         if (settled(c))
             return true;
     }
-    finish(c);
+    finish(c, copyLowered);
     return c.found;
 }

@@ -24,8 +24,8 @@ public:
 
     [[nodiscard]] const QString &query() const { return m_query; }
 
-    // Whether text.toLower() contains the query.
-    [[nodiscard]] bool matches(QStringView text) const;
+    // Whether text.toLower() contains the query; `copyLowered` as for finish().
+    [[nodiscard]] bool matches(QStringView text, bool copyLowered = false) const;
 
     // Progress through one text fed piece by piece.
     struct Cursor
@@ -33,6 +33,7 @@ public:
         int state = 0;            // query units matched so far
         bool found = false;
         bool changed = false;     // a code point that lower-casing changes was fed
+        bool grown = false;       // a code point whose lower-case form is longer was fed
         char16_t pendingHigh = 0; // a high surrogate waiting for its low half
         // While high surrogates follow each other after a change, whether they end the text is
         // open: `state`/`found` assume they do not (U+FFFD), these assume they do (kept as is).
@@ -54,8 +55,11 @@ public:
         }
         step(cursor, char16_t(byte));
     }
-    // Ends the text.
-    void finish(Cursor &cursor) const;
+    // Ends the text. `copyLowered`: the text is lower-cased as a temporary string, as a field read
+    // from a note file is. Qt then turns a run of lone high surrogates that ends the text into
+    // U+FFFD once a letter with a longer lower-case form came before it, where lower-casing a
+    // string that is kept leaves the run as it is.
+    void finish(Cursor &cursor, bool copyLowered = false) const;
     // The query was found, whatever follows.
     [[nodiscard]] static bool settled(const Cursor &cursor)
     {

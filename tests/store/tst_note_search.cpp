@@ -363,6 +363,19 @@ void TestNoteSearch::handWrittenFiles_data()
     QTest::newRow("number too big") << QByteArray(R"({"content":"quokka","n":1e400})") << "quokka";
     QTest::newRow("escaped high byte") << QByteArray("{\"content\":\"quokka\\\x80x\"}") << "quokka";
     QTest::newRow("empty file") << QByteArray() << "quokka";
+    // Lower-casing a field's text after a letter with a longer lower-case form (İ) turns lone
+    // high surrogates at its end into U+FFFD; without one they stay.
+    QTest::newRow("lone surrogate ends the text") << QByteArray(R"({"content":"u\ud83d"})") << unit(0xD83D);
+    QTest::newRow("lone surrogate after a longer form")
+        << QByteArray("{\"content\":\"\xC4\xB0\\ud83d\"}") << unit(0xD83D);
+    QTest::newRow("two lone surrogates after a longer form")
+        << QByteArray("{\"content\":\"\xC4\xB0\\ud83d\\ud83d\"}") << unit(0xD83D);
+    QTest::newRow("replaced lone surrogate after a longer form")
+        << QByteArray("{\"content\":\"\xC4\xB0x\\ud83d\"}") << QString(QChar(0xFFFD));
+    QTest::newRow("lenient key, last duplicate, lone surrogate at the end")
+        << QByteArray("{\"mindMapContent\":\"\\t\\n\",\"c\\ontent\":null,\"flowChartContent\":false,"
+                      "\"mindMapContent\" :\n \"\\+.\xC4\xB0u\\ud83d\",\"id\":{\"content\":\"e\\ude00\xC3\x85\xCF\x82\"}}")
+        << unit(0xD83D);
 }
 
 void TestNoteSearch::handWrittenFiles()
