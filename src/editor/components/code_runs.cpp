@@ -188,9 +188,9 @@ void carryCodeRunsInPlace(CodeRuns& runs, const QString& newText)
     const size_t to = std::min(list.size(), firstAfter + 1);
     std::vector<CodeRun> middle;
     bool insertedAdded = false;
-    auto addInserted = [&] {
+    auto addInserted = [&, changedFrom = prefix, changedTail = suffix] {
         if (!insertedAdded) {
-            appendRun(middle, prefix, newLength - suffix - prefix, insertedStyle);
+            appendRun(middle, changedFrom, newLength - changedTail - changedFrom, insertedStyle);
             insertedAdded = true;
         }
     };
