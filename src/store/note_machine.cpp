@@ -17,14 +17,10 @@
 #include <QDir>
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstdint>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QThreadPool>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
@@ -43,101 +39,6 @@ const QString kUserPrefix = QStringLiteral("user_");
 struct NoteMachine::ParsedIndex : StoredIndex
 {
 };
-
-namespace {
-
-Q_GLOBAL_STATIC(QThreadPool, indexReaders)
-
-} // namespace
-
-// The index file read and parsed, and the note folder listed, on a worker thread started by the
-// constructor, so that this work overlaps the building of the window. The first init() takes the
-// result when it is of the same index file and the file is unchanged since (size and time of
-// change), else it reads as it always does. It waits for a read under way, and does the read
-// itself when no worker has started it yet. Nothing of the store is touched before init() takes
-// the result, so no view or action ever sees a half-loaded store.
-struct NoteMachine::ReadAhead
-{
-    // What reading the index file's text found.
-    struct IndexFileRead
-    {
-        enum class Outcome : std::uint8_t { Unreadable, Empty, Read, Damaged };
-        Outcome outcome = Outcome::Unreadable;
-        std::optional<StoredIndex> stored; // when Read
-        QString why;                       // when Damaged
-    };
-    static IndexFileRead readIndexFile(const QString &path)
-    {
-        IndexFileRead r;
-        std::optional<QByteArray> bytes = readFileAsBytesSync(path);
-        if (!bytes)
-            return r;
-        if (bytes->isEmpty()) {
-            r.outcome = IndexFileRead::Outcome::Empty;
-            return r;
-        }
-        r.stored = readStoredIndex(std::string_view(bytes->constData(), size_t(bytes->size())), &r.why);
-        r.outcome = r.stored ? IndexFileRead::Outcome::Read : IndexFileRead::Outcome::Damaged;
-        return r;
-    }
-
-    struct Result
-    {
-        bool indexRead = false; // the index was a plain file and was read
-        qint64 size = -1;
-        QDateTime modified;
-        IndexFileRead index;
-        NoteFolderListing notes;
-        QDateTime notesModified; // of the note folder, before it was listed
-    };
-    QString indexPath;
-    QString entityFolder;
-    std::atomic_bool claimed{false};
-    std::promise<Result> promise;
-    std::future<Result> result = promise.get_future();
-
-    // Reads unless that was claimed before; true when this call read.
-    bool run()
-    {
-        if (claimed.exchange(true))
-            return false;
-        Result r;
-        const QFileInfo info(indexPath);
-        if (!info.isSymLink() && info.isFile()) {
-            r.size = info.size();
-            r.modified = info.lastModified();
-            r.index = readIndexFile(indexPath);
-            r.indexRead = true;
-        }
-        if (!entityFolder.isEmpty()) {
-            r.notesModified = QFileInfo(entityFolder).lastModified();
-            r.notes = listNoteFiles(entityFolder);
-        }
-        promise.set_value(std::move(r));
-        return true;
-    }
-};
-
-void NoteMachine::startReadAhead()
-{
-    const QString root = getLocalPath();
-    if (root.isEmpty())
-        return;
-    // The index file init() will pick, from the same stored profile.
-    const QString phone = preferences().getString(kUserPrefix + QStringLiteral("phone")).value_or(QString());
-    auto ahead = std::make_shared<ReadAhead>();
-    ahead->indexPath = root + QLatin1Char('/') + (phone.isEmpty() ? kDbFile : accountIndexFileName(phone));
-    ahead->entityFolder = localFile(QStringLiteral("entity")).value_or(QString());
-    m_readAhead = ahead;
-    // One thread of its own, kept: what it allocates is used again by the next read (a store
-    // opened again, another account) rather than taken fresh from the system.
-    QThreadPool *readers = indexReaders();
-    if (readers->maxThreadCount() != 1) {
-        readers->setMaxThreadCount(1);
-        readers->setExpiryTimeout(-1);
-    }
-    readers->start([ahead] { (void)ahead->run(); });
-}
 
 NoteMachine::NoteMachine(QObject *parent)
     : NoteMachine(Services(), parent)
@@ -187,18 +88,14 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
     });
     m_dateFormatTimer.start();
 
-    if (m_services.autoInit) {
-        startReadAhead();
+    if (m_services.autoInit)
         QTimer::singleShot(0, this, [this] { init(); });
-    }
 
     cloud().initHttp(*this);
 }
 
 NoteMachine::~NoteMachine()
 {
-    if (m_readAhead)
-        m_readAhead->claimed = true; // not needed any more
     flushPendingSaves();
 }
 
@@ -250,25 +147,9 @@ bool NoteMachine::init()
     loadReport = LoadReport();
     loadReport.indexFile = indexFile;
 
-    // What was read ahead, when it is of this index file (only the first init() has any).
-    std::optional<ReadAhead::Result> ahead;
-    if (const std::shared_ptr<ReadAhead> readAhead = std::move(m_readAhead);
-        readAhead && readAhead->indexPath == indexPath) {
-        (void)readAhead->run();
-        ahead = readAhead->result.get();
-        // A note folder changed since it was listed is listed again.
-        if (!ahead->notes.folder.isEmpty()
-            && QFileInfo(ahead->notes.folder).lastModified() != ahead->notesModified)
-            ahead->notes = NoteFolderListing();
-    }
-
     using IndexProblem = LoadReport::IndexProblem;
     bool damaged = false;
     const QFileInfo indexInfo(indexPath);
-    // A file changed since it was read ahead is read again, and so is the note folder.
-    if (ahead && ahead->indexRead && !indexInfo.isSymLink()
-        && (ahead->size != indexInfo.size() || ahead->modified != indexInfo.lastModified()))
-        ahead.reset();
     if (indexInfo.isSymLink()) {
         // Neither read nor written through: a write would replace whatever the link names.
         damaged = true;
@@ -277,21 +158,22 @@ bool NoteMachine::init()
     } else if (!indexInfo.exists()) {
         loadReport.indexProblem = IndexProblem::Missing;
         isFirstLaunch = true;
-    } else if (ReadAhead::IndexFileRead read =
-                   ahead && ahead->indexRead ? std::move(ahead->index) : ReadAhead::readIndexFile(indexPath);
-               read.outcome == ReadAhead::IndexFileRead::Outcome::Unreadable) {
+    } else if (std::optional<QByteArray> bytes = readFileAsBytesSync(indexPath); !bytes) {
         damaged = true;
         loadReport.indexProblem = IndexProblem::Damaged;
         loadReport.indexError = QStringLiteral("cannot be read");
-    } else if (read.outcome == ReadAhead::IndexFileRead::Outcome::Empty) {
+    } else if (bytes->isEmpty()) {
         loadReport.indexProblem = IndexProblem::Empty;
         isFirstLaunch = true;
     } else {
-        std::optional<StoredIndex> stored = std::move(read.stored);
+        QString why;
+        std::optional<StoredIndex> stored =
+            readStoredIndex(std::string_view(bytes->constData(), size_t(bytes->size())), &why);
+        bytes.reset();
         if (!stored) {
             damaged = true;
             loadReport.indexProblem = IndexProblem::Damaged;
-            loadReport.indexError = read.why;
+            loadReport.indexError = why;
         } else {
             ParsedIndex parsed{std::move(*stored)};
             for (const QString &skipped : std::as_const(parsed.skipped))
@@ -319,7 +201,7 @@ bool NoteMachine::init()
         clearAll();
         md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
     }
-    const int noteFiles = adoptUnlistedNoteFiles(ahead ? &ahead->notes : nullptr);
+    const int noteFiles = adoptUnlistedNoteFiles();
     if (allNoteList.isEmpty() && noteFiles == 0)
         createExampleNotes();
 

@@ -473,24 +473,9 @@ private:
     void writePendingSaves();
     void applyIndex(ParsedIndex &parsed, const QString &indexFile);
     void loadListedNotesWithoutEntry();
-    // The names of the note files ("<uuid>.json") directly in `folder`, as ids in the folder's
-    // order; `anyEntry` tells whether the folder could be listed and held anything at all.
-    struct NoteFolderListing
-    {
-        QString folder;
-        bool anyEntry = false;
-        QStringList ids;
-    };
-    [[nodiscard]] static NoteFolderListing listNoteFiles(const QString &folder);
     // Adopts note files the lists do not name, keeping them unloaded, and records files that
-    // cannot be read in loadReport. Returns the number of note files in "entity". `listing`, when
-    // given and of the same folder, stands for listing the folder again.
-    int adoptUnlistedNoteFiles(const NoteFolderListing *listing = nullptr);
-    // The index file and the note folder read ahead on a worker thread while the window is being
-    // built, for the first init() (see note_machine.cpp).
-    struct ReadAhead;
-    std::shared_ptr<ReadAhead> m_readAhead;
-    void startReadAhead();
+    // cannot be read in loadReport. Returns the number of note files in "entity".
+    int adoptUnlistedNoteFiles();
     void createExampleNotes();
     QString setAsideDamagedIndex(const QString &indexPath);
     // Copies an index whose fields could not all be read next to it; the copy's path or empty.

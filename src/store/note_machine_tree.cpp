@@ -23,44 +23,33 @@ void NoteMachine::checkEntityFold()
     (void)adoptUnlistedNoteFiles();
 }
 
-NoteMachine::NoteFolderListing NoteMachine::listNoteFiles(const QString &folder)
-{
-    NoteFolderListing listing;
-    listing.folder = folder;
-    // Only files named "<uuid>.json" directly in "entity" are note files.
-    constexpr std::string_view kSuffix = ".json";
-    forEachFolderEntry(folder, [&](std::string_view name) {
-        listing.anyEntry = true;
-        if (name.size() != 36 + kSuffix.size() || name.substr(36) != kSuffix || !isUuidShaped(name.substr(0, 36)))
-            return;
-        listing.ids.append(QString::fromLatin1(name.data(), 36));
-    });
-    return listing;
-}
-
-int NoteMachine::adoptUnlistedNoteFiles(const NoteFolderListing *listing)
+int NoteMachine::adoptUnlistedNoteFiles()
 {
     const std::optional<QString> entityFolder = localFile(QStringLiteral("entity"));
     if (!entityFolder || !QFileInfo(*entityFolder).isDir())
-        return 0;
-    const NoteFolderListing files =
-        listing && listing->folder == *entityFolder ? *listing : listNoteFiles(*entityFolder);
-    if (!files.anyEntry)
         return 0;
     QSet<QString> listed(allNoteList.cbegin(), allNoteList.cend());
     QSet<QString> inRoot;
     QSet<QString> recycled(recycleList.cbegin(), recycleList.cend());
     bool rootsKnown = false;
     bool changedIndex = false;
-    const int noteFiles = int(files.ids.size());
-    for (const QString &id : files.ids) {
+    int noteFiles = 0;
+    bool anyEntry = false;
+    // Only files named "<uuid>.json" directly in "entity" are note files.
+    constexpr std::string_view kSuffix = ".json";
+    forEachFolderEntry(*entityFolder, [&](std::string_view name) {
+        anyEntry = true;
+        if (name.size() != 36 + kSuffix.size() || name.substr(36) != kSuffix || !isUuidShaped(name.substr(0, 36)))
+            return;
+        ++noteFiles;
+        const QString id = QString::fromLatin1(name.data(), 36);
         if (listed.contains(id))
-            continue;
+            return;
         // A note the index already keeps in the recycle bin would change nothing here; reading
         // its file would only load its content, so it is skipped.
         if (recycled.contains(id)) {
             if (const std::shared_ptr<Entity> known = entityVos.value(id); known && known->status == 1)
-                continue;
+                return;
         }
         NoteRead read = readNoteFile(id);
         if (!read.entity) {
@@ -68,7 +57,7 @@ int NoteMachine::adoptUnlistedNoteFiles(const NoteFolderListing *listing)
             const QString fileName = QStringLiteral("entity/") + id + QStringLiteral(".json");
             qCWarning(lcStore).noquote() << "note file" << fileName << "left out:" << read.problem.logText();
             loadReport.leftOut.append({fileName, read.problem.logText()});
-            continue;
+            return;
         }
         // Only what the tree and the lists need stays in memory.
         read.entity->clearContent();
@@ -96,7 +85,9 @@ int NoteMachine::adoptUnlistedNoteFiles(const NoteFolderListing *listing)
             changedIndex = true;
             ++loadReport.adopted;
         }
-    }
+    });
+    if (!anyEntry)
+        return 0;
     totalCount = allNoteList.size();
     if (changedIndex)
         save();

@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -491,71 +490,6 @@ private slots:
         QVERIFY(!m->getEntityById(kNoteA)->isLoaded());
         QVERIFY(m->getEntityById(kNoteB)->isLoaded());
         QCOMPARE(m->curEntity, m->getEntityById(kNoteB));
-    }
-
-    // The index and the note folder are read on a worker while the window is built; what changed
-    // on disk before the store loads is read again, so the store loads what is on disk then.
-    void readAheadLoadsWhatIsOnDisk_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("nothing changed") << QString();
-        QTest::newRow("index rewritten") << QStringLiteral("index");
-        QTest::newRow("note file added") << QStringLiteral("note");
-        QTest::newRow("other data folder") << QStringLiteral("folder");
-    }
-
-    void readAheadLoadsWhatIsOnDisk()
-    {
-        QFETCH(QString, change);
-        // The notes A and B, both listed, in the data folder under `documents`.
-        auto writeFolder = [](const QString &documents, const QString &language) {
-            const QString data = documents + QStringLiteral("/kavenda/");
-            writeMachineBytes(data + QStringLiteral("entity/") + kNoteA + QStringLiteral(".json"),
-                              noteFile(kNoteA, QStringLiteral("A")));
-            writeMachineBytes(data + QStringLiteral("entity/") + kNoteB + QStringLiteral(".json"),
-                              noteFile(kNoteB, QStringLiteral("B")));
-            OrderedJson index;
-            index["codeLanguage"] = language.toStdString();
-            index["curEntity"] = kNoteA.toStdString();
-            index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
-            index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
-            index["entityVos"] = OrderedJson::object();
-            writeMachineBytes(data + QStringLiteral("db.json"), QByteArray::fromStdString(index.dump()));
-        };
-        writeFolder(m_dir->path(), QStringLiteral("python"));
-        QTemporaryDir otherDir;
-        NoteMachine::Services services;
-        services.preferences = m_prefs;
-        services.credentials = m_credentials;
-        services.cloud = m_cloud;
-        services.analysisDelayMs = 1 << 30;
-        services.contentIndexDelayMs = -1;
-        NoteMachine machine(services); // reads ahead, loads on the next turn of the event loop
-        QSignalSpy loaded(&machine, &NoteMachine::loaded);
-        QThread::msleep(300); // the worker has read by now
-        QThread::msleep(20);  // and a change lands in a later millisecond
-        if (change == QLatin1String("index")) {
-            writeFolder(m_dir->path(), QStringLiteral("javascript"));
-        } else if (change == QLatin1String("note")) {
-            writeMachineBytes(noteFilePath(kNoteC), noteFile(kNoteC, QStringLiteral("C")));
-        } else if (change == QLatin1String("folder")) {
-            setDocumentsFolder(otherDir.path());
-            writeFolder(otherDir.path(), QStringLiteral("rust"));
-        }
-        QVERIFY(loaded.wait(5000));
-
-        const QString language = change == QLatin1String("index")    ? QStringLiteral("javascript")
-                                 : change == QLatin1String("folder") ? QStringLiteral("rust")
-                                                                     : QStringLiteral("python");
-        QCOMPARE(machine.codeLanguage, language);
-        QStringList all{kNoteA, kNoteB};
-        if (change == QLatin1String("note"))
-            all.append(kNoteC);
-        QCOMPARE(machine.allNoteList, all);
-        QCOMPARE(machine.entityVos.size(), all.size());
-        QCOMPARE(machine.searchList.size(), all.size());
-        QCOMPARE(machine.curEntity, machine.getEntityById(kNoteA));
-        QVERIFY(machine.flushPendingSaves());
     }
 
     void missingCurrentNoteFileSetsErrorText()
