@@ -50,7 +50,8 @@ public:
     }
 
 private:
-    SEditorState *m_page;
+    // The page may go before the text layer whose blocks report here.
+    QPointer<SEditorState> m_page;
 };
 
 } // namespace
@@ -60,7 +61,7 @@ void installNotePageParts()
     // The media blocks need the note store (attachments live in its data folder).
     BlockBuilderRegistry::install(QStringLiteral("image"), [](const BlockBuilderHost &host) {
         QList<ComponentBuilder> builders;
-        SEditorState *page = host.page;
+        QPointer<SEditorState> page = host.page;
         if (host.notes)
             (void)registerMediaBlockBuilders(builders, *host.notes, host.editor,
                                              [page](ToastKind kind, const QString &text, int) {

@@ -11,5 +11,7 @@ class SEditorState;
 // page's key handler as the only keyboard action, the text column's padding, and on every text
 // layer built: `scroll` (the page view's vertical scroll: keeps the caret in view, scrolls a drag
 // selection), the clipboard actions, the add button (toggles the insert panel) and the tap
-// callback (links, pop-ups). `state` and `scroll` must outlive the text layers built with it.
+// callback (links, pop-ups). A text layer can outlive `state` (one taken off the page is deleted
+// later): it holds the page weakly and leaves it alone once it has gone; `scroll` reports its own
+// end to the layers.
 [[nodiscard]] TextLayerLook notePageTextLayerLook(SEditorState &state, ScrollController *scroll);

@@ -243,6 +243,38 @@ private slots:
                      qPrintable(screenStoredContent(f.id(QStringLiteral("A")))));
     }
 
+    // The screen deleted while it is shown with the keyboard on the page (its window goes without
+    // being closed first): nothing of the screen is called on as the focus leaves its widgets,
+    // and the page lives on for the next screen.
+    void deletedWhileFocused()
+    {
+        open(QStringLiteral("A"));
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_VERIFY(editor->editorView() && editor->editorView()->textEditor());
+        screen->activateWindow();
+        screen->state().editorFocus();
+        QTRY_VERIFY(editor->editorFocusNode()->hasFocus());
+        QTRY_VERIFY(screen->pageView()->hasFocus());
+        QTest::keyClicks(screen->pageView(), QStringLiteral("kept"));
+        screen.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(!editor->editorFocusNode()->hasFocus());
+        QVERIFY(!editor->isEditorFocused());
+        editor->flushPendingSaves();
+        QVERIFY(screenStoredContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("kept")));
+        // A new screen over the same editor takes the keyboard again.
+        screen = std::make_unique<SEditor>(*editor, f.m.get());
+        screen->resize(1100, 700);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        screen->activateWindow();
+        screen->state().editorFocus();
+        QTRY_VERIFY(editor->editorFocusNode()->hasFocus());
+        QTest::keyClicks(screen->pageView(), QStringLiteral(" again"));
+        QTRY_VERIFY(screenStoredContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("kept again")));
+    }
+
     // Files dropped onto the page: a picture becomes an image block, another file a file block,
     // each stored in the data folder; a file that does not exist adds nothing.
     void droppedFilesBecomeBlocks()
