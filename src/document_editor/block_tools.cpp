@@ -214,7 +214,12 @@ void BlockTools::refresh()
         m_sliderItem->setPos(slot->left() + DefaultDocumentLayout::contentLeft, slot->top());
         m_sliderItem->setWidth(slot->width() - DefaultDocumentLayout::contentLeft - DefaultDocumentLayout::slotBorder);
     }
-    update();
+    // Only a drag draws here (its drop line); ending one repaints what it drew by itself
+    // (cancelDrag). Otherwise a keystroke's refresh would add a repaint at the text's top-left
+    // corner whenever that is in view, and the view would paint everything from there down to
+    // the typed line again and put two images.
+    if (m_dragging)
+        update();
 }
 
 BlockTools::DropTarget BlockTools::dropTargetAt(const QPointF& point) const
