@@ -5,7 +5,7 @@
 //   search, expanding and collapsing all of the tree, dropping a root note on "All notes" (every
 //   root renumbered), deleting a tag, setting password access on a note with 300 sub-notes,
 //   deleting that note with its sub-notes, the relation graph of 3,000 vertices with tree
-//   relations laying out, moving the data folder.
+//   relations laying out, moving the data folder (to the store following the new folder).
 // The figures are printed as one table and as the benchmark's counters ("<action>_ms").
 // Each run generates its notes into a temporary folder of its own (the move step takes them away),
 // so runs neither share nor spoil a folder, and nothing of one run is left for the next.
@@ -284,8 +284,11 @@ void BM_WholeListInARow(benchmark::State &state)
             DataFolderMove::Result result;
             qsizetype reports = 0;
             QObject::connect(&mover, &DataFolderMover::progress, [&](qsizetype, qsizetype) { ++reports; });
+            // As the settings page does when the move ends: the store follows the new folder.
             QObject::connect(&mover, &DataFolderMover::finished, [&](const DataFolderMove::Result &r) {
                 result = r;
+                if (r.ok)
+                    m.setLocalPath(r.dataFolder);
                 done = true;
             });
             (void)m.flushPendingSaves();
@@ -299,8 +302,6 @@ void BM_WholeListInARow(benchmark::State &state)
                              .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 0)
                              .arg(reports)
                              .arg(result.ok ? QString() : QStringLiteral(": ") + result.error), meter.longestCpuMs()});
-            if (result.ok)
-                m.setLocalPath(result.dataFolder);
         }
         w.reset();
         setDocumentsFolder(QString());
