@@ -280,6 +280,8 @@ void BM_WholeListInARow(benchmark::State &state)
         // Moving the data folder.
         {
             DataFolderMover mover;
+            // The store following the new folder (every view refreshed), also on its own.
+            UiStallMeter follow;
             bool done = false;
             DataFolderMove::Result result;
             qsizetype reports = 0;
@@ -288,7 +290,7 @@ void BM_WholeListInARow(benchmark::State &state)
             QObject::connect(&mover, &DataFolderMover::finished, [&](const DataFolderMove::Result &r) {
                 result = r;
                 if (r.ok)
-                    m.setLocalPath(r.dataFolder);
+                    follow.call([&] { m.setLocalPath(r.dataFolder); });
                 done = true;
             });
             (void)m.flushPendingSaves();
@@ -297,10 +299,11 @@ void BM_WholeListInARow(benchmark::State &state)
             meter.call([&] { mover.start(m.localPath, target.path(), {}, [&] { (void)m.flushPendingSaves(); }); });
             meter.pumpUntil([&] { return done; }, 600000);
             rows.append({"move_data_folder", meter.longestMs(), 16,
-                         QStringLiteral("%1 in %2 ms, %3 progress reports%4")
+                         QStringLiteral("%1 in %2 ms, %3 progress reports, the store followed in %4 ms%5")
                              .arg(result.ok ? "moved" : "failed")
                              .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 0)
                              .arg(reports)
+                             .arg(follow.longestMs(), 0, 'f', 1)
                              .arg(result.ok ? QString() : QStringLiteral(": ") + result.error), meter.longestCpuMs()});
         }
         w.reset();
