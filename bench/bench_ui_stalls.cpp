@@ -280,8 +280,10 @@ void BM_WholeListInARow(benchmark::State &state)
         // Moving the data folder.
         {
             DataFolderMover mover;
-            // The store following the new folder (every view refreshed), also on its own.
+            // The store following the new folder (every view refreshed), also on its own, and the
+            // longest stall of the move before that.
             UiStallMeter follow;
+            double beforeEndMs = 0;
             bool done = false;
             DataFolderMove::Result result;
             qsizetype reports = 0;
@@ -289,6 +291,7 @@ void BM_WholeListInARow(benchmark::State &state)
             // As the settings page does when the move ends: the store follows the new folder.
             QObject::connect(&mover, &DataFolderMover::finished, [&](const DataFolderMove::Result &r) {
                 result = r;
+                beforeEndMs = meter.longestMs();
                 if (r.ok)
                     follow.call([&] { m.setLocalPath(r.dataFolder); });
                 done = true;
@@ -299,10 +302,11 @@ void BM_WholeListInARow(benchmark::State &state)
             meter.call([&] { mover.start(m.localPath, target.path(), {}, [&] { (void)m.flushPendingSaves(); }); });
             meter.pumpUntil([&] { return done; }, 600000);
             rows.append({"move_data_folder", meter.longestMs(), 16,
-                         QStringLiteral("%1 in %2 ms, %3 progress reports, the store followed in %4 ms%5")
+                         QStringLiteral("%1 in %2 ms, %3 progress reports, longest stall before the end %4 ms, the store followed in %5 ms%6")
                              .arg(result.ok ? "moved" : "failed")
                              .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 0)
                              .arg(reports)
+                             .arg(beforeEndMs, 0, 'f', 1)
                              .arg(follow.longestMs(), 0, 'f', 1)
                              .arg(result.ok ? QString() : QStringLiteral(": ") + result.error), meter.longestCpuMs()});
         }

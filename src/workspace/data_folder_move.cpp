@@ -180,6 +180,7 @@ struct FolderWatch
         if (!complete)
             return false;
 #ifdef __linux__
+        static const QByteArray lockName = QFile::encodeName(kLockFile);
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -195,8 +196,9 @@ struct FolderWatch
             for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
                 at += ssize_t(sizeof(inotify_event)) + event->len;
+                // The lock file (and the files its lock makes beside it) belongs to the running copy.
                 const bool lockFile = event->wd == rootWatch && event->len > 0
-                                      && std::strncmp(event->name, ".kavenda.lock", 13) == 0;
+                                      && std::strncmp(event->name, lockName.constData(), size_t(lockName.size())) == 0;
                 if (!lockFile)
                     complete = false;
             }
