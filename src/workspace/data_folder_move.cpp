@@ -213,7 +213,7 @@ struct FolderWatch
 // A folder that cannot be read adds nothing. With `watch`, every folder below is watched before
 // it is read.
 void walkFolder(int folder, const QString &path, const QString &relative, const QString &to, QList<Entry> &entries,
-                QList<Seen> *seen, FolderWatch *watch)
+                QList<Seen> *seen, FolderWatch *watch, const QString &locator)
 {
     DIR *dir = ::fdopendir(folder);
     if (!dir) {
@@ -235,7 +235,7 @@ void walkFolder(int folder, const QString &path, const QString &relative, const 
                 watch->add(childPath, false);
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
             if (child >= 0)
-                walkFolder(child, childPath, childRelative, to, entries, seen, watch);
+                walkFolder(child, childPath, childRelative, to, entries, seen, watch, locator);
             else if (watch)
                 watch->complete = false;
             continue;
@@ -248,7 +248,7 @@ void walkFolder(int folder, const QString &path, const QString &relative, const 
             qCWarning(lcWorkspace) << "not moved (a symbolic link):" << childPath;
             continue;
         }
-        if (childRelative == kLockFile)
+        if (childRelative == kLockFile || childPath == locator)
             continue;
         entries.append({childPath, to + QLatin1Char('/') + childRelative});
         if (seen)
@@ -259,8 +259,10 @@ void walkFolder(int folder, const QString &path, const QString &relative, const 
 
 // The files below `from`, paired with their place below `to`, and with `seen` how each looked
 // when listed. Symbolic links are not followed and not copied (the store never makes them); the
-// lock file belongs to the running copy. With `watch`, `from` and every folder below it are
-// watched before they are read; the watch of `from` is returned through `rootWatch`.
+// lock file belongs to the running copy; the locator ("base_data.json", inside the data folder
+// when that lies in its default place) stays where the program looks for it. With `watch`, `from`
+// and every folder below it are watched before they are read; the watch of `from` is returned
+// through `rootWatch`.
 QList<Entry> filesOf(const QString &from, const QString &to, QList<Seen> *seen = nullptr, FolderWatch *watch = nullptr,
                      int *rootWatch = nullptr)
 {
@@ -276,7 +278,7 @@ QList<Entry> filesOf(const QString &from, const QString &to, QList<Seen> *seen =
             watch->complete = false;
         return entries;
     }
-    walkFolder(folder, from, QString(), to, entries, seen, watch);
+    walkFolder(folder, from, QString(), to, entries, seen, watch, QDir::cleanPath(locatorFile()));
     return entries;
 }
 

@@ -308,6 +308,12 @@ private slots:
         QVERIFY(QFile::exists(newData + QStringLiteral("/.kavenda.lock")));
         QVERIFY(!QFile::exists(noteFile));
         QVERIFY(!QFile::exists(oldData + QStringLiteral("/db.json")));
+        // The locator stays where the next start looks for it (here in the old data folder) and
+        // names the new place.
+        QVERIFY(locatorFile().startsWith(oldData + QLatin1Char('/')));
+        QVERIFY(updateBasePath());
+        QCOMPARE(getLocalPath(), newData);
+        QVERIFY(!QFile::exists(newData + QStringLiteral("/base_data.json")));
         // The row shows the new place.
         QCOMPARE(p->row(QStringLiteral("fileLocationRow"))->subtitle(),
                  SettingsChoices::dataLocationText(newData));
