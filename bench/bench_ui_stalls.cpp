@@ -5,7 +5,7 @@
 //   search, expanding and collapsing all of the tree, dropping a root note on "All notes" (every
 //   root renumbered), deleting a tag, setting password access on a note with 300 sub-notes,
 //   deleting that note with its sub-notes, the relation graph of 3,000 vertices with tree
-//   relations laying out, moving the data folder.
+//   relations laying out, moving the data folder (to the store following the new folder).
 // The figures are printed as one table and as the benchmark's counters ("<action>_ms").
 // Each run generates its notes into a temporary folder of its own (the move step takes them away),
 // so runs neither share nor spoil a folder, and nothing of one run is left for the next.
@@ -280,12 +280,20 @@ void BM_WholeListInARow(benchmark::State &state)
         // Moving the data folder.
         {
             DataFolderMover mover;
+            // The store following the new folder (every view refreshed), also on its own, and the
+            // longest stall of the move before that.
+            UiStallMeter follow;
+            double beforeEndMs = 0;
             bool done = false;
             DataFolderMove::Result result;
             qsizetype reports = 0;
             QObject::connect(&mover, &DataFolderMover::progress, [&](qsizetype, qsizetype) { ++reports; });
+            // As the settings page does when the move ends: the store follows the new folder.
             QObject::connect(&mover, &DataFolderMover::finished, [&](const DataFolderMove::Result &r) {
                 result = r;
+                beforeEndMs = meter.longestMs();
+                if (r.ok)
+                    follow.call([&] { m.setLocalPath(r.dataFolder); });
                 done = true;
             });
             (void)m.flushPendingSaves();
@@ -294,13 +302,13 @@ void BM_WholeListInARow(benchmark::State &state)
             meter.call([&] { mover.start(m.localPath, target.path(), {}, [&] { (void)m.flushPendingSaves(); }); });
             meter.pumpUntil([&] { return done; }, 600000);
             rows.append({"move_data_folder", meter.longestMs(), 16,
-                         QStringLiteral("%1 in %2 ms, %3 progress reports%4")
+                         QStringLiteral("%1 in %2 ms, %3 progress reports, longest stall before the end %4 ms, the store followed in %5 ms%6")
                              .arg(result.ok ? "moved" : "failed")
                              .arg(double(clock.nsecsElapsed()) / 1e6, 0, 'f', 0)
                              .arg(reports)
+                             .arg(beforeEndMs, 0, 'f', 1)
+                             .arg(follow.longestMs(), 0, 'f', 1)
                              .arg(result.ok ? QString() : QStringLiteral(": ") + result.error), meter.longestCpuMs()});
-            if (result.ok)
-                m.setLocalPath(result.dataFolder);
         }
         w.reset();
         setDocumentsFolder(QString());

@@ -16,7 +16,11 @@
 #include <QThread>
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,11 +122,98 @@ Seen seenOf(const QString &path)
     return seenOf(info);
 }
 
+// Change notification on the folders a walk lists: each folder is watched before it is read, so
+// whatever is written, added or removed in it afterwards leaves an event. `complete` turns false
+// when a folder cannot be watched (then only a new walk can tell what changed).
+struct FolderWatch
+{
+    int fd = -1;
+    bool complete = false;
+    // The watch of the data folder itself, where the lock file lies.
+    int rootWatch = -1;
+
+    FolderWatch() = default;
+    FolderWatch(const FolderWatch &) = delete;
+    FolderWatch &operator=(const FolderWatch &) = delete;
+    ~FolderWatch() { close(); }
+
+    void open()
+    {
+        close();
+#ifdef __linux__
+        fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+#endif
+        complete = fd >= 0;
+    }
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        complete = false;
+        rootWatch = -1;
+    }
+    // Watches the folder at `path` (not followed when it is a link and `follow` is false).
+    int add(const QString &path, bool follow)
+    {
+        int watch = -1;
+#ifdef __linux__
+        if (fd >= 0) {
+            uint32_t mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
+                            | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+            if (!follow)
+                mask |= IN_DONT_FOLLOW;
+            watch = ::inotify_add_watch(fd, QFile::encodeName(path).constData(), mask);
+        }
+#else
+        Q_UNUSED(path);
+        Q_UNUSED(follow);
+#endif
+        if (watch < 0)
+            complete = false;
+        return watch;
+    }
+    // Reads the events so far; true when none tells of a change (the lock file aside) and the watch
+    // is still whole.
+    bool quiet()
+    {
+        if (!complete)
+            return false;
+#ifdef __linux__
+        static const QByteArray lockName = QFile::encodeName(kLockFile);
+        alignas(inotify_event) char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    complete = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+                // The lock file (and the files its lock makes beside it) belongs to the running copy.
+                const bool lockFile = event->wd == rootWatch && event->len > 0
+                                      && std::strncmp(event->name, lockName.constData(), size_t(lockName.size())) == 0;
+                if (!lockFile)
+                    complete = false;
+            }
+        }
+#endif
+        return complete;
+    }
+};
+
 // Adds the files below the folder open as `folder` (whose path is `path`, and whose place below
 // the walk's start is `relative`) to `entries`, each with how it looked (`seen`, one per entry).
-// A folder that cannot be read adds nothing.
+// A folder that cannot be read adds nothing. With `watch`, every folder below is watched before
+// it is read.
 void walkFolder(int folder, const QString &path, const QString &relative, const QString &to, QList<Entry> &entries,
-                QList<Seen> *seen)
+                QList<Seen> *seen, FolderWatch *watch, const QString &locator)
 {
     DIR *dir = ::fdopendir(folder);
     if (!dir) {
@@ -140,9 +231,13 @@ void walkFolder(int folder, const QString &path, const QString &relative, const 
         const QString childPath = path + QLatin1Char('/') + file;
         const QString childRelative = relative.isEmpty() ? file : relative + QLatin1Char('/') + file;
         if (S_ISDIR(info.st_mode)) {
+            if (watch)
+                watch->add(childPath, false);
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
             if (child >= 0)
-                walkFolder(child, childPath, childRelative, to, entries, seen);
+                walkFolder(child, childPath, childRelative, to, entries, seen, watch, locator);
+            else if (watch)
+                watch->complete = false;
             continue;
         }
         if (S_ISLNK(info.st_mode)) {
@@ -153,7 +248,7 @@ void walkFolder(int folder, const QString &path, const QString &relative, const 
             qCWarning(lcWorkspace) << "not moved (a symbolic link):" << childPath;
             continue;
         }
-        if (childRelative == kLockFile)
+        if (childRelative == kLockFile || childPath == locator)
             continue;
         entries.append({childPath, to + QLatin1Char('/') + childRelative});
         if (seen)
@@ -164,14 +259,26 @@ void walkFolder(int folder, const QString &path, const QString &relative, const 
 
 // The files below `from`, paired with their place below `to`, and with `seen` how each looked
 // when listed. Symbolic links are not followed and not copied (the store never makes them); the
-// lock file belongs to the running copy.
-QList<Entry> filesOf(const QString &from, const QString &to, QList<Seen> *seen = nullptr)
+// lock file belongs to the running copy; the locator ("base_data.json", inside the data folder
+// when that lies in its default place) stays where the program looks for it. With `watch`, `from`
+// and every folder below it are watched before they are read; the watch of `from` is returned
+// through `rootWatch`.
+QList<Entry> filesOf(const QString &from, const QString &to, QList<Seen> *seen = nullptr, FolderWatch *watch = nullptr,
+                     int *rootWatch = nullptr)
 {
     QList<Entry> entries;
+    if (watch) {
+        const int root = watch->add(from, true);
+        if (rootWatch)
+            *rootWatch = root;
+    }
     const int folder = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    if (folder < 0) {
+        if (watch)
+            watch->complete = false;
         return entries;
-    walkFolder(folder, from, QString(), to, entries, seen);
+    }
+    walkFolder(folder, from, QString(), to, entries, seen, watch, QDir::cleanPath(locatorFile()));
     return entries;
 }
 
@@ -222,6 +329,8 @@ struct Plan
     bool switched = false;
     bool rollbackDue = false;
     QString error;
+    // Watches the old folders since the last catch-up listed them.
+    FolderWatch watch;
 
     // Removes every copy made and the new folders that were not there before.
     void rollback()
@@ -318,19 +427,17 @@ std::shared_ptr<Plan> Steps::copy(const QString &currentDataFolder, const QStrin
     return plan;
 }
 
-void Steps::switchOver(Plan &plan, const LockMover &moveLock)
+namespace {
+
+// Brings the copies up to date with the old folders as listed in `now` (with `seenNow`): files
+// written or added since they were copied are copied again, copies of files since removed go.
+// Afterwards the plan's entries are `now`. False, with the plan failed, when a copy fails.
+bool reconcile(Plan &plan, QList<Entry> now, const QList<Seen> &seenNow)
 {
-    if (plan.failed || plan.same)
-        return;
-    // Files written, added or removed while the copies were made: copied again, or their copies
-    // removed, so that the new folder holds what the old one holds now.
     QHash<QString, qsizetype> known;
     known.reserve(plan.copied);
     for (qsizetype i = 0; i < plan.copied; ++i)
         known.insert(plan.entries.at(i).source, i);
-    QList<Seen> seenNow;
-    QList<Entry> now = filesOf(plan.oldData, plan.newData, &seenNow);
-    now += filesOf(plan.oldCenter, plan.newCenter, &seenNow);
     QSet<QString> present;
     present.reserve(now.size());
     for (qsizetype k = 0; k < now.size(); ++k) {
@@ -345,7 +452,7 @@ void Steps::switchOver(Plan &plan, const LockMover &moveLock)
         if (!problem.isEmpty()) {
             plan.rollbackDue = true;
             plan.fail(problem);
-            return;
+            return false;
         }
     }
     for (qsizetype i = 0; i < plan.copied; ++i) {
@@ -353,6 +460,54 @@ void Steps::switchOver(Plan &plan, const LockMover &moveLock)
         if (!present.contains(entry.source) && QFileInfo::exists(entry.target))
             QFile::remove(entry.target);
     }
+    plan.entries = std::move(now);
+    plan.seen = seenNow;
+    plan.copied = plan.entries.size();
+    return true;
+}
+
+// Lists the old folders as they are now (watching them from then on when `watch` is set) and
+// brings the copies up to date with them.
+bool catchUpWith(Plan &plan, bool watch)
+{
+    if (watch)
+        plan.watch.open();
+    else
+        plan.watch.close();
+    FolderWatch *w = watch ? &plan.watch : nullptr;
+    QList<Seen> seenNow;
+    QList<Entry> now = filesOf(plan.oldData, plan.newData, &seenNow, w, &plan.watch.rootWatch);
+    now += filesOf(plan.oldCenter, plan.newCenter, &seenNow, w);
+    const bool ok = reconcile(plan, std::move(now), seenNow);
+    if (!ok)
+        plan.watch.close();
+    return ok;
+}
+
+} // namespace
+
+void Steps::catchUp(Plan &plan)
+{
+    if (plan.failed || plan.same)
+        return;
+    (void)catchUpWith(plan, true);
+}
+
+bool Steps::upToDate(Plan &plan)
+{
+    return !plan.failed && !plan.same && plan.watch.quiet();
+}
+
+void Steps::switchOver(Plan &plan, const LockMover &moveLock)
+{
+    if (plan.failed || plan.same)
+        return;
+    // Files written, added or removed while the copies were made: copied again, or their copies
+    // removed, so that the new folder holds what the old one holds now. When a catch-up listed the
+    // old folders and nothing changed in them since, the copies already match.
+    if (!upToDate(plan) && !catchUpWith(plan, false))
+        return;
+    plan.watch.close();
 
     QString error;
     if (moveLock && !moveLock(plan.newData, &error)) {
@@ -370,16 +525,30 @@ void Steps::switchOver(Plan &plan, const LockMover &moveLock)
     }
     (void)updateBasePath();
     plan.switched = true;
-    plan.entries = now;
-    plan.copied = now.size();
+}
+
+void Steps::cancelBeforeSwitch(Plan &plan)
+{
+    if (plan.failed || plan.same || plan.switched)
+        return;
+    plan.watch.close();
+    plan.rollbackDue = true;
+    plan.cancelled = true;
+    plan.fail(QStringLiteral("The move was cancelled"));
 }
 
 void Steps::cleanUp(Plan &plan)
 {
+    plan.watch.close();
     if (plan.switched)
         removeFiles(plan.entries, true, {plan.oldData, plan.oldCenter});
     else if (plan.rollbackDue)
         plan.rollback();
+    // The lists go here, off the thread that started the move.
+    plan.entries = {};
+    plan.seen = {};
+    plan.extra = {};
+    plan.copied = 0;
 }
 
 Result Steps::resultOf(const Plan &plan)
@@ -403,6 +572,11 @@ Result moveDataFolder(const QString &currentDataFolder, const QString &newBase, 
 }
 
 } // namespace DataFolderMove
+
+namespace {
+// Catch-ups before the switch compares the folders on its own thread.
+constexpr int kCatchUpPasses = 3;
+} // namespace
 
 DataFolderMover::DataFolderMover(QObject *parent) : QObject(parent), m_cancel(std::make_shared<std::atomic_bool>(false))
 {
@@ -460,22 +634,58 @@ void DataFolderMover::start(const QString &currentDataFolder, const QString &new
             Qt::QueuedConnection);
     };
     auto plan = std::make_shared<std::shared_ptr<DataFolderMove::Plan>>();
+    m_moveLock = std::move(moveLock);
+    m_beforeSwitch = std::move(beforeSwitch);
     runOnWorker(
         [plan, cancel, currentDataFolder, newBase, progress] {
             *plan = DataFolderMove::Steps::copy(currentDataFolder, newBase, *cancel, progress);
         },
-        [this, plan, moveLock = std::move(moveLock), beforeSwitch = std::move(beforeSwitch)] {
+        [this, plan] {
             m_plan = *plan;
-            if (!m_plan->failed && !m_plan->same) {
-                if (beforeSwitch)
-                    beforeSwitch();
-                DataFolderMove::Steps::switchOver(*m_plan, moveLock);
+            if (m_plan->failed || m_plan->same) {
+                finish();
+                return;
             }
-            const std::shared_ptr<DataFolderMove::Plan> done = m_plan;
-            runOnWorker([done] { DataFolderMove::Steps::cleanUp(*done); },
-                        [this, done] {
-                            m_running = false;
-                            emit finished(DataFolderMove::Steps::resultOf(*done));
-                        });
+            // What waits to be saved is written, then the copies catch up on a worker.
+            if (m_beforeSwitch)
+                m_beforeSwitch();
+            catchUp(1);
         });
+}
+
+void DataFolderMover::catchUp(int pass)
+{
+    const std::shared_ptr<DataFolderMove::Plan> plan = m_plan;
+    runOnWorker([plan] { DataFolderMove::Steps::catchUp(*plan); },
+                [this, plan, pass] {
+                    if (m_cancel->load()) {
+                        DataFolderMove::Steps::cancelBeforeSwitch(*plan);
+                        finish();
+                        return;
+                    }
+                    // Written now lands in the old folder and shows in its watch.
+                    if (m_beforeSwitch)
+                        m_beforeSwitch();
+                    // Something changed since the catch-up listed the folders: another one, a few
+                    // times at most; then the switch compares the folders itself.
+                    if (!plan->failed && plan->watch.complete && !DataFolderMove::Steps::upToDate(*plan)
+                        && pass < kCatchUpPasses) {
+                        catchUp(pass + 1);
+                        return;
+                    }
+                    DataFolderMove::Steps::switchOver(*plan, m_moveLock);
+                    finish();
+                });
+}
+
+void DataFolderMover::finish()
+{
+    const std::shared_ptr<DataFolderMove::Plan> done = m_plan;
+    m_moveLock = {};
+    m_beforeSwitch = {};
+    runOnWorker([done] { DataFolderMove::Steps::cleanUp(*done); },
+                [this, done] {
+                    m_running = false;
+                    emit finished(DataFolderMove::Steps::resultOf(*done));
+                });
 }

@@ -22,6 +22,12 @@
 // moveDataFolder() does it all at once; DataFolderMover does the copying and the removing on a
 // worker thread with progress and cancel, and only the switch on the calling thread. Pending saves
 // must be written before (the caller flushes them), and the file-centre watcher stopped.
+//
+// The last comparison of the folders before the switch is made on a worker too: it watches each
+// old folder for change before listing it. When, after the pending saves are written on the
+// calling thread, the watch saw nothing change, the copies match and the switch only moves the
+// lock and the locator; otherwise the comparison runs again (and, after a few tries, on the
+// calling thread as one step with the switch).
 namespace DataFolderMove {
 
 // Takes the single-instance lock of `dataFolder` and then releases the lock held so far; false,
@@ -58,11 +64,19 @@ struct Steps
     static std::shared_ptr<Plan> copy(const QString &currentDataFolder, const QString &newBase,
                                       const std::atomic_bool &cancel,
                                       const std::function<void(qsizetype done, qsizetype total)> &progress);
-    // Brings the copies up to date with files written, added or removed since they were made, moves
-    // the lock and points the locator at the new base. Fails, with the copies removed, when that
-    // cannot be done. Runs on the thread that owns the lock and the data folder's settings.
+    // Brings the copies up to date with files written, added or removed since they were made, and
+    // watches the old folders from the moment each is listed (any thread).
+    static void catchUp(Plan &plan);
+    // Whether nothing changed in the old folders since the last catch-up listed them.
+    static bool upToDate(Plan &plan);
+    // Brings the copies up to date (unless upToDate()), moves the lock and points the locator at
+    // the new base. Fails, with the copies removed, when that cannot be done. Runs on the thread
+    // that owns the lock and the data folder's settings.
     static void switchOver(Plan &plan, const LockMover &moveLock);
-    // After a switch, the old files go; after a failure, the copies (where not done yet).
+    // Stops a move that has not switched yet: its copies are removed by cleanUp().
+    static void cancelBeforeSwitch(Plan &plan);
+    // After a switch, the old files go; after a failure, the copies (where not done yet). The plan's
+    // lists are freed.
     static void cleanUp(Plan &plan);
     static Result resultOf(const Plan &plan);
 };
@@ -71,9 +85,10 @@ struct Steps
 
 Q_DECLARE_METATYPE(DataFolderMove::Result)
 
-// Runs a move in steps: the checks and copies on a worker thread (progress() as they go, cancel()
-// stops them and removes the copies), the switch on this object's thread, the removal of the old
-// files on a worker again; finished() comes once with the result. The object must outlive the run.
+// Runs a move in steps: the checks, copies and the catch-up on a worker thread (progress() as they
+// go, cancel() until the switch stops them and removes the copies), the switch on this object's
+// thread, the removal of the old files on a worker again; finished() comes once with the result.
+// The object must outlive the run.
 class DataFolderMover : public QObject
 {
     Q_OBJECT
@@ -81,7 +96,8 @@ public:
     explicit DataFolderMover(QObject *parent = nullptr);
     ~DataFolderMover() override;
 
-    // `beforeSwitch` runs on this thread just before the switch (to write what waits to be saved).
+    // `beforeSwitch` runs on this thread before the catch-up and again just before the switch (to
+    // write what waits to be saved).
     void start(const QString &currentDataFolder, const QString &newBase, DataFolderMove::LockMover moveLock,
                std::function<void()> beforeSwitch = {});
     void cancel();
@@ -94,9 +110,13 @@ signals:
 
 private:
     void runOnWorker(std::function<void()> work, std::function<void()> then);
+    void catchUp(int pass);
+    void finish();
 
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<DataFolderMove::Plan> m_plan;
     QPointer<QThread> m_thread;
+    DataFolderMove::LockMover m_moveLock;
+    std::function<void()> m_beforeSwitch;
     bool m_running = false;
 };

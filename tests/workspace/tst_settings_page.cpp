@@ -308,6 +308,12 @@ private slots:
         QVERIFY(QFile::exists(newData + QStringLiteral("/.kavenda.lock")));
         QVERIFY(!QFile::exists(noteFile));
         QVERIFY(!QFile::exists(oldData + QStringLiteral("/db.json")));
+        // The locator stays where the next start looks for it (here in the old data folder) and
+        // names the new place.
+        QVERIFY(locatorFile().startsWith(oldData + QLatin1Char('/')));
+        QVERIFY(updateBasePath());
+        QCOMPARE(getLocalPath(), newData);
+        QVERIFY(!QFile::exists(newData + QStringLiteral("/base_data.json")));
         // The row shows the new place.
         QCOMPARE(p->row(QStringLiteral("fileLocationRow"))->subtitle(),
                  SettingsChoices::dataLocationText(newData));
@@ -366,16 +372,20 @@ private slots:
     }
 
     // The mover copies on a worker: a cancel removes the copies and keeps the old folder in use;
-    // files written while the copies were made reach the new folder before the switch.
+    // files written while the copies were made, or by the saves written just before the switch,
+    // reach the new folder (the catch-up runs again, and at last with the switch, while they come).
     void moverCancelsOrCatchesUp_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("cancelled") << true;
-        QTest::newRow("written meanwhile") << false;
+        QTest::addColumn<QString>("when");
+        QTest::newRow("cancelled while copying") << "cancel copying";
+        QTest::newRow("cancelled while catching up") << "cancel catching up";
+        QTest::newRow("written while copying") << "first";
+        QTest::newRow("written by the last saves") << "second";
+        QTest::newRow("written at every save") << "every";
     }
     void moverCancelsOrCatchesUp()
     {
-        QFETCH(bool, cancel);
+        QFETCH(QString, when);
         QVERIFY(f.m->flushPendingSaves());
         const QString oldData = f.m->localPath;
         const QString noteFile = oldData + QStringLiteral("/entity/") + f.ids.value(QStringLiteral("R")) + QStringLiteral(".json");
@@ -384,7 +394,7 @@ private slots:
         QTemporaryDir target;
         const QString newData = target.path() + QStringLiteral("/kavenda");
 
-        if (cancel) {
+        if (when == QLatin1String("cancel copying")) {
             // Cancelled after the first file: the copies go again.
             std::atomic_bool stop(false);
             const auto plan = DataFolderMove::Steps::copy(oldData, target.path(), stop, [&](qsizetype done, qsizetype) {
@@ -410,26 +420,51 @@ private slots:
         QVERIFY(QFile::link(outside.path(), oldData + QStringLiteral("/file/folder-link")));
         DataFolderMover mover;
         QSignalSpy finished(&mover, &DataFolderMover::finished);
+        int saves = 0;
         mover.start(oldData, target.path(), {}, [&] {
-            // Saved while the files were copied: a changed note, a new file, a removed one.
-            writeSettingsFile(noteFile, noteBytes + " changed meanwhile, and longer");
-            writeSettingsFile(oldData + QStringLiteral("/file/new.bin"), "new");
+            ++saves;
+            if (when == QLatin1String("cancel catching up")) {
+                mover.cancel();
+                return;
+            }
+            if (when == QLatin1String("first") && saves > 1)
+                return;
+            if (when == QLatin1String("second") && saves != 2)
+                return;
+            // Saved while the files were copied: a changed note, a new file (in a new folder), a
+            // removed one.
+            writeSettingsFile(noteFile, noteBytes + " changed at save " + QByteArray::number(saves));
+            writeSettingsFile(oldData + QStringLiteral("/file/new/new.bin"), "new");
             QFile::remove(oldData + QStringLiteral("/file/gone.bin"));
         });
         QTRY_COMPARE(finished.size(), 1);
         const auto result = finished.first().first().value<DataFolderMove::Result>();
+        if (when == QLatin1String("cancel catching up")) {
+            QVERIFY(result.cancelled);
+            QVERIFY(!result.ok);
+            QCOMPARE(result.dataFolder, QDir::cleanPath(oldData));
+            QCOMPARE(fileBytes(noteFile), noteBytes);
+            QCOMPARE(fileBytes(oldData + QStringLiteral("/file/a/b/deep.bin")), QByteArray("deep"));
+            QVERIFY(!QFileInfo::exists(newData));
+            QCOMPARE(getLocalPath(), oldData);
+            return;
+        }
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.dataFolder, newData);
+        const QByteArray lastSave = when == QLatin1String("first") ? "1" : when == QLatin1String("second") ? "2" : "4";
         QCOMPARE(fileBytes(newData + QStringLiteral("/entity/") + f.ids.value(QStringLiteral("R")) + QStringLiteral(".json")),
-                 noteBytes + " changed meanwhile, and longer");
-        QCOMPARE(fileBytes(newData + QStringLiteral("/file/new.bin")), QByteArray("new"));
+                 noteBytes + " changed at save " + lastSave);
+        QCOMPARE(fileBytes(newData + QStringLiteral("/file/new/new.bin")), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(newData + QStringLiteral("/file/gone.bin")));
+        // Saved once before the catch-up, again before the switch (with a new catch-up after a change).
+        QCOMPARE(saves, when == QLatin1String("first") ? 2 : when == QLatin1String("second") ? 3 : 4);
         QCOMPARE(fileBytes(newData + QStringLiteral("/file/a/b/deep.bin")), QByteArray("deep"));
         QVERIFY(!QFileInfo(newData + QStringLiteral("/file/link.txt")).exists());
         QVERIFY(!QFileInfo(newData + QStringLiteral("/file/link.txt")).isSymLink());
         QVERIFY(!QFileInfo(newData + QStringLiteral("/file/folder-link")).exists());
         QCOMPARE(fileBytes(outside.path() + QStringLiteral("/secret.txt")), QByteArray("outside"));
         QVERIFY(!QFileInfo::exists(noteFile));
+        QVERIFY(!QFileInfo::exists(oldData + QStringLiteral("/file/new/new.bin")));
         QCOMPARE(getLocalPath(), newData);
     }
 
