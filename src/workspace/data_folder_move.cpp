@@ -479,3 +479,5 @@ void DataFolderMover::start(const QString &currentDataFolder, const QString &new
                         });
         });
 }
+
+#include "moc_data_folder_move.cpp"
