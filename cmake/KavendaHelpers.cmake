@@ -12,6 +12,8 @@ function(kavenda_add_test)
     target_link_libraries(${group} PRIVATE kavenda_test_runner Qt6::Test)
     kavenda_test_options(${group})
     target_compile_options(${group} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/grouped_test_main.h)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${group}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${group} PROPERTIES COMPILE_DEFINITIONS KAVENDA_NOT_A_TEST_SOURCE)
     if(KAVENDA_UNITY_BUILD)
       set_target_properties(${group} PROPERTIES UNITY_BUILD ON
         UNITY_BUILD_BATCH_SIZE ${KAVENDA_TEST_UNITY_BATCH_SIZE})

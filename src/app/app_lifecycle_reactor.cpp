@@ -360,3 +360,5 @@ void AppLifecycleReactor::hideBar()
     if (Device::info().value(QStringLiteral("type")).toString().isEmpty())
         QTimer::singleShot(1000, this, [this] { hideBar(); });
 }
+
+#include "moc_app_lifecycle_reactor.cpp"

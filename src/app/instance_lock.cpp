@@ -205,3 +205,5 @@ bool InstanceLock::askHolderToRaise(int timeoutMs) const
     socket.disconnectFromServer();
     return sent;
 }
+
+#include "moc_instance_lock.cpp"

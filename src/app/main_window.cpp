@@ -196,3 +196,5 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         emit focusGained();
 }
+
+#include "moc_main_window.cpp"

@@ -40,3 +40,5 @@ void MyApp::flushPendingSaves()
     if (m_machine)
         m_machine->flushPendingSaves();
 }
+
+#include "moc_my_app.cpp"

@@ -53,3 +53,5 @@ void PlaceholderPage::refreshNotes()
     for (const NoteListRow &row : m_machine->searchList)
         m_notes->addItem(row.title + QStringLiteral("\n") + row.summary);
 }
+
+#include "moc_placeholder_page.cpp"

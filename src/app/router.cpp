@@ -126,3 +126,5 @@ QWidget *Router::topPage() const
 {
     return m_stack.isEmpty() ? nullptr : m_stack.last().page;
 }
+
+#include "moc_router.cpp"

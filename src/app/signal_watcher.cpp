@@ -71,3 +71,5 @@ void SignalWatcher::readSignal()
     m_requested = true;
     emit termination(int(byte));
 }
+
+#include "moc_signal_watcher.cpp"

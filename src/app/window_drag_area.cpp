@@ -68,3 +68,5 @@ void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event)
     }
     QWidget::mouseDoubleClickEvent(event);
 }
+
+#include "moc_window_drag_area.cpp"

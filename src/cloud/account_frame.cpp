@@ -78,3 +78,5 @@ void AccountFrame::toastSuccess(const QString &text)
 {
     m_context.ui().toast(this, text, ToastKind::Success, 3000);
 }
+
+#include "moc_account_frame.cpp"

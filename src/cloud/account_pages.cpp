@@ -256,3 +256,5 @@ void UserInfoPage::submit()
         context->ui().popRoute();
     });
 }
+
+#include "moc_account_pages.cpp"

@@ -168,3 +168,5 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
         }));
     });
 }
+
+#include "moc_api_client.cpp"

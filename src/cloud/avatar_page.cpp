@@ -136,3 +136,5 @@ void AvatarPage::submit()
         });
     });
 }
+
+#include "moc_avatar_page.cpp"

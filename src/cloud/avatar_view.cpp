@@ -107,3 +107,5 @@ void AvatarView::paintEvent(QPaintEvent *)
     clip.addEllipse(box.adjusted(1, 1, -1, -1));
     p.drawPath(body.intersected(clip));
 }
+
+#include "moc_avatar_view.cpp"

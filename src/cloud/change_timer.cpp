@@ -183,3 +183,5 @@ void ChangeTimer::compare(Entity &note)
         note.save();
     }
 }
+
+#include "moc_change_timer.cpp"

@@ -97,3 +97,5 @@ bool CloudAddressDialog::save()
     m_aiKey->clear();
     return true;
 }
+
+#include "moc_cloud_address_dialog.cpp"

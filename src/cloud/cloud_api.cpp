@@ -598,3 +598,5 @@ void CloudApi::uploadObject(NoteMachine &notes, const QString &localPath, const 
         upload();
     });
 }
+
+#include "moc_cloud_api.cpp"

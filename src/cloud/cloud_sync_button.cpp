@@ -278,3 +278,5 @@ void allFileSync(WorkspaceContext &context, CloudApi &api)
             note->clearContent();
     }
 }
+
+#include "moc_cloud_sync_button.cpp"

@@ -330,3 +330,5 @@ void LoginPage::afterSignIn(bool noAccountBefore)
             context->cloud().commonDataInit(*machine, nullptr, [] {});
     });
 }
+
+#include "moc_login_page.cpp"

@@ -124,3 +124,5 @@ void QuilpPage::remind()
         ctx->ui().pushNamed(route);
     });
 }
+
+#include "moc_quilp_page.cpp"

@@ -238,3 +238,5 @@ void SecretPage::confirm()
         rest();
     });
 }
+
+#include "moc_secret_page.cpp"

@@ -151,3 +151,5 @@ void SquareCropper::mouseReleaseEvent(QMouseEvent *)
 {
     m_drag = Drag::None;
 }
+
+#include "moc_square_cropper.cpp"

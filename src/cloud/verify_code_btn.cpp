@@ -104,3 +104,5 @@ void VerifyCodeBtn::tick()
     m_seconds = 60;
     setLabel(S::currentOrEnglish().sendCode());
 }
+
+#include "moc_verify_code_btn.cpp"

@@ -261,3 +261,5 @@ void ComponentLayerEntry::rebuild()
     if (m_content)
         m_content->setParentItem(this);
 }
+
+#include "moc_component.cpp"

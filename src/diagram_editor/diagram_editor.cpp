@@ -33,3 +33,5 @@ QRectF DiagramEditor::boundingRect() const
 {
     return QRectF(QPointF(), m_size);
 }
+
+#include "moc_diagram_editor.cpp"

@@ -257,3 +257,5 @@ void DiagramEditorCanvas::gestureScaleEnd(const ScaleEndDetails &details)
 {
     m_editor.policySet().onCanvasScaleEnd(details);
 }
+
+#include "moc_diagram_editor_canvas.cpp"

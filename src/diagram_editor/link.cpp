@@ -148,3 +148,5 @@ void Link::gestureLongPressMoveUpdate(const LongPressDetails &details)
 {
     m_editor.policySet().onLinkLongPressMoveUpdate(m_data->id, details);
 }
+
+#include "moc_link.cpp"

@@ -206,3 +206,5 @@ void AndroidDocumentTouchEditingControls::panEnd()
         m_onHandleDragEnd();
     refresh();
 }
+
+#include "moc_android_document_touch_editing_controls.cpp"

@@ -326,3 +326,5 @@ void AndroidDocumentTouchInteractor::onHandleDragEnd()
     }
     editor().panNotifier().notify();
 }
+
+#include "moc_android_document_touch_interactor.cpp"

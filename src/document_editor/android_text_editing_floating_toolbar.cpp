@@ -145,3 +145,5 @@ void AndroidTextEditingFloatingToolbar::mouseReleaseEvent(QGraphicsSceneMouseEve
     if (pressed && *pressed == index)
         press(index);
 }
+
+#include "moc_android_text_editing_floating_toolbar.cpp"

@@ -102,3 +102,5 @@ void AutoScroller::tick()
     m_lastSet = offset;
     m_scroll->jumpTo(offset);
 }
+
+#include "moc_auto_scroller.cpp"

@@ -440,3 +440,5 @@ bool BlockEditor::sceneEvent(QEvent* event)
         return true;
     return QGraphicsObject::sceneEvent(event);
 }
+
+#include "moc_block_editor.cpp"

@@ -353,3 +353,5 @@ void BlockTools::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     painter->setPen(Qt::white);
     painter->drawText(bar.adjusted(28, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
+
+#include "moc_block_tools.cpp"

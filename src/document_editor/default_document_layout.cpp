@@ -1140,3 +1140,5 @@ BlockView* DefaultDocumentLayout::viewForNode(const QString& nodeId) const
         me->layoutSlot(*slot);
     return slot->view.get();
 }
+
+#include "moc_default_document_layout.cpp"

@@ -417,3 +417,5 @@ void DocumentMouseInteractor::updateCursor(const QPointF& position)
     if (m_box->cursor().shape() != wanted)
         m_box->setCursor(wanted);
 }
+
+#include "moc_document_mouse_interactor.cpp"

@@ -175,3 +175,5 @@ void DocumentTouchEditingControls::placeGlobalItems()
     if (m_magnifier)
         m_magnifier->follow();
 }
+
+#include "moc_document_touch_editing_controls.cpp"

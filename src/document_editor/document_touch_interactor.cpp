@@ -301,3 +301,5 @@ void DocumentTouchInteractor::pageDragEnd(const Pointer& pointer)
     m_fling.fling(m_document.scrollController(), velocity);
     attachToolbarListener();
 }
+
+#include "moc_document_touch_interactor.cpp"

@@ -67,3 +67,5 @@ void FlingScroller::tick()
     if (atEnd || std::abs(velocityAt(m_velocity, seconds)) < stopVelocity)
         stop();
 }
+
+#include "moc_fling_scroller.cpp"

@@ -60,3 +60,5 @@ void GraphicsViewScrollController::animateTo(double offset, int durationMs)
     m_animation.setEndValue(qBound(0.0, offset, maxScrollExtent()));
     m_animation.start();
 }
+
+#include "moc_graphics_view_scroll_controller.cpp"

@@ -113,3 +113,5 @@ void HandleDragDetector::cancel()
     if (panning && onPanCancel)
         onPanCancel();
 }
+
+#include "moc_handle_drag_detector.cpp"

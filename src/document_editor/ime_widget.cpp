@@ -356,3 +356,5 @@ QVariant IMEWidget::inputMethodQuery(Qt::InputMethodQuery query) const
         return QVariant();
     }
 }
+
+#include "moc_ime_widget.cpp"

@@ -93,3 +93,5 @@ void IosDocumentTouchEditingControls::placeGlobalItems()
         m_focalPoint->setPos(fromGlobal(*m_focalPointGlobal));
     DocumentTouchEditingControls::placeGlobalItems();
 }
+
+#include "moc_ios_document_touch_editing_controls.cpp"

@@ -379,3 +379,5 @@ void IOSDocumentTouchInteractor::updateOverlayGeometry()
     m_controller.removeCaret();
     m_controller.setCollapsedHandleOffset(std::nullopt);
 }
+
+#include "moc_ios_document_touch_interactor.cpp"

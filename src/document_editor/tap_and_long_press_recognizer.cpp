@@ -88,3 +88,5 @@ void TapAndLongPressRecognizer::reset()
     m_doubleTapTimer.stop();
     m_firstTap.reset();
 }
+
+#include "moc_tap_and_long_press_recognizer.cpp"

@@ -93,3 +93,5 @@ void TapSequenceGestureRecognizer::pointerUp(const QPointF& position)
         reset();
     }
 }
+
+#include "moc_tap_sequence_gesture_recognizer.cpp"

@@ -76,3 +76,5 @@ double DrawConfig::toolWidth(PaintType type) const
 {
     return type == PaintType::smoothLine || type == PaintType::simpleLine ? penThickness() : m_thickness;
 }
+
+#include "moc_draw_config.cpp"

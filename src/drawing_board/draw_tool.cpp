@@ -461,3 +461,5 @@ void LinePicker::follow()
         raise();
     }
 }
+
+#include "moc_draw_tool.cpp"

@@ -197,3 +197,5 @@ void installDrawingBoard(EditorMachine &editor)
         return std::make_unique<DrawingBoardLayer>(setup, &editor);
     });
 }
+
+#include "moc_drawing_board_layer.cpp"

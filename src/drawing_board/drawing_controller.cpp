@@ -911,3 +911,5 @@ void DrawingController::dispose()
     renderChanged();
     *m_alive = false;
 }
+
+#include "moc_drawing_controller.cpp"

@@ -320,3 +320,5 @@ bool PaintPanelTool::eventFilter(QObject *watched, QEvent *event)
         place();
     return false;
 }
+
+#include "moc_paint_panel_tool.cpp"

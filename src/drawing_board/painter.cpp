@@ -800,3 +800,5 @@ bool Painter::tabletEvent(QTabletEvent *event, QWidget *viewport)
 }
 
 #include "painter.moc"
+
+#include "moc_painter.cpp"

@@ -324,3 +324,5 @@ AiChatStream *askAliApi(NoteMachine &notes, QNetworkAccessManager &network, cons
     stream->start();
     return stream;
 }
+
+#include "moc_ai_chat.cpp"

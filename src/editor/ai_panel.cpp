@@ -166,3 +166,5 @@ bool AiPanel::eventFilter(QObject *watched, QEvent *event)
     }
     return QFrame::eventFilter(watched, event);
 }
+
+#include "moc_ai_panel.cpp"

@@ -18,3 +18,5 @@ std::optional<QColor> ColorDialog::pick(const QColor &initialColor, QWidget *par
     dialog.exec();
     return dialog.result();
 }
+
+#include "moc_color_dialog.cpp"

@@ -18,3 +18,5 @@ std::optional<QColor> ColorDialogSpecific::pick(const QColor &initialColor, QWid
     dialog.exec();
     return dialog.result();
 }
+
+#include "moc_color_dialog_specific.cpp"

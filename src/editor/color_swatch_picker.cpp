@@ -128,3 +128,5 @@ void ColorSwatchPicker::mouseReleaseEvent(QMouseEvent *event)
     updateGeometry();
     update();
 }
+
+#include "moc_color_swatch_picker.cpp"

@@ -85,3 +85,5 @@ void DEditor::refresh()
     }
     m_stack->setCurrentIndex(1);
 }
+
+#include "moc_d_editor.cpp"

@@ -194,3 +194,5 @@ void EditorBoard::onEmoji()
     m_state.actions().setIsTitleEmoji(true);
     m_editor.showEmoji(QRectF(66, 0, 0, 0));
 }
+
+#include "moc_editor_board.cpp"

@@ -634,3 +634,5 @@ void EditorMachine::setExportSize(const std::optional<QSizeF> &size)
     }
     emit changed();
 }
+
+#include "moc_editor_machine.cpp"

@@ -49,3 +49,5 @@ void EditorNotificationBar::paintEvent(QPaintEvent *)
     painter.setPen(palette.onSurface.isValid() ? palette.onSurface : QColor(Qt::black));
     painter.drawText(QRectF(28, 0, width() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }
+
+#include "moc_editor_notification_bar.cpp"

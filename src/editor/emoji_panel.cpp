@@ -50,3 +50,5 @@ void EmojiPanel::applyPick(EmojiTopic &topic, const QString &emoji)
     if (needed != topic.width())
         topic.resizeWidthBy(needed - topic.width());
 }
+
+#include "moc_emoji_panel.cpp"

@@ -237,3 +237,5 @@ void EmojiPicker::mousePressEvent(QMouseEvent *event)
         }
     }
 }
+
+#include "moc_emoji_picker.cpp"

@@ -73,3 +73,5 @@ void EmojiToolPanel::refresh()
         raise();
     }
 }
+
+#include "moc_emoji_tool_panel.cpp"

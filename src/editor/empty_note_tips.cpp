@@ -112,3 +112,5 @@ QString EmptyNoteTips::tipsText() const
 {
     return m_label ? m_label->text() : QString();
 }
+
+#include "moc_empty_note_tips.cpp"

@@ -6,3 +6,5 @@ LayerSlotItem::LayerSlotItem(QGraphicsItem *parent)
     setFlag(QGraphicsItem::ItemHasNoContents);
     setAcceptedMouseButtons(Qt::NoButton);
 }
+
+#include "moc_layer_slot_item.cpp"

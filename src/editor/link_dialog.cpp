@@ -187,3 +187,5 @@ bool LinkDialog::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_link_dialog.cpp"

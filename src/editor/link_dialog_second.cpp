@@ -124,3 +124,5 @@ void LinkDialogSecond::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     m_url->setFocus();
 }
+
+#include "moc_link_dialog_second.cpp"

@@ -106,3 +106,5 @@ void LinkToolPanel::refresh()
         raise();
     }
 }
+
+#include "moc_link_tool_panel.cpp"

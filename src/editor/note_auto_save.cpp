@@ -363,3 +363,5 @@ void NoteAutoSave::heightCheck()
             notes->cloud().updateExtraApi(*notes, id, QStringLiteral("height"), QString::number(grown));
     });
 }
+
+#include "moc_note_auto_save.cpp"

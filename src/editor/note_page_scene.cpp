@@ -174,3 +174,5 @@ void NotePageScene::setPageSize(const QSizeF &size)
     m_pageSize = size;
     setSceneRect(QRectF(QPointF(), size));
 }
+
+#include "moc_note_page_scene.cpp"

@@ -307,3 +307,5 @@ void NotePageView::updateViewport()
     if (m_shown && scene() == m_shown)
         m_shown->setViewportRect(mapToScene(viewport()->rect()).boundingRect());
 }
+
+#include "moc_note_page_view.cpp"

@@ -196,3 +196,5 @@ bool OutlineViewNote::selectTitle(EditorMachine &editor, const QString &id)
     }
     return true;
 }
+
+#include "moc_outline_view_note.cpp"

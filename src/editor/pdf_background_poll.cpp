@@ -197,3 +197,5 @@ void PdfBackgroundPoll::adjustSquare(std::optional<double> total)
 {
     m_editor.autoSetSquare(0, 0, total);
 }
+
+#include "moc_pdf_background_poll.cpp"

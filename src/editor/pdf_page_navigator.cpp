@@ -41,3 +41,5 @@ QString PdfPageNavigator::pageText() const
 {
     return m_number->text();
 }
+
+#include "moc_pdf_page_navigator.cpp"

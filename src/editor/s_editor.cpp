@@ -767,3 +767,5 @@ bool SEditor::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_s_editor.cpp"

@@ -555,3 +555,5 @@ void SEditorState::submitPassword(const QString &password, bool fromField)
     attachDocument();
     emit rebuildNeeded();
 }
+
+#include "moc_s_editor_state.cpp"

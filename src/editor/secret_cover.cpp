@@ -44,3 +44,5 @@ void SecretCover::paintEvent(QPaintEvent *)
     const QColor background = currentAppTheme().palette.pageBackground;
     painter.fillRect(rect(), background.isValid() ? background : QColor(Qt::white));
 }
+
+#include "moc_secret_cover.cpp"

@@ -107,3 +107,5 @@ void SelectToolPanel::rebuild()
     m_box->show();
     raise();
 }
+
+#include "moc_select_tool_panel.cpp"

@@ -68,3 +68,5 @@ SwatchDialog::SwatchDialog(ColorSwatchPicker *picker, std::optional<QColor> curr
             reject();
     });
 }
+
+#include "moc_swatch_dialog.cpp"

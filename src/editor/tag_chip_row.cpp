@@ -54,3 +54,5 @@ QStringList TagChipRow::chipTexts() const
         texts << QStringLiteral("#") + tag;
     return texts;
 }
+
+#include "moc_tag_chip_row.cpp"

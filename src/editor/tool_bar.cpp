@@ -453,3 +453,5 @@ void ToolBar::insertPdfFile(const QString &path)
         host->toast(this, S().fileTooLargeCloud(), ToolBarHost::ToastKind::Warning, 3000);
     }
 }
+
+#include "moc_tool_bar.cpp"

@@ -127,3 +127,5 @@ void ToolPanelPad::rebuild()
     const int windowWidth = window && window != this ? window->width() : width() + 510;
     m_stripBox->setFixedWidth(qMax(0, stripWidth(windowWidth, m_isPortrait, m_isNarrow)));
 }
+
+#include "moc_tool_panel_pad.cpp"

@@ -184,3 +184,5 @@ void ToolPanelPc::rebuild()
         }
     }
 }
+
+#include "moc_tool_panel_pc.cpp"

@@ -122,3 +122,5 @@ void ToolPanelPhone::rebuild()
     show();
     raise();
 }
+
+#include "moc_tool_panel_phone.cpp"

@@ -233,3 +233,5 @@ void BatchExport::end(const QString &error)
         qCWarning(lcExport) << "batch export failed:" << error;
     emit finished(m_cancel ? QStringLiteral("cancelled") : error);
 }
+
+#include "moc_batch_export.cpp"

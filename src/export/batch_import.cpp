@@ -308,3 +308,5 @@ void BatchImport::finish()
                      << m_report.skipped.size() << "skipped";
     emit finished();
 }
+
+#include "moc_batch_import.cpp"

@@ -249,3 +249,5 @@ PdfTextStyle ExportContentState::gerFontStyle(const QString &name)
     }
     return style;
 }
+
+#include "moc_export_content_state.cpp"

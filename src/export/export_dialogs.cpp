@@ -88,3 +88,5 @@ void ExportImgDialog::runSubmit()
     if (auto handler = std::exchange(m_onSubmit, nullptr))
         handler(m_index, m_name, QStringLiteral("png"));
 }
+
+#include "moc_export_dialogs.cpp"

@@ -434,3 +434,5 @@ void ExportPdfPage::showPageFooterDialog()
         },
         [] {}, extra);
 }
+
+#include "moc_export_pdf_page.cpp"

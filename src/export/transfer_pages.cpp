@@ -224,3 +224,5 @@ void ImportPage::importSuccess()
             workspace->ui().popRoute();
     });
 }
+
+#include "moc_transfer_pages.cpp"

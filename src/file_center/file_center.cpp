@@ -867,3 +867,5 @@ void FileCenter::handleWatcherEvent(Change change, const QString &path)
     const bool needUpload = !fileCenterMap.contains(relative) || time > fileCenterMap.value(relative).modified;
     updateFileCenterData(relative, info.size(), needUpload, time);
 }
+
+#include "moc_file_center.cpp"

@@ -278,3 +278,5 @@ void FileCenterWatcher::flush()
         });
     }
 }
+
+#include "moc_file_center_watcher.cpp"

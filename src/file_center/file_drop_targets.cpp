@@ -171,3 +171,5 @@ void FileCenterDragTarget::updateFile(const QStringList &paths)
     };
     (*step)(0);
 }
+
+#include "moc_file_drop_targets.cpp"

@@ -773,3 +773,5 @@ void FileManagerTable::deleteSelected()
         (*step)(0);
     });
 }
+
+#include "moc_file_manager_table.cpp"

@@ -448,3 +448,5 @@ void FileSyncCenter::deleteEntry(const QString &id)
                                });
                            });
 }
+
+#include "moc_file_sync_center.cpp"

@@ -196,3 +196,5 @@ DraggableMenu *makeFlowPalette(QWidget *parent)
     const MyPolicySet lists;
     return new DraggableMenu(lists.menuOtherTypes, true, parent);
 }
+
+#include "moc_draggable_menu.cpp"

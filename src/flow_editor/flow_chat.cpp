@@ -132,3 +132,5 @@ void FlowChat::fitToPage()
     if (auto *floor = static_cast<WheelFloor *>(m_floor.data()))
         floor->setRect(mapRectToScene(boundingRect()));
 }
+
+#include "moc_flow_chat.cpp"

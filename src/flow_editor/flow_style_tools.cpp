@@ -130,3 +130,5 @@ FlowStyleTools::FlowStyleTools(EditorMachine &editor, bool isPc, QWidget *parent
     connect(&editor, &EditorMachine::changed, this, follow, Qt::QueuedConnection);
     follow();
 }
+
+#include "moc_flow_style_tools.cpp"

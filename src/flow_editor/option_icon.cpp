@@ -69,3 +69,5 @@ void OptionIcon::paintEvent(QPaintEvent *)
     painter.setBrush(m_options.backgroundColor);
     painter.drawEllipse(QRectF(rect()).adjusted(0.9, 0.9, -0.9, -0.9));
 }
+
+#include "moc_option_icon.cpp"

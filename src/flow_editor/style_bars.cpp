@@ -450,3 +450,5 @@ void LinkMenu::rebuild()
     b.endSection();
     layout->addStretch(1);
 }
+
+#include "moc_style_bars.cpp"

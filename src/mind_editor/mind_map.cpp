@@ -136,3 +136,5 @@ void MindMap::followScene()
     m_sceneConnection = connect(s, &QGraphicsScene::sceneRectChanged, this, follow);
     follow(s->sceneRect());
 }
+
+#include "moc_mind_map.cpp"

@@ -279,3 +279,5 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
     }
     return group;
 }
+
+#include "moc_topic_overlay.cpp"

@@ -522,3 +522,5 @@ bool MindComponentTool::eventFilter(QObject *watched, QEvent *event)
         place();
     return false;
 }
+
+#include "moc_topic_style_bar.cpp"

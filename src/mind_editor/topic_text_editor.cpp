@@ -200,3 +200,5 @@ QSizeF TopicTextEditor::boundingTextSize(const QString &text, double pixelSize, 
         width = std::max(width, metrics.horizontalAdvance(line));
     return QSizeF(width, metrics.height() * lines.size());
 }
+
+#include "moc_topic_text_editor.cpp"

@@ -249,3 +249,5 @@ void NoteFileWriter::discardUnsaved()
     m_retry.stop();
     emit problemChanged();
 }
+
+#include "moc_note_file_writer.cpp"

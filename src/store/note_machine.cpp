@@ -1000,3 +1000,5 @@ void NoteMachine::clearMd5key()
     credentials().remove(syncKeyCredentialName(indexFileName()));
     credentials().remove(previousSyncKeyCredentialName(indexFileName()));
 }
+
+#include "moc_note_machine.cpp"

@@ -12,3 +12,5 @@ void SearchFieldController::setText(const QString &text)
     m_text = text;
     emit textChanged(m_text);
 }
+
+#include "moc_search_field_controller.cpp"

@@ -317,3 +317,5 @@ void AppBarActions::getPdfFile(const QString &path, QWidget *anchor)
         notes.cloud().upLoadFile(notes, reference, QStringLiteral("pdf"));
     });
 }
+
+#include "moc_app_bar_actions.cpp"

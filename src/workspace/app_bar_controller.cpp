@@ -339,3 +339,5 @@ void AppBarController::paintEvent(QPaintEvent *)
     p.fillRect(rect(), theme.appBarBackground.isValid() ? theme.appBarBackground
                                                         : palette().color(QPalette::Window));
 }
+
+#include "moc_app_bar_controller.cpp"

@@ -60,3 +60,5 @@ QString BackTitleBar::title() const
 {
     return m_title->text();
 }
+
+#include "moc_back_title_bar.cpp"

@@ -37,3 +37,5 @@ void BarController::refresh()
     setToolTip((m_context.notes().showMenu ? s.menuHide() : s.menuShow())
                + QStringLiteral("(Ctrl+Tab)"));
 }
+
+#include "moc_bar_controller.cpp"

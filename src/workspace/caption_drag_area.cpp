@@ -67,3 +67,5 @@ void CaptionDragArea::mouseDoubleClickEvent(QMouseEvent *event)
     }
     QWidget::mouseDoubleClickEvent(event);
 }
+
+#include "moc_caption_drag_area.cpp"

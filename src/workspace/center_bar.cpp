@@ -37,3 +37,5 @@ void CenterBar::refresh()
     setIcon(workspaceIcon(hidden ? WorkspaceIcon::ListHidden : WorkspaceIcon::ListShown,
                           palette().color(QPalette::ButtonText)));
 }
+
+#include "moc_center_bar.cpp"

@@ -103,3 +103,5 @@ void CenterSide::checkReload()
         });
     });
 }
+
+#include "moc_center_side.cpp"

@@ -200,3 +200,5 @@ void ChoiceDialog::resizeEvent(QResizeEvent *event)
     path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
+
+#include "moc_choice_dialog.cpp"

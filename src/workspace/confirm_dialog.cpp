@@ -73,3 +73,5 @@ ConfirmDialog *ConfirmDialog::ask(QWidget *anchor, const QString &title, const Q
     dialog->open();
     return dialog;
 }
+
+#include "moc_confirm_dialog.cpp"

@@ -35,3 +35,5 @@ void CreateController::create(WorkspaceContext &context)
         context.opener().rebuildEditor();
     });
 }
+
+#include "moc_create_controller.cpp"

@@ -49,3 +49,5 @@ void CreateTodayController::create(WorkspaceContext &context)
             context.ui().pushNamed(QStringLiteral("/note"));
     });
 }
+
+#include "moc_create_today_controller.cpp"

@@ -689,3 +689,4 @@ void DataFolderMover::finish()
                     emit finished(DataFolderMove::Steps::resultOf(*done));
                 });
 }
+#include "moc_data_folder_move.cpp"

@@ -193,3 +193,5 @@ void EditorPaneBar::paintEvent(QPaintEvent *)
     const QColor line = theme.divider.isValid() ? theme.divider : QColor(0, 0, 0, 30);
     p.fillRect(QRectF(0, height() - 0.8, width(), 0.8), line);
 }
+
+#include "moc_editor_pane_bar.cpp"

@@ -57,3 +57,5 @@ QString FileCenterNotice::messageText() const
 {
     return m_message->text();
 }
+
+#include "moc_file_center_notice.cpp"

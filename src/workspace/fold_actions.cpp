@@ -348,3 +348,5 @@ void FoldActions::dropOnNote(const QString &id, const QString &targetId, QWidget
                               notes.moveEntity(id, targetId, choice == 1);
                           });
 }
+
+#include "moc_fold_actions.cpp"

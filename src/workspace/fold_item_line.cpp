@@ -208,3 +208,5 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     }
     p->restore();
 }
+
+#include "moc_fold_item_line.cpp"

@@ -535,3 +535,5 @@ void FoldList::resizeEvent(QResizeEvent *event)
     // Row widths follow the pane.
     scheduleDelayedItemsLayout();
 }
+
+#include "moc_fold_list.cpp"

@@ -24,3 +24,5 @@ void FoldMachine::setDragging(bool dragging)
     m_dragging = dragging;
     emit changed();
 }
+
+#include "moc_fold_machine.cpp"

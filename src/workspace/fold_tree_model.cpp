@@ -708,3 +708,5 @@ void FoldTreeModel::refresh()
     for (const auto &[first, last] : runs)
         emit dataChanged(indexOf(first), indexOf(last));
 }
+
+#include "moc_fold_tree_model.cpp"

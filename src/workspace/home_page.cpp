@@ -192,3 +192,5 @@ void HomePage::downloadFonts(QStringList families)
             });
     });
 }
+
+#include "moc_home_page.cpp"

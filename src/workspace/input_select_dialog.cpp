@@ -93,3 +93,5 @@ void InputSelectDialog::runSubmit()
     if (auto handler = std::exchange(m_onSubmit, nullptr))
         handler(m_index, m_field->text());
 }
+
+#include "moc_input_select_dialog.cpp"

@@ -186,3 +186,5 @@ void KeyMapPage::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         rebuild();
 }
+
+#include "moc_key_map_page.cpp"

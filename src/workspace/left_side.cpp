@@ -60,3 +60,5 @@ void LeftSide::empty()
     m_content->deleteLater();
     m_content = nullptr;
 }
+
+#include "moc_left_side.cpp"

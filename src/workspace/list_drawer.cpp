@@ -272,3 +272,5 @@ void ListDrawer::showMenu(int row, const QPoint &at)
     });
     menu->popup(at);
 }
+
+#include "moc_list_drawer.cpp"

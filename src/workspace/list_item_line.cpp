@@ -325,3 +325,5 @@ bool ListItemLine::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
+
+#include "moc_list_item_line.cpp"

@@ -27,3 +27,5 @@ Loading::Loading(int width, int height, const QString &text, QWidget *parent)
     column->addStretch(1);
     outer->addWidget(box, 0, Qt::AlignCenter);
 }
+
+#include "moc_loading.cpp"

@@ -147,3 +147,5 @@ void MenuDrawer::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), MenuItem::menuColor());
 }
+
+#include "moc_menu_drawer.cpp"

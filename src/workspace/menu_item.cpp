@@ -117,3 +117,5 @@ void MenuItem::paintEvent(QPaintEvent *)
     p.fillRect(rect(), menuColor());
     p.fillRect(rect(), backgroundFor(m_hovered, m_selected));
 }
+
+#include "moc_menu_item.cpp"

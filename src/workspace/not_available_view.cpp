@@ -40,3 +40,5 @@ QString NotAvailableView::title() const
 {
     return m_title->text();
 }
+
+#include "moc_not_available_view.cpp"

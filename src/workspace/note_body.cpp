@@ -46,3 +46,5 @@ void NoteBody::refresh()
 {
     m_stack->setCurrentIndex(m_context.notes().totalCount < 1 ? 0 : 1);
 }
+
+#include "moc_note_body.cpp"

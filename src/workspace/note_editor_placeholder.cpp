@@ -70,3 +70,5 @@ void NoteEditorPlaceholder::refresh()
     m_note->setTitle(title.isEmpty() ? S::current().untitled() : title);
     m_stack->setCurrentIndex(1);
 }
+
+#include "moc_note_editor_placeholder.cpp"

@@ -97,3 +97,5 @@ void NoteListModel::refresh()
                          {SummaryRole, IsCurrentRole, IsRecycledRole});
     }
 }
+
+#include "moc_note_list_model.cpp"

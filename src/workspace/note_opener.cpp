@@ -217,3 +217,5 @@ void NoteOpener::rebuildEditor()
     editor.reInit(note);
     editor.reInitDone();
 }
+
+#include "moc_note_opener.cpp"

@@ -17,3 +17,5 @@ NotePage::NotePage(WorkspaceContext &context, QWidget *parent)
     m_body = new NoteBody(context, this);
     column->addWidget(m_body, 1);
 }
+
+#include "moc_note_page.cpp"

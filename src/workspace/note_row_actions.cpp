@@ -243,3 +243,5 @@ void NoteRowActions::emptyRecycleBin(QWidget *anchor)
             context.opener().rebuildEditor();
     });
 }
+
+#include "moc_note_row_actions.cpp"

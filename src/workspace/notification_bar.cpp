@@ -40,3 +40,5 @@ void NotificationBar::paintEvent(QPaintEvent *)
     path.closeSubpath();
     p.fillPath(path, palette().color(QPalette::AlternateBase));
 }
+
+#include "moc_notification_bar.cpp"

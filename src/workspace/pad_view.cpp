@@ -40,3 +40,5 @@ void PadView::setArea(double, double height, double contentWidth)
 {
     m_right->setArea(contentWidth, height);
 }
+
+#include "moc_pad_view.cpp"

@@ -78,3 +78,5 @@ void PcView::onFocusChange(QWidget *now)
             setFocus(Qt::OtherFocusReason);
     });
 }
+
+#include "moc_pc_view.cpp"

@@ -152,3 +152,5 @@ void PhoneView::resizeEvent(QResizeEvent *event)
     m_add->move(width() - 60 - 20, height() - 60 - 30);
     m_add->raise();
 }
+
+#include "moc_phone_view.cpp"

@@ -22,3 +22,5 @@ PlaceHolder::PlaceHolder(int width, bool isPhone, const QString &text, QWidget *
     p.setColor(QPalette::WindowText, dim);
     setPalette(p);
 }
+
+#include "moc_place_holder.cpp"

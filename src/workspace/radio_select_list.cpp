@@ -105,3 +105,5 @@ void RadioSelectList::paintEvent(QPaintEvent *)
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, fittedText(m_options.at(i), textRect));
     }
 }
+
+#include "moc_radio_select_list.cpp"

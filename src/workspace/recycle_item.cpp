@@ -142,3 +142,5 @@ void RecycleItem::paintEvent(QPaintEvent *)
     }
     p.fillRect(rect(), background);
 }
+
+#include "moc_recycle_item.cpp"

@@ -307,3 +307,5 @@ void RelationBoard::place()
     m_switchLabel->raise();
     m_loading->raise();
 }
+
+#include "moc_relation_board.cpp"

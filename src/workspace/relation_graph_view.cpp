@@ -837,3 +837,5 @@ void RelationGraphView::leaveEvent(QEvent *)
 {
     setHover(std::nullopt, std::nullopt);
 }
+
+#include "moc_relation_graph_view.cpp"

@@ -209,3 +209,5 @@ void RelationPanelPc::rebuild()
         raise();
     }
 }
+
+#include "moc_relation_panel_pc.cpp"

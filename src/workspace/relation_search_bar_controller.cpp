@@ -88,3 +88,5 @@ void RelationSearchBarController::paintEvent(QPaintEvent *)
     p.setPen(QPen(theme.outline, 0.8));
     p.drawLine(QPointF(0, height() - 0.4), QPointF(width(), height() - 0.4));
 }
+
+#include "moc_relation_search_bar_controller.cpp"

@@ -160,3 +160,5 @@ void RenderListPanel::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
         }
     }
 }
+
+#include "moc_render_list_panel.cpp"

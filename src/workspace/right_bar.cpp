@@ -37,3 +37,5 @@ void RightBar::refresh()
     setIcon(workspaceIcon(shown ? WorkspaceIcon::OutlineShown : WorkspaceIcon::OutlineHidden,
                           palette().color(QPalette::ButtonText)));
 }
+
+#include "moc_right_bar.cpp"

@@ -233,3 +233,5 @@ void RightSide::refresh()
     }
     m_stack->setCurrentIndex(EditorPage);
 }
+
+#include "moc_right_side.cpp"

@@ -183,3 +183,5 @@ bool SAppBarSearch::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_s_app_bar_search.cpp"

@@ -61,3 +61,5 @@ void SearchBarController::paintEvent(QPaintEvent *)
     QColor line = theme.divider.isValid() ? theme.divider : QColor(0, 0, 0, 30);
     p.fillRect(QRectF(0, height() - 0.8, width(), 0.8), line);
 }
+
+#include "moc_search_bar_controller.cpp"

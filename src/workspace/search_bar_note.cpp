@@ -315,3 +315,5 @@ void SearchBarNote::installInSideBar()
         return new SearchBarNote(screen.editorMachine(), isPad, [state] { state->onChange(); }, nullptr, parent);
     });
 }
+
+#include "moc_search_bar_note.cpp"

@@ -76,3 +76,5 @@ void SearchHitsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
             painter->drawRect(box);
     }
 }
+
+#include "moc_search_hits_item.cpp"

@@ -75,3 +75,5 @@ void SettingFormRow::tap()
     if (isTappable())
         m_options.onTap();
 }
+
+#include "moc_setting_form_row.cpp"

@@ -443,3 +443,5 @@ void SettingsPage::openWebPage(const QString &page)
     if (address.isEmpty() || !m_context.ui().openUrl(address))
         qCInfo(lcWorkspace).noquote() << "Could not launch " + address;
 }
+
+#include "moc_settings_page.cpp"

@@ -21,3 +21,5 @@ SimpleCustomDialog *SimpleCustomDialog::ask(QWidget *anchor, const QString &titl
     dialog->showOver(anchor);
     return dialog;
 }
+
+#include "moc_simple_custom_dialog.cpp"

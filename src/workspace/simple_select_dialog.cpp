@@ -69,3 +69,5 @@ void SimpleSelectDialog::runSubmit()
     if (auto handler = std::exchange(m_onSubmit, nullptr))
         handler(m_index);
 }
+
+#include "moc_simple_select_dialog.cpp"

@@ -96,3 +96,5 @@ void SlideDrawer::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, int(90 * m_progress)));
 }
+
+#include "moc_slide_drawer.cpp"

@@ -55,3 +55,5 @@ void SlidingPane::paintEvent(QPaintEvent *)
     const QColor line = theme.divider.isValid() ? theme.divider : QColor(0, 0, 0, 30);
     p.fillRect(QRectF(width() - 0.8, 0, 0.8, height()), line);
 }
+
+#include "moc_sliding_pane.cpp"

@@ -32,3 +32,5 @@ void SmallBtn::paintEvent(QPaintEvent *)
     const int m = m_style.innerMargin;
     p.drawText(rect().adjusted(m, m + 1, -m, -m), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
+
+#include "moc_small_btn.cpp"

@@ -33,3 +33,5 @@ void SmallOutlineBtn::paintEvent(QPaintEvent *)
     const int m = m_style.innerMargin;
     p.drawText(rect().adjusted(m, m, -m, -m), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
+
+#include "moc_small_outline_btn.cpp"

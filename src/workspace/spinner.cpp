@@ -36,3 +36,5 @@ void Spinner::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_timer.stop();
 }
+
+#include "moc_spinner.cpp"

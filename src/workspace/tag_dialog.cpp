@@ -60,3 +60,5 @@ void TagDialog::runSubmit()
     if (auto handler = std::exchange(m_onSubmit, nullptr))
         handler(m_field->text());
 }
+
+#include "moc_tag_dialog.cpp"

@@ -68,3 +68,5 @@ void Toast::paintEvent(QPaintEvent *event)
     }
     QLabel::paintEvent(event);
 }
+
+#include "moc_toast.cpp"

@@ -143,3 +143,5 @@ void UnreadableNoteView::showRawText()
     auto *dialog = new RawNoteDialog(bytes, size, window());
     dialog->open();
 }
+
+#include "moc_unreadable_note_view.cpp"

@@ -219,3 +219,5 @@ void UserLabel::login()
 {
     m_context.ui().pushNamed(QStringLiteral("/login"));
 }
+
+#include "moc_user_label.cpp"

@@ -84,3 +84,5 @@ bool WindowButtons::eventFilter(QObject *watched, QEvent *event)
         refresh();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_window_buttons.cpp"

@@ -53,3 +53,5 @@ bool WorkspaceContext::isPad() const
 {
     return deviceType() == QLatin1String("Pad");
 }
+
+#include "moc_workspace_context.cpp"

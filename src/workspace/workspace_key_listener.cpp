@@ -260,3 +260,5 @@ void WorkspaceKeyListener::rebuildPage()
     if (m_view)
         m_view->update();
 }
+
+#include "moc_workspace_key_listener.cpp"

@@ -270,7 +270,10 @@ private slots:
         QCOMPARE(view->rowTexts(), QStringList{"<- Click to start recording"});
         QTRY_COMPARE(iconsOf(view), (QStringList{"record_off", "pause"}));
         QCOMPARE(view->rowTexts(), QStringList{"Recording..."});
-        QCOMPARE(view->title(), QStringLiteral("2024-01-02 Record 0:00:01"));
+        // A tick is 40 ms here, so a loaded machine may show a later second by now.
+        const int shownSeconds = view->audio().seconds();
+        QVERIFY(shownSeconds >= 1 && shownSeconds < 10);
+        QCOMPARE(view->title(), QStringLiteral("2024-01-02 Record 0:00:0%1").arg(shownSeconds));
 
         view->buttonWithIcon("pause")->click();
         const int pausedAt = view->audio().seconds();

@@ -7,7 +7,7 @@
 namespace {
 
 // Records nothing; tracks what it was asked and writes a file on stop.
-struct FakeRecorder : AudioRecorder
+struct ScriptedRecorder : AudioRecorder
 {
     struct Log
     {
@@ -16,8 +16,8 @@ struct FakeRecorder : AudioRecorder
         QStringList calls;
         bool released = false;
     };
-    explicit FakeRecorder(Log* log) : log(log) {}
-    ~FakeRecorder() override { log->calls << "destroyed"; }
+    explicit ScriptedRecorder(Log* log) : log(log) {}
+    ~ScriptedRecorder() override { log->calls << "destroyed"; }
 
     bool hasPermission() override { return log->permission; }
     QString start(const QString& p, const Settings& s) override
@@ -61,9 +61,9 @@ private slots:
     void recordPauseResumeStop()
     {
         QTemporaryDir dir;
-        FakeRecorder::Log log;
+        ScriptedRecorder::Log log;
         const QString out = dir.filePath("r.m4a");
-        RecordingSession session(out, [&] { return std::make_unique<FakeRecorder>(&log); });
+        RecordingSession session(out, [&] { return std::make_unique<ScriptedRecorder>(&log); });
         QVERIFY(!session.canStop());
         QCOMPARE(session.start(), RecordingSession::StartResult::Started);
         QCOMPARE(log.calls.first(), QStringLiteral("start 128000 44100 1"));
@@ -104,10 +104,10 @@ private slots:
         QFETCH(bool, permission);
         QFETCH(QString, error);
         QFETCH(int, result);
-        FakeRecorder::Log log;
+        ScriptedRecorder::Log log;
         log.permission = permission;
         log.startError = error;
-        RecordingSession session("/tmp/unused.m4a", [&] { return std::make_unique<FakeRecorder>(&log); });
+        RecordingSession session("/tmp/unused.m4a", [&] { return std::make_unique<ScriptedRecorder>(&log); });
         QCOMPARE(int(session.start("Kein Aufnahmegerät")), result);
         QVERIFY(!session.isRecording());
         QCOMPARE(session.seconds(), 0);
@@ -118,10 +118,10 @@ private slots:
     void errorAfterStartEndsTheRecording()
     {
         QTemporaryDir dir;
-        FakeRecorder::Log log;
-        FakeRecorder* recorder = nullptr;
+        ScriptedRecorder::Log log;
+        ScriptedRecorder* recorder = nullptr;
         RecordingSession session(dir.filePath("r.m4a"), [&] {
-            auto made = std::make_unique<FakeRecorder>(&log);
+            auto made = std::make_unique<ScriptedRecorder>(&log);
             recorder = made.get();
             return made;
         });
@@ -147,9 +147,9 @@ private slots:
     void goingAwayFinalisesTheRecording()
     {
         QTemporaryDir dir;
-        FakeRecorder::Log log;
+        ScriptedRecorder::Log log;
         {
-            RecordingSession session(dir.filePath("r.m4a"), [&] { return std::make_unique<FakeRecorder>(&log); });
+            RecordingSession session(dir.filePath("r.m4a"), [&] { return std::make_unique<ScriptedRecorder>(&log); });
             QCOMPARE(session.start(), RecordingSession::StartResult::Started);
             session.pause();
         }

@@ -1,4 +1,7 @@
 #pragma once
+// The folder's moc collection file (empty: the test sources include their own moc output) is
+// compiled with KAVENDA_NOT_A_TEST_SOURCE, so it does not parse QtTest for nothing.
+#ifndef KAVENDA_NOT_A_TEST_SOURCE
 // The test classes of one tests/ folder are linked into one program, and the class to run is named
 // on its command line (see test_runner.cpp). Test sources keep Qt's usual QTEST_MAIN and
 // QTEST_GUILESS_MAIN: this header is included ahead of every test source, so both macros expand to
@@ -26,3 +29,4 @@ int registerTestMain(const char *className, TestMain main);
     }                                                                                              \
     [[maybe_unused]] static const int kavendaTestRegistered_##TestObject =                         \
         ::kavenda::test::registerTestMain(#TestObject, &kavendaTestMain_##TestObject);
+#endif // KAVENDA_NOT_A_TEST_SOURCE

@@ -121,3 +121,5 @@ QVariant BlockButton::itemChange(GraphicsItemChange change, const QVariant& valu
         m_hovered = false;
     return QGraphicsObject::itemChange(change, value);
 }
+
+#include "moc_block_button.cpp"

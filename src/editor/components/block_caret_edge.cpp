@@ -74,3 +74,5 @@ void BlockCaretEdge::place()
     if (!rect.isEmpty())
         edge->setRect(rect);
 }
+
+#include "moc_block_caret_edge.cpp"

@@ -330,3 +330,5 @@ void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const 
     m_latest.remove(blockId);
     emit highlighted(blockId, source, language, span);
 }
+
+#include "moc_code_highlighter.cpp"

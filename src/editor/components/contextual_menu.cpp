@@ -199,3 +199,5 @@ bool ContextualMenu::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
+
+#include "moc_contextual_menu.cpp"

@@ -102,3 +102,5 @@ void EmptyImageComponent::paint(QPainter* painter, const QStyleOptionGraphicsIte
     painter->setPen(QColor(0xFF424242));
     painter->drawText(QRectF(left, 0, labelWidth + 4, boxHeight), Qt::AlignVCenter | Qt::AlignLeft, label);
 }
+
+#include "moc_empty_image_component.cpp"

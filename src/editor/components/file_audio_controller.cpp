@@ -233,3 +233,5 @@ void FileAudioController::initPlayer(const QString& path)
         m_player->play();
     }
 }
+
+#include "moc_file_audio_controller.cpp"

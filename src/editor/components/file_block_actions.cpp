@@ -225,3 +225,5 @@ void FileBlockActions::openLocal(const QString& path)
                                     open();
                             });
 }
+
+#include "moc_file_block_actions.cpp"

@@ -37,3 +37,5 @@ void FullScreenImageViewer::mouseReleaseEvent(QMouseEvent*)
 {
     close();
 }
+
+#include "moc_full_screen_image_viewer.cpp"

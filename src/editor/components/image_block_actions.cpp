@@ -181,3 +181,5 @@ void ImageBlockActions::updateNode()
     n->setIsCompleted();
     m_host->updateDocumentImage(n->id());
 }
+
+#include "moc_image_block_actions.cpp"

@@ -419,3 +419,5 @@ void ImageComponent::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     if (m_inputs.selected && m_inputs.selectionColor.alpha() > 0)
         painter->fillRect(boundingRect(), m_inputs.selectionColor);
 }
+
+#include "moc_image_component.cpp"

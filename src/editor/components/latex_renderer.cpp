@@ -448,3 +448,5 @@ void LatexRenderer::finish(const std::shared_ptr<Job>& job, LatexRenderResult re
     job->dir.reset();
     QMetaObject::invokeMethod(this, [this] { startNext(); }, Qt::QueuedConnection);
 }
+
+#include "moc_latex_renderer.cpp"

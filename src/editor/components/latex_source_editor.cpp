@@ -107,3 +107,5 @@ LatexSourceEditor::LatexSourceEditor(const QColor& background, QWidget* parent)
     column->addLayout(row);
     connect(m_confirm, &QPushButton::clicked, this, [this] { emit confirmed(m_edit->toPlainText()); });
 }
+
+#include "moc_latex_source_editor.cpp"

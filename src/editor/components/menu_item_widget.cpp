@@ -62,3 +62,5 @@ void MenuItemWidget::mouseReleaseEvent(QMouseEvent *event)
     if (rect().contains(event->position().toPoint()) && m_clickCallback)
         m_clickCallback();
 }
+
+#include "moc_menu_item_widget.cpp"

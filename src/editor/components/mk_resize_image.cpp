@@ -433,3 +433,5 @@ void MKResizeImage::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
         painter->fillRect(media, m_inputs.outlineColor);
     }
 }
+
+#include "moc_mk_resize_image.cpp"

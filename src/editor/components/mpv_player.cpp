@@ -363,3 +363,5 @@ void MpvPlayer::renderFrame()
     }
     emit frameReady();
 }
+
+#include "moc_mpv_player.cpp"

@@ -358,3 +358,5 @@ void NewFileComponent::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         painter->drawText(piece.rect, Qt::AlignVCenter | Qt::AlignLeft, piece.text);
     }
 }
+
+#include "moc_new_file_component.cpp"

@@ -143,3 +143,5 @@ void PictureSource::deliver(quint64 generation, QImage image, QSize pixelSize)
     m_pixelSize = pixelSize;
     emit ready();
 }
+
+#include "moc_picture_source.cpp"

@@ -133,3 +133,5 @@ QString recordingAltText(const QString& altText, int seconds)
 {
     return altText + QLatin1Char(' ') + formatDuration(seconds);
 }
+
+#include "moc_recording_session.cpp"

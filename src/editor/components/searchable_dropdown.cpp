@@ -251,3 +251,5 @@ void SearchableDropdown::pick(QListWidgetItem* row)
     closeList();
     emit changed(item.value);
 }
+
+#include "moc_searchable_dropdown.cpp"

@@ -51,3 +51,5 @@ void SearchableDropdownController::setSelectedItem(const SearchableDropdownMenuI
     m_selected = item;
     emit selectedItemChanged();
 }
+
+#include "moc_searchable_dropdown_controller.cpp"

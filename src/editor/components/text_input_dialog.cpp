@@ -41,3 +41,5 @@ QString TextInputDialog::text() const
 {
     return m_field->text();
 }
+
+#include "moc_text_input_dialog.cpp"

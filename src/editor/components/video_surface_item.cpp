@@ -168,3 +168,5 @@ void VideoSurfaceItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     }
     update();
 }
+
+#include "moc_video_surface_item.cpp"

@@ -158,3 +158,5 @@ void ImageBody::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     }
     painter->restore();
 }
+
+#include "moc_image_body.cpp"

@@ -181,3 +181,5 @@ LinkDialogSecond *FlowImageOptionsBar::showLinkImgDialog(MyPolicySet &policy, co
                 set->onLinkDialogShow(false);
         });
 }
+
+#include "moc_image_options_bar.cpp"

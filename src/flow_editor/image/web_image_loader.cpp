@@ -91,3 +91,5 @@ QImage WebImageLoader::image(const QString &address, QObject *context, std::func
     });
     return QImage();
 }
+
+#include "moc_web_image_loader.cpp"

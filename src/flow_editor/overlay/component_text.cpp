@@ -281,3 +281,5 @@ void ComponentText::onTextChanged()
     scrollToCaret();
     update();
 }
+
+#include "moc_component_text.cpp"

@@ -146,3 +146,5 @@ void LinkText::onTextChanged()
     // Rebuilds the link's overlay, which keeps this editor (and gives it the new width).
     m_link->notifyListeners();
 }
+
+#include "moc_link_text.cpp"

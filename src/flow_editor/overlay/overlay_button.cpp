@@ -81,3 +81,5 @@ void FlowOverlayButton::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (shape().contains(event->pos()))
         trigger();
 }
+
+#include "moc_overlay_button.cpp"

@@ -95,3 +95,5 @@ void FlowDragHandle::mouseReleaseEvent(QGraphicsSceneMouseEvent *)
     if (onEnd)
         onEnd();
 }
+
+#include "moc_overlay_items.cpp"

@@ -162,3 +162,5 @@ void CellEditor::centreFirstLine()
     const int top = qMax(0, (height() - line) / 2);
     setViewportMargins(8, top, 8, 0);
 }
+
+#include "moc_cell_editor.cpp"
