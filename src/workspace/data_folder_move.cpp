@@ -689,4 +689,5 @@ void DataFolderMover::finish()
                     emit finished(DataFolderMove::Steps::resultOf(*done));
                 });
 }
+
 #include "moc_data_folder_move.cpp"
