@@ -70,7 +70,6 @@ FoldTreeModel::FoldTreeModel(NoteMachine &notes, FoldMachine &fold, QObject *par
     connect(&notes, &NoteMachine::changed, this, &FoldTreeModel::refresh);
     connect(&fold, &FoldMachine::changed, this, &FoldTreeModel::refresh);
     m_stageTimer.setSingleShot(true);
-    m_stageTimer.setInterval(0);
     connect(&m_stageTimer, &QTimer::timeout, this, &FoldTreeModel::stageSlice);
 }
 
@@ -433,7 +432,7 @@ void FoldTreeModel::populate(Node *node) const
     node->waiting = std::move(ids);
     node->waitingAt = now;
     m_staging.push_back(node);
-    m_stageTimer.start();
+    beginSlices();
 }
 
 std::unique_ptr<FoldTreeModel::Node> FoldTreeModel::makeRow(Node *parent, const QString &id, int row) const
@@ -472,7 +471,14 @@ void FoldTreeModel::stageSlice()
         }
     }
     if (!m_staging.empty())
-        m_stageTimer.start();
+        m_stageTimer.start(0);
+}
+
+// The first slice waits a frame: the rows in sight are painted before the others are made.
+void FoldTreeModel::beginSlices() const
+{
+    if (!m_stageTimer.isActive())
+        m_stageTimer.start(kFirstSliceDelayMs);
 }
 
 void FoldTreeModel::insertStaged(Node *node)
@@ -776,7 +782,7 @@ void FoldTreeModel::refresh()
                 node->waiting = std::move(wanted);
                 node->waitingAt = kFirstRows;
                 m_staging.push_back(node);
-                m_stageTimer.start();
+                beginSlices();
             } else {
                 syncChildren(node, wanted);
             }

@@ -75,8 +75,10 @@ public:
     // FoldMachine.
     void refresh();
 
-    // Lists longer than this are made in steps (see above).
+    // Lists longer than this are made in steps (see above); the first slice of them comes this
+    // long after.
     static constexpr int kFirstRows = 200;
+    static constexpr int kFirstSliceDelayMs = 16;
     // Whether rows are still waiting to be made in slices.
     [[nodiscard]] bool isStaging() const { return !m_staging.empty(); }
     // Makes and inserts all rows still waiting, at once.
@@ -112,6 +114,7 @@ private:
     [[nodiscard]] std::unique_ptr<Node> makeRow(Node *parent, const QString &id, int row) const;
     // Makes waiting rows for a few milliseconds; runs from the event loop.
     void stageSlice();
+    void beginSlices() const;
     void insertStaged(Node *node);
     void syncChildren(Node *node, const QStringList &wanted);
     [[nodiscard]] Shown shownOf(const Node *node) const;
