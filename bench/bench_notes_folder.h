@@ -60,7 +60,7 @@ inline bool ensureNotes(const QString &root = benchRoot())
     // The stamp counts only while the notes are still there (a run that moved the folder away, or
     // a cleaned /tmp, can leave it alone).
     if (QFile::exists(stamp)
-        && QDir(root + QStringLiteral("/entity")).entryList(QDir::Files).size() >= kNotes)
+        && QDir(getLocalPath() + QStringLiteral("/entity")).entryList(QDir::Files).size() >= kNotes)
         return true;
     QDir(root).removeRecursively();
     QDir().mkpath(root);

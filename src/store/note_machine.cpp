@@ -35,6 +35,44 @@ const QString kUserPrefix = QStringLiteral("user_");
 
 } // namespace
 
+// The bytes of the index file, read through a mapping of the file where the system allows one:
+// a large index is parsed where it lies in the file cache instead of being copied into memory
+// of its own first. The file is replaced by renaming a new one over it, never written in place,
+// so what is mapped stays as it was read.
+class IndexBytes
+{
+public:
+    [[nodiscard]] static std::optional<IndexBytes> open(const QString &path)
+    {
+        NoteSaveQueue::waitFor(path);
+        if (!QFileInfo(path).isFile())
+            return std::nullopt;
+        IndexBytes bytes;
+        bytes.m_file = std::make_unique<QFile>(path);
+        if (!bytes.m_file->open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const qint64 size = bytes.m_file->size();
+        if (size > 0) {
+            if (uchar *mapped = bytes.m_file->map(0, size)) {
+                bytes.m_view = std::string_view(reinterpret_cast<const char *>(mapped), size_t(size));
+                return bytes;
+            }
+        }
+        bytes.m_copy = bytes.m_file->readAll();
+        if (bytes.m_file->error() != QFileDevice::NoError)
+            return std::nullopt;
+        bytes.m_file.reset();
+        bytes.m_view = std::string_view(bytes.m_copy.constData(), size_t(bytes.m_copy.size()));
+        return bytes;
+    }
+    [[nodiscard]] std::string_view view() const { return m_view; }
+
+private:
+    std::unique_ptr<QFile> m_file; // open while mapped; closing it unmaps
+    QByteArray m_copy;
+    std::string_view m_view;
+};
+
 // What a read of the index file found (see readStoredIndex()).
 struct NoteMachine::ParsedIndex : StoredIndex
 {
@@ -158,17 +196,16 @@ bool NoteMachine::init()
     } else if (!indexInfo.exists()) {
         loadReport.indexProblem = IndexProblem::Missing;
         isFirstLaunch = true;
-    } else if (std::optional<QByteArray> bytes = readFileAsBytesSync(indexPath); !bytes) {
+    } else if (std::optional<IndexBytes> bytes = IndexBytes::open(indexPath); !bytes) {
         damaged = true;
         loadReport.indexProblem = IndexProblem::Damaged;
         loadReport.indexError = QStringLiteral("cannot be read");
-    } else if (bytes->isEmpty()) {
+    } else if (bytes->view().empty()) {
         loadReport.indexProblem = IndexProblem::Empty;
         isFirstLaunch = true;
     } else {
         QString why;
-        std::optional<StoredIndex> stored =
-            readStoredIndex(std::string_view(bytes->constData(), size_t(bytes->size())), &why);
+        std::optional<StoredIndex> stored = readStoredIndex(bytes->view(), &why);
         bytes.reset();
         if (!stored) {
             damaged = true;

@@ -113,6 +113,13 @@ public:
 
     explicit TextTable(std::string_view source) : m_source(source) {}
 
+    // Room for `count` texts without growing.
+    void reserve(std::size_t count) {
+        std::size_t size = 64;
+        while (size < count * 2) size *= 2;
+        if (size > m_records.size()) rehash(size);
+    }
+
     // The record of `bytes`, made on first use.
     Text& operator[](std::string_view bytes) {
         if ((m_used + 1) * 2 > m_records.size()) grow();
@@ -154,9 +161,11 @@ private:
         return std::string_view(copy.data(), copy.size());
     }
 
-    void grow() {
+    void grow() { rehash(std::max<std::size_t>(64, m_records.size() * 2)); }
+
+    void rehash(std::size_t size) {
         std::vector<Text> old = std::move(m_records);
-        m_records = std::vector<Text>(std::max<std::size_t>(64, old.size() * 2));
+        m_records = std::vector<Text>(size);
         for (Text& record : old) {
             if (!record.used) continue;
             std::size_t i = std::size_t(record.hash) & (m_records.size() - 1);
@@ -219,7 +228,10 @@ public:
     bool key(std::string_view k) {
         if (m_nested) return forward([k](auto& b) { return b.key(k); });
         switch (m_level) {
-        case Level::Top: m_top = topFieldNamed(k); break;
+        case Level::Top:
+            m_top = topFieldNamed(k);
+            m_countField = m_top == TopField::Other && k == "totalCount";
+            break;
         case Level::Entries: beginSlot(k); break;
         case Level::Entry: m_field = entryFieldNamed(k); break;
         default: break;
@@ -336,6 +348,7 @@ private:
             const Expected expected = known ? expectedOf(m_top) : Expected::Object;
             if (known && expected == Expected::List && !isObject) {
                 m_list.clear();
+                if (m_top == TopField::FoldList || m_top == TopField::AllNoteList) m_list.reserve(qsizetype(m_expected));
                 m_level = Level::List;
             } else if (known && expected == Expected::Object && isObject) {
                 m_level = Level::Entries;
@@ -402,6 +415,7 @@ private:
         case Level::Top:
             set(m_scalar);
             topScalar(m_scalar);
+            if (m_countField && m_scalar.is_number_integer()) expectNotes(m_scalar.integer());
             break;
         case Level::List:
             set(m_scalar);
@@ -489,6 +503,16 @@ private:
         if (!ok) m_wrong[std::size_t(m_top)] = true;
     }
 
+    // The index names its number of notes ahead of its lists and entries: room for them is made
+    // once instead of growing step by step. A number the text cannot hold is not believed.
+    void expectNotes(std::int64_t count) {
+        const std::int64_t most = std::int64_t(m_source.size() / 32);
+        if (count <= 0 || count > most) return;
+        m_expected = std::size_t(count);
+        m_slots.reserve(m_expected);
+        m_texts.reserve(m_expected);
+    }
+
     // ---- entries ----
 
     void beginSlot(std::string_view key) {
@@ -573,6 +597,8 @@ private:
     }
 
     Level m_level = Level::Root;
+    bool m_countField = false;   // the top-level key read last is "totalCount"
+    std::size_t m_expected = 0;  // the number of notes it gave
     bool m_rootIsObject = false;
     TopField m_top = TopField::Other;
     std::array<bool, kTopFieldCount> m_wrong{};

@@ -115,6 +115,18 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
         syncExpansion();
         viewport()->update();
     });
+    // Rows of a long list made later (see FoldTreeModel) open as their flags say.
+    connect(m_model, &FoldTreeModel::stagedRowsInserted, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                std::vector<QModelIndex> rows;
+                rows.reserve(size_t(last - first + 1));
+                for (int r = first; r <= last; ++r) {
+                    const QModelIndex row = m_model->index(r, 0, parent);
+                    if (m_model->kindAt(row) == Kind::Note)
+                        rows.push_back(row);
+                }
+                expandRows(std::move(rows), false);
+            });
     syncExpansion();
 }
 
@@ -136,14 +148,18 @@ void FoldList::syncExpansion()
     m_seenTitle = current ? current->title : QString();
     m_seenRoots = notes.foldList.size();
     m_seenRecycled = notes.recycleList.size();
-    std::vector<QModelIndex> pending{m_model->tagsIndex(), m_model->allNotesIndex()};
+    expandRows({m_model->tagsIndex(), m_model->allNotesIndex()}, true);
+}
+
+void FoldList::expandRows(std::vector<QModelIndex> pending, bool refreshed)
+{
     bool relayoutAsked = false;
     while (!pending.empty()) {
         const QModelIndex index = pending.back();
         pending.pop_back();
-        // Every caller refreshed the model just before: the rows' looks are those of now.
+        // After a refresh the rows' looks are those of now; rows made later, as they were made.
         const bool want = m_model->expandedAtRefresh(index);
-        Q_ASSERT(want == index.data(FoldTreeModel::ExpandedRole).toBool());
+        Q_ASSERT(!refreshed || want == index.data(FoldTreeModel::ExpandedRole).toBool());
         const bool note = m_model->kindAt(index) == Kind::Note;
         // A note without rows below it looks the same open or closed: the view opens it once it
         // has rows (this walk reaches it then), which spares the view an entry for every note of

@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <optional>
+#include <vector>
 
 class FoldActions;
 class FoldItemLine;
@@ -71,6 +72,9 @@ protected:
     void initViewItemOption(QStyleOptionViewItem *option) const override;
 
 private:
+    // Expands and collapses the rows `pending` and the rows below them as their flags say;
+    // `refreshed`: the model was refreshed just before.
+    void expandRows(std::vector<QModelIndex> pending, bool refreshed);
     void startDrag(const QString &id);
     void setDropTarget(const QModelIndex &index);
     void showMenu(const QModelIndex &index, const QRect &face);

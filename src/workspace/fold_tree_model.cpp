@@ -4,7 +4,9 @@
 #include "store/note_machine.h"
 #include "workspace/fold_machine.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -34,6 +36,11 @@ struct FoldTreeModel::Node
     // The note of a note row as last looked up, and the note map's generation then.
     const Entity *note = nullptr;
     quint64 noteAt = 0;
+    // Rows still to be made in slices: their ids, how many of them are made, and those made but
+    // not yet inserted.
+    QStringList waiting;
+    qsizetype waitingAt = 0;
+    std::vector<std::unique_ptr<Node>> staged;
 };
 
 namespace {
@@ -62,6 +69,8 @@ FoldTreeModel::FoldTreeModel(NoteMachine &notes, FoldMachine &fold, QObject *par
     }
     connect(&notes, &NoteMachine::changed, this, &FoldTreeModel::refresh);
     connect(&fold, &FoldMachine::changed, this, &FoldTreeModel::refresh);
+    m_stageTimer.setSingleShot(true);
+    connect(&m_stageTimer, &QTimer::timeout, this, &FoldTreeModel::stageSlice);
 }
 
 FoldTreeModel::~FoldTreeModel() = default;
@@ -412,19 +421,93 @@ void FoldTreeModel::populate(Node *node) const
     node->populated = true;
     if (!isContainer(node->kind))
         return;
-    const QStringList ids = wantedChildren(node);
-    node->children.reserve(size_t(ids.size()));
-    const Kind childKind = node->kind == Kind::Tags ? Kind::Tag : Kind::Note;
-    const int depth = node->kind == Kind::Note ? node->depth + 1 : 0;
-    for (int i = 0; i < ids.size(); ++i) {
-        auto child = std::make_unique<Node>();
-        child->kind = childKind;
-        child->id = ids.at(i);
-        child->parent = node;
-        child->row = i;
-        child->depth = depth;
-        child->shown = shownOf(child.get());
-        node->children.push_back(std::move(child));
+    QStringList ids = wantedChildren(node);
+    const bool inSteps = !m_refreshing && ids.size() > kFirstRows;
+    const int now = inSteps ? kFirstRows : int(ids.size());
+    node->children.reserve(size_t(now));
+    for (int i = 0; i < now; ++i)
+        node->children.push_back(makeRow(node, ids.at(i), i));
+    if (!inSteps)
+        return;
+    node->waiting = std::move(ids);
+    node->waitingAt = now;
+    m_staging.push_back(node);
+    beginSlices();
+}
+
+std::unique_ptr<FoldTreeModel::Node> FoldTreeModel::makeRow(Node *parent, const QString &id, int row) const
+{
+    auto child = std::make_unique<Node>();
+    child->kind = parent->kind == Kind::Tags ? Kind::Tag : Kind::Note;
+    child->id = id;
+    child->parent = parent;
+    child->row = row;
+    child->depth = parent->kind == Kind::Note ? parent->depth + 1 : 0;
+    child->shown = shownOf(child.get());
+    return child;
+}
+
+// How it works: each slice makes rows for about 4 ms (a frame's time is left for the rest of the
+// event loop), the oldest waiting list first; a list whose rows are all made is inserted at the
+// start of a slice, since inserting lets the view lay out its rows again.
+void FoldTreeModel::stageSlice()
+{
+    constexpr qint64 kSliceNs = 4'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_staging.empty() && clock.nsecsElapsed() < kSliceNs) {
+        Node *node = m_staging.front();
+        if (node->waitingAt == node->waiting.size()) {
+            m_staging.erase(m_staging.begin());
+            insertStaged(node);
+            continue;
+        }
+        const int base = int(node->children.size());
+        while (node->waitingAt < node->waiting.size()) {
+            node->staged.push_back(makeRow(node, node->waiting.at(node->waitingAt), base + int(node->staged.size())));
+            ++node->waitingAt;
+            if ((node->waitingAt & 63) == 0 && clock.nsecsElapsed() >= kSliceNs)
+                break;
+        }
+    }
+    if (!m_staging.empty())
+        m_stageTimer.start(0);
+}
+
+// The first slice waits a frame: the rows in sight are painted before the others are made.
+void FoldTreeModel::beginSlices() const
+{
+    if (!m_stageTimer.isActive())
+        m_stageTimer.start(kFirstSliceDelayMs);
+}
+
+void FoldTreeModel::insertStaged(Node *node)
+{
+    const int first = int(node->children.size());
+    std::vector<std::unique_ptr<Node>> rows = std::exchange(node->staged, {});
+    node->waiting = QStringList();
+    node->waitingAt = 0;
+    if (rows.empty())
+        return;
+    const int last = first + int(rows.size()) - 1;
+    const QModelIndex parentIndex = indexOf(node);
+    beginInsertRows(parentIndex, first, last);
+    node->children.insert(node->children.end(), std::make_move_iterator(rows.begin()),
+                          std::make_move_iterator(rows.end()));
+    endInsertRows();
+    emit stagedRowsInserted(parentIndex, first, last);
+}
+
+void FoldTreeModel::finishStaging()
+{
+    m_stageTimer.stop();
+    while (!m_staging.empty()) {
+        Node *node = m_staging.front();
+        m_staging.erase(m_staging.begin());
+        const int base = int(node->children.size());
+        for (; node->waitingAt < node->waiting.size(); ++node->waitingAt)
+            node->staged.push_back(makeRow(node, node->waiting.at(node->waitingAt), base + int(node->staged.size())));
+        insertStaged(node);
     }
 }
 
@@ -679,6 +762,9 @@ bool FoldTreeModel::updateShown(Node *node, const Entity *note) const
 // signal per run: opening all of a long tree is a handful of signals, not one per row.
 void FoldTreeModel::refresh()
 {
+    // The rows still waiting are made first, so that the rows are those of one list again.
+    finishStaging();
+    const QScopedValueRollback<bool> refreshing(m_refreshing, true);
     std::vector<Node *> queue;
     queue.reserve(64);
     for (const auto &header : m_root->children)
@@ -688,8 +774,19 @@ void FoldTreeModel::refresh()
     for (size_t at = 0; at < queue.size(); ++at) {
         Node *node = queue[at];
         const bool isNote = node->kind == Kind::Note;
-        if (node->populated && isContainer(node->kind) && !childrenAsWanted(node, isNote ? rowNote(node) : nullptr))
-            syncChildren(node, wantedChildren(node));
+        if (node->populated && isContainer(node->kind) && !childrenAsWanted(node, isNote ? rowNote(node) : nullptr)) {
+            QStringList wanted = wantedChildren(node);
+            if (node->children.empty() && wanted.size() > kFirstRows) {
+                // A long list where there were no rows (the store has just loaded): made in steps.
+                syncChildren(node, wanted.first(kFirstRows));
+                node->waiting = std::move(wanted);
+                node->waitingAt = kFirstRows;
+                m_staging.push_back(node);
+                beginSlices();
+            } else {
+                syncChildren(node, wanted);
+            }
+        }
         if (updateShown(node, isNote ? rowNote(node) : nullptr)) {
             ++changedRows;
             if (!runs.empty() && runs.back().second->parent == node->parent

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -22,7 +23,10 @@ class NoteMachine;
 // once per parent.
 //
 // Rows are made on demand: a note's children only once the view asks for them, so a tree whose
-// notes are collapsed costs its root rows. When the store changes, the rows made so far are
+// notes are collapsed costs its root rows. A long list of rows (thousands of root notes) is made
+// in steps: its first kFirstRows rows at once, enough to fill the pane, and the others in slices
+// from the event loop, inserted together once all are made (stagedRowsInserted()). Until then the
+// list shows only its first rows; a refresh() first makes all rows still waiting. When the store changes, the rows made so far are
 // brought up to date with row insertions, removals and moves (never a reset), so the view keeps
 // its scroll position and the expanded state of what did not move; titles and flags that changed
 // are announced with dataChanged. Whether a row should be expanded is the ExpandedRole (the
@@ -71,6 +75,15 @@ public:
     // FoldMachine.
     void refresh();
 
+    // Lists longer than this are made in steps (see above); the first slice of them comes this
+    // long after.
+    static constexpr int kFirstRows = 200;
+    static constexpr int kFirstSliceDelayMs = 16;
+    // Whether rows are still waiting to be made in slices.
+    [[nodiscard]] bool isStaging() const { return !m_staging.empty(); }
+    // Makes and inserts all rows still waiting, at once.
+    void finishStaging();
+
     // More rows than this changed in one refresh: manyRowsChanged() comes before their
     // dataChanged() signals.
     static constexpr int kManyRows = 64;
@@ -79,6 +92,8 @@ signals:
     // Many rows (all of the tree expanded or collapsed) are about to be announced as changed, one
     // by one: a view that lays out all rows anyway need not look at each of them.
     void manyRowsChanged();
+    // Rows that were waiting (see above) were inserted below `parent`, as rows `first` to `last`.
+    void stagedRowsInserted(const QModelIndex &parent, int first, int last);
 
 private:
     struct Node;
@@ -96,10 +111,20 @@ private:
     // Brings the row's looks up to date; true when they changed.
     bool updateShown(Node *node, const Entity *note) const;
     void populate(Node *node) const;
+    [[nodiscard]] std::unique_ptr<Node> makeRow(Node *parent, const QString &id, int row) const;
+    // Makes waiting rows for a few milliseconds; runs from the event loop.
+    void stageSlice();
+    void beginSlices() const;
+    void insertStaged(Node *node);
     void syncChildren(Node *node, const QStringList &wanted);
     [[nodiscard]] Shown shownOf(const Node *node) const;
 
     NoteMachine &m_notes;
     FoldMachine &m_fold;
     std::unique_ptr<Node> m_root;
+    // The rows whose rows are still waiting, in the order they began, and the timer of the slices.
+    mutable std::vector<Node *> m_staging;
+    mutable QTimer m_stageTimer;
+    // A refresh is running: the rows it makes are made at once.
+    bool m_refreshing = false;
 };

@@ -272,6 +272,79 @@ private slots:
         QVERIFY(list.isExpanded(model.allNotesIndex()));
     }
 
+    // A long root list is made in steps: its first rows at once, the rest later. Once all are
+    // made the rows and their expansion are those of the list made at once, whatever happened
+    // meanwhile: a tap on a row, a change of the store.
+    void longListInSteps_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("expected"); // the rows of "All notes", as far as they are open
+        const auto roots = [](int from, int to, const QString &replaced = {}, const QString &with = {}) {
+            QStringList titles;
+            for (int i = from; i < to; ++i) {
+                const QString t = QStringLiteral("N%1").arg(i);
+                titles.append(t == replaced ? with : t == QLatin1String("N300") ? t + QStringLiteral("(N300a)") : t);
+            }
+            return titles.join(QLatin1Char(' '));
+        };
+        QTest::newRow("nothing") << "" << "R A B " + roots(0, 450);
+        QTest::newRow("a tap on a row") << "tap" << "R A(A1 A2) B " + roots(0, 450);
+        QTest::newRow("a store change") << "change"
+                                        << "R A B " + roots(0, 250) + ' ' + roots(251, 450, "N320", "Renamed") + " Z";
+    }
+    void longListInSteps()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, expected);
+        f.buildTree();
+        collapseAll();
+        const auto addRoot = [this](const QString &title, const QString &parent = {}) {
+            Entity::NewOptions o;
+            o.title = title;
+            auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+            note->parent = parent.isEmpty() ? QString() : f.id(parent);
+            f.m->entityVos.insert(note->id, note);
+            f.m->allNoteList.append(note->id);
+            if (parent.isEmpty())
+                f.m->foldList.append(note->id);
+            else
+                f.note(parent)->children.append(note->id);
+            f.ids.insert(title, note->id);
+        };
+        for (int i = 0; i < 450; ++i)
+            addRoot(QStringLiteral("N%1").arg(i));
+        addRoot(QStringLiteral("N300a"), QStringLiteral("N300"));
+        f.note("N300")->isExpanded = true;
+
+        FoldMachine fold;
+        FoldList list(*f.context, fold, 200, false);
+        list.resize(200, 700);
+        list.show();
+        FoldTreeModel &model = *list.treeModel();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(model.isStaging());
+        QCOMPARE(model.rowCount(model.allNotesIndex()), FoldTreeModel::kFirstRows);
+        if (meanwhile == QLatin1String("tap")) {
+            const QModelIndex a = model.findNote(f.id("A"));
+            list.tapAt(list.visualRect(a).center());
+            QTRY_COMPARE(f.m->curEntityId, f.id("A"));
+        } else if (meanwhile == QLatin1String("change")) {
+            f.m->foldList.removeAll(f.id("N250"));
+            Entity::Update u;
+            u.title = QStringLiteral("Renamed");
+            f.note("N320")->update(u);
+            addRoot(QStringLiteral("Z"));
+            f.m->refresh();
+            QVERIFY(!model.isStaging());
+        }
+        QTRY_VERIFY(!model.isStaging());
+        QCOMPARE(rowsText(model, model.allNotesIndex(), &list), expected);
+        QCOMPARE(model.rowCount(model.allNotesIndex()), f.m->foldList.size());
+        const QModelIndex current = model.findNote(f.m->curEntityId);
+        QVERIFY(current.isValid());
+        QVERIFY(current.data(FoldTreeModel::SelectedRole).toBool());
+    }
+
     // Where the buttons of a row lie, by depth and by hover.
     void rowParts_data()
     {
