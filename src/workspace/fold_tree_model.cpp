@@ -233,16 +233,41 @@ FoldTreeModel::Shown FoldTreeModel::shownOf(const Node *node) const
         s.hasChildren = hasWantedChildren(node);
         break;
     case Kind::Note:
-        if (const Entity *note = m_notes.entityVos.peek(node->id)) {
-            s.title = note->title;
-            s.secret = note->isSecret;
-            s.hasChildren = node->populated ? !node->children.empty() : hasWantedChildren(node);
-            s.expanded = note->isExpanded;
-        }
-        s.selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
-        break;
+        return noteShown(node, m_notes.entityVos.peek(node->id));
     }
     return s;
+}
+
+FoldTreeModel::Shown FoldTreeModel::noteShown(const Node *node, const Entity *note) const
+{
+    Shown s;
+    if (note) {
+        s.title = note->title;
+        s.secret = note->isSecret;
+        s.hasChildren = node->populated ? !node->children.empty() : hasWantedChildren(node, note);
+        s.expanded = note->isExpanded;
+    }
+    s.selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
+    return s;
+}
+
+const Entity *FoldTreeModel::chainNote(const Node *node) const
+{
+    return node->noteAt == m_notes.entityVos.generation() ? node->note : m_notes.entityVos.peek(node->id);
+}
+
+bool FoldTreeModel::onChain(const Node *node, const QString &id, const Entity *note) const
+{
+    const quint64 now = m_notes.entityVos.generation();
+    for (const Node *n = node; n && n->kind == Kind::Note; n = n->parent) {
+        // A row's note looked up at this generation is the note of its id: another note is
+        // another id, so most rows are told apart without comparing ids.
+        if (n->noteAt == now && n->note != note)
+            continue;
+        if (n->id == id)
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -257,7 +282,7 @@ QSet<QString> chainOf(const NodeT *node)
 }
 } // namespace
 
-QStringList FoldTreeModel::wantedChildren(const Node *node) const
+QStringList FoldTreeModel::wantedChildren(const Node *node, std::vector<const Entity *> *found) const
 {
     QStringList ids;
     QSet<QString> seen;
@@ -296,14 +321,47 @@ QStringList FoldTreeModel::wantedChildren(const Node *node) const
         break;
     }
     case Kind::Note: {
-        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
+        const Entity *note = m_notes.entityVos.peek(node->id);
         if (!note || note->children.isEmpty())
             break;
+        // The children in the note map, checked for repeats and for ids on the way up without a
+        // set of ids (a row deep down a long chain would fill one with the whole chain): only a
+        // damaged list is filtered again with the set.
+        // (An id is one note: the notes tell repeats and rows above apart, and a match, found
+        // only in a damaged list, sends it to the exact filter.)
+        std::vector<const Entity *> notes;
+        notes.reserve(size_t(note->children.size()));
+        ids.reserve(note->children.size());
+        for (const QString &id : note->children) {
+            if (const Entity *child = m_notes.entityVos.peek(id)) {
+                notes.push_back(child);
+                ids.append(id);
+            }
+        }
+        if (ids.isEmpty())
+            break;
+        if (found)
+            *found = notes;
+        std::sort(notes.begin(), notes.end(), std::less<const Entity *>());
+        bool damaged = std::adjacent_find(notes.begin(), notes.end()) != notes.end();
+        for (const Node *n = node; !damaged && n && n->kind == Kind::Note; n = n->parent) {
+            const Entity *above = chainNote(n);
+            damaged = above && std::binary_search(notes.begin(), notes.end(), above, std::less<const Entity *>());
+        }
+        if (!damaged)
+            break;
+        ids.clear();
+        if (found)
+            found->clear();
         seen = chainOf(node);
         for (const QString &id : note->children) {
-            if (!seen.contains(id) && m_notes.entityVos.contains(id)) {
+            if (seen.contains(id))
+                continue;
+            if (const Entity *child = m_notes.entityVos.peek(id)) {
                 seen.insert(id);
                 ids.append(id);
+                if (found)
+                    found->push_back(child);
             }
         }
         break;
@@ -328,23 +386,22 @@ bool FoldTreeModel::hasWantedChildren(const Node *node) const
         return false;
     case Kind::Note: {
         const Entity *note = m_notes.entityVos.peek(node->id);
-        if (!note)
-            return false;
-        for (const QString &id : note->children) {
-            if (!m_notes.entityVos.contains(id))
-                continue;
-            // Only an id on the way up could be left out.
-            bool onChain = false;
-            for (const Node *n = node; n && n->kind == Kind::Note; n = n->parent)
-                onChain = onChain || n->id == id;
-            if (!onChain)
-                return true;
-        }
-        return false;
+        return note && hasWantedChildren(node, note);
     }
     default:
         return false;
     }
+}
+
+bool FoldTreeModel::hasWantedChildren(const Node *node, const Entity *note) const
+{
+    for (const QString &id : note->children) {
+        // Only an id on the way up could be left out.
+        const Entity *child = m_notes.entityVos.peek(id);
+        if (child && !onChain(node, id, child))
+            return true;
+    }
+    return false;
 }
 
 // How it works: the wanted list is the stored list (root list or the note's children) with some
@@ -412,7 +469,11 @@ void FoldTreeModel::populate(Node *node) const
     node->populated = true;
     if (!isContainer(node->kind))
         return;
-    const QStringList ids = wantedChildren(node);
+    // The notes of the new rows come with their ids: each is looked up once.
+    std::vector<const Entity *> notes;
+    const QStringList ids = wantedChildren(node, &notes);
+    const bool withNotes = notes.size() == size_t(ids.size());
+    const quint64 now = m_notes.entityVos.generation();
     node->children.reserve(size_t(ids.size()));
     const Kind childKind = node->kind == Kind::Tags ? Kind::Tag : Kind::Note;
     const int depth = node->kind == Kind::Note ? node->depth + 1 : 0;
@@ -423,7 +484,13 @@ void FoldTreeModel::populate(Node *node) const
         child->parent = node;
         child->row = i;
         child->depth = depth;
-        child->shown = shownOf(child.get());
+        if (withNotes && childKind == Kind::Note) {
+            child->note = notes[size_t(i)];
+            child->noteAt = now;
+            child->shown = noteShown(child.get(), child->note);
+        } else {
+            child->shown = shownOf(child.get());
+        }
         node->children.push_back(std::move(child));
     }
 }

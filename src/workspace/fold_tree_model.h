@@ -86,8 +86,16 @@ private:
 
     [[nodiscard]] Node *nodeOf(const QModelIndex &index) const;
     [[nodiscard]] QModelIndex indexOf(const Node *node) const;
-    [[nodiscard]] QStringList wantedChildren(const Node *node) const;
+    // The ids of the rows `node` should have; with `found`, also their notes, one per id (note
+    // rows only; left empty for the tag rows).
+    [[nodiscard]] QStringList wantedChildren(const Node *node, std::vector<const Entity *> *found = nullptr) const;
     [[nodiscard]] bool hasWantedChildren(const Node *node) const;
+    // The same for a note row whose note is `note`.
+    [[nodiscard]] bool hasWantedChildren(const Node *node, const Entity *note) const;
+    // The note of `node`, from the row when it looked it up at the note map's generation.
+    [[nodiscard]] const Entity *chainNote(const Node *node) const;
+    // Whether `id` (of note `note`, in the note map) is that of note row `node` or of a row above.
+    [[nodiscard]] bool onChain(const Node *node, const QString &id, const Entity *note) const;
     // The rows of `node` are already wantedChildren(node), checked without building that list.
     // `note` is the row's note (null for other rows and a note that is gone).
     [[nodiscard]] bool childrenAsWanted(const Node *node, const Entity *note) const;
@@ -98,6 +106,8 @@ private:
     void populate(Node *node) const;
     void syncChildren(Node *node, const QStringList &wanted);
     [[nodiscard]] Shown shownOf(const Node *node) const;
+    // The looks of note row `node` whose note is `note` (null when gone).
+    [[nodiscard]] Shown noteShown(const Node *node, const Entity *note) const;
 
     NoteMachine &m_notes;
     FoldMachine &m_fold;
