@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <vector>
@@ -282,7 +283,43 @@ QSet<QString> chainOf(const NodeT *node)
 }
 } // namespace
 
-QStringList FoldTreeModel::wantedChildren(const Node *node, std::vector<const Entity *> *found) const
+// How it works: an id is one note, so the children's notes tell repeats and rows above apart
+// without a set of ids (a row deep down a long chain would fill one with the whole chain); a
+// match, found only in a damaged list, sends the list to the exact filter with the set.
+void FoldTreeModel::noteChildren(const Node *node, const Entity *note, NoteChildren &out) const
+{
+    out.clear();
+    for (const QString &id : note->children) {
+        if (const Entity *child = m_notes.entityVos.peek(id))
+            out.append({&id, child});
+    }
+    if (out.isEmpty())
+        return;
+    QVarLengthArray<const Entity *, 8> sorted;
+    sorted.reserve(out.size());
+    for (const auto &child : std::as_const(out))
+        sorted.append(child.second);
+    std::sort(sorted.begin(), sorted.end(), std::less<const Entity *>());
+    bool damaged = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    for (const Node *n = node; !damaged && n && n->kind == Kind::Note; n = n->parent) {
+        const Entity *above = chainNote(n);
+        damaged = above && std::binary_search(sorted.begin(), sorted.end(), above, std::less<const Entity *>());
+    }
+    if (!damaged)
+        return;
+    out.clear();
+    QSet<QString> seen = chainOf(node);
+    for (const QString &id : note->children) {
+        if (seen.contains(id))
+            continue;
+        if (const Entity *child = m_notes.entityVos.peek(id)) {
+            seen.insert(id);
+            out.append({&id, child});
+        }
+    }
+}
+
+QStringList FoldTreeModel::wantedChildren(const Node *node) const
 {
     QStringList ids;
     QSet<QString> seen;
@@ -324,46 +361,11 @@ QStringList FoldTreeModel::wantedChildren(const Node *node, std::vector<const En
         const Entity *note = m_notes.entityVos.peek(node->id);
         if (!note || note->children.isEmpty())
             break;
-        // The children in the note map, checked for repeats and for ids on the way up without a
-        // set of ids (a row deep down a long chain would fill one with the whole chain): only a
-        // damaged list is filtered again with the set.
-        // (An id is one note: the notes tell repeats and rows above apart, and a match, found
-        // only in a damaged list, sends it to the exact filter.)
-        std::vector<const Entity *> notes;
-        notes.reserve(size_t(note->children.size()));
-        ids.reserve(note->children.size());
-        for (const QString &id : note->children) {
-            if (const Entity *child = m_notes.entityVos.peek(id)) {
-                notes.push_back(child);
-                ids.append(id);
-            }
-        }
-        if (ids.isEmpty())
-            break;
-        if (found)
-            *found = notes;
-        std::sort(notes.begin(), notes.end(), std::less<const Entity *>());
-        bool damaged = std::adjacent_find(notes.begin(), notes.end()) != notes.end();
-        for (const Node *n = node; !damaged && n && n->kind == Kind::Note; n = n->parent) {
-            const Entity *above = chainNote(n);
-            damaged = above && std::binary_search(notes.begin(), notes.end(), above, std::less<const Entity *>());
-        }
-        if (!damaged)
-            break;
-        ids.clear();
-        if (found)
-            found->clear();
-        seen = chainOf(node);
-        for (const QString &id : note->children) {
-            if (seen.contains(id))
-                continue;
-            if (const Entity *child = m_notes.entityVos.peek(id)) {
-                seen.insert(id);
-                ids.append(id);
-                if (found)
-                    found->push_back(child);
-            }
-        }
+        NoteChildren children;
+        noteChildren(node, note, children);
+        ids.reserve(children.size());
+        for (const auto &child : children)
+            ids.append(*child.first);
         break;
     }
     default:
@@ -469,28 +471,38 @@ void FoldTreeModel::populate(Node *node) const
     node->populated = true;
     if (!isContainer(node->kind))
         return;
-    // The notes of the new rows come with their ids: each is looked up once.
-    std::vector<const Entity *> notes;
-    const QStringList ids = wantedChildren(node, &notes);
-    const bool withNotes = notes.size() == size_t(ids.size());
-    const quint64 now = m_notes.entityVos.generation();
+    if (node->kind == Kind::Note) {
+        // The rows come with their notes, each looked up once, and nothing is built on the way:
+        // opening all of a tree makes thousands of rows at once.
+        NoteChildren children;
+        if (const Entity *note = chainNote(node))
+            noteChildren(node, note, children);
+        const quint64 now = m_notes.entityVos.generation();
+        node->children.reserve(size_t(children.size()));
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            auto child = std::make_unique<Node>();
+            child->id = *children[i].first;
+            child->parent = node;
+            child->row = int(i);
+            child->depth = node->depth + 1;
+            child->note = children[i].second;
+            child->noteAt = now;
+            child->shown = noteShown(child.get(), child->note);
+            node->children.push_back(std::move(child));
+        }
+        return;
+    }
+    // The tag rows and the root notes.
+    const QStringList ids = wantedChildren(node);
     node->children.reserve(size_t(ids.size()));
     const Kind childKind = node->kind == Kind::Tags ? Kind::Tag : Kind::Note;
-    const int depth = node->kind == Kind::Note ? node->depth + 1 : 0;
     for (int i = 0; i < ids.size(); ++i) {
         auto child = std::make_unique<Node>();
         child->kind = childKind;
         child->id = ids.at(i);
         child->parent = node;
         child->row = i;
-        child->depth = depth;
-        if (withNotes && childKind == Kind::Note) {
-            child->note = notes[size_t(i)];
-            child->noteAt = now;
-            child->shown = noteShown(child.get(), child->note);
-        } else {
-            child->shown = shownOf(child.get());
-        }
+        child->shown = shownOf(child.get());
         node->children.push_back(std::move(child));
     }
 }

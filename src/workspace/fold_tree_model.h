@@ -2,8 +2,10 @@
 
 #include <QAbstractItemModel>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Entity;
@@ -86,9 +88,13 @@ private:
 
     [[nodiscard]] Node *nodeOf(const QModelIndex &index) const;
     [[nodiscard]] QModelIndex indexOf(const Node *node) const;
-    // The ids of the rows `node` should have; with `found`, also their notes, one per id (note
-    // rows only; left empty for the tag rows).
-    [[nodiscard]] QStringList wantedChildren(const Node *node, std::vector<const Entity *> *found = nullptr) const;
+    // The rows a note row should have: ids of its note's children list with their notes.
+    using NoteChildren = QVarLengthArray<std::pair<const QString *, const Entity *>, 8>;
+
+    [[nodiscard]] QStringList wantedChildren(const Node *node) const;
+    // The rows note row `node` should have, `note` being its note: its children in the note map,
+    // each once, without the ids of `node` and the rows above it.
+    void noteChildren(const Node *node, const Entity *note, NoteChildren &out) const;
     [[nodiscard]] bool hasWantedChildren(const Node *node) const;
     // The same for a note row whose note is `note`.
     [[nodiscard]] bool hasWantedChildren(const Node *node, const Entity *note) const;
