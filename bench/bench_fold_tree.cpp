@@ -2,7 +2,7 @@
 // chains of 50 notes (so each of these 16 roots carries a subtree of 500 notes).
 //   - expanding all: every note's expanded flag set and one notification of the store; the UI
 //     thread's time until the tree's rows are laid out and painted, and the time back to all
-//     collapsed;
+//     collapsed; the first expand (which makes the rows below the root notes) also on its own;
 //   - a drag-move of a 500-note subtree: the drop confirmed, so NoteMachine::moveEntity of a
 //     loaded root with its 500 descendants to the end of another root's children, until the tree
 //     shows it, then the renumbering of the receiving list;
