@@ -729,7 +729,7 @@ bool FoldTreeModel::updateShown(Node *node, const Entity *note) const
     }
     // A note row, compared in place: a walk over thousands of rows copies no titles.
     Shown &s = node->shown;
-    const bool hasChildren = note && (node->populated ? !node->children.empty() : hasWantedChildren(node));
+    const bool hasChildren = note && (node->populated ? !node->children.empty() : hasWantedChildren(node, note));
     const bool selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
     bool changed = false;
     const auto set = [&changed](auto &field, const auto &value) {
