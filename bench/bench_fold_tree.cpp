@@ -2,7 +2,7 @@
 // chains of 50 notes (so each of these 16 roots carries a subtree of 500 notes).
 //   - expanding all: every note's expanded flag set and one notification of the store; the UI
 //     thread's time until the tree's rows are laid out and painted, and the time back to all
-//     collapsed;
+//     collapsed; the first expand (which makes the rows below the root notes) also on its own;
 //   - a drag-move of a 500-note subtree: the drop confirmed, so NoteMachine::moveEntity of a
 //     loaded root with its 500 descendants to the end of another root's children, until the tree
 //     shows it, then the renumbering of the receiving list;
@@ -172,6 +172,9 @@ void BM_ExpandAll(benchmark::State &state)
     double worstCollapse = 0;
     double worstExpandCpu = 0;
     double worstCollapseCpu = 0;
+    // The first expand makes the rows below the root notes; the later ones find them made.
+    double firstExpand = -1;
+    double worstLaterExpand = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -183,6 +186,10 @@ void BM_ExpandAll(benchmark::State &state)
         worstExpandCpu = qMax(worstExpandCpu, uiThreadCpuMs() - cpu);
         state.SetIterationTime(expand / 1000.0);
         worstExpand = qMax(worstExpand, expand);
+        if (firstExpand < 0)
+            firstExpand = expand;
+        else
+            worstLaterExpand = qMax(worstLaterExpand, expand);
         if (t.view->model()->rowCount(t.view->treeModel()->allNotesIndex()) != kRoots) {
             state.SkipWithError("the root rows are missing");
             return;
@@ -197,6 +204,8 @@ void BM_ExpandAll(benchmark::State &state)
     }
     state.counters["worst_expand_ms"] = worstExpand;
     state.counters["worst_collapse_ms"] = worstCollapse;
+    state.counters["first_expand_ms"] = firstExpand;
+    state.counters["worst_later_expand_ms"] = worstLaterExpand;
     // The UI thread's own CPU time (on a loaded machine the wall time also holds waiting for a core).
     state.counters["worst_expand_cpu_ms"] = worstExpandCpu;
     state.counters["worst_collapse_cpu_ms"] = worstCollapseCpu;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <vector>
@@ -242,16 +243,41 @@ FoldTreeModel::Shown FoldTreeModel::shownOf(const Node *node) const
         s.hasChildren = hasWantedChildren(node);
         break;
     case Kind::Note:
-        if (const Entity *note = m_notes.entityVos.peek(node->id)) {
-            s.title = note->title;
-            s.secret = note->isSecret;
-            s.hasChildren = node->populated ? !node->children.empty() : hasWantedChildren(node);
-            s.expanded = note->isExpanded;
-        }
-        s.selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
-        break;
+        return noteShown(node, m_notes.entityVos.peek(node->id));
     }
     return s;
+}
+
+FoldTreeModel::Shown FoldTreeModel::noteShown(const Node *node, const Entity *note) const
+{
+    Shown s;
+    if (note) {
+        s.title = note->title;
+        s.secret = note->isSecret;
+        s.hasChildren = node->populated ? !node->children.empty() : hasWantedChildren(node, note);
+        s.expanded = note->isExpanded;
+    }
+    s.selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
+    return s;
+}
+
+const Entity *FoldTreeModel::chainNote(const Node *node) const
+{
+    return node->noteAt == m_notes.entityVos.generation() ? node->note : m_notes.entityVos.peek(node->id);
+}
+
+bool FoldTreeModel::onChain(const Node *node, const QString &id, const Entity *note) const
+{
+    const quint64 now = m_notes.entityVos.generation();
+    for (const Node *n = node; n && n->kind == Kind::Note; n = n->parent) {
+        // A row's note looked up at this generation is the note of its id: another note is
+        // another id, so most rows are told apart without comparing ids.
+        if (n->noteAt == now && n->note != note)
+            continue;
+        if (n->id == id)
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -265,6 +291,42 @@ QSet<QString> chainOf(const NodeT *node)
     return chain;
 }
 } // namespace
+
+// How it works: an id is one note, so the children's notes tell repeats and rows above apart
+// without a set of ids (a row deep down a long chain would fill one with the whole chain); a
+// match, found only in a damaged list, sends the list to the exact filter with the set.
+void FoldTreeModel::noteChildren(const Node *node, const Entity *note, NoteChildren &out) const
+{
+    out.clear();
+    for (const QString &id : note->children) {
+        if (const Entity *child = m_notes.entityVos.peek(id))
+            out.append({&id, child});
+    }
+    if (out.isEmpty())
+        return;
+    QVarLengthArray<const Entity *, 8> sorted;
+    sorted.reserve(out.size());
+    for (const auto &child : std::as_const(out))
+        sorted.append(child.second);
+    std::sort(sorted.begin(), sorted.end(), std::less<const Entity *>());
+    bool damaged = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    for (const Node *n = node; !damaged && n && n->kind == Kind::Note; n = n->parent) {
+        const Entity *above = chainNote(n);
+        damaged = above && std::binary_search(sorted.begin(), sorted.end(), above, std::less<const Entity *>());
+    }
+    if (!damaged)
+        return;
+    out.clear();
+    QSet<QString> seen = chainOf(node);
+    for (const QString &id : note->children) {
+        if (seen.contains(id))
+            continue;
+        if (const Entity *child = m_notes.entityVos.peek(id)) {
+            seen.insert(id);
+            out.append({&id, child});
+        }
+    }
+}
 
 QStringList FoldTreeModel::wantedChildren(const Node *node) const
 {
@@ -305,16 +367,14 @@ QStringList FoldTreeModel::wantedChildren(const Node *node) const
         break;
     }
     case Kind::Note: {
-        const std::shared_ptr<Entity> note = m_notes.entityVos.value(node->id);
+        const Entity *note = m_notes.entityVos.peek(node->id);
         if (!note || note->children.isEmpty())
             break;
-        seen = chainOf(node);
-        for (const QString &id : note->children) {
-            if (!seen.contains(id) && m_notes.entityVos.contains(id)) {
-                seen.insert(id);
-                ids.append(id);
-            }
-        }
+        NoteChildren children;
+        noteChildren(node, note, children);
+        ids.reserve(children.size());
+        for (const auto &child : children)
+            ids.append(*child.first);
         break;
     }
     default:
@@ -337,23 +397,22 @@ bool FoldTreeModel::hasWantedChildren(const Node *node) const
         return false;
     case Kind::Note: {
         const Entity *note = m_notes.entityVos.peek(node->id);
-        if (!note)
-            return false;
-        for (const QString &id : note->children) {
-            if (!m_notes.entityVos.contains(id))
-                continue;
-            // Only an id on the way up could be left out.
-            bool onChain = false;
-            for (const Node *n = node; n && n->kind == Kind::Note; n = n->parent)
-                onChain = onChain || n->id == id;
-            if (!onChain)
-                return true;
-        }
-        return false;
+        return note && hasWantedChildren(node, note);
     }
     default:
         return false;
     }
+}
+
+bool FoldTreeModel::hasWantedChildren(const Node *node, const Entity *note) const
+{
+    for (const QString &id : note->children) {
+        // Only an id on the way up could be left out.
+        const Entity *child = m_notes.entityVos.peek(id);
+        if (child && !onChain(node, id, child))
+            return true;
+    }
+    return false;
 }
 
 // How it works: the wanted list is the stored list (root list or the note's children) with some
@@ -421,6 +480,28 @@ void FoldTreeModel::populate(Node *node) const
     node->populated = true;
     if (!isContainer(node->kind))
         return;
+    if (node->kind == Kind::Note) {
+        // The rows come with their notes, each looked up once, and nothing is built on the way:
+        // opening all of a tree makes thousands of rows at once.
+        NoteChildren children;
+        if (const Entity *note = chainNote(node))
+            noteChildren(node, note, children);
+        const quint64 now = m_notes.entityVos.generation();
+        node->children.reserve(size_t(children.size()));
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            auto child = std::make_unique<Node>();
+            child->id = *children[i].first;
+            child->parent = node;
+            child->row = int(i);
+            child->depth = node->depth + 1;
+            child->note = children[i].second;
+            child->noteAt = now;
+            child->shown = noteShown(child.get(), child->note);
+            node->children.push_back(std::move(child));
+        }
+        return;
+    }
+    // The tag rows and the root notes.
     QStringList ids = wantedChildren(node);
     const bool inSteps = !m_refreshing && ids.size() > kFirstRows;
     const int now = inSteps ? kFirstRows : int(ids.size());
@@ -733,7 +814,7 @@ bool FoldTreeModel::updateShown(Node *node, const Entity *note) const
     }
     // A note row, compared in place: a walk over thousands of rows copies no titles.
     Shown &s = node->shown;
-    const bool hasChildren = note && (node->populated ? !node->children.empty() : hasWantedChildren(node));
+    const bool hasChildren = note && (node->populated ? !node->children.empty() : hasWantedChildren(node, note));
     const bool selected = m_notes.curEntity && m_notes.curEntity->id == node->id;
     bool changed = false;
     const auto set = [&changed](auto &field, const auto &value) {

@@ -3,8 +3,10 @@
 #include <QAbstractItemModel>
 #include <QStringList>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Entity;
@@ -101,8 +103,20 @@ private:
 
     [[nodiscard]] Node *nodeOf(const QModelIndex &index) const;
     [[nodiscard]] QModelIndex indexOf(const Node *node) const;
+    // The rows a note row should have: ids of its note's children list with their notes.
+    using NoteChildren = QVarLengthArray<std::pair<const QString *, const Entity *>, 8>;
+
     [[nodiscard]] QStringList wantedChildren(const Node *node) const;
+    // The rows note row `node` should have, `note` being its note: its children in the note map,
+    // each once, without the ids of `node` and the rows above it.
+    void noteChildren(const Node *node, const Entity *note, NoteChildren &out) const;
     [[nodiscard]] bool hasWantedChildren(const Node *node) const;
+    // The same for a note row whose note is `note`.
+    [[nodiscard]] bool hasWantedChildren(const Node *node, const Entity *note) const;
+    // The note of `node`, from the row when it looked it up at the note map's generation.
+    [[nodiscard]] const Entity *chainNote(const Node *node) const;
+    // Whether `id` (of note `note`, in the note map) is that of note row `node` or of a row above.
+    [[nodiscard]] bool onChain(const Node *node, const QString &id, const Entity *note) const;
     // The rows of `node` are already wantedChildren(node), checked without building that list.
     // `note` is the row's note (null for other rows and a note that is gone).
     [[nodiscard]] bool childrenAsWanted(const Node *node, const Entity *note) const;
@@ -118,6 +132,8 @@ private:
     void insertStaged(Node *node);
     void syncChildren(Node *node, const QStringList &wanted);
     [[nodiscard]] Shown shownOf(const Node *node) const;
+    // The looks of note row `node` whose note is `note` (null when gone).
+    [[nodiscard]] Shown noteShown(const Node *node, const Entity *note) const;
 
     NoteMachine &m_notes;
     FoldMachine &m_fold;

@@ -209,15 +209,52 @@ private slots:
     }
 
     // Only live root notes of the note map are root rows; missing children are skipped; a damaged
-    // tree that loops shows each note once on its way down.
+    // tree (a child listed twice, a note below itself, a loop back up) shows each note once on its
+    // way down, whether its children list is short or long.
+    void damagedTreeRows_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("leaf"); // a row whose only children are left out
+        QTest::newRow("loop back to the root") << "loop" << "R A(A1(A1a) A2) B" << "A1a";
+        QTest::newRow("child listed twice") << "repeat" << "R A(A1(A1a) A2) B" << "A1a";
+        QTest::newRow("note below itself") << "self" << "R A(A1(A1a) A2) B" << "A1a";
+        QTest::newRow("loop among many children")
+            << "long loop" << "R A(A1(A1a(B C0 C1 C2 C3 C4 C5 C6 C7 C8 C9)) A2) B C0 C1 C2 C3 C4 C5 C6 C7 C8 C9"
+            << "C9";
+    }
     void damagedTreeRows()
     {
+        QFETCH(QString, damage);
+        QFETCH(QString, rows);
+        QFETCH(QString, leaf);
         f.buildTree();
         const QString missing = QStringLiteral("99999999-0000-4000-8000-000000000000");
         f.m->foldList.append(missing);
         f.m->foldList.append(f.id("A1")); // has a parent
         f.note("A")->children.insert(1, missing);
-        f.note("A1a")->children.append(f.id("A")); // a loop
+        if (damage == QLatin1String("loop")) {
+            f.note("A1a")->children.append(f.id("A"));
+        } else if (damage == QLatin1String("repeat")) {
+            f.note("A")->children.append(f.id("A1"));
+            f.note("A1")->children.prepend(f.id("A1a"));
+        } else if (damage == QLatin1String("self")) {
+            f.note("A1a")->children.append(f.id("A1a"));
+        } else {
+            // Ten roots listed below A1a too, among them a loop back to A1 and a repeat.
+            for (int i = 0; i < 10; ++i)
+                f.add(QStringLiteral("C%1").arg(i));
+            QStringList &below = f.note("A1a")->children;
+            below.append(f.id("B"));
+            for (int i = 0; i < 10; ++i) {
+                const QString title = QStringLiteral("C%1").arg(i);
+                below.append(f.id(title));
+                if (i == 4)
+                    below.append(f.id("A1"));
+                f.note(title)->children.append(f.id(title)); // and each below itself
+            }
+            below.append(f.id("C3"));
+        }
         const QString recycled = f.add(QStringLiteral("Gone"));
         f.m->deleteEntity(recycled);
         f.m->foldList.append(recycled); // status 1
@@ -227,10 +264,15 @@ private slots:
         FoldMachine fold;
         FoldTreeModel model(*f.m, fold);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(rowsText(model, model.allNotesIndex(), nullptr), QStringLiteral("R A(A1(A1a) A2) B"));
-        const QModelIndex a1a = model.findNote(f.id("A1a"));
-        QCOMPARE(model.rowCount(a1a), 0);
-        QVERIFY(!a1a.data(FoldTreeModel::HasChildrenRole).toBool());
+        QCOMPARE(rowsText(model, model.allNotesIndex(), nullptr), rows);
+        const QModelIndex leafRow = model.findNote(f.id(leaf));
+        QVERIFY(leafRow.isValid());
+        QVERIFY(!leafRow.data(FoldTreeModel::HasChildrenRole).toBool());
+        QCOMPARE(model.rowCount(leafRow), 0);
+        // Every note opened: each note's own row shows it once below each row it is listed under.
+        f.m->entityVos.forEach([](const QString &, const std::shared_ptr<Entity> &note) { note->isExpanded = true; });
+        f.m->refresh();
+        QCOMPARE(model.rowCount(model.findNote(f.id(leaf))), 0);
     }
 
     // The view expands what the flags say, including rows made later, and follows the arrows.
@@ -343,6 +385,60 @@ private slots:
         const QModelIndex current = model.findNote(f.m->curEntityId);
         QVERIFY(current.isValid());
         QVERIFY(current.data(FoldTreeModel::SelectedRole).toBool());
+    }
+
+    // Opening every note at once and closing them again lays out the same rows the first time as
+    // every later time, and as a view made with them open; the view opens what the flags say.
+    void openingEveryNote()
+    {
+        f.buildTree();
+        // A chain of twelve notes below B, with ten more children below its fourth note.
+        QString parent = QStringLiteral("B");
+        for (int i = 0; i < 12; ++i) {
+            const QString title = QStringLiteral("D%1").arg(i);
+            f.add(title, parent);
+            parent = title;
+        }
+        for (int i = 0; i < 10; ++i)
+            f.add(QStringLiteral("E%1").arg(i), QStringLiteral("D3"));
+        collapseAll();
+        auto setAll = [this](bool open) {
+            f.m->entityVos.forEach([open](const QString &, const std::shared_ptr<Entity> &note) { note->isExpanded = open; });
+            f.m->refresh();
+        };
+        // The rows as laid out, top down: title, depth and place.
+        auto laidOut = [](FoldList &list) {
+            QApplication::processEvents();
+            QStringList rows;
+            for (QModelIndex i = list.model()->index(0, 0); i.isValid(); i = list.indexBelow(i)) {
+                rows.append(QStringLiteral("%1/%2@%3")
+                                .arg(i.data().toString())
+                                .arg(i.data(FoldTreeModel::DepthRole).toInt())
+                                .arg(list.visualRect(i).top()));
+            }
+            return rows;
+        };
+        auto shown = showTree();
+        QVERIFY(shown);
+        FoldList &list = *shown->list;
+        const QStringList closed = laidOut(list);
+        QCOMPARE(closed.size(), 3 + 3);
+
+        setAll(true);
+        const QStringList first = laidOut(list);
+        QCOMPARE(first.size(), 3 + 2 + 5 + 12 + 10);
+        QVERIFY(first.contains(QStringLiteral("D11/12@%1").arg(FoldItemLine::kHeaderHeight * 3
+                                                                + FoldItemLine::kNoteHeight * (2 + 5 + 12 - 1))));
+        QCOMPARE(rowsText(*list.treeModel(), {}, &list), rowsText(*list.treeModel(), {}, nullptr));
+        for (int round = 0; round < 2; ++round) {
+            setAll(false);
+            QCOMPARE(laidOut(list), closed);
+            setAll(true);
+            QCOMPARE(laidOut(list), first);
+        }
+        auto opened = showTree();
+        QVERIFY(opened);
+        QCOMPARE(laidOut(*opened->list), first);
     }
 
     // Where the buttons of a row lie, by depth and by hover.
