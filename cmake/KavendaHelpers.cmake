@@ -51,6 +51,9 @@ function(kavenda_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false"
     TIMEOUT 300)
+  if(T_NAME IN_LIST KAVENDA_LONG_TESTS)
+    set_tests_properties(${T_NAME} PROPERTIES COST 1000)
+  endif()
 endfunction()
 
 # kavenda_test_target(<test name> <variable>): the program target a test class is linked into, for
