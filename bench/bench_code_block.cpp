@@ -154,14 +154,6 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double percentile(std::vector<double> samples, double q)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
-}
-
 double loadAverage()
 {
     double load = 0;
@@ -297,40 +289,31 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     for (auto _ : state) {
         const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
         typedText += c;
-        QKeyEvent press(QEvent::KeyPress, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier,
-                        QString(c));
-        QElapsedTimer timer;
-        timer.start();
         const double cpuBefore = threadCpuMs();
-        QCoreApplication::sendEvent(viewport, &press);
-        phases[0].push_back(timer.nsecsElapsed() / 1e6);
-        layout->flush();
-        phases[1].push_back(timer.nsecsElapsed() / 1e6);
-        QCoreApplication::processEvents();
-        phases[2].push_back(timer.nsecsElapsed() / 1e6);
-        // The view's own repaint, as the window makes it: only what the keystroke changed.
-        QCoreApplication::processEvents();
-        keystrokes.push_back(timer.nsecsElapsed() / 1e6);
+        const KeyPhases key = typeTimedKey(viewport, c, *layout);
         cpu.push_back(threadCpuMs() - cpuBefore);
+        phases[0].push_back(key.handled);
+        phases[1].push_back(key.flushed);
+        phases[2].push_back(key.posted);
+        keystrokes.push_back(key.painted);
         // And the whole page painted again, for comparison (no window does that on a key).
         QElapsedTimer whole;
         whole.start();
         viewport->repaint();
         wholePage.push_back(whole.nsecsElapsed() / 1e6);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(viewport, &release);
+        releaseKey(viewport, c);
         runEventsFor(30);
     }
     const QString& text = note.code->plainText();
     if (!text.contains(typedText.right(20)))
         return state.SkipWithError("the typed text did not reach the block");
-    const double p99 = percentile(keystrokes, 0.99);
+    const double p99 = percentileOf(keystrokes, 0.99);
     const double load = loadAverage();
-    state.counters["p50_ms"] = percentile(keystrokes, 0.5);
+    state.counters["p50_ms"] = percentileOf(keystrokes, 0.5);
     state.counters["p99_ms"] = p99;
-    state.counters["max_ms"] = percentile(keystrokes, 1.0);
-    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
-    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    state.counters["max_ms"] = percentileOf(keystrokes, 1.0);
+    state.counters["cpu_p50_ms"] = percentileOf(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentileOf(cpu, 0.99);
     state.counters["goal_ms"] = kGoalMs;
     state.counters["ratio_to_goal"] = p99 / kGoalMs;
     state.counters["load"] = load;
@@ -338,10 +321,10 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     settle.start();
     note.waitForHighlight(20000);
     state.counters["highlight_after_last_key_ms"] = settle.nsecsElapsed() / 1e6;
-    state.counters["key_p50_ms"] = percentile(phases[0], 0.5);
-    state.counters["to_flush_p50_ms"] = percentile(phases[1], 0.5);
-    state.counters["to_events_p50_ms"] = percentile(phases[2], 0.5);
-    state.counters["whole_page_p99_ms"] = percentile(wholePage, 0.99);
+    state.counters["key_p50_ms"] = percentileOf(phases[0], 0.5);
+    state.counters["to_flush_p50_ms"] = percentileOf(phases[1], 0.5);
+    state.counters["to_events_p50_ms"] = percentileOf(phases[2], 0.5);
+    state.counters["whole_page_p99_ms"] = percentileOf(wholePage, 0.99);
     // The p99 of each phase on its own: the key event, the flush, the posted events with the
     // repaint, the second turn of the event loop.
     std::vector<double> own[4];
@@ -351,15 +334,15 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
         own[2].push_back(phases[2][i] - phases[1][i]);
         own[3].push_back(keystrokes[i] - phases[2][i]);
     }
-    state.counters["key_p99_ms"] = percentile(own[0], 0.99);
-    state.counters["flush_p99_ms"] = percentile(own[1], 0.99);
-    state.counters["events_p99_ms"] = percentile(own[2], 0.99);
-    state.counters["second_turn_p99_ms"] = percentile(own[3], 0.99);
+    state.counters["key_p99_ms"] = percentileOf(own[0], 0.99);
+    state.counters["flush_p99_ms"] = percentileOf(own[1], 0.99);
+    state.counters["events_p99_ms"] = percentileOf(own[2], 0.99);
+    state.counters["second_turn_p99_ms"] = percentileOf(own[3], 0.99);
     state.SetLabel(QStringLiteral("keystroke p50 %1 / p99 %2 ms (cpu %3 / %4), goal p99 < %5 ms (%6x); load %7")
-                       .arg(percentile(keystrokes, 0.5), 0, 'f', 2)
+                       .arg(percentileOf(keystrokes, 0.5), 0, 'f', 2)
                        .arg(p99, 0, 'f', 2)
-                       .arg(percentile(cpu, 0.5), 0, 'f', 2)
-                       .arg(percentile(cpu, 0.99), 0, 'f', 2)
+                       .arg(percentileOf(cpu, 0.5), 0, 'f', 2)
+                       .arg(percentileOf(cpu, 0.99), 0, 'f', 2)
                        .arg(kGoalMs, 0, 'f', 0)
                        .arg(p99 / kGoalMs, 0, 'f', 2)
                        .arg(load, 0, 'f', 1)

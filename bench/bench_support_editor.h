@@ -11,9 +11,15 @@
 #include "document_editor/text_run_style.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGraphicsScene>
+#include <QKeyEvent>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <vector>
 
 inline QApplication& benchApplication()
 {
@@ -104,4 +110,48 @@ inline DefaultDocumentLayout* makeLayout(QGraphicsScene& scene, std::shared_ptr<
     layout->setViewportRect(QRectF(0, 0, 800, 900));
     scene.addItem(layout);
     return layout;
+}
+
+// The q-quantile of `samples` (0.5: the median, 1: the largest).
+inline double percentileOf(std::vector<double> samples, double q)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
+}
+
+// Where one typed key's time goes, in milliseconds from its start to the end of: the key event,
+// the layout's flush, the posted events, and the view's own repaint (the whole key).
+struct KeyPhases
+{
+    double handled = 0;
+    double flushed = 0;
+    double posted = 0;
+    double painted = 0;
+};
+
+// Sends `c` to `target` as a key press and times it up to the view's repaint of what it changed,
+// as the window makes it. The key's release is left to the caller (see releaseKey()).
+inline KeyPhases typeTimedKey(QObject* target, QChar c, DefaultDocumentLayout& layout)
+{
+    QKeyEvent press(QEvent::KeyPress, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+    KeyPhases phases;
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::sendEvent(target, &press);
+    phases.handled = double(timer.nsecsElapsed()) / 1e6;
+    layout.flush();
+    phases.flushed = double(timer.nsecsElapsed()) / 1e6;
+    QCoreApplication::processEvents();
+    phases.posted = double(timer.nsecsElapsed()) / 1e6;
+    QCoreApplication::processEvents();
+    phases.painted = double(timer.nsecsElapsed()) / 1e6;
+    return phases;
+}
+
+inline void releaseKey(QObject* target, QChar c)
+{
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(target, &release);
 }

@@ -52,14 +52,6 @@ QString tableNote(int rows)
     return out + QStringLiteral("after the table\n\n");
 }
 
-double percentileOf(std::vector<double> samples, double q)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
-}
-
 void BM_TypingInTableCell(benchmark::State &state)
 {
     benchApplication();
@@ -123,27 +115,20 @@ void BM_TypingInTableCell(benchmark::State &state)
         // the posted events (the rest is the paint).
         std::vector<double> phases[3];
         std::vector<double> wholePage;
-        QElapsedTimer timer;
         int typed = 0;
         for (auto _ : state) {
             const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
-            QKeyEvent press(QEvent::KeyPress, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier,
-                            QString(c));
-            timer.start();
-            QCoreApplication::sendEvent(cellEditor, &press);
-            phases[0].push_back(timer.nsecsElapsed() / 1e6);
-            layout->flush();
-            phases[1].push_back(timer.nsecsElapsed() / 1e6);
-            QCoreApplication::processEvents();
-            phases[2].push_back(timer.nsecsElapsed() / 1e6);
-            // The view's own repaint, as the window makes it: only what the keystroke changed.
-            QCoreApplication::processEvents();
-            samples.push_back(timer.nsecsElapsed() / 1e6);
+            const KeyPhases key = typeTimedKey(cellEditor, c, *layout);
+            phases[0].push_back(key.handled);
+            phases[1].push_back(key.flushed);
+            phases[2].push_back(key.posted);
+            samples.push_back(key.painted);
             // And the whole page painted again on top, for comparison (no window does that).
+            QElapsedTimer whole;
+            whole.start();
             view.viewport()->repaint();
-            wholePage.push_back(timer.nsecsElapsed() / 1e6);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(cellEditor, &release);
+            wholePage.push_back(key.painted + double(whole.nsecsElapsed()) / 1e6);
+            releaseKey(cellEditor, c);
         }
         const auto tableNow = nodeAs<TableNode>(editor.document()->getNodeById(tableNode->id()));
         if (!tableNow || !tableNow->rows().at(rows / 2).at(5).endsWith(cellEditor->toPlainText().right(3)))
