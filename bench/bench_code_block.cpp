@@ -279,11 +279,11 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
         return state.SkipWithError(qPrintable(note.error));
     QWidget* viewport = note.screen->pageView()->viewport();
     DefaultDocumentLayout* layout = note.layout();
-    std::vector<double> keystrokes, cpu, wholePage;
+    std::vector<double> cpu, wholePage;
     // Where a keystroke's time goes, up to the end of: the key event, the layout's flush, the
     // posted events (the view's repaint of what changed among them; a second turn of the event
     // loop after them finds what is left).
-    std::vector<double> phases[3];
+    KeyTimes times;
     int typed = 0;
     QString typedText;
     for (auto _ : state) {
@@ -292,10 +292,7 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
         const double cpuBefore = threadCpuMs();
         const KeyPhases key = typeTimedKey(viewport, c, *layout);
         cpu.push_back(threadCpuMs() - cpuBefore);
-        phases[0].push_back(key.handled);
-        phases[1].push_back(key.flushed);
-        phases[2].push_back(key.posted);
-        keystrokes.push_back(key.painted);
+        times.add(key);
         // And the whole page painted again, for comparison (no window does that on a key).
         QElapsedTimer whole;
         whole.start();
@@ -307,11 +304,11 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     const QString& text = note.code->plainText();
     if (!text.contains(typedText.right(20)))
         return state.SkipWithError("the typed text did not reach the block");
-    const double p99 = percentileOf(keystrokes, 0.99);
+    const double p99 = percentileOf(times.painted, 0.99);
     const double load = loadAverage();
-    state.counters["p50_ms"] = percentileOf(keystrokes, 0.5);
+    state.counters["p50_ms"] = percentileOf(times.painted, 0.5);
     state.counters["p99_ms"] = p99;
-    state.counters["max_ms"] = percentileOf(keystrokes, 1.0);
+    state.counters["max_ms"] = percentileOf(times.painted, 1.0);
     state.counters["cpu_p50_ms"] = percentileOf(cpu, 0.5);
     state.counters["cpu_p99_ms"] = percentileOf(cpu, 0.99);
     state.counters["goal_ms"] = kGoalMs;
@@ -321,25 +318,25 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     settle.start();
     note.waitForHighlight(20000);
     state.counters["highlight_after_last_key_ms"] = settle.nsecsElapsed() / 1e6;
-    state.counters["key_p50_ms"] = percentileOf(phases[0], 0.5);
-    state.counters["to_flush_p50_ms"] = percentileOf(phases[1], 0.5);
-    state.counters["to_events_p50_ms"] = percentileOf(phases[2], 0.5);
+    state.counters["key_p50_ms"] = percentileOf(times.handled, 0.5);
+    state.counters["to_flush_p50_ms"] = percentileOf(times.flushed, 0.5);
+    state.counters["to_events_p50_ms"] = percentileOf(times.posted, 0.5);
     state.counters["whole_page_p99_ms"] = percentileOf(wholePage, 0.99);
     // The p99 of each phase on its own: the key event, the flush, the posted events with the
     // repaint, the second turn of the event loop.
     std::vector<double> own[4];
-    for (size_t i = 0; i < keystrokes.size(); ++i) {
-        own[0].push_back(phases[0][i]);
-        own[1].push_back(phases[1][i] - phases[0][i]);
-        own[2].push_back(phases[2][i] - phases[1][i]);
-        own[3].push_back(keystrokes[i] - phases[2][i]);
+    for (size_t i = 0; i < times.painted.size(); ++i) {
+        own[0].push_back(times.handled[i]);
+        own[1].push_back(times.flushed[i] - times.handled[i]);
+        own[2].push_back(times.posted[i] - times.flushed[i]);
+        own[3].push_back(times.painted[i] - times.posted[i]);
     }
     state.counters["key_p99_ms"] = percentileOf(own[0], 0.99);
     state.counters["flush_p99_ms"] = percentileOf(own[1], 0.99);
     state.counters["events_p99_ms"] = percentileOf(own[2], 0.99);
     state.counters["second_turn_p99_ms"] = percentileOf(own[3], 0.99);
     state.SetLabel(QStringLiteral("keystroke p50 %1 / p99 %2 ms (cpu %3 / %4), goal p99 < %5 ms (%6x); load %7")
-                       .arg(percentileOf(keystrokes, 0.5), 0, 'f', 2)
+                       .arg(percentileOf(times.painted, 0.5), 0, 'f', 2)
                        .arg(p99, 0, 'f', 2)
                        .arg(percentileOf(cpu, 0.5), 0, 'f', 2)
                        .arg(percentileOf(cpu, 0.99), 0, 'f', 2)

@@ -131,6 +131,19 @@ struct KeyPhases
     double painted = 0;
 };
 
+// The phases of many keys, one list each.
+struct KeyTimes
+{
+    std::vector<double> handled, flushed, posted, painted;
+    void add(const KeyPhases& key)
+    {
+        handled.push_back(key.handled);
+        flushed.push_back(key.flushed);
+        posted.push_back(key.posted);
+        painted.push_back(key.painted);
+    }
+};
+
 // Sends `c` to `target` as a key press and times it up to the view's repaint of what it changed,
 // as the window makes it. The key's release is left to the caller (see releaseKey()).
 inline KeyPhases typeTimedKey(QObject* target, QChar c, DefaultDocumentLayout& layout)

@@ -110,19 +110,15 @@ void BM_TypingInTableCell(benchmark::State &state)
         view.setSceneRect(shown);
         view.show();
         QCoreApplication::processEvents();
-        std::vector<double> samples;
         // Where a keystroke's time goes, up to the end of: the key event, the layout's flush,
         // the posted events (the rest is the paint).
-        std::vector<double> phases[3];
+        KeyTimes times;
         std::vector<double> wholePage;
         int typed = 0;
         for (auto _ : state) {
             const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
             const KeyPhases key = typeTimedKey(cellEditor, c, *layout);
-            phases[0].push_back(key.handled);
-            phases[1].push_back(key.flushed);
-            phases[2].push_back(key.posted);
-            samples.push_back(key.painted);
+            times.add(key);
             // And the whole page painted again on top, for comparison (no window does that).
             QElapsedTimer whole;
             whole.start();
@@ -133,11 +129,11 @@ void BM_TypingInTableCell(benchmark::State &state)
         const auto tableNow = nodeAs<TableNode>(editor.document()->getNodeById(tableNode->id()));
         if (!tableNow || !tableNow->rows().at(rows / 2).at(5).endsWith(cellEditor->toPlainText().right(3)))
             state.SkipWithError("the typed text did not reach the table");
-        const double p99 = percentileOf(samples, 0.99);
-        state.counters["p50_ms"] = percentileOf(samples, 0.5);
-        state.counters["key_p50_ms"] = percentileOf(phases[0], 0.5);
-        state.counters["to_flush_p50_ms"] = percentileOf(phases[1], 0.5);
-        state.counters["to_events_p50_ms"] = percentileOf(phases[2], 0.5);
+        const double p99 = percentileOf(times.painted, 0.99);
+        state.counters["p50_ms"] = percentileOf(times.painted, 0.5);
+        state.counters["key_p50_ms"] = percentileOf(times.handled, 0.5);
+        state.counters["to_flush_p50_ms"] = percentileOf(times.flushed, 0.5);
+        state.counters["to_events_p50_ms"] = percentileOf(times.posted, 0.5);
         state.counters["p99_ms"] = p99;
         state.counters["whole_page_p99_ms"] = percentileOf(wholePage, 0.99);
         state.counters["goal_ms"] = kGoalMs;
