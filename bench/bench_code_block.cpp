@@ -7,6 +7,7 @@
 // and of an arrived highlight.
 
 #include "bench_support_editor.h"
+#include "bench_ui_stall.h"
 
 #include "document/code_node.h"
 #include "document_editor/block_editor.h"
@@ -145,26 +146,6 @@ struct CodePage {
     }
 };
 
-// The calling thread's processor time (ms): what a keystroke costs the UI thread itself, apart
-// from the waits a loaded machine adds to the wall clock.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double loadAverage()
-{
-    double load = 0;
-    if (FILE* f = fopen("/proc/loadavg", "r")) {
-        if (fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        fclose(f);
-    }
-    return load;
-}
-
 // The note screen as the window shows it (SEditor: the page view, the text layer with the page's
 // key handler and block builders, the autosave), over a note of a paragraph, the 2,000-line code
 // block and a paragraph, with the caret in the block's middle line and that line in view.
@@ -289,9 +270,9 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     for (auto _ : state) {
         const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
         typedText += c;
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = uiThreadCpuMs();
         const KeyPhases key = typeTimedKey(viewport, c, *layout);
-        cpu.push_back(threadCpuMs() - cpuBefore);
+        cpu.push_back(uiThreadCpuMs() - cpuBefore);
         times.add(key);
         // And the whole page painted again, for comparison (no window does that on a key).
         QElapsedTimer whole;

@@ -3,6 +3,7 @@
 // the text history).
 
 #include "bench_support_editor.h"
+#include "bench_ui_stall.h"
 
 #include "document/document_editor.h"
 #include "document/mutable_document.h"
@@ -29,25 +30,6 @@ namespace {
 
 // The longest an undo of the long note may take, painted.
 constexpr double kUndoGoalMs = 16.0;
-
-// Processor time of the calling thread (ms): apart from the machine's load.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double loadAverage()
-{
-    double load = 0;
-    if (FILE *f = fopen("/proc/loadavg", "r")) {
-        if (fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        fclose(f);
-    }
-    return load;
-}
 
 // A 5,000-block note of about 1 MB: paragraphs with bold and labelled runs, headings, list items
 // and a code block every 50 blocks.
@@ -216,15 +198,15 @@ void BM_UndoAfter200Edits(benchmark::State &state)
         Clock::setNow(now);
         QElapsedTimer wall;
         wall.start();
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = uiThreadCpuMs();
         if (undo)
             editor.historyUndo();
         else
             editor.historyRedo();
         undo = !undo;
-        const double step = threadCpuMs() - cpuStart;
+        const double step = uiThreadCpuMs() - cpuStart;
         paintViewport(editor, image);
-        const double cpu = threadCpuMs() - cpuStart;
+        const double cpu = uiThreadCpuMs() - cpuStart;
         wallMax = qMax(wallMax, double(wall.nsecsElapsed()) / 1e6);
         cpuSum += cpu;
         cpuMax = qMax(cpuMax, cpu);

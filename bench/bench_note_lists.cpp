@@ -10,6 +10,8 @@
 // note of 100 MB that holds the needle near its end too. "Cold" evicts the note files from the
 // page cache (posix_fadvise) before each search and each grep.
 
+#include "bench_ui_stall.h"
+
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
@@ -250,15 +252,6 @@ qint64 residentField(const char *field)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return 0;
-}
-
-// The one-minute load average of the machine: search and stall figures are read against it.
-double loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().split(' ').value(0).toDouble();
 }
 
 void resetPeakResident()

@@ -129,14 +129,6 @@ struct TreeFolder
     void restore() const { copyFolder(pristine(), dir.path() + QStringLiteral("/kavenda")); }
 };
 
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return file.readAll().split(' ').value(0).toDouble();
-}
-
 void report(benchmark::State &state, double worstMs, double worstCpuMs, double goalMs)
 {
     state.counters["ui_ms"] = worstMs;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <stdio.h>
 #include <time.h>
 
 #include <algorithm>
@@ -20,6 +21,18 @@ inline double uiThreadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The machine's one-minute load average: timing figures are read against it.
+inline double loadAverage()
+{
+    double load = 0;
+    if (FILE *f = fopen("/proc/loadavg", "r")) {
+        if (fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        fclose(f);
+    }
+    return load;
 }
 
 class UiStallMeter

@@ -222,15 +222,6 @@ void BM_StartUpRatio10000Notes(benchmark::State &state)
 }
 BENCHMARK(BM_StartUpRatio10000Notes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
-// CPU time of the calling thread in ms: what a frame costs the UI thread, whatever else the
-// machine is doing.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // The store alone: from its creation to its "loaded" signal, with nobody listening.
 void BM_StoreOnly10000Notes(benchmark::State &state)
 {
@@ -287,7 +278,7 @@ void BM_ScrollList10000(benchmark::State &state)
         QElapsedTimer t;
         while (bar->value() < bar->maximum()) {
             t.start();
-            const double cpuStart = threadCpuMs();
+            const double cpuStart = uiThreadCpuMs();
             QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)),
                               QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
@@ -295,7 +286,7 @@ void BM_ScrollList10000(benchmark::State &state)
             view->viewport()->repaint();
             QCoreApplication::processEvents();
             frames.push_back(t.nsecsElapsed() / 1e6);
-            cpu.push_back(threadCpuMs() - cpuStart);
+            cpu.push_back(uiThreadCpuMs() - cpuStart);
         }
         double total = 0;
         for (double f : frames)
@@ -342,14 +333,14 @@ void BM_TypeSearch10000(benchmark::State &state)
         clock.start();
         qint64 lastTick = 0;
         qint64 worst = 0;
-        double lastCpu = threadCpuMs();
+        double lastCpu = uiThreadCpuMs();
         double worstCpu = 0;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            const double cpuNow = threadCpuMs();
+            const double cpuNow = uiThreadCpuMs();
             if (now - lastTick > worst) {
                 worst = now - lastTick;
                 worstCpu = cpuNow - lastCpu;
@@ -365,13 +356,13 @@ void BM_TypeSearch10000(benchmark::State &state)
                 typist.stop();
                 return;
             }
-            const double cpuStart = threadCpuMs();
+            const double cpuStart = uiThreadCpuMs();
             const QChar c = query.at(typed++);
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(input, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(input, &release);
-            worstKey = std::max(worstKey, threadCpuMs() - cpuStart);
+            worstKey = std::max(worstKey, uiThreadCpuMs() - cpuStart);
         });
         QMetaObject::Connection done = QObject::connect(ws.notes.get(), &NoteMachine::changed, [&] {
             if (typed == query.size() && !ws.notes->isSearching)
