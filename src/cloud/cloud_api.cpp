@@ -1,4 +1,5 @@
 #include "cloud/cloud_api.h"
+#include "store/status_reply.h"
 
 #include "cloud/encrypt_data.h"
 
@@ -33,16 +34,8 @@ const QString kTokenCredential = QStringLiteral("user_token");
 // The service's own text for a sign-in or save that gave nothing usable.
 const QString kRetryLater = QStringLiteral("请求出错，请稍后重试");
 
-QVariantMap ok(QVariantMap more = {})
-{
-    more.insert(QStringLiteral("status"), QStringLiteral("OK"));
-    return more;
-}
-
-QVariantMap error(const QString &message)
-{
-    return {{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), message}};
-}
+using StatusReply::error;
+using StatusReply::ok;
 
 QString invalidReply()
 {

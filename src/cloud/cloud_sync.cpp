@@ -1,6 +1,7 @@
 // Note synchronisation calls of CloudApi: the update checks, the batch exchange, the single-note
 // upload, field and block posts, and the note state calls.
 #include "cloud/cloud_api.h"
+#include "store/status_reply.h"
 
 #include "cloud/cloud_log.h"
 #include "cloud/cloud_texts.h"
@@ -27,23 +28,10 @@ constexpr int kPublishSliceMs = 4;
 
 // Notes created by this release (and later) carry its version; older ones none.
 constexpr qint64 kVersionCutOff = 1715779645586;
-const QString kOk = QStringLiteral("OK");
 
-QVariantMap ok(QVariantMap more = {})
-{
-    more.insert(QStringLiteral("status"), kOk);
-    return more;
-}
-
-QVariantMap error(const QString &message)
-{
-    return {{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), message}};
-}
-
-bool isOk(const QVariantMap &result)
-{
-    return result.value(QStringLiteral("status")).toString() == kOk;
-}
+using StatusReply::error;
+using StatusReply::isOk;
+using StatusReply::ok;
 
 QString invalidReply(const QString &why)
 {

@@ -1,4 +1,5 @@
 #include "cloud/cloud_sync_button.h"
+#include "store/status_reply.h"
 
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_texts.h"
@@ -23,10 +24,7 @@
 int CloudSyncButton::loginToastDelayMs = 1000;
 
 namespace {
-bool isOk(const QVariantMap &result)
-{
-    return result.value(QStringLiteral("status")).toString() == QLatin1String("OK");
-}
+using StatusReply::isOk;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // the layers and histories in editor_machine_layers.cpp.
 
 #include "editor/editor_machine.h"
+#include "editor/ui_support.h"
 #include "editor/tool_catalogue.h"
 
 #include "document/common_editor_operations.h"
@@ -31,11 +32,6 @@ double numberOf(const QVariant &v)
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? d : 0.0;
-}
-
-const S &texts()
-{
-    return S::currentOrEnglish();
 }
 
 } // namespace

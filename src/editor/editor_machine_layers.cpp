@@ -2,6 +2,7 @@
 // assembly of the note's text.
 
 #include "editor/editor_machine.h"
+#include "editor/layer_modes.h"
 #include "editor/focus_node.h"
 #include "editor/note_auto_save.h"
 
@@ -29,10 +30,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLayers, "kavenda.editor.layers", QtInfoMsg)
 
-const QString kText = QStringLiteral("TEXT");
-const QString kPaint = QStringLiteral("PAINT");
-const QString kFlow = QStringLiteral("FLOW");
-const QString kMind = QStringLiteral("MIND");
+using LayerModes::kText;
+using LayerModes::kPaint;
+using LayerModes::kFlow;
+using LayerModes::kMind;
 
 // A double as the position text writes it: shortest form, always with a fractional part.
 QString decimalText(double value)

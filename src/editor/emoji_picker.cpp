@@ -1,4 +1,5 @@
 #include "editor/emoji_picker.h"
+#include "editor/ui_support.h"
 
 #include "editor/emoji_catalog.h"
 #include "l10n/s.h"
@@ -15,11 +16,6 @@ namespace {
 
 const QColor kBlue(0x21, 0x96, 0xF3);
 constexpr int kLongPressMs = 500;
-
-const S &texts()
-{
-    return S::currentOrEnglish();
-}
 
 QFont emojiFont()
 {

@@ -1,4 +1,5 @@
 #include "editor/link_dialog.h"
+#include "editor/ui_support.h"
 
 #include "l10n/s.h"
 #include "store/app_theme.h"
@@ -14,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const S &texts()
-{
-    return S::currentOrEnglish();
-}
 
 QLineEdit *field(QWidget *parent)
 {

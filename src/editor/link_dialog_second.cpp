@@ -1,4 +1,5 @@
 #include "editor/link_dialog_second.h"
+#include "editor/ui_support.h"
 
 #include "l10n/s.h"
 #include "store/app_theme.h"
@@ -10,14 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const S &texts()
-{
-    return S::currentOrEnglish();
-}
-
-} // namespace
 
 LinkDialogSecond::LinkDialogSecond(const QString &title, const QString &url,
                                    std::function<void(const QString &)> onSubmit, std::function<void()> onCancel,

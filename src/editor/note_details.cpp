@@ -1,4 +1,5 @@
 #include "editor/note_details.h"
+#include "editor/ui_support.h"
 
 #include "document/common_editor_operations.h"
 #include "document/document_layout.h"
@@ -28,11 +29,6 @@ bool isAsciiLetter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-const S &texts()
-{
-    return S::currentOrEnglish();
 }
 
 QString dateTimeText(qint64 ms, const QLocale &locale)

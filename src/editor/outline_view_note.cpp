@@ -1,4 +1,5 @@
 #include "editor/outline_view_note.h"
+#include "editor/ui_support.h"
 
 #include "document/common_editor_operations.h"
 #include "document/document_layout.h"
@@ -22,12 +23,6 @@ constexpr int kRowWidth = 207;
 constexpr int kRowHeight = 26;
 constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
-
-QColor surfaceColor()
-{
-    const ThemePalette &theme = currentAppTheme().palette;
-    return theme.surface.isValid() ? theme.surface : QColor(0x33, 0x33, 0x33);
-}
 
 QColor onSurfaceColor()
 {

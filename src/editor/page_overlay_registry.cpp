@@ -4,7 +4,7 @@
 
 namespace {
 
-QHash<QString, PageOverlayRegistry::Factory> &factories()
+QHash<QString, PageOverlayRegistry::Factory> &overlayFactories()
 {
     static QHash<QString, PageOverlayRegistry::Factory> map;
     return map;
@@ -42,18 +42,18 @@ bool install(const QString &slot, Factory factory)
     if (!factory
         || !(textPanelOrder().contains(slot) || sideBarOrder().contains(slot) || canvasToolOrder().contains(slot)))
         return false;
-    factories().insert(slot, std::move(factory));
+    overlayFactories().insert(slot, std::move(factory));
     return true;
 }
 
 void uninstall(const QString &slot)
 {
-    factories().remove(slot);
+    overlayFactories().remove(slot);
 }
 
 Factory factory(const QString &slot)
 {
-    return factories().value(slot);
+    return overlayFactories().value(slot);
 }
 
 } // namespace PageOverlayRegistry

@@ -1,4 +1,5 @@
 #include "editor/s_editor.h"
+#include "editor/layer_modes.h"
 
 #include "editor/ai_panel.h"
 #include "editor/text_controller.h"
@@ -55,10 +56,10 @@
 
 namespace {
 
-const QString kText = QStringLiteral("TEXT");
-const QString kPaint = QStringLiteral("PAINT");
-const QString kFlow = QStringLiteral("FLOW");
-const QString kMind = QStringLiteral("MIND");
+using LayerModes::kText;
+using LayerModes::kPaint;
+using LayerModes::kFlow;
+using LayerModes::kMind;
 const QString kRelation = QStringLiteral("RELATION");
 
 // The width the side bar takes off the page (its own width is 2 less, for its border).

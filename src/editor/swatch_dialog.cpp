@@ -1,4 +1,5 @@
 #include "editor/swatch_dialog.h"
+#include "editor/ui_support.h"
 
 #include "editor/color_swatch_picker.h"
 #include "l10n/s.h"
@@ -9,14 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const S &texts()
-{
-    return S::currentOrEnglish();
-}
-
-} // namespace
 
 SwatchDialog::SwatchDialog(ColorSwatchPicker *picker, std::optional<QColor> current, QWidget *parent)
     : QDialog(parent), m_picker(picker), m_current(std::move(current))

@@ -1,4 +1,6 @@
 #include "editor/tool_bar.h"
+#include "editor/layer_modes.h"
+#include "editor/ui_support.h"
 
 #include "editor/editor_machine.h"
 #include "editor/tool_bar_host.h"
@@ -21,18 +23,18 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcToolBar, "kavenda.editor.toolbar", QtInfoMsg)
 
-const QString kText = QStringLiteral("TEXT");
-const QString kPaint = QStringLiteral("PAINT");
+using LayerModes::kText;
+using LayerModes::kPaint;
 
-struct TabSpec
+struct ModeTab
 {
     QString mode;
     QString icon;
 };
 
-const QList<TabSpec> &tabSpecs()
+const QList<ModeTab> &modeTabs()
 {
-    static const QList<TabSpec> specs = {
+    static const QList<ModeTab> specs = {
         {QStringLiteral("TEXT"), QStringLiteral("assets/images/keyboard.png")},
         {QStringLiteral("PAINT"), QStringLiteral("assets/images/pen44.png")},
         {QStringLiteral("MIND"), QStringLiteral("assets/images/mind-map.png")},
@@ -54,12 +56,6 @@ QString tabTip(const QString &mode)
     if (mode == QLatin1String("FLOW"))
         return s.flow();
     return s.connection();
-}
-
-QColor surfaceColor()
-{
-    const ThemePalette &theme = currentAppTheme().palette;
-    return theme.surface.isValid() ? theme.surface : QColor(0x33, 0x33, 0x33);
 }
 
 QColor secondaryColor()
@@ -88,7 +84,7 @@ ToolBar::ToolBar(std::shared_ptr<ToolBarHost> host, const QString &noteId, bool 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, narrow ? 0 : 2, 0);
     row->setSpacing(2);
-    for (const TabSpec &spec : tabSpecs()) {
+    for (const ModeTab &spec : modeTabs()) {
         auto *tab = new QToolButton(this);
         tab->setObjectName(QStringLiteral("modeTab") + spec.mode);
         tab->setProperty("mode", spec.mode);
@@ -125,7 +121,7 @@ const QStringList &ToolBar::tabModes()
 {
     static const QStringList modes = [] {
         QStringList list;
-        for (const TabSpec &spec : tabSpecs())
+        for (const ModeTab &spec : modeTabs())
             list << spec.mode;
         return list;
     }();

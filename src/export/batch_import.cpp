@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qint64 kSliceMs = 8;
+constexpr qint64 kImportSliceMs = 8;
 
 bool isNoteName(const QString &name)
 {
@@ -106,7 +106,7 @@ void BatchImport::slice()
         return;
     QElapsedTimer clock;
     clock.start();
-    while (!m_stack.empty() && clock.elapsed() < kSliceMs) {
+    while (!m_stack.empty() && clock.elapsed() < kImportSliceMs) {
         const Unit unit = m_stack.back();
         m_stack.pop_back();
         step(unit);

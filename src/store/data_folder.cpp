@@ -1,4 +1,5 @@
 #include "store/data_folder.h"
+#include "store/store_support.h"
 
 #include "store/clock.h"
 #include "store/file_functions.h"
@@ -28,10 +29,6 @@ QString& localPathCache() {
     return path;
 }
 
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
-
 void setProblem(LocatorProblem* problem, LocatorProblem value) {
     if (problem) *problem = value;
 }
@@ -40,7 +37,7 @@ void setProblem(LocatorProblem* problem, LocatorProblem value) {
 // or its "basePath" is not a string.
 std::optional<OrderedJson> readLocator(QString* error, LocatorProblem* problem = nullptr) {
     if (QFileInfo(locatorFile()).isSymLink()) {
-        setError(error, QStringLiteral("%1 is a symbolic link").arg(locatorFile()));
+        setErrorText(error, QStringLiteral("%1 is a symbolic link").arg(locatorFile()));
         setProblem(problem, LocatorProblem::SymbolicLink);
         return std::nullopt;
     }
@@ -49,16 +46,16 @@ std::optional<OrderedJson> readLocator(QString* error, LocatorProblem* problem =
     QString why;
     auto locator = readStoredJsonFile(locatorFile(), &why, &unreadable);
     if (unreadable) {
-        setError(error, QStringLiteral("Cannot read %1").arg(locatorFile()));
+        setErrorText(error, QStringLiteral("Cannot read %1").arg(locatorFile()));
         return std::nullopt;
     }
     if (!locator || !locator->is_object()) {
-        setError(error, QStringLiteral("%1 is not a JSON object").arg(locatorFile()));
+        setErrorText(error, QStringLiteral("%1 is not a JSON object").arg(locatorFile()));
         return std::nullopt;
     }
     const auto basePath = locator->find("basePath");
     if (basePath == locator->end() || !basePath->is_string()) {
-        setError(error, QStringLiteral("%1 has no text \"basePath\"").arg(locatorFile()));
+        setErrorText(error, QStringLiteral("%1 has no text \"basePath\"").arg(locatorFile()));
         return std::nullopt;
     }
     setProblem(problem, LocatorProblem::None);
@@ -135,12 +132,12 @@ std::optional<QString> loadPath(QString* error, LocatorProblem* problem) {
     setProblem(problem, LocatorProblem::None);
     const QString documents = documentsFolder();
     if (documents.isEmpty()) {
-        setError(error, QStringLiteral("No Documents folder"));
+        setErrorText(error, QStringLiteral("No Documents folder"));
         setProblem(problem, LocatorProblem::NotWritable);
         return std::nullopt;
     }
     if (!QDir().mkpath(locatorFolder())) {
-        setError(error, QStringLiteral("Cannot create %1").arg(locatorFolder()));
+        setErrorText(error, QStringLiteral("Cannot create %1").arg(locatorFolder()));
         setProblem(problem, LocatorProblem::NotWritable);
         return std::nullopt;
     }
@@ -236,7 +233,7 @@ DataFolderState checkDataFolder(const QString& path) {
 
 bool createDataFolder(const QString& path, QString* error) {
     if (QDir().mkpath(path) && QFileInfo(path).isDir()) return true;
-    setError(error, QStringLiteral("Cannot create %1").arg(path));
+    setErrorText(error, QStringLiteral("Cannot create %1").arg(path));
     return false;
 }
 
@@ -278,7 +275,7 @@ std::optional<QString> modifyStoragePath(const QString& newBase, QString* error,
     for (const QString& target : {newData, newCenter}) {
         for (const QString& source : {oldData, oldCenter}) {
             if (isSameOrInside(target, source)) {
-                setError(error,
+                setErrorText(error,
                          QStringLiteral("%1 lies inside the current data folder %2").arg(target, source));
                 return std::nullopt;
             }
@@ -288,12 +285,12 @@ std::optional<QString> modifyStoragePath(const QString& newBase, QString* error,
     const QStringList subfolders{QStringLiteral("entity"), QStringLiteral("file"), QStringLiteral("fonts")};
     for (const QString& sub : subfolders) {
         if (!QDir().mkpath(newData + QLatin1Char('/') + sub)) {
-            setError(error, QStringLiteral("Cannot create %1/%2").arg(newData, sub));
+            setErrorText(error, QStringLiteral("Cannot create %1/%2").arg(newData, sub));
             return std::nullopt;
         }
     }
     if (!QDir().mkpath(newCenter)) {
-        setError(error, QStringLiteral("Cannot create %1").arg(newCenter));
+        setErrorText(error, QStringLiteral("Cannot create %1").arg(newCenter));
         return std::nullopt;
     }
 

@@ -1,4 +1,5 @@
 #include "store/entity.h"
+#include "store/store_support.h"
 #include "store/note_text_split_reader.h"
 
 #include "store/clock.h"
@@ -15,10 +16,6 @@
 #include <QUuid>
 
 namespace {
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
-
 // The text without its trailing line feeds, as a view (no copy: notes can be megabytes).
 QStringView withoutTrailingLineFeeds(QStringView text) {
     while (text.endsWith(QLatin1Char('\n')))
@@ -41,7 +38,7 @@ Entity::Entity(const QString& version_) : Entity(version_, NewOptions{}) {}
 std::optional<Entity> Entity::fromMap(const QString& version, const OrderedJson& obj, const QString& id,
                                       qint64 status, QString* error, QString* badField) {
     if (!obj.is_object()) {
-        setError(error, QStringLiteral("A stored note must be a JSON object"));
+        setErrorText(error, QStringLiteral("A stored note must be a JSON object"));
         return std::nullopt;
     }
     const JsonNoteFields fields(obj);
@@ -52,7 +49,7 @@ std::optional<Entity> Entity::fromMap(const QString& version, const OrderedJson&
     e.version = version;
     QString why;
     if (!in.read(e, &why)) {
-        setError(error, QStringLiteral("Unreadable note %1: %2").arg(id, why));
+        setErrorText(error, QStringLiteral("Unreadable note %1: %2").arg(id, why));
         if (badField) *badField = in.failedField();
         return std::nullopt;
     }
@@ -207,7 +204,7 @@ std::optional<QString> Entity::fileNameFor(const QString& noteId) {
 bool Entity::save(QString* error) {
     const auto name = fileNameFor(id);
     if (!name) {
-        setError(error, QStringLiteral("Refused note id: %1").arg(id));
+        setErrorText(error, QStringLiteral("Refused note id: %1").arg(id));
         return false;
     }
     // Copies handed to the writer earlier land first: the newest write is the last one.
@@ -222,21 +219,21 @@ bool Entity::save(QString* error) {
         else
             NoteFileWriter::shared().reportFailure(*name, why, std::make_shared<Entity>(*this));
     }
-    if (!ok) setError(error, why);
+    if (!ok) setErrorText(error, why);
     return ok;
 }
 
 bool Entity::writeRecord(QString* error) {
     const auto name = fileNameFor(id);
     if (!name) {
-        setError(error, QStringLiteral("Refused note id: %1").arg(id));
+        setErrorText(error, QStringLiteral("Refused note id: %1").arg(id));
         return false;
     }
     if (content) return writeFileBytes(*name, compactBytes(toJson()), error);
 
     const auto path = localFile(*name);
     if (!path) {
-        setError(error, QStringLiteral("Refused note file name: %1").arg(*name));
+        setErrorText(error, QStringLiteral("Refused note file name: %1").arg(*name));
         return false;
     }
     // No file: the index holds everything an unloaded note has, there is nothing to patch.
@@ -267,11 +264,11 @@ bool Entity::writeRecord(QString* error) {
     auto stored = readStoredJsonFile(*path, &why, &unreadable);
     if (unreadable) {
         // The change would live in memory only and be gone after a restart.
-        setError(error, QStringLiteral("Note file %1 cannot be read, so it was not changed").arg(*name));
+        setErrorText(error, QStringLiteral("Note file %1 cannot be read, so it was not changed").arg(*name));
         return false;
     }
     if (!stored || !stored->is_object()) {
-        setError(error, QStringLiteral("Note file %1 holds no JSON object%2")
+        setErrorText(error, QStringLiteral("Note file %1 holds no JSON object%2")
                             .arg(*name, why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')'));
         return false;
     }
@@ -283,7 +280,7 @@ bool Entity::writeRecord(QString* error) {
 bool Entity::remove(QString* error) {
     const auto name = fileNameFor(id);
     if (!name) {
-        setError(error, QStringLiteral("Refused note id: %1").arg(id));
+        setErrorText(error, QStringLiteral("Refused note id: %1").arg(id));
         return false;
     }
     if (!checkFile(*name)) return true;

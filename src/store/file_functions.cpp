@@ -1,4 +1,5 @@
 #include "store/file_functions.h"
+#include "store/store_support.h"
 
 #include "store/data_folder.h"
 #include "store/note_save_queue.h"
@@ -21,10 +22,6 @@
 #endif
 
 namespace {
-void setError(QString* error, const QString& text) {
-    if (error) *error = text;
-}
-
 std::optional<QByteArray> readAllBytes(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     NoteSaveQueue::waitFor(path);
@@ -83,26 +80,26 @@ bool writeAbsoluteFileInPieces(const QString& absolutePath, const std::function<
                                QString* error) {
     NoteSaveQueue::waitFor(absolutePath);
     if (const std::optional<QString> refused = gateRefusal(absolutePath)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, *refused));
+        setErrorText(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, *refused));
         return false;
     }
     // QSaveFile follows a link and replaces its target, wherever that lies.
     if (QFileInfo(absolutePath).isSymLink()) {
-        setError(error, QStringLiteral("Refused to write through the symbolic link %1").arg(absolutePath));
+        setErrorText(error, QStringLiteral("Refused to write through the symbolic link %1").arg(absolutePath));
         return false;
     }
     QSaveFile file(absolutePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
+        setErrorText(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         return false;
     }
     if (!fill(file)) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
+        setErrorText(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        setError(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
+        setErrorText(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         return false;
     }
     return true;
@@ -152,7 +149,7 @@ QString readFile(const QString& name) {
 bool writeFileBytes(const QString& name, QByteArrayView bytes, QString* error) {
     const auto path = localFile(name);
     if (!path) {
-        setError(error, QStringLiteral("Refused file name outside the data folder: %1").arg(name));
+        setErrorText(error, QStringLiteral("Refused file name outside the data folder: %1").arg(name));
         return false;
     }
     return writeAbsoluteFile(*path, bytes, error);
@@ -166,7 +163,7 @@ std::optional<QByteArray> readImage(const QString& name) {
 
 std::optional<QString> saveImage(const QString& fileName, const QByteArray& bytes, QString* error) {
     if (!isSafeFileName(fileName)) {
-        setError(error, QStringLiteral("Refused attachment name: %1").arg(fileName));
+        setErrorText(error, QStringLiteral("Refused attachment name: %1").arg(fileName));
         return std::nullopt;
     }
     if (!writeFileBytes(QStringLiteral("file/") + fileName, bytes, error)) return std::nullopt;
@@ -200,7 +197,7 @@ bool removeFile(const QString& name, QString* error) {
     if (!QFileInfo(*path).isFile()) return false;
     QFile file(*path);
     if (!file.remove()) {
-        setError(error, QStringLiteral("Cannot delete %1: %2").arg(*path, file.errorString()));
+        setErrorText(error, QStringLiteral("Cannot delete %1: %2").arg(*path, file.errorString()));
         return false;
     }
     return true;
@@ -216,7 +213,7 @@ bool renameNoFollow(const QString& from, const QString& to, QString* error) {
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
                             std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
     if (ec) {
-        setError(error, QStringLiteral("Cannot rename %1: %2").arg(from, QString::fromStdString(ec.message())));
+        setErrorText(error, QStringLiteral("Cannot rename %1: %2").arg(from, QString::fromStdString(ec.message())));
         return false;
     }
     return true;
@@ -291,12 +288,12 @@ bool deleteDirectoryAndFile(const QString& absolutePath) {
 std::optional<QString> savePathFile(const QString& name, const QString& sourceFile, QString* error) {
     const auto path = localFile(name);
     if (!path) {
-        setError(error, QStringLiteral("Refused file name outside the data folder: %1").arg(name));
+        setErrorText(error, QStringLiteral("Refused file name outside the data folder: %1").arg(name));
         return std::nullopt;
     }
     if (QFileInfo::exists(*path)) return std::nullopt;
     if (!copyFileSafely(sourceFile, *path)) {
-        setError(error, QStringLiteral("Cannot copy %1 to %2").arg(sourceFile, *path));
+        setErrorText(error, QStringLiteral("Cannot copy %1 to %2").arg(sourceFile, *path));
         return std::nullopt;
     }
     return *path;

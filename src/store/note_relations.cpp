@@ -1,4 +1,5 @@
 #include "store/note_relations.h"
+#include "store/store_support.h"
 
 #include "store/path_guard.h"
 
@@ -58,15 +59,6 @@ void appendTails(const QString &text, QStringList &out, QSet<QString> &seen)
     }
 }
 
-QString textOf(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isNull() || v.isUndefined())
-        return QString();
-    return v.toVariant().toString();
-}
-
 ScannedNote scanOne(const LinkScanCandidate &c, const QString &entityFolder)
 {
     ScannedNote out;
@@ -98,9 +90,9 @@ ScannedNote scanOne(const LinkScanCandidate &c, const QString &entityFolder)
         return out;
     const QJsonObject obj = doc.object();
     out.readable = true;
-    out.links = extractNoteLinks(textOf(obj.value(QLatin1String("content"))),
-                                 textOf(obj.value(QLatin1String("mindMapContent"))),
-                                 textOf(obj.value(QLatin1String("flowChartContent"))));
+    out.links = extractNoteLinks(storedText(obj.value(QLatin1String("content"))),
+                                 storedText(obj.value(QLatin1String("mindMapContent"))),
+                                 storedText(obj.value(QLatin1String("flowChartContent"))));
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "store/note_search.h"
+#include "store/store_support.h"
 
 #include "store/note_byte_filter.h"
 #include "store/note_file_scanner.h"
@@ -73,17 +74,6 @@ std::optional<QJsonObject> parseNoteFile(const QByteArray &bytes)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
-}
-
-// The text form of a stored value: strings as they are, anything else (a
-// number, for example) printed; null and missing give the empty text.
-QString textOf(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isNull() || v.isUndefined())
-        return QString();
-    return v.toVariant().toString();
 }
 
 // Reads up to `size` bytes; fewer only at the end of the file. -1 on a read error. With
@@ -221,9 +211,9 @@ private:
         if (!obj)
             return NoteFileMatch::Malformed;
         // Each field's text is lower-cased as a temporary, as the scanner takes it.
-        const bool found = m_matcher.matches(textOf(obj->value(QLatin1String("content"))), true)
-            || m_matcher.matches(textOf(obj->value(QLatin1String("mindMapContent"))), true)
-            || m_matcher.matches(textOf(obj->value(QLatin1String("flowChartContent"))), true);
+        const bool found = m_matcher.matches(storedText(obj->value(QLatin1String("content"))), true)
+            || m_matcher.matches(storedText(obj->value(QLatin1String("mindMapContent"))), true)
+            || m_matcher.matches(storedText(obj->value(QLatin1String("flowChartContent"))), true);
         return found ? NoteFileMatch::Match : NoteFileMatch::NoMatch;
     }
 
@@ -606,9 +596,9 @@ NoteContentSummary summarizeNoteBytes(const QByteArray &bytes)
     if (!obj)
         return summary;
     SummaryBuilder builder(summary);
-    summary.usable = builder.addText(textOf(obj->value(QLatin1String("content"))))
-        && builder.addText(textOf(obj->value(QLatin1String("mindMapContent"))))
-        && builder.addText(textOf(obj->value(QLatin1String("flowChartContent"))));
+    summary.usable = builder.addText(storedText(obj->value(QLatin1String("content"))))
+        && builder.addText(storedText(obj->value(QLatin1String("mindMapContent"))))
+        && builder.addText(storedText(obj->value(QLatin1String("flowChartContent"))));
     if (!summary.usable)
         summary = NoteContentSummary{};
     return summary;

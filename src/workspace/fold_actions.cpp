@@ -1,4 +1,5 @@
 #include "workspace/fold_actions.h"
+#include "store/status_reply.h"
 
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
@@ -15,10 +16,7 @@
 #include <QTimer>
 
 namespace {
-bool isOk(const QVariantMap &result)
-{
-    return result.value(QStringLiteral("status")).toString() == QLatin1String("OK");
-}
+using StatusReply::isOk;
 } // namespace
 
 FoldActions::FoldActions(WorkspaceContext &context, FoldMachine &fold, QObject *parent)

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 44;
+constexpr int kKeyRowHeight = 44;
 const QColor kBlue(0x44, 0x8a, 0xff);
 
 QFont rowFont(const QWidget *widget)
@@ -40,7 +40,7 @@ QString colored(const QString &text, const QColor &color)
 QFrame *lineFrame(QWidget *parent, int indent)
 {
     auto *frame = new QFrame(parent);
-    frame->setFixedHeight(kRowHeight);
+    frame->setFixedHeight(kKeyRowHeight);
     const QColor border = parent->palette().color(QPalette::Highlight);
     frame->setObjectName(QStringLiteral("keyMapLine"));
     frame->setStyleSheet(QStringLiteral("#keyMapLine { border: none; border-bottom: 1px solid %1; }").arg(border.name()));

@@ -1,4 +1,5 @@
 #include "workspace/note_opener.h"
+#include "store/status_reply.h"
 
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
@@ -27,10 +28,7 @@ struct ReadNote
     EditorMachine::ReadAhead text;
 };
 
-bool isOk(const QVariantMap &result)
-{
-    return result.value(QStringLiteral("status")).toString() == QLatin1String("OK");
-}
+using StatusReply::isOk;
 } // namespace
 
 NoteOpener::NoteOpener(WorkspaceContext &context)

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Page { NewNotePage, NoticePage, SpinnerPage, EditorPage, FileCenterPage };
+enum RightPage { NewNotePage, RightNoticePage, SpinnerPage, EditorPage, RightFileCenterPage };
 }
 
 RightSide::RightSide(WorkspaceContext &context, bool isPad, QWidget *parent)
@@ -47,7 +47,7 @@ RightSide::RightSide(WorkspaceContext &context, bool isPad, QWidget *parent)
     m_newNote = buildNewNote();
     m_stack->insertWidget(NewNotePage, m_newNote);
     m_notice = new FileCenterNotice(body);
-    m_stack->insertWidget(NoticePage, m_notice);
+    m_stack->insertWidget(RightNoticePage, m_notice);
     auto *spinnerPage = new QWidget(body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(new Spinner(60, spinnerPage), 0, Qt::AlignCenter);
@@ -90,7 +90,7 @@ QString RightSide::bodyState() const
     switch (m_stack->currentIndex()) {
     case NewNotePage:
         return QStringLiteral("newNote");
-    case NoticePage:
+    case RightNoticePage:
         return QStringLiteral("fileCenterNotice");
     case SpinnerPage:
         return QStringLiteral("spinner");
@@ -177,7 +177,7 @@ void RightSide::buildFileCenter()
             m_context.fileCenter().setIsFileManager(notes, [] {});
     });
     m_fileCenter = view;
-    m_stack->insertWidget(FileCenterPage, view);
+    m_stack->insertWidget(RightFileCenterPage, view);
 }
 
 void RightSide::updateFileCenterTab(int index)
@@ -224,7 +224,7 @@ void RightSide::refresh()
             return;
         }
         m_notice->setSignedIn(cloud.isLogin(notes));
-        m_stack->setCurrentIndex(NoticePage);
+        m_stack->setCurrentIndex(RightNoticePage);
         return;
     }
     if (notes.totalCount < 1) {

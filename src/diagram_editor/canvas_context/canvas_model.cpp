@@ -10,18 +10,13 @@
 #include <limits>
 
 namespace {
-bool finite(QPointF p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
 // The delta in canvas pixels; none when it cannot be (a zero or non-finite scale, a NaN delta).
 std::optional<QPointF> canvasDelta(QPointF delta, double scale)
 {
     if (scale == 0 || !std::isfinite(scale))
         scale = 1;
     const QPointF result = delta / scale;
-    if (!finite(result))
+    if (!finitePoint(result))
         return std::nullopt;
     return result;
 }

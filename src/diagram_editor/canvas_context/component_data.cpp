@@ -10,13 +10,6 @@
 
 ComponentPayload::~ComponentPayload() = default;
 
-namespace {
-bool finite(QPointF p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-} // namespace
-
 ComponentData::ComponentData(std::unique_ptr<ComponentPayload> payload, QSizeF minimum, QSizeF initialSize,
                              std::optional<QString> shapeType, const Options &options)
     : id(QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -33,7 +26,7 @@ ComponentData::ComponentData(std::unique_ptr<ComponentPayload> payload, QSizeF m
 
 void ComponentData::move(QPointF delta)
 {
-    if (!finite(delta))
+    if (!finitePoint(delta))
         return;
     position += delta;
     notifyListeners();
@@ -41,7 +34,7 @@ void ComponentData::move(QPointF delta)
 
 void ComponentData::resizeDelta(QPointF delta)
 {
-    if (!finite(delta))
+    if (!finitePoint(delta))
         return;
     const double width = std::max(size.width() + delta.x(), minSize.width());
     const double height = std::max(size.height() + delta.y(), minSize.height());
@@ -51,7 +44,7 @@ void ComponentData::resizeDelta(QPointF delta)
 
 void ComponentData::resizeYDelta(QPointF delta)
 {
-    if (!finite(delta))
+    if (!finitePoint(delta))
         return;
     const QSizeF wanted(size.width() + delta.x(), size.height() + delta.y());
     const bool widthOk = wanted.width() >= minSize.width();

@@ -9,9 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
+
+// Both coordinates are finite numbers.
+[[nodiscard]] inline bool finitePoint(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 // One box on a diagram canvas: a flowchart shape or a mind-map topic. Its view listens to it and
 // rebuilds when it notifies. What is particular to an editor lives in the payload `data`.

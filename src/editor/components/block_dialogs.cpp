@@ -21,7 +21,7 @@ BlockDialogs::~BlockDialogs() = default;
 
 namespace {
 
-QWidget* dialogParent()
+QWidget* blockDialogParent()
 {
     return QApplication::activeWindow();
 }
@@ -30,7 +30,7 @@ QWidget* dialogParent()
 
 void BlockDialogs::chooseFile(std::function<void(std::optional<ChosenFile>)> done)
 {
-    auto* dialog = new QFileDialog(dialogParent());
+    auto* dialog = new QFileDialog(blockDialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -54,7 +54,7 @@ void BlockDialogs::chooseFile(std::function<void(std::optional<ChosenFile>)> don
 void BlockDialogs::askText(const QString& title, const QString& hint, int maxLength,
                            std::function<void(std::optional<QString>)> done)
 {
-    auto* dialog = new TextInputDialog(title, hint, maxLength, dialogParent());
+    auto* dialog = new TextInputDialog(title, hint, maxLength, blockDialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done, answered] {
@@ -70,7 +70,7 @@ void BlockDialogs::askText(const QString& title, const QString& hint, int maxLen
 
 void BlockDialogs::confirm(const QString& title, const QString& text, std::function<void(bool)> done)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
+    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, blockDialogParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     QPushButton* cancel = box->addButton(S::current().cancel(), QMessageBox::RejectRole);
@@ -91,7 +91,7 @@ void BlockDialogs::confirm(const QString& title, const QString& text, std::funct
 void BlockDialogs::exportFile(const QString& source, const QString& suggestedName, const QString& extension,
                               std::function<void(const QString&)> done)
 {
-    auto* dialog = new QFileDialog(dialogParent());
+    auto* dialog = new QFileDialog(blockDialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -18,12 +18,13 @@ void notifyNodeChanged(DocumentNode& node, const MutableDocument* document)
         runDocumentChangeCallback(document);
 }
 
-void requestBlockRelayout(QGraphicsItem* view, const QString& nodeId)
+bool requestBlockRelayout(const QGraphicsItem* view, const QString& nodeId)
 {
-    for (QGraphicsItem* item = view; item; item = item->parentItem()) {
-        if (auto* layout = dynamic_cast<DefaultDocumentLayout*>(item)) {
-            layout->relayoutNode(nodeId);
-            return;
+    for (const QGraphicsItem* item = view; item; item = item->parentItem()) {
+        if (auto* layout = dynamic_cast<const DefaultDocumentLayout*>(item)) {
+            const_cast<DefaultDocumentLayout*>(layout)->relayoutNode(nodeId);
+            return true;
         }
     }
+    return false;
 }

@@ -17,5 +17,5 @@ void runDocumentChangeCallback(const MutableDocument* document);
 void notifyNodeChanged(DocumentNode& node, const MutableDocument* document);
 
 // Asks the document layout that shows `view` to lay the node's view out again (its size changed
-// by its own state). Does nothing outside a layout.
-void requestBlockRelayout(QGraphicsItem* view, const QString& nodeId);
+// by its own state, not by a change of the node). False when the view is in no layout now.
+bool requestBlockRelayout(const QGraphicsItem* view, const QString& nodeId);

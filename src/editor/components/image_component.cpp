@@ -4,6 +4,7 @@
 #include "document_editor/component_styles.h"
 #include "editor/components/attachment_reference.h"
 #include "editor/components/block_caret_edge.h"
+#include "editor/components/block_view_support.h"
 #include "editor/components/editor_components_log.h"
 #include "editor/components/image_block_actions.h"
 #include "editor/components/media_block_box.h"

@@ -13,6 +13,3 @@ public:
     bool updateContext(const ComponentContext& context) override;
 };
 
-// Asks the document layout that holds `item` to lay the node's view out again (its size changed
-// without a change of the node). False when the item is in no layout now.
-bool requestBlockRelayout(const QGraphicsItem* item, const QString& nodeId);

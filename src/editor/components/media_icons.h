@@ -11,3 +11,6 @@ class QPainter;
 // "format-<ext>" draws a page labelled with the extension. Besides the assets: "play", "pause",
 // "broken-image". An unknown name draws nothing and returns false.
 bool paintMediaIcon(QPainter* painter, const QString& name, const QRectF& rect, const QColor& color);
+
+// The colour of the media blocks' tool buttons: 54 % black.
+inline const QColor kMediaIconGrey(0, 0, 0, 138);

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QColor kIconGrey(0, 0, 0, 138); // 54 % black
 
 // The white box at the bottom-right corner that resizes the picture when dragged.
 class ResizeHandle : public QGraphicsItem
@@ -38,7 +37,7 @@ public:
     {
         painter->fillRect(boundingRect(), Qt::white);
         paintMediaIcon(painter, QStringLiteral("assets/images/resize.png"), boundingRect().adjusted(4, 4, -4, -4),
-                       kIconGrey);
+                       kMediaIconGrey);
     }
 
 protected:
@@ -136,7 +135,7 @@ void MKResizeImage::buildToolBar()
     m_toolBar = strip;
     const S& s = S::current();
     auto add = [&](const QString& icon, double margin, const QString& tooltip, std::function<void()> action) {
-        auto* button = new BlockButton(icon, toolBarHeight, margin, kIconGrey, strip);
+        auto* button = new BlockButton(icon, toolBarHeight, margin, kMediaIconGrey, strip);
         button->setToolTip(tooltip);
         button->setAction(std::move(action));
         button->setPos(m_tools.size() * toolBarHeight, 0);

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QColor kIconGrey(0, 0, 0, 138); // 54 % black
 const QColor kRecordRed(0xFFE53935);
 const QColor kRowGrey(0xFF757575);
 constexpr double kIconLeft = 8;
@@ -63,18 +62,18 @@ NewFileComponent::NewFileComponent(ComponentKeyPtr key, FileBlockInputs inputs, 
     m_audio = new FileAudioController(*m_actions, this);
     connect(m_audio, &FileAudioController::changed, this, [this] { place(); });
     const S& s = S::current();
-    m_cloud = makeButton(QStringLiteral("assets/images/offline.png"), 4, kIconGrey, [this] {
+    m_cloud = makeButton(QStringLiteral("assets/images/offline.png"), 4, kMediaIconGrey, [this] {
         if (!m_uploaded)
             m_actions->upload();
     });
-    m_save = makeButton(QStringLiteral("assets/images/download.png"), 5, kIconGrey, [this] { m_actions->saveAs(); });
+    m_save = makeButton(QStringLiteral("assets/images/download.png"), 5, kMediaIconGrey, [this] { m_actions->saveAs(); });
     m_save->setToolTip(s.saveAs());
-    m_background = makeButton(QStringLiteral("assets/images/read.png"), 5, kIconGrey, [this] { m_actions->setPdfAsBg(); });
+    m_background = makeButton(QStringLiteral("assets/images/read.png"), 5, kMediaIconGrey, [this] { m_actions->setPdfAsBg(); });
     m_background->setToolTip(s.setAsBackground());
-    m_open = makeButton(QStringLiteral("assets/images/share.png"), 5, kIconGrey,
+    m_open = makeButton(QStringLiteral("assets/images/share.png"), 5, kMediaIconGrey,
                         [this] { m_actions->openWithOtherApp(); });
     m_open->setToolTip(s.openWithOtherApp());
-    m_play = makeButton(QStringLiteral("play"), 5, kIconGrey, [this] { m_audio->setIsPlaying(!m_audio->isPlaying()); });
+    m_play = makeButton(QStringLiteral("play"), 5, kMediaIconGrey, [this] { m_audio->setIsPlaying(!m_audio->isPlaying()); });
     m_record = makeButton(QStringLiteral("assets/images/record_on.png"), 3, kRecordRed, [this] {
         if (m_audio->canStop())
             m_audio->stopRecord();
