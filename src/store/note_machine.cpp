@@ -168,6 +168,10 @@ bool NoteMachine::LoadReport::wasRebuilt() const
 
 bool NoteMachine::init()
 {
+    // What was saved but is not on disk yet goes first, into the folder it was saved for: the
+    // load below must read it (signing in saves the notes under the account's index and loads that
+    // index at once).
+    (void)flushPendingSaves();
     localPath = getLocalPath();
     if (localPath.isEmpty()) {
         qCWarning(lcStore) << "no data folder: the note store stays empty";

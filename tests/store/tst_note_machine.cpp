@@ -586,6 +586,38 @@ private slots:
         QVERIFY(!QFileInfo::exists(dataFile(QStringLiteral("db.json"))));
     }
 
+    // A load reads the index as last saved, even when that save has not reached the disk yet.
+    void loadReadsTheLastSave_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("same index") << QString();
+        QTest::newRow("signing in: the account's index") << QStringLiteral("13800000000");
+    }
+    void loadReadsTheLastSave()
+    {
+        QFETCH(QString, account);
+        auto m = makeMachine(60000);
+        QVERIFY(m->init());
+        QVERIFY(m->flushPendingSaves());
+        QVERIFY(m->isFirstLaunch);
+        const int notes = m->allNoteList.size();
+
+        m->sortRule = 3;
+        m->setIsFirstLaunch();
+        if (!account.isEmpty()) {
+            m->save(NoteMachine::accountIndexFileName(account));
+            m->clearAll();
+            m->save();
+            m_prefs->setString(QStringLiteral("user_phone"), account);
+        }
+        QVERIFY(m->hasPendingSaves());
+        QVERIFY(m->init());
+        QCOMPARE(m->loadReport.indexProblem, NoteMachine::LoadReport::IndexProblem::None);
+        QCOMPARE(m->isFirstLaunch, false);
+        QCOMPARE(m->sortRule, 3);
+        QCOMPARE(m->allNoteList.size(), notes);
+    }
+
     void savesAreMergedAndKeepTheirSnapshot()
     {
         auto m = makeMachine(60000);
