@@ -928,7 +928,7 @@ void NoteMachine::setLocalPath(const QString &path)
     if (path == localPath)
         return;
     localPath = path;
-    emit changed();
+    emit localPathChanged(localPath);
 }
 
 void NoteMachine::setIsFirstLaunch()
