@@ -22,6 +22,8 @@ AvatarView::AvatarView(NoteMachine &notes, const QString &reference, int size, b
                 m_reference = m_notes->userInfo.value(QStringLiteral("avatar")).toString();
             reload();
         });
+    // A stored avatar is read from the data folder.
+    connect(&notes, &NoteMachine::localPathChanged, this, &AvatarView::reload);
     reload();
 }
 

@@ -289,6 +289,12 @@ void DefaultDocumentLayout::relayoutNode(const QString& nodeId)
         onNodeChanged(slot);
 }
 
+BlockView* DefaultDocumentLayout::builtViewForNode(const QString& nodeId) const
+{
+    const Slot* slot = slotById(nodeId);
+    return slot ? slot->view.get() : nullptr;
+}
+
 void DefaultDocumentLayout::subscribe(Slot& slot)
 {
     Slot* raw = &slot;

@@ -94,6 +94,8 @@ public:
     // state (an editor opened inside a block) while its node stayed the same. The view is handed
     // its current context again first.
     void relayoutNode(const QString& nodeId);
+    // The node's view when it is built, else none; builds and lays out nothing.
+    [[nodiscard]] BlockView* builtViewForNode(const QString& nodeId) const;
 
     // --- DocumentLayout ---
     DocumentComponent* getComponentByNodeId(const QString& nodeId) const override;

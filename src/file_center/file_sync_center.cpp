@@ -223,6 +223,8 @@ FileSyncCenter::FileSyncCenter(WorkspaceContext &context, FileCenter &center, bo
                              ToastKind::Warning, 3000);
     });
     connect(&context.notes(), &NoteMachine::changed, this, &FileSyncCenter::rebuild);
+    // The tiles' pictures are read from the data folder.
+    connect(&context.notes(), &NoteMachine::localPathChanged, this, &FileSyncCenter::rebuild);
     rebuild();
 }
 

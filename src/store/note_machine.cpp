@@ -932,7 +932,7 @@ void NoteMachine::setLocalPath(const QString &path)
     if (path == localPath)
         return;
     localPath = path;
-    emit changed();
+    emit localPathChanged(localPath);
 }
 
 void NoteMachine::setIsFirstLaunch()

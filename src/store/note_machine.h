@@ -38,8 +38,7 @@ class StoreTexts;
 //
 // Views read the public fields and listen to changed(); every change goes through the methods.
 // These notify: the theme setters (setThemeMode, setThemeStyle, setThemeColor,
-// setThemeColorDark, setThemeFontFamily, setThemeFontSize, setThemeLanguage), setLocalPath when
-// the path changes, the list methods (setCurFoldType when the filter changes, setSortRule,
+// setThemeColorDark, setThemeFontFamily, setThemeFontSize, setThemeLanguage), the list methods (setCurFoldType when the filter changes, setSortRule,
 // search, addTag, removeTag, removeCurTag, toggleFav, updateSearchListAfterChange when it
 // rebuilds), the pane switches, the tree operations moveEntity, recycleEntity,
 // deleteEntityForever, clearRecycle and onToggleFold, and init(), refresh() and
@@ -141,6 +140,8 @@ public:
     bool clearFiles();
 
     void refresh();
+    // Follows the data folder to `path` (after its files were moved there): the notes and lists
+    // stay as they are, so only localPathChanged() is sent, not changed().
     void setLocalPath(const QString &path);
     void setIsFirstLaunch();
     void setCodeLanguage(const QString &language);
@@ -447,6 +448,10 @@ public:
 
 signals:
     void changed();
+    // The data folder in use is now `path` (setLocalPath): the same notes, in another folder.
+    // Views that show a path or a file of the folder (attachments, pictures, the avatar, the
+    // folder's own setting) follow it; the others have nothing to do.
+    void localPathChanged(const QString &path);
     // The relation graph or the link picker's results changed, or a rebuild started.
     void relationChanged();
     // The store finished loading (after the closing notification of init()).

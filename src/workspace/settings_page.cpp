@@ -72,6 +72,8 @@ SettingsPage::SettingsPage(WorkspaceContext &context, QWidget *parent)
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
     connect(&m_context.notes(), &NoteMachine::changed, this, [this] { rebuild(); });
+    // The data folder's row shows where the folder is.
+    connect(&m_context.notes(), &NoteMachine::localPathChanged, this, [this] { rebuild(); });
     rebuild();
 }
 

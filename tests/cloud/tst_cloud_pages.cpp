@@ -4,6 +4,7 @@
 
 #include "cloud/account_pages.h"
 #include "cloud/avatar_page.h"
+#include "cloud/avatar_view.h"
 #include "cloud/login_page.h"
 #include "cloud/quilp_page.h"
 #include "cloud/encrypt_data.h"
@@ -19,6 +20,7 @@
 #include "workspace/workspace_ui.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -486,6 +488,30 @@ private slots:
                  f.server->siteAddress() + QStringLiteral("/files/") + userId + QStringLiteral("/avatar.png"));
         QCOMPARE(f.server->requestsTo("/user/info/save").size(), 1);
         QVERIFY(f.server->requests.size() <= before + 3);
+    }
+
+    // The data folder moves: a stored avatar is read from the new folder.
+    void avatarFollowsAMovedDataFolder()
+    {
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        const QString oldFile = f.m->localPath + QStringLiteral("/file/avatar.png");
+        QVERIFY(QDir().mkpath(f.m->localPath + QStringLiteral("/file")));
+        QVERIFY(image.save(oldFile));
+        AvatarView view(*f.m, QStringLiteral("{FILE}/avatar.png"), 40, true);
+        QCOMPARE(view.kind(), QStringLiteral("file"));
+        QCOMPARE(view.location(), oldFile);
+
+        QTemporaryDir moved;
+        const QString newFolder = moved.path() + QStringLiteral("/kavenda");
+        QVERIFY(QDir().mkpath(newFolder + QStringLiteral("/file")));
+        QVERIFY(QFile::copy(oldFile, newFolder + QStringLiteral("/file/avatar.png")));
+        QVERIFY(QFile::remove(oldFile));
+        f.m->setLocalPath(newFolder);
+        QCOMPARE(view.kind(), QStringLiteral("file"));
+        QCOMPARE(view.location(), newFolder + QStringLiteral("/file/avatar.png"));
     }
 
     // The frame moves and resizes by mouse, stays square and inside the picture; the result is

@@ -210,6 +210,82 @@ private slots:
         QCOMPARE(toasts, QStringList{QStringLiteral("y")});
         setDocumentsFolder(QString());
     }
+
+    // The data folder moves under an open note: its picture stays on screen (not decoded again)
+    // and takes its path from the new folder; the note opened again loads it from there. The
+    // other views hear nothing: the notes did not change.
+    void picturesFollowAMovedDataFolder()
+    {
+        if (!S::isLoaded())
+            S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        QTemporaryDir dir;
+        QTemporaryDir moved;
+        setDocumentsFolder(dir.path());
+        NoteMachine::Services services;
+        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.autoInit = false;
+        NoteMachine notes(services);
+        QVERIFY(notes.init());
+        EditorMachine editor;
+        QList<ComponentBuilder> special;
+        const std::shared_ptr<NoteStoreMediaHost> host = registerMediaBlockBuilders(special, notes, editor);
+        TextLayerLook look;
+        look.builders = defaultComponentBuilders(special);
+        editor.setTextLayerLook(look);
+
+        const QString oldFiles = host->fileDirectory();
+        QDir().mkpath(oldFiles);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(oldFiles + QStringLiteral("/pic.png")));
+        auto note = notes.curEntity;
+        QVERIFY(note);
+        note->content = QStringLiteral("Text\n\n![Pic::480x320::](" "{FILE}/pic.png)\n\n");
+        auto shownPicture = [&editor]() -> ImageComponent* {
+            auto* layout = dynamic_cast<DefaultDocumentLayout*>(editor.documentLayout());
+            if (!layout)
+                return nullptr;
+            layout->ensureLaidOut();
+            auto* box = dynamic_cast<MediaBlockBox*>(layout->viewForNode(editor.document()->nodeAt(1)->id()));
+            return box ? dynamic_cast<ImageComponent*>(box->child()) : nullptr;
+        };
+        editor.reInit(note);
+        editor.reInitDone();
+        ImageComponent* image = shownPicture();
+        QVERIFY(image);
+        QCOMPARE(image->resolvedSource(), oldFiles + QStringLiteral("/pic.png"));
+        QVERIFY(image->picture());
+        QTRY_COMPARE(image->picture()->state(), PictureSource::State::Ready);
+        const qint64 decoded = image->picture()->image().cacheKey();
+
+        // The files are moved (as the mover does), then the store follows.
+        const QString newFolder = moved.path() + QStringLiteral("/kavenda");
+        QVERIFY(QDir().mkpath(newFolder + QStringLiteral("/file")));
+        QVERIFY(QFile::copy(oldFiles + QStringLiteral("/pic.png"), newFolder + QStringLiteral("/file/pic.png")));
+        QVERIFY(QFile::remove(oldFiles + QStringLiteral("/pic.png")));
+        QSignalSpy changed(&notes, &NoteMachine::changed);
+        QSignalSpy followed(&notes, &NoteMachine::localPathChanged);
+        notes.setLocalPath(newFolder);
+        QCOMPARE(followed.size(), 1);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(host->fileDirectory(), newFolder + QStringLiteral("/file"));
+        QCOMPARE(image->resolvedSource(), newFolder + QStringLiteral("/file/pic.png"));
+        QCOMPARE(image->picture()->source(), newFolder + QStringLiteral("/file/pic.png"));
+        QCOMPARE(image->picture()->state(), PictureSource::State::Ready);
+        QCOMPARE(image->picture()->image().cacheKey(), decoded);
+        QVERIFY(!image->showsMissingBox());
+
+        // Opened again, the note's picture is read from the new folder.
+        editor.reInit(note);
+        editor.reInitDone();
+        image = shownPicture();
+        QVERIFY(image);
+        QCOMPARE(image->resolvedSource(), newFolder + QStringLiteral("/file/pic.png"));
+        QTRY_COMPARE(image->picture()->state(), PictureSource::State::Ready);
+        QCOMPARE(image->picture()->pixelSize(), QSize(40, 30));
+        setDocumentsFolder(QString());
+    }
 };
 
 QTEST_MAIN(TestNoteStoreMediaHost)

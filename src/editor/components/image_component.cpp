@@ -293,6 +293,25 @@ void ImageComponent::play()
         m_player->play();
 }
 
+void ImageComponent::followDataFolder()
+{
+    // Web links and cloud copies being fetched lie outside the folder.
+    if (m_sourceKind != QLatin1String("file"))
+        return;
+    const QString was = m_resolvedSource;
+    const bool opened = !m_openedSource.isEmpty() && m_openedSource == was;
+    resolveSource();
+    if (m_resolvedSource == was)
+        return;
+    if (opened && m_sourceKind == QLatin1String("file")) {
+        m_openedSource = m_resolvedSource;
+        if (m_picture && !m_isVideo)
+            m_picture->followMovedFile(m_resolvedSource);
+        return;
+    }
+    rebuild();
+}
+
 void ImageComponent::clickMissingBox()
 {
     m_actions->changeImageUrl(QStringLiteral("FILE"));

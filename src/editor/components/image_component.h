@@ -75,6 +75,9 @@ public:
     void clickMissingBox();
     // The play button.
     void play();
+    // The data folder moved: a source in it is worked out again in the new folder. A picture or
+    // video already open keeps what it shows (the same file, moved); only its path follows.
+    void followDataFolder();
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

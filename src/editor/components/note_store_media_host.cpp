@@ -1,5 +1,10 @@
 #include "editor/components/note_store_media_host.h"
 
+#include "document/image_node.h"
+#include "document/mutable_document.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/components/image_component.h"
+#include "editor/components/media_block_box.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"
@@ -64,6 +69,23 @@ private:
 NoteStoreMediaHost::NoteStoreMediaHost(NoteMachine& notes, EditorMachine& editor) : m_notes(notes), m_editor(editor)
 {
     setCloud(std::make_shared<NoteStoreAttachmentCloud>(notes));
+    QObject::connect(&notes, &NoteMachine::localPathChanged, &m_listening, [this] { followDataFolder(); });
+}
+
+// Only views already built are looked at: the others work their sources out when they are built.
+void NoteStoreMediaHost::followDataFolder()
+{
+    auto* layout = dynamic_cast<DefaultDocumentLayout*>(m_editor.documentLayout());
+    const std::shared_ptr<MutableDocument>& document = m_editor.document();
+    if (!layout || !document)
+        return;
+    for (const DocumentNodePtr& node : document->nodes()) {
+        if (!dynamic_cast<const ImageNode*>(node.get()))
+            continue;
+        auto* box = dynamic_cast<MediaBlockBox*>(layout->builtViewForNode(node->id()));
+        if (auto* image = box ? dynamic_cast<ImageComponent*>(box->child()) : nullptr)
+            image->followDataFolder();
+    }
 }
 
 QString NoteStoreMediaHost::fileDirectory() const

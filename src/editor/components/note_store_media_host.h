@@ -2,6 +2,8 @@
 
 #include "editor/components/media_block_host.h"
 
+#include <QObject>
+
 #include <functional>
 
 class EditorMachine;
@@ -12,7 +14,8 @@ class NoteMachine;
 // open note, posts the field and reopens the editor through EditorMachine, which also hears that a
 // picture has loaded (updateDocumentImage) and that a block's dialog opened or closed
 // (switchOverLayerModel). Toasts go to the page's callback (logged while none is set); the two
-// editor callbacks, when set, take the place of the editor state's calls.
+// editor callbacks, when set, take the place of the editor state's calls. When the data folder
+// moves, the open note's pictures and videos follow it (followDataFolder).
 class NoteStoreMediaHost : public MediaBlockHost
 {
 public:
@@ -33,7 +36,13 @@ public:
     void switchOverLayerModel(bool open) override;
     void setPdfAsBackground(const QString& src) override;
 
+    // The built picture and video blocks of the editor's note take their sources from the data
+    // folder in use; runs when the store follows a moved folder.
+    void followDataFolder();
+
 private:
     NoteMachine& m_notes;
     EditorMachine& m_editor;
+    // Ends the store's notifications with the host.
+    QObject m_listening;
 };

@@ -69,6 +69,15 @@ void PictureSource::loadFile(const QString& path)
     decodeInBackground(++m_generation, QByteArray(), path);
 }
 
+void PictureSource::followMovedFile(const QString& path)
+{
+    if (m_state == State::Ready && !m_reply) {
+        m_source = path;
+        return;
+    }
+    loadFile(path);
+}
+
 void PictureSource::loadUrl(const QString& address)
 {
     if (m_reply) {

@@ -27,6 +27,9 @@ public:
 
     void loadFile(const QString& path);
     void loadUrl(const QString& address);
+    // The local file of the picture is now at `path` (its folder moved): a decoded picture is
+    // kept and only its source follows; one not decoded yet is loaded from there.
+    void followMovedFile(const QString& path);
 
     [[nodiscard]] State state() const { return m_state; }
     [[nodiscard]] const QImage& image() const { return m_image; }
