@@ -38,11 +38,11 @@ class StoreTexts;
 //
 // Views read the public fields and listen to changed(); every change goes through the methods.
 // These notify: the theme setters (setThemeMode, setThemeStyle, setThemeColor,
-// setThemeColorDark, setThemeFontFamily, setThemeFontSize, setThemeLanguage), the list methods (setCurFoldType when the filter changes, setSortRule,
-// search, addTag, removeTag, removeCurTag, toggleFav, updateSearchListAfterChange when it
-// rebuilds), the pane switches, the tree operations moveEntity, recycleEntity,
-// deleteEntityForever, clearRecycle and onToggleFold, and init(), refresh() and
-// getUserFromLocal(). The rest do not: the note switches, addEntity, copyEntity, deleteEntity and
+// setThemeColorDark, setThemeFontFamily, setThemeFontSize, setThemeLanguage), the list methods
+// (setCurFoldType when the filter changes, setSortRule, search, addTag, removeTag, removeCurTag,
+// toggleFav, updateSearchListAfterChange when it rebuilds), the pane switches, the tree operations
+// moveEntity, recycleEntity, deleteEntityForever, clearRecycle and onToggleFold, and init(),
+// refresh() and getUserFromLocal(); setLocalPath sends localPathChanged() alone. The rest do not: the note switches, addEntity, copyEntity, deleteEntity and
 // setToSecret leave the refresh to their callers, who re-initialise the editor, and neither do
 // setIsFirstLaunch, setCodeLanguage, setErrorTxt, setMainPage, setUserInfo, setMd5key and
 // setDefaultTheme. The store writes the index file
