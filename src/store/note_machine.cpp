@@ -119,8 +119,9 @@ std::optional<NoteMachine::NoteFolderListing> NoteMachine::takeFolderPreload(con
     p->done.wait();
     // The listing holds when it is of the same folder and nothing was added or removed since:
     // the folder's stamp is the same, and its last change lay far enough back for the stamp to
-    // show any later one.
-    if (p->folder != entityFolder || fileStampOf(entityFolder) != p->stamp || !p->stamp.settledBefore(p->startedMs))
+    // show any later one. A link's stamp tells nothing of the folder it leads to.
+    if (p->folder != entityFolder || p->stamp.isLink || fileStampOf(entityFolder) != p->stamp
+        || !p->stamp.settledBefore(p->startedMs))
         return std::nullopt;
     return std::move(p->listing);
 }
