@@ -7,6 +7,7 @@
 #include "store/store_log.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -14,11 +15,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -276,6 +279,37 @@ bool forEachFolderEntry(const QString& absoluteFolder, const std::function<void(
     }
     return true;
 #endif
+}
+
+bool FileStamp::settledBefore(qint64 msSinceEpoch, qint64 marginMs) const {
+    if (!exists) return true;
+    const qint64 latestMs = std::max(modifiedNs, statusChangedNs) / 1000000;
+    return latestMs < msSinceEpoch - marginMs;
+}
+
+FileStamp fileStampOf(const QString& absolutePath) {
+    FileStamp stamp;
+    if (absolutePath.isEmpty()) return stamp;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolutePath).constData(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.isLink = S_ISLNK(st.st_mode);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.statusChangedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.fileId = quint64(st.st_ino);
+    stamp.device = quint64(st.st_dev);
+#else
+    const QFileInfo info(absolutePath);
+    stamp.isLink = info.isSymLink();
+    stamp.exists = stamp.isLink || info.exists();
+    if (!stamp.exists) return stamp;
+    stamp.size = info.size();
+    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.statusChangedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+#endif
+    return stamp;
 }
 
 bool deleteDirectoryAndFile(const QString& absolutePath) {

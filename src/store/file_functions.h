@@ -93,6 +93,27 @@ bool copyFile(const QString& destination, const QString& source, bool isJson = f
 // False when the folder cannot be read.
 bool forEachFolderEntry(const QString& absoluteFolder, const std::function<void(std::string_view)>& visit);
 
+// The state of the entry at an absolute path, taken without opening it: whether it is there, a
+// symbolic link (never followed), its size, times of change and file number. A file replaced by
+// renaming a new one over it gets another number, one written in place a later time. File times
+// advance in ticks of a coarse clock, so two equal stamps taken apart prove the entry unchanged
+// in between only when its last change lies well before the first stamp (settledBefore()).
+struct FileStamp {
+    bool exists = false;
+    bool isLink = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 statusChangedNs = 0;
+    quint64 fileId = 0;
+    quint64 device = 0;
+
+    bool operator==(const FileStamp&) const = default;
+    // Whether the entry was last changed more than `marginMs` before `msSinceEpoch` (a missing
+    // entry always is).
+    [[nodiscard]] bool settledBefore(qint64 msSinceEpoch, qint64 marginMs = 50) const;
+};
+[[nodiscard]] FileStamp fileStampOf(const QString& absolutePath);
+
 // Deletes the folder at the absolute path with everything in it; false when it
 // is missing or cannot be deleted.
 bool deleteDirectoryAndFile(const QString& absolutePath);

@@ -14,6 +14,7 @@
 #include "store/stored_json.h"
 #include "store/stored_note_reader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <algorithm>
 #include <array>
@@ -78,6 +79,53 @@ struct NoteMachine::ParsedIndex : StoredIndex
 {
 };
 
+struct NoteMachine::FolderPreload
+{
+    QString folder;
+    qint64 startedMs = 0;
+    // Set on the other thread: the folder's stamp, taken before the listing, and the listing.
+    FileStamp stamp;
+    NoteFolderListing listing;
+    std::future<void> done;
+
+    ~FolderPreload()
+    {
+        if (done.valid())
+            done.wait();
+    }
+};
+
+void NoteMachine::startFolderPreload()
+{
+    const std::optional<QString> folder = localFile(QStringLiteral("entity"));
+    if (getLocalPath().isEmpty() || !folder)
+        return;
+    auto preload = std::make_unique<FolderPreload>();
+    preload->folder = *folder;
+    preload->startedMs = QDateTime::currentMSecsSinceEpoch();
+    FolderPreload *p = preload.get();
+    p->done = std::async(std::launch::async, [p] {
+        p->stamp = fileStampOf(p->folder);
+        p->listing = listNoteFolder(p->folder);
+    });
+    m_folderPreload = std::move(preload);
+}
+
+std::optional<NoteMachine::NoteFolderListing> NoteMachine::takeFolderPreload(const QString &entityFolder)
+{
+    const std::unique_ptr<FolderPreload> p = std::move(m_folderPreload);
+    if (!p)
+        return std::nullopt;
+    p->done.wait();
+    // The listing holds when it is of the same folder and nothing was added or removed since:
+    // the folder's stamp is the same, and its last change lay far enough back for the stamp to
+    // show any later one. A link's stamp tells nothing of the folder it leads to.
+    if (p->folder != entityFolder || p->stamp.isLink || fileStampOf(entityFolder) != p->stamp
+        || !p->stamp.settledBefore(p->startedMs))
+        return std::nullopt;
+    return std::move(p->listing);
+}
+
 NoteMachine::NoteMachine(QObject *parent)
     : NoteMachine(Services(), parent)
 {
@@ -126,8 +174,10 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
     });
     m_dateFormatTimer.start();
 
-    if (m_services.autoInit)
+    if (m_services.autoInit) {
+        startFolderPreload();
         QTimer::singleShot(0, this, [this] { init(); });
+    }
 
     cloud().initHttp(*this);
 }
@@ -242,7 +292,9 @@ bool NoteMachine::init()
         clearAll();
         md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
     }
-    const int noteFiles = adoptUnlistedNoteFiles();
+    const std::optional<NoteFolderListing> listed =
+        takeFolderPreload(localFile(QStringLiteral("entity")).value_or(QString()));
+    const int noteFiles = adoptUnlistedNoteFiles(listed ? &*listed : nullptr);
     if (allNoteList.isEmpty() && noteFiles == 0)
         createExampleNotes();
 

@@ -478,9 +478,24 @@ private:
     void writePendingSaves();
     void applyIndex(ParsedIndex &parsed, const QString &indexFile);
     void loadListedNotesWithoutEntry();
+    // The note files directly in a folder, as it lists them.
+    struct NoteFolderListing
+    {
+        bool anyEntry = false; // the folder could be read and holds any entry at all
+        QByteArray ids;        // the ids of the files named "<uuid>.json", 36 bytes each, in the order listed
+    };
+    [[nodiscard]] static NoteFolderListing listNoteFolder(const QString &folder);
     // Adopts note files the lists do not name, keeping them unloaded, and records files that
-    // cannot be read in loadReport. Returns the number of note files in "entity".
-    int adoptUnlistedNoteFiles();
+    // cannot be read in loadReport. Returns the number of note files in "entity". `listing`:
+    // "entity" as listed a moment ago and unchanged since; none: it is listed now.
+    int adoptUnlistedNoteFiles(const NoteFolderListing *listing = nullptr);
+    // "entity" listed on another thread, started by the constructor when it also starts init(),
+    // so that the listing overlaps building the window. init() takes it when the folder is
+    // unchanged since, else lists it again.
+    struct FolderPreload;
+    void startFolderPreload();
+    [[nodiscard]] std::optional<NoteFolderListing> takeFolderPreload(const QString &entityFolder);
+    std::unique_ptr<FolderPreload> m_folderPreload;
     void createExampleNotes();
     QString setAsideDamagedIndex(const QString &indexPath);
     // Copies an index whose fields could not all be read next to it; the copy's path or empty.

@@ -23,33 +23,49 @@ void NoteMachine::checkEntityFold()
     (void)adoptUnlistedNoteFiles();
 }
 
-int NoteMachine::adoptUnlistedNoteFiles()
+NoteMachine::NoteFolderListing NoteMachine::listNoteFolder(const QString &folder)
 {
-    const std::optional<QString> entityFolder = localFile(QStringLiteral("entity"));
-    if (!entityFolder || !QFileInfo(*entityFolder).isDir())
+    NoteFolderListing listing;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return listing;
+    // Only files named "<uuid>.json" directly in the folder are note files.
+    constexpr std::string_view kSuffix = ".json";
+    (void)forEachFolderEntry(folder, [&listing, kSuffix](std::string_view name) {
+        listing.anyEntry = true;
+        if (name.size() != 36 + kSuffix.size() || name.substr(36) != kSuffix || !isUuidShaped(name.substr(0, 36)))
+            return;
+        listing.ids.append(name.data(), 36);
+    });
+    return listing;
+}
+
+int NoteMachine::adoptUnlistedNoteFiles(const NoteFolderListing *listing)
+{
+    NoteFolderListing listedNow;
+    if (!listing) {
+        const std::optional<QString> entityFolder = localFile(QStringLiteral("entity"));
+        if (!entityFolder)
+            return 0;
+        listedNow = listNoteFolder(*entityFolder);
+        listing = &listedNow;
+    }
+    if (!listing->anyEntry)
         return 0;
     QSet<QString> listed(allNoteList.cbegin(), allNoteList.cend());
     QSet<QString> inRoot;
     QSet<QString> recycled(recycleList.cbegin(), recycleList.cend());
     bool rootsKnown = false;
     bool changedIndex = false;
-    int noteFiles = 0;
-    bool anyEntry = false;
-    // Only files named "<uuid>.json" directly in "entity" are note files.
-    constexpr std::string_view kSuffix = ".json";
-    forEachFolderEntry(*entityFolder, [&](std::string_view name) {
-        anyEntry = true;
-        if (name.size() != 36 + kSuffix.size() || name.substr(36) != kSuffix || !isUuidShaped(name.substr(0, 36)))
-            return;
-        ++noteFiles;
-        const QString id = QString::fromLatin1(name.data(), 36);
+    const qsizetype noteFiles = listing->ids.size() / 36;
+    for (qsizetype i = 0; i < noteFiles; ++i) {
+        const QString id = QString::fromLatin1(listing->ids.constData() + 36 * i, 36);
         if (listed.contains(id))
-            return;
+            continue;
         // A note the index already keeps in the recycle bin would change nothing here; reading
         // its file would only load its content, so it is skipped.
         if (recycled.contains(id)) {
             if (const std::shared_ptr<Entity> known = entityVos.value(id); known && known->status == 1)
-                return;
+                continue;
         }
         NoteRead read = readNoteFile(id);
         if (!read.entity) {
@@ -57,7 +73,7 @@ int NoteMachine::adoptUnlistedNoteFiles()
             const QString fileName = QStringLiteral("entity/") + id + QStringLiteral(".json");
             qCWarning(lcStore).noquote() << "note file" << fileName << "left out:" << read.problem.logText();
             loadReport.leftOut.append({fileName, read.problem.logText()});
-            return;
+            continue;
         }
         // Only what the tree and the lists need stays in memory.
         read.entity->clearContent();
@@ -85,13 +101,11 @@ int NoteMachine::adoptUnlistedNoteFiles()
             changedIndex = true;
             ++loadReport.adopted;
         }
-    });
-    if (!anyEntry)
-        return 0;
+    }
     totalCount = allNoteList.size();
     if (changedIndex)
         save();
-    return noteFiles;
+    return int(noteFiles);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -355,6 +356,49 @@ private slots:
         const OrderedJson db = readJson(dataFile(QStringLiteral("db.json")));
         QVERIFY(db.is_object());
         QCOMPARE(db["allNoteList"].size(), size_t(2));
+    }
+
+    // A store made to load by itself lists its note folder while the window is built; what
+    // changes in the folder before it loads still counts.
+    void noteFolderChangedWhileStartingCounts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("unchanged") << QString() << QStringList{kNoteA, kNoteC};
+        QTest::newRow("note added") << QStringLiteral("add") << QStringList{kNoteA, kNoteB, kNoteC};
+        QTest::newRow("note removed") << QStringLiteral("remove") << QStringList{kNoteA};
+    }
+
+    void noteFolderChangedWhileStartingCounts()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeMachineBytes(noteFilePath(kNoteC), noteFile(kNoteC, QStringLiteral("C")));
+        // The folder's last change lies back far enough for its listing to be taken as it is.
+        QThread::msleep(150);
+
+        NoteMachine::Services s;
+        s.preferences = m_prefs;
+        s.credentials = m_credentials;
+        s.downloads = m_downloads;
+        s.cloud = m_cloud;
+        s.analysisDelayMs = 0;
+        s.contentIndexDelayMs = -1;
+        NoteMachine m(s);
+        QSignalSpy loaded(&m, &NoteMachine::loaded);
+        if (change == QLatin1String("add"))
+            writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        else if (change == QLatin1String("remove"))
+            QVERIFY(QFile::remove(noteFilePath(kNoteC)));
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(m.flushPendingSaves());
+
+        QStringList all = m.allNoteList;
+        all.sort();
+        QCOMPARE(all, expected);
+        QCOMPARE(m.loadReport.adopted, int(expected.size()));
+        QVERIFY(m.loadReport.leftOut.isEmpty());
     }
 
     void wrongTypedFieldTakesItsDefault_data()

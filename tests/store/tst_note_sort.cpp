@@ -2,7 +2,10 @@
 #include "store/note_search.h"
 #include "store/note_sort.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,8 @@ private slots:
     void contentMatch();
     void scanNoteFiles();
     void rows();
+    void rowsSortAsAStableSort_data();
+    void rowsSortAsAStableSort();
 };
 
 void TestNoteSort::nameKey_data()
@@ -211,6 +216,36 @@ void TestNoteSort::rows()
     QCOMPARE(displayedSummary(rows.at(2), true), QStringLiteral("s"));
     QCOMPARE(rows.at(0).toMap().value("updateTime").toLongLong(), 30);
     QCOMPARE(rows.at(0).toMap().keys().size(), 5);
+}
+
+void TestNoteSort::rowsSortAsAStableSort_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("distinctTimes");
+    QTest::newRow("many ties") << 500 << 7;
+    QTest::newRow("few ties") << 2000 << 100000;
+    QTest::newRow("all equal") << 50 << 1;
+    QTest::newRow("one row") << 1 << 1;
+}
+
+// Rows with equal times keep their order; the rows themselves (all their fields) are only moved.
+void TestNoteSort::rowsSortAsAStableSort()
+{
+    QFETCH(int, count);
+    QFETCH(int, distinctTimes);
+    QRandomGenerator random(count);
+    QList<NoteListRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QString::number(i), QStringLiteral("T%1").arg(i), QStringLiteral("S%1").arg(i), i % 3 == 0,
+                     qint64(random.bounded(distinctTimes))});
+    QList<NoteListRow> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const NoteListRow &a, const NoteListRow &b) { return a.updateTime > b.updateTime; });
+    sortRowsByUpdateTime(rows);
+    QCOMPARE(rows, expected);
+    // Already in order: unchanged.
+    sortRowsByUpdateTime(rows);
+    QCOMPARE(rows, expected);
 }
 
 QTEST_GUILESS_MAIN(TestNoteSort)
