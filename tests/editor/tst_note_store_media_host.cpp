@@ -62,6 +62,18 @@ struct MediaHostRecordingDownloads : DownloadQueue
     }
 };
 
+// The store's services over a data folder in `dir`, loaded by the case itself; a case adds what
+// else it needs.
+NoteMachine::Services storeServices(const QTemporaryDir &dir)
+{
+    setDocumentsFolder(dir.path());
+    NoteMachine::Services services;
+    services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+    services.credentials = std::make_shared<MemoryCredentialStore>();
+    services.autoInit = false;
+    return services;
+}
+
 } // namespace
 
 class TestNoteStoreMediaHost : public QObject
@@ -71,13 +83,9 @@ private slots:
     void hostOverTheStore()
     {
         QTemporaryDir dir;
-        setDocumentsFolder(dir.path());
         auto cloud = std::make_shared<ExtraFieldCloud>();
-        NoteMachine::Services services;
-        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        services.credentials = std::make_shared<MemoryCredentialStore>();
+        NoteMachine::Services services = storeServices(dir);
         services.cloud = cloud;
-        services.autoInit = false;
         NoteMachine notes(services);
         QVERIFY(notes.init());
         notes.fileHostUrl = QStringLiteral("https://files.example.com/");
@@ -125,15 +133,11 @@ private slots:
     void blocksReachTheCloud()
     {
         QTemporaryDir dir;
-        setDocumentsFolder(dir.path());
         auto cloud = std::make_shared<MediaHostUsableCloud>();
         auto downloads = std::make_shared<MediaHostRecordingDownloads>();
-        NoteMachine::Services services;
-        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        services.credentials = std::make_shared<MemoryCredentialStore>();
+        NoteMachine::Services services = storeServices(dir);
         services.cloud = cloud;
         services.downloads = downloads;
-        services.autoInit = false;
         NoteMachine notes(services);
         QVERIFY(notes.init());
         EditorMachine editor;
@@ -163,12 +167,7 @@ private slots:
         if (!S::isLoaded())
             S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
         QTemporaryDir dir;
-        setDocumentsFolder(dir.path());
-        NoteMachine::Services services;
-        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        services.credentials = std::make_shared<MemoryCredentialStore>();
-        services.autoInit = false;
-        NoteMachine notes(services);
+        NoteMachine notes(storeServices(dir));
         QVERIFY(notes.init());
         EditorMachine editor;
         editor.timings.imageCheck = 1;
@@ -220,12 +219,7 @@ private slots:
             S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
         QTemporaryDir dir;
         QTemporaryDir moved;
-        setDocumentsFolder(dir.path());
-        NoteMachine::Services services;
-        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        services.credentials = std::make_shared<MemoryCredentialStore>();
-        services.autoInit = false;
-        NoteMachine notes(services);
+        NoteMachine notes(storeServices(dir));
         QVERIFY(notes.init());
         EditorMachine editor;
         QList<ComponentBuilder> special;
