@@ -42,11 +42,12 @@ class StoreTexts;
 // (setCurFoldType when the filter changes, setSortRule, search, addTag, removeTag, removeCurTag,
 // toggleFav, updateSearchListAfterChange when it rebuilds), the pane switches, the tree operations
 // moveEntity, recycleEntity, deleteEntityForever, clearRecycle and onToggleFold, and init(),
-// refresh() and getUserFromLocal(); setLocalPath sends localPathChanged() alone. The rest do not: the note switches, addEntity, copyEntity, deleteEntity and
-// setToSecret leave the refresh to their callers, who re-initialise the editor, and neither do
-// setIsFirstLaunch, setCodeLanguage, setErrorTxt, setMainPage, setUserInfo, setMd5key and
-// setDefaultTheme. The store writes the index file
-// ("db.json", or the account index file of a signed-in account) and the note files itself.
+// refresh() and getUserFromLocal(); setLocalPath sends localPathChanged() alone. The rest do not:
+// the note switches, addEntity, copyEntity, deleteEntity and setToSecret leave the refresh to
+// their callers, who re-initialise the editor, and neither do setIsFirstLaunch, setCodeLanguage,
+// setErrorTxt, setMainPage, setUserInfo, setMd5key and setDefaultTheme. The store writes the
+// index file ("db.json", or the account index file of a signed-in account) and the note files
+// itself.
 //
 // The class is split by topic over several source files: note_machine.cpp (construction, loading,
 // the index file, settings), note_machine_theme.cpp (theme settings and fonts),
