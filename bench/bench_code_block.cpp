@@ -48,10 +48,25 @@
 #include <cstdio>
 #include <ctime>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr double kGoalMs = 5.0;
+
+// The UI thread's page faults (fresh memory touched) and its switches away: waiting for another
+// thread (voluntary) or for a core (involuntary).
+struct ThreadUsage {
+    long faults = 0;
+    long waits = 0;
+    long preemptions = 0;
+    static ThreadUsage now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {usage.ru_minflt, usage.ru_nvcsw, usage.ru_nivcsw};
+    }
+};
 
 // 2,000 lines of this program's own C++.
 QString cppSource()
@@ -180,6 +195,9 @@ struct NoteScreen {
         blocks.append(std::make_shared<ParagraphNode>(QStringLiteral("p1"), AttributedText(QStringLiteral("after"))));
         note->content = noteTextOf(blocks) + QStringLiteral("\n\n");
         note->updateTime = QDateTime::currentMSecsSinceEpoch(); // a note of today's format
+        // A page tall enough for the block, as the note holding it was saved: a new note's page
+        // grows a screen at a time as it is scrolled, and the middle line would be out of reach.
+        note->height = 80000;
         editor.setIsInit();
         editor.reInit(note);
         editor.reInitDone();
@@ -217,6 +235,19 @@ struct NoteScreen {
         runEventsFor(300);
         if (!waitForHighlight(60000))
             error = QStringLiteral("the block was never highlighted");
+        else if (!caretInView())
+            error = QStringLiteral("the caret's line is not in view");
+    }
+    // The caret's line lies within the page view's viewport (else the keystrokes repaint nothing).
+    bool caretInView() const
+    {
+        const DocumentPosition caret = editor.composer()->selection()->extent;
+        const std::optional<QRectF> rect = layout()->getRectForPosition(caret);
+        if (!rect)
+            return false;
+        const QRectF inScene = editor.editorView()->textEditor()->mapRectToScene(*rect);
+        const QRect shown = screen->pageView()->mapFromScene(inScene).boundingRect();
+        return screen->pageView()->viewport()->rect().contains(shown);
     }
     ~NoteScreen()
     {
@@ -267,13 +298,28 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     KeyTimes times;
     int typed = 0;
     QString typedText;
+    int faultingKeys = 0;
+    int slowKeys = 0;
+    int slowKeysWaiting = 0;
     for (auto _ : state) {
         const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
         typedText += c;
+        const ThreadUsage usageBefore = ThreadUsage::now();
         const double cpuBefore = uiThreadCpuMs();
         const KeyPhases key = typeTimedKey(viewport, c, *layout);
         cpu.push_back(uiThreadCpuMs() - cpuBefore);
+        const ThreadUsage usageAfter = ThreadUsage::now();
         times.add(key);
+        if (usageAfter.faults > usageBefore.faults)
+            ++faultingKeys;
+        // Slow keys: what the UI thread did (processor time) against what it waited (switched
+        // away for a core or for another thread).
+        if (key.painted > kGoalMs) {
+            ++slowKeys;
+            if (key.painted > 2 * cpu.back() && (usageAfter.preemptions > usageBefore.preemptions
+                                                 || usageAfter.waits > usageBefore.waits))
+                ++slowKeysWaiting;
+        }
         // And the whole page painted again, for comparison (no window does that on a key).
         QElapsedTimer whole;
         whole.start();
@@ -303,6 +349,11 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     state.counters["to_flush_p50_ms"] = percentileOf(times.flushed, 0.5);
     state.counters["to_events_p50_ms"] = percentileOf(times.posted, 0.5);
     state.counters["whole_page_p99_ms"] = percentileOf(wholePage, 0.99);
+    // Keys that touched fresh memory (a page fault each 4 KB); keys over the goal, and those of them
+    // that spent most of their time switched away from the processor (the machine, not the key).
+    state.counters["faulting_keys"] = faultingKeys;
+    state.counters["slow_keys"] = slowKeys;
+    state.counters["slow_keys_waiting"] = slowKeysWaiting;
     // The p99 of each phase on its own: the key event, the flush, the posted events with the
     // repaint, the second turn of the event loop.
     std::vector<double> own[4];
