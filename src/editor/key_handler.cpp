@@ -158,8 +158,17 @@ bool NotePageActions::applyTagRule(EditContext &context, const DocumentSelection
     if (!node || !base)
         return false;
     static const QRegularExpression tagPattern(QStringLiteral("#([^#]+)#\\z"));
-    const QString before = node->plainText().left(base->offset);
-    const QRegularExpressionMatch match = tagPattern.match(before);
+    // A tag ends in "#" right before the caret and starts at the "#" before that: only that
+    // stretch is matched (the text before the caret may be a long code block, which a Space would
+    // otherwise copy and scan whole).
+    const QString& text = node->plainText();
+    const QStringView before = QStringView(text).left(qBound(0, base->offset, int(text.size())));
+    if (!before.endsWith(QLatin1Char('#')))
+        return false;
+    const qsizetype opening = before.lastIndexOf(QLatin1Char('#'), before.size() - 2);
+    if (opening < 0)
+        return false;
+    const QRegularExpressionMatch match = tagPattern.match(before, opening);
     if (!match.hasMatch())
         return false;
     const QString tag = match.captured(1);

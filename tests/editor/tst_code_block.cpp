@@ -232,6 +232,9 @@ private slots:
         const int mid = int(base.indexOf("value30"));
         QTest::newRow("type in a line") << base << QString(base).insert(mid, "x") << 0;
         QTest::newRow("type, runs carried") << base << QString(base).insert(mid, "x") << 1;
+        // A line drawn again into the picture it had: one a little shorter, one much shorter.
+        QTest::newRow("delete a character") << base << QString(base).remove(mid, 1) << 0;
+        QTest::newRow("shorten a line") << base << QString(base).remove(mid, 20) << 0;
         QTest::newRow("split a line") << base << QString(base).insert(mid, "\n") << 0;
         QTest::newRow("split a line, runs carried") << base << QString(base).insert(mid, "\n") << 1;
         QTest::newRow("join two lines") << base << QString(base).remove(base.indexOf("\nint value31"), 1) << 0;

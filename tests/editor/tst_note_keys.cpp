@@ -566,6 +566,12 @@ void TestNoteKeys::tagTypedBetweenHashes()
     QVERIFY(page.notes->tagList.contains(QStringLiteral("work")));
     page.keys(QStringLiteral("#work#<Space>"));
     QCOMPARE(page.note->tags, QStringList{QStringLiteral("work")});
+    // Hashes earlier in the text: the tag is the stretch between the last two.
+    page.keys(QStringLiteral("c#d#e#<Space>"));
+    QCOMPARE(page.note->tags, (QStringList{QStringLiteral("work"), QStringLiteral("e")}));
+    // Two hashes with nothing between make no tag.
+    page.keys(QStringLiteral("##<Space>"));
+    QCOMPARE(page.note->tags.size(), 2);
 }
 
 void TestNoteKeys::blockCaretKeys()

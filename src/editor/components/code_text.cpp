@@ -81,7 +81,7 @@ void CodeText::layoutLine(Line& line, const std::vector<QTextCharFormat>& format
             }
         }
     }
-    line.picture = QPixmap();
+    // The picture is drawn again when next shown; its pixels are kept to draw into.
     line.pictureScale = 0;
     if (!line.layout)
         line.layout = std::make_unique<QTextLayout>();
@@ -203,6 +203,10 @@ void CodeText::setContent(const QString& text, const std::vector<CodeRun>& runs,
         changedLines = int(fresh.size());
         const int replaced = last - first + 1;
         const auto at = m_lines.begin() + first;
+        // A line made again keeps the pixels of the one in its place to draw into (see drawLine);
+        // its picture is drawn again all the same.
+        for (int i = 0; i < std::min(changedLines, replaced); ++i)
+            fresh[size_t(i)].picture = std::move(m_lines[size_t(first + i)].picture);
         std::move(fresh.begin(), fresh.begin() + std::min(changedLines, replaced), at);
         if (changedLines > replaced)
             m_lines.insert(at + replaced, std::make_move_iterator(fresh.begin() + replaced),
@@ -498,14 +502,24 @@ void CodeText::drawLine(QPainter* painter, Line& line, double top, double device
         return;
     }
     if (line.picture.isNull() || line.pictureScale != deviceScale) {
-        QPixmap picture(qCeil(width * deviceScale), qCeil(m_lineHeight * deviceScale));
-        picture.setDevicePixelRatio(deviceScale);
+        // A picture wide enough is drawn into again: a keystroke redraws its line into the pixels
+        // it had instead of fresh memory (whose first touch costs more than the drawing). Widths
+        // go in steps, so a line growing by a character keeps its picture; the part right of the
+        // text stays transparent.
+        constexpr int step = 64; // device pixels
+        const int wanted = qCeil(width * deviceScale);
+        const int height = qCeil(m_lineHeight * deviceScale);
+        QPixmap& picture = line.picture;
+        if (picture.isNull() || picture.height() != height || picture.width() < wanted
+            || picture.width() > wanted + 2 * step || picture.devicePixelRatio() != deviceScale) {
+            picture = QPixmap((wanted + step - 1) / step * step, height);
+            picture.setDevicePixelRatio(deviceScale);
+        }
         picture.fill(Qt::transparent);
         QPainter draw(&picture);
         draw.setRenderHints(painter->renderHints());
         line.layout->draw(&draw, QPointF(0, 0));
         draw.end();
-        line.picture = picture;
         line.pictureScale = deviceScale;
     }
     painter->drawPixmap(QPointF(0, top), line.picture);

@@ -92,7 +92,8 @@ private:
         std::vector<CodeRun> runs; // offsets local to the line
         std::unique_ptr<QTextLayout> layout;
         double width = 0;
-        // The line drawn once at the device scale it was last painted at (none: not cached).
+        // The line drawn once at the device scale it was last painted at; pictureScale 0: not
+        // drawn yet or out of date (the pixels are kept to draw into, see drawLine).
         QPixmap picture;
         double pictureScale = 0;
     };
