@@ -49,10 +49,24 @@
 #include <ctime>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr double kGoalMs = 5.0;
+
+// The process's resident memory (MB).
+double residentMb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 // The UI thread's page faults (fresh memory touched) and its switches away: waiting for another
 // thread (voluntary) or for a core (involuntary).
@@ -299,6 +313,7 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     int typed = 0;
     QString typedText;
     int faultingKeys = 0;
+    const double residentBefore = residentMb();
     int slowKeys = 0;
     int slowKeysWaiting = 0;
     for (auto _ : state) {
@@ -352,6 +367,8 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     // Keys that touched fresh memory (a page fault each 4 KB); keys over the goal, and those of them
     // that spent most of their time switched away from the processor (the machine, not the key).
     state.counters["faulting_keys"] = faultingKeys;
+    // What the process holds more after the typing (the highlighter's memory too).
+    state.counters["memory_growth_mb"] = residentMb() - residentBefore;
     state.counters["slow_keys"] = slowKeys;
     state.counters["slow_keys_waiting"] = slowKeysWaiting;
     // The p99 of each phase on its own: the key event, the flush, the posted events with the
