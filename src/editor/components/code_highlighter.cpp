@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <deque>
+#include <optional>
 #include <functional>
 
 // What the UI thread and the worker share, under `mutex`.
@@ -19,6 +20,7 @@ struct CodeHighlighterShared
         QString blockId;
         quint64 generation = 0;
         QString source;   // as asked (for the answer)
+        size_t sourceHash = 0; // qHash(source), made by the worker with the answer
         QString language; // as asked
         HighlightTheme theme;
     };
@@ -63,7 +65,7 @@ struct CodeHighlighterShared
 
 size_t qHash(const HighlightCacheKey& key, size_t seed) noexcept
 {
-    return qHashMulti(seed, key.language, key.theme, key.source);
+    return qHashMulti(seed, key.language, key.theme, key.sourceHash);
 }
 
 // One cache entry. When it goes and nobody else holds the highlight, the tree is handed to the
@@ -93,9 +95,10 @@ struct CachedHighlight
 
 namespace {
 
-HighlightCacheKey cacheKey(const QString& source, const QString& language, const QString& themeName)
+HighlightCacheKey cacheKey(const QString& source, const QString& language, const QString& themeName,
+                           std::optional<size_t> sourceHash = std::nullopt)
 {
-    return HighlightCacheKey{language, themeName, source};
+    return HighlightCacheKey{language, themeName, source, sourceHash ? *sourceHash : qHash(source)};
 }
 
 using Deliver = std::function<void(CodeHighlighterShared::Job, HighlightSpanPtr)>;
@@ -172,6 +175,7 @@ public:
             if (!nodes) // interrupted: superseded or stopping
                 continue;
             auto span = std::make_shared<const HighlightSpan>(highlightView(*nodes, job.theme));
+            job.sourceHash = qHash(job.source);
             m_deliver(std::move(job), std::move(span));
         }
     }
@@ -228,7 +232,8 @@ void CodeHighlighter::ensureWorker()
                                                this,
                                                [this, job = std::move(job), span = std::move(span)] {
                                                    deliver(job.blockId, job.generation, job.source,
-                                                           job.language, job.theme.name(), span);
+                                                           job.sourceHash, job.language, job.theme.name(),
+                                                           span);
                                                },
                                                Qt::QueuedConnection);
                                        });
@@ -265,7 +270,7 @@ void CodeHighlighter::request(const QString& blockId, const QString& source, con
         QMutexLocker lock(&m_shared->mutex);
         m_shared->dropBlock(blockId);
         if (!isCached) {
-            m_shared->queue.push_back({blockId, generation, source, language, theme});
+            m_shared->queue.push_back({blockId, generation, source, 0, language, theme});
             post = m_shared->needsDrain();
         }
     }
@@ -310,10 +315,10 @@ void CodeHighlighter::cancel(const QString& blockId)
     QMetaObject::invokeMethod(worker, [worker] { worker->drain(); }, Qt::QueuedConnection);
 }
 
-void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const QString& source,
+void CodeHighlighter::deliver(const QString& blockId, quint64 generation, const QString& source, size_t sourceHash,
                               const QString& language, const QString& themeName, const HighlightSpanPtr& span)
 {
-    const HighlightCacheKey key = cacheKey(source, language, themeName);
+    const HighlightCacheKey key = cacheKey(source, language, themeName, sourceHash);
     ++m_cachedLengths[source.size()]; // until the entry goes
     m_cache.insert(key, new CachedHighlight{span, m_shared, &m_cachedLengths, source.size()},
                    qMax<qsizetype>(1, source.size()));

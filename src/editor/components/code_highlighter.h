@@ -20,8 +20,15 @@ struct HighlightCacheKey
     QString language;
     QString theme;
     QString source;
+    // qHash(source), made once per key: the source is a whole block, and a highlight's key is
+    // hashed on the worker, not on the UI thread when the answer arrives.
+    size_t sourceHash = 0;
 
-    bool operator==(const HighlightCacheKey&) const = default;
+    bool operator==(const HighlightCacheKey& other) const
+    {
+        return sourceHash == other.sourceHash && language == other.language && theme == other.theme
+               && source == other.source;
+    }
 };
 size_t qHash(const HighlightCacheKey& key, size_t seed = 0) noexcept;
 
@@ -76,8 +83,8 @@ signals:
 
 private:
     void ensureWorker();
-    void deliver(const QString& blockId, quint64 generation, const QString& source, const QString& language,
-                 const QString& themeName, const HighlightSpanPtr& span);
+    void deliver(const QString& blockId, quint64 generation, const QString& source, size_t sourceHash,
+                 const QString& language, const QString& themeName, const HighlightSpanPtr& span);
 
     Options m_options;
     QThread* m_thread = nullptr;
