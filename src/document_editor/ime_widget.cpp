@@ -116,6 +116,7 @@ bool IMEWidget::inSyncWithDocument() const
 
 void IMEWidget::syncWithDocument()
 {
+    ++m_syncs;
     m_value = documentValue();
     setComposing(std::nullopt);
     send();
@@ -219,6 +220,10 @@ bool IMEWidget::applyUnconsumedKey(QKeyEvent& event)
     }
     if (start == end && insert.isEmpty())
         return false;
+    if (start == end && !m_value.hasComposing()) {
+        insertAtCaret(start, insert);
+        return true;
+    }
     next.text = imeReplaced(m_value.text, start, end, insert);
     next.selectionBase = next.selectionExtent = start + int(insert.size());
     next.composingStart = next.composingEnd = -1;
@@ -257,6 +262,53 @@ void IMEWidget::inputMethodEvent(QInputMethodEvent& event)
     }
     updateEditingValue(next);
     event.accept();
+}
+
+void IMEWidget::insertAtCaret(int at, const QString& insert)
+{
+    // What diffEditingValues makes of the value with `insert` at `at` (a pure insertion, placed by
+    // the caret after it), without building that value: the text is a whole block, which a
+    // keystroke in a long code block would copy and compare again. Afterwards the value is the
+    // document's own (its text shared, not a copy), when the document took the insertion as asked.
+    using Type = ImeEditDescription::Type;
+    const TextEditingValue previous = m_value;
+    const int length = int(previous.text.size());
+    const int caret = at + int(insert.size());
+    ImeEditDescription description;
+    description.hasSelection = [&] {
+        const std::optional<DocumentSelection> selection = m_editContext().composer().selection();
+        return selection && !selection->isCollapsed();
+    }();
+    description.type = at == length ? Type::EndInsert : at == 0 ? Type::FrondInsert : Type::MidInsert;
+    description.start = description.end = at;
+    description.text = insert;
+    description.newS = caret;
+    TextEditingValue incoming = previous;
+    incoming.selectionBase = incoming.selectionExtent = caret;
+    incoming.composingStart = incoming.composingEnd = -1;
+    const quint64 syncs = m_syncs;
+    qCDebug(lcEditorIme) << "edit:" << toString(description.type) << description.start << description.end;
+    try {
+        applyDescription(description, previous, incoming);
+    } catch (const DocumentException& e) {
+        qCWarning(lcEditorIme) << "input method edit failed:" << e.message();
+        syncWithDocument();
+    }
+    if (m_syncs != syncs)
+        return; // the value was taken from the document meanwhile
+    TextEditingValue current = documentValue();
+    const QStringView now(current.text);
+    const QStringView before(previous.text);
+    if (current.selectionBase == caret && current.selectionExtent == caret && !current.hasComposing()
+        && now.size() == length + insert.size() && now.left(at) == before.left(at)
+        && now.mid(at, insert.size()) == insert && now.mid(caret) == before.mid(at)) {
+        m_value = std::move(current);
+        return;
+    }
+    // The document took it otherwise: the value says what was asked, as an edit through
+    // updateEditingValue leaves it (the next key finds it out of step and takes the document's).
+    incoming.text = imeReplaced(previous.text, at, at, insert);
+    m_value = incoming;
 }
 
 void IMEWidget::updateEditingValue(const TextEditingValue& value)

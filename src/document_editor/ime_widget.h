@@ -93,6 +93,8 @@ private:
     TextEditingValue documentValue() const;
     bool inSyncWithDocument() const;
     void setComposing(std::optional<DocumentSelection> range);
+    // Typed text put in at the caret (no composition, nothing selected).
+    void insertAtCaret(int at, const QString& insert);
 
     EditContextGetter m_editContext;
     OnPanUpdateNoti& m_panNotifier;
@@ -109,4 +111,5 @@ private:
     ChangeNotifier::ListenerKey m_panKey = ChangeNotifier::newListenerKey();
     ChangeNotifier::ListenerKey m_composerKey = ChangeNotifier::newListenerKey();
     ChangeNotifier* m_composerNotifier = nullptr;
+    quint64 m_syncs = 0; // how often the value was taken from the document
 };

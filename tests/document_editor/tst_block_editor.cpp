@@ -59,6 +59,8 @@ private slots:
     void inputMethodComposition();
     void kanaComposition();
     void outOfStepValueResynchronises();
+    void typedTextKeepsTheValueInStep_data();
+    void typedTextKeepsTheValueInStep();
     void blockSelectedIgnoresTyping();
     void copyCutPaste();
     void copyKeepsBracketsOfTheText();
@@ -347,6 +349,42 @@ void TestBlockEditor::kanaComposition()
     sendPreedit(f.blockEditor, f.scene, QString(), QStringLiteral("\u306B"));
     QCOMPARE(f.text(1), QStringLiteral("\u306B"));
     QCOMPARE(f.document->nodeCount(), 2);
+}
+
+void TestBlockEditor::typedTextKeepsTheValueInStep_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("in a run of the same letter") << "aab" << 1 << "a" << "aaab";
+    QTest::newRow("at the start") << "ab" << 0 << "x" << "xab";
+    QTest::newRow("at the end") << "ab" << 2 << "c" << "abc";
+    QTest::newRow("into an empty paragraph") << "" << 0 << "z" << "z";
+}
+
+// A typed letter lands at the caret, and the input method's value is the document's own text
+// afterwards (shared, not a copy of its own: a long block is not copied on every keystroke).
+void TestBlockEditor::typedTextKeepsTheValueInStep()
+{
+    QFETCH(QString, before);
+    QFETCH(int, caret);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    EditorFixture f(before.isEmpty() ? QStringLiteral("x") : before);
+    if (before.isEmpty())
+        nodeAs<TextNode>(f.document->nodeAt(0))->setText(AttributedText());
+    f.caret(0, caret);
+    QTest::keyClicks(f.target(), typed);
+    QCOMPARE(f.text(0), after);
+    const int at = caret + int(typed.size());
+    QCOMPARE(f.caretOffset().value_or(-1), at);
+    const TextEditingValue& value = f.blockEditor->ime().currentTextEditingValue();
+    QCOMPARE(value.text, after);
+    QCOMPARE(value.selectionBase, at);
+    QCOMPARE(value.selectionExtent, at);
+    QVERIFY(!value.hasComposing());
+    QCOMPARE(value.text.constData(), nodeAs<TextNode>(f.document->nodeAt(0))->plainText().constData());
 }
 
 void TestBlockEditor::outOfStepValueResynchronises()
