@@ -212,6 +212,8 @@ void TestMarkdownDialect::writing_data()
     QTest::newRow("unordered") << Nodes{item(ListItemType::unordered, 1, "u")} << "  * u\n\n";
     QTest::newRow("code") << Nodes{code("js", "a;"), code("", "a;")} << "```js\na;```\n\n```\na;```\n\n";
     QTest::newRow("code keeps blank lines in one block") << Nodes{code("py", "a\n\n\nb")} << "```py\na\n \n \nb```\n\n";
+    QTest::newRow("code opening with blank lines") << Nodes{code("py", "\n\nb")} << "```py\n \n \nb```\n\n";
+    QTest::newRow("code ending in line feeds") << Nodes{code("", "a\n\n")} << "```\na\n \n```\n\n";
     QTest::newRow("formulas") << Nodes{std::make_shared<LatexNode>("\\[", id(), "x^2"),
                                        std::make_shared<LatexNode>("l", id(), "x^2"),
                                        std::make_shared<LatexNode>("\\(", id(), "y")}

@@ -16,6 +16,7 @@
 #include "document/table_node.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <array>
 #include <typeinfo>
 #include <vector>
@@ -702,12 +703,38 @@ void appendVerbatim(QString& buffer, QStringView block)
 
 // A blank line always ends a block, so a code or formula block keeps its blank lines as lines
 // holding one space: the block stays whole (the reader would otherwise cut it there and read
-// the rest as Markdown).
-QString withoutBlankLines(QString block)
+// the rest as Markdown). The pieces, joined, are appended in one pass, without a copy of the
+// joined block: a code block can be long, and the autosave writes it again after every change.
+void appendWithoutBlankLines(QString& buffer, std::initializer_list<QStringView> pieces)
 {
-    while (block.contains(QLatin1String("\n\n")))
-        block.replace(QLatin1String("\n\n"), QLatin1String("\n \n"));
-    return block;
+    qsizetype size = 0;
+    for (QStringView piece : pieces)
+        size += piece.size();
+    buffer.reserve(buffer.size() + size + size / 32 + 16);
+    bool afterBreak = false;
+    for (QStringView piece : pieces) {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (piece[i] != u'\n') {
+                afterBreak = false;
+                continue;
+            }
+            if (afterBreak) {
+                buffer.append(piece.mid(from, i - from));
+                buffer.append(u' ');
+                from = i;
+            }
+            afterBreak = true;
+        }
+        buffer.append(piece.mid(from));
+    }
+}
+
+QString withoutBlankLines(const QString& block)
+{
+    QString out;
+    appendWithoutBlankLines(out, {block});
+    return out;
 }
 
 void appendTable(const TableNode& table, QString& buffer)
@@ -920,8 +947,7 @@ void writeNode(const DocumentNode& node, QString& buffer, int indentShift)
         return;
     }
     if (const auto* code = nodeClass.code) {
-        buffer += withoutBlankLines(QLatin1String("```") + code->altText() + QLatin1Char('\n')
-                                    + code->plainText() + QLatin1String("```"));
+        appendWithoutBlankLines(buffer, {u"```", code->altText(), u"\n", code->plainText(), u"```"});
         buffer += separator;
         return;
     }
