@@ -278,7 +278,7 @@ BENCHMARK(BM_MoveSubtreeOf500)->UseManualTime()->Iterations(6)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
