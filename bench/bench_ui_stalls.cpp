@@ -45,7 +45,9 @@
 
 namespace {
 
-using namespace BenchNotes;
+using BenchNotes::ensureNotes;
+using BenchNotes::kNotes;
+using BenchNotes::noteId;
 
 struct Window
 {
