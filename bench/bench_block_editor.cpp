@@ -91,18 +91,6 @@ struct Page {
     }
 };
 
-struct Percentiles {
-    double p50 = 0;
-    double p99 = 0;
-};
-
-Percentiles percentiles(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
-    return {at(0.50), at(0.99)};
-}
-
 // One key press: event -> input method -> editing operation -> layout of that block -> repaint.
 void BM_Keystroke(benchmark::State& state)
 {

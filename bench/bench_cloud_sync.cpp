@@ -4,6 +4,7 @@
 //
 // The service runs on a thread of its own, so that its work does not count as a UI stall.
 
+#include "bench_cloud_support.h"
 #include "bench_ui_stall.h"
 #include "cloud_test_server.h"
 
@@ -31,23 +32,6 @@
 #include <memory>
 
 namespace {
-
-const QString kAccount = QStringLiteral("bench@example.com");
-
-template<class F>
-void onThread(QObject *target, F f)
-{
-    QMetaObject::invokeMethod(target, f, Qt::BlockingQueuedConnection);
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 QJsonObject record(const QString &id, int i)
 {
@@ -169,7 +153,7 @@ BENCHMARK(BM_FullSync)->Arg(500)->Arg(2000)->Arg(5000)->UseManualTime()->Iterati
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -83,7 +83,7 @@ struct ThreadUsage {
 };
 
 // 2,000 lines of this program's own C++.
-QString cppSource()
+QString codeBlockSource()
 {
     QStringList lines;
     QDirIterator it(QStringLiteral(KAVENDA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files,
@@ -125,7 +125,7 @@ struct CodePage {
     {
         NodeList nodes;
         nodes.append(std::make_shared<ParagraphNode>(QStringLiteral("p0"), AttributedText(QStringLiteral("before"))));
-        code = std::make_shared<CodeNode>(QStringLiteral("code"), AttributedText(cppSource()), QStringLiteral("cpp"));
+        code = std::make_shared<CodeNode>(QStringLiteral("code"), AttributedText(codeBlockSource()), QStringLiteral("cpp"));
         nodes.append(code);
         nodes.append(std::make_shared<ParagraphNode>(QStringLiteral("p1"), AttributedText(QStringLiteral("after"))));
         document = std::make_shared<MutableDocument>(nodes);
@@ -197,7 +197,7 @@ struct NoteScreen {
         installNotePageParts();
         screen = std::make_unique<SEditor>(editor, nullptr);
         screen->pageView()->setReportsContentSize(true);
-        const QString source = cppSource();
+        const QString source = codeBlockSource();
         auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
         // A stored block holds at most 30,000 characters (a longer one opens as a notice): the
         // note holds the block's first line and the rest is pasted into it, as a user would.

@@ -145,7 +145,7 @@ BENCHMARK(BM_TypingWhileHighlighting)->Unit(benchmark::kMillisecond)->Iterations
 
 } // namespace
 
-int main(int argc, char** argv)
+KAVENDA_BENCH_MAIN(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

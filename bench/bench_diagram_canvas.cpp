@@ -238,7 +238,7 @@ BENCHMARK(BM_LinkPainterHitTest)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

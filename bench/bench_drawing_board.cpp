@@ -10,6 +10,8 @@
 //     controller's own growth in resident memory, beside the note's texts).
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "bench_resident_size.h"
+
 #include "drawing_board/drawing_controller.h"
 #include "drawing_board/stroke_painter.h"
 #include "drawing_board/stroke_numbers.h"
@@ -34,15 +36,6 @@ namespace {
 
 constexpr double kBoardWidth = 4400;
 constexpr double kBoardHeight = 6290;
-
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The kinds of stroke a board is made of (the second argument of the load cases).
 enum class BoardKind { pen = 0, pencil = 1, highlighter = 2 };
@@ -342,7 +335,7 @@ BENCHMARK(BM_Lasso)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisec
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv); // the whiteboard view's frames need widgets

@@ -278,7 +278,7 @@ int commandLine(const QStringList &args)
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (const int result = commandLine(app.arguments()); result >= 0)

@@ -1,6 +1,7 @@
 // The file sync centre on loopback: the steady-state pass over 5,000 files (one list request, no
 // transfer), a pass after 100 local changes (100 uploads), and a storm of watcher notifications.
 
+#include "bench_cloud_support.h"
 #include "bench_ui_stall.h"
 #include "cloud_test_server.h"
 
@@ -32,23 +33,6 @@
 #include <memory>
 
 namespace {
-
-const QString kAccount = QStringLiteral("bench@example.com");
-
-template<class F>
-void onThread(QObject *target, F f)
-{
-    QMetaObject::invokeMethod(target, f, Qt::BlockingQueuedConnection);
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 // The longest gap between two turns of the UI thread's event loop while it runs, in wall time
 // and in the UI thread's own CPU time (on a loaded machine the wall figure also holds the time the
@@ -265,7 +249,7 @@ BENCHMARK(BM_WatcherStorm)->UseManualTime()->Iterations(1)->Unit(benchmark::kMil
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

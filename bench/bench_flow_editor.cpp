@@ -155,7 +155,7 @@ BENCHMARK(BM_FlowDuplicate100)->Arg(500)->Arg(2000)->Iterations(5)->Unit(benchma
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -40,7 +40,7 @@ constexpr int kDeepRoots = 16;
 constexpr int kChainsPerRoot = 10;
 constexpr int kChainLength = 50;
 
-QString noteId(int i)
+QString treeNoteId(int i)
 {
     return QStringLiteral("%1-0000-4000-8000-00000000f01d").arg(i, 8, 16, QLatin1Char('0'));
 }
@@ -82,7 +82,7 @@ struct Tree
             int next = 0;
             auto make = [&](const QString &parent, int position) -> std::shared_ptr<Entity> {
                 Entity::NewOptions o;
-                o.id = noteId(next);
+                o.id = treeNoteId(next);
                 o.title = QStringLiteral("Note %1").arg(next);
                 o.parent = parent;
                 ++next;
@@ -234,8 +234,8 @@ void BM_MoveSubtreeOf500(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         // Alternates the first two roots, so every round moves 500 notes into the other.
-        const QString first = noteId(0);
-        const QString second = noteId(kChainsPerRoot * kChainLength + 1);
+        const QString first = treeNoteId(0);
+        const QString second = treeNoteId(kChainsPerRoot * kChainLength + 1);
         const QString moved = round % 2 == 0 ? first : second;
         const QString to = round % 2 == 0 ? second : first;
         ++round;
@@ -278,7 +278,7 @@ BENCHMARK(BM_MoveSubtreeOf500)->UseManualTime()->Iterations(6)->Unit(benchmark::
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

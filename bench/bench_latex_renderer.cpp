@@ -51,7 +51,7 @@ BENCHMARK(BM_LatexCachedRender)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+KAVENDA_BENCH_MAIN(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -172,7 +172,7 @@ BENCHMARK(BM_Write)->Arg(100 * 1024)->Arg(1024 * 1024)->Arg(5 * 1024 * 1024)->Un
 // Freed memory stays with the process (as in the long-running application) instead of going back
 // to the system after every iteration: otherwise large notes time the virtual machine's page
 // faults, for both readers alike, more than the reading.
-int main(int argc, char** argv)
+KAVENDA_BENCH_MAIN(int argc, char** argv)
 {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);

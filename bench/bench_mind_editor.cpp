@@ -152,7 +152,7 @@ BENCHMARK(BM_MindAddChild)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMic
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

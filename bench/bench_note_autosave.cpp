@@ -59,20 +59,20 @@ QString noteText(qint64 bytes)
     return out + QString(8, QLatin1Char('\n'));
 }
 
-struct Folder {
+struct NoteFolder {
     QTemporaryDir dir;
-    Folder()
+    NoteFolder()
     {
         setDocumentsFolder(dir.path());
         (void)checkDir(QStringLiteral("entity"));
     }
-    ~Folder() { setDocumentsFolder({}); }
+    ~NoteFolder() { setDocumentsFolder({}); }
 };
 
 // An open note of about `bytes` with the page's change callback, fully loaded; with `others`,
 // the store holds that many more notes (its lists and index follow every save, as in the app).
 struct OpenNote {
-    Folder folder;
+    NoteFolder folder;
     EditorMachine editor;
     std::unique_ptr<SEditorState> page;
     std::shared_ptr<Entity> note;

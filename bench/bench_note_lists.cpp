@@ -10,6 +10,8 @@
 // note of 100 MB that holds the needle near its end too. "Cold" evicts the note files from the
 // page cache (posix_fadvise) before each search and each grep.
 
+#include "bench_notes_folder.h"
+#include "bench_store_support.h"
 #include "bench_ui_stall.h"
 
 #include "store/credential_store.h"
@@ -49,11 +51,7 @@ constexpr int kFormatVersion = 1; // bump when the generated folder changes shap
 const QString kNeedle = QStringLiteral("quokkaneedle");
 const QString kOtherWord = QStringLiteral("zebra"); // in no note
 
-QString benchRoot()
-{
-    const QByteArray env = qgetenv("KAVENDA_BENCH_DIR");
-    return env.isEmpty() ? QStringLiteral("/tmp/kavenda-bench-notes") : QString::fromLocal8Bit(env);
-}
+using BenchNotes::benchRoot;
 
 QString bigNoteRoot()
 {
@@ -261,44 +259,6 @@ void resetPeakResident()
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
-
-// A 1 ms timer on the event loop; the longest gap between its ticks is the longest time the UI
-// thread was not free to handle events.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_ticker.start();
-    }
-    double stopMs()
-    {
-        tick();
-        m_ticker.stop();
-        return m_worst / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_worst = qMax(m_worst, now - m_last);
-        m_last = now;
-    }
-    QTimer m_ticker;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
 
 struct SearchTiming
 {
@@ -638,7 +598,7 @@ BENCHMARK(BM_NameSortCached)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -32,10 +32,10 @@
 
 namespace {
 
-constexpr double kGoalMs = 16.0;
+constexpr double kWriteGoalMs = 16.0;
 
 // About `bytes` of Markdown paragraphs.
-QString noteText(qint64 bytes)
+QString plainNoteText(qint64 bytes)
 {
     static const QString words = QStringLiteral(
         "the quick brown fox jumps over a lazy dog while notes keep growing and every block "
@@ -72,7 +72,7 @@ struct OpenPage {
         editor.timings.measurePass = 0;
         editor.timings.windowPass = 0;
         note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
-        note->content = noteText(bytes);
+        note->content = plainNoteText(bytes);
         note->save();
         notes->entityVos.insert(note->id, note);
         notes->allNoteList.append(note->id);
@@ -100,12 +100,12 @@ struct OpenPage {
 void reportUi(benchmark::State &state, double uiMs)
 {
     state.counters["ui_ms"] = uiMs;
-    state.counters["goal_ms"] = kGoalMs;
-    state.counters["ratio_to_goal"] = uiMs / kGoalMs;
+    state.counters["goal_ms"] = kWriteGoalMs;
+    state.counters["ratio_to_goal"] = uiMs / kWriteGoalMs;
     state.SetLabel(QStringLiteral("UI thread %1 ms, goal < %2 ms (%3x)")
                        .arg(uiMs, 0, 'f', 2)
-                       .arg(kGoalMs, 0, 'f', 0)
-                       .arg(uiMs / kGoalMs, 0, 'f', 2)
+                       .arg(kWriteGoalMs, 0, 'f', 0)
+                       .arg(uiMs / kWriteGoalMs, 0, 'f', 2)
                        .toStdString());
 }
 

@@ -36,6 +36,7 @@
 #include <memory>
 
 #include "bench_child_run.h"
+#include "bench_store_support.h"
 
 namespace {
 
@@ -48,16 +49,6 @@ QString noteText(int i)
                     .arg(p)
                     .arg(i);
     return text;
-}
-
-NoteMachine::Services servicesFor(const QString &folder)
-{
-    NoteMachine::Services s;
-    s.preferences = std::make_shared<PreferenceStore>(folder + QStringLiteral("/prefs.ini"));
-    s.credentials = std::make_shared<MemoryCredentialStore>();
-    s.autoInit = false;
-    s.analysisDelayMs = 3600000;
-    return s;
 }
 
 // Writes `count` notes (a fifth in the recycle bin; every tenth live note a root, the others its
@@ -271,7 +262,7 @@ BENCHMARK(BM_IndexText)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

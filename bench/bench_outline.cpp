@@ -10,7 +10,7 @@
 
 namespace {
 
-QList<DocumentNodePtr> longNote()
+QList<DocumentNodePtr> longNoteNodes()
 {
     QList<DocumentNodePtr> nodes;
     for (int i = 0; i < 10000; ++i) {
@@ -25,7 +25,7 @@ QList<DocumentNodePtr> longNote()
 
 void BM_OutlineOfLongNote(benchmark::State &state)
 {
-    const QList<DocumentNodePtr> nodes = longNote();
+    const QList<DocumentNodePtr> nodes = longNoteNodes();
     for (auto _ : state) {
         QList<QVariantMap> outline = buildOutline(nodes);
         benchmark::DoNotOptimize(outline);

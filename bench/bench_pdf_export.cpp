@@ -133,7 +133,7 @@ BENCHMARK(BM_PdfSave)->Arg(20)->Arg(200)->UseManualTime()->Iterations(1)->Unit(b
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -253,7 +253,7 @@ BENCHMARK(BM_RelationGraphFrames)->Arg(3000)->Arg(6000)->UseManualTime()->Iterat
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -7,6 +7,8 @@
 // Goals: the picker's search within 1.2x of the note search; the rebuild under 1 s with a warm
 // page cache; no UI stall above 16 ms (one frame) in either.
 
+#include "bench_notes_folder.h"
+#include "bench_store_support.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
@@ -28,18 +30,14 @@
 
 namespace {
 
-QString benchRoot()
-{
-    const QByteArray env = qgetenv("KAVENDA_BENCH_DIR");
-    return env.isEmpty() ? QStringLiteral("/tmp/kavenda-bench-notes") : QString::fromLocal8Bit(env);
-}
+using BenchNotes::benchRoot;
 
 bool folderReady()
 {
     return QFile::exists(benchRoot() + QStringLiteral("/generated-v1"));
 }
 
-std::unique_ptr<NoteMachine> loadedMachine()
+std::unique_ptr<NoteMachine> relationsMachine()
 {
     setDocumentsFolder(benchRoot());
     NoteMachine::Services services;
@@ -52,43 +50,6 @@ std::unique_ptr<NoteMachine> loadedMachine()
     machine->relationUnloadDelayMs = 1 << 30;
     return machine;
 }
-
-// The longest gap between the ticks of a 1 ms timer: the longest time the UI thread was busy.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_worst = 0;
-        m_ticker.start();
-    }
-    double stopMs()
-    {
-        tick();
-        m_ticker.stop();
-        return m_worst / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_worst = qMax(m_worst, now - m_last);
-        m_last = now;
-    }
-    QTimer m_ticker;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_worst = 0;
-};
 
 struct Timing
 {
@@ -120,7 +81,7 @@ Timing timed(NoteMachine &machine, Signal signal, const std::function<void()> &w
     return t;
 }
 
-double median(std::vector<double> v)
+double upperMedian(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -132,7 +93,7 @@ void BM_SearchRelation(benchmark::State &state, const QString &query)
         state.SkipWithError("run bench_note_lists first: it generates the 10,000-note folder");
         return;
     }
-    std::unique_ptr<NoteMachine> machine = loadedMachine();
+    std::unique_ptr<NoteMachine> machine = relationsMachine();
     std::vector<double> ours, theirs;
     double stall = 0;
     qsizetype rows = 0;
@@ -147,9 +108,9 @@ void BM_SearchRelation(benchmark::State &state, const QString &query)
         rows = machine->relationSearchList.size();
         state.SetIterationTime(r.ms / 1000);
     }
-    state.counters["picker_ms"] = median(ours);
-    state.counters["search_ms"] = median(theirs);
-    state.counters["ratio"] = median(ours) / qMax(1e-9, median(theirs));
+    state.counters["picker_ms"] = upperMedian(ours);
+    state.counters["search_ms"] = upperMedian(theirs);
+    state.counters["ratio"] = upperMedian(ours) / qMax(1e-9, upperMedian(theirs));
     state.counters["ui_stall_ms"] = stall;
     state.counters["rows"] = double(rows);
 }
@@ -160,7 +121,7 @@ void BM_UpdateRelation(benchmark::State &state)
         state.SkipWithError("run bench_note_lists first: it generates the 10,000-note folder");
         return;
     }
-    std::unique_ptr<NoteMachine> machine = loadedMachine();
+    std::unique_ptr<NoteMachine> machine = relationsMachine();
     // The current note links to five notes; five loaded notes link to it.
     const QStringList ids = machine->allNoteList;
     const QString current = ids.value(5000);
@@ -187,7 +148,7 @@ void BM_UpdateRelation(benchmark::State &state)
         stall = qMax(stall, t.stallMs);
         state.SetIterationTime(t.ms / 1000);
     }
-    state.counters["rebuild_ms"] = median(times);
+    state.counters["rebuild_ms"] = upperMedian(times);
     state.counters["ui_stall_ms"] = stall;
     state.counters["vertexes"] = double(machine->relationVertexes.size());
     state.counters["edges"] = double(machine->relationEdges.size());
@@ -200,7 +161,7 @@ BENCHMARK_CAPTURE(BM_SearchRelation, common_word, QStringLiteral("garden"))->Use
 BENCHMARK_CAPTURE(BM_SearchRelation, title, QStringLiteral("note 99"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UpdateRelation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

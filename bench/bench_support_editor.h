@@ -121,6 +121,19 @@ inline double percentileOf(std::vector<double> samples, double q)
     return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
 }
 
+// The median and the 99th percentile of some samples.
+struct Percentiles {
+    double p50 = 0;
+    double p99 = 0;
+};
+
+inline Percentiles percentiles(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
+    return {at(0.50), at(0.99)};
+}
+
 // Where one typed key's time goes, in milliseconds from its start to the end of: the key event,
 // the layout's flush, the posted events, and the view's own repaint (the whole key).
 struct KeyPhases

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr double kGoalMs = 2.0;
+constexpr double kCellGoalMs = 2.0;
 
 // A paragraph, then a table of `rows` rows (a header and an alignment row first) by 6 columns.
 QString tableNote(int rows)
@@ -136,8 +136,8 @@ void BM_TypingInTableCell(benchmark::State &state)
         state.counters["to_events_p50_ms"] = percentileOf(times.posted, 0.5);
         state.counters["p99_ms"] = p99;
         state.counters["whole_page_p99_ms"] = percentileOf(wholePage, 0.99);
-        state.counters["goal_ms"] = kGoalMs;
-        state.counters["ratio_to_goal"] = p99 / kGoalMs;
+        state.counters["goal_ms"] = kCellGoalMs;
+        state.counters["ratio_to_goal"] = p99 / kCellGoalMs;
         double load = 0;
         if (FILE *f = fopen("/proc/loadavg", "r")) {
             if (fscanf(f, "%lf", &load) != 1)
@@ -147,8 +147,8 @@ void BM_TypingInTableCell(benchmark::State &state)
         state.counters["load"] = load;
         state.SetLabel(QStringLiteral("keystroke p99 %1 ms, goal < %2 ms (%3x); with the whole page repainted %4 ms; load %5")
                            .arg(p99, 0, 'f', 2)
-                           .arg(kGoalMs, 0, 'f', 0)
-                           .arg(p99 / kGoalMs, 0, 'f', 2)
+                           .arg(kCellGoalMs, 0, 'f', 0)
+                           .arg(p99 / kCellGoalMs, 0, 'f', 2)
                            .arg(percentileOf(wholePage, 0.99), 0, 'f', 2)
                            .arg(load, 0, 'f', 1)
                            .toStdString());

@@ -15,6 +15,7 @@
 //
 // Run e.g. bench_tree_speed --benchmark_filter='BM_DeleteSubtree'
 
+#include "bench_store_support.h"
 #include "bench_ui_stall.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
@@ -37,15 +38,6 @@
 
 namespace {
 
-NoteMachine::Services servicesFor(const QString &folder)
-{
-    NoteMachine::Services s;
-    s.preferences = std::make_shared<PreferenceStore>(folder + QStringLiteral("/prefs.ini"));
-    s.credentials = std::make_shared<MemoryCredentialStore>();
-    s.autoInit = false;
-    s.analysisDelayMs = 3600000;
-    return s;
-}
 
 // Copies the files of folder `from` into `to` (one level of sub-folders), replacing what is there.
 void copyFolder(const QString &from, const QString &to)
@@ -259,7 +251,7 @@ BENCHMARK(BM_TagAndPasswordBatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -45,7 +45,9 @@
 
 namespace {
 
-using namespace BenchNotes;
+using BenchNotes::ensureNotes;
+using BenchNotes::kNotes;
+using BenchNotes::noteId;
 
 struct Window
 {
@@ -327,7 +329,7 @@ BENCHMARK(BM_WholeListInARow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

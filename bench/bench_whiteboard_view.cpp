@@ -10,6 +10,8 @@
 //   - under 100 MiB for the board of 10,000 strokes with its layer images (counter "board_MiB").
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "bench_resident_size.h"
+
 #include "drawing_board/drawing_board_layer.h"
 #include "drawing_board/stroke_numbers.h"
 #include "drawing_board/stroke_record.h"
@@ -33,15 +35,6 @@ namespace {
 
 constexpr double kWidth = 4400;
 constexpr double kHeight = 6290;
-
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 const OrderedJson &strokeList(int n)
 {

@@ -448,7 +448,7 @@ BENCHMARK(BM_FirstLetterSearch10000)->UseManualTime()->Iterations(3)->Unit(bench
 
 } // namespace
 
-int main(int argc, char **argv)
+KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

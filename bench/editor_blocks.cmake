@@ -3,7 +3,8 @@
 if(TARGET editor)
   kavenda_add_bench(NAME bench_code_highlighter SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_code_highlighter.cpp
     LIBS editor)
-  target_compile_definitions(bench_code_highlighter PRIVATE KAVENDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  kavenda_bench_target(bench_code_highlighter program)
+  target_compile_definitions(${program} PRIVATE KAVENDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   kavenda_add_bench(NAME bench_latex_renderer SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_latex_renderer.cpp
     LIBS editor)
 endif()
@@ -11,7 +12,8 @@ endif()
 if(TARGET editor)
   kavenda_add_bench(NAME bench_code_block SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_code_block.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bench_support_editor.h LIBS editor)
-  target_compile_definitions(bench_code_block PRIVATE KAVENDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  kavenda_bench_target(bench_code_block program)
+  target_compile_definitions(${program} PRIVATE KAVENDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # The note page with image, file and audio blocks: a keystroke among them, a resize drag frame,
 # the first layout and paint.
   kavenda_add_bench(NAME bench_media_blocks

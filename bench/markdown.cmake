@@ -4,7 +4,8 @@ find_path(KAVENDA_CMARK_INCLUDE cmark.h)
 if(KAVENDA_CMARK_LIBRARY AND KAVENDA_CMARK_INCLUDE AND TARGET document)
   kavenda_add_bench(NAME bench_markdown SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_markdown.cpp
     LIBS document ${KAVENDA_CMARK_LIBRARY})
-  target_include_directories(bench_markdown PRIVATE ${KAVENDA_CMARK_INCLUDE})
+  kavenda_bench_target(bench_markdown program)
+  target_include_directories(${program} PRIVATE ${KAVENDA_CMARK_INCLUDE})
 endif()
 
 # Whole-process read + write of one file, for timing beside other tools and for output diffs.

@@ -80,11 +80,86 @@ function(kavenda_test_command name variable)
 endfunction()
 
 # kavenda_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
-# A Google Benchmark program; built with the project, never run by the tests.
+# A Google Benchmark program; built with the project, never run by the tests. The benchmarks are
+# linked into a few programs, benches_<group>, compiled in batches like the libraries: the group is
+# the one KAVENDA_BENCH_GROUPS (bench/CMakeLists.txt) gives the first of LIBS, or that library's own
+# name. build/bench/<name> is a link to the group's program, which runs the benchmark it is started
+# as (see bench/bench_group_runner.cpp); the target <name> builds that program.
 function(kavenda_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
+  list(GET B_LIBS 0 lib)
+  set(group ${lib})
+  foreach(pair IN LISTS KAVENDA_BENCH_GROUPS)
+    if(pair MATCHES "^${lib}=(.+)$")
+      set(group ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(program benches_${group})
+  if(NOT TARGET ${program})
+    # The list is written by kavenda_write_bench_lists, once every benchmark is added.
+    add_executable(${program} ${PROJECT_SOURCE_DIR}/bench/bench_group_runner.cpp
+      ${PROJECT_SOURCE_DIR}/bench/bench_group_main.h ${CMAKE_CURRENT_BINARY_DIR}/${program}_list.cpp)
+    target_link_libraries(${program} PRIVATE benchmark::benchmark)
+    target_compile_options(${program} PRIVATE -include ${PROJECT_SOURCE_DIR}/bench/bench_group_main.h)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${program} PROPERTIES COMPILE_DEFINITIONS KAVENDA_NOT_A_BENCH_SOURCE)
+    if(KAVENDA_UNITY_BUILD)
+      set_target_properties(${program} PROPERTIES UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${KAVENDA_BENCH_UNITY_BATCH_SIZE})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY KAVENDA_BENCH_PROGRAMS ${program})
+  endif()
+  target_link_libraries(${program} PRIVATE ${B_LIBS})
+
+  set(files "")
+  foreach(source IN LISTS B_SOURCES)
+    target_sources(${program} PRIVATE ${source})
+    if(source MATCHES "\\.cpp$")
+      cmake_path(GET source FILENAME file)
+      list(APPEND files ${file})
+    endif()
+  endforeach()
+  list(JOIN files " " files)
+  set_property(TARGET ${program} APPEND PROPERTY KAVENDA_BENCHES "${B_NAME}=${files}")
+  set_property(GLOBAL PROPERTY KAVENDA_BENCH_${B_NAME} ${program})
+
+  file(CREATE_LINK ${program} ${CMAKE_CURRENT_BINARY_DIR}/${B_NAME} SYMBOLIC)
+  add_custom_target(${B_NAME})
+  add_dependencies(${B_NAME} ${program})
+endfunction()
+
+# kavenda_bench_target(<benchmark name> <variable>): the program target a benchmark is linked into,
+# for definitions and include folders that benchmark needs.
+function(kavenda_bench_target name variable)
+  get_property(program GLOBAL PROPERTY KAVENDA_BENCH_${name})
+  if(NOT program)
+    message(FATAL_ERROR "kavenda_bench_target: no benchmark named ${name}")
+  endif()
+  set(${variable} ${program} PARENT_SCOPE)
+endfunction()
+
+# kavenda_write_bench_lists(): writes each benchmark program's list of its benchmarks and their
+# source files, once every benchmark is added. A list is rewritten only when it changes.
+function(kavenda_write_bench_lists)
+  get_property(programs GLOBAL PROPERTY KAVENDA_BENCH_PROGRAMS)
+  foreach(program IN LISTS programs)
+    get_target_property(benches ${program} KAVENDA_BENCHES)
+    get_target_property(dir ${program} BINARY_DIR)
+    set(entries "")
+    foreach(bench IN LISTS benches)
+      string(REPLACE "=" "\", \"" entry "${bench}")
+      string(APPEND entries "    {\"${entry}\"},\n")
+    endforeach()
+    list(LENGTH benches count)
+    file(CONFIGURE OUTPUT ${dir}/${program}_list.cpp CONTENT
+"// Written by kavenda_write_bench_lists (cmake/KavendaHelpers.cmake): the benchmarks of ${program}.
+namespace kavenda::bench {
+extern const BenchEntry programBenches[] = {
+${entries}};
+extern const int programBenchCount = ${count};
+} // namespace kavenda::bench
+" @ONLY)
+  endforeach()
 endfunction()
 
 # Test code is compiled without optimisation, in the sanitizer build too: the tests spend their time
