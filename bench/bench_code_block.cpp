@@ -7,6 +7,7 @@
 // and of an arrived highlight.
 
 #include "bench_support_editor.h"
+#include "bench_resident_size.h"
 #include "bench_ui_stall.h"
 
 #include "document/code_node.h"
@@ -49,32 +50,18 @@
 #include <ctime>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr double kGoalMs = 5.0;
 
-// The process's resident memory (MB).
-double residentMb()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE* f = fopen("/proc/self/statm", "r")) {
-        if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // The UI thread's page faults (fresh memory touched) and its switches away: waiting for another
 // thread (voluntary) or for a core (involuntary).
-struct ThreadUsage {
+struct KeyThreadUsage {
     long faults = 0;
     long waits = 0;
     long preemptions = 0;
-    static ThreadUsage now()
+    static KeyThreadUsage now()
     {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
@@ -313,17 +300,17 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     int typed = 0;
     QString typedText;
     int faultingKeys = 0;
-    const double residentBefore = residentMb();
+    const double residentBefore = residentMiB();
     int slowKeys = 0;
     int slowKeysWaiting = 0;
     for (auto _ : state) {
         const QChar c = QLatin1Char("abcdefgh "[typed++ % 9]);
         typedText += c;
-        const ThreadUsage usageBefore = ThreadUsage::now();
+        const KeyThreadUsage usageBefore = KeyThreadUsage::now();
         const double cpuBefore = uiThreadCpuMs();
         const KeyPhases key = typeTimedKey(viewport, c, *layout);
         cpu.push_back(uiThreadCpuMs() - cpuBefore);
-        const ThreadUsage usageAfter = ThreadUsage::now();
+        const KeyThreadUsage usageAfter = KeyThreadUsage::now();
         times.add(key);
         if (usageAfter.faults > usageBefore.faults)
             ++faultingKeys;
@@ -368,7 +355,7 @@ void BM_TypingIn2000LineCodeBlock(benchmark::State& state)
     // that spent most of their time switched away from the processor (the machine, not the key).
     state.counters["faulting_keys"] = faultingKeys;
     // What the process holds more after the typing (the highlighter's memory too).
-    state.counters["memory_growth_mb"] = residentMb() - residentBefore;
+    state.counters["memory_growth_mb"] = residentMiB() - residentBefore;
     state.counters["slow_keys"] = slowKeys;
     state.counters["slow_keys_waiting"] = slowKeysWaiting;
     // The p99 of each phase on its own: the key event, the flush, the posted events with the
