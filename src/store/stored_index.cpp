@@ -915,13 +915,22 @@ private:
         QStringList list;
     };
 
+    // Short names compared in place (a call to memcmp costs more than the compare).
+    static bool sameName(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
     // Entries list their fields in the same order, so the field after the previous one is tried
     // first.
     std::optional<NoteField> fieldNamed(std::string_view name) {
         const std::size_t after = m_prevField ? std::size_t(*m_prevField) + 1 : 0;
         std::optional<NoteField> field;
         if (const std::optional<NoteField> guess = m_next[after];
-            guess && kNoteFieldNames[std::size_t(*guess)] == name)
+            guess && sameName(kNoteFieldNames[std::size_t(*guess)], name))
             field = guess;
         else
             field = noteFieldNamed(name);
