@@ -198,12 +198,13 @@ std::string plainEntry(const std::string& id, const std::vector<std::pair<std::s
         {"isSecret", "false"}, {"isShowBg", "false"}, {"parent", "null"}, {"tags", "[\"a\"]"},
         {"mode", "\"TEXT\""}, {"position", "\"0-0\""}, {"paint", "\"[]\""}, {"messages", "\"[]\""},
         {"children", "[]"}, {"version", "\"3.5.6\""}};
-    for (const auto& [name, value] : changes) {
+    for (const auto& change : changes) {
+        const std::string& name = change.first;
         auto it = std::find_if(fields.begin(), fields.end(), [&name](const auto& f) { return f.first == name; });
         if (it == fields.end())
-            fields.emplace_back(name, value);
+            fields.push_back(change);
         else
-            it->second = value;
+            it->second = change.second;
     }
     std::string text = "\"" + id + "\":{";
     bool first = true;
