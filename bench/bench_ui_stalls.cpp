@@ -9,7 +9,8 @@
 // The figures are printed as one table and as the benchmark's counters ("<action>_ms").
 // Each run generates its notes into a temporary folder of its own (the move step takes them away),
 // so runs neither share nor spoil a folder, and nothing of one run is left for the next.
-// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. With
+// KAVENDA_BENCH_START_UP_ONLY=1 only the start-up row is run (for profiling the start).
 
 #include "bench_notes_folder.h"
 #include "bench_ui_stall.h"
@@ -163,6 +164,12 @@ void BM_WholeListInARow(benchmark::State &state)
                          .arg(emptyMs, 0, 'f', 0)
                          .arg(fullMs / emptyMs, 0, 'f', 2), meter.longestCpuMs()});
         meter.pumpFor(500);
+        // KAVENDA_BENCH_START_UP_ONLY=1: only the start-up row (for profiling the start).
+        if (qEnvironmentVariableIntValue("KAVENDA_BENCH_START_UP_ONLY") == 1) {
+            w.reset();
+            setDocumentsFolder(QString());
+            continue;
+        }
 
         // The note files are summarised in the background after start-up; the letter is typed
         // once they are (the time they took is printed with it).

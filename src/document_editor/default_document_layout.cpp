@@ -43,6 +43,9 @@ struct DefaultDocumentLayout::Slot {
 namespace {
 
 constexpr qint64 backgroundSliceNs = 4'000'000;
+// The first slice after a flush waits a frame: what is in sight is painted before the rest is
+// laid out (a note opened at start-up shows in the window's first frame without it).
+constexpr int firstBackgroundSliceDelayMs = 16;
 
 bool sameShare(const std::optional<DocumentNodeSelection>& a, const std::optional<DocumentNodeSelection>& b)
 {
@@ -265,7 +268,7 @@ void DefaultDocumentLayout::flush()
     m_flushing = false;
     notifySize();
     if (m_frontier < int(m_bands.size()) && !m_backgroundTimer.isActive())
-        m_backgroundTimer.start();
+        m_backgroundTimer.start(firstBackgroundSliceDelayMs);
 }
 
 void DefaultDocumentLayout::rebuild()
@@ -759,7 +762,7 @@ void DefaultDocumentLayout::continueInBackground()
     recomputeTops(start);
     notifySize();
     if (m_frontier < count)
-        m_backgroundTimer.start();
+        m_backgroundTimer.start(0);
 }
 
 void DefaultDocumentLayout::ensureLaidOut()

@@ -54,13 +54,11 @@ public:
     void insert(const QString &id, Ptr entity)
     {
         m_generation = newGeneration();
-        auto it = m_map.find(id);
-        if (it != m_map.end()) {
-            *it = std::move(entity);
-            return;
-        }
+        // One look-up: a new id grows the map.
+        const qsizetype before = m_map.size();
         m_map.insert(id, std::move(entity));
-        m_order.append(id);
+        if (m_map.size() != before)
+            m_order.append(id);
     }
 
     bool remove(const QString &id)

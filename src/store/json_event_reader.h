@@ -39,16 +39,24 @@ public:
     // How far the reader got (bytes from the start of the text).
     [[nodiscard]] std::size_t position() const { return m_position; }
 
-private:
-    enum Container : char { kObject = 'o', kArray = 'a' };
-    enum class Text { Refused, View, Decoded };
-
+    // For readers that walk a text of a known shape themselves, by the same rules.
+    enum class Text {
+        Refused, // not a string this reader takes (see above)
+        View,    // view() holds it, a view into the text
+        Decoded, // buffer() holds it, its escapes decoded
+    };
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
     static const char* skipSpace(const char* p, const char* end) {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
         return p;
     }
+    // Reads a string whose opening quote is before `p`; `p` ends after the closing quote.
+    Text readString(const char*& p, const char* end);
+    [[nodiscard]] std::string_view view() const { return m_view; }
+    [[nodiscard]] std::string& buffer() { return m_buffer; }
+
+private:
+    enum Container : char { kObject = 'o', kArray = 'a' };
 
     // The bytes among the eight at `p` that end a plain run of string text ('"', '\\', a control
     // character or a byte outside ASCII), each marked by its high bit; 0 when there is none.
@@ -141,127 +149,8 @@ private:
         }
     }
 
-    // Reads a string whose opening quote is before `p`; `p` ends after the closing quote.
-    Text readString(const char*& p, const char* end) {
-        const char* start = p;
-        for (;;) {
-            p = skipPlain(p, end);
-            if (p == end) return Text::Refused;
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"') {
-                m_view = std::string_view(start, std::size_t(p - start));
-                ++p;
-                return Text::View;
-            }
-            if (c == '\\') break;
-            if (c < 0x20) return Text::Refused;
-            const int n = utf8Sequence(p, end);
-            if (n == 0) return Text::Refused;
-            p += n;
-        }
-        // Escapes: decode into the buffer.
-        m_buffer.assign(start, std::size_t(p - start));
-        for (;;) {
-            const char* run = p;
-            for (;;) {
-                p = skipPlain(p, end);
-                if (p == end || static_cast<unsigned char>(*p) < 0x80) break;
-                const int n = utf8Sequence(p, end);
-                if (n == 0) return Text::Refused;
-                p += n;
-            }
-            m_buffer.append(run, std::size_t(p - run));
-            if (p == end) return Text::Refused;
-            const char c = *p;
-            if (c == '"') {
-                ++p;
-                return Text::Decoded;
-            }
-            if (c != '\\') return Text::Refused; // a control character
-            if (end - p < 2) return Text::Refused;
-            const char e = p[1];
-            p += 2;
-            switch (e) {
-            case '"': m_buffer.push_back('"'); break;
-            case '\\': m_buffer.push_back('\\'); break;
-            case '/': m_buffer.push_back('/'); break;
-            case 'b': m_buffer.push_back('\b'); break;
-            case 'f': m_buffer.push_back('\f'); break;
-            case 'n': m_buffer.push_back('\n'); break;
-            case 'r': m_buffer.push_back('\r'); break;
-            case 't': m_buffer.push_back('\t'); break;
-            case 'u': {
-                long unit = codeUnit(p, end);
-                if (unit < 0) return Text::Refused;
-                p += 4;
-                unsigned long cp = static_cast<unsigned long>(unit);
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    // A high surrogate must be followed by an escaped low one.
-                    if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return Text::Refused;
-                    const long low = codeUnit(p + 2, end);
-                    if (low < 0xDC00 || low > 0xDFFF) return Text::Refused;
-                    p += 6;
-                    cp = 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
-                         (static_cast<unsigned long>(low) - 0xDC00);
-                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                    return Text::Refused;
-                }
-                appendUtf8(m_buffer, cp);
-                break;
-            }
-            default: return Text::Refused;
-            }
-        }
-    }
-
     // Reads a number starting at `p` and sends it; false when refused or stopped (`outcome` says).
-    template <class Handler> bool readNumber(const char*& p, const char* end, Handler& h, Outcome& outcome) {
-        outcome = Outcome::Refused;
-        const char* start = p;
-        const bool negative = *p == '-';
-        if (negative) ++p;
-        if (p == end) return false;
-        if (*p == '0') {
-            ++p;
-        } else if (*p >= '1' && *p <= '9') {
-            while (p != end && isDigit(*p)) ++p;
-        } else {
-            return false;
-        }
-        bool isFloat = false;
-        if (p != end && *p == '.') {
-            ++p;
-            isFloat = true;
-            if (p == end || !isDigit(*p)) return false;
-            while (p != end && isDigit(*p)) ++p;
-        }
-        if (p != end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            isFloat = true;
-            if (p != end && (*p == '+' || *p == '-')) ++p;
-            if (p == end || !isDigit(*p)) return false;
-            while (p != end && isDigit(*p)) ++p;
-        }
-        bool taken = false;
-        if (!isFloat && negative) {
-            std::int64_t v = 0;
-            const auto r = std::from_chars(start, p, v);
-            if (r.ec != std::errc() || r.ptr != p) return false;
-            taken = h.number_integer(v);
-        } else if (!isFloat) {
-            std::uint64_t v = 0;
-            const auto r = std::from_chars(start, p, v);
-            if (r.ec != std::errc() || r.ptr != p) return false;
-            taken = h.number_unsigned(v);
-        } else {
-            double v = 0;
-            const auto r = std::from_chars(start, p, v);
-            if (r.ec != std::errc() || r.ptr != p || !std::isfinite(v)) return false;
-            taken = h.number_float(v, std::string_view(start, std::size_t(p - start)));
-        }
-        outcome = Outcome::Stopped;
-        return taken;
-    }
+    template <class Handler> bool readNumber(const char*& p, const char* end, Handler& h, Outcome& outcome);
 
     template <class Handler> bool sendText(Text kind, Handler& h, bool isKey) {
         if (kind == Text::View) return isKey ? h.key(m_view) : h.string(m_view);
@@ -274,6 +163,127 @@ private:
     std::string m_buffer;
     std::vector<char> m_open;
 };
+
+inline JsonEventReader::Text JsonEventReader::readString(const char*& p, const char* end) {
+    const char* start = p;
+    for (;;) {
+        p = skipPlain(p, end);
+        if (p == end) return Text::Refused;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            m_view = std::string_view(start, std::size_t(p - start));
+            ++p;
+            return Text::View;
+        }
+        if (c == '\\') break;
+        if (c < 0x20) return Text::Refused;
+        const int n = utf8Sequence(p, end);
+        if (n == 0) return Text::Refused;
+        p += n;
+    }
+    // Escapes: decode into the buffer.
+    m_buffer.assign(start, std::size_t(p - start));
+    for (;;) {
+        const char* run = p;
+        for (;;) {
+            p = skipPlain(p, end);
+            if (p == end || static_cast<unsigned char>(*p) < 0x80) break;
+            const int n = utf8Sequence(p, end);
+            if (n == 0) return Text::Refused;
+            p += n;
+        }
+        m_buffer.append(run, std::size_t(p - run));
+        if (p == end) return Text::Refused;
+        const char c = *p;
+        if (c == '"') {
+            ++p;
+            return Text::Decoded;
+        }
+        if (c != '\\') return Text::Refused; // a control character
+        if (end - p < 2) return Text::Refused;
+        const char e = p[1];
+        p += 2;
+        switch (e) {
+        case '"': m_buffer.push_back('"'); break;
+        case '\\': m_buffer.push_back('\\'); break;
+        case '/': m_buffer.push_back('/'); break;
+        case 'b': m_buffer.push_back('\b'); break;
+        case 'f': m_buffer.push_back('\f'); break;
+        case 'n': m_buffer.push_back('\n'); break;
+        case 'r': m_buffer.push_back('\r'); break;
+        case 't': m_buffer.push_back('\t'); break;
+        case 'u': {
+            long unit = codeUnit(p, end);
+            if (unit < 0) return Text::Refused;
+            p += 4;
+            unsigned long cp = static_cast<unsigned long>(unit);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                // A high surrogate must be followed by an escaped low one.
+                if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return Text::Refused;
+                const long low = codeUnit(p + 2, end);
+                if (low < 0xDC00 || low > 0xDFFF) return Text::Refused;
+                p += 6;
+                cp = 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) +
+                     (static_cast<unsigned long>(low) - 0xDC00);
+            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                return Text::Refused;
+            }
+            appendUtf8(m_buffer, cp);
+            break;
+        }
+        default: return Text::Refused;
+        }
+    }
+}
+
+template <class Handler>
+bool JsonEventReader::readNumber(const char*& p, const char* end, Handler& h, Outcome& outcome) {
+    outcome = Outcome::Refused;
+    const char* start = p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (p == end) return false;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        while (p != end && isDigit(*p)) ++p;
+    } else {
+        return false;
+    }
+    bool isFloat = false;
+    if (p != end && *p == '.') {
+        ++p;
+        isFloat = true;
+        if (p == end || !isDigit(*p)) return false;
+        while (p != end && isDigit(*p)) ++p;
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        isFloat = true;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        if (p == end || !isDigit(*p)) return false;
+        while (p != end && isDigit(*p)) ++p;
+    }
+    bool taken = false;
+    if (!isFloat && negative) {
+        std::int64_t v = 0;
+        const auto r = std::from_chars(start, p, v);
+        if (r.ec != std::errc() || r.ptr != p) return false;
+        taken = h.number_integer(v);
+    } else if (!isFloat) {
+        std::uint64_t v = 0;
+        const auto r = std::from_chars(start, p, v);
+        if (r.ec != std::errc() || r.ptr != p) return false;
+        taken = h.number_unsigned(v);
+    } else {
+        double v = 0;
+        const auto r = std::from_chars(start, p, v);
+        if (r.ec != std::errc() || r.ptr != p || !std::isfinite(v)) return false;
+        taken = h.number_float(v, std::string_view(start, std::size_t(p - start)));
+    }
+    outcome = Outcome::Stopped;
+    return taken;
+}
 
 template <class Handler> JsonEventReader::Outcome JsonEventReader::run(Handler& h) {
     const char* const begin = m_text.data();

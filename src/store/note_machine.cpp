@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -46,6 +47,11 @@ public:
     [[nodiscard]] static std::optional<IndexBytes> open(const QString &path)
     {
         NoteSaveQueue::waitFor(path);
+        return openNow(path);
+    }
+    // The same without waiting for saves still queued for the file (any thread).
+    [[nodiscard]] static std::optional<IndexBytes> openNow(const QString &path)
+    {
         if (!QFileInfo(path).isFile())
             return std::nullopt;
         IndexBytes bytes;
@@ -68,7 +74,23 @@ public:
     }
     [[nodiscard]] std::string_view view() const { return m_view; }
 
+    // Reads a byte of every page, so that the pages are mapped and at hand when the text is read.
+    void touch() const
+    {
+        unsigned char sum = 0;
+        for (size_t i = 0; i < m_view.size(); i += 4096)
+            sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(m_view[i]));
+        m_touched = sum;
+    }
+    // Hands the file over to `thread` (a mapping made on another thread is used on the UI thread).
+    void moveTo(QThread *thread)
+    {
+        if (m_file)
+            m_file->moveToThread(thread);
+    }
+
 private:
+    mutable unsigned char m_touched = 0;
     std::unique_ptr<QFile> m_file; // open while mapped; closing it unmaps
     QByteArray m_copy;
     std::string_view m_view;
@@ -86,10 +108,19 @@ struct NoteMachine::FolderPreload
     // Set on the other thread: the folder's stamp, taken before the listing, and the listing.
     FileStamp stamp;
     NoteFolderListing listing;
+    // The index file of the profile as it was then, mapped with every page touched (on a thread
+    // of its own): reading a mapped page for the first time is slow, and it is done while the
+    // window is built. Its stamp is taken before it is opened.
+    QString indexPath;
+    FileStamp indexStamp;
+    std::optional<IndexBytes> index;
+    std::future<void> indexDone;
     std::future<void> done;
 
     ~FolderPreload()
     {
+        if (indexDone.valid())
+            indexDone.wait();
         if (done.valid())
             done.wait();
     }
@@ -103,12 +134,42 @@ void NoteMachine::startFolderPreload()
     auto preload = std::make_unique<FolderPreload>();
     preload->folder = *folder;
     preload->startedMs = QDateTime::currentMSecsSinceEpoch();
+    // The index file init() reads unless the profile names another account by then.
+    const QString phone = preferences().getString(kUserPrefix + QStringLiteral("phone")).value_or(QString());
+    preload->indexPath =
+        getLocalPath() + QLatin1Char('/') + (phone.isEmpty() ? kDbFile : accountIndexFileName(phone));
     FolderPreload *p = preload.get();
+    QThread *ui = QThread::currentThread();
+    p->indexDone = std::async(std::launch::async, [p, ui] {
+        p->indexStamp = fileStampOf(p->indexPath);
+        if (p->indexStamp.exists && !p->indexStamp.isLink) {
+            p->index = IndexBytes::openNow(p->indexPath);
+            if (p->index) {
+                p->index->touch();
+                p->index->moveTo(ui);
+            }
+        }
+    });
     p->done = std::async(std::launch::async, [p] {
         p->stamp = fileStampOf(p->folder);
         p->listing = listNoteFolder(p->folder);
     });
     m_folderPreload = std::move(preload);
+}
+
+std::optional<IndexBytes> NoteMachine::takeIndexPreload(const QString &indexPath)
+{
+    FolderPreload *p = m_folderPreload.get();
+    if (!p || p->indexPath != indexPath)
+        return std::nullopt;
+    p->indexDone.wait();
+    std::optional<IndexBytes> index = std::exchange(p->index, std::nullopt);
+    // What was saved for the file is written first; the mapping holds when the file is still the
+    // one mapped (a save renames a new file over it) and its last change lay far enough back.
+    NoteSaveQueue::waitFor(indexPath);
+    if (!index || fileStampOf(indexPath) != p->indexStamp || !p->indexStamp.settledBefore(p->startedMs))
+        return std::nullopt;
+    return index;
 }
 
 std::optional<NoteMachine::NoteFolderListing> NoteMachine::takeFolderPreload(const QString &entityFolder)
@@ -250,7 +311,8 @@ bool NoteMachine::init()
     } else if (!indexInfo.exists()) {
         loadReport.indexProblem = IndexProblem::Missing;
         isFirstLaunch = true;
-    } else if (std::optional<IndexBytes> bytes = IndexBytes::open(indexPath); !bytes) {
+    } else if (std::optional<IndexBytes> bytes = takeIndexPreload(indexPath);
+               !bytes && !(bytes = IndexBytes::open(indexPath))) {
         damaged = true;
         loadReport.indexProblem = IndexProblem::Damaged;
         loadReport.indexError = QStringLiteral("cannot be read");

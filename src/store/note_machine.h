@@ -52,6 +52,7 @@ class StoreTexts;
 // The class is split by topic over several source files: note_machine.cpp (construction, loading,
 // the index file, settings), note_machine_theme.cpp (theme settings and fonts),
 // note_machine_tree.cpp (the note tree) and note_machine_lists.cpp (the note list).
+class IndexBytes;
 class NoteMachine : public QObject
 {
     Q_OBJECT
@@ -496,6 +497,8 @@ private:
     struct FolderPreload;
     void startFolderPreload();
     [[nodiscard]] std::optional<NoteFolderListing> takeFolderPreload(const QString &entityFolder);
+    // The index file mapped ahead, when `indexPath` is the one mapped and it is unchanged since.
+    [[nodiscard]] std::optional<IndexBytes> takeIndexPreload(const QString &indexPath);
     std::unique_ptr<FolderPreload> m_folderPreload;
     void createExampleNotes();
     QString setAsideDamagedIndex(const QString &indexPath);

@@ -70,7 +70,7 @@ void NoteMachine::updateSearchList(const QStringList &ids)
         return;
     searchList.reserve(ids.size());
     for (const QString &id : ids) {
-        const std::shared_ptr<Entity> note = entityVos.value(id);
+        const Entity *note = entityVos.peek(id);
         if (!note) {
             scheduleStaleRowRemoval(id);
             continue;
@@ -162,7 +162,7 @@ QStringList &NoteMachine::sortFolderList(QStringList &ids) const
     QList<FolderSortItem> items;
     items.reserve(ids.size());
     for (const QString &id : ids) {
-        const std::shared_ptr<Entity> note = entityVos.value(id);
+        const Entity *note = entityVos.peek(id);
         if (!note) {
             items.append(FolderSortItem{});
             continue;

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <charconv>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,7 +110,6 @@ public:
         std::string_view bytes;
         QString text;
         std::ptrdiff_t slot = -1; // the entry with this key, if any
-        bool used = false;
     };
 
     explicit TextTable(std::string_view source) : m_source(source) {}
@@ -117,25 +118,27 @@ public:
     void reserve(std::size_t count) {
         std::size_t size = 64;
         while (size < count * 2) size *= 2;
-        if (size > m_records.size()) rehash(size);
+        if (size > m_places.size()) rehash(size);
+        m_texts.reserve(count);
     }
 
-    // The record of `bytes`, made on first use.
+    // The record of `bytes`, made on first use. Valid until the next new text.
     Text& operator[](std::string_view bytes) {
-        if ((m_used + 1) * 2 > m_records.size()) grow();
+        if ((m_texts.size() + 1) * 2 > m_places.size()) grow();
         const std::uint64_t hash = hashOf(bytes);
-        std::size_t i = std::size_t(hash) & (m_records.size() - 1);
-        for (;; i = (i + 1) & (m_records.size() - 1)) {
-            Text& record = m_records[i];
-            if (!record.used) break;
+        const std::size_t mask = m_places.size() - 1;
+        std::size_t i = std::size_t(hash) & mask;
+        for (;; i = (i + 1) & mask) {
+            const std::uint32_t place = m_places[i];
+            if (place == 0) break;
+            Text& record = m_texts[place - 1];
             if (record.hash == hash && record.bytes == bytes) return record;
         }
-        Text& record = m_records[i];
-        record.used = true;
+        Text& record = m_texts.emplace_back();
+        m_places[i] = std::uint32_t(m_texts.size());
         record.hash = hash;
         record.bytes = stable(bytes);
         record.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        ++m_used;
         return record;
     }
 
@@ -161,22 +164,23 @@ private:
         return std::string_view(copy.data(), copy.size());
     }
 
-    void grow() { rehash(std::max<std::size_t>(64, m_records.size() * 2)); }
+    void grow() { rehash(std::max<std::size_t>(64, m_places.size() * 2)); }
 
     void rehash(std::size_t size) {
-        std::vector<Text> old = std::move(m_records);
-        m_records = std::vector<Text>(size);
-        for (Text& record : old) {
-            if (!record.used) continue;
-            std::size_t i = std::size_t(record.hash) & (m_records.size() - 1);
-            while (m_records[i].used) i = (i + 1) & (m_records.size() - 1);
-            m_records[i] = std::move(record);
+        m_places.assign(size, 0);
+        const std::size_t mask = size - 1;
+        for (std::size_t t = 0; t < m_texts.size(); ++t) {
+            std::size_t i = std::size_t(m_texts[t].hash) & mask;
+            while (m_places[i] != 0) i = (i + 1) & mask;
+            m_places[i] = std::uint32_t(t + 1);
         }
     }
 
     std::string_view m_source;
-    std::vector<Text> m_records;
-    std::size_t m_used = 0;
+    // Open addressing over the texts: 0 is a free place, n the n-th text. Small places keep the
+    // table in the cache and spare the memory a table of records would take.
+    std::vector<std::uint32_t> m_places;
+    std::vector<Text> m_texts;
     std::deque<std::string> m_copies;
 };
 
@@ -628,9 +632,496 @@ private:
     std::string m_versionBytes;
 };
 
+// ---- the direct reader ----
+//
+// An index as this program writes it: one object of known fields, each with a value of its type,
+// the lists of strings, "entityVos" an object of entries, each entry an object of the note's
+// fields with their stored types. The direct reader walks that shape over the bytes and makes the
+// notes as it goes, without events or kept values. Whatever else it meets (a value of another
+// type, a repeated key, a number with a fraction or beyond 64 bits, an array or object where the
+// shape has none, an entry that would be skipped with a complaint, a string that is not one the
+// event reader takes itself) makes it give up, and the event reader reads the whole text instead:
+// the direct reader only ever gives what that reader gives.
+class DirectIndexReader {
+public:
+    explicit DirectIndexReader(std::string_view text)
+        : m_begin(text.data()), m_end(text.data() + text.size()), m_texts(text), m_json(text) {}
+
+    // The index, or none when the text is not of the plain shape.
+    std::optional<StoredIndex> read() {
+        const char* p = m_begin;
+        if (m_end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+        p = space(p);
+        if (p == m_end || *p != '{') return std::nullopt;
+        p = space(p + 1);
+        std::array<bool, kTopFieldCount + 1> seen{};
+        if (p != m_end && *p == '}') {
+            ++p;
+        } else {
+            for (;;) {
+                std::string_view name;
+                if (!key(p, name)) return std::nullopt;
+                const TopField field = topFieldNamed(name);
+                if (field != TopField::Other) {
+                    if (seen[std::size_t(field)]) return std::nullopt;
+                    seen[std::size_t(field)] = true;
+                    if (!topValue(p, field)) return std::nullopt;
+                } else if (name == "totalCount") {
+                    Scalar count;
+                    if (!scalar(p, count)) return std::nullopt;
+                    if (count.kind == Scalar::Integer) expectNotes(count.integer);
+                } else {
+                    Scalar ignored;
+                    if (!scalar(p, ignored)) return std::nullopt;
+                }
+                p = space(p);
+                if (p == m_end) return std::nullopt;
+                if (*p == '}') {
+                    ++p;
+                    break;
+                }
+                if (*p != ',') return std::nullopt;
+                p = space(p + 1);
+            }
+        }
+        if (space(p) != m_end) return std::nullopt;
+        return std::move(m_out);
+    }
+
+private:
+    // A scalar value; strings are views into the text or into `owned`.
+    struct Scalar {
+        enum Kind : std::uint8_t { Null, Boolean, Integer, String } kind = Null;
+        bool boolean = false;
+        std::int64_t integer = 0;
+        std::string_view text;
+        std::string owned;
+    };
+
+    const char* space(const char* p) const { return JsonEventReader::skipSpace(p, m_end); }
+
+    // A string at `p` (white space before it skipped by the caller), kept in `out`.
+    bool string(const char*& p, Scalar& out) {
+        if (p == m_end || *p != '"') return false;
+        ++p;
+        switch (m_json.readString(p, m_end)) {
+        case JsonEventReader::Text::Refused: return false;
+        case JsonEventReader::Text::View: out.text = m_json.view(); break;
+        case JsonEventReader::Text::Decoded:
+            out.owned.swap(m_json.buffer());
+            out.text = out.owned;
+            break;
+        }
+        out.kind = Scalar::String;
+        return true;
+    }
+
+    // A key and its colon; `p` ends at the value.
+    bool key(const char*& p, std::string_view& name) {
+        if (!string(p, m_key)) return false;
+        name = m_key.text;
+        p = space(p);
+        if (p == m_end || *p != ':') return false;
+        p = space(p + 1);
+        return true;
+    }
+
+    // A scalar: a string, true, false, null or an integer of 64 bits.
+    bool scalar(const char*& p, Scalar& out) {
+        if (p == m_end) return false;
+        switch (*p) {
+        case '"': return string(p, out);
+        case 't':
+            if (m_end - p < 4 || std::memcmp(p, "true", 4) != 0) return false;
+            p += 4;
+            out.kind = Scalar::Boolean;
+            out.boolean = true;
+            return true;
+        case 'f':
+            if (m_end - p < 5 || std::memcmp(p, "false", 5) != 0) return false;
+            p += 5;
+            out.kind = Scalar::Boolean;
+            out.boolean = false;
+            return true;
+        case 'n':
+            if (m_end - p < 4 || std::memcmp(p, "null", 4) != 0) return false;
+            p += 4;
+            out.kind = Scalar::Null;
+            return true;
+        default: return integer(p, out);
+        }
+    }
+
+    // An integer as JSON writes it (no fraction or exponent) that fits 64 bits with its sign.
+    bool integer(const char*& p, Scalar& out) {
+        const char* start = p;
+        const char* q = p;
+        if (q != m_end && *q == '-') ++q;
+        if (q == m_end || !JsonEventReader::isDigit(*q)) return false;
+        if (*q == '0') {
+            ++q;
+        } else {
+            while (q != m_end && JsonEventReader::isDigit(*q)) ++q;
+        }
+        if (q != m_end && (*q == '.' || *q == 'e' || *q == 'E' || JsonEventReader::isDigit(*q))) return false;
+        std::int64_t v = 0;
+        const auto r = std::from_chars(start, q, v);
+        if (r.ec != std::errc() || r.ptr != q) return false;
+        out.kind = Scalar::Integer;
+        out.integer = v;
+        p = q;
+        return true;
+    }
+
+    // Calls `each(p)` at every element of the array at `p`; `p` ends after it.
+    template <class Each> bool array(const char*& p, Each&& each) {
+        if (p == m_end || *p != '[') return false;
+        p = space(p + 1);
+        if (p != m_end && *p == ']') {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            if (!each(p)) return false;
+            p = space(p);
+            if (p == m_end) return false;
+            if (*p == ']') {
+                ++p;
+                return true;
+            }
+            if (*p != ',') return false;
+            p = space(p + 1);
+        }
+    }
+
+    bool topValue(const char*& p, TopField field) {
+        switch (expectedOf(field)) {
+        case Expected::List: {
+            if (p != m_end && *p == 'n') {
+                Scalar none;
+                return scalar(p, none); // null: not there
+            }
+            QStringList list;
+            if (field == TopField::FoldList || field == TopField::AllNoteList) list.reserve(qsizetype(m_expected));
+            const bool ok = array(p, [&](const char*& at) {
+                if (!scalar(at, m_value)) return false;
+                if (m_value.kind == Scalar::Null) return true; // left out
+                if (m_value.kind != Scalar::String) return false;
+                list.append(m_texts[m_value.text].text);
+                return true;
+            });
+            if (!ok) return false;
+            listOf(field) = std::move(list);
+            return true;
+        }
+        case Expected::Object: return entries(p);
+        default: break;
+        }
+        if (!scalar(p, m_value)) return false;
+        switch (expectedOf(field)) {
+        case Expected::String:
+            if (m_value.kind != Scalar::String) return false;
+            stringOf(field) = fromUtf8(m_value.text);
+            return true;
+        case Expected::Boolean:
+            if (m_value.kind != Scalar::Boolean) return false;
+            booleanOf(field) = m_value.boolean;
+            return true;
+        case Expected::Integer:
+            if (m_value.kind != Scalar::Integer) return false;
+            integerOf(field) = m_value.integer;
+            return true;
+        default: return false;
+        }
+    }
+
+    std::optional<QStringList>& listOf(TopField field) {
+        switch (field) {
+        case TopField::FoldList: return m_out.foldList;
+        case TopField::RecycleList: return m_out.recycleList;
+        case TopField::FavList: return m_out.favList;
+        case TopField::AllNoteList: return m_out.allNoteList;
+        case TopField::DeletedList: return m_out.deletedList;
+        default: return m_out.tagList;
+        }
+    }
+    std::optional<QString>& stringOf(TopField field) {
+        switch (field) {
+        case TopField::CurEntity: return m_out.curEntity;
+        case TopField::Md5key: return m_out.md5key;
+        case TopField::AiType: return m_out.aiType;
+        default: return m_out.codeLanguage;
+        }
+    }
+    std::optional<bool>& booleanOf(TopField field) {
+        switch (field) {
+        case TopField::IsFirstLaunch: return m_out.isFirstLaunch;
+        case TopField::IsFileAsked: return m_out.isFileAsked;
+        case TopField::ShowMenu: return m_out.showMenu;
+        case TopField::ShowFather: return m_out.showFather;
+        default: return m_out.toolMenu;
+        }
+    }
+    std::optional<qint64>& integerOf(TopField field) {
+        switch (field) {
+        case TopField::SortRule: return m_out.sortRule;
+        case TopField::LastUpdateTime: return m_out.lastUpdateTime;
+        default: return m_out.bar;
+        }
+    }
+
+    // As the event reader believes "totalCount".
+    void expectNotes(std::int64_t count) {
+        const std::int64_t most = std::int64_t((m_end - m_begin) / 32);
+        if (count <= 0 || count > most) return;
+        m_expected = std::size_t(count);
+        m_out.entries.reserve(m_expected);
+        m_texts.reserve(m_expected);
+    }
+
+    // ---- entries ----
+
+    bool entries(const char*& p) {
+        if (p == m_end || *p != '{') return false;
+        p = space(p + 1);
+        if (p != m_end && *p == '}') {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            std::string_view name;
+            if (!key(p, name)) return false;
+            TextTable::Text& record = m_texts[name];
+            if (record.slot >= 0) return false; // a repeated key
+            record.slot = 0;
+            // The record may move while the entry is read: its text and bytes are taken first.
+            if (!entry(p, record.text, record.bytes)) return false;
+            p = space(p);
+            if (p == m_end) return false;
+            if (*p == '}') {
+                ++p;
+                return true;
+            }
+            if (*p != ',') return false;
+            p = space(p + 1);
+        }
+    }
+
+    // The value of one field of an entry: a scalar, or the strings of an array.
+    struct Field {
+        bool present = false; // and not null
+        Scalar value;
+        bool isList = false;
+        QStringList list;
+    };
+
+    // Short names compared in place (a call to memcmp costs more than the compare).
+    static bool sameName(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+    // Entries list their fields in the same order, so the field after the previous one is tried
+    // first.
+    std::optional<NoteField> fieldNamed(std::string_view name) {
+        const std::size_t after = m_prevField ? std::size_t(*m_prevField) + 1 : 0;
+        std::optional<NoteField> field;
+        if (const std::optional<NoteField> guess = m_next[after];
+            guess && sameName(kNoteFieldNames[std::size_t(*guess)], name))
+            field = guess;
+        else
+            field = noteFieldNamed(name);
+        if (field) {
+            m_next[after] = field;
+            m_prevField = field;
+        }
+        return field;
+    }
+
+    bool entry(const char*& p, QString entryKey, std::string_view keyBytes) {
+        if (p == m_end || *p != '{') return false;
+        p = space(p + 1);
+        for (Field& f : m_fields) {
+            f.present = false;
+            f.isList = false;
+        }
+        std::array<bool, kNoteFieldCount> seen{};
+        m_prevField.reset();
+        if (p != m_end && *p == '}') {
+            ++p;
+        } else {
+            for (;;) {
+                std::string_view name;
+                if (!key(p, name)) return false;
+                const std::optional<NoteField> field = fieldNamed(name);
+                if (!field) {
+                    Scalar ignored;
+                    if (!scalar(p, ignored)) return false;
+                } else {
+                    if (seen[std::size_t(*field)]) return false;
+                    seen[std::size_t(*field)] = true;
+                    Field& f = m_fields[std::size_t(*field)];
+                    if (p != m_end && *p == '[') {
+                        if (*field != NoteField::Tags && *field != NoteField::Children) return false;
+                        f.list.clear();
+                        const bool ok = array(p, [&](const char*& at) {
+                            if (!string(at, m_value)) return false;
+                            f.list.append(fromUtf8(m_value.text));
+                            return true;
+                        });
+                        if (!ok) return false;
+                        f.present = true;
+                        f.isList = true;
+                    } else {
+                        if (!scalar(p, f.value)) return false;
+                        f.present = f.value.kind != Scalar::Null;
+                    }
+                }
+                p = space(p);
+                if (p == m_end) return false;
+                if (*p == '}') {
+                    ++p;
+                    break;
+                }
+                if (*p != ',') return false;
+                p = space(p + 1);
+            }
+        }
+        return makeNote(std::move(entryKey), keyBytes);
+    }
+
+    const Field* find(NoteField field) const {
+        const Field& f = m_fields[std::size_t(field)];
+        return f.present ? &f : nullptr;
+    }
+    // A present scalar of `kind`; false (give up) when present as anything else.
+    bool take(NoteField field, Scalar::Kind kind, const Field*& out) const {
+        out = find(field);
+        return !out || (!out->isList && out->value.kind == kind);
+    }
+
+    // StoredNoteReader's rules, for the values the plain shape holds.
+    bool makeNote(QString entryKey, std::string_view keyBytes) {
+        const Field* f = nullptr;
+        if (!take(NoteField::Id, Scalar::String, f)) return false;
+        const QString id = !f ? QString() : f->value.text == keyBytes ? entryKey : fromUtf8(f->value.text);
+        if (!take(NoteField::Status, Scalar::Integer, f) || !f) return false; // a complaint: left to the events
+        const std::int64_t status = f->value.integer;
+        if (id.isEmpty() || (status != 0 && status != 1)) return true; // skipped without a word
+
+        auto note = std::make_shared<Entity>();
+        Entity& e = *note;
+        e.id = id;
+        e.status = status;
+        if (!take(NoteField::Version, Scalar::String, f)) return false;
+        if (f) {
+            if (!m_haveVersion || f->value.text != m_versionBytes) {
+                m_version = fromUtf8(f->value.text);
+                m_versionBytes.assign(f->value.text.data(), f->value.text.size());
+                m_haveVersion = true;
+            }
+            e.version = m_version;
+        }
+        if (!text(NoteField::Title, e.title, QStringLiteral("null")) ||
+            !text(NoteField::Summary, e.summary, QStringLiteral("null")))
+            return false;
+        if (!time(NoteField::CreateTime, e.createTime) || !time(NoteField::UpdateTime, e.updateTime)) return false;
+        if (!take(NoteField::Width, Scalar::Integer, f)) return false;
+        e.width = f ? f->value.integer : Entity::kDefaultWidth;
+        if (!take(NoteField::Height, Scalar::Integer, f)) return false;
+        e.height = f ? f->value.integer : Entity::kDefaultHeight;
+        if (!take(NoteField::IsSecret, Scalar::Boolean, f) || !f) return false;
+        e.isSecret = f->value.boolean;
+        if (!take(NoteField::IsShowBg, Scalar::Boolean, f) || !f) return false;
+        e.isShowBg = f->value.boolean;
+        if (!link(NoteField::Parent, e.parent) || !link(NoteField::AskParentId, e.askParentId) ||
+            !link(NoteField::BgFilePath, e.bgFilePath) || !link(NoteField::FlowChartContent, e.flowChartContent) ||
+            !link(NoteField::MindMapContent, e.mindMapContent))
+            return false;
+        if (!take(NoteField::Content, Scalar::String, f)) return false;
+        if (f) e.content = fromUtf8(f->value.text);
+        if (!list(NoteField::Tags, e.tags)) return false;
+        if (!embeddedArray(NoteField::Messages, e.messages)) return false;
+        if (!text(NoteField::Mode, e.mode, QStringLiteral("TEXT")) ||
+            !text(NoteField::Position, e.position, QStringLiteral("0-0")))
+            return false;
+        if (!embeddedArray(NoteField::Paint, e.paint)) return false;
+        if (!list(NoteField::Children, e.children)) return false;
+        m_out.entries.push_back({std::move(entryKey), id, std::move(note)});
+        return true;
+    }
+
+    bool text(NoteField field, QString& out, const QString& fallback) const {
+        const Field* f = nullptr;
+        if (!take(field, Scalar::String, f)) return false;
+        out = f ? fromUtf8(f->value.text) : fallback;
+        return true;
+    }
+    // Missing, null or the text "null": empty.
+    bool link(NoteField field, QString& out) const {
+        const Field* f = nullptr;
+        if (!take(field, Scalar::String, f)) return false;
+        out = !f || f->value.text == "null" ? QString() : fromUtf8(f->value.text);
+        return true;
+    }
+    // Decimal digits only, within 64 bits.
+    bool time(NoteField field, qint64& out) const {
+        const Field* f = nullptr;
+        if (!take(field, Scalar::String, f) || !f || f->value.text.empty()) return false;
+        qint64 value = 0;
+        for (const char c : f->value.text) {
+            if (c < '0' || c > '9' || value > (std::numeric_limits<qint64>::max() - (c - '0')) / 10) return false;
+            value = value * 10 + (c - '0');
+        }
+        out = value;
+        return true;
+    }
+    bool list(NoteField field, QStringList& out) {
+        Field& f = m_fields[std::size_t(field)];
+        if (!f.present) return true;
+        if (!f.isList) return false;
+        out = std::move(f.list);
+        f.list = QStringList();
+        return true;
+    }
+    // A string holding a JSON array; missing leaves the fresh note's empty array.
+    bool embeddedArray(NoteField field, OrderedJson& out) const {
+        const Field* f = nullptr;
+        if (!take(field, Scalar::String, f)) return false;
+        if (!f || f->value.text == "[]") return true;
+        std::optional<OrderedJson> parsed = parseStoredJson(f->value.text);
+        if (!parsed || !parsed->is_array()) return false;
+        out = std::move(*parsed);
+        return true;
+    }
+
+    const char* m_begin;
+    const char* m_end;
+    TextTable m_texts;
+    JsonEventReader m_json;
+    StoredIndex m_out;
+    std::size_t m_expected = 0;
+    Scalar m_key;
+    Scalar m_value;
+    std::array<Field, kNoteFieldCount> m_fields;
+    std::optional<NoteField> m_prevField;
+    std::array<std::optional<NoteField>, kNoteFieldCount + 1> m_next{};
+    bool m_haveVersion = false;
+    QString m_version;
+    std::string m_versionBytes;
+};
+
 } // namespace
 
+std::optional<StoredIndex> readStoredIndexDirectly(std::string_view bytes) {
+    return DirectIndexReader(bytes).read();
+}
+
 std::optional<StoredIndex> readStoredIndex(std::string_view bytes, QString* error) {
+    if (std::optional<StoredIndex> direct = readStoredIndexDirectly(bytes)) return direct;
     IndexEvents events(bytes);
     if (!readStoredJsonEvents(bytes, events, error)) return std::nullopt;
     return events.finish(error);

@@ -37,4 +37,11 @@ struct StoredIndex {
 // list elements that are null are left out, others are taken in their text form. Entries are
 // read by the rules of Entity::fromMap(), unloaded. None, with `error` set, when the file is
 // damaged: not JSON, nested too deep, or not an object.
+// An index as this program writes it is read straight from the bytes (readStoredIndexDirectly()),
+// anything else from the parser's events.
 [[nodiscard]] std::optional<StoredIndex> readStoredIndex(std::string_view bytes, QString* error = nullptr);
+
+// The index read straight from the bytes, when it holds only fields of their stored types, no
+// repeated key and no entry that would be skipped with a complaint; none otherwise (damaged or
+// not, readStoredIndex() then reads it from the events). What it gives is what the events give.
+[[nodiscard]] std::optional<StoredIndex> readStoredIndexDirectly(std::string_view bytes);

@@ -9,6 +9,7 @@
 #include "store/note_services.h"
 #include "store/preference_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -234,6 +237,61 @@ private slots:
         QCOMPARE(again->curEntityId, kRootId);
         QVERIFY(again->curEntity && again->curEntity->isLoaded());
         QVERIFY(!again->getEntityById(kSubId)->isLoaded());
+    }
+
+    // The index is mapped on another thread while the window is built; init() reads that mapping
+    // only while the file is the one mapped, else the file as it is then.
+    void indexMappedAheadIsReadAsTheFileIsAtLoad_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("replaced before the load") << true;
+    }
+    void indexMappedAheadIsReadAsTheFileIsAtLoad()
+    {
+        QFETCH(bool, replaced);
+        // A is the current note (read from its file), B is known from the index alone.
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        const auto indexTitled = [](const QString &title) {
+            OrderedJson index;
+            index["version"] = "3.5.6";
+            index["totalCount"] = 2;
+            index["curEntity"] = kNoteA.toStdString();
+            index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+            index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+            index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+            index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, title);
+            return index;
+        };
+        writeIndex(indexTitled(QStringLiteral("mapped")));
+        // Written a while ago, as an index is at start-up.
+        {
+            QFile index(dataFile(QStringLiteral("db.json")));
+            QVERIFY(index.open(QIODevice::ReadWrite));
+            QVERIFY(index.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
+        NoteMachine::Services s;
+        s.preferences = m_prefs;
+        s.credentials = m_credentials;
+        s.downloads = m_downloads;
+        s.cloud = m_cloud;
+        s.analysisDelayMs = 1 << 30;
+        auto m = std::make_unique<NoteMachine>(s); // maps the index now, loads from the event loop
+        QSignalSpy loaded(m.get(), &NoteMachine::loaded);
+        if (replaced) {
+            // The mapping is made by then (the event loop, which loads, does not run meanwhile).
+            QThread::msleep(100);
+            // As the store saves it: a new file renamed over the old one.
+            writeIndex(indexTitled(QStringLiteral("replaced")), QStringLiteral("db.json.new"));
+            QVERIFY(::rename(qPrintable(dataFile(QStringLiteral("db.json.new"))),
+                             qPrintable(dataFile(QStringLiteral("db.json")))) == 0);
+        }
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(m->entityVos.value(kNoteB));
+        QCOMPARE(m->entityVos.value(kNoteB)->title, replaced ? QStringLiteral("replaced") : QStringLiteral("mapped"));
+        QCOMPARE(m->allNoteList, (QStringList{kNoteA, kNoteB}));
+        QCOMPARE(m->loadReport.indexProblem, NoteMachine::LoadReport::IndexProblem::None);
     }
 
     void legacySyncKeyMovesToCredentialStore()

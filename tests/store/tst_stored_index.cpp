@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,12 @@ QString byEvents(const std::string& text) {
     return describe(*index);
 }
 
+// The direct read: its result, or "not taken" when it leaves the text to the events.
+QString byDirectRead(const std::string& text) {
+    std::optional<StoredIndex> index = readStoredIndexDirectly(text);
+    return index ? describe(*index) : QStringLiteral("not taken");
+}
+
 const char* const kId1 = "00000001-0000-4000-8000-000000000000";
 
 std::string entry(const std::string& id, const std::string& fields = {}) {
@@ -182,6 +189,33 @@ std::string entry(const std::string& id, const std::string& fields = {}) {
            fields + "}";
 }
 
+// An entry of every field once, `changes` replacing the values of the fields they name (an empty
+// value leaves the field out).
+std::string plainEntry(const std::string& id, const std::vector<std::pair<std::string, std::string>>& changes = {}) {
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"id", "\"" + id + "\""}, {"status", "0"}, {"title", "\"T\""}, {"summary", "\"S\""},
+        {"createTime", "\"1\""}, {"updateTime", "\"2\""}, {"width", "880"}, {"height", "1258"},
+        {"isSecret", "false"}, {"isShowBg", "false"}, {"parent", "null"}, {"tags", "[\"a\"]"},
+        {"mode", "\"TEXT\""}, {"position", "\"0-0\""}, {"paint", "\"[]\""}, {"messages", "\"[]\""},
+        {"children", "[]"}, {"version", "\"3.5.6\""}};
+    for (const auto& change : changes) {
+        const std::string& name = change.first;
+        auto it = std::find_if(fields.begin(), fields.end(), [&name](const auto& f) { return f.first == name; });
+        if (it == fields.end())
+            fields.push_back(change);
+        else
+            it->second = change.second;
+    }
+    std::string text = "\"" + id + "\":{";
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+        if (value.empty()) continue;
+        text += (first ? "\"" : ",\"") + name + "\":" + value;
+        first = false;
+    }
+    return text + "}";
+}
+
 const std::string kTypical =
     "{\"entityVos\":{" + entry(kId1) + "," + entry("00000002-0000-4000-8000-000000000000", R"(,"status":1)") +
     R"(},"foldList":[")" + kId1 + R"("],"recycleList":["00000002-0000-4000-8000-000000000000"],)"
@@ -189,6 +223,12 @@ const std::string kTypical =
     R"("],"deletedList":null,"tagList":["a",null,3,[1,{"x":[]}],{}],"curEntity":")" + kId1 +
     R"(","md5key":"m","aiType":"x","codeLanguage":"cpp","isFirstLaunch":false,"isFileAsked":true,)"
     R"("sortRule":2,"lastUpdateTime":1700000000000,"bar":-1,"showMenu":true,"showFather":false,"toolMenu":true})";
+
+// An index of the shape the program writes.
+const std::string kPlain = "{\"entityVos\":{" + plainEntry(kId1) + "," +
+                           plainEntry("00000002-0000-4000-8000-000000000000", {{"status", "1"}}) +
+                           R"(},"foldList":[")" + kId1 +
+                           R"(",null],"tagList":["a"],"md5key":"m","showMenu":true,"sortRule":2})";
 
 } // namespace
 
@@ -198,6 +238,8 @@ private slots:
     void readsAsTheDocumentReads_data();
     void readsAsTheDocumentReads();
     void mutatedIndexesReadAsTheDocumentReads();
+    void indexesAsWrittenAreReadDirectly_data();
+    void indexesAsWrittenAreReadDirectly();
 };
 
 void TestStoredIndex::readsAsTheDocumentReads_data() {
@@ -273,7 +315,80 @@ void TestStoredIndex::readsAsTheDocumentReads_data() {
 void TestStoredIndex::readsAsTheDocumentReads() {
     QFETCH(QByteArray, text);
     const std::string bytes = text.toStdString();
-    QCOMPARE(byEvents(bytes), byDocument(bytes));
+    const QString expected = byDocument(bytes);
+    QCOMPARE(byEvents(bytes), expected);
+    // The direct read gives the same, where it takes the text at all.
+    const QString direct = byDirectRead(bytes);
+    if (direct != QLatin1String("not taken")) QCOMPARE(direct, expected);
+}
+
+void TestStoredIndex::indexesAsWrittenAreReadDirectly_data() {
+    QTest::addColumn<QByteArray>("text");
+    const auto row = [](const char* name, const std::string& text) {
+        QTest::newRow(name) << QByteArray::fromStdString(text);
+    };
+    // Entries as the program writes them.
+    Entity::NewOptions options;
+    options.id = QString::fromLatin1(kId1);
+    options.title = QStringLiteral("Caf\u00e9 \"quoted\" \\ \u6570\u636e \U0001F600\n");
+    Entity parent(QStringLiteral("3.5.6"), options);
+    parent.children = {QStringLiteral("00000002-0000-4000-8000-000000000000"), QStringLiteral("x")};
+    parent.tags = {QStringLiteral("t\u00e4g"), QString()};
+    parent.summary = QStringLiteral("\t\u2028end");
+    options.id = QStringLiteral("00000002-0000-4000-8000-000000000000");
+    options.title = QString();
+    options.parent = QString::fromLatin1(kId1);
+    options.status = 1;
+    options.isSecret = true;
+    const Entity child(QStringLiteral("3.5.7"), options);
+    OrderedJson vos = OrderedJson::object();
+    vos[parent.id.toStdString()] = parent.toSubJson();
+    vos[child.id.toStdString()] = child.toSubJson();
+    OrderedJson root = OrderedJson::object();
+    root["version"] = "3.5.6";
+    root["totalCount"] = 2;
+    root["foldList"] = OrderedJson::array({kId1});
+    root["recycleList"] = OrderedJson::array({child.id.toStdString()});
+    root["allNoteList"] = OrderedJson::array({kId1});
+    root["tagList"] = OrderedJson::array({"t\u00e4g", nullptr});
+    root["curEntity"] = kId1;
+    root["sortRule"] = 1;
+    root["bar"] = -3;
+    root["isFirstLaunch"] = false;
+    root["entityVos"] = vos;
+    row("written by the program", compactBytes(root));
+    row("written by the program, with white space", root.dump(2));
+    row("plain", kPlain);
+    row("byte-order mark", "\xef\xbb\xbf" + kPlain);
+    row("empty object", "{}");
+    row("null lists, unknown scalars",
+        R"({"foldList":null,"x":1,"y":"z","z":true,"w":null,"totalCount":"a","entityVos":{}})");
+    row("notes skipped without a word",
+        "{\"entityVos\":{" + plainEntry("s1", {{"status", "2"}}) + "," + plainEntry("s2", {{"id", "\"\""}}) + "," +
+            plainEntry("s3", {{"status", "-0"}}) + "," + plainEntry("s4", {{"id", "null"}}) + "," +
+            plainEntry("s5", {{"id", ""}}) + "," + plainEntry("s6", {{"status", "-1"}}) + "}}");
+    row("missing and null fields, defaults",
+        "{\"entityVos\":{" + plainEntry("m1", {{"width", ""}, {"height", ""}, {"tags", ""}, {"children", "null"}, {"mode", ""},
+                                              {"position", "null"}, {"paint", ""}, {"messages", "null"}, {"version", ""},
+                                              {"title", "null"}, {"summary", ""}, {"parent", ""}}) +
+            "," + plainEntry("m2", {{"version", "null"}, {"content", "\"text\""}, {"bgFilePath", "\"null\""},
+                                    {"askParentId", "\"a\""}, {"extra", "7"}}) + "}}");
+    row("escapes in keys and texts",
+        "{\"entityVos\":{" + plainEntry("e\\\"1", {{"id", R"("e\"1")"}, {"title", R"("a\nb\u00e9\ud83d\ude00")"}}) + "," +
+            plainEntry("\\u0041", {{"id", "\"A\""}}) + R"(},"foldList":["e\"1","\u0041",""],"curEntity":"\\"})");
+    row("embedded arrays",
+        "{\"entityVos\":{" + plainEntry("a1", {{"paint", R"("[\"{}\",1]")"}, {"messages", R"("[{\"a\":2}]")"}}) + "}}");
+    row("big integers", R"({"sortRule":9223372036854775807,"bar":-9223372036854775808,"totalCount":99})");
+}
+
+// An index as the program writes it is read directly, and gives what the document gives.
+void TestStoredIndex::indexesAsWrittenAreReadDirectly() {
+    QFETCH(QByteArray, text);
+    const std::string bytes = text.toStdString();
+    const QString direct = byDirectRead(bytes);
+    QVERIFY(direct != QLatin1String("not taken"));
+    QCOMPARE(direct, byDocument(bytes));
+    QCOMPARE(byEvents(bytes), direct);
 }
 
 void TestStoredIndex::mutatedIndexesReadAsTheDocumentReads() {
@@ -287,8 +402,10 @@ void TestStoredIndex::mutatedIndexesReadAsTheDocumentReads() {
     QVERIFY(!seed.contains(QLatin1String("skipped:")));
     QRandomGenerator rng(20);
     int read = 0;
+    int readDirectly = 0;
     for (int round = 0; round < 6000; ++round) {
-        std::string text = kTypical;
+        // Every other round starts from an index of the plain shape, which the direct read takes.
+        std::string text = round % 2 ? kPlain : kTypical;
         const int edits = 1 + int(rng.bounded(3));
         for (int e = 0; e < edits; ++e) {
             const size_t at = rng.bounded(int(text.size()));
@@ -314,8 +431,18 @@ void TestStoredIndex::mutatedIndexesReadAsTheDocumentReads() {
             qWarning("index text: %s", text.c_str());
             QCOMPARE(actual, expected);
         }
+        const QString direct = byDirectRead(text);
+        if (direct != QLatin1String("not taken")) {
+            ++readDirectly;
+            if (direct != expected) {
+                qWarning("index text read directly: %s", text.c_str());
+                QCOMPARE(direct, expected);
+            }
+        }
     }
     QVERIFY(read > 1500);
+    // The direct read took a good part of them (damaged ones never).
+    QVERIFY2(readDirectly > 500, qPrintable(QString::number(readDirectly)));
 }
 
 QTEST_GUILESS_MAIN(TestStoredIndex)
