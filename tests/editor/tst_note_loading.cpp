@@ -235,6 +235,13 @@ void TestNoteLoading::batchesAbove400Nodes()
     EditorMachine editor;
     useFastTimings(editor);
     editor.timings.measurePass = 30;
+    // Once the second batch is shown, its measuring waits a second, so that the state looked at
+    // below lasts longer than a poll of QTRY_ on a busy machine (at 30 ms the two passes could
+    // both run between two polls).
+    QObject::connect(&editor, &EditorMachine::changed, &editor, [&editor] {
+        if (editor.renderedNodes().size() == 2)
+            editor.timings.measurePass = 1000;
+    });
     const QString text = textWithNodeCount(nodes);
     QCOMPARE(nodeCountOf(text), nodes);
     editor.reInit(makeNote(text));
