@@ -1,3 +1,16 @@
+# kavenda_grouped_program(<target> <header> <definition> <batch size>): settings of a program that
+# holds many tests or benchmarks, made in the folder that calls it. <header> is included ahead of
+# every source; the moc collection file, which needs none of it, is compiled with <definition> so it
+# can leave the header out. The sources are compiled in units of <batch size> (0: all in one).
+function(kavenda_grouped_program target header definition batch)
+  target_compile_options(${target} PRIVATE -include ${header})
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS ${definition})
+  if(KAVENDA_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 # kavenda_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One QtTest class, registered with CTest as <name> and run headless. The test classes of one
 # tests/ folder share one program, tests_<folder>, compiled in batches like the libraries: each
@@ -11,13 +24,8 @@ function(kavenda_add_test)
     add_executable(${group})
     target_link_libraries(${group} PRIVATE kavenda_test_runner Qt6::Test)
     kavenda_test_options(${group})
-    target_compile_options(${group} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/grouped_test_main.h)
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${group}_autogen/mocs_compilation.cpp
-      TARGET_DIRECTORY ${group} PROPERTIES COMPILE_DEFINITIONS KAVENDA_NOT_A_TEST_SOURCE)
-    if(KAVENDA_UNITY_BUILD)
-      set_target_properties(${group} PROPERTIES UNITY_BUILD ON
-        UNITY_BUILD_BATCH_SIZE ${KAVENDA_TEST_UNITY_BATCH_SIZE})
-    endif()
+    kavenda_grouped_program(${group} ${PROJECT_SOURCE_DIR}/tests/support/grouped_test_main.h
+      KAVENDA_NOT_A_TEST_SOURCE ${KAVENDA_TEST_UNITY_BATCH_SIZE})
   endif()
   target_link_libraries(${group} PRIVATE ${T_LIBS})
 
@@ -56,13 +64,21 @@ function(kavenda_add_test)
   endif()
 endfunction()
 
+# kavenda_registered(<TEST|BENCH> <name> <variable>): what kavenda_add_test or kavenda_add_bench
+# noted for the test or benchmark <name> (its program first); the configure stops when there is none.
+function(kavenda_registered kind name variable)
+  get_property(entry GLOBAL PROPERTY KAVENDA_${kind}_${name})
+  if(NOT entry)
+    string(TOLOWER ${kind} what)
+    message(FATAL_ERROR "no ${what} named ${name}")
+  endif()
+  set(${variable} ${entry} PARENT_SCOPE)
+endfunction()
+
 # kavenda_test_target(<test name> <variable>): the program target a test class is linked into, for
 # definitions, include folders and dependencies that test needs.
 function(kavenda_test_target name variable)
-  get_property(entry GLOBAL PROPERTY KAVENDA_TEST_${name})
-  if(NOT entry)
-    message(FATAL_ERROR "kavenda_test_target: no test named ${name}")
-  endif()
+  kavenda_registered(TEST ${name} entry)
   list(GET entry 0 group)
   set(${variable} ${group} PARENT_SCOPE)
 endfunction()
@@ -70,10 +86,7 @@ endfunction()
 # kavenda_test_command(<test name> <variable>): the command line that runs a test, for another CTest
 # entry that runs the same class under other conditions.
 function(kavenda_test_command name variable)
-  get_property(entry GLOBAL PROPERTY KAVENDA_TEST_${name})
-  if(NOT entry)
-    message(FATAL_ERROR "kavenda_test_command: no test named ${name}")
-  endif()
+  kavenda_registered(TEST ${name} entry)
   list(GET entry 0 group)
   list(GET entry 1 class)
   set(${variable} $<TARGET_FILE:${group}> ${name} ${class} PARENT_SCOPE)
@@ -100,13 +113,8 @@ function(kavenda_add_bench)
     add_executable(${program} ${PROJECT_SOURCE_DIR}/bench/bench_group_runner.cpp
       ${PROJECT_SOURCE_DIR}/bench/bench_group_main.h ${CMAKE_CURRENT_BINARY_DIR}/${program}_list.cpp)
     target_link_libraries(${program} PRIVATE benchmark::benchmark)
-    target_compile_options(${program} PRIVATE -include ${PROJECT_SOURCE_DIR}/bench/bench_group_main.h)
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
-      TARGET_DIRECTORY ${program} PROPERTIES COMPILE_DEFINITIONS KAVENDA_NOT_A_BENCH_SOURCE)
-    if(KAVENDA_UNITY_BUILD)
-      set_target_properties(${program} PROPERTIES UNITY_BUILD ON
-        UNITY_BUILD_BATCH_SIZE ${KAVENDA_BENCH_UNITY_BATCH_SIZE})
-    endif()
+    kavenda_grouped_program(${program} ${PROJECT_SOURCE_DIR}/bench/bench_group_main.h
+      KAVENDA_NOT_A_BENCH_SOURCE ${KAVENDA_BENCH_UNITY_BATCH_SIZE})
     set_property(GLOBAL APPEND PROPERTY KAVENDA_BENCH_PROGRAMS ${program})
   endif()
   target_link_libraries(${program} PRIVATE ${B_LIBS})
@@ -131,10 +139,7 @@ endfunction()
 # kavenda_bench_target(<benchmark name> <variable>): the program target a benchmark is linked into,
 # for definitions and include folders that benchmark needs.
 function(kavenda_bench_target name variable)
-  get_property(program GLOBAL PROPERTY KAVENDA_BENCH_${name})
-  if(NOT program)
-    message(FATAL_ERROR "kavenda_bench_target: no benchmark named ${name}")
-  endif()
+  kavenda_registered(BENCH ${name} program)
   set(${variable} ${program} PARENT_SCOPE)
 endfunction()
 

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <deque>
 #include <limits>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,42 @@ Expected expectedOf(TopField field) {
     }
 }
 
+// The field of `out` a top-level key fills, by the kind expectedOf gives it.
+std::optional<QStringList>& listOf(StoredIndex& out, TopField field) {
+    switch (field) {
+    case TopField::FoldList: return out.foldList;
+    case TopField::RecycleList: return out.recycleList;
+    case TopField::FavList: return out.favList;
+    case TopField::AllNoteList: return out.allNoteList;
+    case TopField::DeletedList: return out.deletedList;
+    default: return out.tagList;
+    }
+}
+std::optional<QString>& stringOf(StoredIndex& out, TopField field) {
+    switch (field) {
+    case TopField::CurEntity: return out.curEntity;
+    case TopField::Md5key: return out.md5key;
+    case TopField::AiType: return out.aiType;
+    default: return out.codeLanguage;
+    }
+}
+std::optional<bool>& booleanOf(StoredIndex& out, TopField field) {
+    switch (field) {
+    case TopField::IsFirstLaunch: return out.isFirstLaunch;
+    case TopField::IsFileAsked: return out.isFileAsked;
+    case TopField::ShowMenu: return out.showMenu;
+    case TopField::ShowFather: return out.showFather;
+    default: return out.toolMenu;
+    }
+}
+std::optional<qint64>& integerOf(StoredIndex& out, TopField field) {
+    switch (field) {
+    case TopField::SortRule: return out.sortRule;
+    case TopField::LastUpdateTime: return out.lastUpdateTime;
+    default: return out.bar;
+    }
+}
+
 const char* expectedText(Expected expected) {
     switch (expected) {
     case Expected::List: return "an array";
@@ -103,6 +140,40 @@ QString fromUtf8(std::string_view text) {
 // once: a note's id appears in several lists and as its entry's key, and the copies share one
 // string. Also tells which slot an entry key has, to find repeated keys. Keys are views into
 // the file's text where they stand there unchanged, else into copies kept here.
+// The field an entry's key names. Entries list their fields in the same order, so the field after
+// the previous one is tried first.
+class NoteFieldGuess {
+public:
+    std::optional<NoteField> named(std::string_view name) {
+        const std::size_t after = m_previous ? std::size_t(*m_previous) + 1 : 0;
+        std::optional<NoteField> field;
+        if (const std::optional<NoteField> guess = m_next[after];
+            guess && sameName(kNoteFieldNames[std::size_t(*guess)], name))
+            field = guess;
+        else
+            field = noteFieldNamed(name);
+        if (field) {
+            m_next[after] = field;
+            m_previous = field;
+        }
+        return field;
+    }
+    void newEntry() { m_previous.reset(); }
+
+private:
+    // Short names compared in place (a call to memcmp costs more than the compare).
+    static bool sameName(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+    std::optional<NoteField> m_previous;
+    std::array<std::optional<NoteField>, kNoteFieldCount + 1> m_next{};
+};
+
 class TextTable {
 public:
     struct Text {
@@ -237,7 +308,7 @@ public:
             m_countField = m_top == TopField::Other && k == "totalCount";
             break;
         case Level::Entries: beginSlot(k); break;
-        case Level::Entry: m_field = entryFieldNamed(k); break;
+        case Level::Entry: m_field = m_fieldGuess.named(k); break;
         default: break;
         }
         return true;
@@ -367,7 +438,7 @@ private:
             if (isObject) {
                 for (StoredValue& v : m_values) v.clear();
                 m_field.reset();
-                m_prevField.reset();
+                m_fieldGuess.newEntry();
                 m_level = Level::Entry;
             } else {
                 notAnObject();
@@ -398,7 +469,7 @@ private:
         switch (m_level) {
         case Level::Top: m_level = Level::Done; break;
         case Level::List:
-            listOf(m_top) = std::move(m_list);
+            listOf(m_out, m_top) = std::move(m_list);
             m_list = QStringList();
             m_level = Level::Top;
             break;
@@ -436,50 +507,15 @@ private:
 
     // ---- top-level fields ----
 
-    std::optional<QStringList>& listOf(TopField field) {
-        switch (field) {
-        case TopField::FoldList: return m_out.foldList;
-        case TopField::RecycleList: return m_out.recycleList;
-        case TopField::FavList: return m_out.favList;
-        case TopField::AllNoteList: return m_out.allNoteList;
-        case TopField::DeletedList: return m_out.deletedList;
-        default: return m_out.tagList;
-        }
-    }
-    std::optional<QString>& stringOf(TopField field) {
-        switch (field) {
-        case TopField::CurEntity: return m_out.curEntity;
-        case TopField::Md5key: return m_out.md5key;
-        case TopField::AiType: return m_out.aiType;
-        default: return m_out.codeLanguage;
-        }
-    }
-    std::optional<bool>& booleanOf(TopField field) {
-        switch (field) {
-        case TopField::IsFirstLaunch: return m_out.isFirstLaunch;
-        case TopField::IsFileAsked: return m_out.isFileAsked;
-        case TopField::ShowMenu: return m_out.showMenu;
-        case TopField::ShowFather: return m_out.showFather;
-        default: return m_out.toolMenu;
-        }
-    }
-    std::optional<qint64>& integerOf(TopField field) {
-        switch (field) {
-        case TopField::SortRule: return m_out.sortRule;
-        case TopField::LastUpdateTime: return m_out.lastUpdateTime;
-        default: return m_out.bar;
-        }
-    }
-
     // A repeated key replaces what the field held.
     void resetTop(TopField field) {
         if (field == TopField::Other) return;
         m_wrong[std::size_t(field)] = false;
         switch (expectedOf(field)) {
-        case Expected::List: listOf(field).reset(); break;
-        case Expected::String: stringOf(field).reset(); break;
-        case Expected::Boolean: booleanOf(field).reset(); break;
-        case Expected::Integer: integerOf(field).reset(); break;
+        case Expected::List: listOf(m_out, field).reset(); break;
+        case Expected::String: stringOf(m_out, field).reset(); break;
+        case Expected::Boolean: booleanOf(m_out, field).reset(); break;
+        case Expected::Integer: integerOf(m_out, field).reset(); break;
         case Expected::Object:
             for (const Slot& slot : m_slots) m_texts[slot.keyBytes].slot = -1;
             m_slots.clear();
@@ -494,13 +530,13 @@ private:
         switch (expectedOf(m_top)) {
         case Expected::List: ok = v.kind() == StoredValue::Kind::Null; break; // null: not there
         case Expected::String:
-            if ((ok = v.is_string())) stringOf(m_top) = fromUtf8(v.text());
+            if ((ok = v.is_string())) stringOf(m_out, m_top) = fromUtf8(v.text());
             break;
         case Expected::Boolean:
-            if ((ok = v.is_boolean())) booleanOf(m_top) = v.boolean();
+            if ((ok = v.is_boolean())) booleanOf(m_out, m_top) = v.boolean();
             break;
         case Expected::Integer:
-            if ((ok = v.is_number_integer())) integerOf(m_top) = v.integer();
+            if ((ok = v.is_number_integer())) integerOf(m_out, m_top) = v.integer();
             break;
         case Expected::Object: break;
         }
@@ -536,22 +572,6 @@ private:
         slot.message = QStringLiteral("entry %1 is not an object; skipped").arg(slot.key);
     }
 
-    // Entries list their fields in the same order, so the field after the previous one is tried
-    // first.
-    std::optional<NoteField> entryFieldNamed(std::string_view name) {
-        const std::size_t after = m_prevField ? std::size_t(*m_prevField) + 1 : 0;
-        std::optional<NoteField> field;
-        if (const std::optional<NoteField> guess = m_next[after];
-            guess && kNoteFieldNames[std::size_t(*guess)] == name)
-            field = guess;
-        else
-            field = noteFieldNamed(name);
-        if (field) {
-            m_next[after] = field;
-            m_prevField = field;
-        }
-        return field;
-    }
 
     void finishEntry() {
         Slot& slot = m_slots[m_slot];
@@ -625,8 +645,7 @@ private:
     std::size_t m_slot = 0;
     std::array<StoredValue, kNoteFieldCount> m_values;
     std::optional<NoteField> m_field;
-    std::optional<NoteField> m_prevField;
-    std::array<std::optional<NoteField>, kNoteFieldCount + 1> m_next{};
+    NoteFieldGuess m_fieldGuess;
     bool m_haveVersion = false;
     QString m_version;
     std::string m_versionBytes;
@@ -726,28 +745,26 @@ private:
         return true;
     }
 
+    // Steps over `word` when the text goes on with it.
+    bool literal(const char*& p, std::string_view word) {
+        if (std::size_t(m_end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0) return false;
+        p += word.size();
+        return true;
+    }
+
     // A scalar: a string, true, false, null or an integer of 64 bits.
     bool scalar(const char*& p, Scalar& out) {
         if (p == m_end) return false;
         switch (*p) {
         case '"': return string(p, out);
         case 't':
-            if (m_end - p < 4 || std::memcmp(p, "true", 4) != 0) return false;
-            p += 4;
-            out.kind = Scalar::Boolean;
-            out.boolean = true;
-            return true;
         case 'f':
-            if (m_end - p < 5 || std::memcmp(p, "false", 5) != 0) return false;
-            p += 5;
             out.kind = Scalar::Boolean;
-            out.boolean = false;
-            return true;
+            out.boolean = *p == 't';
+            return literal(p, out.boolean ? "true" : "false");
         case 'n':
-            if (m_end - p < 4 || std::memcmp(p, "null", 4) != 0) return false;
-            p += 4;
             out.kind = Scalar::Null;
-            return true;
+            return literal(p, "null");
         default: return integer(p, out);
         }
     }
@@ -781,17 +798,21 @@ private:
             ++p;
             return true;
         }
-        for (;;) {
-            if (!each(p)) return false;
-            p = space(p);
-            if (p == m_end) return false;
-            if (*p == ']') {
-                ++p;
-                return true;
-            }
-            if (*p != ',') return false;
-            p = space(p + 1);
+        for (bool closed = false; !closed;) {
+            if (!each(p) || !afterElement(p, ']', closed)) return false;
         }
+        return true;
+    }
+
+    // After an element of an array or an object: steps over the comma before the next one, or
+    // over `close` at its end (`closed` set).
+    bool afterElement(const char*& p, char close, bool& closed) {
+        p = space(p);
+        if (p == m_end) return false;
+        closed = *p == close;
+        if (!closed && *p != ',') return false;
+        p = closed ? p + 1 : space(p + 1);
+        return true;
     }
 
     bool topValue(const char*& p, TopField field) {
@@ -811,7 +832,7 @@ private:
                 return true;
             });
             if (!ok) return false;
-            listOf(field) = std::move(list);
+            listOf(m_out, field) = std::move(list);
             return true;
         }
         case Expected::Object: return entries(p);
@@ -821,54 +842,21 @@ private:
         switch (expectedOf(field)) {
         case Expected::String:
             if (m_value.kind != Scalar::String) return false;
-            stringOf(field) = fromUtf8(m_value.text);
+            stringOf(m_out, field) = fromUtf8(m_value.text);
             return true;
         case Expected::Boolean:
             if (m_value.kind != Scalar::Boolean) return false;
-            booleanOf(field) = m_value.boolean;
+            booleanOf(m_out, field) = m_value.boolean;
             return true;
         case Expected::Integer:
             if (m_value.kind != Scalar::Integer) return false;
-            integerOf(field) = m_value.integer;
+            integerOf(m_out, field) = m_value.integer;
             return true;
         default: return false;
         }
     }
 
-    std::optional<QStringList>& listOf(TopField field) {
-        switch (field) {
-        case TopField::FoldList: return m_out.foldList;
-        case TopField::RecycleList: return m_out.recycleList;
-        case TopField::FavList: return m_out.favList;
-        case TopField::AllNoteList: return m_out.allNoteList;
-        case TopField::DeletedList: return m_out.deletedList;
-        default: return m_out.tagList;
-        }
-    }
-    std::optional<QString>& stringOf(TopField field) {
-        switch (field) {
-        case TopField::CurEntity: return m_out.curEntity;
-        case TopField::Md5key: return m_out.md5key;
-        case TopField::AiType: return m_out.aiType;
-        default: return m_out.codeLanguage;
-        }
-    }
-    std::optional<bool>& booleanOf(TopField field) {
-        switch (field) {
-        case TopField::IsFirstLaunch: return m_out.isFirstLaunch;
-        case TopField::IsFileAsked: return m_out.isFileAsked;
-        case TopField::ShowMenu: return m_out.showMenu;
-        case TopField::ShowFather: return m_out.showFather;
-        default: return m_out.toolMenu;
-        }
-    }
-    std::optional<qint64>& integerOf(TopField field) {
-        switch (field) {
-        case TopField::SortRule: return m_out.sortRule;
-        case TopField::LastUpdateTime: return m_out.lastUpdateTime;
-        default: return m_out.bar;
-        }
-    }
+
 
     // As the event reader believes "totalCount".
     void expectNotes(std::int64_t count) {
@@ -888,23 +876,16 @@ private:
             ++p;
             return true;
         }
-        for (;;) {
+        for (bool closed = false; !closed;) {
             std::string_view name;
             if (!key(p, name)) return false;
             TextTable::Text& record = m_texts[name];
             if (record.slot >= 0) return false; // a repeated key
             record.slot = 0;
             // The record may move while the entry is read: its text and bytes are taken first.
-            if (!entry(p, record.text, record.bytes)) return false;
-            p = space(p);
-            if (p == m_end) return false;
-            if (*p == '}') {
-                ++p;
-                return true;
-            }
-            if (*p != ',') return false;
-            p = space(p + 1);
+            if (!entry(p, record.text, record.bytes) || !afterElement(p, '}', closed)) return false;
         }
+        return true;
     }
 
     // The value of one field of an entry: a scalar, or the strings of an array.
@@ -915,31 +896,6 @@ private:
         QStringList list;
     };
 
-    // Short names compared in place (a call to memcmp costs more than the compare).
-    static bool sameName(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i]) return false;
-        }
-        return true;
-    }
-
-    // Entries list their fields in the same order, so the field after the previous one is tried
-    // first.
-    std::optional<NoteField> fieldNamed(std::string_view name) {
-        const std::size_t after = m_prevField ? std::size_t(*m_prevField) + 1 : 0;
-        std::optional<NoteField> field;
-        if (const std::optional<NoteField> guess = m_next[after];
-            guess && sameName(kNoteFieldNames[std::size_t(*guess)], name))
-            field = guess;
-        else
-            field = noteFieldNamed(name);
-        if (field) {
-            m_next[after] = field;
-            m_prevField = field;
-        }
-        return field;
-    }
 
     bool entry(const char*& p, QString entryKey, std::string_view keyBytes) {
         if (p == m_end || *p != '{') return false;
@@ -949,14 +905,14 @@ private:
             f.isList = false;
         }
         std::array<bool, kNoteFieldCount> seen{};
-        m_prevField.reset();
+        m_fieldGuess.newEntry();
         if (p != m_end && *p == '}') {
             ++p;
         } else {
-            for (;;) {
+            for (bool closed = false; !closed;) {
                 std::string_view name;
                 if (!key(p, name)) return false;
-                const std::optional<NoteField> field = fieldNamed(name);
+                const std::optional<NoteField> field = m_fieldGuess.named(name);
                 if (!field) {
                     Scalar ignored;
                     if (!scalar(p, ignored)) return false;
@@ -980,14 +936,7 @@ private:
                         f.present = f.value.kind != Scalar::Null;
                     }
                 }
-                p = space(p);
-                if (p == m_end) return false;
-                if (*p == '}') {
-                    ++p;
-                    break;
-                }
-                if (*p != ',') return false;
-                p = space(p + 1);
+                if (!afterElement(p, '}', closed)) return false;
             }
         }
         return makeNote(std::move(entryKey), keyBytes);
@@ -1107,8 +1056,7 @@ private:
     Scalar m_key;
     Scalar m_value;
     std::array<Field, kNoteFieldCount> m_fields;
-    std::optional<NoteField> m_prevField;
-    std::array<std::optional<NoteField>, kNoteFieldCount + 1> m_next{};
+    NoteFieldGuess m_fieldGuess;
     bool m_haveVersion = false;
     QString m_version;
     std::string m_versionBytes;
