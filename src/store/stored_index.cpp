@@ -677,7 +677,7 @@ public:
         if (p != m_end && *p == '}') {
             ++p;
         } else {
-            for (;;) {
+            for (bool closed = false; !closed;) {
                 std::string_view name;
                 if (!key(p, name)) return std::nullopt;
                 const TopField field = topFieldNamed(name);
@@ -693,14 +693,7 @@ public:
                     Scalar ignored;
                     if (!scalar(p, ignored)) return std::nullopt;
                 }
-                p = space(p);
-                if (p == m_end) return std::nullopt;
-                if (*p == '}') {
-                    ++p;
-                    break;
-                }
-                if (*p != ',') return std::nullopt;
-                p = space(p + 1);
+                if (!afterElement(p, '}', closed)) return std::nullopt;
             }
         }
         if (space(p) != m_end) return std::nullopt;
