@@ -43,7 +43,8 @@ BlockEditor::BlockEditor(std::shared_ptr<DocumentEditor> editor, std::shared_ptr
     setAcceptedMouseButtons(Qt::LeftButton);
     setCursor(Qt::IBeamCursor);
     makeEditContext();
-    connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, [this] { prepareGeometryChange(); });
+    m_bounds = m_layout->size();
+    connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, &BlockEditor::followLayoutSize);
     m_layoutBuilder = std::make_unique<MultiListenableBuilder>(
         QList<ChangeNotifier*>{m_composer.get(), &m_focusNotifier}, [this] { rebuildLayoutState(); });
     m_composer->addListener(m_typingKey, [this] { typingStylesFollowCaret(); });
@@ -103,11 +104,11 @@ void BlockEditor::setEditor(std::shared_ptr<DocumentEditor> editor)
         m_layout->setPalette(old->palette());
         m_layout->setAddCallback(old->addCallback());
         m_layout->setViewportRect(old->viewportRect());
-        connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, [this] { prepareGeometryChange(); });
+        connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, &BlockEditor::followLayoutSize);
         delete m_tools;
         m_tools = new BlockTools(m_layout, m_composer.get(), this);
-        prepareGeometryChange();
         delete old;
+        followLayoutSize();
     }
     makeEditContext();
     rebuildLayoutState();
@@ -191,13 +192,17 @@ void BlockEditor::applyExtensions()
 
 void BlockEditor::setPalette(const EditorPalette& palette) { m_layout->setPalette(palette); }
 
-void BlockEditor::setPadding(const QMarginsF& padding) { m_layout->setPadding(padding); }
+void BlockEditor::setPadding(const QMarginsF& padding)
+{
+    m_layout->setPadding(padding);
+    followLayoutSize();
+}
 
 void BlockEditor::setWidth(double width)
 {
     m_width = width;
-    prepareGeometryChange();
     m_layout->setWidth(qBound(minimumWidth, width, qMax(minimumWidth, m_maximumWidth)));
+    followLayoutSize();
 }
 
 void BlockEditor::setMaximumWidth(double width)
@@ -263,7 +268,20 @@ void BlockEditor::updateComposingUnderline()
 
 bool BlockEditor::handleKey(QKeyEvent& event) { return runKeyboardActions(m_keyboardActions, *m_editContext, event); }
 
-QRectF BlockEditor::boundingRect() const { return QRectF(QPointF(), m_layout->size()); }
+QRectF BlockEditor::boundingRect() const { return QRectF(QPointF(), m_bounds); }
+
+void BlockEditor::followLayoutSize()
+{
+    // The layout's size moves as its blocks are laid out, before it says so. The scene's index
+    // drops an item from the places its rect covers when told of a change; a rect that shrank
+    // before that would leave the editor listed where it no longer is, and reached there after
+    // it is gone. So the rect changes here, and only after the scene was told.
+    const QSizeF size = m_layout->size();
+    if (size == m_bounds)
+        return;
+    prepareGeometryChange();
+    m_bounds = size;
+}
 
 void BlockEditor::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}
 

@@ -113,6 +113,7 @@ private:
     void updateComposingUnderline();
     void buildGestureSystem();
     void applyExtensions();
+    void followLayoutSize();
     // The scene moved the focus away from the editor: the IME lets go, and the selection is
     // cleared unless the focus went to an item inside the editor (a block's own editor).
     void finishFocusOut(QGraphicsItem* newFocus);
@@ -121,6 +122,7 @@ private:
     std::shared_ptr<DocumentComposer> m_composer;
     std::unique_ptr<EditContext> m_editContext;
     DefaultDocumentLayout* m_layout;
+    QSizeF m_bounds;
     BlockTools* m_tools;
     OnPanUpdateNoti m_panNotifier;
     ChangeNotifier m_focusNotifier;

@@ -79,6 +79,8 @@ private slots:
     void clickEndsComposition_data();
     void clickEndsComposition();
     void newEditorClearsSelection();
+    void shrunkEditorLeavesNoStaleIndexEntry_data();
+    void shrunkEditorLeavesNoStaleIndexEntry();
 };
 
 void TestBlockEditor::diff_data()
@@ -677,6 +679,58 @@ void TestBlockEditor::newEditorClearsSelection()
     f.composer->setSelection(DocumentSelection::collapsed({QStringLiteral("o"), TextNodePosition(5)}));
     QTest::keyClicks(f.target(), QStringLiteral("!"));
     QCOMPARE(nodeAs<TextNode>(other->nodeAt(0))->plainText(), QStringLiteral("other! text"));
+}
+
+void TestBlockEditor::shrunkEditorLeavesNoStaleIndexEntry_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("blocks deleted") << "delete";
+    QTest::newRow("another document") << "document";
+    QTest::newRow("wider") << "wider";
+}
+
+// The scene's index must drop the editor from every place its old, taller rect covered. An entry
+// left behind is reached by the next query or paint there, after the editor is gone.
+void TestBlockEditor::shrunkEditorLeavesNoStaleIndexEntry()
+{
+    QFETCH(QString, how);
+    QString markdown;
+    for (int i = 0; i < 120; ++i)
+        markdown += QStringLiteral("paragraph %1 with words enough to wrap at a narrow width\n\n").arg(i);
+    auto document = documentFromMarkdown(markdown);
+    document->addListeners();
+    auto composer = std::make_shared<DocumentComposer>();
+    QGraphicsScene scene(QRectF(0, 0, 2000, 40000));
+    scene.setBspTreeDepth(8);
+    auto* editor = new BlockEditor(std::make_shared<DocumentEditor>(document), composer);
+    editor->setTextStyleBuilder(testTextStyle);
+    editor->setWidth(300);
+    scene.addItem(editor);
+    editor->layout()->ensureLaidOut();
+    const QRectF tall = editor->sceneBoundingRect();
+    QVERIFY(tall.height() > 4000);
+    QVERIFY(scene.items(tall).contains(editor));
+
+    if (how == QLatin1String("delete")) {
+        while (document->nodeCount() > 1)
+            document->deleteNodeAt(document->nodeCount() - 1);
+    } else if (how == QLatin1String("document")) {
+        auto other = std::make_shared<MutableDocument>(NodeList{p("short")("s")});
+        other->addListeners();
+        editor->setEditor(std::make_shared<DocumentEditor>(other));
+    } else {
+        editor->setWidth(1900);
+    }
+    editor->layout()->ensureLaidOut();
+    QTRY_VERIFY(editor->sceneBoundingRect().height() < tall.height() / 2);
+
+    const QRectF below(0, editor->sceneBoundingRect().bottom() + 10, 2000, tall.bottom());
+    QVERIFY(!scene.items(below).contains(editor));
+    scene.removeItem(editor);
+    delete editor;
+    // With an entry left behind this reads the freed editor.
+    QVERIFY(scene.items(below).isEmpty());
+    QVERIFY(scene.items(tall).isEmpty());
 }
 
 QTEST_MAIN(TestBlockEditor)
