@@ -184,8 +184,18 @@ QString BlockTools::baseNodeId() const
 
 int BlockTools::baseIndex() const { return m_layout->nodeIndex(baseNodeId()); }
 
+void BlockTools::followBounds()
+{
+    const QRectF bounds = m_dragging ? QRectF(QPointF(), m_layout->size()) : QRectF();
+    if (bounds == m_bounds)
+        return;
+    prepareGeometryChange();
+    m_bounds = bounds;
+}
+
 void BlockTools::refresh()
 {
+    followBounds();
     const QString id = baseNodeId();
     const std::optional<QRectF> slot = id.isEmpty() ? std::nullopt : m_layout->slotRect(id);
     const bool show = slot && !m_dragging;
@@ -308,12 +318,7 @@ void BlockTools::moveSlider(double value)
     }
 }
 
-QRectF BlockTools::boundingRect() const
-{
-    if (!m_dragging)
-        return QRectF();
-    return QRectF(QPointF(), m_layout->size());
-}
+QRectF BlockTools::boundingRect() const { return m_bounds; }
 
 void BlockTools::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {

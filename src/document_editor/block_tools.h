@@ -59,6 +59,9 @@ private:
     class Slider;
     int baseIndex() const;
     QString baseNodeId() const;
+    // Takes the bounds that belong to the drag state and the layout's size, telling the scene
+    // first.
+    void followBounds();
 
     DefaultDocumentLayout* m_layout;
     DocumentComposer* m_composer;
@@ -73,4 +76,6 @@ private:
     DropTarget m_hovered;
     QPointF m_pointer;
     std::function<int()> m_random;
+    // The layout's box while a drag runs, else nothing.
+    QRectF m_bounds;
 };

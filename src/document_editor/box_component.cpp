@@ -7,8 +7,10 @@ BoxComponent::BoxComponent(ComponentKeyPtr key, std::unique_ptr<BlockView> child
 {
     setFlag(ItemHasNoContents);
     setAcceptedMouseButtons(Qt::NoButton);
-    if (m_child)
+    if (m_child) {
         m_child->setParentItem(this);
+        m_laidOutSize = m_child->size();
+    }
     componentKey()->bind(this, this);
 }
 
@@ -17,11 +19,18 @@ BoxComponent::~BoxComponent() { componentKey()->unbind(this); }
 void BoxComponent::layoutToWidth(double width)
 {
     prepareGeometryChange();
-    if (m_child)
+    if (m_child) {
         m_child->layoutToWidth(width);
+        m_laidOutSize = m_child->size();
+    }
 }
 
 QSizeF BoxComponent::size() const { return m_child ? m_child->size() : QSizeF(); }
+
+QRectF BoxComponent::boundingRect() const
+{
+    return m_child ? QRectF(QPointF(), m_laidOutSize) : BlockView::boundingRect();
+}
 
 void BoxComponent::requireBinary(const NodePosition& position)
 {

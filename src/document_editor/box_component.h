@@ -17,6 +17,11 @@ public:
 
     void layoutToWidth(double width) override;
     QSizeF size() const override;
+    // With a child: the child's size as of the last layout. A child may change its size on its
+    // own (a picture that arrives) and then has its block laid out again; the bounds follow only
+    // in that layout, after the scene was told, so that its index never keeps the box filed
+    // under an area it no longer covers.
+    QRectF boundingRect() const override;
 
     NodePosition getBeginningPosition() const override;
     NodePosition getEndPosition() const override;
@@ -34,4 +39,5 @@ private:
     static void requireBinary(const NodePosition& position);
 
     BlockView* m_child;
+    QSizeF m_laidOutSize;
 };

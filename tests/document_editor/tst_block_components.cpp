@@ -2,6 +2,7 @@
 // numbering of ordered lists.
 
 #include "layout_fixture.h"
+#include "scene_index_probe.h"
 
 #include "document/document_exception.h"
 #include "document_editor/blockquote_component.h"
@@ -69,6 +70,7 @@ private slots:
     void builderChoice();
     void ruleSelection();
     void boxComponentGeometry();
+    void boxFollowsItsChildIntoTheIndex();
     void codeViewScrollsSideways();
 };
 
@@ -408,6 +410,39 @@ void TestBlockComponents::boxComponentGeometry()
     QCOMPARE(box.getEndPosition(), NodePosition(BinaryNodePosition::included()));
     QVERIFY(!box.movePositionRight(BinaryNodePosition::included(), {}));
     QCOMPARE(box.componentKey()->component(), &box);
+}
+
+void TestBlockComponents::boxFollowsItsChildIntoTheIndex()
+{
+    // A child that changes its size on its own (a picture that arrives, a fetch that fails) and
+    // then has its block laid out again, as the media views do.
+    class Resizing : public BlockView {
+    public:
+        Resizing() : BlockView(nullptr) {}
+        void layoutToWidth(double) override {}
+        QSizeF size() const override { return m_size; }
+        void resize(const QSizeF& size)
+        {
+            prepareGeometryChange();
+            m_size = size;
+        }
+
+    private:
+        QSizeF m_size{600, 400};
+    };
+    QGraphicsScene scene;
+    SceneIndexProbe probe(scene);
+    auto child = std::make_unique<Resizing>();
+    Resizing* view = child.get();
+    auto* box = new BoxComponent(std::make_shared<ComponentKey>(QStringLiteral("x")), std::move(child));
+    box->layoutToWidth(600);
+    scene.addItem(box);
+    probe.note(box);
+    QCOMPARE(probe.area(), QRectF(0, 0, 600, 400));
+    view->resize(QSizeF(600, 40));
+    box->layoutToWidth(600);
+    QCOMPARE(box->boundingRect(), QRectF(0, 0, 600, 40));
+    QVERIFY(probe.removeAndDelete(box));
 }
 
 void TestBlockComponents::codeViewScrollsSideways()

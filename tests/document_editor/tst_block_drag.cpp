@@ -2,8 +2,10 @@
 // drag of a handle through the editor.
 
 #include "editor_fixture.h"
+#include "scene_index_probe.h"
 
 #include "document_editor/block_drop_rules.h"
+#include "document/document_composer.h"
 #include "document_editor/block_tools.h"
 
 #include <QTest>
@@ -46,6 +48,8 @@ private slots:
     void rowNumberAvoidsNeighbours();
     void slider();
     void dragThroughTheHandle();
+    void toolsLeaveTheIndexClean_data();
+    void toolsLeaveTheIndexClean();
 };
 
 void TestBlockDrag::bodyDrops()
@@ -159,6 +163,45 @@ void TestBlockDrag::dragThroughTheHandle()
     QCOMPARE(f.document->nodeAt(1)->ind(), f.document->nodeAt(0)->ind());
     QCOMPARE(layout->componentRect(f.id(1))->top(), layout->componentRect(f.id(0))->top());
     QVERIFY(f.markdown().startsWith(QStringLiteral("[")));
+}
+
+// While a block is dragged the tools cover the whole text (for the drop lines), and nothing
+// otherwise: neither the end of a drag nor text that shrinks during one leaves them filed in the
+// scene's index under the area they covered.
+void TestBlockDrag::toolsLeaveTheIndexClean_data()
+{
+    QTest::addColumn<bool>("shrinkText");
+    QTest::newRow("drag ends") << false;
+    QTest::newRow("text shrinks during the drag") << true;
+}
+
+void TestBlockDrag::toolsLeaveTheIndexClean()
+{
+    QFETCH(bool, shrinkText);
+    QStringList paragraphs;
+    for (int i = 0; i < 20; ++i)
+        paragraphs << QStringLiteral("paragraph %1").arg(i);
+    LayoutFixture f(documentFromMarkdown(paragraphs.join(QStringLiteral("\n\n"))));
+    DocumentComposer composer;
+    QGraphicsScene scene;
+    SceneIndexProbe probe(scene);
+    auto* tools = new BlockTools(f.layout, &composer);
+    scene.addItem(tools);
+    tools->startDrag(f.id(19), QPointF(10, 10));
+    tools->dragMove(QPointF(20, 20));
+    probe.note(tools);
+    QCOMPARE(probe.area(), QRectF(QPointF(), f.layout->size()));
+    if (shrinkText) {
+        while (f.document->nodes().size() > 1)
+            f.document->deleteNodeAt(1);
+        f.layout->flush();
+        QVERIFY(f.layout->size().height() < probe.area().height() - 200);
+        QCOMPARE(tools->boundingRect(), QRectF(QPointF(), f.layout->size()));
+    } else {
+        tools->cancelDrag();
+        QCOMPARE(tools->boundingRect(), QRectF());
+    }
+    QVERIFY(probe.removeAndDelete(tools));
 }
 
 QTEST_MAIN(TestBlockDrag)

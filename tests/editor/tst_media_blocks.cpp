@@ -2,6 +2,7 @@
 // node, the chooser, and playback through libmpv (or the message when libmpv is missing).
 
 #include "media_page.h"
+#include "scene_index_probe.h"
 
 #include "document/file_node.h"
 #include "document/image_node.h"
@@ -19,7 +20,9 @@
 #include "editor/components/progress_strip.h"
 #include "editor/components/video_surface_item.h"
 #include "store/clock.h"
+#include "store/device.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -120,6 +123,57 @@ private slots:
         QCOMPARE(mediaNodeOf(page, "a")->altText(), QStringLiteral("pic::500x375::l"));
         page.layout->flush();
         QCOMPARE(page.layout->componentRect("b")->top(), belowBefore + 75);
+    }
+
+    // A block that gets smaller (a picture dragged smaller; a file block on a tablet losing its
+    // action line with the selection) leaves neither its view nor its box filed in the scene's
+    // index under the area they covered: the layout deletes them when the block goes.
+    void shrunkBlocksLeaveTheIndexClean_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("picture view") << true << false;
+        QTest::newRow("picture block") << true << true;
+        QTest::newRow("file view on a tablet") << false << false;
+        QTest::newRow("file block on a tablet") << false << true;
+    }
+    void shrunkBlocksLeaveTheIndexClean()
+    {
+        QFETCH(bool, picture);
+        QFETCH(bool, box);
+        const QVariantMap device = Device::info();
+        const auto restore = qScopeGuard([&device] { Device::setInfo(device); });
+        MediaPage page;
+        SceneIndexProbe probe(page.scene);
+        QGraphicsItem* item = nullptr;
+        if (picture) {
+            QVERIFY(writeTestPicture(page.filePath("p.png"), 1200, 900));
+            page.open({imageNode("a", "{FILE}/p.png", "::800x600::")});
+            auto* view = page.view<ImageComponent>("a");
+            waitForPicture(view);
+            MKResizeImage* resize = view->resizeView();
+            item = box ? static_cast<QGraphicsItem*>(page.layout->viewForNode("a")) : resize;
+            probe.note(item);
+            QCOMPARE(probe.area().height(), 600.0);
+            resize->onPanStart(500);
+            resize->onPanUpdate(-500);
+            resize->onPanEnd();
+        } else {
+            Device::setInfo({{QStringLiteral("type"), QStringLiteral("Pad")}});
+            page.open({std::make_shared<FileNode>(QStringLiteral("a.pdf"), QStringLiteral("a"),
+                                                  QStringLiteral("{FILE}/a.pdf"), false)});
+            page.select("a");
+            auto* view = page.view<NewFileComponent>("a");
+            item = box ? static_cast<QGraphicsItem*>(page.layout->viewForNode("a")) : view;
+            probe.note(item);
+            QCOMPARE(probe.area().height(), 100.0);
+            page.deselect();
+        }
+        page.layout->flush();
+        QVERIFY(item->boundingRect().height() < probe.area().height() - 32);
+        QGraphicsItem* parent = item->parentItem();
+        QVERIFY(probe.removeCleanly(item));
+        item->setParentItem(parent); // back where its owner keeps it
     }
 
     // Stored wider than the block: shown at the block's width once measured, the height following

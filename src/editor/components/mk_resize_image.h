@@ -111,7 +111,8 @@ public:
     [[nodiscard]] QString shownCaption() const;
     [[nodiscard]] bool toolsShown() const;
 
-    QRectF boundingRect() const override { return QRectF(QPointF(), size()); }
+    // The size as of the last rebuild, which tells the scene before it takes a new one.
+    QRectF boundingRect() const override { return QRectF(QPointF(), m_reportedSize); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
@@ -130,7 +131,7 @@ private:
     QPointer<PictureSource> m_picture;
     VideoSurfaceItem* m_video;
     double m_width = 0;
-    QSizeF m_reportedSize;
+    QSizeF m_reportedSize; // what boundingRect answers
     QImage m_scaled; // the picture at the size it was last painted at
     qint64 m_scaledFrom = 0;
     // While a resize drag runs: the picture scaled once to the largest size the drag can give it,

@@ -120,10 +120,10 @@ bool NewFileComponent::updateContext(const ComponentContext& context)
     if (!inputs)
         return false;
     const bool sourceChanged = inputs->src != m_inputs.src;
-    const double height = currentHeight();
-    m_inputs = std::move(*inputs);
-    if (currentHeight() != height)
+    // The scene hears of a new height before the block takes it.
+    if (heightFor(*inputs) != currentHeight())
         prepareGeometryChange();
+    m_inputs = std::move(*inputs);
     refreshDerived();
     if (sourceChanged)
         m_local = m_actions->reduceUrl(m_inputs.src);
@@ -215,9 +215,15 @@ bool NewFileComponent::isTouchLayout() const
     return m_inputs.deviceType == QLatin1String("Pad") || m_inputs.deviceType == QLatin1String("Phone");
 }
 
+double NewFileComponent::heightFor(const FileBlockInputs& inputs)
+{
+    const bool touch = inputs.deviceType == QLatin1String("Pad") || inputs.deviceType == QLatin1String("Phone");
+    return touch && inputs.selected ? blockHeight + touchRowHeight : blockHeight;
+}
+
 double NewFileComponent::currentHeight() const
 {
-    return isTouchLayout() && m_inputs.selected ? blockHeight + touchRowHeight : blockHeight;
+    return heightFor(m_inputs);
 }
 
 double NewFileComponent::currentTitleWidth() const

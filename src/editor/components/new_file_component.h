@@ -68,6 +68,8 @@ public:
     [[nodiscard]] bool isTouchLayout() const;
     // The block's height now: 60, or 100 with the touch layout's action line shown.
     [[nodiscard]] double currentHeight() const;
+    // The height the block has with these inputs.
+    [[nodiscard]] static double heightFor(const FileBlockInputs& inputs);
     [[nodiscard]] double currentTitleWidth() const;
     [[nodiscard]] const FileBlockInputs& inputs() const { return m_inputs; }
     [[nodiscard]] bool isUploaded() const { return m_uploaded; }
