@@ -16,6 +16,7 @@ SearchHitsItem::SearchHitsItem(DefaultDocumentLayout *layout)
     setFlag(QGraphicsItem::ItemHasNoContents, false);
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption); // paint gets the exposed part
     setZValue(1000);
+    connect(layout, &DefaultDocumentLayout::sizeChanged, this, &SearchHitsItem::followLayout);
 }
 
 void SearchHitsItem::setMatches(const QList<NoteTextMatch> &matches, int current)
@@ -25,7 +26,20 @@ void SearchHitsItem::setMatches(const QList<NoteTextMatch> &matches, int current
     prepareGeometryChange();
     m_matches = matches;
     m_current = current;
+    m_bounds = m_matches.isEmpty() ? QRectF() : QRectF(QPointF(), m_layout->size());
     update();
+}
+
+void SearchHitsItem::followLayout()
+{
+    // The hits span the page; the scene hears of a new size before the rect takes it.
+    if (m_matches.isEmpty())
+        return;
+    const QRectF bounds(QPointF(), m_layout->size());
+    if (bounds == m_bounds)
+        return;
+    prepareGeometryChange();
+    m_bounds = bounds;
 }
 
 QList<QRectF> SearchHitsItem::boxesOf(const NoteTextMatch &match) const
@@ -54,10 +68,7 @@ QList<QRectF> SearchHitsItem::boxesOf(const NoteTextMatch &match) const
     return boxes;
 }
 
-QRectF SearchHitsItem::boundingRect() const
-{
-    return m_matches.isEmpty() ? QRectF() : m_layout->boundingRect();
-}
+QRectF SearchHitsItem::boundingRect() const { return m_bounds; }
 
 void SearchHitsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {

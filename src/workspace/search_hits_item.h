@@ -29,7 +29,12 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
+    void followLayout();
+
     DefaultDocumentLayout *m_layout;
+    // The page's box while there are matches (the view draws an item only where its rect lies),
+    // else nothing.
+    QRectF m_bounds;
     QList<NoteTextMatch> m_matches;
     int m_current = -1;
 };

@@ -17,9 +17,12 @@
 #include "workspace/s_app_bar_search.h"
 #include "workspace/search_bar_note.h"
 #include "workspace/search_hits_item.h"
+#include "editor/note_page_scene.h"
 #include "workspace/workspace_key_listener.h"
 
+#include <QGraphicsScene>
 #include <QLineEdit>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -224,6 +227,39 @@ private slots:
         f.editor->refresh();
         QCOMPARE(bar->matches().size(), 0);
         QCOMPARE(bar->searchText(), QString());
+    }
+
+    // The view draws the hits: the hits item is found where a match lies, and the match's box
+    // comes out tinted.
+    void hitsArePainted()
+    {
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("line %1 of the page\n\n").arg(i);
+        auto bar = openWith(text + QStringLiteral("the needle is here\n\n"));
+        bar->search(QStringLiteral("needle"));
+        SearchHitsItem *hits = bar->hits();
+        QVERIFY(hits);
+        QCOMPARE(hits->matches().size(), 1);
+        const QList<QRectF> boxes = hits->boxesOf(hits->matches().first());
+        QCOMPARE(boxes.size(), 1);
+        const QRectF box = hits->mapRectToScene(boxes.first());
+        QGraphicsScene *scene = f.editor->editorView();
+        QVERIFY(scene->items(box).contains(hits));
+
+        QImage image(box.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        scene->render(&painter, QRectF(QPointF(), box.size()), box);
+        painter.end();
+        int tinted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() > 120 && c.blue() < c.red() - 40)
+                    ++tinted;
+            }
+        QVERIFY2(tinted > image.width() * image.height() / 4, qPrintable(QString::number(tinted)));
     }
 
     void ctrlFOpensTheSideBarWithTheBar()
