@@ -674,6 +674,10 @@ void DataFolderMover::catchUp(int pass)
                         return;
                     }
                     DataFolderMove::Steps::switchOver(*plan, m_moveLock);
+                    // The removal runs on a worker meanwhile: whatever is written from now on
+                    // belongs in the new folder.
+                    if (plan->switched)
+                        emit switched(plan->newData);
                     finish();
                 });
 }

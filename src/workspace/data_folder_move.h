@@ -88,7 +88,8 @@ Q_DECLARE_METATYPE(DataFolderMove::Result)
 // Runs a move in steps: the checks, copies and the catch-up on a worker thread (progress() as they
 // go, cancel() until the switch stops them and removes the copies), the switch on this object's
 // thread, the removal of the old files on a worker again; finished() comes once with the result.
-// The object must outlive the run.
+// switched() comes right after a switch, before the old files go: from then on everything is
+// written into the new data folder. The object must outlive the run.
 class DataFolderMover : public QObject
 {
     Q_OBJECT
@@ -106,6 +107,8 @@ public:
 
 signals:
     void progress(qsizetype done, qsizetype total);
+    // The locator names the new data folder `dataFolder` now (the old files are still there).
+    void switched(const QString &dataFolder);
     void finished(const DataFolderMove::Result &result);
 
 private:

@@ -358,6 +358,10 @@ void SettingsPage::getDirectory()
             dialog->setMaximum(int(qMin<qsizetype>(total, INT_MAX)));
             dialog->setValue(int(qMin<qsizetype>(done, INT_MAX)));
         });
+        // From the switch on, the store's files go to the new folder, also while the old ones are
+        // being removed.
+        connect(mover, &DataFolderMover::switched, mover,
+                [context](const QString &dataFolder) { context->notes().setLocalPath(dataFolder); });
         connect(mover, &DataFolderMover::finished, mover,
                 [context, self, mover, dialog](const DataFolderMove::Result &result) {
                     NoteMachine &notes = context->notes();

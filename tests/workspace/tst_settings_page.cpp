@@ -319,6 +319,64 @@ private slots:
                  SettingsChoices::dataLocationText(newData));
     }
 
+    // Changes made after the switch, while the old files are being removed, land in the new
+    // folder: a note made and a note moved are in its index (and read back from it), a font
+    // fetched then lies in its "fonts" folder, and nothing is left in the old folder.
+    void changesAfterSwitchLandInNewFolder()
+    {
+        QVERIFY(f.m->flushPendingSaves());
+        const QString oldData = f.m->localPath;
+        // Some files, so that the removal takes a while.
+        for (int i = 0; i < 200; ++i)
+            writeSettingsFile(oldData + QStringLiteral("/file/bulk%1.bin").arg(i), QByteArray(2000, 'b'));
+        downloads->reply = QByteArray("a font");
+        f.m->fileHostUrl = QStringLiteral("https://files.example");
+        QTemporaryDir target;
+        const QString newData = target.path() + QStringLiteral("/kavenda");
+
+        QString made;
+        const QString moved = f.ids.value(QStringLiteral("S"));
+        QString storePathThen;
+        bool fontFetched = false;
+        // Called at the switch on the window's thread: what it queues runs before the move ends.
+        f.context->moveInstanceLock = [&](const QString &, QString *) {
+            QTimer::singleShot(0, f.m.get(), [&] {
+                storePathThen = f.m->localPath;
+                f.m->addEntity(-1, QString(), QString(), QStringLiteral("made after the switch"));
+                made = f.m->curEntityId;
+                QVERIFY(f.m->moveEntity(moved));
+                // The index is written now, while the old files go.
+                QVERIFY(f.m->flushPendingSaves());
+                f.m->downloadFontFromUrl(QStringLiteral("simkai"), [&](bool ok, const QString &) { fontFetched = ok; });
+            });
+            return true;
+        };
+        f.ui->pickedFolder = target.path();
+        auto p = page();
+        QSignalSpy finished(p.get(), &SettingsPage::operationFinished);
+        p->getDirectory();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(f.ui->kinds.last(), ToastKind::Success);
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(storePathThen, newData);
+        QVERIFY(fontFetched);
+        QVERIFY(f.m->flushPendingSaves());
+
+        QVERIFY(fileBytes(newData + QStringLiteral("/db.json")).contains(made.toUtf8()));
+        QVERIFY(QFile::exists(newData + QStringLiteral("/entity/") + made + QStringLiteral(".json")));
+        QCOMPARE(fileBytes(newData + QStringLiteral("/fonts/simkai.ttf")), QByteArray("a font"));
+        QVERIFY(!QFileInfo::exists(oldData + QStringLiteral("/db.json")));
+        for (const char *folder : {"entity", "file", "fonts"})
+            QVERIFY2(!QFileInfo::exists(oldData + QLatin1Char('/') + QLatin1String(folder)), folder);
+
+        // The next start reads the tree from the new folder's index.
+        const std::unique_ptr<NoteMachine> again = f.makeMachine();
+        QVERIFY(again->init());
+        QVERIFY(again->allNoteList.contains(made));
+        QVERIFY(again->foldList.contains(made));
+        QCOMPARE(again->foldList.first(), moved);
+    }
+
     void failedMoveLosesNothing_data()
     {
         QTest::addColumn<QString>("problem");
