@@ -294,6 +294,62 @@ private slots:
         QCOMPARE(m->loadReport.indexProblem, NoteMachine::LoadReport::IndexProblem::None);
     }
 
+    // An index taken ahead on another thread while the window is built gives the load the same
+    // report as one read by init() itself, whatever state it is in.
+    void indexReadAheadReportsAsReadAtLoad_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray entries = QByteArray::fromStdString(
+            OrderedJson{{kNoteA.toStdString(), indexEntry(kNoteA, 0, QStringLiteral("A"))}}.dump());
+        const QByteArray lists = "\"allNoteList\":[\"" + kNoteA.toUtf8() + "\"]";
+        QTest::newRow("readable") << "{" + lists + ",\"foldList\":[\"" + kNoteA.toUtf8() + "\"],\"entityVos\":" + entries + "}";
+        QTest::newRow("wrong types") << "{" + lists + ",\"foldList\":7,\"sortRule\":\"x\",\"entityVos\":" + entries + "}";
+        QTest::newRow("not JSON") << "{" + lists + ",\"foldList\":[";
+        QTest::newRow("not an object") << QByteArray("[1,2]");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void indexReadAheadReportsAsReadAtLoad()
+    {
+        QFETCH(QByteArray, bytes);
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        const auto writeOldIndex = [&] {
+            QFile::remove(dataFile(QStringLiteral("db.json")));
+            writeMachineBytes(dataFile(QStringLiteral("db.json")), bytes);
+            QFile index(dataFile(QStringLiteral("db.json")));
+            QVERIFY(index.open(QIODevice::ReadWrite));
+            QVERIFY(index.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        };
+        writeOldIndex();
+        NoteMachine::Services s;
+        s.preferences = m_prefs;
+        s.credentials = m_credentials;
+        s.downloads = m_downloads;
+        s.cloud = m_cloud;
+        s.analysisDelayMs = 1 << 30;
+        auto ahead = std::make_unique<NoteMachine>(s); // maps the index now, loads from the event loop
+        QSignalSpy loaded(ahead.get(), &NoteMachine::loaded);
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(ahead->flushPendingSaves());
+        const NoteMachine::LoadReport report = ahead->loadReport;
+        const QStringList all = ahead->allNoteList;
+        const QStringList roots = ahead->foldList;
+        const QStringList keys = ahead->entityVos.keys();
+        ahead.reset();
+
+        writeOldIndex();
+        auto atLoad = makeMachine();
+        QVERIFY(atLoad->init());
+        QCOMPARE(report.indexProblem, atLoad->loadReport.indexProblem);
+        QCOMPARE(report.indexError, atLoad->loadReport.indexError);
+        QCOMPARE(report.skippedFields, atLoad->loadReport.skippedFields);
+        QCOMPARE(report.setAsidePath.isEmpty(), atLoad->loadReport.setAsidePath.isEmpty());
+        QCOMPARE(report.adopted, atLoad->loadReport.adopted);
+        QCOMPARE(all, atLoad->allNoteList);
+        QCOMPARE(roots, atLoad->foldList);
+        QCOMPARE(keys, atLoad->entityVos.keys());
+        QCOMPARE(all, QStringList{kNoteA});
+    }
+
     void legacySyncKeyMovesToCredentialStore()
     {
         writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
