@@ -102,7 +102,7 @@ std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath, QStri
     OrderedJson root;
     stored_json_detail::DomBuilder<OrderedJson> builder(root);
     if (!stored_json_detail::guarded(builder, kStoredJsonMaxDepth, error,
-                                     [&in](auto &guard) { return OrderedJson::sax_parse(in, &guard); }))
+                                     [&in](auto &guard) { return stored_json_detail::parseJsonEvents(&guard, in); }))
         return std::nullopt;
     return root;
 }
