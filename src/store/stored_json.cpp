@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <fstream>
 
+template std::optional<OrderedJson> parseStoredJson<OrderedJson>(std::string_view, QString *, int);
+
 std::optional<OrderedJson> parseStoredJson(const QString &text, QString *error, int maxDepth)
 {
     const QByteArray utf8 = text.toUtf8();

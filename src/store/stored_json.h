@@ -322,6 +322,8 @@ template<class Json = OrderedJson>
         return std::nullopt;
     return root;
 }
+// Compiled once, in stored_json.cpp, instead of in every source that reads stored JSON.
+extern template std::optional<OrderedJson> parseStoredJson<OrderedJson>(std::string_view, QString *, int);
 
 // The same for text held in a QString (converted to UTF-8 first).
 [[nodiscard]] std::optional<OrderedJson> parseStoredJson(const QString &text, QString *error = nullptr,
