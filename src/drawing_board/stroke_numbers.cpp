@@ -31,7 +31,7 @@ double roundTo2(double value)
 std::string storedDoubleText(double value)
 {
     // The record writer is nlohmann's: its shortest form with ".0" for whole numbers.
-    return OrderedJson(value).dump();
+    return compactBytes(OrderedJson(value));
 }
 
 namespace {

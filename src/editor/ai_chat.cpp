@@ -69,7 +69,7 @@ StreamEvent readEvent(const QString &data)
         return event;
     }
     const std::string bytes = data.toStdString();
-    const OrderedJson json = OrderedJson::parse(bytes, nullptr, false);
+    const OrderedJson json = parseJsonOrDiscarded(bytes);
     if (json.is_discarded() || !json.is_object()) {
         event.valid = false;
         event.error = QStringLiteral("not a JSON object");

@@ -150,7 +150,7 @@ bool readPair(const OrderedJson &value, QPointF &point)
 QList<QPointF> diagramExtentPoints(const QString &json, bool freeLines)
 {
     QList<QPointF> points;
-    const OrderedJson diagram = OrderedJson::parse(json.toStdString(), nullptr, false);
+    const OrderedJson diagram = parseJsonOrDiscarded(json.toStdString());
     if (!diagram.is_object())
         return points;
     const auto components = diagram.find("components");

@@ -28,7 +28,7 @@ QSizeF storedStrokeExtent(const OrderedJson &paint)
     for (const OrderedJson &text : paint) {
         if (!text.is_string())
             continue;
-        const OrderedJson record = OrderedJson::parse(text.get<std::string>(), nullptr, false);
+        const OrderedJson record = parseJsonOrDiscarded(text.get<std::string>());
         if (!record.is_object())
             continue;
         const bool picture = record.value("paintType", std::string()) == "picture";

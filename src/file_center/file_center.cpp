@@ -197,7 +197,7 @@ void FileCenter::loadSyncedTimes()
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
-    const OrderedJson json = OrderedJson::parse(file.readAll().toStdString(), nullptr, false);
+    const OrderedJson json = parseJsonOrDiscarded(file.readAll().toStdString());
     if (!json.is_object())
         return;
     for (auto it = json.begin(); it != json.end(); ++it) {

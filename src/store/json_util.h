@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 // Every persisted or transmitted JSON document keeps its key order and number
 // forms, so the store works with nlohmann's ordered_json throughout.
@@ -28,15 +31,17 @@ using OrderedJson = nlohmann::ordered_json;
 }
 
 // Compact JSON text (no white space), UTF-8 kept as is; invalid UTF-8 inside
-// strings is replaced instead of throwing.
-[[nodiscard]] inline QString dumpCompact(const OrderedJson& value) {
-    return fromStd(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-}
+// strings is replaced instead of throwing. Defined in json_util.cpp, so nlohmann's
+// printer is compiled once instead of in every source that prints a value.
+[[nodiscard]] QString dumpCompact(const OrderedJson& value);
 
 // The same text as UTF-8 bytes, for writing (no detour through UTF-16).
-[[nodiscard]] inline std::string compactBytes(const OrderedJson& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+[[nodiscard]] std::string compactBytes(const OrderedJson& value);
+
+// The value of JSON text, or a discarded value (is_discarded()) when it is not JSON: nlohmann's
+// parse without exceptions, compiled once in json_util.cpp. Text read from disk or received from a
+// peer goes through parseStoredJson() instead, which also limits the nesting.
+[[nodiscard]] OrderedJson parseJsonOrDiscarded(std::string_view text);
 
 // A stored value printed as text: strings as they are, null as "null", numbers
 // in decimal, true and false, anything else as its compact JSON text. Works for
@@ -49,5 +54,8 @@ template <class Json>
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     if (value.is_null()) return QStringLiteral("null");
-    return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if constexpr (std::is_same_v<Json, OrderedJson>)
+        return dumpCompact(value);
+    else
+        return fromStd(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

@@ -800,7 +800,7 @@ OrderedJson NoteMachine::indexJson(const IndexSnapshot &snapshot)
 
 QByteArray NoteMachine::indexText(const IndexSnapshot &snapshot)
 {
-    return QByteArray::fromStdString(indexJson(snapshot).dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+    return QByteArray::fromStdString(compactBytes(indexJson(snapshot)));
 }
 
 void NoteMachine::save(const QString &path, bool shouldUpdate)

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <fstream>
 
+template std::optional<OrderedJson> parseStoredJson<OrderedJson>(std::string_view, QString *, int);
+
 std::optional<OrderedJson> parseStoredJson(const QString &text, QString *error, int maxDepth)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -102,7 +104,7 @@ std::optional<OrderedJson> readStoredJsonFile(const QString &absolutePath, QStri
     OrderedJson root;
     stored_json_detail::DomBuilder<OrderedJson> builder(root);
     if (!stored_json_detail::guarded(builder, kStoredJsonMaxDepth, error,
-                                     [&in](auto &guard) { return OrderedJson::sax_parse(in, &guard); }))
+                                     [&in](auto &guard) { return stored_json_detail::parseJsonEvents(&guard, in); }))
         return std::nullopt;
     return root;
 }

@@ -242,6 +242,18 @@ private:
     QString m_error;
 };
 
+// Sends the events of the JSON text read from `input` (a range of bytes or a stream) to `sax`.
+// This is what nlohmann's sax_parse() does for JSON, without its readers for the binary formats
+// (CBOR, MessagePack, UBJSON, BSON): sax_parse() compiles those for every handler it is given,
+// and stored text is only ever JSON.
+template<class Sax, class... Input>
+bool parseJsonEvents(Sax *sax, Input &&...input)
+{
+    auto adapter = nlohmann::detail::input_adapter(std::forward<Input>(input)...);
+    return nlohmann::detail::parser<OrderedJson, decltype(adapter)>(std::move(adapter), nullptr, true, false)
+        .sax_parse(sax, true);
+}
+
 // Runs `run(guard)`, turning an exception (only an allocation failure or a size beyond a
 // container's limit) into a failure with `error` set.
 template<class Handler, class Run>
@@ -293,7 +305,7 @@ template<class Handler>
     }
     handler.restart();
     return guarded(handler, maxDepth, error, [text](auto &guard) {
-        return OrderedJson::sax_parse(text.data(), text.data() + text.size(), &guard);
+        return stored_json_detail::parseJsonEvents(&guard, text.data(), text.data() + text.size());
     });
 }
 
@@ -310,6 +322,8 @@ template<class Json = OrderedJson>
         return std::nullopt;
     return root;
 }
+// Compiled once, in stored_json.cpp, instead of in every source that reads stored JSON.
+extern template std::optional<OrderedJson> parseStoredJson<OrderedJson>(std::string_view, QString *, int);
 
 // The same for text held in a QString (converted to UTF-8 first).
 [[nodiscard]] std::optional<OrderedJson> parseStoredJson(const QString &text, QString *error = nullptr,

@@ -4,6 +4,7 @@
 #include "flow_editor/data/my_component_data.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
+#include "store/json_util.h"
 
 #include <QHash>
 
@@ -128,7 +129,7 @@ QByteArray encodePaletteDrag(const QString &type, const MyComponentData &data, Q
 
 std::optional<PaletteDrag> decodePaletteDrag(const QByteArray &bytes)
 {
-    const OrderedJson map = OrderedJson::parse(bytes.toStdString(), nullptr, false);
+    const OrderedJson map = parseJsonOrDiscarded(bytes.toStdString());
     if (!map.is_object() || !map.contains("type") || !map["type"].is_string() || !map.contains("data"))
         return std::nullopt;
     std::unique_ptr<MyComponentData> data = MyComponentData::fromJson(map["data"]);
