@@ -154,6 +154,18 @@ private:
         return dataFile(QStringLiteral("entity/") + id + QStringLiteral(".json"));
     }
 
+    // As the app starts a store: it loads on its own, from the event loop (no analysis meanwhile).
+    NoteMachine::Services startingServices() const
+    {
+        NoteMachine::Services s;
+        s.preferences = m_prefs;
+        s.credentials = m_credentials;
+        s.downloads = m_downloads;
+        s.cloud = m_cloud;
+        s.analysisDelayMs = 1 << 30;
+        return s;
+    }
+
     std::unique_ptr<NoteMachine> makeMachine(int saveDelayMs = 0)
     {
         NoteMachine::Services s;
@@ -271,12 +283,7 @@ private slots:
             QVERIFY(index.open(QIODevice::ReadWrite));
             QVERIFY(index.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         }
-        NoteMachine::Services s;
-        s.preferences = m_prefs;
-        s.credentials = m_credentials;
-        s.downloads = m_downloads;
-        s.cloud = m_cloud;
-        s.analysisDelayMs = 1 << 30;
+        const NoteMachine::Services s = startingServices();
         auto m = std::make_unique<NoteMachine>(s); // maps the index now, loads from the event loop
         QSignalSpy loaded(m.get(), &NoteMachine::loaded);
         if (replaced) {
@@ -320,12 +327,7 @@ private slots:
             QVERIFY(index.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         };
         writeOldIndex();
-        NoteMachine::Services s;
-        s.preferences = m_prefs;
-        s.credentials = m_credentials;
-        s.downloads = m_downloads;
-        s.cloud = m_cloud;
-        s.analysisDelayMs = 1 << 30;
+        const NoteMachine::Services s = startingServices();
         auto ahead = std::make_unique<NoteMachine>(s); // maps the index now, loads from the event loop
         QSignalSpy loaded(ahead.get(), &NoteMachine::loaded);
         QTRY_COMPARE(loaded.count(), 1);

@@ -81,6 +81,19 @@ class TestSettingsPage : public QObject
         return p;
     }
 
+    // Moves the data folder to `folder` through the page's own action, as a user picks it, and
+    // waits for the move to end; null when it does not end.
+    std::unique_ptr<SettingsPage> moveThroughPage(const QString &folder)
+    {
+        f.ui->pickedFolder = folder;
+        auto p = page();
+        QSignalSpy finished(p.get(), &SettingsPage::operationFinished);
+        p->getDirectory();
+        if (!QTest::qWaitFor([&] { return finished.size() == 1; }))
+            return nullptr;
+        return p;
+    }
+
 private slots:
     void init()
     {
@@ -287,11 +300,8 @@ private slots:
             held = std::move(lock);
             return true;
         };
-        f.ui->pickedFolder = target.path();
-        auto p = page();
-        QSignalSpy finished(p.get(), &SettingsPage::operationFinished);
-        p->getDirectory();
-        QTRY_COMPARE(finished.size(), 1);
+        auto p = moveThroughPage(target.path());
+        QVERIFY(p);
         QCOMPARE(f.ui->kinds.last(), ToastKind::Success);
 
         const QString newData = target.path() + QStringLiteral("/kavenda");
@@ -351,11 +361,8 @@ private slots:
             });
             return true;
         };
-        f.ui->pickedFolder = target.path();
-        auto p = page();
-        QSignalSpy finished(p.get(), &SettingsPage::operationFinished);
-        p->getDirectory();
-        QTRY_COMPARE(finished.size(), 1);
+        auto p = moveThroughPage(target.path());
+        QVERIFY(p);
         QCOMPARE(f.ui->kinds.last(), ToastKind::Success);
         QVERIFY(!made.isEmpty());
         QCOMPARE(storePathThen, newData);
@@ -412,11 +419,8 @@ private slots:
         } else {
             base = oldData + QStringLiteral("/entity");
         }
-        f.ui->pickedFolder = base;
-        auto p = page();
-        QSignalSpy finished(p.get(), &SettingsPage::operationFinished);
-        p->getDirectory();
-        QTRY_COMPARE(finished.size(), 1);
+        auto p = moveThroughPage(base);
+        QVERIFY(p);
         QCOMPARE(f.ui->kinds.last(), ToastKind::Error);
         QVERIFY(!f.ui->toasts.last().isEmpty());
         QCOMPARE(f.m->localPath, oldData);
