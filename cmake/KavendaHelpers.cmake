@@ -217,8 +217,7 @@ endfunction()
 # target would cost about what it saves; with clang one donor target precompiles each set once
 # instead, and the targets that fit it reuse that file (kavenda_reuse_pch):
 #   kavenda_pch_widgets  the Qt Widgets set and nlohmann/json (cmake/pch/widgets.h), for the libraries
-#                        and viewers that link Qt Widgets (the benchmark programs, whose own header
-#                        comes first, parse theirs);
+#                        that link Qt Widgets;
 #   kavenda_pch_tests    the same with QtTest and the test programs' own header (cmake/pch/tests.h),
 #                        for the test programs with screens.
 # A reused header is valid only in a target compiled with the donor's options, and it is right only
