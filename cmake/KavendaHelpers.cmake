@@ -1,9 +1,12 @@
 # kavenda_grouped_program(<target> <header> <definition> <batch size>): settings of a program that
 # holds many tests or benchmarks, made in the folder that calls it. <header> is included ahead of
-# every source; the moc collection file, which needs none of it, is compiled with <definition> so it
-# can leave the header out. The sources are compiled in units of <batch size> (0: all in one).
+# every source, on the command line, or by the precompiled header the program reuses when that holds
+# it (the target property KAVENDA_HEADER_IN_PCH); the moc collection file, which needs none of it, is
+# compiled with <definition> so it can leave the header out. The sources are compiled in units of
+# <batch size> (0: all in one).
 function(kavenda_grouped_program target header definition batch)
-  target_compile_options(${target} PRIVATE -include ${header})
+  set(own "$<NOT:$<BOOL:$<TARGET_PROPERTY:KAVENDA_HEADER_IN_PCH>>>")
+  target_compile_options(${target} PRIVATE "$<${own}:-include>" "$<${own}:${header}>")
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
     TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS ${definition})
   if(KAVENDA_UNITY_BUILD)
@@ -22,6 +25,7 @@ function(kavenda_add_test)
   string(MAKE_C_IDENTIFIER "tests_${folder}" group)
   if(NOT TARGET ${group})
     add_executable(${group})
+    set_property(GLOBAL APPEND PROPERTY KAVENDA_TEST_PROGRAMS ${group})
     target_link_libraries(${group} PRIVATE kavenda_test_runner Qt6::Test)
     kavenda_test_options(${group})
     kavenda_grouped_program(${group} ${PROJECT_SOURCE_DIR}/tests/support/grouped_test_main.h
@@ -170,8 +174,11 @@ endfunction()
 # Test code is compiled without optimisation, in the sanitizer build too: the tests spend their time
 # in the libraries (which keep their -O2 or the sanitizer build's -O1), and the optimiser is most of
 # the cost of compiling a test program.
+# Qt's test case folders (QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR, which differ per program)
+# are left undefined so that the test programs can share one precompiled QtTest; QFINDTESTDATA still
+# finds data beside the source that names it.
 function(kavenda_test_options target)
-  target_compile_options(${target} PRIVATE -O0)
+  target_compile_options(${target} PRIVATE -O0 -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
 
 # The subsystem libraries as unity builds: batches of sources compiled as one unit. Sources listed
@@ -204,12 +211,20 @@ function(kavenda_unity_libraries)
   endforeach()
 endfunction()
 
-# Precompiled headers for the subsystem libraries: the Qt Widgets set for libraries that link
-# Qt Widgets themselves, the Qt Core set for the others.
+# Precompiled headers. Without unity batches each library precompiles its own set (the Qt Widgets set
+# for libraries that link Qt Widgets themselves, the Qt Core set for the others). With unity batches
+# (the default) a library or program compiles only a few large units, so a header precompiled per
+# target would cost about what it saves; with clang one donor target precompiles each set once
+# instead, and the targets that fit it reuse that file (kavenda_reuse_pch):
+#   kavenda_pch_widgets  the Qt Widgets set and nlohmann/json (cmake/pch/widgets.h), for the libraries
+#                        that link Qt Widgets;
+#   kavenda_pch_tests    the same with QtTest and the test programs' own header (cmake/pch/tests.h),
+#                        for the test programs with screens.
+# A reused header is valid only in a target compiled with the donor's options, and it is right only
+# where the target defines the macros the headers test (QtTest's QT_WIDGETS_LIB and the like) as the
+# donor did. So a donor links only what every user links, and each user links the same Qt modules.
 function(kavenda_precompile_library_headers)
-  # A unity batch parses the common headers once already; a precompiled header would cost more
-  # to build and load than it saves.
-  if(NOT KAVENDA_PCH OR KAVENDA_UNITY_BUILD)
+  if(NOT KAVENDA_PCH)
     return()
   endif()
   foreach(lib IN LISTS KAVENDA_SUBSYSTEMS)
@@ -217,10 +232,82 @@ function(kavenda_precompile_library_headers)
       continue()
     endif()
     get_target_property(links ${lib} LINK_LIBRARIES)
-    if("Qt6::Widgets" IN_LIST links)
+    if(KAVENDA_UNITY_BUILD)
+      if("Qt6::Widgets" IN_LIST links)
+        kavenda_reuse_pch(${lib} kavenda_pch_widgets)
+      endif()
+    elseif("Qt6::Widgets" IN_LIST links)
       target_precompile_headers(${lib} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/widgets.h)
     else()
       target_precompile_headers(${lib} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/core.h)
+    endif()
+  endforeach()
+endfunction()
+
+# kavenda_pch_donor(<name> <header> <links...>): the target that precompiles <header> for every
+# target that reuses it; it compiles nothing else.
+function(kavenda_pch_donor name header)
+  # Only with clang, which reads a precompiled header lazily. GCC maps its whole copy (here 190 and
+  # 290 MB) into every unit, and in a parallel build that cost more than parsing the headers did:
+  # a clean build took about a quarter more processor time, where clang's took 7 % less.
+  if(NOT KAVENDA_PCH OR NOT KAVENDA_UNITY_BUILD OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+  target_precompile_headers(${name} PRIVATE ${header})
+endfunction()
+
+# kavenda_reuse_pch(<target> <donor>): <target> reuses the donor's precompiled header, and links the
+# Qt modules the donor was compiled with so that both define the same macros. The moc collection
+# file, nearly empty, skips it: loading the header would cost more than the file.
+function(kavenda_reuse_pch target donor)
+  if(NOT TARGET ${donor})
+    return()
+  endif()
+  get_target_property(links ${donor} LINK_LIBRARIES)
+  target_link_libraries(${target} PRIVATE ${links})
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+  get_target_property(dir ${target} BINARY_DIR)
+  set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# kavenda_links_widgets(<target> <variable>): whether <target> is compiled with Qt Widgets'
+# definitions, that is whether it links Qt Widgets or a library that links it publicly.
+function(kavenda_links_widgets target variable)
+  set(found FALSE)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  foreach(link IN LISTS links)
+    if(link STREQUAL "Qt6::Widgets")
+      set(found TRUE)
+    elseif(TARGET ${link})
+      get_target_property(interface ${link} INTERFACE_LINK_LIBRARIES)
+      if("Qt6::Widgets" IN_LIST interface)
+        set(found TRUE)
+      endif()
+    endif()
+  endforeach()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
+# kavenda_precompile_test_headers(): the test programs with screens reuse one precompiled QtTest
+# (see kavenda_precompile_library_headers); called once every test is added.
+function(kavenda_precompile_test_headers)
+  kavenda_pch_donor(kavenda_pch_tests ${PROJECT_SOURCE_DIR}/cmake/pch/tests.h
+    Qt6::Test Qt6::Widgets Qt6::Network nlohmann_json::nlohmann_json)
+  if(NOT TARGET kavenda_pch_tests)
+    return()
+  endif()
+  kavenda_test_options(kavenda_pch_tests)
+  get_property(programs GLOBAL PROPERTY KAVENDA_TEST_PROGRAMS)
+  foreach(program IN LISTS programs)
+    kavenda_links_widgets(${program} widgets)
+    if(widgets)
+      # The shared header holds the one every test source is compiled with.
+      kavenda_reuse_pch(${program} kavenda_pch_tests)
+      set_target_properties(${program} PROPERTIES KAVENDA_HEADER_IN_PCH ON)
     endif()
   endforeach()
 endfunction()
