@@ -1,6 +1,8 @@
 // Workspace benchmarks over a data folder of 10,000 notes:
 //   - start-up: from creating the note store to the home page showing the filled note list, next
 //     to the same start on a fresh (empty) data folder; goal: at most 1.5 times the empty start;
+//     measured within this process (a second window, fonts and styles ready), and as a user
+//     starts the program: a new process, from its launch to the filled list;
 //   - scrolling the note list from the top to the end, one wheel step (3 rows) per frame: the
 //     frame times; goal: none over 16 ms;
 //   - typing a search query into the list header, one key per frame: the longest stall of the UI
@@ -40,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -51,6 +54,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -221,6 +225,93 @@ void BM_StartUpRatio10000Notes(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StartUpRatio10000Notes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// A start as a user makes it: this program launched again in the role of the application, timed
+// from the launch until its window shows the filled list. The child is told the folder and the
+// moment of its launch in its environment.
+constexpr const char *kChildFolderVar = "KAVENDA_BENCH_START_UP_FOLDER";
+constexpr const char *kChildLaunchVar = "KAVENDA_BENCH_START_UP_LAUNCHED_NS";
+
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The child: its window on the folder, then the time since its launch on standard output.
+int startUpChild(const QString &documents)
+{
+    const qint64 launched = qEnvironmentVariable(kChildLaunchVar).toLongLong();
+    // From the launch to the start of the window, then the window's own time (its closing after
+    // the list is shown does not count).
+    const double beforeWindowMs = double(monotonicNs() - launched) / 1e6;
+    const double ms = beforeWindowMs + startUp(documents).totalMs;
+    std::printf("%.3f\n", ms);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The launch to the filled list in ms; none when the child failed.
+std::optional<double> processStartUpMs(const QString &documents)
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("bench_workspace")});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildFolderVar), documents);
+    env.insert(QString::fromLatin1(kChildLaunchVar), QString::number(monotonicNs()));
+    child.setProcessEnvironment(env);
+    child.start();
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    bool ok = false;
+    const double ms = child.readAllStandardOutput().trimmed().split('\n').last().toDouble(&ok);
+    return ok ? std::optional<double>(ms) : std::nullopt;
+}
+
+// Both process starts in turns, on a fresh data folder and on the 10,000 notes: the medians, their
+// ratio (goal: at most 1.5) and the ranges.
+void BM_StartUpProcessRatio10000Notes(benchmark::State &state)
+{
+    if (!ensureNotes()) {
+        state.SkipWithError("the note folder cannot be written");
+        return;
+    }
+    std::vector<double> empty;
+    std::vector<double> filled;
+    for (auto _ : state) {
+        std::optional<double> e;
+        {
+            QTemporaryDir dir;
+            e = processStartUpMs(dir.path());
+        }
+        const std::optional<double> f = processStartUpMs(benchRoot());
+        if (!e || !f) {
+            state.SkipWithError("the started program did not show its list");
+            return;
+        }
+        empty.push_back(*e);
+        filled.push_back(*f);
+        state.SetIterationTime(*f / 1000.0);
+    }
+    const double emptyMedian = medianOf(empty);
+    const double filledMedian = medianOf(filled);
+    state.counters["empty_ms"] = emptyMedian;
+    state.counters["empty_min_ms"] = *std::min_element(empty.begin(), empty.end());
+    state.counters["empty_max_ms"] = *std::max_element(empty.begin(), empty.end());
+    state.counters["notes_ms"] = filledMedian;
+    state.counters["notes_min_ms"] = *std::min_element(filled.begin(), filled.end());
+    state.counters["notes_max_ms"] = *std::max_element(filled.begin(), filled.end());
+    state.counters["ratio"] = emptyMedian > 0 ? filledMedian / emptyMedian : 0;
+    state.counters["goal_ratio"] = 1.5;
+    if (qEnvironmentVariableIsSet("KAVENDA_BENCH_VERBOSE")) {
+        for (size_t i = 0; i < filled.size(); ++i)
+            fprintf(stderr, "process start %zu: empty %.1f ms, 10,000 notes %.1f ms\n", i, empty[i], filled[i]);
+    }
+}
+BENCHMARK(BM_StartUpProcessRatio10000Notes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The store alone: from its creation to its "loaded" signal, with nobody listening.
 void BM_StoreOnly10000Notes(benchmark::State &state)
@@ -456,6 +547,8 @@ KAVENDA_BENCH_MAIN(int argc, char **argv)
     S::load(QLocale(QStringLiteral("en_US")));
     Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 1160.0},
                      {QStringLiteral("height"), 720.0}, {QStringLiteral("type"), QStringLiteral("Pc")}});
+    if (!qEnvironmentVariableIsEmpty(kChildFolderVar))
+        return startUpChild(qEnvironmentVariable(kChildFolderVar));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -74,32 +75,68 @@ public:
     }
     [[nodiscard]] std::string_view view() const { return m_view; }
 
-    // Reads a byte of every page, so that the pages are mapped and at hand when the text is read.
-    void touch() const
-    {
-        unsigned char sum = 0;
-        for (size_t i = 0; i < m_view.size(); i += 4096)
-            sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(m_view[i]));
-        m_touched = sum;
-    }
-    // Hands the file over to `thread` (a mapping made on another thread is used on the UI thread).
-    void moveTo(QThread *thread)
-    {
-        if (m_file)
-            m_file->moveToThread(thread);
-    }
-
 private:
-    mutable unsigned char m_touched = 0;
     std::unique_ptr<QFile> m_file; // open while mapped; closing it unmaps
     QByteArray m_copy;
     std::string_view m_view;
 };
 
-// What a read of the index file found (see readStoredIndex()).
+// What a read of the index file found (see readStoredIndex()), with the note map made of its
+// entries and the rows of the list of all notes made of that map.
 struct NoteMachine::ParsedIndex : StoredIndex
 {
+    EntityMap notes;
+    // Made when the index lists all notes: the rows of `rowsOf`, newest first, and its ids without
+    // a note of their own. They hold while the map keeps its generation and the list its data.
+    std::optional<ListRows> rows;
+    QStringList rowsOf;
 };
+
+// The index file as read: it could not be opened, it was empty, it could not be understood (why),
+// or what it holds.
+struct NoteMachine::IndexRead
+{
+    enum class Outcome { Unreadable, Empty, Damaged, Read } outcome = Outcome::Unreadable;
+    QString why;
+    std::optional<ParsedIndex> parsed;
+};
+
+NoteMachine::IndexRead NoteMachine::readIndexFile(std::optional<IndexBytes> bytes,
+                                                  const std::function<void(const std::optional<QStringList> &)> &onRead)
+{
+    IndexRead read;
+    if (!bytes)
+        return read;
+    if (bytes->view().empty()) {
+        read.outcome = IndexRead::Outcome::Empty;
+        return read;
+    }
+    std::optional<StoredIndex> stored = readStoredIndex(bytes->view(), &read.why);
+    bytes.reset();
+    if (!stored) {
+        read.outcome = IndexRead::Outcome::Damaged;
+        return read;
+    }
+    if (onRead)
+        onRead(stored->allNoteList);
+    read.outcome = IndexRead::Outcome::Read;
+    ParsedIndex &parsed = read.parsed.emplace();
+    static_cast<StoredIndex &>(parsed) = std::move(*stored);
+    stored.reset();
+    // A note is found by its id and by its key where the two differ.
+    parsed.notes.reserve(qsizetype(parsed.entries.size()));
+    for (StoredIndex::Entry &e : parsed.entries) {
+        parsed.notes.insert(e.id, e.note);
+        if (e.key != e.id)
+            parsed.notes.insert(e.key, std::move(e.note));
+    }
+    parsed.entries.clear();
+    if (parsed.allNoteList) {
+        parsed.rowsOf = *parsed.allNoteList;
+        parsed.rows = listRowsOf(parsed.rowsOf, parsed.notes);
+    }
+    return read;
+}
 
 struct NoteMachine::FolderPreload
 {
@@ -108,12 +145,13 @@ struct NoteMachine::FolderPreload
     // Set on the other thread: the folder's stamp, taken before the listing, and the listing.
     FileStamp stamp;
     NoteFolderListing listing;
-    // The index file of the profile as it was then, mapped with every page touched (on a thread
-    // of its own): reading a mapped page for the first time is slow, and it is done while the
-    // window is built. Its stamp is taken before it is opened.
+    // The index file of the profile as it was then, read (on a thread of its own) while the window
+    // is built. Its stamp is taken before it is opened.
     QString indexPath;
     FileStamp indexStamp;
-    std::optional<IndexBytes> index;
+    std::optional<IndexRead> index;
+    // Set once `index` is there, just before the thread asks for the start of init().
+    std::atomic<bool> indexRead{false};
     std::future<void> indexDone;
     std::future<void> done;
 
@@ -139,33 +177,65 @@ void NoteMachine::startFolderPreload()
     preload->indexPath =
         getLocalPath() + QLatin1Char('/') + (phone.isEmpty() ? kDbFile : accountIndexFileName(phone));
     FolderPreload *p = preload.get();
-    QThread *ui = QThread::currentThread();
-    p->indexDone = std::async(std::launch::async, [p, ui] {
+    // The index's list of all notes goes to the listing's thread as soon as it is read (none when
+    // the index has none or cannot be read), for the files outside it to be found there.
+    std::promise<std::optional<QStringList>> allNotesRead;
+    std::shared_future<std::optional<QStringList>> allNotes = allNotesRead.get_future().share();
+    p->indexDone = std::async(std::launch::async, [this, p, told = std::move(allNotesRead)]() mutable {
+        bool sent = false;
+        const auto tell = [&](const std::optional<QStringList> &list) {
+            if (!std::exchange(sent, true))
+                told.set_value(list);
+        };
         p->indexStamp = fileStampOf(p->indexPath);
-        if (p->indexStamp.exists && !p->indexStamp.isLink) {
-            p->index = IndexBytes::openNow(p->indexPath);
-            if (p->index) {
-                p->index->touch();
-                p->index->moveTo(ui);
-            }
-        }
+        if (p->indexStamp.exists && !p->indexStamp.isLink)
+            p->index = readIndexFile(IndexBytes::openNow(p->indexPath), tell);
+        tell(std::nullopt);
+        p->indexRead.store(true, std::memory_order_release);
+        // A machine destroyed meanwhile drops the call: it waits for this thread first.
+        QMetaObject::invokeMethod(this, [this] { initOnceIndexRead(); }, Qt::QueuedConnection);
     });
-    p->done = std::async(std::launch::async, [p] {
+    p->done = std::async(std::launch::async, [p, allNotes] {
         p->stamp = fileStampOf(p->folder);
         p->listing = listNoteFolder(p->folder);
+        if (!p->listing.anyEntry)
+            return;
+        const std::optional<QStringList> all = allNotes.get();
+        if (!all)
+            return;
+        NoteFolderListing::Known &known = p->listing.known.emplace();
+        known.of = *all;
+        known.set = QSet<QString>(all->cbegin(), all->cend());
+        const qsizetype files = p->listing.ids.size() / 36;
+        for (qsizetype i = 0; i < files; ++i) {
+            QString id = QString::fromLatin1(p->listing.ids.constData() + 36 * i, 36);
+            if (!known.set.contains(id))
+                known.outside.append(std::move(id));
+        }
     });
     m_folderPreload = std::move(preload);
 }
 
-std::optional<IndexBytes> NoteMachine::takeIndexPreload(const QString &indexPath)
+void NoteMachine::initOnceIndexRead()
+{
+    if (!m_autoInitPending)
+        return;
+    // The window goes on being built and drawn while the index is read; its thread calls again.
+    if (m_folderPreload && !m_folderPreload->indexRead.load(std::memory_order_acquire))
+        return;
+    m_autoInitPending = false;
+    (void)init();
+}
+
+std::optional<NoteMachine::IndexRead> NoteMachine::takeIndexPreload(const QString &indexPath)
 {
     FolderPreload *p = m_folderPreload.get();
     if (!p || p->indexPath != indexPath)
         return std::nullopt;
     p->indexDone.wait();
-    std::optional<IndexBytes> index = std::exchange(p->index, std::nullopt);
-    // What was saved for the file is written first; the mapping holds when the file is still the
-    // one mapped (a save renames a new file over it) and its last change lay far enough back.
+    std::optional<IndexRead> index = std::exchange(p->index, std::nullopt);
+    // What was saved for the file is written first; the read holds when the file is still the one
+    // read (a save renames a new file over it) and its last change lay far enough back.
     NoteSaveQueue::waitFor(indexPath);
     if (!index || fileStampOf(indexPath) != p->indexStamp || !p->indexStamp.settledBefore(p->startedMs))
         return std::nullopt;
@@ -237,7 +307,8 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
 
     if (m_services.autoInit) {
         startFolderPreload();
-        QTimer::singleShot(0, this, [this] { init(); });
+        m_autoInitPending = true;
+        QTimer::singleShot(0, this, [this] { initOnceIndexRead(); });
     }
 
     cloud().initHttp(*this);
@@ -302,6 +373,15 @@ bool NoteMachine::init()
 
     using IndexProblem = LoadReport::IndexProblem;
     bool damaged = false;
+    // The rows of the list of all notes made with the index, of the list `ids`, with the note map
+    // at `generation`.
+    struct ReadyRows
+    {
+        ListRows rows;
+        QStringList ids;
+        quint64 generation = 0;
+    };
+    std::optional<ReadyRows> readyRows;
     const QFileInfo indexInfo(indexPath);
     if (indexInfo.isSymLink()) {
         // Neither read nor written through: a write would replace whatever the link names.
@@ -311,29 +391,38 @@ bool NoteMachine::init()
     } else if (!indexInfo.exists()) {
         loadReport.indexProblem = IndexProblem::Missing;
         isFirstLaunch = true;
-    } else if (std::optional<IndexBytes> bytes = takeIndexPreload(indexPath);
-               !bytes && !(bytes = IndexBytes::open(indexPath))) {
-        damaged = true;
-        loadReport.indexProblem = IndexProblem::Damaged;
-        loadReport.indexError = QStringLiteral("cannot be read");
-    } else if (bytes->view().empty()) {
-        loadReport.indexProblem = IndexProblem::Empty;
-        isFirstLaunch = true;
     } else {
-        QString why;
-        std::optional<StoredIndex> stored = readStoredIndex(bytes->view(), &why);
-        bytes.reset();
-        if (!stored) {
+        std::optional<IndexRead> read = takeIndexPreload(indexPath);
+        if (!read)
+            read = readIndexFile(IndexBytes::open(indexPath));
+        switch (read->outcome) {
+        case IndexRead::Outcome::Unreadable:
             damaged = true;
             loadReport.indexProblem = IndexProblem::Damaged;
-            loadReport.indexError = why;
-        } else {
-            ParsedIndex parsed{std::move(*stored)};
+            loadReport.indexError = QStringLiteral("cannot be read");
+            break;
+        case IndexRead::Outcome::Empty:
+            loadReport.indexProblem = IndexProblem::Empty;
+            isFirstLaunch = true;
+            break;
+        case IndexRead::Outcome::Damaged:
+            damaged = true;
+            loadReport.indexProblem = IndexProblem::Damaged;
+            loadReport.indexError = read->why;
+            break;
+        case IndexRead::Outcome::Read: {
+            ParsedIndex parsed = std::move(*read->parsed);
+            read.reset();
             for (const QString &skipped : std::as_const(parsed.skipped))
                 qCWarning(lcStore) << "index file" << indexFile << ":" << qPrintable(skipped);
             loadReport.skippedFields = parsed.skipped;
             const QStringList wrongTyped = parsed.wrongTyped;
+            // The rows were made with the map as read: a note added since (a listed note read from
+            // its file) makes them stale.
+            const quint64 rowsMadeAt = parsed.notes.generation();
             applyIndex(parsed, indexFile);
+            if (parsed.rows)
+                readyRows = ReadyRows{std::move(*parsed.rows), std::move(parsed.rowsOf), rowsMadeAt};
             if (!wrongTyped.isEmpty()) {
                 // The next save writes the defaults over what could not be read: keep the file as
                 // it was first.
@@ -344,6 +433,8 @@ bool NoteMachine::init()
                 loadReport.indexProblem = IndexProblem::Damaged;
                 rebuildRootList();
             }
+            break;
+        }
         }
     }
 
@@ -354,13 +445,18 @@ bool NoteMachine::init()
         clearAll();
         md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
     }
-    const std::optional<NoteFolderListing> listed =
+    std::optional<NoteFolderListing> listed =
         takeFolderPreload(localFile(QStringLiteral("entity")).value_or(QString()));
     const int noteFiles = adoptUnlistedNoteFiles(listed ? &*listed : nullptr);
     if (allNoteList.isEmpty() && noteFiles == 0)
         createExampleNotes();
 
-    updateSearchList(allNoteList);
+    // The rows made with the index hold when neither the notes nor their list changed since.
+    if (readyRows && readyRows->generation == entityVos.generation()
+        && readyRows->ids.constData() == allNoteList.constData() && readyRows->ids.size() == allNoteList.size())
+        setSearchList(std::move(readyRows->rows));
+    else
+        updateSearchList(allNoteList);
     if (curEntityId.isEmpty() && !allNoteList.isEmpty())
         curEntityId = allNoteList.first();
     curEntity = readCurrentNote(curEntityId, false);
@@ -377,14 +473,7 @@ bool NoteMachine::init()
 
 void NoteMachine::applyIndex(ParsedIndex &parsed, const QString &indexFile)
 {
-    entityVos.clear();
-    entityVos.reserve(qsizetype(parsed.entries.size()));
-    for (StoredIndex::Entry &e : parsed.entries) {
-        entityVos.insert(e.id, e.note);
-        if (e.key != e.id)
-            entityVos.insert(e.key, std::move(e.note));
-    }
-    parsed.entries.clear();
+    entityVos = std::move(parsed.notes);
     totalCount = entityVos.size();
     if (parsed.foldList)
         foldList = *parsed.foldList;

@@ -462,6 +462,15 @@ signals:
     void contentIndexUpdated();
 
 private:
+    // Rows of the note list, newest first, and the ids listed without a note of their own (they
+    // are dropped a little later).
+    struct ListRows
+    {
+        QList<NoteListRow> rows;
+        QStringList stale;
+    };
+    [[nodiscard]] static ListRows listRowsOf(const QStringList &ids, const EntityMap &notes);
+    void setSearchList(ListRows made);
     struct ParsedIndex;
     // A note file read on its own: the note (loaded), or why it could not be read. `missing`
     // tells a file that is not there (or cannot be opened) from one that holds no readable note.
@@ -485,21 +494,40 @@ private:
     {
         bool anyEntry = false; // the folder could be read and holds any entry at all
         QByteArray ids;        // the ids of the files named "<uuid>.json", 36 bytes each, in the order listed
+        // Made beside the listing from the index read ahead: its list of all notes `of`, that list
+        // as a set, and the listed ids outside it in the order listed. They hold while the list of
+        // all notes keeps the data of `of`.
+        struct Known
+        {
+            QStringList of;
+            QSet<QString> set;
+            QStringList outside;
+        };
+        std::optional<Known> known;
     };
     [[nodiscard]] static NoteFolderListing listNoteFolder(const QString &folder);
     // Adopts note files the lists do not name, keeping them unloaded, and records files that
     // cannot be read in loadReport. Returns the number of note files in "entity". `listing`:
     // "entity" as listed a moment ago and unchanged since; none: it is listed now.
-    int adoptUnlistedNoteFiles(const NoteFolderListing *listing = nullptr);
+    int adoptUnlistedNoteFiles(NoteFolderListing *listing = nullptr);
     // "entity" listed on another thread, started by the constructor when it also starts init(),
     // so that the listing overlaps building the window. init() takes it when the folder is
     // unchanged since, else lists it again.
     struct FolderPreload;
     void startFolderPreload();
     [[nodiscard]] std::optional<NoteFolderListing> takeFolderPreload(const QString &entityFolder);
-    // The index file mapped ahead, when `indexPath` is the one mapped and it is unchanged since.
-    [[nodiscard]] std::optional<IndexBytes> takeIndexPreload(const QString &indexPath);
+    // The index file read ahead, when `indexPath` is the one read and it is unchanged since.
+    struct IndexRead;
+    [[nodiscard]] std::optional<IndexRead> takeIndexPreload(const QString &indexPath);
+    // Reads the index from `bytes` (none: the file could not be opened); any thread.
+    // `onRead` is told the index's list of all notes as soon as it is read.
+    [[nodiscard]] static IndexRead readIndexFile(
+        std::optional<IndexBytes> bytes,
+        const std::function<void(const std::optional<QStringList> &)> &onRead = {});
     std::unique_ptr<FolderPreload> m_folderPreload;
+    // The constructor's init() is still to come: it runs once the index read ahead is there.
+    void initOnceIndexRead();
+    bool m_autoInitPending = false;
     void createExampleNotes();
     QString setAsideDamagedIndex(const QString &indexPath);
     // Copies an index whose fields could not all be read next to it; the copy's path or empty.

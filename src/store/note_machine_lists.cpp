@@ -65,21 +65,34 @@ bool sameText(const QString &a, const QString &b)
 // of all notes and the note map a little later.
 void NoteMachine::updateSearchList(const QStringList &ids)
 {
-    searchList.clear();
+    setSearchList(listRowsOf(ids, entityVos));
+}
+
+NoteMachine::ListRows NoteMachine::listRowsOf(const QStringList &ids, const EntityMap &notes)
+{
+    ListRows made;
     if (ids.isEmpty())
-        return;
-    searchList.reserve(ids.size());
+        return made;
+    made.rows.reserve(ids.size());
     for (const QString &id : ids) {
-        const Entity *note = entityVos.peek(id);
+        const Entity *note = notes.peek(id);
         if (!note) {
-            scheduleStaleRowRemoval(id);
+            made.stale.append(id);
             continue;
         }
         if (note->id != id)
-            scheduleStaleRowRemoval(id);
-        searchList.append({note->id, note->title, note->summary, note->isSecret, note->updateTime});
+            made.stale.append(id);
+        made.rows.append({note->id, note->title, note->summary, note->isSecret, note->updateTime});
     }
-    sortSearchList();
+    sortRowsByUpdateTime(made.rows);
+    return made;
+}
+
+void NoteMachine::setSearchList(ListRows made)
+{
+    searchList = std::move(made.rows);
+    for (const QString &id : std::as_const(made.stale))
+        scheduleStaleRowRemoval(id);
 }
 
 void NoteMachine::sortSearchList()

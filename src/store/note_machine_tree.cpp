@@ -39,7 +39,7 @@ NoteMachine::NoteFolderListing NoteMachine::listNoteFolder(const QString &folder
     return listing;
 }
 
-int NoteMachine::adoptUnlistedNoteFiles(const NoteFolderListing *listing)
+int NoteMachine::adoptUnlistedNoteFiles(NoteFolderListing *listing)
 {
     NoteFolderListing listedNow;
     if (!listing) {
@@ -51,14 +51,25 @@ int NoteMachine::adoptUnlistedNoteFiles(const NoteFolderListing *listing)
     }
     if (!listing->anyEntry)
         return 0;
-    QSet<QString> listed(allNoteList.cbegin(), allNoteList.cend());
+    // Only the files outside the list of all notes are looked at: when the listing came with them
+    // and that list is still the one they were found with, the others are not gone through again.
+    QSet<QString> listed;
+    std::optional<QStringList> outside;
+    if (NoteFolderListing::Known *known = listing->known ? &*listing->known : nullptr;
+        known && known->of.constData() == allNoteList.constData() && known->of.size() == allNoteList.size()) {
+        listed = std::move(known->set);
+        outside = std::move(known->outside);
+    } else {
+        listed = QSet<QString>(allNoteList.cbegin(), allNoteList.cend());
+    }
     QSet<QString> inRoot;
     QSet<QString> recycled(recycleList.cbegin(), recycleList.cend());
     bool rootsKnown = false;
     bool changedIndex = false;
     const qsizetype noteFiles = listing->ids.size() / 36;
-    for (qsizetype i = 0; i < noteFiles; ++i) {
-        const QString id = QString::fromLatin1(listing->ids.constData() + 36 * i, 36);
+    const qsizetype toLook = outside ? outside->size() : noteFiles;
+    for (qsizetype i = 0; i < toLook; ++i) {
+        const QString id = outside ? outside->at(i) : QString::fromLatin1(listing->ids.constData() + 36 * i, 36);
         if (listed.contains(id))
             continue;
         // A note the index already keeps in the recycle bin would change nothing here; reading

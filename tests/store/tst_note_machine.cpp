@@ -251,15 +251,15 @@ private slots:
         QVERIFY(!again->getEntityById(kSubId)->isLoaded());
     }
 
-    // The index is mapped on another thread while the window is built; init() reads that mapping
-    // only while the file is the one mapped, else the file as it is then.
-    void indexMappedAheadIsReadAsTheFileIsAtLoad_data()
+    // The index is read on another thread while the window is built; init() takes that read only
+    // while the file is the one read, else reads the file as it is then.
+    void indexReadAheadHoldsWhileTheFileIsUnchanged_data()
     {
         QTest::addColumn<bool>("replaced");
         QTest::newRow("unchanged") << false;
         QTest::newRow("replaced before the load") << true;
     }
-    void indexMappedAheadIsReadAsTheFileIsAtLoad()
+    void indexReadAheadHoldsWhileTheFileIsUnchanged()
     {
         QFETCH(bool, replaced);
         // A is the current note (read from its file), B is known from the index alone.
@@ -276,7 +276,7 @@ private slots:
             index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, title);
             return index;
         };
-        writeIndex(indexTitled(QStringLiteral("mapped")));
+        writeIndex(indexTitled(QStringLiteral("read ahead")));
         // Written a while ago, as an index is at start-up.
         {
             QFile index(dataFile(QStringLiteral("db.json")));
@@ -284,10 +284,10 @@ private slots:
             QVERIFY(index.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         }
         const NoteMachine::Services s = startingServices();
-        auto m = std::make_unique<NoteMachine>(s); // maps the index now, loads from the event loop
+        auto m = std::make_unique<NoteMachine>(s); // reads the index now, loads from the event loop
         QSignalSpy loaded(m.get(), &NoteMachine::loaded);
         if (replaced) {
-            // The mapping is made by then (the event loop, which loads, does not run meanwhile).
+            // The index is read by then (the event loop, which loads, does not run meanwhile).
             QThread::msleep(100);
             // As the store saves it: a new file renamed over the old one.
             writeIndex(indexTitled(QStringLiteral("replaced")), QStringLiteral("db.json.new"));
@@ -296,7 +296,7 @@ private slots:
         }
         QTRY_COMPARE(loaded.count(), 1);
         QVERIFY(m->entityVos.value(kNoteB));
-        QCOMPARE(m->entityVos.value(kNoteB)->title, replaced ? QStringLiteral("replaced") : QStringLiteral("mapped"));
+        QCOMPARE(m->entityVos.value(kNoteB)->title, replaced ? QStringLiteral("replaced") : QStringLiteral("read ahead"));
         QCOMPARE(m->allNoteList, (QStringList{kNoteA, kNoteB}));
         QCOMPARE(m->loadReport.indexProblem, NoteMachine::LoadReport::IndexProblem::None);
     }
@@ -306,19 +306,41 @@ private slots:
     void indexReadAheadReportsAsReadAtLoad_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fileOfB"); // a note file of B is there too
+        QTest::addColumn<QStringList>("all");
         const QByteArray entries = QByteArray::fromStdString(
             OrderedJson{{kNoteA.toStdString(), indexEntry(kNoteA, 0, QStringLiteral("A"))}}.dump());
         const QByteArray lists = "\"allNoteList\":[\"" + kNoteA.toUtf8() + "\"]";
-        QTest::newRow("readable") << "{" + lists + ",\"foldList\":[\"" + kNoteA.toUtf8() + "\"],\"entityVos\":" + entries + "}";
-        QTest::newRow("wrong types") << "{" + lists + ",\"foldList\":7,\"sortRule\":\"x\",\"entityVos\":" + entries + "}";
-        QTest::newRow("not JSON") << "{" + lists + ",\"foldList\":[";
-        QTest::newRow("not an object") << QByteArray("[1,2]");
-        QTest::newRow("empty") << QByteArray();
+        const QByteArray readable = "{" + lists + ",\"foldList\":[\"" + kNoteA.toUtf8() + "\"],\"entityVos\":" + entries + "}";
+        const QStringList a{kNoteA};
+        const QStringList ab{kNoteA, kNoteB};
+        QTest::newRow("readable") << readable << false << a;
+        QTest::newRow("wrong types") << "{" + lists + ",\"foldList\":7,\"sortRule\":\"x\",\"entityVos\":" + entries + "}" << false << a;
+        QTest::newRow("not JSON") << "{" + lists + ",\"foldList\":[" << false << a;
+        QTest::newRow("not an object") << QByteArray("[1,2]") << false << a;
+        QTest::newRow("empty") << QByteArray() << false << a;
+        // The files outside the list of all notes are found beside the listing.
+        QTest::newRow("a note file it does not list") << readable << true << ab;
+        // The list's rows are made with the index; a listed note read from its file joins them.
+        QTest::newRow("a listed note without its entry")
+            << "{\"allNoteList\":[\"" + kNoteA.toUtf8() + "\",\"" + kNoteB.toUtf8() + "\"],\"foldList\":[\""
+                   + kNoteA.toUtf8() + "\"],\"entityVos\":" + entries + "}"
+            << true << ab;
     }
     void indexReadAheadReportsAsReadAtLoad()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, fileOfB);
+        QFETCH(QStringList, all);
         writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        if (fileOfB)
+            writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        const auto rowIds = [](const NoteMachine &m) {
+            QStringList ids;
+            for (const NoteListRow &row : m.searchList)
+                ids.append(row.id);
+            return ids;
+        };
         const auto writeOldIndex = [&] {
             QFile::remove(dataFile(QStringLiteral("db.json")));
             writeMachineBytes(dataFile(QStringLiteral("db.json")), bytes);
@@ -328,28 +350,33 @@ private slots:
         };
         writeOldIndex();
         const NoteMachine::Services s = startingServices();
-        auto ahead = std::make_unique<NoteMachine>(s); // maps the index now, loads from the event loop
+        auto ahead = std::make_unique<NoteMachine>(s); // reads the index now, loads from the event loop
         QSignalSpy loaded(ahead.get(), &NoteMachine::loaded);
         QTRY_COMPARE(loaded.count(), 1);
         QVERIFY(ahead->flushPendingSaves());
+        QTest::qWait(10); // the list's clean-up of rows without a note must find nothing
         const NoteMachine::LoadReport report = ahead->loadReport;
-        const QStringList all = ahead->allNoteList;
+        const QStringList aheadAll = ahead->allNoteList;
         const QStringList roots = ahead->foldList;
         const QStringList keys = ahead->entityVos.keys();
+        const QStringList rows = rowIds(*ahead);
         ahead.reset();
 
         writeOldIndex();
         auto atLoad = makeMachine();
         QVERIFY(atLoad->init());
+        QTest::qWait(10);
         QCOMPARE(report.indexProblem, atLoad->loadReport.indexProblem);
         QCOMPARE(report.indexError, atLoad->loadReport.indexError);
         QCOMPARE(report.skippedFields, atLoad->loadReport.skippedFields);
         QCOMPARE(report.setAsidePath.isEmpty(), atLoad->loadReport.setAsidePath.isEmpty());
         QCOMPARE(report.adopted, atLoad->loadReport.adopted);
-        QCOMPARE(all, atLoad->allNoteList);
+        QCOMPARE(aheadAll, atLoad->allNoteList);
         QCOMPARE(roots, atLoad->foldList);
         QCOMPARE(keys, atLoad->entityVos.keys());
-        QCOMPARE(all, QStringList{kNoteA});
+        QCOMPARE(rows, rowIds(*atLoad));
+        QCOMPARE(aheadAll, all);
+        QCOMPARE(QSet<QString>(rows.cbegin(), rows.cend()), QSet<QString>(all.cbegin(), all.cend()));
     }
 
     void legacySyncKeyMovesToCredentialStore()
