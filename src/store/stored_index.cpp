@@ -9,6 +9,8 @@
 #include <cstring>
 #include <charconv>
 #include <deque>
+#include <future>
+#include <thread>
 #include <limits>
 #include <string_view>
 #include <memory>
@@ -663,8 +665,10 @@ private:
 // the direct reader only ever gives what that reader gives.
 class DirectIndexReader {
 public:
-    explicit DirectIndexReader(std::string_view text)
-        : m_begin(text.data()), m_end(text.data() + text.size()), m_texts(text), m_json(text) {}
+    // `parts`: how many parts the notes are read in at once (0: as many as the text's size and the
+    // machine call for, 1: in one go).
+    explicit DirectIndexReader(std::string_view text, int parts = 0)
+        : m_begin(text.data()), m_end(text.data() + text.size()), m_parts(parts), m_texts(text), m_json(text) {}
 
     // The index, or none when the text is not of the plain shape.
     std::optional<StoredIndex> read() {
@@ -869,14 +873,133 @@ private:
             ++p;
             return true;
         }
+        // Later parts of the notes are read at once on other threads, each from a place that looks
+        // like the start of a note's key. A part is taken only when this reading arrives exactly at
+        // its start: from a real start a part reads what this reading would.
+        std::vector<Part> parts = startParts(p);
+        std::size_t next = 0;
         for (bool closed = false; !closed;) {
-            std::string_view name;
-            if (!key(p, name)) return false;
-            TextTable::Text& record = m_texts[name];
+            while (next < parts.size() && parts[next].start < p) ++next;
+            if (next < parts.size() && parts[next].start == p) {
+                Part& part = parts[next++];
+                part.done.wait();
+                if (!part.ok || !takePart(part)) return false;
+                p = part.end;
+                closed = part.closed;
+                continue;
+            }
+            if (!member(p, closed)) return false;
+        }
+        return true;
+    }
+
+    // One note of "entityVos" at `p` (its key) and what follows it; `closed` at the object's end.
+    bool member(const char*& p, bool& closed) {
+        std::string_view name;
+        if (!key(p, name)) return false;
+        TextTable::Text& record = m_texts[name];
+        if (record.slot >= 0) return false; // a repeated key
+        record.slot = 0;
+        if (m_parted) {
+            const char* text = m_begin;
+            if (name.data() >= text && name.data() + name.size() <= m_end) {
+                m_parted->keys.push_back(name);
+            } else {
+                const std::string& copy = m_parted->decodedKeys.emplace_back(name);
+                m_parted->keys.push_back(copy);
+            }
+        }
+        const std::size_t before = m_out.entries.size();
+        // The record may move while the entry is read: its text and bytes are taken first.
+        if (!entry(p, record.text, record.bytes)) return false;
+        if (m_parted && m_out.entries.size() != before) m_parted->entryKeys.push_back(m_parted->keys.size() - 1);
+        return afterElement(p, '}', closed);
+    }
+
+    // ---- parts read at once ----
+
+    // Notes read from `start` (a key) on another thread until the first note boundary at or after
+    // `stopAt`, or the end of the object.
+    struct Part {
+        const char* start = nullptr;
+        const char* stopAt = nullptr;
+        bool ok = false;
+        const char* end = nullptr; // at the next key, or after the object's '}'
+        bool closed = false;
+        std::vector<StoredIndex::Entry> entries;
+        // The key of every note read (also of those skipped), and of each entry the index of its key.
+        std::vector<std::string_view> keys;
+        std::deque<std::string> decodedKeys;
+        std::vector<std::size_t> entryKeys;
+        std::future<void> done; // last: waited for before the rest goes
+    };
+
+    static constexpr std::size_t kPartBytes = std::size_t(1) << 19;
+
+    // Where a note's key seems to start at or after `from`: a quote after "}," whose text is
+    // followed by ":{" (none: nowhere). A guess only; see entries().
+    const char* keyAfter(const char* from) const {
+        std::string_view rest(from, std::size_t(m_end - from));
+        for (std::size_t at = rest.find("},\""); at != std::string_view::npos; at = rest.find("},\"", at + 1)) {
+            const std::size_t quote = at + 2;
+            const std::size_t close = rest.find('"', quote + 1);
+            if (close == std::string_view::npos) return nullptr;
+            if (close + 2 < rest.size() && rest[close + 1] == ':' && rest[close + 2] == '{') return from + quote;
+        }
+        return nullptr;
+    }
+
+    std::vector<Part> startParts(const char* p) {
+        const std::size_t bytes = std::size_t(m_end - p);
+        std::size_t count = m_parts > 0 ? std::size_t(m_parts) : bytes / kPartBytes;
+        if (m_parts <= 0) count = std::min<std::size_t>(count, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
+        std::vector<const char*> starts;
+        for (std::size_t i = 1; i < count; ++i) {
+            const char* start = keyAfter(p + bytes * i / count);
+            if (start && (starts.empty() || start > starts.back())) starts.push_back(start);
+        }
+        std::vector<Part> parts(starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            Part& part = parts[i];
+            part.start = starts[i];
+            part.stopAt = i + 1 < starts.size() ? starts[i + 1] : m_end;
+            part.done = std::async(std::launch::async, [this, &part] { readPart(part); });
+        }
+        return parts;
+    }
+
+    void readPart(Part& part) const {
+        DirectIndexReader reader(std::string_view(m_begin, std::size_t(m_end - m_begin)), 1);
+        reader.m_parted = &part;
+        const char* p = part.start;
+        for (bool closed = false;;) {
+            if (!reader.member(p, closed)) return;
+            if (closed || p >= part.stopAt) {
+                part.closed = closed;
+                break;
+            }
+        }
+        part.end = p;
+        part.entries = std::move(reader.m_out.entries);
+        part.ok = true;
+    }
+
+    // Takes the notes of a part read from a real start: none may repeat a key read before. Their
+    // keys become the texts this reading keeps, as if it had read them itself.
+    bool takePart(Part& part) {
+        std::vector<QString> kept(part.keys.size());
+        for (std::size_t i = 0; i < part.keys.size(); ++i) {
+            TextTable::Text& record = m_texts[part.keys[i]];
             if (record.slot >= 0) return false; // a repeated key
             record.slot = 0;
-            // The record may move while the entry is read: its text and bytes are taken first.
-            if (!entry(p, record.text, record.bytes) || !afterElement(p, '}', closed)) return false;
+            kept[i] = record.text;
+        }
+        for (std::size_t i = 0; i < part.entries.size(); ++i) {
+            StoredIndex::Entry& e = part.entries[i];
+            const QString& key = kept[part.entryKeys[i]];
+            if (e.id.constData() == e.key.constData()) e.id = key;
+            e.key = key;
+            m_out.entries.push_back(std::move(e));
         }
         return true;
     }
@@ -1042,6 +1165,8 @@ private:
 
     const char* m_begin;
     const char* m_end;
+    int m_parts = 0;
+    Part* m_parted = nullptr; // the part this reader reads, if it reads one
     TextTable m_texts;
     JsonEventReader m_json;
     StoredIndex m_out;
@@ -1057,8 +1182,8 @@ private:
 
 } // namespace
 
-std::optional<StoredIndex> readStoredIndexDirectly(std::string_view bytes) {
-    return DirectIndexReader(bytes).read();
+std::optional<StoredIndex> readStoredIndexDirectly(std::string_view bytes, int parts) {
+    return DirectIndexReader(bytes, parts).read();
 }
 
 std::optional<StoredIndex> readStoredIndex(std::string_view bytes, QString* error) {

@@ -44,4 +44,6 @@ struct StoredIndex {
 // The index read straight from the bytes, when it holds only fields of their stored types, no
 // repeated key and no entry that would be skipped with a complaint; none otherwise (damaged or
 // not, readStoredIndex() then reads it from the events). What it gives is what the events give.
-[[nodiscard]] std::optional<StoredIndex> readStoredIndexDirectly(std::string_view bytes);
+// The notes of a large index are read in parts at once, on other threads; `parts` sets how many
+// (0: by the text's size and the machine).
+[[nodiscard]] std::optional<StoredIndex> readStoredIndexDirectly(std::string_view bytes, int parts = 0);

@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <cstdio>
+#include <functional>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -173,9 +176,10 @@ QString byEvents(const std::string& text) {
     return describe(*index);
 }
 
-// The direct read: its result, or "not taken" when it leaves the text to the events.
-QString byDirectRead(const std::string& text) {
-    std::optional<StoredIndex> index = readStoredIndexDirectly(text);
+// The direct read: its result, or "not taken" when it leaves the text to the events. `parts`: the
+// notes read in that many parts at once (0: as the text's size calls for).
+QString byDirectRead(const std::string& text, int parts = 0) {
+    std::optional<StoredIndex> index = readStoredIndexDirectly(text, parts);
     return index ? describe(*index) : QStringLiteral("not taken");
 }
 
@@ -240,6 +244,8 @@ private slots:
     void mutatedIndexesReadAsTheDocumentReads();
     void indexesAsWrittenAreReadDirectly_data();
     void indexesAsWrittenAreReadDirectly();
+    void notesReadInPartsReadAsInOneGo_data();
+    void notesReadInPartsReadAsInOneGo();
 };
 
 void TestStoredIndex::readsAsTheDocumentReads_data() {
@@ -391,6 +397,61 @@ void TestStoredIndex::indexesAsWrittenAreReadDirectly() {
     QCOMPARE(byEvents(bytes), direct);
 }
 
+void TestStoredIndex::notesReadInPartsReadAsInOneGo_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("taken"); // read directly
+    // Many notes whose texts look like the start of a note's key, and the lists naming them.
+    const auto notes = [](int count, const std::function<std::string(int)>& keyOf, const std::string& broken = {}) {
+        std::string vos;
+        std::string all;
+        for (int i = 0; i < count; ++i) {
+            const std::string key = keyOf(i);
+            // Texts with "}," and ":{" in them; the tags of every third note look like a key.
+            const std::string summary = i % 2 ? R"("ends with },")" : R"("},\"x\":{ inside")";
+            const std::string tags = i % 3 == 2 ? R"(["},",":{"])" : R"(["a"])";
+            vos += (i ? "," : "") +
+                   plainEntry(key, {{"summary", summary}, {"tags", tags}, {"title", "\"n" + std::to_string(i) + "\""}});
+            if (i == count - 5 && !broken.empty()) vos += broken;
+            all += (i ? ",\"" : "\"") + key + "\"";
+        }
+        return "{\"allNoteList\":[" + all + "],\"foldList\":[" + all + "],\"entityVos\":{" + vos +
+               "},\"sortRule\":2}";
+    };
+    const auto uuid = [](int i) {
+        char text[37];
+        std::snprintf(text, sizeof text, "%08d-0000-4000-8000-000000000000", i);
+        return std::string(text);
+    };
+    QTest::newRow("many notes") << QByteArray::fromStdString(notes(400, uuid)) << true;
+    QTest::newRow("escaped keys")
+        << QByteArray::fromStdString(notes(400, [&](int i) { return i % 7 ? uuid(i) : "k\\u00e9" + std::to_string(i); }))
+        << true;
+    QTest::newRow("a key repeated far apart")
+        << QByteArray::fromStdString(notes(400, [&](int i) { return uuid(i == 390 ? 3 : i); })) << false;
+    QTest::newRow("damaged near the end")
+        << QByteArray::fromStdString(notes(400, uuid, ",\"bad\":{\"id\":\"bad\",\"status\":[}")) << false;
+}
+
+// The notes of an index read in parts at once give what one reading gives, keys shared with the
+// lists included; what one reading refuses is refused in parts too.
+void TestStoredIndex::notesReadInPartsReadAsInOneGo() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, taken);
+    const std::string bytes = text.toStdString();
+    const QString once = byDirectRead(bytes, 1);
+    QCOMPARE(once != QLatin1String("not taken"), taken);
+    for (const int parts : {2, 3, 7, 0}) QCOMPARE(byDirectRead(bytes, parts), once);
+    if (!taken) return;
+    QCOMPARE(once, byDocument(bytes));
+    std::optional<StoredIndex> index = readStoredIndexDirectly(bytes, 7);
+    QVERIFY(index && index->allNoteList);
+    QCOMPARE(index->entries.size(), std::size_t(index->allNoteList->size()));
+    for (std::size_t i = 0; i < index->entries.size(); ++i) {
+        const StoredIndex::Entry& e = index->entries[i];
+        QCOMPARE(e.key.constData(), index->allNoteList->at(qsizetype(i)).constData());
+    }
+}
+
 void TestStoredIndex::mutatedIndexesReadAsTheDocumentReads() {
     const std::string alphabet = "{}[]\",:0123456789-.etrunl \\";
     const std::vector<std::string> fragments = {"null", "[]", "{}", "\"x\"", "1.5", "-1", "true", "[1,{}]",
@@ -432,6 +493,8 @@ void TestStoredIndex::mutatedIndexesReadAsTheDocumentReads() {
             QCOMPARE(actual, expected);
         }
         const QString direct = byDirectRead(text);
+        // In parts at once (each note a part where it can be), the same.
+        QCOMPARE(byDirectRead(text, 3), direct);
         if (direct != QLatin1String("not taken")) {
             ++readDirectly;
             if (direct != expected) {
