@@ -1,7 +1,8 @@
 // The workspace actions in a row on a copy of the 10,000-note benchmark folder, as a user would do
 // them one after another in one window, each with the longest time it held the UI thread (a call
 // made on it, or one pass of the event loop until its work was done) next to its goal:
-//   start-up to a filled list (and its time next to the empty-folder start), the first letter of a
+//   start-up to a filled list (its time next to the empty-folder start, as a user starts the program
+//   and as a second window in this process), the first letter of a
 //   search, expanding and collapsing all of the tree, dropping a root note on "All notes" (every
 //   root renumbered), deleting a tag, setting password access on a note with 300 sub-notes,
 //   deleting that note with its sub-notes, the relation graph of 3,000 vertices with tree
@@ -13,6 +14,7 @@
 // KAVENDA_BENCH_START_UP_ONLY=1 only the start-up row is run (for profiling the start).
 
 #include "bench_notes_folder.h"
+#include "bench_process_start.h"
 #include "bench_ui_stall.h"
 
 #include "editor/editor_machine.h"
@@ -42,6 +44,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <vector>
+#include <optional>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -140,9 +145,29 @@ void BM_WholeListInARow(benchmark::State &state)
             return;
         }
 
-        // Start-up, next to the start on an empty folder.
-        // The first window of the process also pays for what every later one finds ready (fonts,
-        // styles): a first empty start warms up, the second is the one compared.
+        // Start-up, next to the start on an empty folder, as a user starts the program: a new
+        // process, launched in turns on an empty folder and on the notes (the medians of five).
+        std::vector<double> emptyStarts;
+        std::vector<double> notesStarts;
+        for (int i = 0; i < 5; ++i) {
+            QTemporaryDir fresh;
+            const std::optional<double> e = BenchProcessStart::startUpMs(fresh.path());
+            const std::optional<double> f = BenchProcessStart::startUpMs(scratch.path());
+            if (!e || !f) {
+                state.SkipWithError("the started program did not show its list");
+                return;
+            }
+            emptyStarts.push_back(*e);
+            notesStarts.push_back(*f);
+        }
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double processEmptyMs = median(emptyStarts);
+        const double processNotesMs = median(notesStarts);
+        // The same within this process. Its first window also pays for what every later one finds
+        // ready (fonts, styles): a first empty start warms up, the second is the one compared.
         UiStallMeter meter;
         QTemporaryDir warmUp;
         (void)startUp(warmUp.path(), 1, meter);
@@ -159,10 +184,15 @@ void BM_WholeListInARow(benchmark::State &state)
         w->list()->view()->viewport()->repaint();
         const double fullMs = double(clock.nsecsElapsed()) / 1e6;
         rows.append({"start_up", meter.longestMs(), 0,
-                     QStringLiteral("%1 ms, empty folder %2 ms: %3x (goal 1.5x)")
+                     QStringLiteral("program started: %1 ms, empty folder %2 ms: %3x (goal 1.5x); "
+                                    "second window: %4 ms, empty folder %5 ms: %6x")
+                         .arg(processNotesMs, 0, 'f', 0)
+                         .arg(processEmptyMs, 0, 'f', 0)
+                         .arg(processNotesMs / processEmptyMs, 0, 'f', 2)
                          .arg(fullMs, 0, 'f', 0)
                          .arg(emptyMs, 0, 'f', 0)
                          .arg(fullMs / emptyMs, 0, 'f', 2), meter.longestCpuMs()});
+        state.counters["start_up_ratio"] = processNotesMs / processEmptyMs;
         meter.pumpFor(500);
         // KAVENDA_BENCH_START_UP_ONLY=1: only the start-up row (for profiling the start).
         if (qEnvironmentVariableIntValue("KAVENDA_BENCH_START_UP_ONLY") == 1) {

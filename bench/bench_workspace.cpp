@@ -13,6 +13,7 @@
 // offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench_notes_folder.h"
+#include "bench_process_start.h"
 #include "bench_ui_stall.h"
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
@@ -42,7 +43,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -226,49 +226,17 @@ void BM_StartUpRatio10000Notes(benchmark::State &state)
 }
 BENCHMARK(BM_StartUpRatio10000Notes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
-// A start as a user makes it: this program launched again in the role of the application, timed
-// from the launch until its window shows the filled list. The child is told the folder and the
-// moment of its launch in its environment.
-constexpr const char *kChildFolderVar = "KAVENDA_BENCH_START_UP_FOLDER";
-constexpr const char *kChildLaunchVar = "KAVENDA_BENCH_START_UP_LAUNCHED_NS";
-
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // The child: its window on the folder, then the time since its launch on standard output.
 int startUpChild(const QString &documents)
 {
-    const qint64 launched = qEnvironmentVariable(kChildLaunchVar).toLongLong();
+    const qint64 launched = qEnvironmentVariable(BenchProcessStart::kLaunchedVar).toLongLong();
     // From the launch to the start of the window, then the window's own time (its closing after
     // the list is shown does not count).
-    const double beforeWindowMs = double(monotonicNs() - launched) / 1e6;
+    const double beforeWindowMs = double(BenchProcessStart::monotonicNs() - launched) / 1e6;
     const double ms = beforeWindowMs + startUp(documents).totalMs;
     std::printf("%.3f\n", ms);
     std::fflush(stdout);
     return 0;
-}
-
-// The launch to the filled list in ms; none when the child failed.
-std::optional<double> processStartUpMs(const QString &documents)
-{
-    QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QStringLiteral("bench_workspace")});
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildFolderVar), documents);
-    env.insert(QString::fromLatin1(kChildLaunchVar), QString::number(monotonicNs()));
-    child.setProcessEnvironment(env);
-    child.start();
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return std::nullopt;
-    bool ok = false;
-    const double ms = child.readAllStandardOutput().trimmed().split('\n').last().toDouble(&ok);
-    return ok ? std::optional<double>(ms) : std::nullopt;
 }
 
 // Both process starts in turns, on a fresh data folder and on the 10,000 notes: the medians, their
@@ -285,9 +253,9 @@ void BM_StartUpProcessRatio10000Notes(benchmark::State &state)
         std::optional<double> e;
         {
             QTemporaryDir dir;
-            e = processStartUpMs(dir.path());
+            e = BenchProcessStart::startUpMs(dir.path());
         }
-        const std::optional<double> f = processStartUpMs(benchRoot());
+        const std::optional<double> f = BenchProcessStart::startUpMs(benchRoot());
         if (!e || !f) {
             state.SkipWithError("the started program did not show its list");
             return;
@@ -547,8 +515,8 @@ KAVENDA_BENCH_MAIN(int argc, char **argv)
     S::load(QLocale(QStringLiteral("en_US")));
     Device::setInfo({{QStringLiteral("dpr"), 1.0}, {QStringLiteral("width"), 1160.0},
                      {QStringLiteral("height"), 720.0}, {QStringLiteral("type"), QStringLiteral("Pc")}});
-    if (!qEnvironmentVariableIsEmpty(kChildFolderVar))
-        return startUpChild(qEnvironmentVariable(kChildFolderVar));
+    if (!qEnvironmentVariableIsEmpty(BenchProcessStart::kFolderVar))
+        return startUpChild(qEnvironmentVariable(BenchProcessStart::kFolderVar));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
