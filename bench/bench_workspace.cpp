@@ -186,6 +186,27 @@ double medianOf(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The medians of the starts on an empty folder and on the notes, their ranges and the ratio of the
+// medians (goal: at most 1.5); each pair with KAVENDA_BENCH_VERBOSE.
+void reportRatio(benchmark::State &state, const std::vector<double> &empty, const std::vector<double> &filled,
+                 const char *what)
+{
+    const double emptyMedian = medianOf(empty);
+    const double filledMedian = medianOf(filled);
+    state.counters["empty_ms"] = emptyMedian;
+    state.counters["empty_min_ms"] = *std::min_element(empty.begin(), empty.end());
+    state.counters["empty_max_ms"] = *std::max_element(empty.begin(), empty.end());
+    state.counters["notes_ms"] = filledMedian;
+    state.counters["notes_min_ms"] = *std::min_element(filled.begin(), filled.end());
+    state.counters["notes_max_ms"] = *std::max_element(filled.begin(), filled.end());
+    state.counters["ratio"] = emptyMedian > 0 ? filledMedian / emptyMedian : 0;
+    state.counters["goal_ratio"] = 1.5;
+    if (qEnvironmentVariableIsSet("KAVENDA_BENCH_VERBOSE")) {
+        for (size_t i = 0; i < filled.size(); ++i)
+            fprintf(stderr, "%s %zu: empty %.1f ms, 10,000 notes %.1f ms\n", what, i, empty[i], filled[i]);
+    }
+}
+
 // Both starts in turns, an empty folder and then the 10,000 notes, so that both meet the same
 // load of the machine: the median of each, their range and the ratio of the medians (goal: at
 // most 1.5).
@@ -208,21 +229,8 @@ void BM_StartUpRatio10000Notes(benchmark::State &state)
         store.push_back(r.storeMs);
         state.SetIterationTime(r.totalMs / 1000.0);
     }
-    const double emptyMedian = medianOf(empty);
-    const double filledMedian = medianOf(filled);
-    state.counters["empty_ms"] = emptyMedian;
-    state.counters["empty_min_ms"] = *std::min_element(empty.begin(), empty.end());
-    state.counters["empty_max_ms"] = *std::max_element(empty.begin(), empty.end());
-    state.counters["notes_ms"] = filledMedian;
-    state.counters["notes_min_ms"] = *std::min_element(filled.begin(), filled.end());
-    state.counters["notes_max_ms"] = *std::max_element(filled.begin(), filled.end());
+    reportRatio(state, empty, filled, "start-up");
     state.counters["notes_store_loaded_ms"] = medianOf(store);
-    state.counters["ratio"] = emptyMedian > 0 ? filledMedian / emptyMedian : 0;
-    state.counters["goal_ratio"] = 1.5;
-    if (qEnvironmentVariableIsSet("KAVENDA_BENCH_VERBOSE")) {
-        for (size_t i = 0; i < filled.size(); ++i)
-            fprintf(stderr, "start-up %zu: empty %.1f ms, 10,000 notes %.1f ms\n", i, empty[i], filled[i]);
-    }
 }
 BENCHMARK(BM_StartUpRatio10000Notes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
@@ -264,20 +272,7 @@ void BM_StartUpProcessRatio10000Notes(benchmark::State &state)
         filled.push_back(*f);
         state.SetIterationTime(*f / 1000.0);
     }
-    const double emptyMedian = medianOf(empty);
-    const double filledMedian = medianOf(filled);
-    state.counters["empty_ms"] = emptyMedian;
-    state.counters["empty_min_ms"] = *std::min_element(empty.begin(), empty.end());
-    state.counters["empty_max_ms"] = *std::max_element(empty.begin(), empty.end());
-    state.counters["notes_ms"] = filledMedian;
-    state.counters["notes_min_ms"] = *std::min_element(filled.begin(), filled.end());
-    state.counters["notes_max_ms"] = *std::max_element(filled.begin(), filled.end());
-    state.counters["ratio"] = emptyMedian > 0 ? filledMedian / emptyMedian : 0;
-    state.counters["goal_ratio"] = 1.5;
-    if (qEnvironmentVariableIsSet("KAVENDA_BENCH_VERBOSE")) {
-        for (size_t i = 0; i < filled.size(); ++i)
-            fprintf(stderr, "process start %zu: empty %.1f ms, 10,000 notes %.1f ms\n", i, empty[i], filled[i]);
-    }
+    reportRatio(state, empty, filled, "program start");
 }
 BENCHMARK(BM_StartUpProcessRatio10000Notes)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
