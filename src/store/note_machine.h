@@ -247,10 +247,10 @@ public:
     // then: the root list when `ownerId` is empty, else the children of that note.
     void updateIndex(const QString &ownerId);
     // Moves a note to the recycle bin; with `deleteChildren` its descendants too, each as a note
-    // of its own. Does not notify by itself.
+    // of its own. The note keeps its tags there, for recycleEntity. Does not notify by itself.
     void deleteEntity(const QString &id, bool deleteChildren = false);
     void deleteChildrenEntity(const QStringList &ids);
-    // Restores a note of the recycle bin as the last root note.
+    // Restores a note of the recycle bin as the last root note, with its tags.
     void recycleEntity(const QString &id);
     // Removes a note for good: its file, and its id from every list and children list.
     void deleteEntityForever(const QString &id, bool needApi = true, bool needRefresh = true);
