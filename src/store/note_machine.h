@@ -268,10 +268,11 @@ public:
 
     // ---- Lists, sorting, search and tags (note_machine_lists.cpp) ----
 
-    // After an autosave: when the first row is another note, rebuild all notes and notify.
+    // After an autosave: when the first row is another note, rebuild all notes and notify;
+    // otherwise, when the note's title changed, its row takes the note's fields and notifies.
     void updateSearchListAfterChange(const QString &id);
-    // Refreshes titles and summaries of the rows in place; rows whose note has gone are dropped
-    // a little later.
+    // Refreshes titles and summaries of the rows in place (notifying only when a title changed);
+    // rows whose note has gone are dropped a little later.
     void updateSearchListWithoutChange();
     // "ALL", "TAG", "FAVOURITE" or "RECYCLE"; rebuilds the rows and notifies when it changes.
     // A filter change supersedes a running search.
