@@ -474,6 +474,8 @@ private slots:
         // Once the bar has slid away, what is typed lands where the caret was (the end of the
         // first block, where the start put it).
         QTRY_VERIFY(!app->screen().sideBar()->isVisible());
+        // The page takes its whole width back: no strip is left where the bar was.
+        QTRY_COMPARE(app->pageView()->width(), app->pageView()->parentWidget()->width());
         QTest::qWait(app->screen().passDelayMs + 50);
         QVERIFY(textHasKeyboard());
         const QString firstId = app->document().nodeAt(0)->id();
