@@ -498,46 +498,50 @@ private slots:
         QTRY_VERIFY(!app->window().isMaximized());
     }
 
-    // At the smallest window size the note's tools stay clear of the caption buttons and of the
-    // pane buttons left of them, and a long title shows its start.
+    // At the smallest window size every pane button (menu, panes, Today, New note) still shows,
+    // the note's tools stay clear of them and of the caption buttons, and a long title shows its
+    // start.
     void smallestWindowKeepsTheBarClear()
     {
         auto *bar = app->window().findChild<EditorPaneBar *>();
         QVERIFY(bar && bar->toolBar());
         const QSize before = app->window().size();
-        app->window().resize(app->window().minimumSize());
-        QTRY_COMPARE(app->window().size(), QSize(800, 500));
-        QTRY_VERIFY2(bar->toolBar()->geometry().right() < bar->windowButtons()->x(),
-                     qPrintable(QStringLiteral("tools %1..%2, caption buttons from %3, bar %4 wide")
-                                    .arg(bar->toolBar()->x())
-                                    .arg(bar->toolBar()->geometry().right())
-                                    .arg(bar->windowButtons()->x())
-                                    .arg(bar->width())));
+        const auto allButtonsShown = [bar] {
+            return std::all_of(bar->paneButtons().begin(), bar->paneButtons().end(),
+                               [](QWidget *button) { return button->isVisible(); });
+        };
         const auto clearOfTheTools = [bar] {
             const QRect tools = bar->toolBar()->geometry();
             for (QWidget *button : bar->paneButtons()) {
-                if (button->isVisible() && button->mapTo(bar, QPoint(button->width(), 0)).x() > tools.left())
+                if (QRect(button->mapTo(bar, QPoint(0, 0)), button->size()).intersects(tools))
                     return false;
             }
-            return tools.right() < bar->windowButtons()->x();
+            return !tools.intersects(bar->windowButtons()->geometry()) && bar->rect().contains(tools);
         };
-        QVERIFY(clearOfTheTools());
+        app->window().resize(app->window().minimumSize());
+        QTRY_COMPARE(app->window().size(), QSize(800, 500));
+        QTRY_VERIFY(allButtonsShown());
+        QTRY_VERIFY2(clearOfTheTools(),
+                     qPrintable(QStringLiteral("tools %1, caption buttons %2, bar %3x%4")
+                                    .arg(QString::number(bar->toolBar()->x()) + QLatin1Char(',') + QString::number(bar->toolBar()->y()))
+                                    .arg(bar->windowButtons()->x())
+                                    .arg(bar->width())
+                                    .arg(bar->height())));
         QLineEdit *title = app->screen().board()->titleField();
         QVERIFY(title);
         app->pageView()->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(!title->hasFocus());
         QTRY_COMPARE(title->cursorPosition(), 0);
-        // Closing the menu pane (Ctrl+Tab) makes room: every pane button is back.
-        const auto allButtonsShown = [bar] {
-            return std::all_of(bar->paneButtons().begin(), bar->paneButtons().end(),
-                               [](QWidget *button) { return button->isVisible(); });
-        };
+        // Closing the menu pane (Ctrl+Tab) makes room: one row again.
         app->notes().switchMenu(false);
-        QTRY_VERIFY(allButtonsShown());
+        QTRY_COMPARE(bar->height(), EditorPaneBar::kRowHeight);
+        QVERIFY(allButtonsShown());
         QVERIFY(clearOfTheTools());
         app->notes().switchMenu(true);
         app->window().resize(before);
-        QTRY_VERIFY(allButtonsShown());
+        QTRY_COMPARE(bar->height(), EditorPaneBar::kRowHeight);
+        QVERIFY(allButtonsShown());
+        QVERIFY(clearOfTheTools());
     }
 };
 
