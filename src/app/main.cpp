@@ -89,6 +89,10 @@ int main(int argc, char *argv[])
 
     // The data folder can move while the program runs (settings): the lock moves with it.
     InstanceLock::setCurrent(&lock);
+    // Changes kept aside when the program last had to end without writing them.
+    offerKeptChanges(prompts, *dataFolder);
+    if (signalWatcher.terminationRequested())
+        return 0;
 
     MainWindowRoot::Pieces pieces;
     pieces.preferences = prefs;

@@ -5,7 +5,9 @@
 #include "app/app_log.h"
 #include "editor/backing_store_settle.h"
 #include "l10n/s.h"
+#include "store/file_functions.h"
 #include "store/note_file_writer.h"
+#include "store/unsaved_recovery.h"
 #include "store/preference_store.h"
 
 #include <QCloseEvent>
@@ -170,7 +172,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     if (writer.hasUnsaved()) {
         qCWarning(lcApp).noquote() << "closing with text not written:" << writer.unsavedFiles().join(u' ');
-        if (!m_terminating) {
+        if (m_terminating) {
+            // No one to ask: the text goes outside the data folder, offered at the next start.
+            QString error;
+            if (const auto set = UnsavedRecovery::keep(getLocalPath(), writer.unsavedContents(), &error))
+                qCWarning(lcApp).noquote() << "the text not written is kept in" << set->path;
+            else
+                qCWarning(lcApp).noquote() << "the text not written could not be kept:" << error;
+        } else {
             QMessageBox box(QMessageBox::Warning, S::current().kavenda(), S::current().closeUnsaved(),
                             QMessageBox::NoButton, this);
             box.setTextFormat(Qt::PlainText);

@@ -2,7 +2,9 @@
 
 #include "app/app_log.h"
 #include "l10n/s.h"
+#include "store/unsaved_recovery.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,4 +60,36 @@ QString MessageBoxPrompts::pickFolder()
     if (m_stopRequested && m_stopRequested())
         return QString();
     return folder;
+}
+
+bool MessageBoxPrompts::confirm(const QString &text, const QString &accept, const QString &decline)
+{
+    qCWarning(lcApp).noquote() << "start-up:" << text;
+    if (m_stopRequested && m_stopRequested())
+        return false;
+    QMessageBox box(QMessageBox::Question, S::current().kavenda(), text);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(decline, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return !(m_stopRequested && m_stopRequested()) && box.clickedButton() == yes;
+}
+
+void offerKeptChanges(StartupPrompts &prompts, const QString &dataFolder)
+{
+    const QList<UnsavedRecovery::Set> sets = UnsavedRecovery::pending(dataFolder);
+    if (sets.isEmpty())
+        return;
+    const S &s = S::current();
+    if (!prompts.confirm(s.keptChangesOffer(QDir::toNativeSeparators(UnsavedRecovery::folder())), s.putBack(), s.later()))
+        return;
+    // Oldest first, so that a newer keeping of the same file wins.
+    for (const UnsavedRecovery::Set &set : sets) {
+        if (const QString error = UnsavedRecovery::restore(set); !error.isEmpty()) {
+            prompts.inform(s.keptChangesNotPutBack(error));
+            return;
+        }
+    }
 }

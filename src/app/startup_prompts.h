@@ -25,6 +25,11 @@ public:
     virtual Choice ask(const QString &text, bool canCreate) = 0;
     // Lets the user pick a folder; empty when cancelled.
     virtual QString pickFolder() = 0;
+    // Asks a yes-or-no question with the two answers' texts; true for `accept`. Unanswered: no.
+    virtual bool confirm(const QString & /*text*/, const QString & /*accept*/, const QString & /*decline*/)
+    {
+        return false;
+    }
 };
 
 // The prompts as message boxes and a folder dialog. Every text shown is also written to the log.
@@ -38,7 +43,12 @@ public:
     void inform(const QString &text) override;
     Choice ask(const QString &text, bool canCreate) override;
     QString pickFolder() override;
+    bool confirm(const QString &text, const QString &accept, const QString &decline) override;
 
 private:
     std::function<bool()> m_stopRequested;
 };
+
+// Offers the changes kept when the program last had to end without writing them (see
+// UnsavedRecovery) for `dataFolder`, and puts them back when the user agrees; a failure is told.
+void offerKeptChanges(StartupPrompts &prompts, const QString &dataFolder);

@@ -375,13 +375,24 @@ QString CommonEditorOperations::textInSelection(const MutableDocument &document,
             from = node.beginningPosition();
         if (to.isText() != node.endPosition().isText())
             to = node.endPosition();
-        const QString content = node.copyContent(node.computeSelection(from, to));
+        const QString content =
+            isKeptWhole(&node) ? plainTextToCopy(node) : node.copyContent(node.computeSelection(from, to));
         if (!content.isEmpty())
             text += content;
         if (i < count - 1)
             text += QLatin1Char('\n');
     }
     return text;
+}
+
+QString CommonEditorOperations::plainTextToCopy(const DocumentNode &node)
+{
+    const auto *textNode = dynamic_cast<const TextNode *>(&node);
+    if (!textNode)
+        return QString();
+    if (isKeptWhole(&node))
+        return keptBlockText(textNode->metadata().value(markdownSourceKey)).toString();
+    return textNode->plainText();
 }
 
 QString CommonEditorOperations::textInSelectionNew(const MutableDocument &document,
@@ -392,7 +403,8 @@ QString CommonEditorOperations::textInSelectionNew(const MutableDocument &docume
     QString text;
     for (int i = 0; i < count; ++i) {
         const DocumentNode &node = *nodes.at(i);
-        const auto *textNode = dynamic_cast<const TextNode *>(&node);
+        // A block too long to show is copied whole: what it shows is only a message about it.
+        const auto *textNode = isKeptWhole(&node) ? nullptr : dynamic_cast<const TextNode *>(&node);
         const int length = textNode ? textNode->text()->length() : 0;
         const TextNodePosition *own = endIn(selection, node).nodePosition.asText();
         if (i == 0 && count == 1) {

@@ -72,12 +72,16 @@ public:
     // offset is above 1). Empty without a selection or in a block without text.
     QList<SpanMarker> getSpanMarkers(const Attribution& attribution) const;
 
+    // What copying the whole of `node` as plain text gives: its text, or for a block too long to
+    // show (the node shows a message about it) the block's own text.
+    static QString plainTextToCopy(const DocumentNode& node);
     // Plain text of the selection, one "\n" between nodes (the cut text).
     static QString textInSelection(const MutableDocument& document, const DocumentSelection& selection);
     // Whether whole blocks copied in the Markdown dialect keep their row-group prefix ("[ind|wid]").
     enum class RowPrefix { keep, drop };
     // The copy text: wholly selected blocks in the Markdown dialect, partly selected end blocks as
-    // plain text. A block without text at an end counts as wholly selected.
+    // plain text. A block without text at an end, or one too long to show, counts as wholly
+    // selected.
     static QString textInSelectionNew(const MutableDocument& document, const DocumentSelection& selection,
                                       RowPrefix rowPrefix = RowPrefix::keep);
 

@@ -146,9 +146,10 @@ ExecutionInstruction copyWhenCmdCIsPressed(EditContext& editContext)
         if (!node)
             return ExecutionInstruction::continueExecution;
         if (const auto textNode = nodeAs<TextNode>(node)) {
-            text = textNode->plainText();
+            text = CommonEditorOperations::plainTextToCopy(*node);
+            const int shown = int(textNode->plainText().size());
             editContext.composer().setSelection(DocumentSelection({node->id(), TextNodePosition(0)},
-                                                                  {node->id(), TextNodePosition(int(text.size()))}));
+                                                                  {node->id(), TextNodePosition(shown)}));
         } else {
             text = linkFormOf(*node);
         }
@@ -177,8 +178,8 @@ ExecutionInstruction cutWhenCmdXIsPressed(EditContext& editContext)
     if (!node)
         return ExecutionInstruction::continueExecution;
     QString text;
-    if (const auto textNode = nodeAs<TextNode>(node)) {
-        text = textNode->plainText();
+    if (nodeAs<TextNode>(node)) {
+        text = CommonEditorOperations::plainTextToCopy(*node);
     } else if (nodeAs<TableNode>(node) || nodeAs<LatexNode>(node)) {
         // The block itself in note text, so that pasting brings it back.
         nodeToMarkdown(*node, text);

@@ -296,6 +296,11 @@ void NotePageActions::insertRecord()
     const std::optional<DocumentSelection> &selection = context->composer().selection();
     const DocumentNodePtr caretBlock = selection ? document.getNodeById(selection->base.nodeId) : nullptr;
     const bool replace = caretBlock && isBlankTextBlock(caretBlock);
+    // Without a sound input nothing could be recorded: no block, no empty file.
+    if (!m_host->hasAudioInput()) {
+        m_host->toast(S::current().noRecordingDevice(), PageToastKind::error);
+        return;
+    }
     const QString reference = newRecordingFile();
     if (reference.isEmpty()) {
         m_host->toast(S::current().openFileError(), PageToastKind::error);

@@ -8,6 +8,9 @@
 #include "store/entity.h"
 #include "store/note_machine.h"
 
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -45,12 +48,77 @@ DEditor::DEditor(EditorMachine &editor, NoteMachine &notes, QWidget *parent)
     column->addStretch(1);
     m_stack->addWidget(waiting);
 
+    // Before the screen's own: the spinner decision sees the keyboard where it was.
+    connect(&editor, &EditorMachine::changed, this, &DEditor::refresh);
     m_screen = new SEditor(editor, &notes, this);
     m_stack->addWidget(m_screen);
 
+    m_release.setInterval(10);
+    connect(&m_release, &QTimer::timeout, this, &DEditor::releaseKeysWhenFocused);
+
     connect(&notes, &NoteMachine::changed, this, &DEditor::refresh);
-    connect(&editor, &EditorMachine::changed, this, &DEditor::refresh);
     refresh();
+}
+
+void DEditor::holdKeys()
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    m_heldSince.start();
+    qApp->installEventFilter(this);
+    m_release.start();
+}
+
+bool DEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_holding || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return QWidget::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    // Typing only: chords stay with their shortcuts, other windows and text fields (of a page
+    // opened meanwhile, the search field, the assistant's question) keep their keys.
+    if (!widget || widget->window() != window() || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        || (!qobject_cast<QGraphicsView *>(widget) && widget->testAttribute(Qt::WA_InputMethodEnabled)))
+        return QWidget::eventFilter(watched, event);
+    // The page has the keyboard again: what was held goes first, then this key its own way.
+    if (isPageReady()) {
+        releaseKeys();
+        return false;
+    }
+    m_heldKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->text(),
+                                                     key->isAutoRepeat(), key->count()));
+    return true;
+}
+
+bool DEditor::isPageReady() const
+{
+    // The page takes keys once its focus pass has run and an item of the page (the title or the
+    // text) holds the keyboard.
+    QWidget *focus = QApplication::focusWidget();
+    const auto *view = qobject_cast<QGraphicsView *>(focus);
+    return !isShowingSpinner() && !m_editor.isInit() && !m_editor.isTitleFocusNeeded() && focus
+        && isAncestorOf(focus) && (!view || (view->scene() && view->scene()->focusItem()));
+}
+
+void DEditor::releaseKeysWhenFocused()
+{
+    if (isPageReady() || m_heldSince.elapsed() >= maxKeyHoldMs)
+        releaseKeys();
+}
+
+void DEditor::releaseKeys()
+{
+    m_release.stop();
+    qApp->removeEventFilter(this);
+    m_holding = false;
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_heldKeys);
+    m_heldKeys.clear();
+    for (const std::unique_ptr<QKeyEvent> &key : keys) {
+        // The focus may move with a key (Enter in the title goes to the text).
+        if (QWidget *target = QApplication::focusWidget())
+            QCoreApplication::sendEvent(target, key.get());
+    }
 }
 
 bool DEditor::isShowingSpinner() const
@@ -71,9 +139,16 @@ QString DEditor::shownTitle() const
 
 void DEditor::refresh()
 {
+    if (!m_screen)
+        return;
     const bool loaded = m_notes.curEntity && m_notes.curEntity->isLoaded();
     if (m_editor.isInit() || !loaded) {
         m_spinnerText->setText(!m_notes.errorTxt.isEmpty() ? m_notes.errorTxt : QStringLiteral("  ") + S().loading());
+        // Held unless another field of the window takes the typing (the search field, say).
+        QWidget *focus = QApplication::focusWidget();
+        const bool elsewhere = focus && !m_screen->isAncestorOf(focus) && focus->testAttribute(Qt::WA_InputMethodEnabled);
+        if (m_stack->currentIndex() == 1 && !elsewhere)
+            holdKeys();
         m_stack->setCurrentIndex(0);
         return;
     }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 class EditorMachine;
 class NoteMachine;
@@ -11,6 +17,10 @@ class SEditor;
 // The editor host: a spinner (with the store's error text, or "  Loading...") while the editor
 // re-initialises or no note with loaded content is current; otherwise the note screen of the
 // current note, whose editor it builds when none exists yet.
+//
+// Keys typed while the page gives way to the spinner (a new note, another note opening) are held,
+// unless another text field of the window has the keyboard, and handed to the page once it shows
+// again and has given the focus to the title or the text: none is lost or lands elsewhere.
 class DEditor : public QWidget
 {
     Q_OBJECT
@@ -23,12 +33,26 @@ public:
     // The title the screen shows.
     [[nodiscard]] QString shownTitle() const;
 
+    // How long keys are held at most before they go to whatever has the focus (ms).
+    static inline int maxKeyHoldMs = 3000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
+    void holdKeys();
+    void releaseKeysWhenFocused();
+    void releaseKeys();
+    [[nodiscard]] bool isPageReady() const;
 
     EditorMachine &m_editor;
     NoteMachine &m_notes;
     QStackedLayout *m_stack = nullptr;
     QLabel *m_spinnerText = nullptr;
     SEditor *m_screen = nullptr;
+    bool m_holding = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
+    QElapsedTimer m_heldSince;
+    QTimer m_release;
 };

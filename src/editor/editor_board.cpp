@@ -126,7 +126,6 @@ void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     m_title->setFont(font);
     m_title->setAttribute(Qt::WA_TranslucentBackground);
-    m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     CustomTextSelectionToolbar::install(m_title);
     m_title->installEventFilter(new TitleFilter(m_state, m_title));
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -174,8 +173,15 @@ void EditorBoard::syncTitle()
     // A title wider than its field shows its start while it is not being edited.
     if (!m_title->hasFocus() && m_title->cursorPosition() != 0)
         m_title->setCursorPosition(0);
+    // The title is drawn in the theme's text colour: the page's proxy does not follow a theme
+    // changed while the program runs.
+    const ThemePalette &theme = currentAppTheme().palette;
+    const QColor ink = theme.textColor.isValid() ? theme.textColor : m_title->palette().color(QPalette::Text);
+    const QString titleStyle = QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb));
+    if (m_title->styleSheet() != titleStyle)
+        m_title->setStyleSheet(titleStyle);
     // The emoji icon shows only while the title has the focus; the button still takes clicks.
-    const QColor surface = currentAppTheme().palette.surface;
+    const QColor surface = theme.surface;
     const QColor shown = m_title->hasFocus() && surface.isValid() ? surface : QColor(Qt::transparent);
     m_emoji->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }")
                                .arg(shown.name(QColor::HexArgb)));

@@ -1,5 +1,8 @@
 #include "editor/empty_note_tips.h"
 
+#include "document/mutable_document.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
 #include "editor/s_editor_state.h"
 #include "l10n/s.h"
@@ -96,6 +99,24 @@ void EmptyNoteTips::update(const QString &placeholder, bool tips, bool isPc)
         }
     }
     m_proxy->setVisible(shown && tips);
+    alignWithText();
+}
+
+void EmptyNoteTips::alignWithText()
+{
+    // The placeholder and the tips start where typed text starts, right of the block handle that
+    // shows beside the caret's block.
+    DefaultDocumentLayout *layout = m_scene ? m_scene->textLayout() : nullptr;
+    const std::shared_ptr<MutableDocument> &document = m_state.editorMachine().document();
+    if (!layout || !document || document->nodeCount() == 0 || !m_placeholder || !m_proxy)
+        return;
+    const DocumentNodePtr first = document->nodeAt(0);
+    const std::optional<QRectF> caret = layout->getRectForPosition(DocumentPosition(first->id(), first->beginningPosition()));
+    if (!caret)
+        return;
+    const double left = layout->mapRectToScene(*caret).left();
+    m_placeholder->setX(left);
+    m_proxy->setX(left);
 }
 
 bool EmptyNoteTips::isPlaceholderShown() const

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] static QString tipsHtml(const QString &placeholder, bool isPc);
 
 private:
+    void alignWithText();
     SEditorState &m_state;
     QPointer<NotePageScene> m_scene;
     QGraphicsSimpleTextItem *m_placeholder = nullptr;

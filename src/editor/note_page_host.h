@@ -39,6 +39,8 @@ public:
     // The paste follow-up, 600 ms after a paste at `selection`.
     virtual void handlePaste(const std::optional<DocumentSelection> & /*selection*/) {}
     virtual void toast(const QString & /*text*/, PageToastKind /*kind*/) {}
+    // Whether the machine has a sound input to record from.
+    [[nodiscard]] virtual bool hasAudioInput() const { return true; }
     // The native open-file dialog for one file (any file when `extensions` is empty); none when
     // cancelled.
     virtual std::optional<PickedFile> pickFile(const QStringList & /*extensions*/) { return std::nullopt; }

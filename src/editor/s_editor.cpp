@@ -285,6 +285,9 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
         update();
     });
     build();
+    // The stack changes size without the screen doing so (the side bar opens or closes beside
+    // it): the page and its overlays follow it every time.
+    m_outer->installEventFilter(this);
 }
 
 SEditor::~SEditor()
@@ -765,6 +768,8 @@ bool SEditor::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] { m_state->onSelectionChange(true); });
     } else if (watched == m_canvasTitle && event->type() == QEvent::KeyPress) {
         return m_state->titleHandleKey(*static_cast<QKeyEvent *>(event));
+    } else if (watched == m_outer && event->type() == QEvent::Resize) {
+        layoutOverlays();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include "editor/s_editor_page_host.h"
 
+#include "editor/components/qt_audio_recorder.h"
 #include "editor/s_editor_state.h"
 
 #include <QFileDialog>
@@ -43,6 +44,11 @@ void SEditorPageHost::showTagDialog()
 void SEditorPageHost::handlePaste(const std::optional<DocumentSelection> &selection)
 {
     m_state.handlePaste(selection);
+}
+
+bool SEditorPageHost::hasAudioInput() const
+{
+    return QtAudioRecorder::inputAvailable();
 }
 
 void SEditorPageHost::toast(const QString &text, PageToastKind kind)

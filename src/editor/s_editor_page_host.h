@@ -21,6 +21,7 @@ public:
     void showTagDialog() override;
     void handlePaste(const std::optional<DocumentSelection> &selection) override;
     void toast(const QString &text, PageToastKind kind) override;
+    [[nodiscard]] bool hasAudioInput() const override;
     std::optional<PickedFile> pickFile(const QStringList &extensions) override;
     void saveTitle(const QString &title) override;
     void scrollInsertList(double offset, bool animate) override;

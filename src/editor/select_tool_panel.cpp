@@ -1,7 +1,12 @@
 #include "editor/select_tool_panel.h"
 
+#include "document_editor/default_document_layout.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_scene.h"
 #include "editor/tool_panel_look.h"
+#include "store/app_theme.h"
+
+#include <QGraphicsView>
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -16,8 +21,6 @@ SelectToolPanel::SelectToolPanel(EditorMachine &editor, ToolCallback callback, Q
     m_box = new QWidget(this);
     m_box->setObjectName(QStringLiteral("selectPanelBox"));
     m_box->setAttribute(Qt::WA_StyledBackground);
-    m_box->setStyleSheet(QStringLiteral("#selectPanelBox { background: palette(alternate-base); border: 1px solid "
-                                        "palette(mid); border-radius: 6px; }"));
     auto *shadow = new QGraphicsDropShadowEffect(m_box);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
@@ -36,8 +39,11 @@ SelectToolPanel::SelectToolPanel(EditorMachine &editor, ToolCallback callback, Q
     m_strip->setContentsMargins(2, 3, 2, 3);
     m_strip->setSpacing(0);
     scroll->setWidget(strip);
+    // The box draws the panel; what lies in it lets the box show through, its frame included.
+    scroll->viewport()->setAutoFillBackground(false);
+    strip->setAutoFillBackground(false);
     auto *layout = new QHBoxLayout(m_box);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(scroll);
     connect(&m_editor, &EditorMachine::changed, this, [this] { rebuild(); });
     rebuild();
@@ -54,6 +60,30 @@ QPointF SelectToolPanel::panelPosition(const std::optional<QRectF> &anchor, doub
     if (overflow > 20)
         left -= overflow + 20;
     return QPointF(left, anchor->top() - scrollY + 40);
+}
+
+QPoint SelectToolPanel::panelPlace(const QRect &line, const QSize &panel, const QSize &area)
+{
+    constexpr int gap = 6;
+    int x = line.left() - 20;
+    x = qMax(0, qMin(x, area.width() - 20 - panel.width()));
+    int y = line.bottom() + 1 + gap;
+    if (y + panel.height() > area.height())
+        y = line.top() - gap - panel.height();
+    return QPoint(x, qMax(0, y));
+}
+
+std::optional<QRect> SelectToolPanel::anchorInOverlay() const
+{
+    const std::optional<QRectF> anchor = m_editor.selectAnchor();
+    NotePageScene *scene = m_editor.editorView();
+    DefaultDocumentLayout *layout = scene ? scene->textLayout() : nullptr;
+    QGraphicsView *view = scene && !scene->views().isEmpty() ? scene->views().constFirst() : nullptr;
+    if (!anchor || !layout || !view || !parentWidget() || !view->isVisible())
+        return std::nullopt;
+    const QRect inView = view->mapFromScene(layout->mapRectToScene(*anchor)).boundingRect();
+    const QPoint topLeft = parentWidget()->mapFromGlobal(view->viewport()->mapToGlobal(inView.topLeft()));
+    return QRect(topLeft, inView.size());
 }
 
 QList<QVariantMap> SelectToolPanel::panelItems(const QList<QVariantMap> &items, bool inCode)
@@ -101,7 +131,19 @@ void SelectToolPanel::rebuild()
         }
     }
     const int width = inCode ? 144 : 482;
-    move(panelPosition(m_editor.selectAnchor(), m_editor.getContentWidth(), m_editor.position()).toPoint());
+    // An opaque panel in the theme's colours: the text under it never shows through.
+    const ThemePalette &theme = currentAppTheme().palette;
+    QColor background = theme.pageBackground.isValid() ? theme.pageBackground : palette().color(QPalette::Base);
+    background.setAlpha(255);
+    const QColor border = theme.divider.isValid() ? theme.divider : palette().color(QPalette::Mid);
+    m_box->setStyleSheet(QStringLiteral("#selectPanelBox { background: %1; border: 1px solid %2; border-radius: 6px; }"
+                                        "#selectPanelBox QScrollArea, #selectPanelBox QScrollArea > QWidget > QWidget"
+                                        " { background: transparent; }")
+                             .arg(background.name(QColor::HexRgb), border.name(QColor::HexArgb)));
+    if (const std::optional<QRect> line = anchorInOverlay())
+        move(panelPlace(*line, QSize(width, 40), parentWidget()->size()));
+    else
+        move(panelPosition(m_editor.selectAnchor(), m_editor.getContentWidth(), m_editor.position()).toPoint());
     resize(width, 40);
     m_box->setGeometry(0, 0, width, 40);
     m_box->show();

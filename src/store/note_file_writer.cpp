@@ -1,6 +1,7 @@
 #include "store/note_file_writer.h"
 
 #include "store/file_functions.h"
+#include "store/json_util.h"
 #include "store/store_log.h"
 
 #include <QCoreApplication>
@@ -209,6 +210,19 @@ QString NoteFileWriter::problem() const
         return {};
     const auto last = m_kept.constFind(m_lastFailed);
     return last != m_kept.constEnd() ? last->error : m_kept.constBegin()->error;
+}
+
+QList<QPair<QString, QByteArray>> NoteFileWriter::unsavedContents() const
+{
+    QList<QPair<QString, QByteArray>> contents;
+    for (const QString &file : unsavedFiles()) {
+        const Kept &kept = m_kept[file];
+        if (!kept.note)
+            contents.append({file, kept.bytes});
+        else if (kept.note->isLoaded())
+            contents.append({file, QByteArray::fromStdString(compactBytes(kept.note->toJson()))});
+    }
+    return contents;
 }
 
 std::shared_ptr<const Entity> NoteFileWriter::unsavedCopy(const QString &id) const

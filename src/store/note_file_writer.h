@@ -62,6 +62,10 @@ public:
     [[nodiscard]] QStringList unsavedFiles() const;
     // Why the last of them failed; empty when nothing is kept.
     [[nodiscard]] QString problem() const;
+    // What is kept, as the bytes each file would hold, by file relative to the data folder: whole
+    // note records and other files (the index). A note of which only the index fields were to be
+    // patched into its file is left out (the index holds those fields).
+    [[nodiscard]] QList<QPair<QString, QByteArray>> unsavedContents() const;
     // The kept copy of note `id` when its whole record could not be written.
     [[nodiscard]] std::shared_ptr<const Entity> unsavedCopy(const QString &id) const;
     // Writes everything kept once more (the results arrive like those of write()).

@@ -247,10 +247,10 @@ public:
     // then: the root list when `ownerId` is empty, else the children of that note.
     void updateIndex(const QString &ownerId);
     // Moves a note to the recycle bin; with `deleteChildren` its descendants too, each as a note
-    // of its own. Does not notify by itself.
+    // of its own. The note keeps its tags there, for recycleEntity. Does not notify by itself.
     void deleteEntity(const QString &id, bool deleteChildren = false);
     void deleteChildrenEntity(const QStringList &ids);
-    // Restores a note of the recycle bin as the last root note.
+    // Restores a note of the recycle bin as the last root note, with its tags.
     void recycleEntity(const QString &id);
     // Removes a note for good: its file, and its id from every list and children list.
     void deleteEntityForever(const QString &id, bool needApi = true, bool needRefresh = true);
@@ -268,10 +268,11 @@ public:
 
     // ---- Lists, sorting, search and tags (note_machine_lists.cpp) ----
 
-    // After an autosave: when the first row is another note, rebuild all notes and notify.
+    // After an autosave: when the first row is another note, rebuild all notes and notify;
+    // otherwise, when the note's title changed, its row takes the note's fields and notifies.
     void updateSearchListAfterChange(const QString &id);
-    // Refreshes titles and summaries of the rows in place; rows whose note has gone are dropped
-    // a little later.
+    // Refreshes titles and summaries of the rows in place (notifying only when a title changed);
+    // rows whose note has gone are dropped a little later.
     void updateSearchListWithoutChange();
     // "ALL", "TAG", "FAVOURITE" or "RECYCLE"; rebuilds the rows and notifies when it changes.
     // A filter change supersedes a running search.

@@ -114,16 +114,30 @@ void NoteMachine::scheduleStaleRowRemoval(const QString &id)
 
 void NoteMachine::updateSearchListAfterChange(const QString &id)
 {
-    if (searchList.isEmpty() || searchList.first().id == id)
+    if (searchList.isEmpty())
         return;
-    updateSearchList(allNoteList);
+    if (searchList.first().id != id) {
+        updateSearchList(allNoteList);
+        emit changed();
+        return;
+    }
+    // Still the first row: a new title (or password mark) is shown at once.
+    const Entity *note = entityVos.peek(id);
+    if (!note || note->id != id)
+        return;
+    NoteListRow &row = searchList.first();
+    if (row.title == note->title && row.isSecret == note->isSecret)
+        return;
+    row = {note->id, note->title, note->summary, note->isSecret, note->updateTime};
     emit changed();
 }
 
 void NoteMachine::updateSearchListWithoutChange()
 {
+    bool retitled = false;
     for (NoteListRow &row : searchList) {
         if (const std::shared_ptr<Entity> note = entityVos.value(row.id)) {
+            retitled = retitled || row.title != note->title;
             row.title = note->title;
             row.summary = note->summary;
             continue;
@@ -133,6 +147,9 @@ void NoteMachine::updateSearchListWithoutChange()
             searchList.removeIf([&id](const NoteListRow &r) { return r.id == id; });
         });
     }
+    // A new title is shown at once; the summaries follow with the next notification.
+    if (retitled)
+        emit changed();
 }
 
 void NoteMachine::setCurFoldType(const QString &type)

@@ -697,10 +697,11 @@ bool NoteMachine::recycleInMemory(const QString &id, bool deleteChildren, Recycl
     }
     favList.removeAll(id);
 
+    // The note keeps its tags in the recycle bin (they no longer count for the tag list, which
+    // counts live notes only), so that restoring it gives them back.
     Entity::Update u;
     u.parent = QString();
     u.children = QStringList();
-    u.tags = QStringList();
     u.status = 1;
     note->update(u);
     touch(note);

@@ -16,7 +16,7 @@ BarController::BarController(WorkspaceContext &context, bool drawer, QWidget *pa
     setFixedSize(30, 30);
     setIconSize(QSize(24, 24));
     setFocusPolicy(Qt::NoFocus);
-    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::Menu, palette().color(QPalette::ButtonText))); };
+    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::Menu, workspaceIconColor(*this))); };
     applyLook();
     connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, applyLook);
     connect(this, &QToolButton::clicked, this, [this] {

@@ -35,7 +35,7 @@ void CenterBar::refresh()
     const bool hidden = m_context.notes().bar == 1;
     setToolTip((hidden ? s.showGlobalSearch() : s.hideGlobalSearch()) + QStringLiteral("(Ctrl+Q)"));
     setIcon(workspaceIcon(hidden ? WorkspaceIcon::ListHidden : WorkspaceIcon::ListShown,
-                          palette().color(QPalette::ButtonText)));
+                          workspaceIconColor(*this)));
 }
 
 #include "moc_center_bar.cpp"

@@ -179,17 +179,36 @@ void ChoiceDialog::showOver(QWidget *anchor)
         area = screen->availableGeometry();
     if (area.isValid())
         move(area.center() - QPoint(width() / 2, height() / 2));
+    dimWindowWhileShown(this, anchor ? anchor->window() : nullptr);
     show();
     activateWindow();
+}
+
+void ChoiceDialog::dimWindowWhileShown(QDialog *dialog, QWidget *window)
+{
+    if (!dialog || !window || window == dialog)
+        return;
+    auto *sheet = new QWidget(window);
+    sheet->setObjectName(QStringLiteral("dialogDim"));
+    sheet->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, currentAppTheme().palette.dark ? 110 : 70));
+    sheet->setPalette(palette);
+    sheet->setAutoFillBackground(true);
+    sheet->setGeometry(window->rect());
+    sheet->raise();
+    sheet->show();
+    QObject::connect(dialog, &QDialog::finished, sheet, &QObject::deleteLater);
+    QObject::connect(dialog, &QObject::destroyed, sheet, &QObject::deleteLater);
 }
 
 void ChoiceDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
+    p.setPen(QPen(lineColor(), 1));
     p.setBrush(dialogBackground());
-    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
 void ChoiceDialog::resizeEvent(QResizeEvent *event)

@@ -42,6 +42,9 @@ public:
     [[nodiscard]] static QColor accentColor();
     [[nodiscard]] static QColor secondaryTextColor();
     [[nodiscard]] static QColor lineColor();
+    // Every dialog over the window looks the same: framed, and the window behind it dimmed until
+    // the dialog closes.
+    static void dimWindowWhileShown(QDialog *dialog, QWidget *window);
 
     void accept() override;
     void reject() override;

@@ -1,6 +1,7 @@
 #include "workspace/confirm_dialog.h"
 
 #include "l10n/s.h"
+#include "workspace/choice_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +71,7 @@ ConfirmDialog *ConfirmDialog::ask(QWidget *anchor, const QString &title, const Q
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->m_onConfirm = std::move(onConfirm);
     dialog->m_onCancel = std::move(onCancel);
+    ChoiceDialog::dimWindowWhileShown(dialog, anchor ? anchor->window() : nullptr);
     dialog->open();
     return dialog;
 }

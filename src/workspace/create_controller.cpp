@@ -16,7 +16,7 @@ CreateController::CreateController(WorkspaceContext &context, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(30, 30);
     setIconSize(QSize(24, 24));
-    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::NewNote, palette().color(QPalette::ButtonText))); };
+    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::NewNote, workspaceIconColor(*this))); };
     applyLook();
     connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, applyLook);
     setToolTip(S::current().newNoteSecond());

@@ -21,7 +21,7 @@ CreateTodayController::CreateTodayController(WorkspaceContext &context, QWidget 
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(30, 30);
     setIconSize(QSize(24, 24));
-    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::Today, palette().color(QPalette::ButtonText))); };
+    auto applyLook = [this] { setIcon(workspaceIcon(WorkspaceIcon::Today, workspaceIconColor(*this))); };
     applyLook();
     connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, applyLook);
     setToolTip(S::current().today());

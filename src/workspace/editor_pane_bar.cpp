@@ -27,7 +27,7 @@ EditorPaneBar::EditorPaneBar(WorkspaceContext &context, QWidget *parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("editorPaneBar"));
-    setFixedHeight(42);
+    setFixedHeight(kRowHeight);
 
     m_buttons = new QWidget(this);
     auto *row = new QHBoxLayout(m_buttons);
@@ -144,38 +144,40 @@ void EditorPaneBar::place()
 {
     m_buttons->move(6, 10);
     m_path->move(186, 10 - 2);
-    // In a narrow window the tools never slide over the buttons on the left nor under the
-    // caption buttons: the pane buttons give way from the right (their shortcuts still work, and
-    // closing a pane brings them back), and the path of ancestors gets what room is left.
+    // The buttons on the left (menu, panes, Today, New note) always show. In a window too narrow
+    // for them and the note's tools on one row, the tools go to a second row below, on the right;
+    // they never slide over the buttons nor under the caption buttons.
     const int toolsWidth = qMax(m_toolBar ? m_toolBar->width() : 0, m_drawTool ? m_drawTool->width() : 0);
     const int rightLimit = width() - m_windowButtons->width() - 4;
     for (QWidget *button : m_leftButtons)
         button->setVisible(true);
     m_buttons->adjustSize();
-    for (int i = int(m_leftButtons.size()) - 1;
-         i >= 0 && toolsWidth > 0 && m_buttons->x() + m_buttons->sizeHint().width() + 4 + toolsWidth > rightLimit;
-         --i) {
-        m_leftButtons[i]->setVisible(false);
-        m_buttons->adjustSize();
-    }
-    const bool anyButton = std::any_of(m_leftButtons.begin(), m_leftButtons.end(),
-                                       [](QWidget *button) { return !button->isHidden(); });
-    const int leftEnd = anyButton ? m_buttons->x() + m_buttons->sizeHint().width() + 4 : m_buttons->x();
-    int toolsLeft = width() - 130;
+    const int leftEnd = m_buttons->x() + m_buttons->sizeHint().width() + 4;
+    const bool secondRow = toolsWidth > 0 && leftEnd + toolsWidth > rightLimit;
+    setFixedHeight(secondRow ? 2 * kRowHeight : kRowHeight);
+    const int toolsTop = secondRow ? kRowHeight : 0;
+    const int toolsLeftLimit = secondRow ? 6 : leftEnd;
+    const int toolsRightLimit = secondRow ? width() - 8 : qMin(width() - 130, rightLimit);
+    int toolsLeft = secondRow ? rightLimit : width() - 130;
+    int rowLeft = toolsRightLimit;
     if (m_toolBar) {
-        const int left = qMax(leftEnd, qMin(width() - 130, rightLimit) - m_toolBar->width());
-        m_toolBar->move(left, 10 - 4);
-        toolsLeft = left;
+        const int left = qMax(toolsLeftLimit, toolsRightLimit - m_toolBar->width());
+        m_toolBar->move(left, toolsTop + 10 - 4);
+        rowLeft = left;
+        if (!secondRow)
+            toolsLeft = left;
     }
     if (m_drawTool) {
         // Never over the note's toolbar: its mode tabs stay reachable.
-        const int left = qMax(leftEnd, qMin(width() - (m_flags.portrait ? 260 : 320), toolsLeft - 4) - m_drawTool->width());
-        m_drawTool->move(left, 4);
-        toolsLeft = qMin(toolsLeft, left);
+        const int right = secondRow ? rowLeft - 4
+                                    : qMin(width() - (m_flags.portrait ? 260 : 320), rowLeft - 4);
+        const int left = qMax(toolsLeftLimit, right - m_drawTool->width());
+        m_drawTool->move(left, toolsTop + 4);
+        if (!secondRow)
+            toolsLeft = qMin(toolsLeft, left);
     }
     m_path->resize(qMax(0, qMin(m_path->sizeHint().width(), toolsLeft - m_path->x() - 4)), m_path->sizeHint().height());
-    m_windowButtons->setGeometry(width() - m_windowButtons->width(), 0, m_windowButtons->width(),
-                                 height());
+    m_windowButtons->setGeometry(width() - m_windowButtons->width(), 0, m_windowButtons->width(), kRowHeight);
     m_windowButtons->raise();
 }
 

@@ -10,9 +10,10 @@ class QToolButton;
 class WindowButtons;
 class WorkspaceContext;
 
-// The 42-pixel bar of the desktop editor pane, as a whole a window drag area: the pane buttons at
-// left 6, the ancestor path of the current note at left 186, the whiteboard's tool bar in "PAINT"
-// mode, the note's toolbar (unless the file centre is shown) and the caption buttons at the right.
+// The bar of the desktop editor pane, as a whole a window drag area: the pane buttons at left 6,
+// the ancestor path of the current note at left 186, the whiteboard's tool bar in "PAINT" mode,
+// the note's toolbar (unless the file centre is shown) and the caption buttons at the right, on one
+// row of 42 pixels; a pane too narrow for all of them puts the tools on a second row.
 class EditorPaneBar : public CaptionDragArea
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     [[nodiscard]] QWidget *toolBar() const { return m_toolBar; }
     [[nodiscard]] QWidget *drawTool() const { return m_drawTool; }
     [[nodiscard]] const QList<QWidget *> &paneButtons() const { return m_leftButtons; }
+
+    static constexpr int kRowHeight = 42;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -2,7 +2,10 @@
 
 #include "editor/editor_machine.h"
 #include "l10n/s.h"
+#include "store/clock.h"
 #include "store/note_machine.h"
+
+#include <algorithm>
 
 NoteListModel::NoteListModel(NoteMachine &notes, EditorMachine &editor, QObject *parent)
     : QAbstractListModel(parent)
@@ -11,7 +14,27 @@ NoteListModel::NoteListModel(NoteMachine &notes, EditorMachine &editor, QObject 
 {
     connect(&notes, &NoteMachine::changed, this, &NoteListModel::refresh);
     connect(&editor, &EditorMachine::changed, this, &NoteListModel::refresh);
+    m_ages.setSingleShot(true);
+    connect(&m_ages, &QTimer::timeout, this, [this] {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {UpdateTimeRole});
+        scheduleAgeRefresh();
+    });
     refresh();
+}
+
+void NoteListModel::scheduleAgeRefresh()
+{
+    if (m_rows.isEmpty()) {
+        m_ages.stop();
+        return;
+    }
+    qint64 newest = 0;
+    for (const NoteListRow &row : std::as_const(m_rows))
+        newest = std::max(newest, row.updateTime);
+    const qint64 age = std::max<qint64>(0, Clock::now() - newest);
+    const qint64 unit = age < 60000 ? 1000 : 60000;
+    m_ages.start(int(std::clamp<qint64>(unit - age % unit, 1, maxAgeRefreshMs)));
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
@@ -81,6 +104,7 @@ void NoteListModel::refresh()
         m_currentId = currentId;
         m_locked = locked;
         endResetModel();
+        scheduleAgeRefresh();
         return;
     }
     if (m_rows.isEmpty()) {

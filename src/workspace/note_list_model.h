@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QSet>
+#include <QTimer>
 
 class EditorMachine;
 class NoteMachine;
@@ -11,7 +12,9 @@ class NoteMachine;
 // The rows of the note list as the store built them (NoteMachine::searchList), with what a row
 // shows: the title or "Untitled", the summary masked while the lock on password-protected notes
 // is on, and whether it is the current note or lies in the recycle bin. The model neither filters
-// nor sorts; it follows the store and the editor machine.
+// nor sorts; it follows the store and the editor machine. The ages the rows show ("29 sec") grow
+// while nothing else happens: the rows are repainted (dataChanged of UpdateTimeRole) when the
+// newest row's age next changes, every second for its first minute, then every minute.
 class NoteListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -40,11 +43,16 @@ public:
     // lock only repaints.
     void refresh();
 
+    // The longest wait between two repaints of the ages (ms).
+    static inline int maxAgeRefreshMs = 60000;
+
 signals:
     // The store started or finished a search.
     void searchingChanged(bool searching);
 
 private:
+    void scheduleAgeRefresh();
+
     NoteMachine &m_notes;
     EditorMachine &m_editor;
     QList<NoteListRow> m_rows;
@@ -52,4 +60,5 @@ private:
     QString m_currentId;
     bool m_locked = true;
     bool m_searching = false;
+    QTimer m_ages;
 };

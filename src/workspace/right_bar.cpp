@@ -35,7 +35,7 @@ void RightBar::refresh()
     const bool shown = m_context.editor().isSearchBarShow();
     setToolTip((shown ? s.hideContentSearch() : s.showContentSearch()) + QStringLiteral("(Ctrl+F)"));
     setIcon(workspaceIcon(shown ? WorkspaceIcon::OutlineShown : WorkspaceIcon::OutlineHidden,
-                          palette().color(QPalette::ButtonText)));
+                          workspaceIconColor(*this)));
 }
 
 #include "moc_right_bar.cpp"

@@ -1,5 +1,9 @@
 #include "workspace/workspace_icons.h"
 
+#include "store/app_theme.h"
+
+#include <QWidget>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -316,4 +320,10 @@ QIcon workspaceIcon(WorkspaceIcon icon, const QColor &color, int size)
         result.addPixmap(pixmap);
     }
     return result;
+}
+
+QColor workspaceIconColor(const QWidget &widget)
+{
+    const QColor text = currentAppTheme().palette.textColor;
+    return text.isValid() ? text : widget.palette().color(QPalette::ButtonText);
 }

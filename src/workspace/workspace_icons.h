@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+
+class QWidget;
 #include <QIcon>
 
 class QPainter;
@@ -66,3 +68,6 @@ enum class WorkspaceIcon {
 
 void paintWorkspaceIcon(QPainter &painter, WorkspaceIcon icon, const QRectF &box, const QColor &color);
 [[nodiscard]] QIcon workspaceIcon(WorkspaceIcon icon, const QColor &color, int size = 24);
+// The colour of the icons of `widget`'s bar: the current theme's text colour (also right after a
+// theme change, before the widget's palette follows), else the widget's button text.
+[[nodiscard]] QColor workspaceIconColor(const QWidget &widget);

@@ -13,6 +13,8 @@
 #include "editor/components/editable/cell_editor.h"
 #include "editor/components/editable/editable.h"
 #include "editor/components/editable/row_builder.h"
+#include "editor/components/latex_source_editor.h"
+#include "document/latex_node.h"
 #include "editor/editor_board.h"
 #include "editor/focus_node.h"
 #include "editor/text_controller.h"
@@ -30,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace {
@@ -110,6 +114,19 @@ private:
             if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item); proxy && proxy->widget()) {
                 if (auto *field = proxy->widget()->findChild<QLineEdit *>(QStringLiteral("titleField")))
                     return field;
+            }
+        }
+        return nullptr;
+    }
+
+    // The widget of type T shown in a proxy on the page; none when there is none.
+    template<typename T>
+    T *sceneWidget() const
+    {
+        for (QGraphicsItem *item : app->scene()->items()) {
+            if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item); proxy && proxy->widget() && proxy->isVisible()) {
+                if (auto *widget = qobject_cast<T *>(proxy->widget()))
+                    return widget;
             }
         }
         return nullptr;
@@ -268,6 +285,91 @@ private slots:
         QCOMPARE(app->notes().curEntity->title, QStringLiteral("Plans"));
     }
 
+    // Letters typed at once after "New note", while the note is still being made and opened,
+    // all arrive in the new note's title, in order: none is lost or typed into the old note.
+    void typingRightAfterNewNoteArrives()
+    {
+        const QString before = app->notes().curEntityId;
+        clickButton("createController");
+        app->type("Qu"); // before the spinner has gone
+        QTRY_VERIFY_WITH_TIMEOUT(app->notes().curEntityId != before, 10000);
+        app->type("ick");
+        QVERIFY(waitForNote(app->notes().curEntityId));
+        QLineEdit *title = nullptr;
+        QTRY_VERIFY((title = titleField()) != nullptr);
+        QTRY_VERIFY(title->hasFocus());
+        app->type(" title");
+        QTRY_COMPARE(title->text(), QStringLiteral("Quick title"));
+        app->flush();
+        QCOMPARE(app->notes().curEntity->title, QStringLiteral("Quick title"));
+    }
+
+    // After a formula's Confirm the letters typed next go into the text after the formula.
+    void typingAfterAFormulaConfirmArrives()
+    {
+        app->keys(Qt::Key_End, Qt::ControlModifier);
+        app->keys(Qt::Key_Return);
+        app->chord(QLatin1Char('t'), Qt::AltModifier);
+        LatexSourceEditor *source = nullptr;
+        QTRY_VERIFY((source = app->scene() ? sceneWidget<LatexSourceEditor>() : nullptr) != nullptr);
+        QTRY_VERIFY(source->edit()->hasFocus());
+        QTest::keyClicks(source->edit(), QStringLiteral("x^2"));
+        auto *confirm = source->findChild<QPushButton *>();
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY(!sceneWidget<LatexSourceEditor>());
+        app->type("after");
+        int formula = -1;
+        for (int i = 0; i < app->document().nodeCount(); ++i) {
+            if (const auto latex = nodeAs<LatexNode>(app->document().nodeAt(i)); latex && latex->text() == QStringLiteral("x^2"))
+                formula = i;
+        }
+        QVERIFY(formula >= 0);
+        QVERIFY(formula + 1 < app->document().nodeCount());
+        const auto next = nodeAs<TextNode>(app->document().nodeAt(formula + 1));
+        QVERIFY(next);
+        QCOMPARE(next->plainText(), QStringLiteral("after"));
+        QVERIFY(app->storedContent().contains(QStringLiteral("x^2$$\n\nafter")));
+    }
+
+    // A sub-note's title shows in the note list as it is typed, and the ages in the list grow
+    // while nothing else happens.
+    void noteListFollowsTitlesAndAges()
+    {
+        auto *tree = app->window().findChild<FoldList *>(QStringLiteral("foldList"));
+        auto *list = app->window().findChild<QListView *>();
+        QVERIFY(tree && list);
+        auto *model = qobject_cast<NoteListModel *>(list->model());
+        QVERIFY(model);
+        const QString parent = app->notes().curEntityId;
+        tree->actions()->subNote(parent, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(app->notes().curEntityId != parent, 10000);
+        const QString id = app->notes().curEntityId;
+        QVERIFY(waitForNote(id));
+        QLineEdit *title = nullptr;
+        QTRY_VERIFY((title = titleField()) != nullptr);
+        QTRY_VERIFY(title->hasFocus());
+        const auto shownTitle = [model, &id] {
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex index = model->index(r);
+                if (index.data(NoteListModel::IdRole).toString() == id)
+                    return index.data(Qt::DisplayRole).toString();
+            }
+            return QStringLiteral("<no row>");
+        };
+        app->type("Packing list");
+        QTRY_COMPARE(shownTitle(), QStringLiteral("Packing list"));
+
+        // Nothing happens for a while: the rows are repainted as their ages change.
+        QSignalSpy repaints(model, &QAbstractItemModel::dataChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(repaints.cbegin(), repaints.cend(),
+                                             [](const QList<QVariant> &args) {
+                                                 return args.value(2).value<QList<int>>().contains(
+                                                     NoteListModel::UpdateTimeRole);
+                                             }),
+                                 2500);
+    }
+
     // The login page says plainly that no cloud service is configured, and has a way back: the
     // back arrow, Escape and Alt+Left.
     void pagesWithoutAScreenHaveAWayBack_data()
@@ -372,6 +474,8 @@ private slots:
         // Once the bar has slid away, what is typed lands where the caret was (the end of the
         // first block, where the start put it).
         QTRY_VERIFY(!app->screen().sideBar()->isVisible());
+        // The page takes its whole width back: no strip is left where the bar was.
+        QTRY_COMPARE(app->pageView()->width(), app->pageView()->parentWidget()->width());
         QTest::qWait(app->screen().passDelayMs + 50);
         QVERIFY(textHasKeyboard());
         const QString firstId = app->document().nodeAt(0)->id();
@@ -394,46 +498,50 @@ private slots:
         QTRY_VERIFY(!app->window().isMaximized());
     }
 
-    // At the smallest window size the note's tools stay clear of the caption buttons and of the
-    // pane buttons left of them, and a long title shows its start.
+    // At the smallest window size every pane button (menu, panes, Today, New note) still shows,
+    // the note's tools stay clear of them and of the caption buttons, and a long title shows its
+    // start.
     void smallestWindowKeepsTheBarClear()
     {
         auto *bar = app->window().findChild<EditorPaneBar *>();
         QVERIFY(bar && bar->toolBar());
         const QSize before = app->window().size();
-        app->window().resize(app->window().minimumSize());
-        QTRY_COMPARE(app->window().size(), QSize(800, 500));
-        QTRY_VERIFY2(bar->toolBar()->geometry().right() < bar->windowButtons()->x(),
-                     qPrintable(QStringLiteral("tools %1..%2, caption buttons from %3, bar %4 wide")
-                                    .arg(bar->toolBar()->x())
-                                    .arg(bar->toolBar()->geometry().right())
-                                    .arg(bar->windowButtons()->x())
-                                    .arg(bar->width())));
+        const auto allButtonsShown = [bar] {
+            return std::all_of(bar->paneButtons().begin(), bar->paneButtons().end(),
+                               [](QWidget *button) { return button->isVisible(); });
+        };
         const auto clearOfTheTools = [bar] {
             const QRect tools = bar->toolBar()->geometry();
             for (QWidget *button : bar->paneButtons()) {
-                if (button->isVisible() && button->mapTo(bar, QPoint(button->width(), 0)).x() > tools.left())
+                if (QRect(button->mapTo(bar, QPoint(0, 0)), button->size()).intersects(tools))
                     return false;
             }
-            return tools.right() < bar->windowButtons()->x();
+            return !tools.intersects(bar->windowButtons()->geometry()) && bar->rect().contains(tools);
         };
-        QVERIFY(clearOfTheTools());
+        app->window().resize(app->window().minimumSize());
+        QTRY_COMPARE(app->window().size(), QSize(800, 500));
+        QTRY_VERIFY(allButtonsShown());
+        QTRY_VERIFY2(clearOfTheTools(),
+                     qPrintable(QStringLiteral("tools %1, caption buttons %2, bar %3x%4")
+                                    .arg(QString::number(bar->toolBar()->x()) + QLatin1Char(',') + QString::number(bar->toolBar()->y()))
+                                    .arg(bar->windowButtons()->x())
+                                    .arg(bar->width())
+                                    .arg(bar->height())));
         QLineEdit *title = app->screen().board()->titleField();
         QVERIFY(title);
         app->pageView()->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(!title->hasFocus());
         QTRY_COMPARE(title->cursorPosition(), 0);
-        // Closing the menu pane (Ctrl+Tab) makes room: every pane button is back.
-        const auto allButtonsShown = [bar] {
-            return std::all_of(bar->paneButtons().begin(), bar->paneButtons().end(),
-                               [](QWidget *button) { return button->isVisible(); });
-        };
+        // Closing the menu pane (Ctrl+Tab) makes room: one row again.
         app->notes().switchMenu(false);
-        QTRY_VERIFY(allButtonsShown());
+        QTRY_COMPARE(bar->height(), EditorPaneBar::kRowHeight);
+        QVERIFY(allButtonsShown());
         QVERIFY(clearOfTheTools());
         app->notes().switchMenu(true);
         app->window().resize(before);
-        QTRY_VERIFY(allButtonsShown());
+        QTRY_COMPARE(bar->height(), EditorPaneBar::kRowHeight);
+        QVERIFY(allButtonsShown());
+        QVERIFY(clearOfTheTools());
     }
 };
 

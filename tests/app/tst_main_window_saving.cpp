@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "app/startup.h"
+#include "app/startup_prompts.h"
 #include "editor/editor_machine.h"
 #include "editor/note_auto_save.h"
 #include "editor/note_page_view.h"
@@ -19,12 +20,14 @@
 #include "store/note_machine.h"
 #include "store/preference_store.h"
 #include "store/stored_json.h"
+#include "store/unsaved_recovery.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -210,6 +213,61 @@ private slots:
         QVERIFY(m_window->close());
         QVERIFY(!asked);
         QCOMPARE(m_exitCode, 0);
+    }
+
+    // Told to end (logout) while the data folder refuses writes: nobody can be asked, so the text
+    // is kept outside the data folder, for the user alone, and the next start puts it back.
+    void terminationWithRefusedWritesKeepsTheText()
+    {
+        QTemporaryDir state;
+        const QByteArray oldState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        const auto restoreState = qScopeGuard([&] { qputenv("XDG_STATE_HOME", oldState); });
+        startWindow();
+        auto full = std::make_shared<std::atomic<bool>>(true);
+        setFileWriteGate([full](const QString &) -> std::optional<QString> {
+            if (full->load())
+                return QStringLiteral("No space left on device");
+            return std::nullopt;
+        });
+        const QString id = noteId();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ten words typed while the disk was full"));
+        m_window->closeForTermination();
+        QCOMPARE(m_exitCode, 0);
+        QVERIFY(!storedContent(id).contains(QStringLiteral("disk was full")));
+
+        const QList<UnsavedRecovery::Set> sets = UnsavedRecovery::pending(getLocalPath());
+        QCOMPARE(sets.size(), 1);
+        QVERIFY(UnsavedRecovery::folder().startsWith(state.path()));
+        const QString keptNote = *Entity::fileNameFor(id);
+        QVERIFY2(sets.first().files.contains(keptNote), qPrintable(sets.first().files.join(u' ')));
+        const QString keptPath = sets.first().path + QStringLiteral("/files/") + keptNote;
+        QFile kept(keptPath);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().contains("ten words typed while the disk was full"));
+        QCOMPARE(QFileInfo(keptPath).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+        // The next start, the disk freed: asked, and the text is back in the note's file.
+        full->store(false);
+        NoteFileWriter::shared().discardUnsaved();
+        struct Answer final : StartupPrompts
+        {
+            QStringList asked;
+            void inform(const QString &text) override { asked << text; }
+            Choice ask(const QString &, bool) override { return Choice::Quit; }
+            QString pickFolder() override { return QString(); }
+            bool confirm(const QString &text, const QString &accept, const QString &) override
+            {
+                asked << text;
+                return accept == S::current().putBack();
+            }
+        } prompts;
+        offerKeptChanges(prompts, getLocalPath());
+        QCOMPARE(prompts.asked.size(), 1);
+        QVERIFY(storedContent(id).contains(QStringLiteral("ten words typed while the disk was full")));
+        QVERIFY(UnsavedRecovery::pending(getLocalPath()).isEmpty());
+        offerKeptChanges(prompts, getLocalPath()); // nothing left to offer
+        QCOMPARE(prompts.asked.size(), 1);
     }
 };
 

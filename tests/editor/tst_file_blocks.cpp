@@ -322,7 +322,7 @@ private slots:
         QTest::addColumn<bool>("permission");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("no permission") << false << QString() << "Please grant microphone permission first";
+        QTest::newRow("no input") << false << QString() << "No recording device found";
         QTest::newRow("no device") << true << "未找到任何录音设备" << "No recording device found";
         QTest::newRow("no device, English") << true << "No recording device found" << "No recording device found";
         QTest::newRow("other") << true << "busy" << "Recording error, please check your recording device";

@@ -1,5 +1,6 @@
 #include "editor/components/latex_formula.h"
 #include "editor/components/latex_renderer.h"
+#include "editor/components/tex_confinement.h"
 
 #include "document/latex_node.h"
 
@@ -8,6 +9,9 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,71 @@ LatexRenderResult renderNow(LatexRenderer& renderer, const QString& formula, int
         QTest::qWait(10);
     return got.value_or(LatexRenderResult{false, {}, {}, QStringLiteral("no answer"), false});
 }
+
+// Counts the times files were opened, by any process, from the moment they are watched.
+class OpenWatch
+{
+public:
+    OpenWatch() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch() { ::close(m_fd); }
+    bool watch(const QString& path) { return inotify_add_watch(m_fd, QFile::encodeName(path), IN_OPEN) >= 0; }
+    int opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                m_opens += (event->mask & IN_OPEN) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_opens;
+    }
+
+private:
+    int m_fd = -1;
+    int m_opens = 0;
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+// A folder laid out around the renderer's work folders: TMPDIR is "work" inside it, so each work
+// folder is two levels below the folder; a file beside "work" and one in a home folder hold
+// secrets. Restores TMPDIR and HOME when it goes.
+struct OutsideFiles
+{
+    QTemporaryDir root;
+    QByteArray oldTmp = qgetenv("TMPDIR");
+    QByteArray oldHome = qgetenv("HOME");
+    QString beside = root.filePath("secret.txt");
+    QString inHome = root.filePath("home/notes.txt");
+
+    OutsideFiles()
+    {
+        QDir(root.path()).mkpath("work");
+        QDir(root.path()).mkpath("home");
+        writeFile(beside, "\\errmessage{LEAKED}\n");
+        writeFile(inHome, "\\errmessage{LEAKED}\n");
+        qputenv("TMPDIR", root.filePath("work").toUtf8());
+        qputenv("HOME", root.filePath("home").toUtf8());
+    }
+    ~OutsideFiles()
+    {
+        qputenv("TMPDIR", oldTmp);
+        qputenv("HOME", oldHome);
+    }
+    QString spelled(QString formula) const
+    {
+        return formula.replace("RELATIVE", "../../secret.txt").replace("ABSOLUTE", beside).replace("HOMEFILE", inHome);
+    }
+};
 
 } // namespace
 
@@ -75,7 +144,8 @@ private slots:
 
     void rendersAndCaches()
     {
-        QTemporaryDir cache;
+        QTemporaryDir root;
+        const QDir cache(root.filePath("latex")); // made by the renderer
         LatexRenderer renderer({cache.path()});
         QVERIFY(!renderer.cached("x^2"));
         const LatexRenderResult first = renderNow(renderer, "x^2");
@@ -84,7 +154,14 @@ private slots:
         QVERIFY(QSvgRenderer(first.svg).isValid());
         QVERIFY(!first.svg.contains("<font")); // glyphs as paths
         QVERIFY(first.size.width() > 0 && first.size.height() > 0);
-        QCOMPARE(QDir(cache.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(cache.entryList(QDir::Files).size(), 1);
+        // The kept drawings are the user's alone.
+        const QFileInfo kept(cache.entryInfoList(QDir::Files).value(0));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(kept.permissions().testFlag(QFile::ReadOwner));
+        QCOMPARE(kept.permissions() & others, QFile::Permissions());
+        QCOMPARE(QFileInfo(cache.path()).permissions() & others, QFile::Permissions());
         const LatexRenderResult second = renderNow(renderer, "x^2");
         QVERIFY(second.ok && second.fromCache);
         QCOMPARE(second.svg, first.svg);
@@ -166,6 +243,73 @@ private slots:
         const LatexRenderResult r = renderNow(renderer, formula);
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains("not allowed"), qPrintable(r.error));
+    }
+
+    // Whatever a formula does to name a file outside its work folder, no such file is opened:
+    // the renderer's own run, on every spelling, with the secrets watched as it runs.
+    void nothingOutsideTheWorkFolderIsOpened_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("pdffiledump relative") << "\\text{\\pdffiledump length 24 {RELATIVE}}";
+        QTest::newRow("pdffiledump absolute") << "\\text{\\pdffiledump length 24 {ABSOLUTE}}";
+        QTest::newRow("pdffiledump home") << "\\text{\\pdffiledump offset 0 length 24 {HOMEFILE}}";
+        QTest::newRow("pdfmdfivesum") << "\\text{\\pdfmdfivesum file {RELATIVE}}";
+        QTest::newRow("pdffilesize") << "\\text{\\pdffilesize{RELATIVE}}";
+        QTest::newRow("pdffilemoddate") << "\\text{\\pdffilemoddate{HOMEFILE}}";
+        QTest::newRow("csname primitive") << "\\text{\\csname pdffiledump\\endcsname length 24 {RELATIVE}}";
+        QTest::newRow("csname input") << "\\csname input\\endcsname{RELATIVE}";
+        QTest::newRow("pdfprimitive") << "\\pdfprimitive\\input RELATIVE ";
+        QTest::newRow("@@input") << "\\makeatletter\\@@input RELATIVE ";
+        QTest::newRow("@@input absolute") << "\\makeatletter\\@@input ABSOLUTE ";
+        QTest::newRow("input braced") << "\\input{RELATIVE}";
+        QTest::newRow("input spaced") << "x \\input RELATIVE ";
+        QTest::newRow("input quoted") << "\\input \"HOMEFILE\"";
+        QTest::newRow("input expandafter") << "\\expandafter\\input\\detokenize{ABSOLUTE} ";
+        QTest::newRow("input char code") << "\\in^^70ut{RELATIVE}";
+        QTest::newRow("openin") << "\\openin1=RELATIVE \\read1 to\\x \\x";
+    }
+    void nothingOutsideTheWorkFolderIsOpened()
+    {
+        QFETCH(QString, formula);
+        OutsideFiles outside;
+        OpenWatch watch;
+        QVERIFY(watch.watch(outside.beside));
+        QVERIFY(watch.watch(outside.inHome));
+        QTemporaryDir cache;
+        LatexRenderer renderer({cache.path()});
+        const LatexRenderResult r = renderNow(renderer, outside.spelled(formula));
+        QCOMPARE(watch.opens(), 0);
+        QVERIFY2(!r.error.contains("LEAKED"), qPrintable(r.error));
+        if (TexConfinement::abi() == 0)
+            QVERIFY2(r.error.contains("not allowed") || r.error.contains("cannot confine"), qPrintable(r.error));
+    }
+
+    // A program that ignores TeX's own file checks is held back all the same: a stand-in for
+    // latex that reads the secrets itself before running the real one.
+    void theProgramsAreConfined()
+    {
+        OutsideFiles outside;
+        QTemporaryDir bin;
+        const QString script = bin.filePath("latex");
+        QVERIFY(writeFile(script,
+                          QStringLiteral("#!/bin/sh\ncat '%1' '%2' ../../secret.txt\nexec latex \"$@\"\n")
+                              .arg(outside.beside, outside.inHome)
+                              .toUtf8(),
+                          true));
+        OpenWatch watch;
+        QVERIFY(watch.watch(outside.beside));
+        QVERIFY(watch.watch(outside.inHome));
+        QTemporaryDir cache;
+        LatexRenderer::Options options{cache.path()};
+        options.latexProgram = script;
+        LatexRenderer renderer(options);
+        const LatexRenderResult r = renderNow(renderer, "x^2");
+        QCOMPARE(watch.opens(), 0);
+        QVERIFY2(!r.error.contains("LEAKED"), qPrintable(r.error));
+        if (TexConfinement::abi() > 0)
+            QVERIFY2(r.ok, qPrintable(r.error)); // the formula itself still renders
+        else
+            QVERIFY2(r.error.contains("cannot confine"), qPrintable(r.error));
     }
 
     void ordinaryFormulasAreNotRefused_data()

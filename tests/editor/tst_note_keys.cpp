@@ -46,12 +46,14 @@ struct RecordingHost : NotePageHost
     int relationPickers = 0;
     int pastes = 0;
     QStringList toasts;
+    bool audioInput = true;
     std::optional<PickedFile> picked;
     void onChange() override { ++changes; }
     void handleRelationSpace() override { ++relationPickers; }
     void handlePaste(const std::optional<DocumentSelection> &) override { ++pastes; }
     void toast(const QString &text, PageToastKind) override { toasts.append(text); }
     std::optional<PickedFile> pickFile(const QStringList &) override { return picked; }
+    bool hasAudioInput() const override { return audioInput; }
 };
 
 // Cloud sync that is usable and counts uploads.
@@ -234,6 +236,7 @@ private slots:
     void blockCaretKeys();
     void toolDispatch();
     void placement();
+    void recordingWithoutInputInsertsNothing();
     void lastUnEmptyNode_data();
     void lastUnEmptyNode();
     void fileInsertion();
@@ -672,6 +675,22 @@ void TestNoteKeys::placement()
     QVERIFY(record->isRecord());
     QVERIFY(record->src().startsWith(QLatin1String("{FILE}/")));
     QCOMPARE(NotePageActions::recordAltText(QDate(2026, 1, 5)), QStringLiteral("2026-01-05") + S::current().record());
+}
+
+// Without a sound input there is nothing to record: the user is told so, and neither a block
+// nor an empty recording file is left behind.
+void TestNoteKeys::recordingWithoutInputInsertsNothing()
+{
+    Page page(QStringLiteral("text\n\n"));
+    page.host.audioInput = false;
+    const QString before = page.markdown();
+    page.caret(1, 0);
+    page.actions->insertRecord();
+    QCOMPARE(page.markdown(), before);
+    QCOMPARE(page.host.toasts, QStringList{S::current().noRecordingDevice()});
+    QCOMPARE(page.host.changes, 0);
+    const QDir files(getLocalPath() + QStringLiteral("/file"));
+    QVERIFY(files.entryList({QStringLiteral("*.m4a")}, QDir::Files).isEmpty());
 }
 
 void TestNoteKeys::lastUnEmptyNode_data()

@@ -5,6 +5,8 @@
 #include "editor_fixture.h"
 
 #include "document/common_editor_operations.h"
+#include "editor/note_page_actions.h"
+#include "editor/s_editor_state.h"
 #include "document/document_composer.h"
 #include "document/document_editor.h"
 #include "document/edit_context.h"
@@ -19,7 +21,9 @@
 #include "store/note_save_queue.h"
 #include "store/stored_json.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QThread>
 #include <QSignalSpy>
@@ -342,6 +346,53 @@ private slots:
         QVERIFY(!stored.contains(QStringLiteral("too long to be displayed")));
         QVERIFY(stored.startsWith(QStringLiteral("before")));
         QVERIFY(stored.contains(QStringLiteral("after")));
+    }
+
+    // Cutting or copying a block too long to show carries the block itself, not the message shown
+    // for it: pasted back, the note holds the block again.
+    void longBlockIsCutAndCopiedWhole_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("selected"); // a selection from the block before to the one after
+        QTest::newRow("cut at the caret") << QStringLiteral("cut") << false;
+        QTest::newRow("copy at the caret") << QStringLiteral("copy") << false;
+        QTest::newRow("cut a selection") << QStringLiteral("cut") << true;
+        QTest::newRow("copy a selection") << QStringLiteral("copy") << true;
+    }
+
+    void longBlockIsCutAndCopiedWhole()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, selected);
+        const QString longBlock = QStringLiteral("start ") + QString(43000, QLatin1Char('w')) + QStringLiteral(" end");
+        setContent(QStringLiteral("A"), QStringLiteral("before\n\n") + longBlock + QStringLiteral("\n\nafter") + QString(8, QLatin1Char('\n')));
+        editor->autoSave().delayMs = 10;
+        open(QStringLiteral("A"));
+        QTRY_VERIFY(!editor->isReRender());
+        QGuiApplication::clipboard()->clear();
+        if (selected) {
+            const DocumentNodePtr first = editor->document()->nodeAt(0);
+            const DocumentNodePtr last = editor->document()->nodeAt(2);
+            editor->composer()->setSelection(DocumentSelection(DocumentPosition(first->id(), TextNodePosition(3)),
+                                                               DocumentPosition(last->id(), TextNodePosition(2))));
+        } else {
+            caretAtStart(*editor, 1);
+        }
+        // As the tool bar, the selection panel and the keys run it.
+        screen->state().actions().handleTool(action);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.contains(longBlock), qPrintable(copied.left(120)));
+        QVERIFY(!copied.contains(QStringLiteral("too long to be displayed")));
+        if (action == QLatin1String("copy"))
+            return;
+        editor->flushPendingSaves();
+        QVERIFY(!storedContent(f.id(QStringLiteral("A"))).contains(longBlock));
+        // Pasted back at the end of the note.
+        caretAtEnd(*editor, editor->document()->nodeCount() - 1);
+        screen->state().actions().handleTool(QStringLiteral("paste"));
+        QTRY_VERIFY(!editor->isReRender());
+        editor->flushPendingSaves();
+        QCOMPARE(storedContent(f.id(QStringLiteral("A"))).count(longBlock), 1);
     }
 
     // A save writes the text as it stood when the save was made: what is typed while it is on its

@@ -78,6 +78,13 @@ private slots:
         // Less than 496 from the right edge: the left edge is the content width - 556.
         QCOMPARE(SelectToolPanel::panelPosition(QRectF(1000 - 490, 300, 2, 20), 1000, 100), QPointF(1000 - 556, 240));
         QCOMPARE(SelectToolPanel::panelPosition(QRectF(200, 300, 2, 20), 1000, 0), QPointF(180, 340));
+        // Placed against the line as shown: below it and clear of it, above it at the bottom of
+        // the area, never past the area's right edge.
+        const QSize panel(482, 40);
+        const QSize area(800, 600);
+        QCOMPARE(SelectToolPanel::panelPlace(QRect(200, 300, 2, 20), panel, area), QPoint(180, 326));
+        QCOMPARE(SelectToolPanel::panelPlace(QRect(200, 570, 2, 20), panel, area), QPoint(180, 524));
+        QCOMPARE(SelectToolPanel::panelPlace(QRect(700, 300, 2, 20), panel, area), QPoint(800 - 20 - 482, 326));
         const QList<QVariantMap> rows = toolRows();
         const QList<QVariantMap> items = SelectToolPanel::panelItems(rows, false);
         QCOMPARE(items.size(), 16);

@@ -323,13 +323,19 @@ void TestNoteLists::tags()
     f.note("A1")->update(drop);
     m.removeTag("work");
     QCOMPARE(m.tagList, (QStringList{"work", "x"}));
-    m.deleteEntity(f.id("A2")); // its tags leave with it
+    m.deleteEntity(f.id("A2")); // its tags leave the list with it
     QCOMPARE(m.tagList, (QStringList{"x"}));
     m.removeTag("absent");
 
-    // Restoring brings the tags back (the recycle bin kept none, so nothing to add here).
+    // Restoring gives back what deleting took: the note's tags, and the tag in the list.
     m.recycleEntity(f.id("A2"));
-    QCOMPARE(m.tagList, (QStringList{"x"}));
+    QCOMPARE(f.note("A2")->tags, (QStringList{"work", "x"}));
+    QCOMPARE(m.tagList, (QStringList{"x", "work"}));
+    QVERIFY(m.flushPendingSaves());
+    std::unique_ptr<NoteMachine> restarted = f.makeMachine();
+    QVERIFY(restarted->init());
+    QCOMPARE(restarted->getEntityDetailById(f.id("A2"))->tags, (QStringList{"work", "x"}));
+    QVERIFY(restarted->tagList.contains("work"));
 
     // removeCurTag takes the tag off every live note.
     Entity::Update again;
@@ -340,7 +346,8 @@ void TestNoteLists::tags()
     QCOMPARE(f.note("A1")->tags, QStringList{});
     QCOMPARE(f.note("B")->tags, (QStringList{"y", "x"})); // the first occurrence only
     QVERIFY(!m.tagList.contains("x"));
-    QCOMPARE(f.cloud->tagCalls.size(), 2);
+    QCOMPARE(f.note("A2")->tags, QStringList{"work"});
+    QCOMPARE(f.cloud->tagCalls.size(), 3);
     QVERIFY(f.cloud->tagCalls.contains(f.id("B") + "|x|2"));
     // The notes are written as one batch after the call returns; read back, they hold it.
     QVERIFY(m.flushPendingSaves());

@@ -113,7 +113,6 @@ void TestNoteTree::checkInvariants(const NoteMachine &m)
         QCOMPARE(e->status, qint64(1));
         QVERIFY(e->parent.isEmpty());
         QVERIFY(e->children.isEmpty());
-        QVERIFY(e->tags.isEmpty());
         QVERIFY(!m.allNoteList.contains(id));
     }
     for (const QString &id : m.favList)
@@ -485,9 +484,11 @@ void TestNoteTree::deleteSubtreeInOneBatch()
         QCOMPARE(e->status, qint64(1));
         QVERIFY(e->parent.isEmpty());
         QVERIFY(e->children.isEmpty());
-        QVERIFY(e->tags.isEmpty());
         QVERIFY(again->recycleList.contains(f.id(title)));
     }
+    // The tag went with its note, and stays on it in the recycle bin.
+    QCOMPARE(again->getEntityDetailById(f.id("A1a"))->tags, QStringList{QStringLiteral("deep")});
+    QVERIFY(!again->tagList.contains(QStringLiteral("deep")));
     const std::shared_ptr<Entity> restored = again->getEntityDetailById(f.id("A2"));
     QVERIFY(restored);
     QCOMPARE(restored->status, qint64(0));

@@ -51,16 +51,16 @@ void FileAudioController::startRecord()
         return;
     const S& s = S::current();
     MediaBlockHost& host = m_actions.host();
+    // The recorder may start only when an audio input exists (there is no microphone permission
+    // to ask for on this system): without one, that is what the user is told.
     if (!recordInit()) {
-        host.showToast(ToastKind::Error, s.grantMicPermission());
+        host.showToast(ToastKind::Error, s.noRecordingDevice());
         return;
     }
     switch (m_session->start(s.noRecordingDevice())) {
     case RecordingSession::StartResult::Started:
         break;
     case RecordingSession::StartResult::NoPermission:
-        host.showToast(ToastKind::Error, s.grantMicPermission());
-        break;
     case RecordingSession::StartResult::NoDevice:
         host.showToast(ToastKind::Error, s.noRecordingDevice());
         break;

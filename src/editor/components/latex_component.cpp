@@ -1,6 +1,12 @@
 #include "editor/components/latex_component.h"
 
+#include "document/common_editor_operations.h"
+#include "document/document_composer.h"
+#include "document/document_editor.h"
+#include "document/edit_context.h"
 #include "document/latex_node.h"
+#include "document/mutable_document.h"
+#include "document/text_node.h"
 #include "document_editor/component_styles.h"
 #include "editor/components/block_host.h"
 #include "editor/components/block_view_support.h"
@@ -280,8 +286,31 @@ void LatexComponent::confirm()
         m_callbacks.onChangeCb(source);
     setEditing(false);
     // An empty formula opens the editor again while the block stays selected.
-    if (m_selected && latexBody(source).trimmed().isEmpty())
+    if (m_selected && latexBody(source).trimmed().isEmpty()) {
         setEditing(true);
+        return;
+    }
+    continueTypingAfter();
+}
+
+void LatexComponent::continueTypingAfter()
+{
+    // What is typed next goes into the text after the formula (a block without text takes no
+    // letters): into the empty paragraph that follows it, or a new one.
+    EditContext* context = m_host ? m_host->editContext() : nullptr;
+    if (!context || !componentKey())
+        return;
+    MutableDocument& document = context->editor().document();
+    const DocumentNodePtr node = document.getNodeById(componentKey()->nodeId());
+    const int index = node ? document.getNodeIndex(node) : -1;
+    if (index < 0)
+        return;
+    const DocumentNodePtr next = index + 1 < document.nodeCount() ? document.nodeAt(index + 1) : nullptr;
+    const auto nextText = nodeAs<TextNode>(next);
+    if (nextText && nextText->plainText().isEmpty() && next->ind() == 0)
+        context->composer().setSelection(DocumentSelection::collapsed(DocumentPosition(next->id(), TextNodePosition(0))));
+    else
+        context->operations().insertNewline(node, QString());
 }
 
 QSizeF LatexComponent::contentSize() const

@@ -59,7 +59,8 @@ public:
 
     // The Edit button: the source editor opens with the formula less its "$" characters.
     void edit();
-    // Confirm (button or submit): stores the editor's text and ends editing.
+    // Confirm (button or submit): stores the editor's text and ends editing; the caret goes on
+    // into the text after the formula.
     void confirm();
 
     // --- Inspection (tests, tools) ---
@@ -77,6 +78,7 @@ public:
     QRectF contentRect() const;
 
 private:
+    void continueTypingAfter();
     void apply(const ComponentContext& context, bool first);
     void requestRendering();
     void setEditing(bool editing);

@@ -2,6 +2,7 @@
 
 #include "editor/components/editor_components_log.h"
 #include "editor/components/latex_formula.h"
+#include "editor/components/tex_confinement.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -276,11 +278,21 @@ bool LatexRenderer::writeDocument(const Job& job, QString& error)
 QProcess* LatexRenderer::startProcess(const std::shared_ptr<Job>& job, const QString& program,
                                      const QStringList& arguments)
 {
+    const QString dir = job->dir->path();
+    // The program can open nothing outside its folder and the TeX installation; where that cannot
+    // be made sure of, it does not run at all.
+    QString confineError;
+    const std::shared_ptr<const TexConfinement> confinement = TexConfinement::make(dir, program, &confineError);
+    if (!confinement) {
+        LatexRenderResult failed;
+        failed.error = confineError;
+        finish(job, failed);
+        return nullptr;
+    }
     auto* process = new QProcess(this);
     job->process = process;
     job->output.clear();
     job->printed = 0;
-    const QString dir = job->dir->path();
     const QString home = dir + QStringLiteral("/home");
     QDir().mkpath(home);
     // An environment of its own: nothing of the user's but the program search path, and an
@@ -295,17 +307,21 @@ QProcess* LatexRenderer::startProcess(const std::shared_ptr<Job>& job, const QSt
     env.insert(QStringLiteral("openin_any"), QStringLiteral("p"));
     env.insert(QStringLiteral("openout_any"), QStringLiteral("p"));
     env.insert(QStringLiteral("shell_escape"), QStringLiteral("f"));
-    env.insert(QStringLiteral("TEXMFOUTPUT"), dir);
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(dir);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     // No file it writes (its log, the DVI) may grow past the cap: the system stops it there.
     const rlim_t fileCap = static_cast<rlim_t>(std::max<qint64>(m_options.outputCap, 4096));
-    process->setChildProcessModifier([fileCap] {
+    process->setChildProcessModifier([fileCap, confinement] {
         const rlimit limit{fileCap, fileCap};
         setrlimit(RLIMIT_FSIZE, &limit);
         signal(SIGXFSZ, SIG_DFL);
+        if (!confinement->applyInChild()) {
+            static const char message[] = "! LaTeX could not be confined to its folder and was not run.\n";
+            (void)::write(STDERR_FILENO, message, sizeof message - 1);
+            ::_exit(126);
+        }
     });
     connect(process, &QProcess::readyRead, this, [this, job, process] {
         const QByteArray chunk = process->readAll();
@@ -326,16 +342,21 @@ QProcess* LatexRenderer::startProcess(const std::shared_ptr<Job>& job, const QSt
         finish(job, failed);
     });
     process->start(program, arguments);
+    // The child has its copy of the rules now; the parent's goes with the last reference.
+    process->setChildProcessModifier({});
     return process;
 }
 
 void LatexRenderer::runLatex(const std::shared_ptr<Job>& job)
 {
+    // It writes into its working folder, the formula's own: named by a path, an output folder
+    // would have to be allowed to TeX's file checks, and with it every "../" below it.
     QProcess* process =
         startProcess(job, m_options.latexProgram,
                      {QStringLiteral("-no-shell-escape"), QStringLiteral("-interaction=nonstopmode"),
-                      QStringLiteral("-halt-on-error"), QStringLiteral("-output-directory=") + job->dir->path(),
-                      QStringLiteral("formula.tex")});
+                      QStringLiteral("-halt-on-error"), QStringLiteral("formula.tex")});
+    if (!process)
+        return;
     connect(process, &QProcess::finished, this, [this, job, process](int code, QProcess::ExitStatus status) {
         job->output += process->readAll().left(std::max<qint64>(0, m_options.outputCap - job->output.size()));
         const QString output = QString::fromUtf8(job->output);
@@ -384,6 +405,8 @@ void LatexRenderer::runDvisvgm(const std::shared_ptr<Job>& job)
         {QStringLiteral("--no-fonts"), QStringLiteral("--exact-bbox"), QStringLiteral("--verbosity=1"),
          QStringLiteral("--no-specials=bgcolor,dvisvgm,em,html,papersize,pdf,ps,tpic"),
          QStringLiteral("--output=formula.svg"), QStringLiteral("formula.dvi")});
+    if (!process)
+        return;
     connect(process, &QProcess::finished, this, [this, job, process](int code, QProcess::ExitStatus status) {
         job->output += process->readAll().left(std::max<qint64>(0, m_options.outputCap - job->output.size()));
         const QString output = QString::fromUtf8(job->output).trimmed();
@@ -406,9 +429,13 @@ void LatexRenderer::runDvisvgm(const std::shared_ptr<Job>& job)
         }
         result.ok = true;
         result.size = pt; // scaled per waiter
-        if (QDir().mkpath(m_options.cacheDir)) {
+        // The cache shows what the user's notes hold: for the user's eyes only.
+        constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        if (QDir().mkpath(m_options.cacheDir)
+            && QFile::setPermissions(m_options.cacheDir, kOwnerOnly | QFile::ExeOwner)) {
             QSaveFile out(job->cachePath);
-            if (!out.open(QIODevice::WriteOnly) || out.write(result.svg) < 0 || !out.commit())
+            if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnly) || out.write(result.svg) < 0
+                || !out.commit())
                 qCWarning(lcBlocks) << "formula cache not written:" << out.errorString();
         }
         finish(job, result);

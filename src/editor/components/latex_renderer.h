@@ -16,15 +16,17 @@ class QTemporaryDir;
 // Renders LaTeX formulas to SVG with the installed TeX system: `latex` turns a one-formula
 // document into DVI and `dvisvgm --no-fonts` the DVI into an SVG whose glyphs are paths.
 //
-// Formula text is outside input, so it is checked and the programs are boxed in: commands that
-// read files or load packages other than the three the document uses are refused before LaTeX
-// runs (`refusal`), and the programs run asynchronously (QProcess, never waited for) in a private
-// temporary folder with an environment of their own (an empty HOME inside that folder, so `~` and
-// `$HOME` lead nowhere), shell escape off, files readable and writable only below that folder
-// (openin_any/openout_any "p"), a cap on what they print and write (killed at the cap) and a kill
-// time-out. Finished drawings are kept on disk by formula text (and colour), so a formula renders
-// once per machine. Requests for the same formula while it renders join it. Errors come back as
-// values.
+// Formula text is outside input, so the programs are boxed in: they run confined by the kernel
+// (TexConfinement: nothing but the TeX installation, the system's libraries and their own private
+// temporary folder can be opened; where the system cannot confine them, nothing is rendered),
+// asynchronously (QProcess, never waited for), in that folder with an environment of their own
+// (an empty HOME inside it, so `~` and `$HOME` lead nowhere), shell escape off, TeX's own file
+// checks at their strictest (openin_any/openout_any "p"), a cap on what they print and write
+// (killed at the cap) and a kill time-out. Commands that read files or load packages other than
+// the three the document uses are refused before LaTeX runs, with a clear message (`refusal`).
+// Finished drawings are kept on disk, readable by the user alone, by formula text (and colour),
+// so a formula renders once per machine. Requests for the same formula while it renders join it.
+// Errors come back as values.
 class LatexRenderer : public QObject
 {
     Q_OBJECT

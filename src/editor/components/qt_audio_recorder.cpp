@@ -16,9 +16,14 @@ QtAudioRecorder::~QtAudioRecorder()
     release();
 }
 
-bool QtAudioRecorder::hasPermission()
+bool QtAudioRecorder::inputAvailable()
 {
     return !QMediaDevices::audioInputs().isEmpty();
+}
+
+bool QtAudioRecorder::hasPermission()
+{
+    return inputAvailable();
 }
 
 QString QtAudioRecorder::start(const QString& path, const Settings& settings)

@@ -18,6 +18,9 @@ public:
     QtAudioRecorder();
     ~QtAudioRecorder() override;
 
+    // Whether the system has an audio input at all.
+    [[nodiscard]] static bool inputAvailable();
+
     [[nodiscard]] bool hasPermission() override;
     [[nodiscard]] QString start(const QString& path, const Settings& settings) override;
     void pause() override;

@@ -19,6 +19,7 @@ target_sources(editor PRIVATE
   components/latex_formula.h components/latex_formula.cpp
   components/latex_render_result.h
   components/latex_renderer.h components/latex_renderer.cpp
+  components/tex_confinement.h components/tex_confinement.cpp
   components/table_operations.h components/table_operations.cpp
   components/table_layout.h components/table_layout.cpp
   components/editor_block_host.h components/editor_block_host.cpp
