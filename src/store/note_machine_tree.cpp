@@ -243,7 +243,13 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId, bo
     std::optional<QString> text = readAbsoluteText(path);
     if (!text)
         return QString();
+    text->remove(QChar(0x200B));
+    return importText(QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0), importReader().noteText(*text),
+                      parentId, saveParent);
+}
 
+QString NoteMachine::importText(const QString &title, const QString &text, const QString &parentId, bool saveParent)
+{
     std::shared_ptr<Entity> parent;
     if (!parentId.isEmpty()) {
         if (!isUuidShaped(parentId))
@@ -253,16 +259,12 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId, bo
             return QString();
     }
 
-    text->remove(QChar(0x200B));
-    text->replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
-    text->replace(QStringLiteral("\r\n"), QStringLiteral("\n\n"));
-
     Entity::NewOptions options;
-    options.title = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    options.title = title;
     options.parent = parent ? parent->id : QString();
     auto note = std::make_shared<Entity>(version, options);
     Entity::Update u;
-    u.content = *text + kNewNoteContent;
+    u.content = text + kNewNoteContent;
     if (const qint64 height = isHeightNeedUpdate(*note, *u.content))
         u.height = height;
     note->update(u);
