@@ -2,6 +2,9 @@
 
 #include <QCache>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
+#include <QRawFont>
 #include <QImageReader>
 #include <QPainter>
 #include <QTextLayout>
@@ -53,6 +56,51 @@ QTextCharFormat pdfCharFormat(const PdfTextStyle &style)
     return format;
 }
 
+// Whether the glyph run draws from bitmaps only (a colour emoji font): its glyphs have a size
+// but no outline, which the PDF writer cannot draw.
+bool hasBitmapGlyphsOnly(const QGlyphRun &run)
+{
+    const QRawFont font = run.rawFont();
+    for (const quint32 glyph : run.glyphIndexes()) {
+        if (font.boundingRect(glyph).isEmpty())
+            continue; // a blank
+        return font.pathForGlyph(glyph).isEmpty();
+    }
+    return false;
+}
+
+// The PDF writer draws nothing for glyphs that are bitmaps only (colour emoji): those runs are
+// drawn as pictures over the text, at four pixels a point (sharp in print).
+void drawBitmapGlyphs(QPainter &painter, const QTextLayout &layout, QPointF at)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Pdf)
+        return;
+    constexpr double kScale = 4;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (!hasBitmapGlyphsOnly(run))
+            continue;
+        const QRectF box = run.boundingRect();
+        if (box.isEmpty())
+            continue;
+        QImage image((box.size() * kScale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            continue;
+        image.fill(Qt::transparent);
+        {
+            QPainter picture(&image);
+            picture.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            picture.scale(kScale, kScale);
+            picture.translate(-box.topLeft());
+            picture.drawGlyphRun(QPointF(0, 0), run);
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(at + box.topLeft(), QSizeF(image.size()) / kScale), image);
+        painter.restore();
+    }
+}
+
 // One line of text in `rect`, aligned as asked, without wrapping.
 void pdfDrawLine(QPainter &painter, const QString &text, const PdfTextStyle &style, const QRectF &rect,
                  Qt::Alignment align)
@@ -87,6 +135,7 @@ void pdfDrawLine(QPainter &painter, const QString &text, const PdfTextStyle &sty
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setPen(style.color);
     layout.draw(&painter, QPointF(x, y));
+    drawBitmapGlyphs(painter, layout, QPointF(x, y));
     painter.restore();
 }
 
@@ -338,6 +387,7 @@ void PdfElement::paintText(QPainter &painter, QPointF at) const
                             Qt::IntersectClip);
     painter.setPen(style.color);
     m_layout->draw(&painter, at);
+    drawBitmapGlyphs(painter, *m_layout, at);
     painter.restore();
 }
 
