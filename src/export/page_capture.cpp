@@ -1,6 +1,7 @@
 #include "export/page_capture.h"
 
 #include "editor/editor_machine.h"
+#include "document_editor/default_document_layout.h"
 #include "editor/note_page_scene.h"
 
 #include <QBuffer>
@@ -37,8 +38,12 @@ QByteArray capturePage(EditorMachine &editor, const QRectF &area, const QColor &
     if (image.isNull())
         return {};
     image.fill(background.isValid() ? background : QColor(Qt::transparent));
-    // Every block of the area is built before it is drawn.
+    // Every block of the area is built and laid out before it is drawn: the text layer builds
+    // the blocks of a new viewport on its next turn of the event loop, which would come after
+    // the drawing.
     scene->setViewportRect(area);
+    if (DefaultDocumentLayout *layout = scene->textLayout())
+        layout->flush();
     const QBrush sceneBrush = scene->backgroundBrush();
     const bool transparent = !background.isValid() || background.alpha() == 0;
     if (transparent)
