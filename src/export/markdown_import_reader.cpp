@@ -2,9 +2,9 @@
 
 #include "document/markdown/standard_markdown.h"
 
-QString MarkdownImportReader::noteText(const QString &fileText) const
+QByteArray MarkdownImportReader::noteText(QByteArray fileText) const
 {
     StandardMarkdownOptions options;
-    options.paragraphLinesAsBlocks = fileText.contains(QLatin1String("\r\n"));
-    return standardMarkdownToNoteText(fileText, options);
+    options.paragraphLinesAsBlocks = fileText.contains("\r\n");
+    return standardMarkdownToNoteTextUtf8(fileText, options);
 }

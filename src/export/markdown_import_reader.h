@@ -9,5 +9,5 @@
 class MarkdownImportReader final : public ImportedTextReader
 {
 public:
-    [[nodiscard]] QString noteText(const QString &fileText) const override;
+    [[nodiscard]] QByteArray noteText(QByteArray fileText) const override;
 };

@@ -224,6 +224,9 @@ public:
     // folder without a note of its name gets on import, say.
     QString importText(const QString &title, const QString &text, const QString &parentId = QString(),
                        bool saveParent = true);
+    // A note made from a file's text bigger than this is written from its UTF-8 text and not kept
+    // loaded (its text is read again when the note is opened).
+    static constexpr qsizetype kImportKeptLoaded = 8 * 1024 * 1024;
     // Opens a file named on the command line: "md" and "txt" (exactly, lower case) are imported,
     // "pdf" becomes the background of a new note. The new note's id becomes curEntityId; none for
     // a missing file, another extension or a failure.
@@ -348,6 +351,9 @@ public:
     [[nodiscard]] DownloadQueue &downloads() const { return *m_services.downloads; }
     [[nodiscard]] const StoreTexts &texts() const { return *m_services.texts; }
     [[nodiscard]] const ImportedTextReader &importReader() const { return *m_services.importReader; }
+private:
+    QString importUtf8(const QString &title, QByteArray text, const QString &parentId, bool saveParent);
+public:
 
     // ---- state ----
 

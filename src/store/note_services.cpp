@@ -7,10 +7,11 @@ void NoDownloadQueue::download(const QUrl &, const QString &, std::function<void
     QTimer::singleShot(0, [done = std::move(done)] { done(false); });
 }
 
-QString ImportedTextReader::noteText(const QString &fileText) const
+QByteArray ImportedTextReader::noteText(QByteArray fileText) const
 {
-    QString text = fileText;
-    text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n\n"));
-    return text;
+    if (fileText.contains('\r')) {
+        fileText.replace("\r\n\r\n", "\n\n");
+        fileText.replace("\r\n", "\n\n");
+    }
+    return fileText;
 }

@@ -106,7 +106,8 @@ class ImportedTextReader
 {
 public:
     virtual ~ImportedTextReader() = default;
-    [[nodiscard]] virtual QString noteText(const QString &fileText) const;
+    // `fileText`: the file's text as UTF-8; the note text as UTF-8.
+    [[nodiscard]] virtual QByteArray noteText(QByteArray fileText) const;
 };
 
 // The default queue: no network; every download fails.

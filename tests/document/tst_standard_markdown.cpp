@@ -62,6 +62,11 @@ void TestStandardMarkdown::blocks_data()
                                              << QStringList{"LI ordered indent=0 index=1 \"run:\"",
                                                             "CODE[sh] \"make\n \nmake test\"",
                                                             "LI ordered indent=0 index=2 \"done\""};
+    QTest::newRow("the note text's closing fence, glued to the code")
+        << "```js\nlet a;\n \nlet b;```\nafter\n\n```\n\nx```"
+        << QStringList{"CODE[js] \"let a;\n \nlet b;\"", R"(P "after")", "CODE[] \" \nx\""};
+    QTest::newRow("longer fences are not closed by it") << "````\na```\nb\n````"
+                                                        << QStringList{"CODE[] \"a\nb\""};
     QTest::newRow("long info string") << "```averyveryverylonglanguage x\ncode\n```" << QStringList{R"(CODE[] "code")"};
     QTest::newRow("table") << "| A | B |\n|:---|--:|\n| 1 | 2 |\n|3|4|\n\nafter"
                            << QStringList{"TABLE [A,B|1,2|3,4] header align=left,right width=4,4", R"(P "after")"};

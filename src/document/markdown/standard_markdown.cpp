@@ -101,6 +101,16 @@ std::optional<Fence> openingFence(QStringView line)
     return Fence{mark, end - at, indent, info};
 }
 
+// The note text's own closing fence, right after the last line of code ("code```"): read for a
+// fence of three backticks, so that what the note text holds (an older export, say) imports back.
+bool endsWithGluedFence(QStringView line, const Fence &fence)
+{
+    if (fence.mark != QLatin1Char('`') || fence.length != 3)
+        return false;
+    const QStringView text = trimmed(line);
+    return text.size() > 3 && text.endsWith(QLatin1String("```")) && text.at(text.size() - 4) != QLatin1Char('`');
+}
+
 bool closesFence(QStringView line, const Fence &fence)
 {
     qsizetype at = 0;
@@ -447,8 +457,12 @@ size_t Writer::code(const Lines &lines, size_t at, const Fence &fence)
     if (language.size() > 14)
         language = {};
     size_t end = at + 1;
-    while (end < lines.size() && !closesFence(lines[end], fence))
+    bool glued = false;
+    while (end < lines.size() && !closesFence(lines[end], fence)) {
+        if ((glued = endsWithGluedFence(lines[end], fence)))
+            break;
         ++end;
+    }
     block();
     m_out += QLatin1String("```");
     // The note text takes the first line of the block for the language when it is short: code
@@ -461,9 +475,15 @@ size_t Writer::code(const Lines &lines, size_t at, const Fence &fence)
         const QStringView line = dropColumns(lines[k], fence.indent);
         if (k > at + 1)
             m_out += QLatin1Char('\n');
-        if (line.isEmpty() && k + 1 < end)
+        if (line.isEmpty() && (k + 1 < end || glued))
             m_out += QLatin1Char(' ');
         m_out += line;
+    }
+    if (glued) {
+        if (end > at + 1)
+            m_out += QLatin1Char('\n');
+        const QStringView last = dropColumns(lines[end], fence.indent);
+        m_out += last.left(last.lastIndexOf(QLatin1String("```")));
     }
     m_out += QLatin1String("```");
     return end < lines.size() ? end + 1 : end;
@@ -654,4 +674,91 @@ QString standardMarkdownToNoteText(QStringView markdown, StandardMarkdownOptions
     Writer writer(options, markdown.size());
     writer.read(lines, 0);
     return writer.take();
+}
+
+namespace {
+
+// The fence a line of UTF-8 opens or closes: "```" or "~~~" (three or more) after at most three
+// spaces; its mark and length, or a length of 0.
+std::pair<char, qsizetype> fenceRun(QByteArrayView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && at < 4 && line[at] == ' ')
+        ++at;
+    if (at > 3 || at >= line.size() || (line[at] != '`' && line[at] != '~'))
+        return {0, 0};
+    const char mark = line[at];
+    qsizetype end = at;
+    while (end < line.size() && line[end] == mark)
+        ++end;
+    return end - at >= 3 ? std::pair<char, qsizetype>{mark, end - at} : std::pair<char, qsizetype>{0, 0};
+}
+
+bool isBlankBytes(QByteArrayView line)
+{
+    for (char c : line) {
+        if (c != ' ' && c != '\t' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray standardMarkdownToNoteTextUtf8(QByteArrayView markdown, StandardMarkdownOptions options)
+{
+    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray out;
+    out.reserve(markdown.size() + markdown.size() / 16 + 16);
+    qsizetype pieceStart = 0;
+    const auto convert = [&](qsizetype end) {
+        if (end <= pieceStart)
+            return;
+        const QString piece = QString::fromUtf8(markdown.sliced(pieceStart, end - pieceStart));
+        const QString text = standardMarkdownToNoteText(piece, options);
+        options.lead.clear();
+        if (!text.isEmpty()) {
+            if (!out.isEmpty())
+                out += "\n\n";
+            out += text.toUtf8();
+        }
+        pieceStart = end;
+    };
+    // Walks the lines, knowing whether a code fence is open; cuts after a blank line that is
+    // followed by a line starting at its left edge.
+    char fenceMark = 0;
+    qsizetype fenceLength = 0;
+    bool afterBlank = false;
+    qsizetype from = 0;
+    while (from < markdown.size()) {
+        qsizetype end = markdown.indexOf('\n', from);
+        if (end < 0)
+            end = markdown.size();
+        const QByteArrayView line = markdown.sliced(from, end - from);
+        const bool blank = isBlankBytes(line);
+        if (!blank && afterBlank && fenceMark == 0 && from - pieceStart >= kPiece && line[0] != ' '
+            && line[0] != '\t')
+            convert(from);
+        const auto [mark, length] = fenceRun(line);
+        if (fenceMark == 0 && length > 0) {
+            fenceMark = mark;
+            fenceLength = length;
+        } else if (fenceMark != 0 && mark == fenceMark && length >= fenceLength
+                   && isBlankBytes(line.sliced(line.indexOf(mark) + length))) {
+            fenceMark = 0;
+        } else if (fenceMark == '`' && fenceLength == 3) {
+            // The note text's own closing fence, glued to the last line of code.
+            QByteArrayView text = line;
+            while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+                text.chop(1);
+            if (text.size() > 3 && text.endsWith("```") && text[text.size() - 4] != '`')
+                fenceMark = 0;
+        }
+        afterBlank = blank;
+        from = end + 1;
+    }
+    convert(markdown.size());
+    if (out.isEmpty() && !options.lead.isEmpty())
+        out = options.lead.toUtf8();
+    return out;
 }

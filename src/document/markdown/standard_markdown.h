@@ -29,3 +29,8 @@ struct StandardMarkdownOptions
 // The note text of `markdown`: its blocks joined by blank lines, without a trailing one. Line
 // ends may be "\n" or "\r\n".
 [[nodiscard]] QString standardMarkdownToNoteText(QStringView markdown, StandardMarkdownOptions options = {});
+
+// The same from UTF-8 to UTF-8, read in pieces of about a megabyte cut where no block goes on (a
+// blank line outside a code fence before a line that starts at its left edge), so that a big file
+// is held once as it came and once as note text, never as a whole in between.
+[[nodiscard]] QByteArray standardMarkdownToNoteTextUtf8(QByteArrayView markdown, StandardMarkdownOptions options = {});
