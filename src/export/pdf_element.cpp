@@ -1,6 +1,7 @@
 #include "export/pdf_element.h"
 
 #include <QCache>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPaintEngine>
@@ -56,21 +57,23 @@ QTextCharFormat pdfCharFormat(const PdfTextStyle &style)
     return format;
 }
 
-// Whether the glyph run draws from bitmaps only (a colour emoji font): its glyphs have a size
-// but no outline, which the PDF writer cannot draw.
-bool hasBitmapGlyphsOnly(const QGlyphRun &run)
+// Whether the glyph run's font draws from colour bitmaps (a colour emoji font), which the PDF
+// writer cannot draw. Asked once per font family.
+bool hasBitmapGlyphs(const QGlyphRun &run)
 {
+    static QHash<QString, bool> known;
     const QRawFont font = run.rawFont();
-    for (const quint32 glyph : run.glyphIndexes()) {
-        if (font.boundingRect(glyph).isEmpty())
-            continue; // a blank
-        return font.pathForGlyph(glyph).isEmpty();
-    }
-    return false;
+    const QString family = font.familyName() + QLatin1Char('/') + font.styleName();
+    const auto it = known.constFind(family);
+    if (it != known.constEnd())
+        return *it;
+    const bool bitmaps = !font.fontTable("CBLC").isEmpty() || !font.fontTable("sbix").isEmpty();
+    known.insert(family, bitmaps);
+    return bitmaps;
 }
 
-// The PDF writer draws nothing for glyphs that are bitmaps only (colour emoji): those runs are
-// drawn as pictures over the text, at four pixels a point (sharp in print).
+// The PDF writer draws nothing for glyphs that are colour bitmaps (emoji): those runs are drawn
+// as pictures over the text, at four pixels a point (sharp in print).
 void drawBitmapGlyphs(QPainter &painter, const QTextLayout &layout, QPointF at)
 {
     const QPaintEngine *engine = painter.paintEngine();
@@ -78,21 +81,37 @@ void drawBitmapGlyphs(QPainter &painter, const QTextLayout &layout, QPointF at)
         return;
     constexpr double kScale = 4;
     for (const QGlyphRun &run : layout.glyphRuns()) {
-        if (!hasBitmapGlyphsOnly(run))
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (glyphs.isEmpty() || !hasBitmapGlyphs(run))
             continue;
-        const QRectF box = run.boundingRect();
+        const QRawFont font = run.rawFont();
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+        if (positions.size() != glyphs.size() || advances.size() != glyphs.size())
+            continue;
+        const double left = positions.first().x();
+        const double right = positions.last().x() + advances.last().x();
+        const QRectF box(left, positions.first().y() - font.ascent(), right - left, font.ascent() + font.descent());
         if (box.isEmpty())
             continue;
         QImage image((box.size() * kScale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             continue;
         image.fill(Qt::transparent);
+        QRawFont big(font);
+        big.setPixelSize(font.pixelSize() * kScale);
+        QGlyphRun bigRun;
+        bigRun.setRawFont(big);
+        bigRun.setGlyphIndexes(glyphs);
+        QList<QPointF> scaled;
+        scaled.reserve(positions.size());
+        for (const QPointF &p : positions)
+            scaled.append((p - box.topLeft()) * kScale);
+        bigRun.setPositions(scaled);
         {
             QPainter picture(&image);
             picture.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            picture.scale(kScale, kScale);
-            picture.translate(-box.topLeft());
-            picture.drawGlyphRun(QPointF(0, 0), run);
+            picture.drawGlyphRun(QPointF(0, 0), bigRun);
         }
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -337,6 +356,10 @@ void PdfElement::layoutText(double available)
 {
     m_shownText = plainText();
     const bool oneLine = overflow != Overflow::Wrap;
+    // A line break of the text (code, a paragraph's lines) breaks the line here too: the text
+    // layout takes only the line separator for one.
+    if (!oneLine)
+        m_shownText.replace(QLatin1Char('\n'), QChar::LineSeparator);
     if (overflow == Overflow::Ellipsis) {
         const QFontMetricsF metrics(style.font(), pdfReferenceDevice());
         m_shownText = metrics.elidedText(m_shownText, Qt::ElideRight, available);
