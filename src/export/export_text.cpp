@@ -114,11 +114,11 @@ void appendTable(QString &body, const QList<QStringView> &rows, qsizetype cells)
         body += emptyRow(QString()) + QLatin1Char('\n');
     else if (!header)
         body += emptyRow(QString()) + QLatin1Char('\n') + emptyRow(QStringLiteral("----")) + QLatin1Char('\n');
-    for (const QStringView row : rows) {
-        body += row;
-        body += QLatin1Char('\n');
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            body += QLatin1Char('\n');
+        body += rows.at(i);
     }
-    body += QLatin1Char('\n');
 }
 
 // A code block of the note text ("```lang\ncode```": the closing fence right after the code) in
@@ -142,14 +142,14 @@ bool appendCode(QString &body, QStringView block)
         code = QStringView(content).mid(lineEnd + 1);
     } else if (lineEnd >= 0) {
         // The note text runs the first two lines together here.
-        body += QStringLiteral("```\n") + content.left(lineEnd) + content.mid(lineEnd + 1) + QStringLiteral("\n```\n\n");
+        body += QStringLiteral("```\n") + content.left(lineEnd) + content.mid(lineEnd + 1) + QStringLiteral("\n```");
         return true;
     }
     body += QStringLiteral("```");
     body += language;
     body += QLatin1Char('\n');
     body += code;
-    body += QStringLiteral("\n```\n\n");
+    body += QStringLiteral("\n```");
     return true;
 }
 
@@ -170,26 +170,51 @@ bool appendTask(QString &body, QStringView block)
     body += QStringView(text).left(indent);
     body += task->checked ? QLatin1String("- [x] ") : QLatin1String("- [ ] ");
     body += QStringView(text).mid(task->contentStart);
-    body += QStringLiteral("\n\n");
     return true;
 }
 
 } // namespace
 
+// Whether a block of the note text is an item of a list or a to-do (a quote is none).
+bool isListItemBlock(QStringView block)
+{
+    qsizetype i = 0;
+    while (i < block.size() && block.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i >= block.size())
+        return false;
+    const QChar c = block.at(i);
+    if (c != QLatin1Char('-') && c != QLatin1Char('*') && c != QLatin1Char('+') && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        return false;
+    const QString text = block.toString();
+    const markdown::BlockText blockText(text);
+    return markdown::matchCheckbox(blockText) || markdown::matchOrderedList(blockText)
+           || (markdown::matchUnorderedList(blockText) && !markdown::matchesRule(text));
+}
+
 void writeExportBody(QStringView text, const std::function<void(const QString &piece)> &sink)
 {
     // Block by block as the text splits at "\n\n" (from the left, never overlapping), each
-    // followed by "\n\n"; taken from the text in place rather than through a list of blocks, and
-    // handed on in pieces of whole blocks.
+    // followed by "\n\n" (the items of a list by one line end: a list stays tight); taken from the
+    // text in place rather than through a list of blocks, and handed on in pieces of whole blocks.
     constexpr qsizetype kPiece = 256 * 1024;
     const QLatin1StringView separator("\n\n");
     QString body;
     body.reserve(qMin(text.size(), kPiece) + 1024);
+    bool first = true;
+    bool lastItem = false;
+    const auto beginBlock = [&](bool item) {
+        if (!first)
+            body += item && lastItem ? QLatin1StringView("\n") : separator;
+        first = false;
+        lastItem = item;
+    };
     QList<QStringView> tableRows;
     qsizetype tableCells = 0;
     const auto closeTable = [&] {
         if (tableRows.isEmpty())
             return;
+        beginBlock(false);
         appendTable(body, tableRows, tableCells);
         tableRows.clear();
     };
@@ -207,13 +232,12 @@ void writeExportBody(QStringView text, const std::function<void(const QString &p
             tableRows.append(block);
         } else {
             closeTable();
-            const QChar first = block.isEmpty() ? QChar() : block.front();
+            beginBlock(isListItemBlock(block));
+            const QChar firstCharacter = block.isEmpty() ? QChar() : block.front();
             const bool maybeCode = block.contains(QLatin1String("```"));
-            const bool maybeTask = first == QLatin1Char('-') || first == QLatin1Char(' ');
-            if (!(maybeCode && appendCode(body, block)) && !(maybeTask && appendTask(body, block))) {
+            const bool maybeTask = firstCharacter == QLatin1Char('-') || firstCharacter == QLatin1Char(' ');
+            if (!(maybeCode && appendCode(body, block)) && !(maybeTask && appendTask(body, block)))
                 body += block;
-                body += separator;
-            }
             if (body.size() >= kPiece) {
                 sink(body);
                 body.clear();
@@ -224,8 +248,8 @@ void writeExportBody(QStringView text, const std::function<void(const QString &p
         from = end + separator.size();
     }
     closeTable();
-    if (!body.isEmpty())
-        sink(body);
+    body += separator;
+    sink(body);
 }
 
 QString exportBody(const QString &content)
@@ -360,11 +384,12 @@ QString importTitle(const QString &fileName)
 std::optional<QString> rewriteImportedLinks(const QString &text, const QString &plainPath,
                                             const QString &encodedPath, const QString &target)
 {
-    // The address: "<…>" (which may hold parentheses) or a run holding a ".".
+    // The address: "<…>" or a run that may hold balanced parentheses ("Day (1)/x.png"); it names
+    // a file, so it holds a ".".
     static const QRegularExpression pattern(QStringLiteral("!?(\\[") + kLineChar + QStringLiteral("\\]]*\\])\\((<")
-                                            + kLineChar + QStringLiteral(">]*>") + kLineChar + QStringLiteral(")]*|")
-                                            + kLineChar + QStringLiteral(")]*\\.") + kLineChar
-                                            + QStringLiteral(")]*)\\)"));
+                                            + kLineChar + QStringLiteral(">]*>") + kLineChar + QStringLiteral(")]*|(?:")
+                                            + kLineChar + QStringLiteral("()]|\\(") + kLineChar
+                                            + QStringLiteral("()]*\\))*)\\)"));
     // The address as written, or read the way Markdown reads it ("<…>" and percent-encoding).
     const auto names = [&](const QString &address) {
         const QString read = linkAddressPath(address);
@@ -386,7 +411,7 @@ std::optional<QString> rewriteImportedLinks(const QString &text, const QString &
     bool changed = false;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (!names(m.captured(2)))
+        if (!m.captured(2).contains(QLatin1Char('.')) || !names(m.captured(2)))
             continue;
         out += QStringView(text).mid(done, m.capturedStart() - done);
         if (isImageName(plainPath, ImageRule::SingleNote))

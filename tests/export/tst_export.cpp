@@ -155,7 +155,8 @@ void TestExport::exportBody_data()
                                                  << "|  |  |\n| ---- | ---- |\n| 1 | 2 |\n| 3 | 4 |\n\n";
     QTest::newRow("tables of other widths") << "| a |\n\n| b | c |"
                                             << "|  |\n| ---- |\n| a |\n\n|  |  |\n| ---- | ---- |\n| b | c |\n\n";
-    QTest::newRow("to-dos") << "- [] a\n\n  - [x] **b**\n\n-[]c" << "- [ ] a\n\n  - [x] **b**\n\n- [ ] c\n\n";
+    QTest::newRow("to-dos and lists stay tight") << "- [] a\n\n  - [x] **b**\n\n-[]c\n\n* d\n\n1. e\n\nafter"
+                                                 << "- [ ] a\n  - [x] **b**\n- [ ] c\n* d\n1. e\n\nafter\n\n";
     QTest::newRow("code fence on its own line") << "```js\nlet a;\n \nlet b;```\n\n```\nx```"
                                                 << "```js\nlet a;\n \nlet b;\n```\n\n```\nx\n```\n\n";
     QTest::newRow("text mentioning fences stays") << "say ```x``` here" << "say ```x``` here\n\n";

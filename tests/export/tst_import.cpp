@@ -183,6 +183,8 @@ void TestImport::importedLinks_data()
                                     << "![beach]({FILE}/R)\n\n";
     QTest::newRow("percent-encoded blanks and parentheses") << "![b](Day%201%20%28a%29/x.gif)" << "Day 1 (a)/x.gif"
                                                             << "Day%201%20(a)/x.gif" << "![b]({FILE}/R)\n\n";
+    QTest::newRow("parentheses in the address") << "![p](Day%201%20(a)/pic.png)" << "Day 1 (a)/pic.png"
+                                                << "Day%201%20(a)/pic.png" << "![p]({FILE}/R)\n\n";
     QTest::newRow("title after the address") << "![b](Trip/map.png \"Map\")" << "Trip/map.png" << "Trip/map.png"
                                              << "![b]({FILE}/R)\n\n";
     QTest::newRow("bare name beside the note") << "![a](map.png) ![b](./map.png)" << "map.png" << "map.png"
@@ -399,7 +401,9 @@ void TestImport::importPageCancelled()
     page.findChild<QPushButton *>(QStringLiteral("importFolder"))->click();
     auto *progress = page.findChild<QProgressDialog *>(QStringLiteral("transferProgress"));
     QVERIFY(progress);
-    progress->cancel();
+    auto *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    cancel->click();
     QTRY_COMPARE(ui->pops, 1);
     QCOMPARE(ui->toasts, QStringList{S::current().importCancelled(page.importer()->report().notes)});
     QVERIFY(page.importer()->report().notes < 3);
