@@ -49,10 +49,15 @@ QByteArray capturePage(EditorMachine &editor, const QRectF &area, const QColor &
     if (transparent)
         scene->setBackgroundBrush(Qt::NoBrush);
     {
+        // Drawn at the picture's pixel ratio rather than through a scaling transform: text is then
+        // laid out at its own size and drawn at the finer one, colour emoji included (a scaled
+        // painter would draw their glyphs as outlines, which they do not have).
+        image.setDevicePixelRatio(ratio);
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), area);
+        scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size) / ratio), area);
     }
+    image.setDevicePixelRatio(1);
     if (transparent)
         scene->setBackgroundBrush(sceneBrush);
     QByteArray bytes;
