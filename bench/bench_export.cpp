@@ -300,10 +300,19 @@ void BM_BigNote(benchmark::State &state)
                 return false;
             if (exporting) {
                 // The note is open: its text is in memory before the export starts.
-                const QString id = m.foldList.value(0);
-                const std::shared_ptr<Entity> note = m.getEntityDetailById(id);
+                std::shared_ptr<Entity> note;
+                for (const QString &id : m.foldList) {
+                    const std::shared_ptr<Entity> root = m.getEntityDetailById(id);
+                    if (root && root->title == QLatin1String("Big"))
+                        note = root;
+                }
                 if (!note || !note->content)
                     return false;
+                // The peak from here on.
+                if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+                    std::fputs("5", refs);
+                    std::fclose(refs);
+                }
                 resident = procStatusMiB("VmRSS");
                 const NoteArchive archive = writeNoteArchive(*note, QString(), QStringLiteral("md"));
                 return archive.work != nullptr;
