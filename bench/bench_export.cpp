@@ -6,8 +6,10 @@
 //     `zip -r` of the same note files, run on the same machine in the same run (counter
 //     "ratio_to_zip"); peak resident size under 200 MiB at 5,000 notes ("peak_MiB");
 //   - the import of 2,000 Markdown files: file writes linear in the number of files
-//     ("writes_per_file", about one note file each plus the parent's and the index once).
-// Run: bench_export --benchmark_filter=BM_BatchExport  (or BM_Import)
+//     ("writes_per_file", about one note file each plus the parent's and the index once);
+//   - the export and the import of one 50 MiB note: the peak over what the process held before
+//     (the open note's text included for the export) within 3 times the note ("ratio_to_note").
+// Run: bench_export --benchmark_filter=BM_BatchExport  (or BM_Import, BM_BigNote)
 //
 // Command-line form, to time the whole process from outside against zip:
 //   bench_export --generate DOCS COUNT   a data folder of COUNT notes under the Documents folder DOCS
@@ -19,6 +21,7 @@
 #include "export/batch_import.h"
 #include "export/export_files.h"
 #include "export/export_platform.h"
+#include "export/markdown_import_reader.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
@@ -231,6 +234,107 @@ void BM_Import(benchmark::State &state)
     state.counters["peak_MiB"] = run.peakMiB;
 }
 BENCHMARK(BM_Import)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A note of about `mib` MiB of Markdown (UTF-8): headings, paragraphs with styles and links, tight
+// lists, to-dos, code with blank lines and tables, over and over.
+QString bigNoteText(int mib)
+{
+    const QString chunk = QStringLiteral(
+        "## Section\n\nA paragraph with **bold**, __italics__ and a [link](https://example.com/page) "
+        "that runs on for a while so that the text is like prose, with some more words in it.\n\n"
+        "* one\n\n* two\n\n  * nested\n\n- [] to do\n\n- [x] done\n\n"
+        "```cpp\nint main()\n{\n \n    return 0;\n}```\n\n"
+        "| A | B |\n\n| :---- | ----: |\n\n| 1 | 2 |\n\n> a quote\n\n");
+    const qsizetype target = qsizetype(mib) * 1024 * 1024;
+    QString text;
+    text.reserve(target + chunk.size());
+    while (text.size() < target)
+        text += chunk;
+    return text;
+}
+
+// The extra peak of one big note's export (its archive written) or import (the note written),
+// over what the process held before, against the note's size. Goal: within 3 times the note.
+void BM_BigNote(benchmark::State &state)
+{
+    const bool exporting = state.range(0) == 0;
+    const int mib = int(state.range(1));
+    QTemporaryDir dir;
+    const QString docs = dir.path();
+    const QString source = dir.filePath(QStringLiteral("big.md"));
+    const ChildRun made = inChild([&](double &) {
+        setDocumentsFolder(docs);
+        NoteMachine m(servicesFor(docs));
+        if (!m.init())
+            return false;
+        const QString text = bigNoteText(mib);
+        if (!exporting) {
+            QFile f(source);
+            return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) > 0;
+        }
+        Entity::NewOptions o;
+        o.title = QStringLiteral("Big");
+        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+        Entity::Update u;
+        u.content = text;
+        note->update(u);
+        m.foldList.append(note->id);
+        m.allNoteList.append(note->id);
+        m.entityVos.insert(note->id, note);
+        m.save();
+        return note->save() && m.flushPendingSaves();
+    });
+    if (!made.ok) {
+        state.SkipWithError("note not made");
+        return;
+    }
+    ChildRun run;
+    double before = 0;
+    for (auto _ : state) {
+        run = inChild([&](double &resident) {
+            setDocumentsFolder(docs);
+            NoteMachine::Services services = servicesFor(docs);
+            services.importReader = std::make_shared<MarkdownImportReader>();
+            NoteMachine m(services);
+            if (!m.init())
+                return false;
+            if (exporting) {
+                // The note is open: its text is in memory before the export starts.
+                std::shared_ptr<Entity> note;
+                for (const QString &id : m.foldList) {
+                    const std::shared_ptr<Entity> root = m.getEntityDetailById(id);
+                    if (root && root->title == QLatin1String("Big"))
+                        note = root;
+                }
+                if (!note || !note->content)
+                    return false;
+                // The peak from here on.
+                if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+                    std::fputs("5", refs);
+                    std::fclose(refs);
+                }
+                resident = procStatusMiB("VmRSS");
+                const NoteArchive archive = writeNoteArchive(*note, QString(), QStringLiteral("md"));
+                return archive.work != nullptr;
+            }
+            resident = procStatusMiB("VmRSS");
+            const QString id = m.importFile(source);
+            return !id.isEmpty() && m.flushPendingSaves();
+        });
+        if (!run.ok) {
+            state.SkipWithError("run failed");
+            return;
+        }
+        before = run.count;
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["note_MiB"] = mib;
+    state.counters["peak_MiB"] = run.peakMiB;
+    state.counters["extra_MiB"] = run.peakMiB - before;
+    state.counters["ratio_to_note"] = (run.peakMiB - before) / mib;
+}
+BENCHMARK(BM_BigNote)->Args({0, 50})->Args({1, 50})->ArgNames({"import", "MiB"})->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The save dialog answered with one path.
 class SavePath final : public ExportPlatform

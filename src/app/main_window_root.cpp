@@ -12,6 +12,7 @@
 #include "editor/later_editor_services.h"
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
+#include "export/markdown_import_reader.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/note_machine.h"
@@ -60,6 +61,8 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     services.downloads = pieces.downloads ? std::move(pieces.downloads) : std::make_shared<NetworkDownloadQueue>();
     services.texts = pieces.texts ? std::move(pieces.texts) : std::make_shared<AppTexts>();
     services.analysisDelayMs = pieces.analysisDelayMs;
+    // Imported files are read as Markdown.
+    services.importReader = std::make_shared<MarkdownImportReader>();
     std::shared_ptr<CloudApi> cloud = pieces.cloud ? std::move(pieces.cloud) : std::make_shared<CloudApi>();
     services.cloud = cloud;
     const QString dataFolder = pieces.startup.dataPath;

@@ -509,7 +509,8 @@ void SEditor::build()
     }
     followComposer();
 
-    m_board->setShowTitle(textMode);
+    // An image export of everything (drawn in another layer's mode) shows the title too.
+    m_board->setShowTitle(textMode || m_editor.maxWidth().has_value());
     m_board->setWidth(values.textWidth);
     m_board->syncTitle();
     m_tips->update(textMode ? values.tipText : QString(), values.showTips, values.isPc);

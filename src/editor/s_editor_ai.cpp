@@ -9,6 +9,7 @@
 #include "document/document_exception.h"
 #include "document/edit_context.h"
 #include "document/list_item_node.h"
+#include "document/markdown/standard_markdown.h"
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
 #include "document/text_node.h"
@@ -24,6 +25,7 @@
 #include "store/note_services.h"
 
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -46,6 +48,22 @@ QString textWithoutBreaks(const DocumentNodePtr &node)
 bool isParagraph(const DocumentNodePtr &node)
 {
     return dynamic_cast<const ParagraphNode *>(node.get()) != nullptr;
+}
+
+// An answer's text as note text: read as the Markdown it is (fenced code with blank lines, lists,
+// to-dos, tables), the label it starts with ("@@…@@" and its blanks) in front of its first
+// paragraph.
+QString answerNoteText(const QString &raw)
+{
+    static const QRegularExpression label(QStringLiteral("\\A@@[^@\\n]*@@ *"));
+    StandardMarkdownOptions options;
+    QStringView text(raw);
+    const QRegularExpressionMatch match = label.match(raw);
+    if (match.hasMatch()) {
+        options.lead = match.captured();
+        text = text.mid(match.capturedLength());
+    }
+    return standardMarkdownToNoteText(text, options);
 }
 
 void caretAtEnd(DocumentComposer &composer, const DocumentNodePtr &node)
@@ -178,7 +196,6 @@ void SEditorState::askAiHandle(const QString &label, const QString &question)
     }
     m_aiReasoningPending = true;
     m_aiLabelPending = true;
-    m_aiInFence = false;
 
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
@@ -210,8 +227,7 @@ void SEditorState::askAiHandle(const QString &label, const QString &question)
         aiNewAnswerParagraph();
         m_aiReasoningPending = true;
         m_aiLabelPending = true;
-        m_aiInFence = false;
-    };
+        };
     handlers.failed = [this, stillHere](const QString &) {
         if (!stillHere())
             return;
@@ -255,10 +271,6 @@ void SEditorState::askAiSteamCb(bool done, const QString &reasoning, const QStri
         } else if (!content.isEmpty()) {
             QString piece = content;
             piece.replace(QLatin1String("\\n"), QLatin1String("\n"));
-            if (m_aiInFence)
-                piece.replace(QLatin1String("\n\n"), QLatin1String("\n"));
-            if (piece.contains(QLatin1String("```")))
-                m_aiInFence = !m_aiInFence;
             if (m_aiLabelPending) {
                 const std::shared_ptr<MutableDocument> document = m_editor.document();
                 const DocumentNodePtr target = document ? document->getNodeById(m_aiTarget) : DocumentNodePtr();
@@ -366,7 +378,8 @@ void SEditorState::aiStoreTranscript(const QStringList &ids)
     // The note writer escapes every character the reader would take as markup; the transcript's
     // labels, bold header, code fences and lists are markup, so its blocks go into the stored
     // note as they stand: each is swapped for a marker while the note is written, and the marker
-    // then for the raw text.
+    // then for the raw text. The answer's paragraphs are read as the Markdown they are, so that
+    // a code block stays one block whatever it holds.
     const std::shared_ptr<MutableDocument> document = m_editor.document();
     Entity *note = m_editor.entity();
     if (!document || !note)
@@ -378,7 +391,8 @@ void SEditorState::aiStoreTranscript(const QStringList &ids)
         if (!text || !(isParagraph(node) || dynamic_cast<const ListItemNode *>(node.get())) || text->plainText().isEmpty())
             continue;
         const QString marker = QChar(0xE000) + QString::number(raw.size()) + QChar(0xE001);
-        raw.append(text->plainText());
+        const bool answer = id != ids.constFirst() && isParagraph(node);
+        raw.append(answer ? answerNoteText(text->plainText()) : text->plainText());
         text->setText(AttributedText(marker));
     }
     if (raw.isEmpty())

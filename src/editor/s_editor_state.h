@@ -292,5 +292,4 @@ private:
     bool m_aiBusy = false;
     bool m_aiReasoningPending = false;
     bool m_aiLabelPending = false;
-    bool m_aiInFence = false;
 };

@@ -151,12 +151,15 @@ void BatchImport::enterFolder(const Unit &unit)
         if (entry.name == QLatin1String("assets")) {
             level.isAssets = true;
             level.upLevel = unit.level;
+        } else if (entry.id.isEmpty()) {
+            level.needsNote = true;
+            level.upLevel = unit.level;
         } else {
-            // A folder named like no note of its level: its notes go where that level's go.
-            level.parentId = entry.id.isEmpty() ? outer.parentId : entry.id;
+            level.parentId = entry.id;
         }
     } else {
         level.name = QFileInfo(unit.path).fileName();
+        level.isTop = true;
     }
     if (unit.depth > kMaxDepth) {
         skip(unit.path, QStringLiteral("folders nested too deeply"));
@@ -179,7 +182,7 @@ void BatchImport::enterFolder(const Unit &unit)
             }
             level.folders.push_back({info.filePath(), name, QString()});
         } else if (isNoteName(name)) {
-            level.notes.push_back({info.filePath(), importTitle(name), QString()});
+            level.notes.push_back({info.filePath(), name.left(name.lastIndexOf(QLatin1Char('.'))), QString()});
         } else if (!hasExtension(name)) {
             skip(info.filePath(), QStringLiteral("no file extension"));
         } else {
@@ -199,26 +202,50 @@ void BatchImport::enterFolder(const Unit &unit)
         m_stack.push_back({Kind::Note, m_levels.back().notes.at(i).path, index, int(i), unit.depth});
 }
 
+QString BatchImport::parentOf(int index)
+{
+    if (index < 0)
+        return QString();
+    if (!m_levels.at(size_t(index)).needsNote)
+        return m_levels.at(size_t(index)).parentId;
+    // The folder's note goes where the notes of the level above go.
+    const QString outer = parentOf(m_levels.at(size_t(index)).upLevel);
+    Level &level = m_levels.at(size_t(index));
+    level.needsNote = false;
+    const QString id = m_notes.importText(level.name, QString(), outer, false);
+    if (id.isEmpty()) {
+        skip(level.name, QStringLiteral("folder note cannot be written"));
+        return QString();
+    }
+    ++m_report.notes;
+    if (!outer.isEmpty())
+        m_addedChildren[outer].append(id);
+    level.parentId = id;
+    return id;
+}
+
 void BatchImport::importNote(const Unit &unit)
 {
-    Level &level = m_levels.at(size_t(unit.level));
+    const QString parentId = parentOf(unit.level);
     // The parent's child list is saved once, when the import ends.
-    const QString id = m_notes.importFile(unit.path, level.parentId, false);
+    const QString id = m_notes.importFile(unit.path, parentId, false);
     if (id.isEmpty()) {
         skip(unit.path, QStringLiteral("not a readable UTF-8 text file"));
         return;
     }
-    if (!level.parentId.isEmpty())
-        m_addedChildren[level.parentId].append(id);
+    if (!parentId.isEmpty())
+        m_addedChildren[parentId].append(id);
     ++m_report.notes;
+    Level &level = m_levels.at(size_t(unit.level));
     if (unit.index < 0) {
-        level.notes.push_back({unit.path, importTitle(QFileInfo(unit.path).fileName()), id});
+        const QString name = QFileInfo(unit.path).fileName();
+        level.notes.push_back({unit.path, name.left(name.lastIndexOf(QLatin1Char('.'))), id});
         return;
     }
     NoteEntry &entry = level.notes.at(size_t(unit.index));
     entry.id = id;
     for (FolderEntry &folder : level.folders) {
-        if (folder.name == entry.title) {
+        if (folder.name == entry.stem) {
             folder.id = id;
             break;
         }
@@ -235,16 +262,19 @@ void BatchImport::storeFile(const Unit &unit)
         return;
     }
     ++m_report.files;
-    const QString plain = level.name + QLatin1Char('/') + name;
-    const QString encoded = uriComponent(level.name) + QLatin1Char('/') + uriComponent(name);
+    // Linked by its name from the notes beside it, by "folder/name" from the notes above.
+    const QString plain = level.isTop ? name : level.name + QLatin1Char('/') + name;
+    const QString encoded =
+        level.isTop ? uriComponent(name) : uriComponent(level.name) + QLatin1Char('/') + uriComponent(name);
     const QString target = QStringLiteral("{FILE}/") + reference;
-    if (!level.parentId.isEmpty() && !level.isAssets) {
-        rewriteLinks(level.parentId, plain, encoded, target);
-    } else if (level.isAssets && level.upLevel >= 0) {
-        for (const NoteEntry &entry : m_levels.at(size_t(level.upLevel)).notes) {
+    const int linkingLevel = level.isTop ? unit.level : level.upLevel;
+    if (linkingLevel >= 0) {
+        for (const NoteEntry &entry : m_levels.at(size_t(linkingLevel)).notes) {
             if (!entry.id.isEmpty())
                 rewriteLinks(entry.id, plain, encoded, target);
         }
+    } else if (!level.parentId.isEmpty()) {
+        rewriteLinks(level.parentId, plain, encoded, target);
     }
     const QString extension = name.section(QLatin1Char('.'), -1);
     (void)m_notes.cloud().upLoadFile(m_notes, reference, extension);

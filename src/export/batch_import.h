@@ -15,7 +15,11 @@ class NoteMachine;
 // parent note), a sub-folder named like a note of its level holds that note's children and
 // resource files, an "assets" sub-folder holds resource files of the level's notes, and every
 // other file is stored as an attachment, the links to it in those notes rewritten to the stored
-// copy. A sub-folder named like no note puts its notes where its own level's notes go.
+// copy. A note file matches the folder named like it without its extension ("v1.2.md" and
+// "v1.2"). A sub-folder named like no note gets a note of its name (made when it has notes to
+// hold) that holds its notes; links to its other files are looked for in the notes of the level
+// above, as for "assets". Links to the files beside the notes of the chosen folder are rewritten
+// in those notes.
 //
 // The work runs on this thread in slices of a few milliseconds, one file per step, so the window
 // stays usable; progress() reports each step and cancel() stops after the current one. Files
@@ -59,7 +63,7 @@ private:
     struct NoteEntry
     {
         QString path;
-        QString title;
+        QString stem; // the file name without its extension
         QString id;
     };
     struct FolderEntry
@@ -73,7 +77,13 @@ private:
         QString parentId;
         QString name;
         bool isAssets = false;
-        int upLevel = -1; // for an assets folder: the level whose notes it serves
+        // A folder named like no note: its note is made when a note of it is imported.
+        bool needsNote = false;
+        // For an assets folder and a folder named like no note: the level whose notes link to
+        // its files.
+        int upLevel = -1;
+        // The chosen folder itself: its files are linked from its own notes.
+        bool isTop = false;
         std::vector<NoteEntry> notes;
         std::vector<FolderEntry> folders;
     };
@@ -93,6 +103,9 @@ private:
     void enterFolder(const Unit &unit);
     void importNote(const Unit &unit);
     void storeFile(const Unit &unit);
+    // The note that holds the notes of level `index`, made first when the level's folder has no
+    // note of its name; empty for the top level (or when it cannot be made).
+    QString parentOf(int index);
     void rewriteLinks(const QString &noteId, const QString &plain, const QString &encoded, const QString &target);
     void finish();
     // Writes the notes the import changed after writing them (parents, rewritten links).

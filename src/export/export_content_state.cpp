@@ -81,6 +81,7 @@ void ExportContentState::loadFonts(const QString &folder, double editorFontSize)
         localBoldFont = pdfFontFromFile(QDir(fonts).filePath(QStringLiteral("simfang-Bold.ttf")));
         emojiFont = pdfFontFromFile(QDir(fonts).filePath(QStringLiteral("notoColorEmoji.ttf")));
     }
+    localFontFound = localFont.has_value();
     // Missing files fall back to the installed fonts.
     if (!localFont)
         localFont = msyhFont;

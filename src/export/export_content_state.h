@@ -113,6 +113,8 @@ public:
     std::optional<QString> msyhBoldFont;
     std::optional<QString> localFont;
     std::optional<QString> localBoldFont;
+    // Whether "simfang" has its own font file; without it the family would print in another font.
+    bool localFontFound = false;
     std::optional<QString> emojiFont;
     std::optional<PdfTextStyle> pdfBaseStyle;
     std::optional<PdfTextStyle> previewBaseStyle;

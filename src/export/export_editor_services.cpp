@@ -62,18 +62,22 @@ void ExportEditorServices::showExportFileDialog(SEditorState &state)
                 Entity *note = page ? page->editorMachine().entity() : nullptr;
                 if (!note)
                     return;
-                Toast::showWaiting(QApplication::activeWindow(), S::current().exportTip16(), 3000);
+                const S &s = S::current();
+                // Where it goes is asked first; only then is anything written.
+                const QString path = chooseExportPath(*platform, QApplication::activeWindow(),
+                                                      QStringLiteral("export.zip"), QStringLiteral("zip"));
+                if (path.isEmpty()) {
+                    if (page->toast)
+                        page->toast(s.exportTip11(), PageToastKind::warning);
+                    return;
+                }
+                Toast::showWaiting(QApplication::activeWindow(), s.exportTip16(), 3000);
                 // The note as it stands: a copy, so the page may change it while the worker
-                // writes the archive. The save dialog and the toasts come back to this thread.
-                auto *watcher = new QFutureWatcher<NoteArchive>(page);
-                QObject::connect(watcher, &QFutureWatcher<NoteArchive>::finished, page, [page, platform, watcher] {
+                // writes the archive. The toasts come back to this thread.
+                auto *watcher = new QFutureWatcher<QString>(page);
+                QObject::connect(watcher, &QFutureWatcher<QString>::finished, page, [page, watcher] {
                     watcher->deleteLater();
-                    const NoteArchive archive = watcher->result();
-                    const QString result = archive.work
-                                               ? offerExportZip(*archive.work, *platform, QApplication::activeWindow())
-                                               : archive.error;
-                    if (archive.work)
-                        archive.work->remove();
+                    const QString result = watcher->result();
                     if (result != QLatin1String("SUCCESS"))
                         qCWarning(lcExport) << "note export failed:" << result;
                     if (!page || !page->toast)
@@ -85,7 +89,7 @@ void ExportEditorServices::showExportFileDialog(SEditorState &state)
                         page->toast(s.exportTip14(), PageToastKind::error);
                 });
                 watcher->setFuture(QtConcurrent::run(
-                    [copy = Entity(*note), name, type] { return writeNoteArchive(copy, name, type); }));
+                    [copy = Entity(*note), name, type, path] { return exportNoteArchiveTo(copy, name, type, path); }));
             });
         },
         [page, flag] {

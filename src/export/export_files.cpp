@@ -6,6 +6,7 @@
 #include "export/note_export.h"
 #include "export/zip_archive.h"
 #include "editor/components/block_dialogs.h"
+#include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
 #include "store/file_functions.h"
@@ -63,21 +64,23 @@ QString ExportWorkFolder::archivePath() const
 
 QString exportSaveTitle()
 {
-    return QStringLiteral("请选择导出的文件夹");
+    return S::currentOrEnglish().exportTip17();
 }
 
 QString exportCancelledText()
 {
-    return QStringLiteral("Error: 您没有选择文件夹");
+    return QStringLiteral("Error: ") + S::currentOrEnglish().exportTip11();
 }
 
-QString exportFileOnPc(ExportPlatform &platform, QWidget *anchor, const QString &source,
-                       const QString &suggestedName, const QString &extension)
+QString chooseExportPath(ExportPlatform &platform, QWidget *anchor, const QString &suggestedName,
+                         const QString &extension, const QString &filter)
 {
-    const QString chosen = platform.chooseSavePath(anchor, exportSaveTitle(), suggestedName, QString());
-    if (chosen.isEmpty())
-        return exportCancelledText();
-    const QString path = withSavedExtension(chosen, extension);
+    const QString chosen = platform.chooseSavePath(anchor, exportSaveTitle(), suggestedName, filter);
+    return chosen.isEmpty() ? QString() : withSavedExtension(chosen, extension);
+}
+
+QString copyExportTo(const QString &source, const QString &path)
+{
     // The copy replaces the file at the path; it is never written through a link.
     if (QFileInfo(path).isSymLink())
         return QStringLiteral("Error: %1 is a symbolic link").arg(path);
@@ -87,37 +90,20 @@ QString exportFileOnPc(ExportPlatform &platform, QWidget *anchor, const QString 
     return copyFileSafely(source, path);
 }
 
-QString exportZipOnPc(ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor)
+QString exportFileOnPc(ExportPlatform &platform, QWidget *anchor, const QString &source,
+                       const QString &suggestedName, const QString &extension)
 {
-    if (!work.isValid())
-        return QStringLiteral("Error: the export folder cannot be created");
-    const QString error = work.writeArchive();
-    if (!error.isEmpty()) {
-        qCWarning(lcExport) << "archive not written:" << error;
-        return QStringLiteral("Error: ") + error;
-    }
-    return offerExportZip(work, platform, anchor);
-}
-
-QString offerExportZip(const ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor)
-{
-    if (!work.isValid() || !QFileInfo::exists(work.archivePath()))
-        return QStringLiteral("Error: nothing to archive");
-    const QString saved = exportFileOnPc(platform, anchor, work.archivePath(), QStringLiteral("export.zip"),
-                                         QStringLiteral("zip"));
-    if (saved.startsWith(QLatin1String("Error: ")))
-        return saved;
-    qCInfo(lcExport) << "archive saved to" << saved;
-    return QStringLiteral("SUCCESS");
+    const QString path = chooseExportPath(platform, anchor, suggestedName, extension);
+    if (path.isEmpty())
+        return exportCancelledText();
+    return copyExportTo(source, path);
 }
 
 QString exportImageOnMac(ExportPlatform &platform, QWidget *anchor, const QByteArray &bytes, const QString &name)
 {
-    const QString chosen = platform.chooseSavePath(anchor, exportSaveTitle(), name,
-                                                   QStringLiteral("PNG (*.png)"));
-    if (chosen.isEmpty())
+    const QString path = chooseExportPath(platform, anchor, name, QStringLiteral("png"), QStringLiteral("PNG (*.png)"));
+    if (path.isEmpty())
         return QString();
-    const QString path = withSavedExtension(chosen, QStringLiteral("png"));
     QString error;
     if (!writeAbsoluteFile(path, bytes, &error))
         return QStringLiteral("Error: ") + error;
@@ -140,11 +126,24 @@ NoteArchive writeNoteArchive(const Entity &note, const QString &name, const QStr
     return {std::move(work), QString()};
 }
 
-QString saveNoteAsFile(const Entity &note, const QString &name, const QString &type, ExportPlatform &platform,
-                       QWidget *anchor)
+QString exportNoteArchiveTo(const Entity &note, const QString &name, const QString &type, const QString &path)
 {
     const NoteArchive archive = writeNoteArchive(note, name, type);
     if (!archive.work)
         return archive.error;
-    return offerExportZip(*archive.work, platform, anchor);
+    const QString saved = copyExportTo(archive.work->archivePath(), path);
+    archive.work->remove();
+    if (saved.startsWith(QLatin1String("Error: ")))
+        return saved;
+    qCInfo(lcExport) << "archive saved to" << saved;
+    return QStringLiteral("SUCCESS");
+}
+
+QString saveNoteAsFile(const Entity &note, const QString &name, const QString &type, ExportPlatform &platform,
+                       QWidget *anchor)
+{
+    const QString path = chooseExportPath(platform, anchor, QStringLiteral("export.zip"), QStringLiteral("zip"));
+    if (path.isEmpty())
+        return exportCancelledText();
+    return exportNoteArchiveTo(note, name, type, path);
 }

@@ -41,22 +41,24 @@ private:
     std::unique_ptr<ArchiveContent> m_content;
 };
 
-// The title of the save dialogs of export.
+// The title of the save dialogs of export, in the window's language.
 [[nodiscard]] QString exportSaveTitle();
-// The result of a cancelled save dialog.
+// The result of a cancelled save dialog: "Error: " and what happened, in the window's language.
 [[nodiscard]] QString exportCancelledText();
+
+// Asks where to save an export (suggesting `suggestedName`, files of `filter`). The chosen path
+// with "." + `extension` unless it already ends so, or empty when the user cancelled.
+[[nodiscard]] QString chooseExportPath(ExportPlatform &platform, QWidget *anchor, const QString &suggestedName,
+                                       const QString &extension, const QString &filter = QString());
+// Copies `source` to `path` (a chosen place) crash-safe: the path, or a text that begins with
+// "Error: ".
+[[nodiscard]] QString copyExportTo(const QString &source, const QString &path);
 
 // Asks where to save `source` (suggesting `suggestedName`) and copies it there crash-safe; the
 // chosen name gets "." + `extension` unless it already ends so. The final path, or a text that
 // begins with "Error: " (also when the user cancelled).
 [[nodiscard]] QString exportFileOnPc(ExportPlatform &platform, QWidget *anchor, const QString &source,
                                      const QString &suggestedName, const QString &extension);
-
-// Writes the work folder's archive and offers it for saving as "export.zip".
-// "SUCCESS", or a text that begins with "Error: ".
-[[nodiscard]] QString exportZipOnPc(ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor);
-// The same for an archive that is written already.
-[[nodiscard]] QString offerExportZip(const ExportWorkFolder &work, ExportPlatform &platform, QWidget *anchor);
 
 // Asks where to save PNG `bytes` (suggesting `name`) and writes them crash-safe; a chosen name
 // that does not end in ".png" gets it. The path, "" when the user cancelled, or a text that
@@ -74,7 +76,13 @@ struct NoteArchive
 };
 [[nodiscard]] NoteArchive writeNoteArchive(const Entity &note, const QString &name, const QString &type);
 
-// Exports one note: writeNoteArchive, then the archive offered for saving. "SUCCESS", or a text
-// that begins with "Error: " (a failed write, a failed archive, a cancelled dialog).
+// The archive of one note written and copied to `path` (a place chosen before): "SUCCESS", or a
+// text that begins with "Error: ". Touches no widget, so it may run on a worker thread.
+[[nodiscard]] QString exportNoteArchiveTo(const Entity &note, const QString &name, const QString &type,
+                                          const QString &path);
+
+// Exports one note: asks where to save "export.zip" first, then writes the archive there.
+// "SUCCESS", or a text that begins with "Error: " (a cancelled dialog, a failed write, a failed
+// archive).
 [[nodiscard]] QString saveNoteAsFile(const Entity &note, const QString &name, const QString &type,
                                      ExportPlatform &platform, QWidget *anchor);

@@ -220,6 +220,17 @@ void ExportPdfPage::loadFonts()
 {
     m_state->loadFonts(getLocalPath(), m_workspace.notes().fontSize);
     m_state->shadowColor = currentAppTheme().palette.shadow;
+    // A family whose font file is missing would print in another font: it is no choice then.
+    if (!m_state->localFontFound) {
+        const int missing = m_family->findData(QStringLiteral("simfang"));
+        if (missing >= 0) {
+            if (m_family->currentIndex() == missing) {
+                m_family->setCurrentIndex(m_family->findData(QStringLiteral("msyh")));
+                m_state->setFontFamily(QStringLiteral("msyh"));
+            }
+            m_family->removeItem(missing);
+        }
+    }
 }
 
 void ExportPdfPage::refreshPage()

@@ -1,8 +1,12 @@
 #include "export/export_text.h"
 
+#include "document/markdown/block_patterns.h"
+#include "document/markdown/table_cell_text.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 namespace {
 
@@ -78,25 +82,227 @@ qsizetype rowGroupPrefixLength(QStringView block)
 
 } // namespace
 
-QString exportBody(const QString &content)
+namespace {
+
+// A row of a table in the note text: "|" at both ends, one line.
+bool isTableRowBlock(QStringView block)
+{
+    if (block.size() < 3 || !block.startsWith(QLatin1Char('|')) || !block.endsWith(QLatin1Char('|')))
+        return false;
+    for (QChar c : block) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+// The rows of one table of the note text (consecutive row blocks with as many cells), written as
+// one table of GitHub's form: the rows together, a header row and the alignment row under it.
+// The note's alignment row is the second row when it holds "--" (the first is the header), else
+// the first when it does (a table without header: an empty header row goes above it); a table
+// without one gets an empty header and a plain alignment row.
+void appendTable(QString &body, const QList<QStringView> &rows, qsizetype cells)
+{
+    const auto emptyRow = [cells](const QString &cell) {
+        QString row = QStringLiteral("|");
+        for (qsizetype i = 0; i < cells; ++i)
+            row += QLatin1Char(' ') + cell + QStringLiteral(" |");
+        return row;
+    };
+    const bool header = rows.size() > 1 && rows.at(1).contains(QLatin1String("--"));
+    if (!header && rows.at(0).contains(QLatin1String("--")))
+        body += emptyRow(QString()) + QLatin1Char('\n');
+    else if (!header)
+        body += emptyRow(QString()) + QLatin1Char('\n') + emptyRow(QStringLiteral("----")) + QLatin1Char('\n');
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            body += QLatin1Char('\n');
+        body += rows.at(i);
+    }
+}
+
+// A code block of the note text ("```lang\ncode```": the closing fence right after the code) in
+// the standard form, its closing fence on a line of its own. False when `block` is no code block.
+bool appendCode(QString &body, QStringView block)
+{
+    const QString text = block.toString();
+    const markdown::BlockText blockText(text);
+    qsizetype rest = 0;
+    if (markdown::matchFence(blockText, &rest) == 0)
+        return false;
+    // What the note text reads: everything after the fence without any "```", the first line the
+    // language when it is short and not all.
+    QString content = text.mid(rest);
+    content.remove(QStringLiteral("```"));
+    const qsizetype lineEnd = content.indexOf(QLatin1Char('\n'));
+    QStringView language;
+    QStringView code = content;
+    if (lineEnd >= 0 && lineEnd <= 14 && lineEnd != content.size() - 1) {
+        language = QStringView(content).left(lineEnd);
+        code = QStringView(content).mid(lineEnd + 1);
+    } else if (lineEnd >= 0) {
+        // The note text runs the first two lines together here.
+        body += QStringLiteral("```\n") + content.left(lineEnd) + content.mid(lineEnd + 1) + QStringLiteral("\n```");
+        return true;
+    }
+    body += QStringLiteral("```");
+    body += language;
+    body += QLatin1Char('\n');
+    body += code;
+    body += QStringLiteral("\n```");
+    return true;
+}
+
+// A to-do of the note text ("- []", "- [x]") in the standard form ("- [ ]", "- [x]"). False when
+// `block` is no to-do.
+bool appendTask(QString &body, QStringView block)
+{
+    if (!block.contains(QLatin1Char('[')))
+        return false;
+    const QString text = block.toString();
+    const markdown::BlockText blockText(text);
+    const std::optional<markdown::CheckboxMatch> task = markdown::matchCheckbox(blockText);
+    if (!task)
+        return false;
+    qsizetype indent = 0;
+    while (indent < text.size() && text.at(indent) == QLatin1Char(' '))
+        ++indent;
+    body += QStringView(text).left(indent);
+    body += task->checked ? QLatin1String("- [x] ") : QLatin1String("- [ ] ");
+    body += QStringView(text).mid(task->contentStart);
+    return true;
+}
+
+} // namespace
+
+// Whether a block of the note text is an item of a list or a to-do (a quote is none).
+bool isListItemBlock(QStringView block)
+{
+    qsizetype i = 0;
+    while (i < block.size() && block.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i >= block.size())
+        return false;
+    const QChar c = block.at(i);
+    if (c != QLatin1Char('-') && c != QLatin1Char('*') && c != QLatin1Char('+') && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        return false;
+    const QString text = block.toString();
+    const markdown::BlockText blockText(text);
+    return markdown::matchCheckbox(blockText) || markdown::matchOrderedList(blockText)
+           || (markdown::matchUnorderedList(blockText) && !markdown::matchesRule(text));
+}
+
+void writeExportBody(QStringView text, const std::function<void(const QString &piece)> &sink)
 {
     // Block by block as the text splits at "\n\n" (from the left, never overlapping), each
-    // followed by "\n\n"; taken from the text in place rather than through a list of blocks.
-    const QStringView text(content);
+    // followed by "\n\n" (the items of a list by one line end: a list stays tight); taken from the
+    // text in place rather than through a list of blocks, and handed on in pieces of whole blocks.
+    constexpr qsizetype kPiece = 256 * 1024;
     const QLatin1StringView separator("\n\n");
     QString body;
-    body.reserve(content.size() + 2);
+    body.reserve(qMin(text.size(), kPiece) + 1024);
+    bool first = true;
+    bool lastItem = false;
+    const auto beginBlock = [&](bool item) {
+        if (!first)
+            body += item && lastItem ? QLatin1StringView("\n") : separator;
+        first = false;
+        lastItem = item;
+    };
+    QList<QStringView> tableRows;
+    qsizetype tableCells = 0;
+    const auto closeTable = [&] {
+        if (tableRows.isEmpty())
+            return;
+        beginBlock(false);
+        appendTable(body, tableRows, tableCells);
+        tableRows.clear();
+    };
     qsizetype from = 0;
     for (;;) {
         const qsizetype end = text.indexOf(separator, from);
-        const QStringView block = text.mid(from, (end < 0 ? text.size() : end) - from);
-        body += block.mid(rowGroupPrefixLength(block));
-        body += separator;
+        QStringView block = text.mid(from, (end < 0 ? text.size() : end) - from);
+        block = block.mid(rowGroupPrefixLength(block));
+        if (isTableRowBlock(block)) {
+            const QString row = block.toString();
+            const qsizetype cells = tableRowSeparators(row) - 1;
+            if (!tableRows.isEmpty() && cells != tableCells)
+                closeTable();
+            tableCells = cells;
+            tableRows.append(block);
+        } else {
+            closeTable();
+            beginBlock(isListItemBlock(block));
+            const QChar firstCharacter = block.isEmpty() ? QChar() : block.front();
+            const bool maybeCode = block.contains(QLatin1String("```"));
+            const bool maybeTask = firstCharacter == QLatin1Char('-') || firstCharacter == QLatin1Char(' ');
+            if (!(maybeCode && appendCode(body, block)) && !(maybeTask && appendTask(body, block)))
+                body += block;
+            if (body.size() >= kPiece) {
+                sink(body);
+                body.clear();
+            }
+        }
         if (end < 0)
             break;
         from = end + separator.size();
     }
+    closeTable();
+    body += separator;
+    sink(body);
+}
+
+QString exportBody(const QString &content)
+{
+    QString body;
+    body.reserve(content.size() + content.size() / 64 + 2);
+    writeExportBody(content, [&body](const QString &piece) { body += piece; });
     return body;
+}
+
+QString markdownDestination(const QString &path)
+{
+    bool plain = !path.isEmpty();
+    for (QChar c : path) {
+        if (c.unicode() <= 0x20 || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('<')
+            || c == QLatin1Char('>') || c == QLatin1Char('\\') || c.unicode() == 0x7f) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return path;
+    QString out = QStringLiteral("<");
+    for (QChar c : path) {
+        if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        // A line end cannot stand in a link: it is written percent-encoded.
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            out += c == QLatin1Char('\n') ? QStringLiteral("%0A") : QStringLiteral("%0D");
+        else
+            out += c;
+    }
+    return out + QLatin1Char('>');
+}
+
+QString linkAddressPath(QStringView address)
+{
+    address = address.trimmed();
+    QString path;
+    if (address.startsWith(QLatin1Char('<'))) {
+        const qsizetype close = address.indexOf(QLatin1Char('>'), 1);
+        QStringView inner = address.mid(1, (close < 0 ? address.size() : close) - 1);
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            if (inner.at(i) == QLatin1Char('\\') && i + 1 < inner.size() && inner.at(i + 1).isPunct())
+                ++i;
+            path += inner.at(i);
+        }
+    } else {
+        // A title after the address ([a](x.png "title")) is no part of it.
+        const qsizetype space = address.indexOf(QLatin1Char(' '));
+        path = (space < 0 ? address : address.left(space)).toString();
+    }
+    return QUrl::fromPercentEncoding(path.toUtf8());
 }
 
 QList<AttachmentLink> findAttachmentLinks(const QString &body)
@@ -135,7 +341,7 @@ AttachmentRewrite rewriteAttachmentLinks(const QString &body, const QString &fol
         result.body += QStringView(body).mid(done, link.start - done);
         if (isImageName(stored, rule))
             result.body += QLatin1Char('!');
-        result.body += alt + QLatin1Char('(') + folder + QLatin1Char('/') + stored + QLatin1Char(')');
+        result.body += alt + QLatin1Char('(') + markdownDestination(folder + QLatin1Char('/') + stored) + QLatin1Char(')');
         done = link.start + link.length;
         if (!result.copies.contains(stored))
             result.copies.append(stored);
@@ -163,7 +369,7 @@ QString rewriteNoteLinks(const QString &body, const QString &untitled,
         if (text.isEmpty())
             text = untitled;
         out += QStringView(body).mid(done, m.capturedStart() - done);
-        out += QLatin1Char('[') + text + QStringLiteral("](") + *target + QLatin1Char(')');
+        out += QLatin1Char('[') + text + QStringLiteral("](") + markdownDestination(*target) + QLatin1Char(')');
         done = m.capturedEnd();
     }
     out += QStringView(body).mid(done);
@@ -178,13 +384,25 @@ QString importTitle(const QString &fileName)
 std::optional<QString> rewriteImportedLinks(const QString &text, const QString &plainPath,
                                             const QString &encodedPath, const QString &target)
 {
-    static const QRegularExpression pattern(QStringLiteral("!?(\\[") + kLineChar + QStringLiteral("\\]]*\\])\\((")
-                                            + kLineChar + QStringLiteral(")]*\\.") + kLineChar
-                                            + QStringLiteral(")]*)\\)"));
+    // The address: "<…>" or a run that may hold balanced parentheses ("Day (1)/x.png"); it names
+    // a file, so it holds a ".".
+    static const QRegularExpression pattern(QStringLiteral("!?(\\[") + kLineChar + QStringLiteral("\\]]*\\])\\((<")
+                                            + kLineChar + QStringLiteral(">]*>") + kLineChar + QStringLiteral(")]*|(?:")
+                                            + kLineChar + QStringLiteral("()]|\\(") + kLineChar
+                                            + QStringLiteral("()]*\\))*)\\)"));
+    // The address as written, or read the way Markdown reads it ("<…>" and percent-encoding).
     const auto names = [&](const QString &address) {
+        const QString read = linkAddressPath(address);
         for (const QString &path : {plainPath, encodedPath}) {
-            if (!path.isEmpty() && (address == path || address.endsWith(QLatin1Char('/') + path)))
-                return true;
+            if (path.isEmpty())
+                continue;
+            // A bare name is the file beside the note; a path may be reached from further away.
+            const bool bare = !path.contains(QLatin1Char('/'));
+            for (const QString &candidate : {address, read}) {
+                if (candidate == path || candidate == QStringLiteral("./") + path
+                    || (!bare && candidate.endsWith(QLatin1Char('/') + path)))
+                    return true;
+            }
         }
         return false;
     };
@@ -193,7 +411,7 @@ std::optional<QString> rewriteImportedLinks(const QString &text, const QString &
     bool changed = false;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (!names(m.captured(2)))
+        if (!m.captured(2).contains(QLatin1Char('.')) || !names(m.captured(2)))
             continue;
         out += QStringView(text).mid(done, m.capturedStart() - done);
         if (isImageName(plainPath, ImageRule::SingleNote))

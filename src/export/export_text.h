@@ -30,7 +30,21 @@ enum class ImageRule {
 
 // The body of an exported note: the stored text cut at every blank line ("\n\n"), each block
 // without its leading row-group prefix ("[1|2]") and followed by "\n\n".
+// Other programs read the note's own forms the standard way: the rows of a table stand together
+// under a header row and an alignment row, to-dos are "- [ ]" and "- [x]", and a code block's
+// closing fence stands on a line of its own.
 [[nodiscard]] QString exportBody(const QString &content);
+// The same handed to `sink` in pieces of whole blocks (a few hundred K characters each), so that
+// the body of a long note is never held whole. Links never cross a piece.
+void writeExportBody(QStringView content, const std::function<void(const QString &piece)> &sink);
+
+// `path` as the destination of a Markdown link that any CommonMark reader follows: as it stands
+// when it holds nothing a reader would stop at, else between "<" and ">" (with "<", ">" and "\\"
+// behind a backslash, line ends percent-encoded).
+[[nodiscard]] QString markdownDestination(const QString &path);
+// The path a Markdown link's destination (as written between its parentheses) names: "<…>" taken
+// off with its escapes, a title after it left out, percent-encoding decoded.
+[[nodiscard]] QString linkAddressPath(QStringView address);
 
 // One attachment link of a body: `![alt]({FILE}/stored||size||url)`.
 struct AttachmentLink
@@ -65,7 +79,8 @@ struct AttachmentRewrite
 [[nodiscard]] QString importTitle(const QString &fileName);
 
 // The link rewriting of an import: every Markdown link in `text` whose target is `plainPath` or
-// `encodedPath` (or ends in "/" + one of them) becomes a link to `target` ("{FILE}/reference"),
+// `encodedPath` (or ends in "/" + one of them when it is a path; "./" before a bare name), written
+// as it stands, between "<" and ">" or percent-encoded, becomes a link to `target` ("{FILE}/reference"),
 // "!" in front only for pictures, and ends its block ("\n\n" after it). Returns none when no link
 // matched.
 [[nodiscard]] std::optional<QString> rewriteImportedLinks(const QString &text, const QString &plainPath,

@@ -60,14 +60,25 @@ QString writeSingleNoteExport(const Entity &note, const QString &name, const QSt
     QString error = archive.addFolder(name);
     if (!error.isEmpty())
         return error;
-    AttachmentRewrite rewrite;
-    if (note.content)
-        rewrite = rewriteAttachmentLinks(exportBody(*note.content), name, ImageRule::SingleNote, attachmentExists);
-    error = copyAttachments(rewrite.copies, archive, name);
+    // Worked out and deflated piece by piece: a long note is never held twice more.
+    ArchiveContent::TextDeflater text;
+    text.add(QStringLiteral("# ") + note.title + QStringLiteral("\n\n"));
+    QStringList copies;
+    if (note.content) {
+        writeExportBody(*note.content, [&](const QString &piece) {
+            const AttachmentRewrite rewrite =
+                rewriteAttachmentLinks(piece, name, ImageRule::SingleNote, attachmentExists);
+            for (const QString &stored : rewrite.copies) {
+                if (!copies.contains(stored))
+                    copies.append(stored);
+            }
+            text.add(rewrite.body);
+        });
+    }
+    error = copyAttachments(copies, archive, name);
     if (!error.isEmpty())
         return error;
-    const QString text = QStringLiteral("# ") + note.title + QStringLiteral("\n\n") + rewrite.body;
-    return archive.addText(name + QLatin1Char('.') + type, text.toUtf8());
+    return archive.addText(name + QLatin1Char('.') + type, text.finish());
 }
 
 QString PlannedNote::file(const QString &type) const
@@ -117,23 +128,34 @@ BatchNoteText batchNoteText(const QString &content, const PlannedNote &planned, 
 {
     // Where the attachments lie is found out once, here.
     QHash<QString, QString> found;
-    AttachmentRewrite rewrite = rewriteAttachmentLinks(exportBody(content), planned.name, ImageRule::Batch,
-                                                       [&found](const QString &stored) {
-                                                           const std::optional<QString> source = attachmentSource(stored);
-                                                           if (source)
-                                                               found.insert(stored, *source);
-                                                           return source.has_value();
-                                                       });
-    QStringList sources;
-    for (const QString &stored : std::as_const(rewrite.copies))
-        sources.append(found.value(stored));
-    const QString body = rewriteNoteLinks(rewrite.body, untitled, [&](const QString &id) -> std::optional<QString> {
+    const auto exists = [&found](const QString &stored) {
+        if (found.contains(stored))
+            return true;
+        const std::optional<QString> source = attachmentSource(stored);
+        if (source)
+            found.insert(stored, *source);
+        return source.has_value();
+    };
+    const auto targetFor = [&](const QString &id) -> std::optional<QString> {
         const auto file = files.constFind(id);
         if (file == files.constEnd())
             return std::nullopt;
         return relativeFilePath(planned.folder, *file);
+    };
+    QStringList copies;
+    ArchiveContent::TextDeflater text;
+    writeExportBody(content, [&](const QString &piece) {
+        AttachmentRewrite rewrite = rewriteAttachmentLinks(piece, planned.name, ImageRule::Batch, exists);
+        for (const QString &stored : std::as_const(rewrite.copies)) {
+            if (!copies.contains(stored))
+                copies.append(stored);
+        }
+        text.add(rewriteNoteLinks(rewrite.body, untitled, targetFor));
     });
-    return {std::move(rewrite.copies), std::move(sources), ArchiveContent::deflated(body.toUtf8())};
+    QStringList sources;
+    for (const QString &stored : std::as_const(copies))
+        sources.append(found.value(stored));
+    return {std::move(copies), std::move(sources), text.finish()};
 }
 
 ReadBatchNote readBatchNote(const PlannedNote &planned, const QHash<QString, QString> &files, const QString &untitled)

@@ -1,6 +1,7 @@
 #include "export/page_capture.h"
 
 #include "editor/editor_machine.h"
+#include "document_editor/default_document_layout.h"
 #include "editor/note_page_scene.h"
 
 #include <QBuffer>
@@ -37,17 +38,26 @@ QByteArray capturePage(EditorMachine &editor, const QRectF &area, const QColor &
     if (image.isNull())
         return {};
     image.fill(background.isValid() ? background : QColor(Qt::transparent));
-    // Every block of the area is built before it is drawn.
+    // Every block of the area is built and laid out before it is drawn: the text layer builds
+    // the blocks of a new viewport on its next turn of the event loop, which would come after
+    // the drawing.
     scene->setViewportRect(area);
+    if (DefaultDocumentLayout *layout = scene->textLayout())
+        layout->flush();
     const QBrush sceneBrush = scene->backgroundBrush();
     const bool transparent = !background.isValid() || background.alpha() == 0;
     if (transparent)
         scene->setBackgroundBrush(Qt::NoBrush);
     {
+        // Drawn at the picture's pixel ratio rather than through a scaling transform: text is then
+        // laid out at its own size and drawn at the finer one, colour emoji included (a scaled
+        // painter would draw their glyphs as outlines, which they do not have).
+        image.setDevicePixelRatio(ratio);
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), area);
+        scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(size) / ratio), area);
     }
+    image.setDevicePixelRatio(1);
     if (transparent)
         scene->setBackgroundBrush(sceneBrush);
     QByteArray bytes;

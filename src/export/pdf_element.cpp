@@ -1,7 +1,11 @@
 #include "export/pdf_element.h"
 
 #include <QCache>
+#include <QHash>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
+#include <QRawFont>
 #include <QImageReader>
 #include <QPainter>
 #include <QTextLayout>
@@ -53,6 +57,69 @@ QTextCharFormat pdfCharFormat(const PdfTextStyle &style)
     return format;
 }
 
+// Whether the glyph run's font draws from colour bitmaps (a colour emoji font), which the PDF
+// writer cannot draw. Asked once per font family.
+bool hasBitmapGlyphs(const QGlyphRun &run)
+{
+    static QHash<QString, bool> known;
+    const QRawFont font = run.rawFont();
+    const QString family = font.familyName() + QLatin1Char('/') + font.styleName();
+    const auto it = known.constFind(family);
+    if (it != known.constEnd())
+        return *it;
+    const bool bitmaps = !font.fontTable("CBLC").isEmpty() || !font.fontTable("sbix").isEmpty();
+    known.insert(family, bitmaps);
+    return bitmaps;
+}
+
+// The PDF writer draws nothing for glyphs that are colour bitmaps (emoji): those runs are drawn
+// as pictures over the text, at four pixels a point (sharp in print).
+void drawBitmapGlyphs(QPainter &painter, const QTextLayout &layout, QPointF at)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Pdf)
+        return;
+    constexpr double kScale = 4;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (glyphs.isEmpty() || !hasBitmapGlyphs(run))
+            continue;
+        const QRawFont font = run.rawFont();
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+        if (positions.size() != glyphs.size() || advances.size() != glyphs.size())
+            continue;
+        const double left = positions.first().x();
+        const double right = positions.last().x() + advances.last().x();
+        const QRectF box(left, positions.first().y() - font.ascent(), right - left, font.ascent() + font.descent());
+        if (box.isEmpty())
+            continue;
+        QImage image((box.size() * kScale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            continue;
+        image.fill(Qt::transparent);
+        QRawFont big(font);
+        big.setPixelSize(font.pixelSize() * kScale);
+        QGlyphRun bigRun;
+        bigRun.setRawFont(big);
+        bigRun.setGlyphIndexes(glyphs);
+        QList<QPointF> scaled;
+        scaled.reserve(positions.size());
+        for (const QPointF &p : positions)
+            scaled.append((p - box.topLeft()) * kScale);
+        bigRun.setPositions(scaled);
+        {
+            QPainter picture(&image);
+            picture.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            picture.drawGlyphRun(QPointF(0, 0), bigRun);
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(at + box.topLeft(), QSizeF(image.size()) / kScale), image);
+        painter.restore();
+    }
+}
+
 // One line of text in `rect`, aligned as asked, without wrapping.
 void pdfDrawLine(QPainter &painter, const QString &text, const PdfTextStyle &style, const QRectF &rect,
                  Qt::Alignment align)
@@ -87,6 +154,7 @@ void pdfDrawLine(QPainter &painter, const QString &text, const PdfTextStyle &sty
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setPen(style.color);
     layout.draw(&painter, QPointF(x, y));
+    drawBitmapGlyphs(painter, layout, QPointF(x, y));
     painter.restore();
 }
 
@@ -288,6 +356,10 @@ void PdfElement::layoutText(double available)
 {
     m_shownText = plainText();
     const bool oneLine = overflow != Overflow::Wrap;
+    // A line break of the text (code, a paragraph's lines) breaks the line here too: the text
+    // layout takes only the line separator for one.
+    if (!oneLine)
+        m_shownText.replace(QLatin1Char('\n'), QChar::LineSeparator);
     if (overflow == Overflow::Ellipsis) {
         const QFontMetricsF metrics(style.font(), pdfReferenceDevice());
         m_shownText = metrics.elidedText(m_shownText, Qt::ElideRight, available);
@@ -338,6 +410,7 @@ void PdfElement::paintText(QPainter &painter, QPointF at) const
                             Qt::IntersectClip);
     painter.setPen(style.color);
     m_layout->draw(&painter, at);
+    drawBitmapGlyphs(painter, *m_layout, at);
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 #include "export/batch_import.h"
 #include "export/export_files.h"
 #include "export/export_platform.h"
+#include "export/note_export.h"
 #include "l10n/s.h"
 #include "store/device.h"
 #include "store/note_machine.h"
@@ -103,8 +104,18 @@ void ExportPage::exportFiles(const QString &type)
 {
     if (m_job)
         return;
-    m_job = new BatchExport(m_workspace.notes(), type, S::current().untitled(), this);
-    m_progress = progressDialog(this, S::current().exportTip16());
+    const S &s = S::current();
+    // Where the archive goes is asked first (when there is anything to export); the export runs
+    // after that, behind its progress.
+    if (!planBatchExport(m_workspace.notes(), s.untitled()).isEmpty()) {
+        m_target = chooseExportPath(*m_platform, this, QStringLiteral("export.zip"), QStringLiteral("zip"));
+        if (m_target.isEmpty()) {
+            m_workspace.ui().toast(this, s.exportTip11(), ToastKind::Warning, 3000);
+            return;
+        }
+    }
+    m_job = new BatchExport(m_workspace.notes(), type, s.untitled(), this);
+    m_progress = progressDialog(this, s.exportTip16());
     QPointer<QProgressDialog> progress = m_progress;
     BatchExport *job = m_job;
     connect(m_progress, &QProgressDialog::canceled, job, &BatchExport::cancel);
@@ -127,13 +138,17 @@ void ExportPage::finished(const QString &error)
         m_progress->close();
     }
     job->deleteLater();
-    if (job->nothingToExport() || job->wasCancelled())
-        return;
+    const QString target = std::exchange(m_target, QString());
     const S &s = S::current();
+    if (job->nothingToExport())
+        return;
+    if (job->wasCancelled()) {
+        m_workspace.ui().toast(this, s.exportTip11(), ToastKind::Warning, 3000);
+        return;
+    }
     QString result = error.isEmpty() ? QString() : QStringLiteral("Error: ") + error;
     if (result.isEmpty()) {
-        result = exportFileOnPc(*m_platform, this, job->work().archivePath(), QStringLiteral("export.zip"),
-                                QStringLiteral("zip"));
+        result = copyExportTo(job->work().archivePath(), target);
         if (!result.startsWith(QLatin1String("Error: ")))
             result = QStringLiteral("SUCCESS");
     }
@@ -204,7 +219,11 @@ void ImportPage::importSuccess()
     }
     const BatchImport::Report &report = m_import->report();
     WorkspaceUi &ui = m_workspace.ui();
-    ui.toast(this, QStringLiteral("导入完成"), ToastKind::Success, 3000);
+    // What happened, in the window's language: a cancelled import keeps what it imported so far.
+    if (report.cancelled)
+        ui.toast(this, S::current().importCancelled(report.notes), ToastKind::Warning, 3000);
+    else
+        ui.toast(this, S::current().importCompleted(), ToastKind::Success, 3000);
     if (!report.skipped.isEmpty()) {
         QString text = S::current().importSkipped(int(report.skipped.size())) + QLatin1Char(' ') + report.skipped.first();
         if (report.skipped.size() > 1)

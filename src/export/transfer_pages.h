@@ -33,6 +33,8 @@ private:
     std::shared_ptr<ExportPlatform> m_platform;
     BatchExport *m_job = nullptr;
     QPointer<QProgressDialog> m_progress;
+    // Where the running export's archive goes (chosen before it starts).
+    QString m_target;
 };
 
 // The page of the route "/import": imports chosen Markdown and text files as root notes, or a

@@ -375,6 +375,63 @@ ArchiveContent::DeflatedText ArchiveContent::deflated(const QByteArray &bytes)
     return text;
 }
 
+struct ArchiveContent::TextDeflater::Stream
+{
+    z_stream stream{};
+};
+
+ArchiveContent::TextDeflater::TextDeflater()
+    : m_stream(std::make_unique<Stream>())
+{
+    // Raw deflate (no zlib header), as an archive entry holds it.
+    if (deflateInit2(&m_stream->stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflate cannot start");
+}
+
+ArchiveContent::TextDeflater::~TextDeflater()
+{
+    deflateEnd(&m_stream->stream);
+}
+
+void ArchiveContent::TextDeflater::deflateBytes(const QByteArray &bytes, int flush)
+{
+    z_stream &stream = m_stream->stream;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    for (;;) {
+        const qsizetype used = m_text.data.size();
+        const qsizetype room = qMax<qsizetype>(64 * 1024, qsizetype(deflateBound(&stream, uLong(stream.avail_in))));
+        m_text.data.resize(used + room);
+        stream.next_out = reinterpret_cast<Bytef *>(m_text.data.data() + used);
+        stream.avail_out = uInt(room);
+        const int result = deflate(&stream, flush);
+        m_text.data.resize(used + room - qsizetype(stream.avail_out));
+        if (result == Z_STREAM_END || (flush == Z_NO_FLUSH && stream.avail_in == 0 && stream.avail_out != 0))
+            break;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            qFatal("deflate failed");
+    }
+}
+
+void ArchiveContent::TextDeflater::add(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    const QByteArray bytes = text.toUtf8();
+    m_text.size += bytes.size();
+    m_text.crc = quint32(crc32_z(m_text.crc, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(bytes.size())));
+    deflateBytes(bytes, Z_NO_FLUSH);
+}
+
+ArchiveContent::DeflatedText ArchiveContent::TextDeflater::finish()
+{
+    if (m_text.size == 0)
+        return DeflatedText{};
+    deflateBytes(QByteArray(), Z_FINISH);
+    m_text.data.squeeze();
+    return std::move(m_text);
+}
+
 ArchiveContent::ArchiveContent(QString spoolPath)
     : m_spoolPath(std::move(spoolPath))
     , m_time(QDateTime::currentSecsSinceEpoch())

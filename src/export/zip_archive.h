@@ -31,6 +31,25 @@ public:
     };
     [[nodiscard]] static DeflatedText deflated(const QByteArray &bytes);
 
+    // The same for a text given piece by piece (as UTF-8), so that a long text is never held
+    // whole: only its deflated bytes grow.
+    class TextDeflater
+    {
+    public:
+        TextDeflater();
+        ~TextDeflater();
+        TextDeflater(const TextDeflater &) = delete;
+        TextDeflater &operator=(const TextDeflater &) = delete;
+        void add(QStringView text);
+        [[nodiscard]] DeflatedText finish();
+
+    private:
+        void deflateBytes(const QByteArray &bytes, int flush);
+        struct Stream;
+        std::unique_ptr<Stream> m_stream;
+        DeflatedText m_text;
+    };
+
     // `spoolPath`: where texts are kept until the archive is written (made on the first text).
     explicit ArchiveContent(QString spoolPath);
     ~ArchiveContent();

@@ -223,6 +223,25 @@ bool Entity::save(QString* error) {
     return ok;
 }
 
+bool Entity::saveWithContent(QByteArray utf8Content, QString* error) {
+    const auto name = fileNameFor(id);
+    if (!name) {
+        setErrorText(error, QStringLiteral("Refused note id: %1").arg(id));
+        return false;
+    }
+    const bool onUiThread = QCoreApplication::instance()
+                            && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (onUiThread) NoteFileWriter::shared().waitForWrites();
+    OrderedJson record = toJson();
+    record["content"] = std::string(utf8Content.constData(), size_t(utf8Content.size()));
+    utf8Content = QByteArray(); // held once, in the record
+    QString why;
+    const bool ok = writeFileBytes(*name, compactBytes(record), &why);
+    if (ok && onUiThread) NoteFileWriter::shared().reportWritten(*name);
+    if (!ok) setErrorText(error, why);
+    return ok;
+}
+
 bool Entity::writeRecord(QString* error) {
     const auto name = fileNameFor(id);
     if (!name) {

@@ -109,6 +109,10 @@ public:
     // not UUID-shaped, a file that cannot be read or holds no JSON object, or a
     // failed write; the writer then keeps the record and writes it again later.
     bool save(QString* error = nullptr);
+    // Writes the note's file with `utf8Content` (UTF-8) as its text, while the note itself stays
+    // without its text loaded: for a big note made from a file, whose text is then held once at
+    // most, as UTF-8. False (and nothing kept for a later write) when the file cannot be written.
+    bool saveWithContent(QByteArray utf8Content, QString* error = nullptr);
     // The write itself, without the writer's order or keeping (any thread).
     bool writeRecord(QString* error = nullptr);
 

@@ -118,6 +118,27 @@ std::optional<QString> readAbsoluteText(const QString& absolutePath) {
     return text;
 }
 
+std::optional<QByteArray> readAbsoluteUtf8(const QString& absolutePath) {
+    auto bytes = readAllBytes(absolutePath);
+    if (!bytes) return std::nullopt;
+    if (bytes->startsWith("\xEF\xBB\xBF")) bytes->remove(0, 3);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    constexpr qsizetype kPiece = 1 << 20;
+    for (qsizetype at = 0; at < bytes->size(); at += kPiece) {
+        (void)decoder.decode(QByteArrayView(*bytes).sliced(at, qMin(kPiece, bytes->size() - at)));
+        if (decoder.hasError()) return std::nullopt;
+    }
+    // A sequence cut off at the very end is no text either.
+    for (qsizetype back = 1; back <= 4 && back <= bytes->size(); ++back) {
+        const uchar c = uchar(bytes->at(bytes->size() - back));
+        if ((c & 0xC0) == 0x80) continue;
+        const qsizetype length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        if (length > back) return std::nullopt;
+        break;
+    }
+    return bytes;
+}
+
 std::optional<QString> localFile(const QString& name) {
     const QString root = getLocalPath();
     if (root.isEmpty()) return std::nullopt;

@@ -155,3 +155,6 @@ void setFileWriteGate(FileWriteGate gate);
 // The text of the file at the absolute path, or none when missing, unreadable
 // or not valid UTF-8.
 [[nodiscard]] std::optional<QString> readAbsoluteText(const QString& absolutePath);
+// The bytes of the file at `absolutePath` when they are valid UTF-8 (a leading byte-order mark
+// taken off), checked piece by piece rather than decoded whole; none otherwise.
+std::optional<QByteArray> readAbsoluteUtf8(const QString& absolutePath);

@@ -276,6 +276,8 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
         m_services.downloads = std::make_shared<NoDownloadQueue>();
     if (!m_services.texts)
         m_services.texts = std::make_shared<StoreTexts>();
+    if (!m_services.importReader)
+        m_services.importReader = std::make_shared<ImportedTextReader>();
 
     foldTypes = {{QStringLiteral("ALL"), QStringLiteral("ALL")},
                  {QStringLiteral("TAG"), QStringLiteral("TAG")},

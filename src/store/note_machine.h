@@ -32,6 +32,7 @@ class CredentialStore;
 class DownloadQueue;
 class PreferenceStore;
 class StoreTexts;
+class ImportedTextReader;
 
 // The app-wide state of the notes: the note map, the ordered id lists of the tree and the views,
 // the current note, the settings kept in the index file, the theme choices and the user profile.
@@ -66,6 +67,8 @@ public:
         std::shared_ptr<CloudService> cloud;
         std::shared_ptr<DownloadQueue> downloads;
         std::shared_ptr<StoreTexts> texts;
+        // How imported files become note text (default: as they are).
+        std::shared_ptr<ImportedTextReader> importReader;
         // Delay of the usage report after loading (ms).
         int analysisDelayMs = 1000;
         // Delay before a pending index write runs (ms); saves within it are merged.
@@ -217,6 +220,13 @@ public:
     // written. Neither saves the index nor notifies. With `saveParent` false the parent's new
     // child list stays in memory: a caller importing many children saves the parent once.
     QString importFile(const QString &path, const QString &parentId = QString(), bool saveParent = true);
+    // The same for a note made from `text` (note text already) with the title `title`: the note a
+    // folder without a note of its name gets on import, say.
+    QString importText(const QString &title, const QString &text, const QString &parentId = QString(),
+                       bool saveParent = true);
+    // A note made from a file's text bigger than this is written from its UTF-8 text and not kept
+    // loaded (its text is read again when the note is opened).
+    static constexpr qsizetype kImportKeptLoaded = 8 * 1024 * 1024;
     // Opens a file named on the command line: "md" and "txt" (exactly, lower case) are imported,
     // "pdf" becomes the background of a new note. The new note's id becomes curEntityId; none for
     // a missing file, another extension or a failure.
@@ -341,6 +351,10 @@ public:
     [[nodiscard]] CloudService &cloud() const { return *m_services.cloud; }
     [[nodiscard]] DownloadQueue &downloads() const { return *m_services.downloads; }
     [[nodiscard]] const StoreTexts &texts() const { return *m_services.texts; }
+    [[nodiscard]] const ImportedTextReader &importReader() const { return *m_services.importReader; }
+private:
+    QString importUtf8(const QString &title, QByteArray text, const QString &parentId, bool saveParent);
+public:
 
     // ---- state ----
 

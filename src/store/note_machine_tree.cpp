@@ -129,12 +129,19 @@ const QString kNewNoteContent = QString(10, QLatin1Char('\n'));
 
 // The page height a note needs for `text` (40 px a line, blank lines counting once, 100 px
 // below), or 0 when its height may stay.
-qint64 isHeightNeedUpdate(const Entity &note, const QString &text)
+qint64 isHeightNeedUpdate(const Entity &note, QByteArrayView text)
 {
     constexpr qint64 kLineHeight = 40;
-    QString lines = text;
-    lines.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
-    const qint64 wanted = kLineHeight * (lines.count(QLatin1Char('\n')) + 1);
+    // The line ends left once every "\n\n" (left to right) is one, counted in place.
+    qint64 breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n')
+            continue;
+        ++breaks;
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    const qint64 wanted = kLineHeight * (breaks + 1);
     if (note.height < Entity::kDefaultHeight && wanted < Entity::kDefaultHeight)
         return Entity::kDefaultHeight;
     if (note.height < wanted + 100)
@@ -240,10 +247,24 @@ QString NoteMachine::addEntitySimple(const QString &background, const QString &t
 
 QString NoteMachine::importFile(const QString &path, const QString &parentId, bool saveParent)
 {
-    std::optional<QString> text = readAbsoluteText(path);
-    if (!text)
+    std::optional<QByteArray> bytes = readAbsoluteUtf8(path);
+    if (!bytes)
         return QString();
+    // Zero-width spaces go.
+    if (bytes->contains("\xE2\x80\x8B"))
+        bytes->replace("\xE2\x80\x8B", "");
+    QByteArray text = importReader().noteText(std::move(*bytes));
+    return importUtf8(QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0), std::move(text), parentId,
+                      saveParent);
+}
 
+QString NoteMachine::importText(const QString &title, const QString &text, const QString &parentId, bool saveParent)
+{
+    return importUtf8(title, text.toUtf8(), parentId, saveParent);
+}
+
+QString NoteMachine::importUtf8(const QString &title, QByteArray text, const QString &parentId, bool saveParent)
+{
     std::shared_ptr<Entity> parent;
     if (!parentId.isEmpty()) {
         if (!isUuidShaped(parentId))
@@ -253,22 +274,28 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId, bo
             return QString();
     }
 
-    text->remove(QChar(0x200B));
-    text->replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
-    text->replace(QStringLiteral("\r\n"), QStringLiteral("\n\n"));
-
     Entity::NewOptions options;
-    options.title = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    options.title = title;
     options.parent = parent ? parent->id : QString();
     auto note = std::make_shared<Entity>(version, options);
+    text.append(kNewNoteContent.toLatin1());
     Entity::Update u;
-    u.content = *text + kNewNoteContent;
-    if (const qint64 height = isHeightNeedUpdate(*note, *u.content))
+    if (const qint64 height = isHeightNeedUpdate(*note, text))
         u.height = height;
-    note->update(u);
-
     QString error;
-    if (!note->save(&error)) {
+    bool written = false;
+    if (text.size() <= kImportKeptLoaded) {
+        u.content = QString::fromUtf8(text);
+        text = QByteArray();
+        note->update(u);
+        written = note->save(&error);
+    } else {
+        // Its summary from its start (a sequence cut there only touches characters past it).
+        u.summary = Entity::summaryOf(QString::fromUtf8(QByteArrayView(text).first(qMin<qsizetype>(4096, text.size()))));
+        note->update(u);
+        written = note->saveWithContent(std::move(text), &error);
+    }
+    if (!written) {
         qCWarning(lcStore) << "imported note not written:" << error;
         return QString();
     }

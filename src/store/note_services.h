@@ -99,6 +99,17 @@ public:
     [[nodiscard]] virtual QString relationEdgeLink() const { return QStringLiteral("Link"); }
 };
 
+// Turns the text of an imported Markdown or text file into note text. The default keeps the text
+// as it is, except that Windows line ends make every line a block of its own; the application
+// installs one that reads Markdown.
+class ImportedTextReader
+{
+public:
+    virtual ~ImportedTextReader() = default;
+    // `fileText`: the file's text as UTF-8; the note text as UTF-8.
+    [[nodiscard]] virtual QByteArray noteText(QByteArray fileText) const;
+};
+
 // The default queue: no network; every download fails.
 class NoDownloadQueue final : public DownloadQueue
 {

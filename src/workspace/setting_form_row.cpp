@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,6 +54,27 @@ SettingFormRow::SettingFormRow(Options options, QWidget *parent)
     m_action->setEnabled(m_options.enabled);
     connect(m_action, &QPushButton::clicked, this, [this] { tap(); });
     row->addWidget(m_action);
+    if (isTappable())
+        setCursor(Qt::PointingHandCursor);
+}
+
+void SettingFormRow::mousePressEvent(QMouseEvent *event)
+{
+    if (isTappable() && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SettingFormRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isTappable() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 QString SettingFormRow::title() const

@@ -8,7 +8,8 @@ class QLabel;
 class QPushButton;
 
 // One row of the settings page: a title (14 px, bold), an optional subtitle (12 px) and, on the
-// right, an action text with an arrow that runs the row's handler unless the row is disabled.
+// right, an action text with an arrow that runs the row's handler unless the row is disabled. A
+// click anywhere on the row runs it too.
 // The version row uses `rightText` instead: a fixed text and no action.
 class SettingFormRow : public QWidget
 {
@@ -35,6 +36,10 @@ public:
     // What a tap on the right-hand part does.
     void tap();
     [[nodiscard]] QPushButton *actionButton() const { return m_action; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     Options m_options;

@@ -716,6 +716,46 @@ private slots:
         QTRY_VERIFY(app.storedContent().contains(QStringLiteral("@@Ai:@@  You asked: Hi. Done.")));
     }
 
+    // An answer's Markdown becomes blocks the standard way: a code block with a blank line
+    // inside (its fence split over events) stays one code block, a tight list is one item a
+    // line, and the label stays in front of the answer.
+    void aiAnswerCodeBlockStaysWhole()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        CloudTestServer::ChatReply reply;
+        reply.stream = CloudTestServer::chatStream(
+            {}, {QStringLiteral("Here:\n\n``"), QStringLiteral("`python\nline 1\n"), QStringLiteral("\nline 2\n```"),
+                 QStringLiteral("\n\n* a\n* b")});
+        server.chatReplies << reply;
+        MainWindowFixture app;
+        useTestAiService(app, server);
+        QVERIFY(app.start());
+        QVERIFY(signInAs(app, server, QStringLiteral("13800000011")));
+        SEditorState &state = app.screen().state();
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.keys(Qt::Key_Y, Qt::ControlModifier);
+        AiPanel *panel = app.screen().aiPanel();
+        QTRY_VERIFY(panel->questionField()->hasFocus());
+        QTest::keyClicks(panel->questionField(), QStringLiteral("Code?"));
+        QTest::keyClick(panel->questionField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isAiBusy(), 10000);
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("```python\nline 1\n \nline 2```")));
+        const QString content = app.storedContent();
+        QVERIFY2(content.contains(QStringLiteral("@@Ai:@@  Here:\n\n```python")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("* a\n\n* b")), qPrintable(content));
+        QVERIFY2(!content.contains(QStringLiteral("\\`")), qPrintable(content));
+        // Read back into the page: one code block holding both lines.
+        QTRY_VERIFY([&] {
+            for (const DocumentNodePtr &node : app.document().nodes()) {
+                if (const auto *code = dynamic_cast<const CodeNode *>(node.get()))
+                    return code->plainText() == QStringLiteral("line 1\n \nline 2") && code->altText() == QStringLiteral("python");
+            }
+            return false;
+        }());
+    }
+
     // The cloud sync button of the real window against the test service: offline before sign-in;
     // after it idle; a press runs the full synchronisation, busy with its progress "done/total",
     // and idle again with the service's new note in the tree and in the data folder.

@@ -29,7 +29,23 @@
 #include "workspace/setting_form_row.h"
 #include "workspace/settings_page.h"
 
+#include "document/code_node.h"
+#include "document/horizontal_rule_node.h"
+#include "document/image_node.h"
+#include "document/list_item_node.h"
+#include "document/markdown/markdown_reader.h"
+#include "document/mutable_document.h"
+#include "document/paragraph_node.h"
+#include "document/table_node.h"
+#include "workspace/note_opener.h"
+#include "workspace/workspace_context.h"
+
 #include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -92,6 +108,74 @@ class TestMainWindowScreens : public QObject
         QStringList files;
         QString folder;
     };
+
+    // Each block of `nodes` as kind and plain text (pictures by their caption, tables by rows).
+    static QStringList blockSummary(const QList<DocumentNodePtr> &nodes)
+    {
+        QStringList out;
+        for (const DocumentNodePtr &node : nodes) {
+            if (auto *table = dynamic_cast<const TableNode *>(node.get())) {
+                QStringList rows;
+                for (const QStringList &row : table->rows())
+                    rows.append(row.join(QLatin1Char(',')));
+                out.append(QStringLiteral("TABLE ") + rows.join(QLatin1Char('|')));
+            } else if (auto *image = dynamic_cast<const ImageNode *>(node.get())) {
+                out.append(QStringLiteral("IMG ") + image->altText());
+            } else if (auto *code = dynamic_cast<const CodeNode *>(node.get())) {
+                out.append(QStringLiteral("CODE ") + code->plainText());
+            } else if (auto *item = dynamic_cast<const ListItemNode *>(node.get())) {
+                const QString kind = item->type() == ListItemType::checkbox ? QStringLiteral("TODO%1").arg(item->isCheck())
+                                     : item->type() == ListItemType::ordered ? QStringLiteral("OL")
+                                     : item->type() == ListItemType::unordered ? QStringLiteral("UL")
+                                                                              : QStringLiteral("QUOTE");
+                out.append(kind + QString::number(item->indent()) + QLatin1Char(' ') + item->plainText());
+            } else if (auto *paragraph = dynamic_cast<const ParagraphNode *>(node.get())) {
+                if (paragraph->plainText().isEmpty())
+                    continue; // the empty paragraphs that end a note
+                const QString type = paragraph->blockType();
+                out.append((type.isEmpty() ? QStringLiteral("P") : QStringLiteral("P[") + type + QLatin1Char(']'))
+                           + QLatin1Char(' ') + paragraph->plainText());
+            } else if (dynamic_cast<const HorizontalRuleNode *>(node.get())) {
+                out.append(QStringLiteral("HR"));
+            }
+        }
+        return out;
+    }
+
+    // Every text block of the open note shows ink in `shot` (the page area from its top-left
+    // corner), and the picture its blue.
+    void checkBlocksDrawn(const QImage &shot) const
+    {
+        DefaultDocumentLayout *layout = m_app->scene()->textLayout();
+        QVERIFY(layout);
+        const double ratio = double(shot.width()) / m_app->editor().pageWidth();
+        const QColor background = shot.pixelColor(shot.width() - 2, 2);
+        for (const DocumentNodePtr &node : m_app->document().nodes()) {
+            const auto *text = dynamic_cast<const TextNode *>(node.get());
+            const bool picture = dynamic_cast<const ImageNode *>(node.get()) != nullptr;
+            if ((!text || text->plainText().trimmed().isEmpty()) && !picture)
+                continue;
+            const std::optional<QRectF> caret =
+                layout->getRectForPosition(DocumentPosition(node->id(), node->beginningPosition()));
+            QVERIFY(caret);
+            const QRectF band = layout->mapRectToScene(*caret);
+            int ink = 0;
+            int blue = 0;
+            const int top = int(band.top() * ratio);
+            const int bottom = qMin(shot.height() - 1, int(band.bottom() * ratio) + int(60 * ratio));
+            for (int y = top; y <= bottom; y += 2) {
+                for (int x = 0; x < shot.width(); x += 2) {
+                    const QColor c = shot.pixelColor(x, y);
+                    ink += qAbs(c.lightness() - background.lightness()) > 80;
+                    blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+                }
+            }
+            const QString what = text ? text->plainText().left(20) : QStringLiteral("picture");
+            QVERIFY2(ink > 0, qPrintable(what));
+            if (picture)
+                QVERIFY2(blue > 20, qPrintable(what));
+        }
+    }
 
 private slots:
     void cleanup() { m_app.reset(); }
@@ -229,6 +313,183 @@ private slots:
         exportPage->findChild<QPushButton *>(QStringLiteral("exportMarkdown"))->click();
         QTRY_VERIFY(QFileInfo::exists(dialogs->save));
         QTRY_VERIFY(!exportPage->running());
+    }
+
+    // A note with every block kind, a picture in the middle, a Chinese paragraph and emoji,
+    // imported from a folder through the import page, exports whole: to Markdown that a
+    // standard reader reads as tables, to-dos, code and pictures (and that imports back to the
+    // same blocks), to a PDF holding every text with its emoji drawn, and to a PNG that shows
+    // every block of the page, also after scrolling to the end.
+    void everyBlockExportsWhole()
+    {
+        const QString cmark = QStandardPaths::findExecutable(QStringLiteral("cmark-gfm"));
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        QVERIFY2(!cmark.isEmpty() && !pdftotext.isEmpty() && !pdftoppm.isEmpty(),
+                 "cmark-gfm and poppler-utils (scripts/install-deps)");
+        auto dialogs = std::make_shared<FixedDialogs>();
+        m_app = std::make_unique<MainWindowFixture>();
+        m_app->exportPlatform = dialogs;
+        QVERIFY(m_app->start(QSize(1160, 720)));
+        const QString docs = m_app->documentsFolder();
+        const QString source = docs + QStringLiteral("/in");
+        QVERIFY(QDir().mkpath(source + QStringLiteral("/Day 1 (a)")));
+        QImage blue(80, 60, QImage::Format_RGB32);
+        blue.fill(QColor(0, 0, 255));
+        QVERIFY(blue.save(source + QStringLiteral("/Day 1 (a)/pic.png")));
+        const QByteArray markdown =
+            "# Top heading\n\nPlain **bold** text with a [link](https://example.com/a).\n\n"
+            "\xE4\xB8\xAD\xE6\x96\x87\xE6\xAE\xB5\xE8\x90\xBD\xEF\xBC\x8C\xE4\xBD\xA0\xE5\xA5\xBD\xE3\x80\x82\n\n"
+            "Emoji line \xF0\x9F\x93\x9D \xE2\x98\x80 end.\n\n"
+            "* one\n* two\n  * nested\n1. first\n2. second\n- [ ] open task\n- [x] done task\n\n"
+            "> a quote\n\n![pic](Day%201%20(a)/pic.png)\n\n"
+            "```js\nlet a = 1;\n\nlet b = 2;\n```\n\n"
+            "| Name | Size |\n| :--- | ---: |\n| alpha | 1 |\n| beta | 2 |\n\n---\n\n## End of note\n\nLast words.\n";
+        {
+            QFile file(source + QStringLiteral("/Day 1 (a).md"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(markdown);
+        }
+        // Imported through the page, as a user does.
+        dialogs->folder = source;
+        QVERIFY(shell().router()->pushNamed(QStringLiteral("/import")));
+        auto *importPage = qobject_cast<ImportPage *>(shell().router()->topPage());
+        QVERIFY(importPage);
+        importPage->findChild<QPushButton *>(QStringLiteral("importFolder"))->click();
+        QTRY_VERIFY(shell().router()->topName() != QLatin1String("/import"));
+        std::shared_ptr<Entity> note;
+        notes().entityVos.forEach([&](const QString &, const std::shared_ptr<Entity> &e) {
+            if (e && e->title == QLatin1String("Day 1 (a)"))
+                note = e;
+        });
+        QVERIFY(note);
+        shell().workspace()->opener().open(note->id, NoteOpener::Options());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->editor().entity() == note.get() && !m_app->editor().isInit()
+                                     && m_app->textLayer(),
+                                 5000);
+        const QStringList blocks = blockSummary(m_app->document().nodes());
+        QVERIFY2(blocks.contains(QStringLiteral("IMG pic")), qPrintable(blocks.join('|')));
+        QVERIFY2(blocks.contains(QStringLiteral("CODE let a = 1;\n \nlet b = 2;")), qPrintable(blocks.join('|')));
+        QVERIFY2(blocks.contains(QStringLiteral("TABLE Name,Size|alpha,1|beta,2")), qPrintable(blocks.join('|')));
+        QVERIFY2(blocks.contains(QStringLiteral("TODO10 done task")), qPrintable(blocks.join('|')));
+
+        // Markdown: read by a standard reader, every picture resolves, and it imports back.
+        dialogs->save = docs + QStringLiteral("/md");
+        auto *toolBar = window()->findChild<ToolBar *>();
+        QVERIFY(toolBar);
+        toolBar->runMenu(QStringLiteral("export"));
+        ExportDialog *typeDialog = nullptr;
+        QTRY_VERIFY((typeDialog = window()->findChild<ExportDialog *>()) != nullptr);
+        typeDialog->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dialogs->save + QStringLiteral(".zip")).size() > 0, 5000);
+        const QString unpacked = docs + QStringLiteral("/md-out");
+        QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("import sys,zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])"),
+                                    dialogs->save + QStringLiteral(".zip"), unpacked}),
+                 0);
+        const QString name = QStringLiteral("Day 1 (a)-") + note->id;
+        const QString mdFile = unpacked + QLatin1Char('/') + name + QStringLiteral(".md");
+        QProcess reader;
+        reader.start(cmark, {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
+                             QStringLiteral("tasklist"), mdFile});
+        QVERIFY(reader.waitForFinished(10000));
+        const QString html = QString::fromUtf8(reader.readAllStandardOutput());
+        for (const QString &expected :
+             {QStringLiteral("<table>"), QStringLiteral("<td align=\"left\">alpha</td>"), QStringLiteral("<th align=\"right\">Size</th>"),
+              QStringLiteral("type=\"checkbox\" disabled=\"\" /> open task"),
+              QStringLiteral("checked=\"\" disabled=\"\" /> done task"),
+              QStringLiteral("<pre><code class=\"language-js\">let a = 1;\n \nlet b = 2;\n</code></pre>"),
+              QStringLiteral("<li>nested</li>"), QStringLiteral("<h2>End of note</h2>"),
+              QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87\xE6\xAE\xB5\xE8\x90\xBD"),
+              QString::fromUtf8("Emoji line \xF0\x9F\x93\x9D \xE2\x98\x80 end.")}) {
+            QVERIFY2(html.contains(expected), qPrintable(expected + QStringLiteral("\n---\n") + html));
+        }
+        static const QRegularExpression image(QStringLiteral("<img src=\"([^\"]+)\""));
+        const QRegularExpressionMatch picture = image.match(html);
+        QVERIFY2(picture.hasMatch(), qPrintable(html));
+        QVERIFY2(QFileInfo::exists(unpacked + QLatin1Char('/') + QUrl::fromPercentEncoding(picture.captured(1).toUtf8())),
+                 qPrintable(picture.captured(1)));
+        // Imported back: the same blocks under its title line.
+        dialogs->folder = unpacked;
+        QVERIFY(shell().router()->pushNamed(QStringLiteral("/import")));
+        importPage = qobject_cast<ImportPage *>(shell().router()->topPage());
+        QVERIFY(importPage);
+        importPage->findChild<QPushButton *>(QStringLiteral("importFolder"))->click();
+        QTRY_VERIFY(shell().router()->topName() != QLatin1String("/import"));
+        std::shared_ptr<Entity> back;
+        notes().entityVos.forEach([&](const QString &, const std::shared_ptr<Entity> &e) {
+            if (e && e->title == QStringLiteral("Day 1 (a)-") + note->id.section(QLatin1Char('.'), 0, 0))
+                back = e;
+        });
+        QVERIFY(back);
+        const std::shared_ptr<Entity> loaded = notes().getEntityDetailById(back->id);
+        QVERIFY(loaded && loaded->content);
+        QStringList again = blockSummary(deserializeMarkdownToDocument(*loaded->content, false));
+        QCOMPARE(again.takeFirst(), QStringLiteral("P[header1] Day 1 (a)"));
+        QCOMPARE(again, blocks);
+
+        // PDF: every text is there, and the emoji are drawn (yellow and orange pixels, which
+        // nothing else on the page has).
+        dialogs->save = docs + QStringLiteral("/note");
+        toolBar = window()->findChild<ToolBar *>();
+        toolBar->runMenu(QStringLiteral("print"));
+        ExportPdfPage *pdfPage = nullptr;
+        QTRY_VERIFY((pdfPage = qobject_cast<ExportPdfPage *>(shell().router()->topPage())) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(pdfPage->isPreviewShown(), 10000);
+        pdfPage->findChild<QToolButton *>(QStringLiteral("pdfSave"))->click();
+        const QString pdf = dialogs->save + QStringLiteral(".pdf");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 10000);
+        QProcess text;
+        text.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(10000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QString &expected :
+             {QStringLiteral("Top heading"), QStringLiteral("open task"), QStringLiteral("let b = 2;"),
+              QStringLiteral("alpha"), QStringLiteral("End of note"), QStringLiteral("Last words."),
+              QStringLiteral("Emoji line"), QStringLiteral("end."),
+              QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87\xE6\xAE\xB5\xE8\x90\xBD")})
+            QVERIFY2(printed.contains(expected), qPrintable(expected + QStringLiteral("\n---\n") + printed));
+        const QString rendered = docs + QStringLiteral("/page");
+        QCOMPARE(QProcess::execute(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), pdf,
+                                              rendered}),
+                 0);
+        int warm = 0;
+        for (const QString &page : QDir(docs).entryList({QStringLiteral("page*.png")})) {
+            const QImage image(docs + QLatin1Char('/') + page);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    warm += c.red() > 200 && c.green() > 120 && c.blue() < 90;
+                }
+            }
+        }
+        QVERIFY2(warm > 20, qPrintable(QString::number(warm)));
+
+        // PNG of the text page: every block shows, the picture in the middle and the blocks
+        // below it; then the same after scrolling to the end, the top heading included.
+        QTRY_VERIFY(!qobject_cast<ExportPdfPage *>(shell().router()->topPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->editor().entity() && !m_app->editor().isInit() && m_app->textLayer(), 5000);
+        for (const bool scrolled : {false, true}) {
+            if (scrolled) {
+                m_app->pageView()->verticalScrollBar()->setValue(m_app->pageView()->verticalScrollBar()->maximum());
+                QTest::qWait(300);
+            }
+            QTest::qWait(1100); // the dialog flag clears a second after the last dialog
+            dialogs->save = docs + (scrolled ? QStringLiteral("/scrolled") : QStringLiteral("/shot"));
+            toolBar = window()->findChild<ToolBar *>();
+            QVERIFY(toolBar);
+            toolBar->runMenu(QStringLiteral("imageTxt"));
+            ExportImgDialog *imageDialog = nullptr;
+            QTRY_VERIFY((imageDialog = window()->findChild<ExportImgDialog *>()) != nullptr);
+            imageDialog->submit();
+            const QString png = dialogs->save + QStringLiteral(".png");
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(png), 8000);
+            QTRY_VERIFY(!m_app->editor().maxWidth());
+            const QImage shot(png, "PNG");
+            QVERIFY(!shot.isNull());
+            checkBlocksDrawn(shot);
+        }
     }
 
     // Dark and back: the menu pane, its rows, the tree and the note text all change at once.

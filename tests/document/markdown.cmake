@@ -5,3 +5,6 @@ kavenda_add_test(NAME tst_markdown_parser
 kavenda_add_test(NAME tst_markdown_dialect
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_markdown_dialect.cpp ${CMAKE_CURRENT_LIST_DIR}/markdown_fixture.h
   LIBS document)
+kavenda_add_test(NAME tst_standard_markdown
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_standard_markdown.cpp ${CMAKE_CURRENT_LIST_DIR}/markdown_fixture.h
+  LIBS document)

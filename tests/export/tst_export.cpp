@@ -6,6 +6,7 @@
 #include "export/note_export.h"
 #include "export/page_capture.h"
 #include "export/zip_archive.h"
+#include "l10n/s.h"
 #include "store/file_functions.h"
 
 #include <zip.h>
@@ -145,6 +146,20 @@ void TestExport::exportBody_data()
         << "[1|]a\n\n[|2]b\n\n[1-2]c\n\n[x|2]d\n\n[1|2 e" << "[1|]a\n\n[|2]b\n\n[1-2]c\n\n[x|2]d\n\n[1|2 e\n\n";
     QTest::newRow("only ASCII digits") << QString::fromUtf8("[\u0661|2]a") << QString::fromUtf8("[\u0661|2]a\n\n");
     QTest::newRow("blank lines split from the left") << "a\n\n\n[1|2]b\n\n\n\n[3|4]c" << "a\n\n\n[1|2]b\n\n\n\nc\n\n";
+    // The note's own forms become the standard ones other programs read.
+    QTest::newRow("table rows together") << "| A | B |\n\n| :---- | ------: |\n\n[1|2]| 1 | 2 |\n\nafter"
+                                         << "| A | B |\n| :---- | ------: |\n| 1 | 2 |\n\nafter\n\n";
+    QTest::newRow("table without header row") << "| :----: | :----: |\n\n| 1 | 2 |"
+                                              << "|  |  |\n| :----: | :----: |\n| 1 | 2 |\n\n";
+    QTest::newRow("table without alignment row") << "| 1 | 2 |\n\n| 3 | 4 |"
+                                                 << "|  |  |\n| ---- | ---- |\n| 1 | 2 |\n| 3 | 4 |\n\n";
+    QTest::newRow("tables of other widths") << "| a |\n\n| b | c |"
+                                            << "|  |\n| ---- |\n| a |\n\n|  |  |\n| ---- | ---- |\n| b | c |\n\n";
+    QTest::newRow("to-dos and lists stay tight") << "- [] a\n\n  - [x] **b**\n\n-[]c\n\n* d\n\n1. e\n\nafter"
+                                                 << "- [ ] a\n  - [x] **b**\n- [ ] c\n* d\n1. e\n\nafter\n\n";
+    QTest::newRow("code fence on its own line") << "```js\nlet a;\n \nlet b;```\n\n```\nx```"
+                                                << "```js\nlet a;\n \nlet b;\n```\n\n```\nx\n```\n\n";
+    QTest::newRow("text mentioning fences stays") << "say ```x``` here" << "say ```x``` here\n\n";
 }
 
 void TestExport::exportBody()
@@ -160,22 +175,25 @@ void TestExport::attachmentLinks_data()
     QTest::addColumn<int>("rule");
     QTest::addColumn<QString>("rewritten");
     QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<QString>("folder");
     const int single = int(ImageRule::SingleNote);
     const int batch = int(ImageRule::Batch);
     QTest::newRow("image with size and address")
-        << "![map]({FILE}/a1.png||2048||https://x/a1.png)" << single << "![map](N/a1.png)" << QStringList{"a1.png"};
-    QTest::newRow("capital extension is a picture") << "[]({FILE}/x.PNG)" << single << "![](N/x.PNG)" << QStringList{"x.PNG"};
-    QTest::newRow("svg single") << "[s]({FILE}/x.svg)" << single << "![s](N/x.svg)" << QStringList{"x.svg"};
-    QTest::newRow("svg batch") << "![s]({FILE}/x.svg)" << batch << "[s](N/x.svg)" << QStringList{"x.svg"};
-    QTest::newRow("pdf is a plain link") << "![d]({FILE}/x.pdf)" << single << "[d](N/x.pdf)" << QStringList{"x.pdf"};
-    QTest::newRow("missing file stays") << "![m]({FILE}/gone.png)" << single << "![m]({FILE}/gone.png)" << QStringList{};
+        << "![map]({FILE}/a1.png||2048||https://x/a1.png)" << single << "![map](N/a1.png)" << QStringList{"a1.png"} << QStringLiteral("N");
+    QTest::newRow("capital extension is a picture") << "[]({FILE}/x.PNG)" << single << "![](N/x.PNG)" << QStringList{"x.PNG"} << QStringLiteral("N");
+    QTest::newRow("svg single") << "[s]({FILE}/x.svg)" << single << "![s](N/x.svg)" << QStringList{"x.svg"} << QStringLiteral("N");
+    QTest::newRow("svg batch") << "![s]({FILE}/x.svg)" << batch << "[s](N/x.svg)" << QStringList{"x.svg"} << QStringLiteral("N");
+    QTest::newRow("pdf is a plain link") << "![d]({FILE}/x.pdf)" << single << "[d](N/x.pdf)" << QStringList{"x.pdf"} << QStringLiteral("N");
+    QTest::newRow("missing file stays") << "![m]({FILE}/gone.png)" << single << "![m]({FILE}/gone.png)" << QStringList{} << QStringLiteral("N");
     QTest::newRow("traversal refused") << "![t]({FILE}/../../x.png)" << single << "![t]({FILE}/../../x.png)"
-                                       << QStringList{};
-    QTest::newRow("alt separators") << "![a/b]({FILE}/a1.png)" << single << "![a-b](N/a1.png)" << QStringList{"a1.png"};
+                                       << QStringList{} << QStringLiteral("N");
+    QTest::newRow("alt separators") << "![a/b]({FILE}/a1.png)" << single << "![a-b](N/a1.png)" << QStringList{"a1.png"} << QStringLiteral("N");
     QTest::newRow("two links on a line") << "![a]({FILE}/a1.png) and [b]({FILE}/x.pdf)" << single
-                                         << "![a](N/a1.png) and [b](N/x.pdf)" << QStringList{"a1.png", "x.pdf"};
+                                         << "![a](N/a1.png) and [b](N/x.pdf)" << QStringList{"a1.png", "x.pdf"} << QStringLiteral("N");
+    QTest::newRow("folder with space and parentheses") << "![beach]({FILE}/x.gif)" << single
+                                                        << "![beach](<Day 1 (a)/x.gif>)" << QStringList{"x.gif"} << QStringLiteral("Day 1 (a)");
     QTest::newRow("same file twice copied once") << "![a]({FILE}/a1.png)\n\n![b]({FILE}/a1.png)" << single
-                                                 << "![a](N/a1.png)\n\n![b](N/a1.png)" << QStringList{"a1.png"};
+                                                 << "![a](N/a1.png)\n\n![b](N/a1.png)" << QStringList{"a1.png"} << QStringLiteral("N");
 }
 
 void TestExport::attachmentLinks()
@@ -184,8 +202,9 @@ void TestExport::attachmentLinks()
     QFETCH(int, rule);
     QFETCH(QString, rewritten);
     QFETCH(QStringList, copies);
-    const QStringList present = {"a1.png", "x.PNG", "x.svg", "x.pdf", "x.png"};
-    const AttachmentRewrite result = rewriteAttachmentLinks(body, QStringLiteral("N"), ImageRule(rule),
+    const QStringList present = {"a1.png", "x.PNG", "x.svg", "x.pdf", "x.png", "x.gif"};
+    QFETCH(QString, folder);
+    const AttachmentRewrite result = rewriteAttachmentLinks(body, folder, ImageRule(rule),
                                                             [&](const QString &name) { return present.contains(name); });
     QCOMPARE(result.body, rewritten);
     QCOMPARE(result.copies, copies);
@@ -241,7 +260,7 @@ void TestExport::singleNoteArchive()
     platform.savePath = m_out + QStringLiteral("/notes");
     const std::shared_ptr<Entity> note = f.note(QStringLiteral("Trip"));
     QCOMPARE(saveNoteAsFile(*note, QString(), QStringLiteral("md"), platform, nullptr), QStringLiteral("SUCCESS"));
-    QCOMPARE(platform.asked, QStringList{QStringLiteral("请选择导出的文件夹|export.zip")});
+    QCOMPARE(platform.asked, QStringList{S::currentOrEnglish().exportTip17() + QStringLiteral("|export.zip")});
 
     const QString name = QStringLiteral("Trip-") + note->id;
     const QMap<QString, QByteArray> entries = readZip(m_out + QStringLiteral("/notes.zip"));

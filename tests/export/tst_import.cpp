@@ -3,6 +3,7 @@
 #include "editor/editor_machine.h"
 #include "export/batch_import.h"
 #include "export/export_text.h"
+#include "export/markdown_import_reader.h"
 #include "export/transfer_pages.h"
 #include "l10n/s.h"
 #include "store/file_functions.h"
@@ -10,6 +11,7 @@
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"
 
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -74,8 +76,10 @@ private slots:
     void importedLinks();
     void folderTree();
     void folderWithoutNote();
+    void markdownRead();
     void refusedEntries();
     void importPage();
+    void importPageCancelled();
     void importPageSync_data();
     void importPageSync();
 
@@ -101,6 +105,8 @@ void TestImport::init()
 {
     if (!S::isLoaded())
         S::load(LocaleId{QStringLiteral("en"), QString()});
+    // Imports read Markdown as the application does.
+    f.importReader = std::make_shared<MarkdownImportReader>();
     QVERIFY(f.setUp());
     QVERIFY(QDir().mkpath(source()));
 }
@@ -172,6 +178,18 @@ void TestImport::importedLinks_data()
     QTest::newRow("other link on the line stays") << "[a](x/b.png) [c](Trip/map.png)" << "Trip/map.png"
                                                   << "Trip/map.png" << "[a](x/b.png) ![c]({FILE}/R)\n\n";
     QTest::newRow("no match") << "[a](OtherTrip/map.png)" << "Trip/map.png" << "Trip/map.png" << "";
+    // What an export writes for names with blanks and parentheses, and what other programs write.
+    QTest::newRow("angle brackets") << "![beach](<Day 1 (a)/x.gif>)" << "Day 1 (a)/x.gif" << "Day%201%20(a)/x.gif"
+                                    << "![beach]({FILE}/R)\n\n";
+    QTest::newRow("percent-encoded blanks and parentheses") << "![b](Day%201%20%28a%29/x.gif)" << "Day 1 (a)/x.gif"
+                                                            << "Day%201%20(a)/x.gif" << "![b]({FILE}/R)\n\n";
+    QTest::newRow("parentheses in the address") << "![p](Day%201%20(a)/pic.png)" << "Day 1 (a)/pic.png"
+                                                << "Day%201%20(a)/pic.png" << "![p]({FILE}/R)\n\n";
+    QTest::newRow("title after the address") << "![b](Trip/map.png \"Map\")" << "Trip/map.png" << "Trip/map.png"
+                                             << "![b]({FILE}/R)\n\n";
+    QTest::newRow("bare name beside the note") << "![a](map.png) ![b](./map.png)" << "map.png" << "map.png"
+                                               << "![a]({FILE}/R)\n\n ![b]({FILE}/R)\n\n";
+    QTest::newRow("bare name is not a file further away") << "![a](other/map.png)" << "map.png" << "map.png" << "";
 }
 
 void TestImport::importedLinks()
@@ -246,20 +264,67 @@ void TestImport::folderTree()
 
 void TestImport::folderWithoutNote()
 {
-    // "Extra" matches no note: its notes go where the level's notes go (root notes here), and
-    // under "Trip" they become Trip's children.
-    QVERIFY(writeBytes(source("Trip.md"), "t"));
+    // A note named with a dot holds the notes of the folder of its name; a folder named like no
+    // note gets a note of its name that holds its notes (below "Trip" too); a folder of pictures
+    // only gets none, its pictures are linked from the level above; so is the picture beside the
+    // top-level notes.
+    QVERIFY(writeBytes(source("v1.2.md"), "release"));
+    QVERIFY(writeBytes(source("v1.2/changes.md"), "c"));
+    QVERIFY(writeBytes(source("Trip.md"), "![](images/a.png)\n\n![beach](<beach 1.png>)"));
+    QVERIFY(writeBytes(source("beach 1.png"), "BEACH"));
+    QVERIFY(writeBytes(source("images/a.png"), "A"));
     QVERIFY(writeBytes(source("Extra/e.md"), "e"));
+    QVERIFY(writeBytes(source("Extra/Deeper/d.md"), "d"));
     QVERIFY(writeBytes(source("Trip/More/m.md"), "m"));
+    const QStringList before = f.m->foldList;
     BatchImport import(*f.m);
     import.importFolder(source());
     import.runToEnd();
+    QVERIFY(f.m->flushPendingSaves());
+
+    const std::shared_ptr<Entity> release = byTitle(QStringLiteral("v1"));
+    const std::shared_ptr<Entity> changes = byTitle(QStringLiteral("changes"));
     const std::shared_ptr<Entity> trip = byTitle(QStringLiteral("Trip"));
+    const std::shared_ptr<Entity> extra = byTitle(QStringLiteral("Extra"));
+    const std::shared_ptr<Entity> deeper = byTitle(QStringLiteral("Deeper"));
     const std::shared_ptr<Entity> e = byTitle(QStringLiteral("e"));
+    const std::shared_ptr<Entity> d = byTitle(QStringLiteral("d"));
+    const std::shared_ptr<Entity> more = byTitle(QStringLiteral("More"));
     const std::shared_ptr<Entity> m = byTitle(QStringLiteral("m"));
-    QVERIFY(trip && e && m);
-    QVERIFY(f.m->foldList.contains(e->id));
-    QCOMPARE(trip->children, QStringList{m->id});
+    QVERIFY(release && changes && trip && extra && deeper && e && d && more && m);
+    QVERIFY(!byTitle(QStringLiteral("images")));
+    QCOMPARE(release->children, QStringList{changes->id});
+    QCOMPARE(extra->children, (QStringList{e->id, deeper->id}));
+    QCOMPARE(deeper->children, QStringList{d->id});
+    QCOMPARE(trip->children, QStringList{more->id});
+    QCOMPARE(more->children, QStringList{m->id});
+    QCOMPARE(f.m->foldList.mid(before.size()), (QStringList{trip->id, release->id, extra->id}));
+    QCOMPARE(import.report().notes, 9);
+    // The folder notes are in their files with their children.
+    QVERIFY(tryReadFile("entity/" + extra->id + ".json").value_or(QString()).contains(deeper->id));
+    // Both pictures are linked to their stored copies.
+    static const QRegularExpression link(QStringLiteral("\\(\\{FILE\\}/([^)]+)\\)"));
+    QStringList stored;
+    for (auto it = link.globalMatch(*trip->content); it.hasNext();)
+        stored.append(it.next().captured(1));
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(readBytes(getLocalPath() + "/file/" + stored.at(0)), QByteArray("A"));
+    QCOMPARE(readBytes(getLocalPath() + "/file/" + stored.at(1)), QByteArray("BEACH"));
+    QVERIFY(tryReadFile("entity/" + trip->id + ".json").value_or(QString()).contains(stored.at(1)));
+}
+
+void TestImport::markdownRead()
+{
+    // Standard Markdown reads as what it is: a tight list, to-dos, code with a blank line, a
+    // table; a picture link with a blank in its name is found.
+    QVERIFY(writeBytes(source("Plan.md"), "# Plan\n\n* one\n* two\n- [ ] todo\n- [x] done\n\n"
+                                          "```js\nlet a;\n\nlet b;\n```\n\n| A | B |\n|---|--:|\n| 1 | 2 |\n"));
+    const QString id = f.m->importFile(source("Plan.md"));
+    QVERIFY(!id.isEmpty());
+    const QString content = *f.m->entityVos.value(id)->content;
+    QCOMPARE(content, QStringLiteral("# Plan\n\n* one\n\n* two\n\n- [] todo\n\n- [x] done\n\n"
+                                     "```js\nlet a;\n \nlet b;```\n\n| A | B |\n\n| ---- | ----: |\n\n| 1 | 2 |")
+                 + QString(10, QLatin1Char('\n')));
 }
 
 void TestImport::refusedEntries()
@@ -311,13 +376,37 @@ void TestImport::importPage()
     page.findChild<QPushButton *>(QStringLiteral("importFiles"))->click();
     QTRY_COMPARE(ui->pops, 1);
     QVERIFY(byTitle(QStringLiteral("one")) && byTitle(QStringLiteral("two")));
-    QCOMPARE(ui->toasts, QStringList{QStringLiteral("导入完成")});
+    QCOMPARE(ui->toasts, QStringList{S::current().importCompleted()});
     // The note list shows the imported notes too, not only the tree.
     QStringList listed;
     for (const NoteListRow &row : std::as_const(f.m->searchList))
         listed.append(row.id);
     QVERIFY2(listed.contains(byTitle(QStringLiteral("one"))->id), qPrintable(listed.join(' ')));
     QVERIFY2(listed.contains(byTitle(QStringLiteral("two"))->id), qPrintable(listed.join(' ')));
+}
+
+void TestImport::importPageCancelled()
+{
+    // A cancelled import says so, with what it imported before it stopped.
+    EditorMachine editor(nullptr, nullptr);
+    auto ui = std::make_shared<RecordingUi>();
+    WorkspaceContext::Services services;
+    services.ui = ui;
+    WorkspaceContext workspace(*f.m, editor, services);
+    auto platform = std::make_shared<FixedPlatform>();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writeBytes(source(QStringLiteral("n%1.md").arg(i)), "n"));
+    platform->folder = source();
+    ImportPage page(workspace, platform);
+    page.findChild<QPushButton *>(QStringLiteral("importFolder"))->click();
+    auto *progress = page.findChild<QProgressDialog *>(QStringLiteral("transferProgress"));
+    QVERIFY(progress);
+    auto *cancel = progress->findChild<QPushButton *>();
+    QVERIFY(cancel);
+    cancel->click();
+    QTRY_COMPARE(ui->pops, 1);
+    QCOMPARE(ui->toasts, QStringList{S::current().importCancelled(page.importer()->report().notes)});
+    QVERIFY(page.importer()->report().notes < 3);
 }
 
 void TestImport::importPageSync_data()
@@ -349,7 +438,7 @@ void TestImport::importPageSync()
     QTRY_COMPARE(ui->pops, 1);
     QVERIFY(byTitle(QStringLiteral("one")));
     QCOMPARE(cloud->syncs, syncs);
-    QCOMPARE(ui->toasts, QStringList{QStringLiteral("导入完成")});
+    QCOMPARE(ui->toasts, QStringList{S::current().importCompleted()});
 }
 
 QTEST_MAIN(TestImport)

@@ -66,11 +66,11 @@ private slots:
 
 void TestMessageCatalogues::keyListIsComplete() {
     const QStringList keys = expectedKeys();
-    // The 690 keys of the catalogues, 19 of the start-up messages (data folder, lock, index),
+    // The 691 keys of the catalogues, 19 of the start-up messages (data folder, lock, index),
     // 12 of the unreadable-note page and 4 of the changes kept at an ending without a save.
-    QCOMPARE(keys.size(), 725);
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 725);
-    QCOMPARE(kMessageKeyCount, 725);
+    QCOMPARE(keys.size(), 726);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 726);
+    QCOMPARE(kMessageKeyCount, 726);
     QSet<QString> generated;
     for (int i = 0; i < kMessageKeyCount; ++i) {
         generated.insert(messageKeyName(i).toString());
@@ -85,7 +85,7 @@ void TestMessageCatalogues::everyKeyHasTextInEveryCatalogue() {
     const QSet<QString> emptyInEnglish{QStringLiteral("items"), QStringLiteral("pageText2")};
     for (const QString& language : kLanguages) {
         const MessageLookup& lookup = catalogue(language);
-        QCOMPARE(lookup.size(), 725);
+        QCOMPARE(lookup.size(), 726);
         for (const QString& key : expectedKeys()) {
             const QVariantList args = lookup.takesArgument(messageKeyIndex(key)) ? QVariantList{7} : QVariantList{};
             const std::optional<QString> text = lookup.message(key, args);
@@ -106,7 +106,7 @@ void TestMessageCatalogues::gettersCoverExactlyTheKeys() {
     QStringList getterKeys;
     for (const S::Getter& getter : S::getters())
         getterKeys << QString::fromUtf16(getter.key);
-    QCOMPARE(getterKeys.size(), 696); // 725 keys, 29 of them take an argument
+    QCOMPARE(getterKeys.size(), 696); // 726 keys, 30 of them take an argument
     QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 696);
     for (const QString& key : getterKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));

@@ -67,6 +67,8 @@ public:
     std::shared_ptr<PreferenceStore> prefs;
     // Downloads of the machine (none: nothing is downloaded); set before setUp().
     std::shared_ptr<DownloadQueue> downloads;
+    // How imported files become note text (none: the store's default); set before setUp().
+    std::shared_ptr<ImportedTextReader> importReader;
     std::unique_ptr<NoteMachine> m;
     QHash<QString, QString> ids; // title → id
     qint64 now = kStart;
@@ -107,6 +109,7 @@ public:
         s.credentials = credentials;
         s.cloud = cloud;
         s.downloads = downloads;
+        s.importReader = importReader;
         s.autoInit = false;
         s.analysisDelayMs = 0;
         s.saveDelayMs = 0;

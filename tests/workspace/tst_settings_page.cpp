@@ -252,6 +252,27 @@ private slots:
         QCOMPARE(f.ui->routes.last(), QStringLiteral("/keymap"));
     }
 
+    // A row opens from a click anywhere on it, its label included, not only from its arrow.
+    void rowsOpenFromTheirLabel()
+    {
+        auto p = page();
+        p->resize(600, 900);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+        const QList<QPair<QString, QString>> rows = {{QStringLiteral("importRow"), QStringLiteral("/import")},
+                                                     {QStringLiteral("exportRow"), QStringLiteral("/export")}};
+        for (const auto &[name, route] : rows) {
+            f.ui->routes.clear();
+            auto *title = p->row(name)->findChild<QLabel *>(QStringLiteral("rowTitle"));
+            QVERIFY(title);
+            QTest::mouseClick(title, Qt::LeftButton);
+            QCOMPARE(f.ui->routes, QStringList{route});
+            f.ui->routes.clear();
+            QTest::mouseClick(p->row(name), Qt::LeftButton, {}, QPoint(200, 10));
+            QCOMPARE(f.ui->routes, QStringList{route});
+        }
+    }
+
     void webPagesOnlyOverHttp()
     {
         auto p = page();

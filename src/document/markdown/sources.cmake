@@ -13,4 +13,5 @@ target_sources(document PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markdown_reader.h ${CMAKE_CURRENT_LIST_DIR}/markdown_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markdown_writer.h ${CMAKE_CURRENT_LIST_DIR}/markdown_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/editor_text_transforms.h ${CMAKE_CURRENT_LIST_DIR}/editor_text_transforms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_markdown.h ${CMAKE_CURRENT_LIST_DIR}/standard_markdown.cpp
 )
