@@ -290,13 +290,19 @@ void NoteMachine::updateContentIndex()
     if (options.entityFolder.isEmpty())
         return;
     options.threads = qBound(1, QThread::idealThreadCount() / 2, 4);
+    // The open note is searched in memory, never through its file: reading (a big one whole) for
+    // a summary nobody asks for is left out. Once it is closed, a search that meets its file
+    // brings it into the next refresh.
+    QStringList ids = allNoteList;
+    if (curEntity && curEntity->isLoaded())
+        ids.removeOne(curEntity->id);
     auto run = std::make_shared<ContentIndexRun>();
     m_contentIndexRun = run;
     auto promise = std::make_shared<QPromise<std::shared_ptr<NoteContentIndex>>>();
     connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishContentIndex(); });
     run->watcher.setFuture(promise->future());
     QThreadPool::globalInstance()->start(
-        [promise, ids = allNoteList, old = m_contentIndex, options, cancel = run->cancel] {
+        [promise, ids = std::move(ids), old = m_contentIndex, options, cancel = run->cancel] {
             promise->start();
             promise->addResult(refreshContentIndex(ids, old, options, cancel.get()));
             promise->finish();
