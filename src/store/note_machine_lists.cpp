@@ -540,6 +540,26 @@ void NoteMachine::switchBar(std::optional<qint64> newBar)
     save();
 }
 
+void NoteMachine::hidePanesForCanvas()
+{
+    if (!barBeforeCanvas)
+        barBeforeCanvas = bar;
+    if (!menuBeforeCanvas)
+        menuBeforeCanvas = showMenu;
+    switchBar(1);
+    switchMenu(false);
+}
+
+void NoteMachine::restorePanesAfterCanvas()
+{
+    const std::optional<qint64> wantedBar = std::exchange(barBeforeCanvas, std::nullopt);
+    const std::optional<bool> wantedMenu = std::exchange(menuBeforeCanvas, std::nullopt);
+    if (wantedBar && *wantedBar != 1 && bar == 1)
+        switchBar(*wantedBar);
+    if (wantedMenu && *wantedMenu && !showMenu)
+        switchMenu(true);
+}
+
 void NoteMachine::switchToolMenu()
 {
     toolMenu = !toolMenu;

@@ -130,49 +130,90 @@ void EditorPaneBar::refresh(const EditorPaneFlags &flags)
             m_toolBar = m_context.editorViews().createToolBar(m_context, *notes.curEntity,
                                                               flags.narrow, flags.portrait, this);
         if (mode == QLatin1String("PAINT") && notes.curEntity)
-            m_drawTool = m_context.editorViews().createDrawTool(m_context, flags.small,
-                                                                flags.portrait, this);
-        for (QWidget *w : {m_toolBar.data(), m_drawTool.data()}) {
-            if (w)
-                w->show();
-        }
+            makeDrawTool(compactDrawToolWanted());
+        if (m_toolBar)
+            m_toolBar->show();
     }
     place();
+}
+
+int EditorPaneBar::toolsRight() const
+{
+    const int rightLimit = width() - m_windowButtons->width() - 4;
+    return qMin(width() - 130, rightLimit);
+}
+
+bool EditorPaneBar::compactDrawToolWanted() const
+{
+    if (m_flags.portrait)
+        return true;
+    // The whiteboard's full tool bar only where it fits beside the note's toolbar (whose mode tabs
+    // must stay in view) and the first two pane buttons (the menu and the list).
+    int buttons = m_buttons->x();
+    for (int i = 0; i < qMin<qsizetype>(2, m_leftButtons.size()); ++i)
+        buttons += m_leftButtons[i]->sizeHint().width() + 4;
+    const int toolBar = m_toolBar ? m_toolBar->width() + 4 : 0;
+    const int fullWidth = 366; // the bar's landscape width
+    return toolsRight() - toolBar - buttons < fullWidth;
+}
+
+void EditorPaneBar::makeDrawTool(bool compact)
+{
+    if (m_drawTool) {
+        m_drawTool->hide();
+        m_drawTool->deleteLater(); // a click on it may be running
+    }
+    // The compact form is the bar's portrait form (narrower buttons, every tool kept).
+    m_drawTool = m_context.editorViews().createDrawTool(m_context, m_flags.small, compact, this);
+    m_drawToolCompact = compact;
+    if (m_drawTool)
+        m_drawTool->show();
 }
 
 void EditorPaneBar::place()
 {
     m_buttons->move(6, 10);
     m_path->move(186, 10 - 2);
-    // In a narrow window the tools never slide over the buttons on the left nor under the
-    // caption buttons: the pane buttons give way from the right (their shortcuts still work, and
-    // closing a pane brings them back), and the path of ancestors gets what room is left.
-    const int toolsWidth = qMax(m_toolBar ? m_toolBar->width() : 0, m_drawTool ? m_drawTool->width() : 0);
-    const int rightLimit = width() - m_windowButtons->width() - 4;
+    if (m_drawTool && m_drawToolCompact != compactDrawToolWanted())
+        makeDrawTool(!m_drawToolCompact);
+    // Right to left: the caption buttons, the note's toolbar, the whiteboard's tool bar. In a
+    // narrow window the tools never slide over the buttons on the left nor under the caption
+    // buttons: the pane buttons give way from the right (their shortcuts still work, and closing
+    // a pane brings them back), and the path of ancestors gets what room is left.
+    int toolsLeft = toolsRight();
+    int toolBarLeft = toolsLeft;
+    if (m_toolBar) {
+        toolBarLeft = toolsLeft - m_toolBar->width();
+        toolsLeft = toolBarLeft;
+    }
+    if (m_drawTool)
+        toolsLeft -= 4 + m_drawTool->width();
     for (QWidget *button : m_leftButtons)
         button->setVisible(true);
     m_buttons->adjustSize();
+    const bool anyTool = m_toolBar || m_drawTool;
     for (int i = int(m_leftButtons.size()) - 1;
-         i >= 0 && toolsWidth > 0 && m_buttons->x() + m_buttons->sizeHint().width() + 4 + toolsWidth > rightLimit;
-         --i) {
+         i >= 0 && anyTool && m_buttons->x() + m_buttons->sizeHint().width() + 4 > toolsLeft; --i) {
         m_leftButtons[i]->setVisible(false);
         m_buttons->adjustSize();
     }
     const bool anyButton = std::any_of(m_leftButtons.begin(), m_leftButtons.end(),
                                        [](QWidget *button) { return !button->isHidden(); });
     const int leftEnd = anyButton ? m_buttons->x() + m_buttons->sizeHint().width() + 4 : m_buttons->x();
-    int toolsLeft = width() - 130;
     if (m_toolBar) {
-        const int left = qMax(leftEnd, qMin(width() - 130, rightLimit) - m_toolBar->width());
-        m_toolBar->move(left, 10 - 4);
-        toolsLeft = left;
+        toolBarLeft = qMax(leftEnd, toolBarLeft);
+        m_toolBar->move(toolBarLeft, 10 - 4);
+        toolsLeft = qMax(leftEnd, toolsLeft);
     }
     if (m_drawTool) {
-        // Never over the note's toolbar: its mode tabs stay reachable.
-        const int left = qMax(leftEnd, qMin(width() - (m_flags.portrait ? 260 : 320), toolsLeft - 4) - m_drawTool->width());
+        const int left = qMax(leftEnd, toolBarLeft - 4 - m_drawTool->width());
         m_drawTool->move(left, 4);
         toolsLeft = qMin(toolsLeft, left);
     }
+    // Where the room is too short even so, the note's toolbar stays on top: its mode tabs are the
+    // way between the layers.
+    if (m_toolBar)
+        m_toolBar->raise();
     m_path->resize(qMax(0, qMin(m_path->sizeHint().width(), toolsLeft - m_path->x() - 4)), m_path->sizeHint().height());
     m_windowButtons->setGeometry(width() - m_windowButtons->width(), 0, m_windowButtons->width(),
                                  height());
