@@ -116,6 +116,7 @@ private slots:
     void storedTextIsKeptUntilChanged_data();
     void storedTextIsKeptUntilChanged();
     void revisionFollowsNotifications();
+    void textFollowsEveryKindOfChange();
 
     void resizeRules_data();
     void resizeRules();
@@ -429,6 +430,51 @@ void DiagramModelTest::revisionFollowsNotifications()
     QCOMPARE(calls, 1);
     QCoreApplication::processEvents();
     QCOMPARE(calls, 1);
+}
+
+void DiagramModelTest::textFollowsEveryKindOfChange()
+{
+    // The text for storing is kept record by record; after every kind of change, whether the record
+    // itself notified or only the model did, it is the canvas written out whole.
+    ContextFixture f;
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
+    CanvasModel &model = f.model();
+    const auto whole = [&] { return encodeDiagram(model.getDiagram()).value_or(QStringLiteral("none")); };
+    const auto check = [&](const char *step) {
+        QVERIFY2(f.context.diagramForSaving().value_or(QString()) == whole(), step);
+    };
+    check("loaded");
+    model.getComponent(QStringLiteral("a"))->move(QPointF(1, 1));
+    check("moved");
+    ComponentData *b = model.getComponent(QStringLiteral("b"));
+    b->data = std::make_unique<TestPayload>(OrderedJson::object({{"text", "renamed"}}));
+    b->notifyListeners();
+    check("payload");
+    f.writer().removeLink(QStringLiteral("l1")); // the ends' connections change without notifying
+    check("link removed");
+    CanvasModel::ConnectOptions options;
+    options.sourceComponentId = QStringLiteral("b");
+    options.targetComponentId = QStringLiteral("a");
+    QVERIFY(model.connectTwoComponents(options));
+    check("connected");
+    model.moveComponentToTheFront(QStringLiteral("b"));
+    check("restacked");
+    const QString added = f.add(makeBox(QStringLiteral("c"), QPointF(7, 7), QSizeF(10, 10)));
+    check("added");
+    LinkData *free = model.getLink(QStringLiteral("f1"));
+    free->updateLinkPoints({{1, 2}, {3, 4}, {5, 6}}); // not notified...
+    f.writer().updateLinkSimple();                     // ...until the model is
+    check("points");
+    model.getComponent(added)->childrenIds.append(QStringLiteral("a"));
+    f.writer().updateLinkSimple();
+    check("children");
+    QVERIFY(model.removeComponent(added));
+    check("removed");
+    model.getComponent(QStringLiteral("a"))->id = QStringLiteral("z"); // a new id, told as a change
+    model.getComponent(QStringLiteral("b"))->notifyListeners();
+    model.components().insert(QStringLiteral("z"), model.components().take(QStringLiteral("a")));
+    model.notifyListeners();
+    check("renamed id");
 }
 
 void DiagramModelTest::resizeRules_data()

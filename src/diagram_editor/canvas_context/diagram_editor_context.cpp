@@ -19,13 +19,22 @@ struct DiagramEditorContext::Watch
     // Run at the first change after a load (the context starts reading its stored text).
     std::function<void()> firstChange;
     ChangeNotifier::ListenerKey key = ChangeNotifier::newListenerKey();
+    // Told which record notified (none: the model); the context's, while it lives.
+    DiagramTextCache *texts = nullptr;
 
-    static void bump(const std::weak_ptr<Watch> &weak)
+    // `record`: the record that notified; none for the model.
+    static void bump(const std::weak_ptr<Watch> &weak, const void *record)
     {
         const std::shared_ptr<Watch> self = weak.lock();
         if (!self)
             return;
         ++self->revision;
+        if (self->texts) {
+            if (record)
+                self->texts->recordChanged(record);
+            else
+                self->texts->modelChanged();
+        }
         if (self->firstChange)
             std::exchange(self->firstChange, nullptr)();
         if (!self->callback || self->pending)
@@ -50,35 +59,19 @@ struct DiagramEditorContext::Watch
     }
 };
 
-namespace {
-
-// The canonical text of the readable parts of `text`: the records sorted by id as the model
-// gives them, written out as the canvas would write them.
-std::optional<QString> canonicalText(const QString &text, const PayloadDecoder &decoder)
-{
-    int unread = 0;
-    std::optional<DiagramData> diagram = decodeReadableParts(text, decoder, &unread);
-    if (!diagram)
-        return std::nullopt;
-    std::sort(diagram->components.begin(), diagram->components.end(),
-              [](const auto &a, const auto &b) { return a->id < b->id; });
-    std::sort(diagram->links.begin(), diagram->links.end(), [](const auto &a, const auto &b) { return a->id < b->id; });
-    return encodeDiagram(*diagram);
-}
-
-} // namespace
-
 DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
     : m_policySet(std::move(policySet))
     , m_watch(std::make_shared<Watch>())
+    , m_texts(std::make_unique<DiagramTextCache>())
 {
     Q_ASSERT(m_policySet);
     m_model = std::make_unique<CanvasModel>(m_policySet.get());
     m_state = std::make_unique<CanvasState>();
     m_policySet->initializePolicy(makeReader(), makeWriter());
     const std::weak_ptr<Watch> weak = m_watch;
+    m_watch->texts = m_texts.get();
     m_modelKey = m_model->addListener([this, weak] {
-        Watch::bump(weak);
+        Watch::bump(weak, nullptr);
         watchRecords();
     });
 }
@@ -88,6 +81,7 @@ DiagramEditorContext::~DiagramEditorContext()
     // A reading of the stored text still running finishes on its own; nobody waits for it.
     m_watch->firstChange = nullptr;
     m_watch->callback = nullptr;
+    m_watch->texts = nullptr;
 }
 
 CanvasReader DiagramEditorContext::makeReader()
@@ -106,11 +100,11 @@ void DiagramEditorContext::watchRecords()
     const std::weak_ptr<Watch> weak = m_watch;
     for (const auto &component : std::as_const(m_model->components())) {
         if (!component->hasListener(key))
-            component->addListener(key, [weak] { Watch::bump(weak); });
+            component->addListener(key, [weak, record = component.get()] { Watch::bump(weak, record); });
     }
     for (const auto &link : std::as_const(m_model->links())) {
         if (!link->hasListener(key))
-            link->addListener(key, [weak] { Watch::bump(weak); });
+            link->addListener(key, [weak, record = link.get()] { Watch::bump(weak, record); });
     }
 }
 
@@ -157,6 +151,7 @@ bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString 
     m_storedText = json;
     m_decoder = decoder;
     m_baseline = {};
+    m_texts->reset(*m_model);
     m_loadRevision = m_watch->revision;
     m_watch->firstChange = [this] { startBaseline(); };
     return true;
@@ -168,10 +163,10 @@ void DiagramEditorContext::startBaseline()
         return;
     // On the shared pool (waited for when the application ends); nothing here waits for it to
     // be dropped.
-    auto promise = std::make_shared<std::promise<std::optional<QString>>>();
+    auto promise = std::make_shared<std::promise<std::shared_ptr<const DiagramTextCache::StoredRecords>>>();
     m_baseline = promise->get_future().share();
     QThreadPool::globalInstance()->start([promise, text = m_storedText, decoder = m_decoder] {
-        promise->set_value(canonicalText(text, decoder));
+        promise->set_value(DiagramTextCache::readStored(text, decoder));
     });
 }
 
@@ -192,14 +187,14 @@ std::optional<QString> DiagramEditorContext::diagramForSaving(QString *error)
     // Nothing notified since the load: the canvas holds what the stored text holds.
     if (m_watch->revision == m_loadRevision)
         return m_storedText;
-    std::optional<QString> json = encodeDiagram(m_model->getDiagram(), error);
-    if (!json)
-        return std::nullopt;
     // Records notified without a change that is stored (a highlight, a layout that moved
     // nothing): the stored text stays as it is.
     startBaseline();
-    const std::optional<QString> &baseline = m_baseline.get();
-    if (baseline && *baseline == *json)
+    const std::shared_ptr<const DiagramTextCache::StoredRecords> &stored = m_baseline.get();
+    std::optional<DiagramTextCache::Text> text = m_texts->text(*m_model, stored.get(), error);
+    if (!text)
+        return std::nullopt;
+    if (text->asStored)
         return m_storedText;
-    return json;
+    return std::move(text->json);
 }

@@ -3,6 +3,7 @@
 #include "diagram_editor/abstraction_layer/policy/policy_set.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/canvas_state.h"
+#include "diagram_editor/canvas_context/diagram_text_cache.h"
 
 #include <functional>
 #include <future>
@@ -64,8 +65,8 @@ public:
 private:
     struct Watch;
     void watchRecords();
-    // The canonical text of what the stored text holds (its readable parts written out), made
-    // on a worker thread once the canvas first changes after a load.
+    // The stored text's records written out as the canvas writes them, read on a worker thread
+    // once the canvas first changes after a load.
     void startBaseline();
 
     std::shared_ptr<PolicySet> m_policySet;
@@ -80,5 +81,7 @@ private:
     QString m_storedText;
     PayloadDecoder m_decoder;
     quint64 m_loadRevision = 0;
-    std::shared_future<std::optional<QString>> m_baseline;
+    std::shared_future<std::shared_ptr<const DiagramTextCache::StoredRecords>> m_baseline;
+    // The canvas's text record by record: a change writes out the records it touched.
+    std::unique_ptr<DiagramTextCache> m_texts;
 };
