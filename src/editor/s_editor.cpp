@@ -7,6 +7,7 @@
 #include "document/document_composer.h"
 #include "document/mutable_document.h"
 #include "document_editor/block_editor.h"
+#include "document_editor/default_document_layout.h"
 #include "document_editor/graphics_view_scroll_controller.h"
 #include "editor/block_builder_registry.h"
 #include "editor/custom_text_selection_toolbar.h"
@@ -242,8 +243,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     m_diagramNotice->setWordWrap(true);
     m_diagramNotice->setMargin(8);
     m_diagramNotice->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(255,152,0,0.16); color: #8a4b00; border: 1px solid rgba(255,152,0,0.6);"
-                       " border-radius: 6px; }"));
+        QStringLiteral("QLabel { background: #fff3e0; color: #8a4b00; border: 1px solid #ffb74d; border-radius: 6px; }"));
     m_diagramNotice->hide();
 
     // The canvas tools: they place, show and raise themselves. The two palettes live in the
@@ -412,8 +412,41 @@ void SEditor::followComposer()
             if (const std::shared_ptr<DocumentComposer> live = weak.lock(); live && live->selection())
                 m_keptSelection = live->selection();
             m_state->onSelectionChange(false);
+            // Once the text is laid out with the change.
+            if (!m_caretSidewaysPending) {
+                m_caretSidewaysPending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_caretSidewaysPending = false;
+                    keepCaretInViewSideways();
+                });
+            }
         });
     }
+}
+
+void SEditor::keepCaretInViewSideways()
+{
+    // The text can be wider than the view (it keeps the page's width under drawings): the view
+    // follows the caret sideways as it follows it down.
+    NotePageScene *scene = m_editor.editorView();
+    DefaultDocumentLayout *layout = scene ? scene->textLayout() : nullptr;
+    const std::shared_ptr<DocumentComposer> composer = m_composer.lock();
+    if (!layout || !composer || !composer->selection() || m_editor.mode() != kText || m_view->scene() != scene)
+        return;
+    const std::optional<QRectF> caret = layout->getRectForPosition(composer->selection()->extent);
+    if (!caret)
+        return;
+    const QRect inView = m_view->mapFromScene(layout->mapRectToScene(*caret)).boundingRect();
+    const int width = m_view->viewport()->width();
+    // Past an edge the view moves a good step (the caret comes to rest well inside), not a few
+    // pixels per letter; small offsets would also be snapped back to the page's left edge.
+    constexpr int margin = 24;
+    const int ahead = qMin(160, width / 4);
+    QScrollBar *bar = m_view->horizontalScrollBar();
+    if (inView.right() > width - margin)
+        bar->setValue(bar->value() + inView.right() - (width - ahead));
+    else if (inView.left() < margin && bar->value() > 0)
+        bar->setValue(qMax(0, bar->value() - (ahead - inView.left())));
 }
 
 void SEditor::onFocusItemChanged()
@@ -679,7 +712,7 @@ void SEditor::layoutOverlays()
     placeCanvasTitle();
     if (m_diagramNotice->isVisibleTo(m_outer)) {
         const int left = int(EditorBoard::kTitleIndent + EditorBoard::kEmojiWidth);
-        const int width = qMax(160, qMin(460, right - left - 16));
+        const int width = qMax(160, qMin(460, right - left - 16 - (barShown ? kComponentBarWidth : 0)));
         m_diagramNotice->setFixedWidth(width);
         m_diagramNotice->adjustSize();
         m_diagramNotice->move(left, 39 + 40 + 8);

@@ -127,6 +127,7 @@ private:
     void installTextLayerLook();
     void attachScene();
     void followComposer();
+    void keepCaretInViewSideways();
     void onFocusItemChanged();
     void layoutOverlays();
     void placeCanvasTitle();
@@ -177,6 +178,7 @@ private:
     QTimer m_restoreTimer;
     QTimer m_requestTimer;
     bool m_wasEditorFocused = false;
+    bool m_caretSidewaysPending = false;
     bool m_building = false;
     BuildValues m_values;
     QLabel *m_dropOverlay = nullptr;

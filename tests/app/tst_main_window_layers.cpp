@@ -180,11 +180,24 @@ private slots:
             QCOMPARE(narrow, pageWidth);
             QCOMPARE(wide, pageWidth);
             QTRY_COMPARE(app.blockEnd(1), endNarrow);
-            // The narrower view reaches the rest of the line sideways.
+            // The narrower view reaches the rest of the line sideways, and follows the caret there.
             notes.switchBar(2);
             notes.switchMenu(true);
             QTRY_VERIFY(app.pageView()->viewport()->width() < pageWidth);
             QVERIFY(app.pageView()->horizontalScrollBar()->maximum() > 0);
+            QVERIFY(app.focusText());
+            app.keys(Qt::Key_Down);
+            app.keys(Qt::Key_End);
+            const auto caretShown = [&app] {
+                const std::optional<DocumentSelection> &selection = app.editor().composer()->selection();
+                DefaultDocumentLayout *layout = app.scene()->textLayout();
+                const std::optional<QRectF> caret = selection ? layout->getRectForPosition(selection->extent) : std::nullopt;
+                return caret && app.pageView()->viewport()->rect().contains(
+                                    app.pageView()->mapFromScene(layout->mapRectToScene(*caret)).boundingRect());
+            };
+            QTRY_VERIFY(caretShown());
+            QTest::qWait(app.editor().timings.horizontalSnap + 100); // and stays shown
+            QVERIFY(caretShown());
         } else {
             QVERIFY(narrow < pageWidth);
             QCOMPARE(wide, pageWidth);
