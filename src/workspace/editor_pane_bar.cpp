@@ -186,12 +186,17 @@ void EditorPaneBar::place()
         toolBarLeft = toolsLeft - m_toolBar->width();
         toolsLeft = toolBarLeft;
     }
+    // Where even the pane buttons' room is too little, the whiteboard's tool bar gives way too
+    // (its tools keep what was chosen; a closed pane brings it back).
+    const bool drawToolFits = m_drawTool && toolBarLeft - 4 - m_drawTool->width() >= m_buttons->x();
     if (m_drawTool)
+        m_drawTool->setVisible(drawToolFits);
+    if (drawToolFits)
         toolsLeft -= 4 + m_drawTool->width();
     for (QWidget *button : m_leftButtons)
         button->setVisible(true);
     m_buttons->adjustSize();
-    const bool anyTool = m_toolBar || m_drawTool;
+    const bool anyTool = m_toolBar || drawToolFits;
     for (int i = int(m_leftButtons.size()) - 1;
          i >= 0 && anyTool && m_buttons->x() + m_buttons->sizeHint().width() + 4 > toolsLeft; --i) {
         m_leftButtons[i]->setVisible(false);
@@ -205,7 +210,7 @@ void EditorPaneBar::place()
         m_toolBar->move(toolBarLeft, 10 - 4);
         toolsLeft = qMax(leftEnd, toolsLeft);
     }
-    if (m_drawTool) {
+    if (drawToolFits) {
         const int left = qMax(leftEnd, toolBarLeft - 4 - m_drawTool->width());
         m_drawTool->move(left, 4);
         toolsLeft = qMin(toolsLeft, left);
