@@ -150,6 +150,29 @@ void BM_MindAddChild(benchmark::State &state)
 }
 BENCHMARK(BM_MindAddChild)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// What storing the map costs the UI thread (the note's layer store and the change timer ask for it):
+// after one topic's text changed ("changed"), and on a tick when nothing changed ("idle").
+void BM_MindTextForStoring(benchmark::State &state)
+{
+    Map map(mapText(int(state.range(0))));
+    const bool changed = state.range(1) != 0;
+    ComponentData *topic = map.context.canvasModel().getComponent(middleTopic(map));
+    int letters = 0;
+    for (auto _ : state) {
+        if (changed) {
+            MindComponentData *data = topic->data->mindData();
+            data->text = QStringLiteral("Topic ") + QString::number(++letters);
+            topic->notifyListeners();
+        }
+        benchmark::DoNotOptimize(map.context.diagramForSaving());
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+BENCHMARK(BM_MindTextForStoring)
+    ->ArgsProduct({{1000, 5000}, {0, 1}})
+    ->ArgNames({"topics", "changed"})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 KAVENDA_BENCH_MAIN(int argc, char **argv)

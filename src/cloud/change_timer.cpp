@@ -2,10 +2,14 @@
 
 #include "cloud/block_diff.h"
 #include "cloud/cloud_api.h"
+#include "editor/diagram_canvas.h"
 #include "editor/diagram_defaults.h"
 #include "editor/editor_machine.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
+
+#include <utility>
 
 LayerChangeCheck::~LayerChangeCheck() = default;
 
@@ -24,10 +28,21 @@ public:
     void watch(NoteMachine &, EditorMachine &, Entity &note) override
     {
         m_last = m_flow ? note.flowChartContent : note.mindMapContent;
+        m_seen.reset();
     }
 
     void compare(NoteMachine &notes, EditorMachine &editor, Entity &note, CloudApi &api, bool usable) override
     {
+        // Nothing on the canvas changed since the last comparison: nothing to write out or compare.
+        const DiagramCanvas *canvas = m_flow ? editor.flowCanvas() : editor.mindCanvas();
+        if (!canvas)
+            return;
+        const Seen seen{editor.generation(), canvas->revision()};
+        if (m_seen == seen)
+            return;
+        if (!canvas->isSerializeReady())
+            return; // the next tick
+        m_seen = seen;
         const std::optional<QString> data = m_flow ? editor.getFlowChartData() : editor.getMindData();
         if (!data)
             return;
@@ -37,13 +52,16 @@ public:
                                           && !editor.isMindDataDefault(*data) && *data != m_last;
         if (!changed)
             return;
-        Entity::Update update;
-        if (m_flow)
-            update.flowChartContent = *data;
-        else
-            update.mindMapContent = *data;
-        note.update(update);
-        note.save();
+        // Stored by the editor already, as a rule (it stores a change within a second).
+        if (*data != (m_flow ? note.flowChartContent : note.mindMapContent)) {
+            Entity::Update update;
+            if (m_flow)
+                update.flowChartContent = *data;
+            else
+                update.mindMapContent = *data;
+            note.update(update);
+            NoteFileWriter::shared().write(note);
+        }
         m_last = *data;
         if (m_flow)
             editor.flowHistoryAdd(*data);
@@ -55,8 +73,12 @@ public:
     }
 
 private:
+    // The canvas as last compared: the editor's note generation and the canvas's revision.
+    using Seen = std::pair<quint64, quint64>;
+
     bool m_flow;
     QString m_last;
+    std::optional<Seen> m_seen;
 };
 
 } // namespace

@@ -156,7 +156,9 @@ void DEditor::refresh()
     // The editor of the current note, built when there is none yet.
     if (!m_editor.editorView()) {
         m_editor.entityToEditor(m_notes.curEntity);
-        m_screen->build();
+        // The note came up in its stored layer without a notification: everything that follows
+        // the layer (this screen, the canvas tool bar, the pane's tools) is told now.
+        m_editor.refresh();
     }
     m_stack->setCurrentIndex(1);
 }

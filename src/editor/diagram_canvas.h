@@ -20,6 +20,8 @@ struct DiagramCanvasSetup
     std::function<void()> refresh;
     // A menu or dialog of the canvas opens (true) or closes (false).
     std::function<void(bool)> overLayer;
+    // Something on the canvas changed (called once per turn of the event loop at most).
+    std::function<void()> changed;
 };
 
 // A diagram layer of the open note (flowchart or mind map) as the note editor drives it. The
@@ -31,10 +33,19 @@ public:
     virtual ~DiagramCanvas();
 
     // The canvas as diagram JSON ({"components":[...],"links":[...]}); none when it could not be
-    // serialised.
+    // serialised. While the canvas holds what it was loaded with, that JSON itself, byte for byte.
     [[nodiscard]] virtual std::optional<QString> serialize() = 0;
+    // Whether serialize() answers at once (it may wait for the loaded JSON's reading otherwise).
+    [[nodiscard]] virtual bool isSerializeReady() const { return true; }
     // Empties the canvas and reads `json` into it.
     virtual void load(const QString &json) = 0;
+    // A number that moves whenever something on the canvas changes: while it stays the same,
+    // serialize() gives the same text.
+    [[nodiscard]] virtual quint64 revision() const = 0;
+    // How much of the JSON of the last load could be read: all, a part (the rest is kept as it
+    // was stored until the canvas changes), or nothing (the canvas is never saved over it).
+    enum class Reading { read, partly, unreadable };
+    [[nodiscard]] virtual Reading reading() const { return Reading::read; }
     // A new context over the same policy set, after a failed serialisation.
     virtual void rebuildContext() = 0;
     virtual void setGrid(bool grid) = 0;

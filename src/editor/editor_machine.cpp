@@ -56,6 +56,8 @@ EditorMachine::EditorMachine(QObject *parent, PreferenceStore *preferences)
     , m_contentWidthStep(nullptr)
     , m_emptyChangeStep([this] { return m_generation; })
     , m_pickerStep(nullptr)
+    , m_flowStoreStep([this] { return m_generation; })
+    , m_mindStoreStep([this] { return m_generation; })
 {
     m_autoSave = std::make_unique<NoteAutoSave>(*this);
     m_toolItems = ToolCatalogue::toolList();
@@ -104,6 +106,10 @@ void EditorMachine::flushPendingSaves()
     // An open flowchart layer is written as leaving it would (on quitting, for instance).
     if (m_entity && m_mode == QLatin1String("FLOW") && m_flowCanvas)
         saveFlowData();
+    for (const DiagramKind kind : {DiagramKind::flowChart, DiagramKind::mindMap}) {
+        if (m_entity && isDiagramStorePending(kind))
+            storeDiagram(kind, true);
+    }
     m_autoSave->flush();
     // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
     // left: through the note's own save, only when it changed and could be written.

@@ -13,6 +13,7 @@
 #include "editor/whiteboard_layer.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -318,6 +319,13 @@ public:
     [[nodiscard]] std::optional<QString> getMindData();
     void saveFlowData();
     void saveMindData();
+    // Stores the diagram in the note when it differs from what the note holds, the note file
+    // written by the note writer. Changes on a canvas are stored this way a moment after they
+    // stop and at least once a second while they go on (the autosave's delays), as the text is.
+    // `now`: without waiting for a later turn (a flush).
+    void storeDiagram(DiagramKind kind, bool now = false);
+    // Whether a change of that diagram waits for storeDiagram().
+    [[nodiscard]] bool isDiagramStorePending(DiagramKind kind) const;
     [[nodiscard]] bool isShowBg() const { return m_isShowBg; }
     void controlBg();
     void switchBg();
@@ -548,6 +556,7 @@ private:
     void applyPageSize();
     // Layers.
     [[nodiscard]] std::optional<QString> diagramData(DiagramKind kind);
+    void diagramChanged(DiagramKind kind);
     void makeCanvases();
     void startTipTimer();
     void saveEntity();
@@ -726,4 +735,9 @@ private:
     DeferredStep m_contentWidthStep;
     DeferredStep m_emptyChangeStep;
     DeferredStep m_pickerStep;
+    // The diagrams' stores, and since when a change waits for each (invalid: none waits).
+    DeferredStep m_flowStoreStep;
+    DeferredStep m_mindStoreStep;
+    QElapsedTimer m_flowChangedSince;
+    QElapsedTimer m_mindChangedSince;
 };

@@ -198,8 +198,11 @@ void EditorMachine::saveFlowData()
 {
     if (!m_entity)
         return;
+    m_flowStoreStep.stop();
+    m_flowChangedSince.invalidate();
     const std::optional<QString> json = getFlowChartData();
-    if (!json)
+    // Unchanged: the note keeps its stored text (and its file is not written for nothing).
+    if (!json || *json == m_entity->flowChartContent)
         return;
     Entity::Update update;
     update.flowChartContent = *json;
@@ -211,13 +214,65 @@ void EditorMachine::saveMindData()
 {
     if (!m_entity)
         return;
+    m_mindStoreStep.stop();
+    m_mindChangedSince.invalidate();
     const std::optional<QString> json = getMindData();
-    if (!json)
+    if (!json || *json == m_entity->mindMapContent)
         return;
     Entity::Update update;
     update.mindMapContent = *json;
     m_entity->update(update);
     saveEntity();
+}
+
+void EditorMachine::diagramChanged(DiagramKind kind)
+{
+    const bool flow = kind == DiagramKind::flowChart;
+    DeferredStep &step = flow ? m_flowStoreStep : m_mindStoreStep;
+    QElapsedTimer &since = flow ? m_flowChangedSince : m_mindChangedSince;
+    if (!m_entity)
+        return;
+    if (!since.isValid())
+        since.start();
+    // A moment after the changes stop, and never later than the longest wait of a typed change.
+    const int left = int(qMax<qint64>(0, m_autoSave->maxWaitMs - since.elapsed()));
+    step.start(qMin(m_autoSave->delayMs, left), [this, kind] { storeDiagram(kind); });
+}
+
+bool EditorMachine::isDiagramStorePending(DiagramKind kind) const
+{
+    return kind == DiagramKind::flowChart ? m_flowChangedSince.isValid() : m_mindChangedSince.isValid();
+}
+
+void EditorMachine::storeDiagram(DiagramKind kind, bool now)
+{
+    const bool flow = kind == DiagramKind::flowChart;
+    DiagramCanvas *canvas = flow ? m_flowCanvas.get() : m_mindCanvas.get();
+    DeferredStep &step = flow ? m_flowStoreStep : m_mindStoreStep;
+    QElapsedTimer &since = flow ? m_flowChangedSince : m_mindChangedSince;
+    step.stop();
+    if (!m_entity || !canvas || canvas->reading() == DiagramCanvas::Reading::unreadable) {
+        since.invalidate();
+        return;
+    }
+    // The stored text is still being read for comparison: a little later (a flush waits).
+    if (!now && !canvas->isSerializeReady() && since.isValid() && since.elapsed() < 4 * m_autoSave->maxWaitMs) {
+        step.start(50, [this, kind] { storeDiagram(kind); });
+        return;
+    }
+    since.invalidate();
+    const std::optional<QString> json = diagramData(kind);
+    const QString &stored = flow ? m_entity->flowChartContent : m_entity->mindMapContent;
+    if (!json || *json == stored)
+        return;
+    Entity::Update update;
+    if (flow)
+        update.flowChartContent = *json;
+    else
+        update.mindMapContent = *json;
+    m_entity->update(update);
+    // On the note writer, in order with the autosave's writes.
+    NoteFileWriter::shared().write(*m_entity);
 }
 
 bool EditorMachine::isFlowDataDefault(const QString &json) const

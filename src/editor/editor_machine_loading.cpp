@@ -74,6 +74,11 @@ void EditorMachine::cleanData()
     // left: written into it now, before its canvas goes.
     if (m_entity && m_mode == QLatin1String("FLOW") && m_flowCanvas)
         saveFlowData();
+    // So do the diagram changes waiting for their store.
+    for (const DiagramKind kind : {DiagramKind::flowChart, DiagramKind::mindMap}) {
+        if (m_entity && isDiagramStorePending(kind))
+            storeDiagram(kind, true);
+    }
     // A pending autosave belongs to the note that is leaving: written now, with its own text.
     if (m_autoSave)
         m_autoSave->flush();
@@ -86,9 +91,12 @@ void EditorMachine::cleanData()
     }
     ++m_generation;
     ++m_loadGeneration;
+    m_flowChangedSince.invalidate();
+    m_mindChangedSince.invalidate();
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,
                                &m_heightCheckStep, &m_caretStep, &m_remeasureStep, &m_pageYStep, &m_pageXStep,
-                               &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_tipStep, &m_emptyChangeStep})
+                               &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_tipStep, &m_emptyChangeStep,
+                               &m_flowStoreStep, &m_mindStoreStep})
         step->stop();
 
     // The scene first: it shows the items of the layers below.
@@ -261,6 +269,7 @@ void EditorMachine::makeCanvases()
         setup.focusNode = m_canvasFocusNode.get();
         setup.refresh = [this] { refresh(); };
         setup.overLayer = [this](bool over) { switchOverLayerModel(over); };
+        setup.changed = [this, kind] { diagramChanged(kind); };
         return setup;
     };
     const auto make = [this](const DiagramCanvasSetup &setup) {

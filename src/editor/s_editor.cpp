@@ -7,9 +7,11 @@
 #include "document/document_composer.h"
 #include "document/mutable_document.h"
 #include "document_editor/block_editor.h"
+#include "document_editor/default_document_layout.h"
 #include "document_editor/graphics_view_scroll_controller.h"
 #include "editor/block_builder_registry.h"
 #include "editor/custom_text_selection_toolbar.h"
+#include "editor/diagram_canvas.h"
 #include "editor/editor_board.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_notification_bar.h"
@@ -221,6 +223,9 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
         font.setBold(true);
         m_canvasTitle->setFont(font);
     }
+    // Ink drawn across the title shows through it, as it shows through the text's own title row.
+    m_canvasTitle->setAttribute(Qt::WA_TranslucentBackground);
+    m_canvasTitle->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     CustomTextSelectionToolbar::install(m_canvasTitle);
     m_canvasTitle->installEventFilter(this);
     connect(m_canvasTitle, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -229,15 +234,29 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
         m_state->autoSave(text);
     });
     connect(m_canvasTitle, &QLineEdit::returnPressed, this, [this] { m_editor.setInitSelectionNeed(true); });
+    connect(m_canvasTitle, &QLineEdit::textChanged, this, [this] { placeCanvasTitle(); });
     m_canvasTitle->hide();
+    // Said over a flowchart or mind map whose stored text could not be read whole.
+    m_diagramNotice = new QLabel(m_outer);
+    m_diagramNotice->setObjectName(QStringLiteral("diagramReadNotice"));
+    m_diagramNotice->setTextFormat(Qt::PlainText);
+    m_diagramNotice->setWordWrap(true);
+    m_diagramNotice->setMargin(8);
+    m_diagramNotice->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff3e0; color: #8a4b00; border: 1px solid #ffb74d; border-radius: 6px; }"));
+    m_diagramNotice->hide();
 
     // The canvas tools: they place, show and raise themselves. The two palettes live in the
     // component bar above, never loose on the page.
     for (const QString &slot : PageOverlayRegistry::canvasToolOrder()) {
         if (slot == QLatin1String("flowComponents") || slot == QLatin1String("otherComponents"))
             continue;
-        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot))
-            factory(*this, m_outer);
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+            QWidget *widget = factory(*this, m_outer);
+            // The canvas tool bar belongs to the drawing layers: over the text it would hide words.
+            if (slot == QLatin1String("paintTools"))
+                m_canvasBar = widget;
+        }
     }
 
     // The AI assistant's panel over the bottom of the page.
@@ -396,8 +415,41 @@ void SEditor::followComposer()
             if (const std::shared_ptr<DocumentComposer> live = weak.lock(); live && live->selection())
                 m_keptSelection = live->selection();
             m_state->onSelectionChange(false);
+            // Once the text is laid out with the change.
+            if (!m_caretSidewaysPending) {
+                m_caretSidewaysPending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_caretSidewaysPending = false;
+                    keepCaretInViewSideways();
+                });
+            }
         });
     }
+}
+
+void SEditor::keepCaretInViewSideways()
+{
+    // The text can be wider than the view (it keeps the page's width under drawings): the view
+    // follows the caret sideways as it follows it down.
+    NotePageScene *scene = m_editor.editorView();
+    DefaultDocumentLayout *layout = scene ? scene->textLayout() : nullptr;
+    const std::shared_ptr<DocumentComposer> composer = m_composer.lock();
+    if (!layout || !composer || !composer->selection() || m_editor.mode() != kText || m_view->scene() != scene)
+        return;
+    const std::optional<QRectF> caret = layout->getRectForPosition(composer->selection()->extent);
+    if (!caret)
+        return;
+    const QRect inView = m_view->mapFromScene(layout->mapRectToScene(*caret)).boundingRect();
+    const int width = m_view->viewport()->width();
+    // Past an edge the view moves a good step (the caret comes to rest well inside), not a few
+    // pixels per letter; small offsets would also be snapped back to the page's left edge.
+    constexpr int margin = 24;
+    const int ahead = qMin(160, width / 4);
+    QScrollBar *bar = m_view->horizontalScrollBar();
+    if (inView.right() > width - margin)
+        bar->setValue(bar->value() + inView.right() - (width - ahead));
+    else if (inView.left() < margin && bar->value() > 0)
+        bar->setValue(qMax(0, bar->value() - (ahead - inView.left())));
 }
 
 void SEditor::onFocusItemChanged()
@@ -459,8 +511,10 @@ void SEditor::build()
         for (QWidget *widget : {static_cast<QWidget *>(m_tagRow), static_cast<QWidget *>(m_pdf),
                                 static_cast<QWidget *>(m_cover), static_cast<QWidget *>(m_modeButton),
                                 static_cast<QWidget *>(m_componentBar), static_cast<QWidget *>(m_canvasTitle),
-                                static_cast<QWidget *>(m_reRenderBar)})
+                                static_cast<QWidget *>(m_reRenderBar), static_cast<QWidget *>(m_diagramNotice)})
             widget->hide();
+        if (m_canvasBar)
+            m_canvasBar->hide();
         m_building = false;
         return;
     }
@@ -477,7 +531,14 @@ void SEditor::build()
     values.hasPdf = !note->bgFilePath.isEmpty();
     values.viewWidth = m_editor.getContentWidth();
     values.viewHeight = m_editor.contentHeight() - (values.isPad ? 26 : values.isPhone ? 36 : 0);
-    values.textWidth = qMin(values.viewWidth > 0 ? values.viewWidth : m_editor.pageWidth(), m_editor.pageWidth())
+    // Strokes and flowchart shapes stand at fixed places on the page: while the note has any (or
+    // a drawing layer is on top, where the first of them is being made) the text keeps the page's
+    // width, so that it never wraps away from them, and a narrower view scrolls sideways.
+    const bool keepsPageWidth = mode != kText || !note->paint.empty()
+        || (!note->flowChartContent.isEmpty() && !m_editor.isFlowDataDefault(note->flowChartContent));
+    values.textWidth = (keepsPageWidth ? m_editor.pageWidth()
+                                       : qMin(values.viewWidth > 0 ? values.viewWidth : m_editor.pageWidth(),
+                                              m_editor.pageWidth()))
         - (values.isPad ? 20 : 0);
     values.flowUnder = mode != kFlow;
     values.flowHasData = mode != kFlow && !note->flowChartContent.isEmpty()
@@ -535,6 +596,20 @@ void SEditor::build()
         m_componentBar->hide();
     }
     m_canvasTitle->setVisible(canvas && !values.locked);
+    if (m_canvasBar)
+        m_canvasBar->setVisible(canvas);
+    {
+        const DiagramCanvas *diagram = mode == kFlow ? m_editor.flowCanvas()
+            : mode == kMind                          ? m_editor.mindCanvas()
+                                                     : nullptr;
+        const DiagramCanvas::Reading reading = diagram ? diagram->reading() : DiagramCanvas::Reading::read;
+        const QString notice = reading == DiagramCanvas::Reading::partly ? S().diagramPartlyUnread()
+            : reading == DiagramCanvas::Reading::unreadable              ? S().diagramUnread()
+                                                                         : QString();
+        if (m_diagramNotice->text() != notice)
+            m_diagramNotice->setText(notice);
+        m_diagramNotice->setVisible(!notice.isEmpty() && !values.locked);
+    }
     if (canvas) {
         const TextController *controller = m_editor.titleController();
         const QString title = controller ? controller->text() : note->title;
@@ -638,9 +713,15 @@ void SEditor::layoutOverlays()
     m_modeButton->move(right - m_modeButton->width() - 8 - (barShown ? kComponentBarWidth : 0),
                        area.height() / 2 + 10);
     m_modeButton->raise();
-    const int titleWidth = int(qMax(138.0, m_values.textWidth - (m_values.isPc ? 168 : m_values.isPad ? 80 : 54)));
-    m_canvasTitle->setGeometry(int(EditorBoard::kTitleIndent + EditorBoard::kEmojiWidth), 39, titleWidth, 40);
-    m_canvasTitle->raise();
+    placeCanvasTitle();
+    if (m_diagramNotice->isVisibleTo(m_outer)) {
+        const int left = int(EditorBoard::kTitleIndent + EditorBoard::kEmojiWidth);
+        const int width = qMax(160, qMin(460, right - left - 16 - (barShown ? kComponentBarWidth : 0)));
+        m_diagramNotice->setFixedWidth(width);
+        m_diagramNotice->adjustSize();
+        m_diagramNotice->move(left, 39 + 40 + 8);
+        m_diagramNotice->raise();
+    }
     if (m_sideBar->parentWidget() == m_outer) {
         m_sideBar->setGeometry(area.width() - kSideBarWidth, 0, kSideBarWidth, area.height());
         m_sideBar->raise();
@@ -653,6 +734,18 @@ void SEditor::layoutOverlays()
     m_reRenderBar->raise();
     m_syncBar->move(area.width() - m_syncBar->width(), 4 + (m_reRenderBar->isVisibleTo(m_outer) ? 34 : 0));
     m_syncBar->raise();
+}
+
+void SEditor::placeCanvasTitle()
+{
+    // As wide as its text (the rest of the row is the drawing's), at least 138 px and at most the
+    // text width less the tools' reserve.
+    const int widest = int(qMax(138.0, m_values.textWidth - (m_values.isPc ? 168 : m_values.isPad ? 80 : 54)));
+    const QString shown = m_canvasTitle->text().isEmpty() ? m_canvasTitle->placeholderText() : m_canvasTitle->text();
+    const int wanted = m_canvasTitle->fontMetrics().horizontalAdvance(shown) + 24;
+    m_canvasTitle->setGeometry(int(EditorBoard::kTitleIndent + EditorBoard::kEmojiWidth), 39,
+                               qBound(138, wanted, widest), 40);
+    m_canvasTitle->raise();
 }
 
 void SEditor::updateAiPanel()

@@ -105,6 +105,10 @@ public:
     [[nodiscard]] QToolButton *modeButton() const { return m_modeButton; }
     [[nodiscard]] QFrame *componentBar() const { return m_componentBar; }
     [[nodiscard]] QLineEdit *canvasTitleField() const { return m_canvasTitle; }
+    // The canvas tool bar (none when no library filled its slot).
+    [[nodiscard]] QWidget *canvasBar() const { return m_canvasBar; }
+    // The notice over a flowchart or mind map that could not be read whole.
+    [[nodiscard]] QLabel *diagramNotice() const { return m_diagramNotice; }
     [[nodiscard]] EditorNotificationBar *reRenderBar() const { return m_reRenderBar; }
     [[nodiscard]] EditorNotificationBar *syncBar() const { return m_syncBar; }
     [[nodiscard]] AiPanel *aiPanel() const { return m_aiPanel; }
@@ -123,8 +127,10 @@ private:
     void installTextLayerLook();
     void attachScene();
     void followComposer();
+    void keepCaretInViewSideways();
     void onFocusItemChanged();
     void layoutOverlays();
+    void placeCanvasTitle();
     // The panel shown over the page while files are dragged over it.
     void showDropOverlay(bool shown);
     void updateSyncBar();
@@ -155,6 +161,9 @@ private:
     QToolButton *m_modeButton = nullptr;
     QFrame *m_componentBar = nullptr;
     QLineEdit *m_canvasTitle = nullptr;
+    // The canvas tool bar (the "paintTools" slot), shown in the drawing layers only.
+    QPointer<QWidget> m_canvasBar;
+    QLabel *m_diagramNotice = nullptr;
     EditorNotificationBar *m_reRenderBar = nullptr;
     EditorNotificationBar *m_syncBar = nullptr;
     AiPanel *m_aiPanel = nullptr;
@@ -169,6 +178,7 @@ private:
     QTimer m_restoreTimer;
     QTimer m_requestTimer;
     bool m_wasEditorFocused = false;
+    bool m_caretSidewaysPending = false;
     bool m_building = false;
     BuildValues m_values;
     QLabel *m_dropOverlay = nullptr;

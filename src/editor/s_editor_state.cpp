@@ -497,10 +497,8 @@ void SEditorState::tipLink(const QString &link)
             : link == QLatin1String("mindMap")                  ? QStringLiteral("MIND")
                                                                 : QStringLiteral("FLOW");
         m_editor.switchMode(mode);
-        if (m_notes) {
-            m_notes->switchBar(1);
-            m_notes->switchMenu(false);
-        }
+        if (m_notes)
+            m_notes->hidePanesForCanvas();
     } else if (link == QLatin1String("ai")) {
         if (requests.openAi)
             requests.openAi(true);

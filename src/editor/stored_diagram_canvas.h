@@ -13,7 +13,12 @@ public:
     ~StoredDiagramCanvas() override;
 
     [[nodiscard]] std::optional<QString> serialize() override { return m_json; }
-    void load(const QString &json) override { m_json = json; }
+    void load(const QString &json) override
+    {
+        m_json = json;
+        ++m_revision;
+    }
+    [[nodiscard]] quint64 revision() const override { return m_revision; }
     void rebuildContext() override {}
     void setGrid(bool grid) override { m_grid = grid; }
     [[nodiscard]] bool grid() const override { return m_grid; }
@@ -30,6 +35,7 @@ public:
 private:
     DiagramKind m_kind;
     QString m_json;
+    quint64 m_revision = 0;
     bool m_grid = false;
     std::function<void(const QString &)> m_linkTap;
     std::unique_ptr<LayerSlotItem> m_item;

@@ -256,8 +256,7 @@ void ToolBar::pressTab(const QString &mode)
     NoteMachine &notes = host->notes();
     if (mode == QLatin1String("PAINT") || mode == QLatin1String("MIND") || mode == QLatin1String("FLOW")) {
         editor.switchMode(mode);
-        notes.switchBar(1);
-        notes.switchMenu(false);
+        notes.hidePanesForCanvas();
         if (mode != kPaint)
             return;
         const std::shared_ptr<Entity> entity = notes.getEntityById(noteId);

@@ -28,8 +28,10 @@ FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::funct
     m_policy->canvasFocusNode = setup.focusNode;
     m_policy->onOptionChange = setup.refresh;
     m_policy->onLinkDialogShowCb = setup.overLayer;
+    m_changed = setup.changed;
     m_context = std::make_unique<DiagramEditorContext>(m_policy);
     m_context->canvasState().editorType = kFlowChartEditorType;
+    m_context->setChangeCallback(m_changed);
     m_host = std::make_unique<FlowChat>(kInitialWidth, kInitialHeight, *m_policy, *m_context);
     m_host->setPageSizeSource(std::move(pageSize));
 }
@@ -50,6 +52,26 @@ std::optional<QString> FlowDiagramCanvas::serialize()
     return json;
 }
 
+bool FlowDiagramCanvas::isSerializeReady() const
+{
+    return m_context->isSavingReady();
+}
+
+quint64 FlowDiagramCanvas::revision() const
+{
+    return m_revisionBase + m_context->revision();
+}
+
+DiagramCanvas::Reading FlowDiagramCanvas::reading() const
+{
+    switch (m_context->reading()) {
+    case DiagramEditorContext::Reading::read: return Reading::read;
+    case DiagramEditorContext::Reading::partly: return Reading::partly;
+    case DiagramEditorContext::Reading::unreadable: break;
+    }
+    return Reading::unreadable;
+}
+
 void FlowDiagramCanvas::load(const QString &json)
 {
     MyPolicySet &policy = *m_policy;
@@ -67,8 +89,10 @@ void FlowDiagramCanvas::load(const QString &json)
 void FlowDiagramCanvas::rebuildContext()
 {
     // The old context's views go with it; the new one starts with saving held until a load.
+    m_revisionBase = revision() + 1; // the new context counts from 0: the number never goes back
     auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
     fresh->canvasState().editorType = kFlowChartEditorType;
+    fresh->setChangeCallback(m_changed);
     m_host->setContext(*fresh);
     m_context = std::move(fresh);
 }

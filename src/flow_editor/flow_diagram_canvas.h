@@ -23,7 +23,10 @@ public:
     ~FlowDiagramCanvas() override;
 
     [[nodiscard]] std::optional<QString> serialize() override;
+    [[nodiscard]] bool isSerializeReady() const override;
     void load(const QString &json) override;
+    [[nodiscard]] quint64 revision() const override;
+    [[nodiscard]] Reading reading() const override;
     void rebuildContext() override;
     void setGrid(bool grid) override;
     [[nodiscard]] bool grid() const override;
@@ -40,6 +43,9 @@ public:
 private:
     std::shared_ptr<MyPolicySet> m_policy;
     std::unique_ptr<DiagramEditorContext> m_context;
+    // Told whenever something on the canvas changes.
+    std::function<void()> m_changed;
+    quint64 m_revisionBase = 0;
     std::unique_ptr<FlowChat> m_host;
 };
 

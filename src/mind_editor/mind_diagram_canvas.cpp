@@ -14,8 +14,10 @@ MindDiagramCanvas::MindDiagramCanvas(const DiagramCanvasSetup &setup, Confirm co
     m_policy->onOptionChanged = setup.refresh;
     m_policy->onLinkDialog = setup.overLayer;
     m_policy->confirm = std::move(confirm);
+    m_changed = setup.changed;
     m_context = std::make_unique<DiagramEditorContext>(m_policy);
     m_context->canvasState().editorType = kMindMapEditorType;
+    m_context->setChangeCallback(m_changed);
     m_view = std::make_unique<MindMap>(*m_context, *m_policy);
 }
 
@@ -34,6 +36,26 @@ std::optional<QString> MindDiagramCanvas::serialize()
     return json;
 }
 
+bool MindDiagramCanvas::isSerializeReady() const
+{
+    return m_context->isSavingReady();
+}
+
+quint64 MindDiagramCanvas::revision() const
+{
+    return m_revisionBase + m_context->revision();
+}
+
+DiagramCanvas::Reading MindDiagramCanvas::reading() const
+{
+    switch (m_context->reading()) {
+    case DiagramEditorContext::Reading::read: return Reading::read;
+    case DiagramEditorContext::Reading::partly: return Reading::partly;
+    case DiagramEditorContext::Reading::unreadable: break;
+    }
+    return Reading::unreadable;
+}
+
 void MindDiagramCanvas::load(const QString &json)
 {
     m_policy->deferred().cancelAll();
@@ -48,8 +70,10 @@ void MindDiagramCanvas::load(const QString &json)
 void MindDiagramCanvas::rebuildContext()
 {
     m_policy->deferred().cancelAll();
+    m_revisionBase = revision() + 1; // the new context counts from 0: the number never goes back
     auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
     fresh->canvasState().editorType = kMindMapEditorType;
+    fresh->setChangeCallback(m_changed);
     m_view->setContext(*fresh);
     m_context = std::move(fresh);
 }

@@ -115,10 +115,14 @@ void Entity::update(const Update& u) {
     }
     if (u.mindMapContent) {
         stamp = stamp || *u.mindMapContent != mindMapContent;
+        if (*u.mindMapContent != mindMapContent)
+            mindMapStoredValue.reset();
         mindMapContent = *u.mindMapContent;
     }
     if (u.flowChartContent) {
         stamp = stamp || *u.flowChartContent != flowChartContent;
+        if (*u.flowChartContent != flowChartContent)
+            flowChartStoredValue.reset();
         flowChartContent = *u.flowChartContent;
     }
     if (u.paint) {
@@ -164,8 +168,8 @@ OrderedJson Entity::toJson() {
     j["parent"] = toStd(parent);
     j["askParentId"] = toStd(askParentId);
     j["bgFilePath"] = toStd(bgFilePath);
-    j["mindMapContent"] = toStd(mindMapContent);
-    j["flowChartContent"] = toStd(flowChartContent);
+    j["mindMapContent"] = mindMapStoredValue ? *mindMapStoredValue : OrderedJson(toStd(mindMapContent));
+    j["flowChartContent"] = flowChartStoredValue ? *flowChartStoredValue : OrderedJson(toStd(flowChartContent));
     return j;
 }
 
@@ -311,4 +315,6 @@ void Entity::clearContent() {
     paint = OrderedJson::array();
     mindMapContent.clear();
     flowChartContent.clear();
+    mindMapStoredValue.reset();
+    flowChartStoredValue.reset();
 }

@@ -159,4 +159,9 @@ public:
     QString bgFilePath;
     QString flowChartContent;
     QString mindMapContent;
+    // A diagram field stored as something other than a string (a number, say): kept as it was
+    // read and written back so until the diagram's text is changed (the text fields above hold
+    // its text form meanwhile).
+    std::optional<OrderedJson> flowChartStoredValue;
+    std::optional<OrderedJson> mindMapStoredValue;
 };

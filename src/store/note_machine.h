@@ -325,6 +325,12 @@ public:
     void switchMenu(std::optional<bool> isShow = std::nullopt);
     void switchBar(std::optional<qint64> bar = std::nullopt);
     void switchToolMenu();
+    // A drawing layer (whiteboard, mind map, flowchart) takes the page: the menu and list panes
+    // are hidden, and what was shown is remembered (in memory) unless it is already.
+    void hidePanesForCanvas();
+    // The text layer is back: the panes hidden by hidePanesForCanvas() are shown again (a pane
+    // the user opened meanwhile stays open). Nothing when nothing is remembered.
+    void restorePanesAfterCanvas();
 
     // ---- Note relations and the link picker (note_machine_relations.cpp) ----
 
@@ -385,6 +391,9 @@ public:
     qint64 sortRule = 0;
     qint64 bar = 2;
     bool showMenu = true;
+    // The panes as they were before a drawing layer hid them (see hidePanesForCanvas()).
+    std::optional<qint64> barBeforeCanvas;
+    std::optional<bool> menuBeforeCanvas;
     bool toolMenu = true;
     bool showFather = true;
     QString curFoldType = QStringLiteral("ALL");

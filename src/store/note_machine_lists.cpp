@@ -307,13 +307,19 @@ void NoteMachine::updateContentIndex()
     if (options.entityFolder.isEmpty())
         return;
     options.threads = qBound(1, QThread::idealThreadCount() / 2, 4);
+    // The open note is searched in memory, never through its file: reading (a big one whole) for
+    // a summary nobody asks for is left out. Once it is closed, a search that meets its file
+    // brings it into the next refresh.
+    QStringList ids = allNoteList;
+    if (curEntity && curEntity->isLoaded())
+        ids.removeOne(curEntity->id);
     auto run = std::make_shared<ContentIndexRun>();
     m_contentIndexRun = run;
     auto promise = std::make_shared<QPromise<std::shared_ptr<NoteContentIndex>>>();
     connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishContentIndex(); });
     run->watcher.setFuture(promise->future());
     QThreadPool::globalInstance()->start(
-        [promise, ids = allNoteList, old = m_contentIndex, options, cancel = run->cancel] {
+        [promise, ids = std::move(ids), old = m_contentIndex, options, cancel = run->cancel] {
             promise->start();
             promise->addResult(refreshContentIndex(ids, old, options, cancel.get()));
             promise->finish();
@@ -549,6 +555,26 @@ void NoteMachine::switchBar(std::optional<qint64> newBar)
         bar = bar == 2 ? 1 : 2;
     emit changed();
     save();
+}
+
+void NoteMachine::hidePanesForCanvas()
+{
+    if (!barBeforeCanvas)
+        barBeforeCanvas = bar;
+    if (!menuBeforeCanvas)
+        menuBeforeCanvas = showMenu;
+    switchBar(1);
+    switchMenu(false);
+}
+
+void NoteMachine::restorePanesAfterCanvas()
+{
+    const std::optional<qint64> wantedBar = std::exchange(barBeforeCanvas, std::nullopt);
+    const std::optional<bool> wantedMenu = std::exchange(menuBeforeCanvas, std::nullopt);
+    if (wantedBar && *wantedBar != 1 && bar == 1)
+        switchBar(*wantedBar);
+    if (wantedMenu && *wantedMenu && !showMenu)
+        switchMenu(true);
 }
 
 void NoteMachine::switchToolMenu()

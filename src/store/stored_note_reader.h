@@ -172,6 +172,8 @@ inline const OrderedJson* arrayOf(const StoredValue& v) {
     const OrderedJson* document = v.document();
     return document && document->is_array() ? document : nullptr;
 }
+inline OrderedJson jsonOf(const OrderedJson& v) { return v; }
+inline OrderedJson jsonOf(const StoredValue& v) { return v.toJson(); }
 inline QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 } // namespace stored_note_detail
 
@@ -236,6 +238,8 @@ public:
         e.bgFilePath = link(NoteField::BgFilePath);
         e.flowChartContent = link(NoteField::FlowChartContent);
         e.mindMapContent = link(NoteField::MindMapContent);
+        e.flowChartStoredValue = unlessString(NoteField::FlowChartContent);
+        e.mindMapStoredValue = unlessString(NoteField::MindMapContent);
         if (const auto* content = m_fields.find(NoteField::Content)) e.content = textForm(*content);
         e.tags = strings(NoteField::Tags);
         embeddedArray(NoteField::Messages, e.messages);
@@ -257,6 +261,13 @@ private:
     QString textOr(NoteField field, const QString& fallback) const {
         const Value* v = m_fields.find(field);
         return v ? textForm(*v) : fallback;
+    }
+
+    // The value as stored when it is there and neither null nor a string.
+    std::optional<OrderedJson> unlessString(NoteField field) const {
+        const Value* v = m_fields.find(field);
+        if (!v || v->is_string()) return std::nullopt;
+        return stored_note_detail::jsonOf(*v);
     }
 
     // Missing, null or the text "null" → empty.

@@ -130,52 +130,92 @@ void EditorPaneBar::refresh(const EditorPaneFlags &flags)
             m_toolBar = m_context.editorViews().createToolBar(m_context, *notes.curEntity,
                                                               flags.narrow, flags.portrait, this);
         if (mode == QLatin1String("PAINT") && notes.curEntity)
-            m_drawTool = m_context.editorViews().createDrawTool(m_context, flags.small,
-                                                                flags.portrait, this);
-        for (QWidget *w : {m_toolBar.data(), m_drawTool.data()}) {
-            if (w)
-                w->show();
-        }
+            makeDrawTool(compactDrawToolWanted());
+        if (m_toolBar)
+            m_toolBar->show();
     }
     place();
+}
+
+int EditorPaneBar::toolsRight() const
+{
+    const int rightLimit = width() - m_windowButtons->width() - 4;
+    return qMin(width() - 130, rightLimit);
+}
+
+bool EditorPaneBar::compactDrawToolWanted() const
+{
+    if (m_flags.portrait)
+        return true;
+    // The whiteboard's full tool bar only where it fits on one row beside the buttons on the left
+    // and the note's toolbar (whose mode tabs must stay in view); else the compact form, on the
+    // first row or the second.
+    const int buttons = m_buttons->x() + m_buttons->sizeHint().width() + 4;
+    const int toolBar = m_toolBar ? m_toolBar->width() + 4 : 0;
+    const int fullWidth = 366; // the bar's landscape width
+    return toolsRight() - toolBar - buttons < fullWidth;
+}
+
+void EditorPaneBar::makeDrawTool(bool compact)
+{
+    if (m_drawTool) {
+        m_drawTool->hide();
+        m_drawTool->deleteLater(); // a click on it may be running
+    }
+    // The compact form is the bar's portrait form (narrower buttons, every tool kept).
+    m_drawTool = m_context.editorViews().createDrawTool(m_context, m_flags.small, compact, this);
+    m_drawToolCompact = compact;
+    if (m_drawTool)
+        m_drawTool->show();
 }
 
 void EditorPaneBar::place()
 {
     m_buttons->move(6, 10);
     m_path->move(186, 10 - 2);
-    // The buttons on the left (menu, panes, Today, New note) always show. In a window too narrow
-    // for them and the note's tools on one row, the tools go to a second row below, on the right;
-    // they never slide over the buttons nor under the caption buttons.
-    const int toolsWidth = qMax(m_toolBar ? m_toolBar->width() : 0, m_drawTool ? m_drawTool->width() : 0);
-    const int rightLimit = width() - m_windowButtons->width() - 4;
+    // The buttons on the left (menu, panes, Today, New note) always show.
     for (QWidget *button : m_leftButtons)
         button->setVisible(true);
     m_buttons->adjustSize();
+    if (m_drawTool && m_drawToolCompact != compactDrawToolWanted())
+        makeDrawTool(!m_drawToolCompact);
+    // Right to left: the caption buttons, the note's toolbar, the whiteboard's tool bar. In a
+    // window too narrow for the buttons and the tools side by side on one row, the tools go to a
+    // second row below, on the right; they never slide over the buttons nor under the caption
+    // buttons, and the path of ancestors gets what room is left on the first row.
+    const int rightLimit = width() - m_windowButtons->width() - 4;
+    const int oneRowRight = toolsRight();
     const int leftEnd = m_buttons->x() + m_buttons->sizeHint().width() + 4;
-    const bool secondRow = toolsWidth > 0 && leftEnd + toolsWidth > rightLimit;
+    const int toolsWidth = (m_toolBar ? m_toolBar->width() : 0)
+        + (m_drawTool ? m_drawTool->width() + (m_toolBar ? 4 : 0) : 0);
+    const bool secondRow = toolsWidth > 0 && leftEnd + toolsWidth > oneRowRight;
     setFixedHeight(secondRow ? 2 * kRowHeight : kRowHeight);
-    const int toolsTop = secondRow ? kRowHeight : 0;
-    const int toolsLeftLimit = secondRow ? 6 : leftEnd;
-    const int toolsRightLimit = secondRow ? width() - 8 : qMin(width() - 130, rightLimit);
-    int toolsLeft = secondRow ? rightLimit : width() - 130;
-    int rowLeft = toolsRightLimit;
+    const int top = secondRow ? kRowHeight : 0;
+    const int leftLimit = secondRow ? 6 : leftEnd;
+    const int right = secondRow ? width() - 8 : oneRowRight;
+    int toolsLeft = secondRow ? rightLimit : oneRowRight;
+    int rowLeft = right + 4;
     if (m_toolBar) {
-        const int left = qMax(toolsLeftLimit, toolsRightLimit - m_toolBar->width());
-        m_toolBar->move(left, toolsTop + 10 - 4);
-        rowLeft = left;
+        rowLeft = qMax(leftLimit, right - m_toolBar->width());
+        m_toolBar->move(rowLeft, top + 10 - 4);
         if (!secondRow)
-            toolsLeft = left;
+            toolsLeft = rowLeft;
     }
     if (m_drawTool) {
-        // Never over the note's toolbar: its mode tabs stay reachable.
-        const int right = secondRow ? rowLeft - 4
-                                    : qMin(width() - (m_flags.portrait ? 260 : 320), rowLeft - 4);
-        const int left = qMax(toolsLeftLimit, right - m_drawTool->width());
-        m_drawTool->move(left, toolsTop + 4);
-        if (!secondRow)
-            toolsLeft = qMin(toolsLeft, left);
+        // Never over the note's toolbar, whose mode tabs are the way between the layers: where
+        // even the second row is too short, the whiteboard's tool bar gives way (its tools keep
+        // what was chosen; a wider window brings it back).
+        const int left = rowLeft - 4 - m_drawTool->width();
+        const bool fits = left >= leftLimit;
+        m_drawTool->setVisible(fits);
+        if (fits) {
+            m_drawTool->move(left, top + 4);
+            if (!secondRow)
+                toolsLeft = qMin(toolsLeft, left);
+        }
     }
+    if (m_toolBar)
+        m_toolBar->raise();
     m_path->resize(qMax(0, qMin(m_path->sizeHint().width(), toolsLeft - m_path->x() - 4)), m_path->sizeHint().height());
     m_windowButtons->setGeometry(width() - m_windowButtons->width(), 0, m_windowButtons->width(), kRowHeight);
     m_windowButtons->raise();

@@ -38,6 +38,11 @@ protected:
 
 private:
     void place();
+    // The right end of the note's toolbar.
+    [[nodiscard]] int toolsRight() const;
+    // Whether the whiteboard's tool bar takes its compact form to leave the note's toolbar in view.
+    [[nodiscard]] bool compactDrawToolWanted() const;
+    void makeDrawTool(bool compact);
 
     WorkspaceContext &m_context;
     EditorPaneFlags m_flags;
@@ -52,5 +57,6 @@ private:
     QList<QToolButton *> m_pathLinks;
     QPointer<QWidget> m_toolBar;
     QPointer<QWidget> m_drawTool;
+    bool m_drawToolCompact = false;
     WindowButtons *m_windowButtons = nullptr;
 };

@@ -202,6 +202,9 @@ void RightSide::updateFileCenterTab(int index)
 void RightSide::refresh()
 {
     NoteMachine &notes = m_context.notes();
+    // Back on the text layer: the panes a drawing layer hid come back (this notifies again).
+    if (m_context.editor().mode() == QLatin1String("TEXT") && (notes.barBeforeCanvas || notes.menuBeforeCanvas))
+        notes.restorePanesAfterCanvas();
     m_flags = editorPaneFlags(m_contentWidth, m_context.editor().contentHeight());
     if (m_bar)
         m_bar->refresh(m_flags);

@@ -126,6 +126,9 @@ public:
             return fail("the note page did not show");
         if (!QTest::qWaitFor([this] { return pageView()->isVisible() && !editor().isInit(); }, timeoutMs))
             return fail("the page view is hidden");
+        // A note kept in a drawing layer opens there: nothing to click into.
+        if (editor().mode() != QLatin1String("TEXT"))
+            return true;
         // The first pass after opening gives the title the focus; then the user clicks into the
         // text.
         if (!QTest::qWaitFor([this] { return !editor().isTitleFocusNeeded(); }, timeoutMs))
@@ -134,6 +137,17 @@ public:
         if (!focusText())
             return fail("no caret after a click into the text");
         return true;
+    }
+
+    // Closes the window (pending saves written, as on quitting) and starts the program again on
+    // the same folders, as the next start finds them.
+    [[nodiscard]] bool restart(QSize size = QSize(1160, 720), int timeoutMs = 10000)
+    {
+        if (m_root) {
+            m_root->app().flushPendingSaves();
+            m_root.reset();
+        }
+        return start(size, timeoutMs);
     }
 
     // ---- the pieces ----

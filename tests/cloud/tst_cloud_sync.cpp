@@ -7,8 +7,10 @@
 #include "cloud/change_timer.h"
 #include "cloud/encrypt_data.h"
 #include "editor/editor_machine.h"
+#include "editor/stored_diagram_canvas.h"
 #include "store/clock.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -123,6 +125,29 @@ struct SyncFixture : CloudFixture
 
 } // namespace
 
+namespace {
+
+// A diagram layer that counts how often it is written out.
+class CountingCanvas : public StoredDiagramCanvas
+{
+public:
+    CountingCanvas(const DiagramCanvasSetup &setup, int *count)
+        : StoredDiagramCanvas(setup)
+        , m_count(count)
+    {
+    }
+    std::optional<QString> serialize() override
+    {
+        ++*m_count;
+        return StoredDiagramCanvas::serialize();
+    }
+
+private:
+    int *m_count;
+};
+
+} // namespace
+
 class TestCloudSync : public QObject
 {
     Q_OBJECT
@@ -229,6 +254,7 @@ private slots:
         editor.flowCanvas()->load(chart);
         timer.tick();
         QCOMPARE(note->flowChartContent, chart);
+        NoteFileWriter::shared().waitForWrites(); // written on the note writer
         QFile file(f.m->localPath + QStringLiteral("/entity/") + note->id + QStringLiteral(".json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("flowChartContent")).toString(), chart);
@@ -243,6 +269,42 @@ private slots:
         QCOMPARE(note->flowChartContent, second);
         editor.flowHistoryUndo();
         QCOMPARE(editor.flowCanvas()->serialize(), std::optional<QString>(chart));
+    }
+
+    // A tick writes a diagram out only when its canvas changed since the tick before: a big map
+    // left alone costs nothing, and one change is written out once.
+    void quietDiagramTicksWriteNothingOut()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        EditorMachine editor;
+        int written = 0;
+        editor.setDiagramCanvasFactory([&written](const DiagramCanvasSetup &setup) {
+            return std::make_unique<CountingCanvas>(setup, &written);
+        });
+        ChangeTimer timer(*f.cloud);
+        timer.intervalMs = 3600000;
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        QVERIFY(note);
+        editor.reInit(note);
+        editor.reInitDone();
+        editor.switchMode(QStringLiteral("MIND"));
+        timer.start(*f.m, editor);
+        timer.tick(); // takes the note's values
+        timer.tick(); // a first look
+        const int looked = written;
+        for (int i = 0; i < 5; ++i)
+            timer.tick();
+        QCOMPARE(written, looked);
+
+        const QString map = QStringLiteral(R"({"components":[{"id":"111111","dynamic_data":{"text":"Other"}}],"links":[]})");
+        editor.mindCanvas()->load(map);
+        timer.tick();
+        QCOMPARE(written, looked + 1);
+        QCOMPARE(note->mindMapContent, map);
+        timer.tick();
+        QCOMPARE(written, looked + 1);
     }
 
     // A post that fails is made again by a later tick; nothing is posted while a sync runs.

@@ -113,7 +113,10 @@ private slots:
     void readAcceptsOrRejects_data();
     void readAcceptsOrRejects();
     void nonFiniteNeverReachesJson();
-    void failedLoadHoldsSaving();
+    void storedTextIsKeptUntilChanged_data();
+    void storedTextIsKeptUntilChanged();
+    void revisionFollowsNotifications();
+    void textFollowsEveryKindOfChange();
 
     void resizeRules_data();
     void resizeRules();
@@ -248,6 +251,8 @@ void DiagramModelTest::readAcceptsOrRejects_data()
     QTest::newRow("null id") << withComponent(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":null)")) << false;
     QTest::newRow("position of one number")
         << withComponent(QStringLiteral("[1.0,2.0]"), QStringLiteral("[1.0]")) << false;
+    QTest::newRow("position of three numbers")
+        << withComponent(QStringLiteral("[1.0,2.0]"), QStringLiteral("[1.0,2.0,3.0]")) << true;
     QTest::newRow("text position") << withComponent(QStringLiteral("[1.0,2.0]"), QStringLiteral(R"(["1",2.0])"))
                                    << false;
     QTest::newRow("number among children")
@@ -318,27 +323,158 @@ void DiagramModelTest::nonFiniteNeverReachesJson()
     QVERIFY(!f.context.diagramForSaving());
 }
 
-void DiagramModelTest::failedLoadHoldsSaving()
+void DiagramModelTest::storedTextIsKeptUntilChanged_data()
 {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("reading");
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<int>("links");
+    using Reading = DiagramEditorContext::Reading;
+    // The golden diagram as another writer left it: records in another order, integer forms.
+    const int bStart = int(kGolden.indexOf(QStringLiteral(R"({"id":"b")")));
+    const int bEnd = int(kGolden.indexOf(QStringLiteral("],\"links\"")));
+    QString reordered = kGolden;
+    const QString b = reordered.mid(bStart, bEnd - bStart);
+    reordered.remove(bStart - 1, bEnd - bStart + 1); // with the comma before it
+    reordered.insert(int(reordered.indexOf(QStringLiteral(R"({"id":"a")"))), b + QLatin1Char(','));
+    reordered.replace(QStringLiteral("[300.0,0.0]"), QStringLiteral("[300,0]"));
+    QTest::newRow("another order") << reordered << int(Reading::read) << 0 << 2 << 2;
+    QTest::newRow("a position of three numbers")
+        << QString(kGolden).replace(QStringLiteral("[10.0,20.5]"), QStringLiteral("[10.0,20.5,7.0]"))
+        << int(Reading::read) << 0 << 2 << 2;
+    // Box "a" cannot be read: it goes, and so does the link that hangs on it; the rest shows.
+    QTest::newRow("one box unreadable")
+        << QString(kGolden).replace(QStringLiteral("[10.0,20.5]"), QStringLiteral(R"(["x",20.5])"))
+        << int(Reading::partly) << 2 << 1 << 1;
+    QTest::newRow("one link unreadable")
+        << QString(kGolden).replace(QStringLiteral(R"("line_width":1.5)"), QStringLiteral(R"("line_width":"wide")"))
+        << int(Reading::partly) << 1 << 2 << 1;
+    QTest::newRow("not JSON") << QString(kGolden).left(200) << int(Reading::unreadable) << 0 << 0 << 0;
+    QTest::newRow("a number") << QStringLiteral("777") << int(Reading::unreadable) << 0 << 0 << 0;
+}
+
+void DiagramModelTest::storedTextIsKeptUntilChanged()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, reading);
+    QFETCH(int, unread);
+    QFETCH(int, components);
+    QFETCH(int, links);
     ContextFixture f;
     QVERIFY(f.context.isSavingHeld()); // nothing was read yet
-    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
-    QCOMPARE(f.context.canvasState().editorType, kFlowChartEditorType);
-    QCOMPARE(f.context.diagramForSaving().value_or(QString()), kGolden);
-
-    // The next note's diagram cannot be read: the canvas is not emptied and nothing is saved.
-    const QString damaged = QString(kGolden).replace(QStringLiteral("[10.0,20.5]"), QStringLiteral("[\"x\",20.5]"));
+    const bool readable = reading != int(DiagramEditorContext::Reading::unreadable);
     QString error;
-    QVERIFY(!f.context.loadDiagram(kFlowChartEditorType, damaged, testDecoder(), &error));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(f.model().components().size(), 2);
-    QVERIFY(!f.context.diagramForSaving());
+    QCOMPARE(f.context.loadDiagram(kFlowChartEditorType, stored, testDecoder(), &error), readable);
+    QCOMPARE(int(f.context.reading()), reading);
+    QCOMPARE(f.context.unreadRecords(), unread);
+    QCOMPARE(error.isEmpty(), reading == int(DiagramEditorContext::Reading::read));
+    QCOMPARE(int(f.model().components().size()), components);
+    QCOMPARE(int(f.model().links().size()), links);
+    if (!readable) {
+        QVERIFY(!f.context.diagramForSaving());
+        return;
+    }
+    // Unchanged: the stored text, byte for byte.
+    QCOMPARE(f.context.diagramForSaving().value_or(QString()), stored);
+    // Records that notify without a change that is stored (a highlight) change nothing either.
+    for (const auto &component : std::as_const(f.model().components()))
+        component->notifyListeners();
+    f.model().notifyListeners();
+    QCOMPARE(f.context.diagramForSaving().value_or(QString()), stored);
 
-    // A later load that succeeds replaces the canvas and saving resumes.
-    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, QStringLiteral(R"({"components":[],"links":[]})"),
-                                  testDecoder()));
-    QCOMPARE(f.model().components().size(), 0);
-    QCOMPARE(f.context.diagramForSaving().value_or(QString()), QStringLiteral(R"({"components":[],"links":[]})"));
+    // A change: the canvas is written out, without what could not be read.
+    ComponentData *box = f.model().components().begin()->get();
+    box->move(QPointF(5, 0));
+    const QString changed = f.context.diagramForSaving().value_or(QString());
+    QVERIFY(!changed.isEmpty() && changed != stored);
+    QVERIFY(!changed.contains(QStringLiteral("\"x\"")) && !changed.contains(QStringLiteral("wide")));
+    QVERIFY(!changed.contains(QStringLiteral("7.0]")));
+    ContextFixture reread;
+    QVERIFY(reread.context.loadDiagram(kFlowChartEditorType, changed, testDecoder()));
+    QCOMPARE(reread.context.reading(), DiagramEditorContext::Reading::read);
+    QCOMPARE(int(reread.model().components().size()), components);
+    // Moved back: what the stored text holds again, so the stored text again.
+    box->move(QPointF(-5, 0));
+    QCOMPARE(f.context.diagramForSaving().value_or(QString()), stored);
+
+    // A later load that cannot be read leaves the canvas as it was and holds saving.
+    QVERIFY(!f.context.loadDiagram(kFlowChartEditorType, QStringLiteral("[]"), testDecoder()));
+    QCOMPARE(int(f.model().components().size()), components);
+    QVERIFY(!f.context.diagramForSaving());
+}
+
+void DiagramModelTest::revisionFollowsNotifications()
+{
+    ContextFixture f;
+    int calls = 0;
+    f.context.setChangeCallback([&calls] { ++calls; });
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 0); // the load itself is no change
+    const quint64 loaded = f.context.revision();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.context.revision(), loaded);
+
+    // Every kind of record notifies, and a record added later too; the callback comes once for
+    // the whole burst, on the next turn of the event loop.
+    f.model().getComponent(QStringLiteral("a"))->move(QPointF(1, 1));
+    f.model().getLink(QStringLiteral("l1"))->notifyListeners();
+    const QString added = f.add(makeBox(QStringLiteral("n"), QPointF(0, 0), QSizeF(10, 10)));
+    const quint64 afterAdd = f.context.revision();
+    QVERIFY(afterAdd > loaded + 2);
+    f.model().getComponent(added)->move(QPointF(1, 0));
+    QCOMPARE(f.context.revision(), afterAdd + 1);
+    QCOMPARE(calls, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
+}
+
+void DiagramModelTest::textFollowsEveryKindOfChange()
+{
+    // The text for storing is kept record by record; after every kind of change, whether the record
+    // itself notified or only the model did, it is the canvas written out whole.
+    ContextFixture f;
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
+    CanvasModel &model = f.model();
+    const auto whole = [&] { return encodeDiagram(model.getDiagram()).value_or(QStringLiteral("none")); };
+    const auto check = [&](const char *step) {
+        QVERIFY2(f.context.diagramForSaving().value_or(QString()) == whole(), step);
+    };
+    check("loaded");
+    model.getComponent(QStringLiteral("a"))->move(QPointF(1, 1));
+    check("moved");
+    ComponentData *b = model.getComponent(QStringLiteral("b"));
+    b->data = std::make_unique<TestPayload>(OrderedJson::object({{"text", "renamed"}}));
+    b->notifyListeners();
+    check("payload");
+    f.writer().removeLink(QStringLiteral("l1")); // the ends' connections change without notifying
+    check("link removed");
+    CanvasModel::ConnectOptions options;
+    options.sourceComponentId = QStringLiteral("b");
+    options.targetComponentId = QStringLiteral("a");
+    QVERIFY(model.connectTwoComponents(options));
+    check("connected");
+    model.moveComponentToTheFront(QStringLiteral("b"));
+    check("restacked");
+    const QString added = f.add(makeBox(QStringLiteral("c"), QPointF(7, 7), QSizeF(10, 10)));
+    check("added");
+    LinkData *free = model.getLink(QStringLiteral("f1"));
+    free->updateLinkPoints({{1, 2}, {3, 4}, {5, 6}}); // not notified...
+    f.writer().updateLinkSimple();                     // ...until the model is
+    check("points");
+    model.getComponent(added)->childrenIds.append(QStringLiteral("a"));
+    f.writer().updateLinkSimple();
+    check("children");
+    QVERIFY(model.removeComponent(added));
+    check("removed");
+    model.getComponent(QStringLiteral("a"))->id = QStringLiteral("z"); // a new id, told as a change
+    model.getComponent(QStringLiteral("b"))->notifyListeners();
+    model.components().insert(QStringLiteral("z"), model.components().take(QStringLiteral("a")));
+    model.notifyListeners();
+    check("renamed id");
 }
 
 void DiagramModelTest::resizeRules_data()

@@ -48,10 +48,16 @@ public:
             return std::nullopt;
         return json;
     }
-    void load(const QString &text) override { json = text; }
+    void load(const QString &text) override
+    {
+        json = text;
+        ++revision_;
+    }
+    quint64 revision() const override { return revision_; }
     void rebuildContext() override
     {
         json = QStringLiteral("{\"components\":[],\"links\":[]}");
+        ++revision_;
         ++rebuilds;
     }
     void setGrid(bool on) override { grid_ = on; }
@@ -62,6 +68,7 @@ public:
     QGraphicsItem *item() override { return nullptr; }
 
     QString json;
+    quint64 revision_ = 0;
     bool failing = false;
     bool grid_ = false;
     int rebuilds = 0;

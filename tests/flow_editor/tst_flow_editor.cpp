@@ -1512,8 +1512,15 @@ private slots:
         FlowDiagramCanvas canvas(setup);
         canvas.load(QStringLiteral("{\"components\":[],\"links\":[]}"));
         QCOMPARE(canvas.serialize(), std::optional<QString>(QStringLiteral("{\"components\":[],\"links\":[]}")));
-        // A component whose payload lacks its colours cannot be read: nothing may be saved.
-        canvas.load(QStringLiteral("{\"components\":[{\"id\":\"x\"}],\"links\":[]}"));
+        // A component whose payload lacks its colours cannot be read: the stored text is what is
+        // saved, as it is, until the chart is changed.
+        const QString damaged = QStringLiteral("{\"components\":[{\"id\":\"x\"}],\"links\":[]}");
+        canvas.load(damaged);
+        QCOMPARE(canvas.reading(), DiagramCanvas::Reading::partly);
+        QCOMPARE(canvas.serialize(), std::optional<QString>(damaged));
+        // Not a diagram at all: nothing may be saved.
+        canvas.load(QStringLiteral("[]"));
+        QCOMPARE(canvas.reading(), DiagramCanvas::Reading::unreadable);
         QVERIFY(!canvas.serialize());
     }
 };

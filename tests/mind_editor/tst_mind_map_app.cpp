@@ -199,7 +199,8 @@ void TestMindMapApp::unreadableMapIsKept()
     MainWindowFixture app;
     QVERIFY(app.start());
     std::shared_ptr<Entity> note = app.notes().curEntity;
-    // A damaged map (a colour that is a number): nothing of it shows and nothing is written over it.
+    // A damaged map (the root's colour is a number): the root and the topics below it cannot be
+    // shown, and nothing is written over the map.
     QString damaged = englishDefaultMap();
     damaged.replace(QStringLiteral("\"color\":\"4278190632\""), QStringLiteral("\"color\":4278190632"));
     Entity::Update update;
@@ -209,7 +210,7 @@ void TestMindMapApp::unreadableMapIsKept()
     app.editor().reInitDone();
     QVERIFY(openMindTab(app));
     MindDiagramCanvas *canvas = mindOf(app);
-    QVERIFY(canvas && !canvas->isLoaded());
+    QVERIFY(canvas && canvas->reading() == DiagramCanvas::Reading::partly);
     QVERIFY(!canvas->view().editor()); // no root: an empty area
     QVERIFY(openTextTab(app));
     QCOMPARE(note->mindMapContent, damaged);

@@ -701,6 +701,9 @@ void TestNoteSearch::indexedSearchFollowsEdits()
     };
     QVERIFY(indexNow());
     QVERIFY(m.contentIndex());
+    // The open note is searched in memory: its file is not read for a summary.
+    QVERIFY(!m.contentIndex()->notes.contains(f.id("R")));
+    QVERIFY(m.contentIndex()->notes.contains(f.id("Plain")));
     QVERIFY(same("q"));
     QCOMPARE(f.titles(runSearch("q")), QStringList{"Quiet"});
     QVERIFY(same("r"));

@@ -17,6 +17,12 @@ struct DiagramData
     // Reads every record, or none: the first record that cannot be read fails the whole document.
     [[nodiscard]] static std::optional<DiagramData> fromJson(const OrderedJson &map, const PayloadDecoder &decoder,
                                                              QString *error = nullptr);
+    // Reads what can be read: a record that cannot be read is left out, and with it what hangs
+    // on it (the links of a component left out, the components below it, the connection and
+    // child entries naming it), so that what is read holds together. `unread` counts the records
+    // left out. None (and `error`) only when `map` is not a diagram at all.
+    [[nodiscard]] static std::optional<DiagramData> readableParts(const OrderedJson &map, const PayloadDecoder &decoder,
+                                                                  int *unread, QString *error = nullptr);
 };
 
 // The compact diagram JSON text of `diagram`; none when a number is not finite (JSON cannot hold
@@ -25,3 +31,7 @@ struct DiagramData
 // Parses a diagram JSON text; none (and `error`) when it is not a readable diagram.
 [[nodiscard]] std::optional<DiagramData> decodeDiagram(const QString &text, const PayloadDecoder &decoder,
                                                        QString *error = nullptr);
+// The readable parts of a diagram JSON text (DiagramData::readableParts); none when it is not
+// JSON or not a diagram.
+[[nodiscard]] std::optional<DiagramData> decodeReadableParts(const QString &text, const PayloadDecoder &decoder,
+                                                             int *unread, QString *error = nullptr);

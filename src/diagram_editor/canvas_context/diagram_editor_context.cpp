@@ -2,13 +2,86 @@
 
 #include "diagram_editor/diagram_log.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <algorithm>
+
+// Counts the notifications of the model and of every record in it. Records get one listener each
+// (under one key, so adding it again does nothing); they hold the watch weakly, so a record that
+// outlives its canvas (kept by an undo step, say) calls nothing.
+struct DiagramEditorContext::Watch
+{
+    quint64 revision = 0;
+    bool pending = false;
+    std::function<void()> callback;
+    // Run at the first change after a load (the context starts reading its stored text).
+    std::function<void()> firstChange;
+    ChangeNotifier::ListenerKey key = ChangeNotifier::newListenerKey();
+    // Told which record notified (none: the model); the context's, while it lives.
+    DiagramTextCache *texts = nullptr;
+
+    // `record`: the record that notified; none for the model.
+    static void bump(const std::weak_ptr<Watch> &weak, const void *record)
+    {
+        const std::shared_ptr<Watch> self = weak.lock();
+        if (!self)
+            return;
+        ++self->revision;
+        if (self->texts) {
+            if (record)
+                self->texts->recordChanged(record);
+            else
+                self->texts->modelChanged();
+        }
+        if (self->firstChange)
+            std::exchange(self->firstChange, nullptr)();
+        if (!self->callback || self->pending)
+            return;
+        self->pending = true;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) {
+            self->pending = false;
+            self->callback();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [weak] {
+                if (const std::shared_ptr<Watch> later = weak.lock()) {
+                    later->pending = false;
+                    if (later->callback)
+                        later->callback();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
     : m_policySet(std::move(policySet))
+    , m_watch(std::make_shared<Watch>())
+    , m_texts(std::make_unique<DiagramTextCache>())
 {
     Q_ASSERT(m_policySet);
     m_model = std::make_unique<CanvasModel>(m_policySet.get());
     m_state = std::make_unique<CanvasState>();
     m_policySet->initializePolicy(makeReader(), makeWriter());
+    const std::weak_ptr<Watch> weak = m_watch;
+    m_watch->texts = m_texts.get();
+    m_modelKey = m_model->addListener([this, weak] {
+        Watch::bump(weak, nullptr);
+        watchRecords();
+    });
+}
+
+DiagramEditorContext::~DiagramEditorContext()
+{
+    // A reading of the stored text still running finishes on its own; nobody waits for it.
+    m_watch->firstChange = nullptr;
+    m_watch->callback = nullptr;
+    m_watch->texts = nullptr;
 }
 
 CanvasReader DiagramEditorContext::makeReader()
@@ -21,23 +94,87 @@ CanvasWriter DiagramEditorContext::makeWriter()
     return CanvasWriter{CanvasModelWriter(m_model.get(), m_state.get()), CanvasStateWriter(m_state.get())};
 }
 
+void DiagramEditorContext::watchRecords()
+{
+    const ChangeNotifier::ListenerKey key = m_watch->key;
+    const std::weak_ptr<Watch> weak = m_watch;
+    for (const auto &component : std::as_const(m_model->components())) {
+        if (!component->hasListener(key))
+            component->addListener(key, [weak, record = component.get()] { Watch::bump(weak, record); });
+    }
+    for (const auto &link : std::as_const(m_model->links())) {
+        if (!link->hasListener(key))
+            link->addListener(key, [weak, record = link.get()] { Watch::bump(weak, record); });
+    }
+}
+
+quint64 DiagramEditorContext::revision() const
+{
+    return m_watch->revision;
+}
+
+void DiagramEditorContext::setChangeCallback(std::function<void()> callback)
+{
+    m_watch->callback = std::move(callback);
+}
+
 bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString &json, const PayloadDecoder &decoder,
                                        QString *error)
 {
     m_state->editorType = editorType;
+    // The records going and coming are no change of the diagram.
+    m_watch->firstChange = nullptr;
+    const std::function<void()> callback = std::exchange(m_watch->callback, nullptr);
+    const auto restoreCallback = qScopeGuard([this, &callback] { m_watch->callback = callback; });
     QString why;
-    std::optional<DiagramData> diagram = decodeDiagram(json, decoder, &why);
+    int unread = 0;
+    std::optional<DiagramData> diagram = decodeReadableParts(json, decoder, &unread, &why);
     if (!diagram) {
         qCWarning(lcDiagram) << "stored diagram not read, saving held:" << why;
         m_savingHeld = true;
+        m_reading = Reading::unreadable;
+        m_unread = 0;
         if (error)
             *error = why;
         return false;
     }
+    if (unread > 0) {
+        qCWarning(lcDiagram) << "stored diagram read in part; it is kept as stored until it is changed:" << why;
+        if (error)
+            *error = why;
+    }
     m_model->removeAllComponents();
     m_model->addDiagram(*diagram);
     m_savingHeld = false;
+    m_reading = unread > 0 ? Reading::partly : Reading::read;
+    m_unread = unread;
+    m_storedText = json;
+    m_decoder = decoder;
+    m_baseline = {};
+    m_texts->reset(*m_model);
+    m_loadRevision = m_watch->revision;
+    m_watch->firstChange = [this] { startBaseline(); };
     return true;
+}
+
+void DiagramEditorContext::startBaseline()
+{
+    if (m_baseline.valid())
+        return;
+    // On the shared pool (waited for when the application ends); nothing here waits for it to
+    // be dropped.
+    auto promise = std::make_shared<std::promise<std::shared_ptr<const DiagramTextCache::StoredRecords>>>();
+    m_baseline = promise->get_future().share();
+    QThreadPool::globalInstance()->start([promise, text = m_storedText, decoder = m_decoder] {
+        promise->set_value(DiagramTextCache::readStored(text, decoder));
+    });
+}
+
+bool DiagramEditorContext::isSavingReady() const
+{
+    if (m_savingHeld || m_watch->revision == m_loadRevision || !m_baseline.valid())
+        return true;
+    return m_baseline.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 std::optional<QString> DiagramEditorContext::diagramForSaving(QString *error)
@@ -47,5 +184,17 @@ std::optional<QString> DiagramEditorContext::diagramForSaving(QString *error)
             *error = QStringLiteral("the stored diagram was not read; it is kept as it is");
         return std::nullopt;
     }
-    return encodeDiagram(m_model->getDiagram(), error);
+    // Nothing notified since the load: the canvas holds what the stored text holds.
+    if (m_watch->revision == m_loadRevision)
+        return m_storedText;
+    // Records notified without a change that is stored (a highlight, a layout that moved
+    // nothing): the stored text stays as it is.
+    startBaseline();
+    const std::shared_ptr<const DiagramTextCache::StoredRecords> &stored = m_baseline.get();
+    std::optional<DiagramTextCache::Text> text = m_texts->text(*m_model, stored.get(), error);
+    if (!text)
+        return std::nullopt;
+    if (text->asStored)
+        return m_storedText;
+    return std::move(text->json);
 }

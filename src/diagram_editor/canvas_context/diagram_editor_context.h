@@ -3,17 +3,25 @@
 #include "diagram_editor/abstraction_layer/policy/policy_set.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/canvas_state.h"
+#include "diagram_editor/canvas_context/diagram_text_cache.h"
 
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
 // One diagram canvas: its model, its view state and the editor's policy set, which gets the
 // canvas's reading and writing facades when the context is made. The canvas view is given a
 // context and shows its model and state.
+//
+// The context also keeps the stored text the canvas was read from. Until the diagram is changed
+// that text is what is saved, byte for byte (its order, its number forms, any part that could not
+// be read); once the canvas holds something else, the canvas is written out.
 class DiagramEditorContext
 {
 public:
     explicit DiagramEditorContext(std::shared_ptr<PolicySet> policySet);
+    ~DiagramEditorContext();
     DiagramEditorContext(const DiagramEditorContext &) = delete;
     DiagramEditorContext &operator=(const DiagramEditorContext &) = delete;
 
@@ -26,20 +34,54 @@ public:
     [[nodiscard]] CanvasReader makeReader();
     [[nodiscard]] CanvasWriter makeWriter();
 
+    // How much of the stored diagram the last load could read.
+    enum class Reading { read, partly, unreadable };
+
     // Shows a stored diagram: sets the editor type, then replaces the canvas's records with those
-    // of `json`. A text that cannot be read leaves the canvas exactly as it was and holds saving
-    // (diagramForSaving() gives none) until a later load succeeds, so what the canvas shows is
-    // never written over a stored diagram it failed to read.
+    // of `json` that can be read (DiagramData::readableParts). True when the text is a diagram,
+    // all of it or in part (reading() tells which, with `error` saying what was left out). A text
+    // that is no diagram at all leaves the canvas exactly as it was and holds saving
+    // (diagramForSaving() gives none) until a later load reads one.
     bool loadDiagram(const QString &editorType, const QString &json, const PayloadDecoder &decoder,
                      QString *error = nullptr);
-    // The diagram JSON to store; none while saving is held (no load has succeeded yet) or when
-    // the canvas holds a number JSON cannot hold.
+    // The diagram JSON to store: the stored text itself while the canvas holds what was read from
+    // it, else the canvas written out; none while saving is held or when the canvas holds a number
+    // JSON cannot hold. May wait for the stored text's reading to finish (see isSavingReady()).
     [[nodiscard]] std::optional<QString> diagramForSaving(QString *error = nullptr);
     [[nodiscard]] bool isSavingHeld() const { return m_savingHeld; }
+    // Whether diagramForSaving() answers without waiting.
+    [[nodiscard]] bool isSavingReady() const;
+    [[nodiscard]] Reading reading() const { return m_reading; }
+    // The records of the stored text the last load left out.
+    [[nodiscard]] int unreadRecords() const { return m_unread; }
+
+    // A number that moves whenever the model or one of its components or links notifies: equal
+    // numbers mean nothing on the canvas changed in between.
+    [[nodiscard]] quint64 revision() const;
+    // Called after the revision moved (once per turn of the event loop, however many records
+    // notified in it).
+    void setChangeCallback(std::function<void()> callback);
 
 private:
+    struct Watch;
+    void watchRecords();
+    // The stored text's records written out as the canvas writes them, read on a worker thread
+    // once the canvas first changes after a load.
+    void startBaseline();
+
     std::shared_ptr<PolicySet> m_policySet;
     std::unique_ptr<CanvasModel> m_model;
     std::unique_ptr<CanvasState> m_state;
     bool m_savingHeld = true;
+    Reading m_reading = Reading::unreadable;
+    int m_unread = 0;
+    std::shared_ptr<Watch> m_watch;
+    quint64 m_modelKey = 0;
+    // What the last load read: its text, the decoder, and the revision right after it.
+    QString m_storedText;
+    PayloadDecoder m_decoder;
+    quint64 m_loadRevision = 0;
+    std::shared_future<std::shared_ptr<const DiagramTextCache::StoredRecords>> m_baseline;
+    // The canvas's text record by record: a change writes out the records it touched.
+    std::unique_ptr<DiagramTextCache> m_texts;
 };

@@ -118,7 +118,8 @@ bool readReal(const OrderedJson &object, const char *key, double &out, QString *
 
 bool readPoint(const OrderedJson &value, QPointF &out)
 {
-    if (!value.is_array() || value.size() != 2)
+    // Anything after the first two numbers (a third coordinate) is not ours to read.
+    if (!value.is_array() || value.size() < 2)
         return false;
     double x = 0;
     double y = 0;

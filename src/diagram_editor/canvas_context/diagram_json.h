@@ -27,7 +27,7 @@ namespace diagram_json {
 // An integer; `fallback` when the key is missing or null.
 [[nodiscard]] bool readIntOr(const OrderedJson &object, const char *key, int fallback, int &out, QString *error);
 [[nodiscard]] bool readReal(const OrderedJson &object, const char *key, double &out, QString *error);
-// An array of two reals, [x, y].
+// An array of two reals, [x, y] (further members are left unread).
 [[nodiscard]] bool readPoint(const OrderedJson &value, QPointF &out);
 [[nodiscard]] bool readPointAt(const OrderedJson &object, const char *key, QPointF &out, QString *error);
 [[nodiscard]] bool readSizeAt(const OrderedJson &object, const char *key, QSizeF &out, QString *error);

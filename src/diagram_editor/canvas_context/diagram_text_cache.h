@@ -1,0 +1,79 @@
+#pragma once
+
+#include "diagram_editor/canvas_context/canvas_model.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The diagram JSON of a canvas kept record by record, so that after a change only the records that
+// changed are written out again (a letter typed into one topic of a map of thousands writes one
+// record, not the map).
+//
+// How a changed record is found: a record that notified is written again; after the model
+// notified (records added, removed, reconnected, restacked) every record's own fields are compared
+// with those it was written with, and a link has no others. A component's payload is written again
+// when the component notifies, which every change of it does (its view repaints on that).
+//
+// The stored text a canvas was read from is read the same way (StoredRecords, made away from the UI
+// thread): until a record changes, its text is the stored one, and a canvas whose records all
+// still read as stored counts as unchanged.
+class DiagramTextCache
+{
+public:
+    struct ComponentShape;
+    struct LinkShape;
+    struct ComponentEntry;
+    struct LinkEntry;
+
+    // The records of a stored diagram text, written out as the canvas writes them.
+    struct StoredRecords
+    {
+        QHash<QString, std::shared_ptr<const ComponentEntry>> components;
+        QHash<QString, std::shared_ptr<const LinkEntry>> links;
+    };
+    // Reads the readable parts of `text` (any thread); none when it is no diagram or holds a
+    // number JSON cannot hold.
+    [[nodiscard]] static std::shared_ptr<const StoredRecords> readStored(const QString &text,
+                                                                         const PayloadDecoder &decoder);
+
+    DiagramTextCache();
+    ~DiagramTextCache();
+
+    // Everything written is forgotten (a new load): the records of `model` now are those just read
+    // from the stored text, whose stored text stands for each until it changes.
+    void reset(const CanvasModel &model);
+    // A record notified.
+    void recordChanged(const void *record) { m_dirty.insert(record); }
+    // The model notified.
+    void modelChanged() { m_structure = true; }
+
+    struct Text
+    {
+        QString json;
+        // Every record reads as in `stored` (the stored text stands for the canvas).
+        bool asStored = false;
+    };
+    // The canvas's diagram JSON, records sorted by id; `stored` (may be null) gives the stored
+    // records. None (and `error`) when a number is not finite.
+    [[nodiscard]] std::optional<Text> text(const CanvasModel &model, const StoredRecords *stored,
+                                           QString *error = nullptr);
+
+private:
+    bool refresh(const CanvasModel &model, const StoredRecords *stored, QString *error);
+
+    QHash<const ComponentData *, std::shared_ptr<const ComponentEntry>> m_components;
+    QHash<const LinkData *, std::shared_ptr<const LinkEntry>> m_links;
+    // The records sorted by id; made again when records come, go or change their id.
+    std::vector<const ComponentData *> m_componentOrder;
+    std::vector<const LinkData *> m_linkOrder;
+    bool m_orderValid = false;
+    QSet<const void *> m_dirty;
+    bool m_structure = true;
+    // The records read by the last load that have not been written since.
+    QSet<const void *> m_loaded;
+};
