@@ -136,6 +136,15 @@ public:
         return true;
     }
 
+    // Closes the window as quitting does (pending saves written) and starts again on the same
+    // Documents folder, preferences and credentials: the application's next start.
+    [[nodiscard]] bool restart(QSize size = QSize(1160, 720))
+    {
+        flush();
+        m_root.reset();
+        return start(size);
+    }
+
     // ---- the pieces ----
     [[nodiscard]] MainWindowRoot &root() const { return *m_root; }
     [[nodiscard]] MainWindow &window() const { return m_root->window(); }

@@ -11,6 +11,7 @@
 #include "cloud/cloud_texts.h"
 #include "document/code_node.h"
 #include "document/table_node.h"
+#include "document/text_node.h"
 #include "document_editor/block_tools.h"
 #include "document_editor/default_document_layout.h"
 #include "editor/components/code_component.h"
@@ -714,6 +715,106 @@ private slots:
         QCOMPARE(answer.count(QStringLiteral("You asked: Hi. Done.")), 1);
         QCOMPARE(answer.count(QStringLiteral("The user asks a question.")), 1);
         QTRY_VERIFY(app.storedContent().contains(QStringLiteral("@@Ai:@@  You asked: Hi. Done.")));
+    }
+
+    // An answer that mentions the end mark and holds a code block arrives whole; the question
+    // and answer labels are labels in the window's language, whatever the block the question
+    // follows, in the page while it streams, in the stored note, and after the next start.
+    void aiAnswerStaysWholeAndLabelled()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        server.chatPieceDelayMs = 15;
+        CloudTestServer::ChatReply reply;
+        reply.stream = CloudTestServer::chatStream(
+            {}, {QStringLiteral("Send "), QStringLiteral("[DONE]"), QStringLiteral(" last.\n\n"), QStringLiteral("```\n"),
+                 QStringLiteral("int x = 1;\n"), QStringLiteral("```"), QStringLiteral("\n\nThat is all.")});
+        server.chatReplies << reply;
+        MainWindowFixture app;
+        useTestAiService(app, server);
+        QVERIFY(app.start());
+        QVERIFY(signInAs(app, server, QStringLiteral("13800000011")));
+        SEditorState &state = app.screen().state();
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.type(QStringLiteral("Last line"));
+        app.keys(Qt::Key_Y, Qt::ControlModifier);
+        AiPanel *panel = app.screen().aiPanel();
+        QTRY_VERIFY(panel->questionField()->hasFocus());
+        QTest::keyClicks(panel->questionField(), QStringLiteral("How do I end it?"));
+        QTest::keyClick(panel->questionField(), Qt::Key_Return);
+        QTRY_VERIFY(app.markdown().contains(QStringLiteral("Send ")));
+        // While it streams, a save writes the labels as labels.
+        QVERIFY2(app.markdown().contains(QStringLiteral("@@You:@@ How do I end it?")), qPrintable(app.markdown()));
+        QVERIFY2(!app.markdown().contains(QStringLiteral("\\@")), qPrintable(app.markdown()));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isAiBusy(), 10000);
+
+        const QString answer = QStringLiteral("Send [DONE] last.\n\n```\nint x = 1;\n```\n\nThat is all.");
+        const QJsonArray messages = storedMessages(app);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1).toObject().value(QStringLiteral("content")).toString(), answer);
+        // Read back as blocks: the answer's paragraph, its code block, its last line.
+        const auto checkPage = [&app] {
+            QStringList paragraphs;
+            QStringList code;
+            for (const DocumentNodePtr &node : app.document().nodes()) {
+                if (const auto *block = dynamic_cast<const CodeNode *>(node.get()))
+                    code << block->plainText().trimmed();
+                else if (const auto *text = dynamic_cast<const TextNode *>(node.get()))
+                    paragraphs << text->plainText();
+            }
+            if (paragraphs.contains(QStringLiteral("You: How do I end it?"))
+                && paragraphs.contains(QStringLiteral("Ai:  Send [DONE] last.")) && code.contains(QStringLiteral("int x = 1;"))
+                && paragraphs.contains(QStringLiteral("That is all.")))
+                return QString();
+            return code.join(QStringLiteral(" | ")) + QStringLiteral(" || ") + paragraphs.mid(0, 4).join(QStringLiteral(" | "));
+        };
+        QTRY_COMPARE(checkPage(), QString());
+        const auto checkStored = [&app] {
+            const QString content = app.storedContent();
+            QVERIFY2(content.contains(QStringLiteral("@@You:@@ How do I end it?")), qPrintable(content));
+            QVERIFY2(content.contains(QStringLiteral("@@Ai:@@  Send")), qPrintable(content));
+            QVERIFY2(!content.contains(QStringLiteral("@@\u4f60:@@")), qPrintable(content));
+            QVERIFY2(!content.contains(QStringLiteral("\\@")), qPrintable(content));
+            QVERIFY2(content.contains(QStringLiteral("That is all.")), qPrintable(content));
+        };
+        checkStored();
+
+        // The next start reads the same transcript.
+        const QString noteId = app.notes().curEntity->id;
+        QVERIFY(app.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(app.notes().curEntity && app.notes().curEntity->id == noteId && app.textLayer(), 5000);
+        QTRY_COMPARE(checkPage(), QString());
+        checkStored();
+    }
+
+    // Without a chat service the panel says it is not set up, nothing is sent and the note stays
+    // as it was; the question waits in its field.
+    void aiWithoutAServiceWritesNothing()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        MainWindowFixture app;
+        app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+        QVERIFY(app.start());
+        QVERIFY(signInAs(app, server, QStringLiteral("13800000012")));
+        const QString before = app.markdown();
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_Y, Qt::ControlModifier);
+        AiPanel *panel = app.screen().aiPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY(panel->noticeLabel()->isVisible());
+        QCOMPARE(panel->noticeLabel()->text(), S().aiNotConfigured());
+        QTRY_VERIFY(panel->questionField()->hasFocus());
+        QTest::keyClicks(panel->questionField(), QStringLiteral("Anyone there?"));
+        QTest::keyClick(panel->questionField(), Qt::Key_Return);
+        QTest::qWait(300);
+        QVERIFY(!app.screen().state().isAiBusy());
+        QVERIFY(server.requestsTo(QLatin1String(CloudTestServer::kChatPath)).isEmpty());
+        QCOMPARE(app.markdown(), before);
+        QVERIFY(!app.storedContent().contains(QStringLiteral("Anyone there?")));
+        QCOMPARE(panel->text(), QStringLiteral("Anyone there?"));
+        QVERIFY(panel->noticeLabel()->isVisible());
     }
 
     // The cloud sync button of the real window against the test service: offline before sign-in;
