@@ -37,7 +37,11 @@
 #include "workspace/toast.h"
 #include "workspace/user_label.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
+#include <QDir>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QComboBox>
@@ -966,6 +970,78 @@ private slots:
         // The row again closes the pane.
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         QVERIFY(!app.notes().isFileCenter);
+    }
+
+    // What the file centre cannot sync is told in the real window: a name that is not text shows
+    // its mark on its tile and a toast when the pane opens; a file the storage refuses shows the
+    // refusal on its tile and a toast.
+    void fileCenterTellsWhatItCannotSync()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        CloudTestServer::Account known;
+        known.account = QStringLiteral("13800000003");
+        known.userId = QStringLiteral("45");
+        known.openSync = true;
+        server.accounts.insert(known.account, known);
+        MainWindowFixture app;
+        app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+        QVERIFY(app.start());
+        QVERIFY(signInThroughLoginPage(app, server, known.account));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isUpdating && !app.notes().isFileCenterBusy, 20000);
+        const QString folder = fileCenterFolderOf(getLocalPath());
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray oddPath = QFile::encodeName(folder) + "/odd\xff.txt";
+        const auto removeOdd = qScopeGuard([oddPath] { std::remove(oddPath.constData()); });
+        {
+            FILE *file = std::fopen(oddPath.constData(), "wb");
+            QVERIFY(file);
+            std::fputs("odd", file);
+            std::fclose(file);
+        }
+        MenuItem *row = nullptr;
+        for (MenuDrawer *drawer : app.window().findChildren<MenuDrawer *>()) {
+            if (drawer->fileCenterRow()->isVisible())
+                row = drawer->fileCenterRow();
+        }
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isFileCenterBusy, 10000);
+        FileSyncCenter *center = nullptr;
+        QTRY_VERIFY((center = app.window().findChild<FileSyncCenter *>()) && center->isVisible());
+        const QString odd = QStringLiteral("odd\uFFFD.txt");
+        QTRY_VERIFY(toastTexts(app).contains(S::current().fileNamesNotSynced(odd)));
+        const auto problemOf = [center](const QString &id) {
+            for (QWidget *tile : center->findChildren<QWidget *>(QStringLiteral("fileCenterItem"))) {
+                if (tile->isVisible() && tile->property("itemId").toString() == id) {
+                    auto *problem = tile->findChild<QLabel *>(QStringLiteral("tileProblem"));
+                    return problem ? problem->text() : QStringLiteral("<no mark>");
+                }
+            }
+            return QStringLiteral("<no tile>");
+        };
+        QTRY_COMPARE(problemOf(odd), S::current().fileNameNotSynced());
+
+        // A dropped file that the storage refuses.
+        server.refusedUploadKeys.insert(known.userId + QStringLiteral("/fileCenter/refused.txt"));
+        QTemporaryDir outside;
+        const QString source = outside.filePath(QStringLiteral("refused.txt"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("refused content");
+        }
+        auto *target = app.window().findChild<FileCenterDragTarget *>();
+        QVERIFY(target && target->isVisible());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(source)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts(app).contains(S::current().fileUploadRetry(QStringLiteral("refused.txt"))), 5000);
+        QTRY_COMPARE(problemOf(QStringLiteral("refused.txt")), S::current().fileUploadFailed());
+        QVERIFY(!server.files.contains(known.userId + QStringLiteral("/fileCenter/refused.txt")));
     }
 };
 
