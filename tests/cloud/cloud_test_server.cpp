@@ -475,7 +475,7 @@ CloudTestServer::Answer CloudTestServer::files_(const QString &method, const QSt
 
 std::optional<CloudTestServer::Answer> CloudTestServer::refusedUpload(const QString &key) const
 {
-    if (!refusedUploadKeys.contains(key))
+    if (!refusedUploadKeys.contains(key) && !refusedUploadNames.contains(key.section(QLatin1Char('/'), -1)))
         return std::nullopt;
     return Answer{403, "application/xml", "<Error><Code>AccessDenied</Code></Error>"};
 }

@@ -99,9 +99,11 @@ public:
     QString rejectKeyId;
     // Stores an object as an upload would (test set-up); returns its service time.
     qint64 putFile(const QString &key, const QByteArray &bytes);
-    // Uploads of these object keys are refused with 403, as object storage refuses a write its
-    // access rules forbid.
+    // Uploads of these object keys, and of any key whose last segment is one of
+    // refusedUploadNames, are refused with 403, as object storage refuses a write its access rules
+    // forbid.
     QSet<QString> refusedUploadKeys;
+    QSet<QString> refusedUploadNames;
     // Notes by account name, then by note id. Changed here directly, they count from the next
     // request that is not an exchange batch ("/doc/list/v2"), as a synchronisation starts.
     QHash<QString, QHash<QString, ServerNote>> notes;
