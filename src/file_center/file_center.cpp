@@ -170,7 +170,8 @@ void FileCenter::requestPass()
         m_passAgain = true;
         return;
     }
-    updateFileCenter(true);
+    // An open pane shows the pass and its end.
+    updateFileCenter(!m_notes.isFileCenter);
 }
 
 void FileCenter::notifyIfOpen()

@@ -846,9 +846,17 @@ void TestFileCenter::watcherKeepsAnotherComputersChange()
     QVERIFY(b.pass());
     QCOMPARE(a.server->files.value(a.key("plan.txt")), QByteArray("B's edit"));
 
+    // With the pane open, the pass it starts is shown, to its end.
+    a.m->isFileCenter = true;
+    QList<bool> busyWhenNotified;
+    QObject::connect(a.m.get(), &NoteMachine::changed, a.center.get(),
+                     [&] { busyWhenNotified << a.m->isFileCenterBusy; });
     QSignalSpy kept(a.center.get(), &FileCenter::conflictsKept);
     writeFile(a.local("plan.txt"), "A's edit");
     QTRY_COMPARE_WITH_TIMEOUT(kept.size(), 1, 5000);
+    QTRY_VERIFY(!a.m->isFileCenterBusy);
+    QVERIFY(busyWhenNotified.contains(true));
+    QCOMPARE(busyWhenNotified.constLast(), false);
     QCOMPARE(readFile(a.local("plan.txt")), QByteArray("B's edit"));
     QCOMPARE(readFile(a.local("plan (conflict copy).txt")), QByteArray("A's edit"));
     QTRY_COMPARE(a.server->files.value(a.key("plan (conflict copy).txt")), QByteArray("A's edit"));
