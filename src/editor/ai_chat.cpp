@@ -64,7 +64,8 @@ OrderedJson requestBody(const OrderedJson &messages, const QString &question, co
 StreamEvent readEvent(const QString &data)
 {
     StreamEvent event;
-    if (data.contains(QLatin1String("[DONE]"))) {
+    // Only an event that is nothing but the end mark ends the answer: an answer may mention it.
+    if (data.trimmed() == QLatin1String("[DONE]")) {
         event.done = true;
         return event;
     }

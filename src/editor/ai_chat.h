@@ -35,7 +35,7 @@ namespace ai {
 // What one event's data carries.
 struct StreamEvent
 {
-    bool done = false;      // "[DONE]"
+    bool done = false;      // the data is "[DONE]"
     bool valid = true;      // false: not JSON of the expected shape (see error)
     QString reasoning;
     QString content;

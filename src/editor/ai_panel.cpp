@@ -86,7 +86,24 @@ AiPanel::AiPanel(Config config, QWidget *parent)
     m_report->setFixedHeight(20);
     m_report->setTextFormat(Qt::RichText);
     connect(m_report, &QLabel::linkActivated, this, [this] { showReportDialog(); });
-    column->addWidget(m_report);
+    auto *footer = new QHBoxLayout();
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->addWidget(m_report);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("aiNotice"));
+    m_notice->setFixedHeight(20);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    m_notice->hide();
+    footer->addWidget(m_notice, 1);
+    column->addLayout(footer);
+}
+
+void AiPanel::setNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void AiPanel::setStoredLabel(const QString &label)

@@ -43,6 +43,9 @@ public:
     // Read-only while a question is answered.
     void setReadOnly(bool readOnly);
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    // A line under the box saying what keeps the assistant from answering; "" hides it.
+    void setNotice(const QString &text);
+    [[nodiscard]] QLabel *noticeLabel() const { return m_notice; }
     // The question field's text.
     [[nodiscard]] QString text() const;
     void setText(const QString &text);
@@ -74,4 +77,5 @@ private:
     QToolButton *m_close = nullptr;
     QPushButton *m_send = nullptr;
     QLabel *m_report = nullptr;
+    QLabel *m_notice = nullptr;
 };

@@ -754,6 +754,7 @@ void SEditor::updateAiPanel()
     if (shown && m_notes)
         m_aiPanel->setStoredLabel(m_notes->aiType);
     m_aiPanel->setReadOnly(m_state->isAiBusy());
+    m_aiPanel->setNotice(m_state->aiNotice());
     if (m_aiPanel->isVisibleTo(m_outer) != shown)
         m_aiPanel->setVisible(shown);
     layoutOverlays();

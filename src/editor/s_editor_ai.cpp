@@ -4,6 +4,7 @@
 #include "editor/s_editor_state.h"
 
 #include "document/attributed_text.h"
+#include "document/attribution_span.h"
 #include "document/common_editor_operations.h"
 #include "document/document_composer.h"
 #include "document/document_exception.h"
@@ -24,6 +25,7 @@
 #include "store/note_machine.h"
 #include "store/note_services.h"
 
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTimer>
@@ -64,6 +66,44 @@ QString answerNoteText(const QString &raw)
         text = text.mid(match.capturedLength());
     }
     return standardMarkdownToNoteText(text, options);
+}
+
+// Lays `attribution` over `length` characters of the block's text from `start`: the transcript's
+// labels and the reasoning header are formatting of the page, never typed markup, so every save
+// writes them as their marks.
+void markSpan(const DocumentNodePtr &node, int start, int length, const Attribution &attribution)
+{
+    const TextNode *text = asTextBlock(node);
+    if (!text || start < 0 || length <= 0 || start + length > text->text()->length())
+        return;
+    text->text()->addAttribution(attribution, SpanRange{start, start + length - 1});
+}
+
+// An answer block's text as the transcript stores it: the answer's own Markdown as it came, with
+// the label and bold spans the page laid over it written as their marks.
+QString transcriptMarkdown(const TextNode &node)
+{
+    const AttributedText &text = *node.text();
+    QMap<int, QString> marks; // offset -> marks written before the character there
+    if (text.length() > 0) {
+        for (const AttributionSpan &span : text.getAttributionSpansInRange(SpanRange{0, text.length() - 1})) {
+            const QString &id = span.attribution.id();
+            const QString mark = id == Attributions::labelId ? QStringLiteral("@@")
+                : id == Attributions::boldId                 ? QStringLiteral("**")
+                                                             : QString();
+            if (mark.isEmpty())
+                continue;
+            marks[span.start] += mark;
+            marks[span.end + 1].prepend(mark);
+        }
+    }
+    QString out;
+    int at = 0;
+    for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+        out += text.text().mid(at, it.key() - at) + it.value();
+        at = it.key();
+    }
+    return out + text.text().mid(at);
 }
 
 void caretAtEnd(DocumentComposer &composer, const DocumentNodePtr &node)
@@ -109,6 +149,9 @@ void SEditorState::openAi(bool isOpen, bool isPad, bool isPhone)
     m_aiOpen = isOpen;
     if (!m_aiBusy)
         m_askText->setText(QString());
+    // Without a service the panel says so at once, before anything is typed.
+    if (isOpen && !m_aiBusy)
+        m_aiNotice = ai::ServiceSettings::read(*m_notes).isUsable() ? QString() : S().aiNotConfigured();
     emit aiStateChanged();
     m_editor.refresh();
     if (isOpen) {
@@ -130,6 +173,15 @@ void SEditorState::askSubmit(const QString &label)
     if (question.isEmpty())
         return;
     question = ai::cleanQuestion(question);
+    // Nothing goes into the note until the question can be sent: without a service the panel
+    // says why and the question stays in its field.
+    if (!m_notes || !ai::ServiceSettings::read(*m_notes).isUsable()) {
+        m_aiNotice = S().aiNotConfigured();
+        emit aiStateChanged();
+        if (toast)
+            toast(m_aiNotice, PageToastKind::warning);
+        return;
+    }
     const std::shared_ptr<MutableDocument> document = m_editor.document();
     EditContext *context = m_editor.editContext();
     Entity *note = m_editor.entity();
@@ -156,19 +208,26 @@ void SEditorState::askSubmit(const QString &label)
     if (!block)
         return;
 
+    // The question line: the label in the interface's language, then the question as typed.
     CommonEditorOperations &operations = context->operations();
+    const QString asker = S().aiQuestionLabel();
+    const QString line = asker + QLatin1Char(' ') + question;
     if (asTextBlock(block) && textWithoutBreaks(block).isEmpty()) {
         auto *text = static_cast<TextNode *>(const_cast<DocumentNode *>(block.get()));
-        text->setText(AttributedText(QStringLiteral("@@You:@@ ") + question));
+        AttributedText labelled(line);
+        labelled.addAttribution(Attributions::label(), SpanRange{0, int(asker.size()) - 1});
+        text->setText(labelled);
         m_aiTarget = block->id();
         caretAtEnd(*m_editor.composer(), block);
     } else {
-        m_aiTarget = operations.insertNewline(block, QStringLiteral("@@你:@@ ") + question);
+        m_aiTarget = operations.insertNewline(block, line);
         if (m_aiTarget.isEmpty())
             return;
+        markSpan(document->getNodeById(m_aiTarget), 0, int(asker.size()), Attributions::label());
     }
     m_aiNoteId = note->id;
-    m_aiBlocks = QStringList{m_aiTarget};
+    m_aiNotice.clear();
+    m_aiBlocks.clear();
     m_askText->setText(S().aiTip5());
     m_aiBusy = true;
     emit aiStateChanged();
@@ -231,18 +290,22 @@ void SEditorState::askAiHandle(const QString &label, const QString &question)
     handlers.failed = [this, stillHere](const QString &) {
         if (!stillHere())
             return;
+        m_aiNotice = S().aiFailed();
         if (toast)
             toast(S().aiFailed(), PageToastKind::error);
         aiStop();
+        emit aiStateChanged();
     };
     AiChatStream::Options options;
     options.retryDelayMs = aiTimings.retryDelayMs;
     options.maxRetries = aiTimings.maxRetries;
     m_aiStream = askAliApi(*m_notes, *m_network, *note, noteNow, question, label, handlers, this, options);
     if (!m_aiStream) {
+        m_aiNotice = S().aiNotConfigured();
         if (toast)
-            toast(S().aiNotConfigured(), PageToastKind::warning);
+            toast(m_aiNotice, PageToastKind::warning);
         aiStop();
+        emit aiStateChanged();
     }
 }
 
@@ -251,8 +314,9 @@ void SEditorState::askAiSteamCb(bool done, const QString &reasoning, const QStri
     if (!done) {
         if (!reasoning.isEmpty()) {
             QString piece = reasoning;
+            QString header; // bold: the reasoning quote's header
             if (m_aiReasoningPending) {
-                piece = QStringLiteral("**") + S().aiTip6() + QStringLiteral(":**  ") + piece;
+                header = S().aiTip6() + QLatin1Char(':');
                 m_aiReasoningPending = false;
             }
             const std::shared_ptr<MutableDocument> document = m_editor.document();
@@ -267,19 +331,26 @@ void SEditorState::askAiSteamCb(bool done, const QString &reasoning, const QStri
             }
             piece.replace(QLatin1String("\\n\\n"), QLatin1String("\n"));
             piece.replace(QLatin1String("\n\n"), QLatin1String("\n"));
-            aiWrite(piece);
+            if (!header.isEmpty())
+                piece = header + QStringLiteral("  ") + piece;
+            const int at = aiWrite(piece);
+            if (!header.isEmpty() && at >= 0)
+                markSpan(m_editor.document()->getNodeById(m_aiTarget), at, int(header.size()), Attributions::bold());
         } else if (!content.isEmpty()) {
             QString piece = content;
             piece.replace(QLatin1String("\\n"), QLatin1String("\n"));
+            const bool labelled = m_aiLabelPending;
             if (m_aiLabelPending) {
                 const std::shared_ptr<MutableDocument> document = m_editor.document();
                 const DocumentNodePtr target = document ? document->getNodeById(m_aiTarget) : DocumentNodePtr();
                 if (target && !isParagraph(target))
                     aiNewAnswerParagraph();
-                piece = QStringLiteral("@@Ai:@@  ") + piece;
+                piece = QStringLiteral("Ai:  ") + piece;
                 m_aiLabelPending = false;
             }
-            aiWrite(piece);
+            const int at = aiWrite(piece);
+            if (labelled && at >= 0)
+                markSpan(m_editor.document()->getNodeById(m_aiTarget), at, 3, Attributions::label());
         }
         return;
     }
@@ -328,31 +399,34 @@ void SEditorState::askAiSteamCb(bool done, const QString &reasoning, const QStri
         m_askFocus->requestFocus();
 }
 
-void SEditorState::aiWrite(const QString &piece)
+int SEditorState::aiWrite(const QString &piece)
 {
     const std::shared_ptr<MutableDocument> document = m_editor.document();
     EditContext *context = m_editor.editContext();
     if (!document || !context || piece.isEmpty())
-        return;
+        return -1;
     DocumentNodePtr target = document->getNodeById(m_aiTarget);
     if (!target || !asTextBlock(target)) {
         // The answer's block went away (deleted while the answer streamed): the rest goes into a
         // new paragraph at the end of the note.
         const DocumentNodePtr last = document->nodeAt(document->nodeCount() - 1);
         if (!last)
-            return;
+            return -1;
         m_aiTarget = context->operations().insertNewline(last, QString());
         m_aiBlocks << m_aiTarget;
         target = document->getNodeById(m_aiTarget);
         if (!target)
-            return;
+            return -1;
     }
     try {
+        const int at = int(asTextBlock(target)->plainText().size());
         caretAtEnd(*m_editor.composer(), target);
-        context->operations().insertCharacter(piece, true);
+        if (context->operations().insertCharacter(piece, true))
+            return at;
     } catch (const DocumentException &) {
         // A piece that cannot be inserted is skipped; the stream goes on.
     }
+    return -1;
 }
 
 void SEditorState::aiNewAnswerParagraph()
@@ -375,11 +449,12 @@ void SEditorState::aiNewAnswerParagraph()
 
 void SEditorState::aiStoreTranscript(const QStringList &ids)
 {
-    // The note writer escapes every character the reader would take as markup; the transcript's
-    // labels, bold header, code fences and lists are markup, so its blocks go into the stored
-    // note as they stand: each is swapped for a marker while the note is written, and the marker
-    // then for the raw text. The answer's paragraphs are read as the Markdown they are, so that
-    // a code block stays one block whatever it holds.
+    // The note writer escapes every character the reader would take as markup; an answer's code
+    // fences, lists and headings are markup, so the answer's blocks go into the stored note as
+    // they came (with their labels and the bold header as marks): each is swapped for a marker
+    // while the note is written, and the marker then for that text. The answer's paragraphs are
+    // read as the Markdown they are, so that a code block stays one block whatever it holds. The
+    // question line is the user's own text and is written as any text is.
     const std::shared_ptr<MutableDocument> document = m_editor.document();
     Entity *note = m_editor.entity();
     if (!document || !note)
@@ -391,8 +466,7 @@ void SEditorState::aiStoreTranscript(const QStringList &ids)
         if (!text || !(isParagraph(node) || dynamic_cast<const ListItemNode *>(node.get())) || text->plainText().isEmpty())
             continue;
         const QString marker = QChar(0xE000) + QString::number(raw.size()) + QChar(0xE001);
-        const bool answer = id != ids.constFirst() && isParagraph(node);
-        raw.append(answer ? answerNoteText(text->plainText()) : text->plainText());
+        raw.append(isParagraph(node) ? answerNoteText(transcriptMarkdown(*text)) : transcriptMarkdown(*text));
         text->setText(AttributedText(marker));
     }
     if (raw.isEmpty())

@@ -180,6 +180,8 @@ public:
     void askAiSteamCb(bool done, const QString &reasoning, const QString &content, const QString &sofar);
     [[nodiscard]] bool isAiOpen() const { return m_aiOpen; }
     [[nodiscard]] bool isAiBusy() const { return m_aiBusy; }
+    // What the panel says about the service ("not set up", "did not answer"); "" when all is well.
+    [[nodiscard]] const QString &aiNotice() const { return m_aiNotice; }
     // The question field's text, shared with the panel.
     [[nodiscard]] TextController &askController() const { return *m_askText; }
     [[nodiscard]] const QString &hintText() const { return m_hintText; }
@@ -276,7 +278,8 @@ private:
     bool m_dialogOpen = false;
 
     // The AI assistant's page state.
-    void aiWrite(const QString &piece);
+    // Writes the piece at the end of the answer's block; the offset it starts at, or -1.
+    int aiWrite(const QString &piece);
     void aiNewAnswerParagraph();
     void aiStop();
     // Writes the transcript blocks `ids` into the stored note as Markdown (not escaped).
@@ -287,7 +290,8 @@ private:
     QString m_hintText;
     QString m_aiTarget;
     QString m_aiNoteId;
-    QStringList m_aiBlocks;
+    QStringList m_aiBlocks; // the answer's blocks
+    QString m_aiNotice;
     bool m_aiOpen = false;
     bool m_aiBusy = false;
     bool m_aiReasoningPending = false;

@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_api.h"
 #include "file_center/file_center_watcher.h"
+#include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/note_machine.h"
 #include "store/path_guard.h"
@@ -72,6 +73,7 @@ FileEntryMap fcLocalEntries(const QList<ListingItem> &items)
         entry.size = item.size;
         entry.modified = item.modified;
         entry.type = getFileType(item.name);
+        entry.badName = item.badName;
     }
     return entries;
 }
@@ -103,19 +105,19 @@ QList<CloudFileEntry> fcCloudEntries(const OrderedJson &data, bool isFileCenter)
     return entries;
 }
 
-// The remembered sync times as the bytes of a JSON object, in the given order.
-QByteArray fcSyncedBytes(const QList<QPair<QString, qint64>> &times)
+// The remembered agreements as the bytes of a JSON object, in the given order: each name with
+// [local time, cloud time, cloud size] (-1 where not known).
+QByteArray fcSyncedBytes(const QList<std::tuple<QString, qint64, qint64, qint64>> &agreed)
 {
     QByteArray bytes;
-    bytes.reserve(qsizetype(times.size()) * 48 + 2);
+    bytes.reserve(qsizetype(agreed.size()) * 80 + 2);
     bytes += '{';
-    for (const auto &[key, time] : times) {
+    for (const auto &[key, local, cloud, size] : agreed) {
         if (bytes.size() > 1)
             bytes += ',';
         const std::string name = compactBytes(OrderedJson(toStd(key)));
         bytes.append(name.data(), qsizetype(name.size()));
-        bytes += ':';
-        bytes += QByteArray::number(time);
+        bytes += ":[" + QByteArray::number(local) + ',' + QByteArray::number(cloud) + ',' + QByteArray::number(size) + ']';
     }
     bytes += '}';
     return bytes;
@@ -129,6 +131,10 @@ FileCenter::FileCenter(NoteMachine &notes, std::shared_ptr<CloudApi> api, QObjec
     , m_api(std::move(api))
 {
     m_syncedWriter.setMaxThreadCount(1);
+    m_settleTimer.setSingleShot(true);
+    connect(&m_settleTimer, &QTimer::timeout, this, &FileCenter::checkSettling);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &FileCenter::retryFailed);
 }
 
 FileCenter::~FileCenter()
@@ -154,6 +160,18 @@ void FileCenter::setBusy(bool busy, bool notify)
     m_notes.isFileCenterBusy = busy;
     if (notify)
         m_notes.refresh();
+    if (!busy && m_passAgain)
+        QTimer::singleShot(0, this, &FileCenter::requestPass);
+}
+
+void FileCenter::requestPass()
+{
+    if (m_notes.isFileCenterBusy) {
+        m_passAgain = true;
+        return;
+    }
+    // An open pane shows the pass and its end.
+    updateFileCenter(!m_notes.isFileCenter);
 }
 
 void FileCenter::notifyIfOpen()
@@ -201,8 +219,17 @@ void FileCenter::loadSyncedTimes()
     if (!json.is_object())
         return;
     for (auto it = json.begin(); it != json.end(); ++it) {
-        if (const std::optional<qint64> time = fcInteger(it.value()))
-            m_synced.insert(fromStd(it.key()), *time);
+        const OrderedJson &value = it.value();
+        if (const std::optional<qint64> time = fcInteger(value)) {
+            // Written by an earlier version: the time both copies were stamped with.
+            m_synced.insert(fromStd(it.key()), Agreed{*time, *time, -1});
+        } else if (value.is_array() && value.size() == 3) {
+            const std::optional<qint64> local = fcInteger(value[0]);
+            const std::optional<qint64> cloud = fcInteger(value[1]);
+            const std::optional<qint64> size = fcInteger(value[2]);
+            if (local && cloud && size)
+                m_synced.insert(fromStd(it.key()), Agreed{*local, *cloud, *size});
+        }
     }
 }
 
@@ -212,16 +239,32 @@ void FileCenter::saveSyncedTimes()
     if (path.isEmpty() || !m_syncedDirty)
         return;
     m_syncedDirty = false;
-    QList<QPair<QString, qint64>> times;
-    times.reserve(m_synced.size());
+    QList<std::tuple<QString, qint64, qint64, qint64>> agreed;
+    agreed.reserve(m_synced.size());
+    // In the map's order; files not in the map (none after a pass) after them.
+    QSet<QString> written;
     for (const QString &key : fileCenterMap.keys()) {
         const auto it = m_synced.constFind(key);
-        if (it != m_synced.constEnd())
-            times.append({key, *it});
+        if (it != m_synced.constEnd()) {
+            agreed.append({key, it->local, it->cloud, it->size});
+            written.insert(key);
+        }
+    }
+    if (written.size() < m_synced.size()) {
+        QStringList rest;
+        for (auto it = m_synced.constBegin(); it != m_synced.constEnd(); ++it) {
+            if (!written.contains(it.key()))
+                rest << it.key();
+        }
+        rest.sort();
+        for (const QString &key : rest) {
+            const Agreed &a = m_synced[key];
+            agreed.append({key, a.local, a.cloud, a.size});
+        }
     }
     // Written on the one thread of m_syncedWriter, so saves land in the order they were made.
-    m_syncedWriter.start([path, times = std::move(times)] {
-        const QByteArray bytes = fcSyncedBytes(times);
+    m_syncedWriter.start([path, agreed = std::move(agreed)] {
+        const QByteArray bytes = fcSyncedBytes(agreed);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return;
@@ -230,20 +273,13 @@ void FileCenter::saveSyncedTimes()
     });
 }
 
-void FileCenter::rememberSynced()
+void FileCenter::agree(const QString &relative, qint64 local, qint64 cloud, qint64 size)
 {
-    // An agreed entry carries the time its local file was found with or stamped with.
-    const QSet<QString> agreed = std::exchange(m_agreed, {});
-    for (const QString &key : agreed) {
-        if (key.endsWith(QLatin1Char('/')) || !fileCenterMap.contains(key))
-            continue;
-        const qint64 time = fileCenterMap.value(key).modified;
-        const auto it = m_synced.constFind(key);
-        if (it == m_synced.constEnd() || *it != time) {
-            m_synced.insert(key, time);
-            m_syncedDirty = true;
-        }
-    }
+    const auto it = m_synced.constFind(relative);
+    if (it != m_synced.constEnd() && it->local == local && it->cloud == cloud && it->size == size)
+        return;
+    m_synced.insert(relative, Agreed{local, cloud, size});
+    m_syncedDirty = true;
 }
 
 QString FileCenter::conflictNameFor(const QString &relative) const
@@ -277,9 +313,9 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
         return;
     }
     ++counters.passes;
+    m_passAgain = false;
     setBusy(true, !isSilence);
     fileCenterMap.clear();
-    m_agreed.clear();
     lastConflicts.clear();
     loadSyncedTimes();
     const QString root = folder();
@@ -289,10 +325,18 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
     auto finish = [this, alive, isSilence, done] {
         if (alive.expired())
             return;
-        rememberSynced();
         // The rest on the next turn of the event loop: each part over thousands of files takes
         // a few milliseconds.
         QTimer::singleShot(0, this, [this, isSilence, done] {
+            // Files gone from both sides are forgotten.
+            for (auto it = m_synced.begin(); it != m_synced.end();) {
+                if (fileCenterMap.contains(it.key())) {
+                    ++it;
+                } else {
+                    it = m_synced.erase(it);
+                    m_syncedDirty = true;
+                }
+            }
             saveSyncedTimes();
             if (m_watcher)
                 m_watcher->rebaselineInBackground();
@@ -305,30 +349,47 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
         });
     };
 
-    // Local step: the folder is listed and its entries made off the UI thread.
-    auto *watch = new QFutureWatcher<FileEntryMap>(this);
+    // Local step: the folder is listed, its entries made and the files open for writing found off
+    // the UI thread.
+    struct Local
+    {
+        FileEntryMap entries;
+        QSet<QString> open;
+    };
+    auto *watch = new QFutureWatcher<Local>(this);
     connect(watch, &QFutureWatcherBase::finished, this, [this, alive, root, finish, watch] {
         watch->deleteLater();
-        FileEntryMap local = watch->future().takeResult();
+        Local scanned = watch->future().takeResult();
+        auto open = std::make_shared<const QSet<QString>>(std::move(scanned.open));
         if (fileCenterMap.isEmpty()) {
-            fileCenterMap = std::move(local);
+            fileCenterMap = std::move(scanned.entries);
         } else {
-            for (const QString &key : local.keys()) {
-                const FileEntry item = local.value(key);
+            for (const QString &key : scanned.entries.keys()) {
+                const FileEntry item = scanned.entries.value(key);
                 FileEntry &entry = fileCenterMap[key];
                 entry.isLocal = true;
                 entry.size = item.size;
                 entry.modified = item.modified;
                 entry.type = item.type;
+                entry.badName = item.badName;
             }
         }
-        getAllCloudFile(true, [this, alive, root, finish](QList<CloudFileEntry> cloud) {
+        QStringList badNames;
+        for (const QString &key : fileCenterMap.keys()) {
+            if (fileCenterMap.find(key)->badName)
+                badNames << key;
+        }
+        noteBadNames(badNames);
+        fetchCloudList(true, [this, alive, root, open, finish](const QVariantMap &status, QList<CloudFileEntry> cloud) {
             if (alive.expired())
                 return;
+            // Without the cloud's list nothing is known of the other side: nothing is moved.
+            if (!fcIsOk(status))
+                return finish();
             auto list = std::make_shared<QList<CloudFileEntry>>(std::move(cloud));
             const int total = int(list->size());
             // Cloud step, one entry after the other.
-            auto cloudStep = [this, alive, root, list, total](int index, std::function<void()> next) {
+            auto cloudStep = [this, alive, root, list, total, open](int index, std::function<void()> next) {
                 if (alive.expired())
                     return;
                 emit progress(index, total);
@@ -342,6 +403,8 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                     return next();
                 }
                 const FileEntry local = fileCenterMap.value(c.name);
+                if (local.badName)
+                    return next(); // nothing is ever written under such a name
                 const qint64 l = local.modified;
                 const qint64 m = c.modified;
                 auto settle = [this, c](qint64 r) {
@@ -352,57 +415,77 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                         e->type = getFileType(c.name);
                     }
                 };
+                // Left as it is: the next pass sees the same difference.
+                auto leave = [this, c, l, m, settle] {
+                    settle(m);
+                    if (FileEntry *e = fileCenterMap.find(c.name))
+                        e->modified = l;
+                };
                 if (c.name.endsWith(QLatin1Char('/'))) {
                     settle(m);
                     return next();
                 }
-                if (m > l) {
-                    // A local file changed since the copies last agreed is kept beside the download.
-                    const auto known = m_synced.constFind(c.name);
-                    const bool changedHere = known == m_synced.constEnd() || *known != l;
-                    const QString copy = changedHere ? conflictNameFor(c.name) : QString();
-                    if (changedHere && copy.isEmpty()) { // no free name: leave the local file alone
-                        settle(m);
-                        if (FileEntry *e = fileCenterMap.find(c.name))
-                            e->modified = l;
+                const auto known = m_synced.constFind(c.name);
+                const bool isKnown = known != m_synced.constEnd();
+                // The cloud copy comes down; with `keepLocal` the local file is first kept under a
+                // conflict name (and goes up as a new file).
+                auto takeCloud = [this, alive, root, c, m, l, settle, leave, next](bool keepLocal) {
+                    const QString copy = keepLocal ? conflictNameFor(c.name) : QString();
+                    if (keepLocal && copy.isEmpty()) { // no free name: leave the local file alone
+                        leave();
                         return next();
                     }
-                    downloadFileToFileCenter(c.name, [this, alive, root, c, m, l, copy, settle, next](bool ok) {
-                        if (alive.expired())
-                            return;
-                        if (ok) {
-                            setFileCenterModifiedTime(root, c.name, m);
-                            settle(m);
-                            m_agreed.insert(c.name);
-                            if (!copy.isEmpty()) {
-                                lastConflicts << copy;
-                                FileEntry &kept = fileCenterMap[copy];
-                                const QString keptPath = getLocalFileCenterPath(root, copy);
-                                kept.isLocal = true;
-                                kept.size = QFileInfo(keptPath).size();
-                                kept.modified = l;
-                                kept.type = getFileType(copy);
-                            }
-                        } else {
-                            settle(m);
-                            if (FileEntry *e = fileCenterMap.find(c.name))
-                                e->modified = l; // the next pass sees the same difference
-                        }
-                        next();
-                    }, copy);
-                    return;
-                }
-                if (m < l && isWithinUploadBound(local.size)) {
-                    upLoadToFileCenter(c.name, [this, alive, root, c, m, l, settle, next](bool ok) {
+                    downloadFileToFileCenter(c.name, [this, alive, root, c, m, l, copy, settle, leave, next](bool ok) {
                         if (alive.expired())
                             return;
                         if (!ok) {
-                            settle(m);
-                            if (FileEntry *e = fileCenterMap.find(c.name))
-                                e->modified = l; // not stamped: uploaded again next pass
+                            leave();
                             return next();
                         }
-                        getFileInfo(c.name, [this, alive, root, c, m, l, settle, next](const QVariantMap &info) {
+                        setFileCenterModifiedTime(root, c.name, m);
+                        settle(m);
+                        agree(c.name, QFileInfo(getLocalFileCenterPath(root, c.name)).lastModified().toMSecsSinceEpoch(), m,
+                              c.size);
+                        if (!copy.isEmpty()) {
+                            lastConflicts << copy;
+                            FileEntry &kept = fileCenterMap[copy];
+                            const QString keptPath = getLocalFileCenterPath(root, copy);
+                            kept.isLocal = true;
+                            kept.size = QFileInfo(keptPath).size();
+                            kept.modified = l;
+                            kept.type = getFileType(copy);
+                        }
+                        next();
+                    }, copy);
+                };
+                if (m > l) {
+                    // A local file changed since the copies last agreed is kept beside the download.
+                    return takeCloud(!isKnown || known->local != l);
+                }
+                if (m < l && isWithinUploadBound(local.size)) {
+                    // A cloud copy changed elsewhere since the copies last agreed is never replaced:
+                    // both are kept, as for a newer cloud copy.
+                    const bool changedThere = !isKnown || (known->cloud >= 0 && known->cloud != m)
+                        || (known->size >= 0 && known->size != c.size);
+                    if (changedThere)
+                        return takeCloud(true);
+                    if (!isSettled(c.name, local.size, l, *open)) {
+                        // Still being written: it goes up once it has settled.
+                        leave();
+                        settleThenUpload(c.name, true);
+                        return next();
+                    }
+                    uploadFile(c.name, [this, alive, root, c, m, l, local, settle, leave, next](bool ok, const QString &reason) {
+                        if (alive.expired())
+                            return;
+                        if (!ok) {
+                            if (!reason.isEmpty())
+                                uploadRefused(c.name, reason);
+                            leave(); // not stamped: uploaded again
+                            return next();
+                        }
+                        uploadSucceeded(c.name);
+                        getFileInfo(c.name, [this, alive, root, c, m, l, local, settle, next](const QVariantMap &info) {
                             if (alive.expired())
                                 return;
                             const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
@@ -410,11 +493,12 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                                 const qint64 r = data.value(QStringLiteral("modified")).toLongLong();
                                 setFileCenterModifiedTime(root, c.name, r);
                                 settle(r);
-                                m_agreed.insert(c.name);
+                                agree(c.name, QFileInfo(getLocalFileCenterPath(root, c.name)).lastModified().toMSecsSinceEpoch(),
+                                      r, data.value(QStringLiteral("size"), local.size).toLongLong());
                             } else {
                                 settle(m);
-                                // The cloud holds what was just sent: the local time stands for it.
-                                m_synced.insert(c.name, l);
+                                // The cloud holds what was just sent; its time is not known.
+                                agree(c.name, l, -1, local.size);
                             }
                             next();
                         });
@@ -423,14 +507,14 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                 }
                 settle(m);
                 if (m == l)
-                    m_agreed.insert(c.name);
+                    agree(c.name, l, m, c.size);
                 next();
             };
-            auto oneSided = [this, alive, root, finish] {
+            auto oneSided = [this, alive, root, open, finish] {
                 if (alive.expired())
                     return;
                 const QStringList keys = fileCenterMap.keys();
-                auto step = [this, alive, root, keys](int index, std::function<void()> next) {
+                auto step = [this, alive, root, keys, open](int index, std::function<void()> next) {
                     if (alive.expired())
                         return;
                     const QString name = keys.at(index);
@@ -443,30 +527,38 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                             return next();
                         }
                         const qint64 t = e.modified;
-                        downloadFileToFileCenter(name, [this, alive, root, name, t, next](bool ok) {
+                        downloadFileToFileCenter(name, [this, alive, root, name, t, e, next](bool ok) {
                             if (alive.expired())
                                 return;
                             if (ok) {
                                 if (FileEntry *entry = fileCenterMap.find(name))
                                     entry->isLocal = true; // shown as held here without another pass
                                 if (setFileCenterModifiedTime(root, name, t))
-                                    m_agreed.insert(name);
+                                    agree(name, t, t, e.size);
                             }
                             next();
                         });
                         return;
                     }
                     if (!e.isCloud) {
-                        if (name.endsWith(QLatin1Char('/')) || !isWithinUploadBound(e.size))
+                        if (e.badName || name.endsWith(QLatin1Char('/')) || !isWithinUploadBound(e.size))
                             return next();
-                        upLoadToFileCenter(name, [this, alive, root, name, next](bool ok) {
+                        if (!isSettled(name, e.size, e.modified, *open)) {
+                            settleThenUpload(name, true);
+                            return next();
+                        }
+                        uploadFile(name, [this, alive, root, name, e, next](bool ok, const QString &reason) {
                             if (alive.expired())
                                 return;
-                            if (!ok)
+                            if (!ok) {
+                                if (!reason.isEmpty())
+                                    uploadRefused(name, reason);
                                 return next();
+                            }
+                            uploadSucceeded(name);
                             if (FileEntry *entry = fileCenterMap.find(name))
                                 entry->isCloud = true; // counted in the used space from now on
-                            getFileInfo(name, [this, alive, root, name, next](const QVariantMap &info) {
+                            getFileInfo(name, [this, alive, root, name, e, next](const QVariantMap &info) {
                                 if (alive.expired())
                                     return;
                                 const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
@@ -475,8 +567,11 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
                                     setFileCenterModifiedTime(root, name, r);
                                     if (FileEntry *entry = fileCenterMap.find(name))
                                         entry->modified = r;
+                                    agree(name, QFileInfo(getLocalFileCenterPath(root, name)).lastModified().toMSecsSinceEpoch(), r,
+                                          data.value(QStringLiteral("size"), e.size).toLongLong());
+                                } else {
+                                    agree(name, e.modified, -1, e.size);
                                 }
-                                m_agreed.insert(name);
                                 next();
                             });
                         });
@@ -489,16 +584,26 @@ void FileCenter::updateFileCenter(bool isSilence, std::function<void()> done)
             fcForEach(total, cloudStep, oneSided);
         });
     });
-    watch->setFuture(QtConcurrent::run([root] { return fcLocalEntries(readFromFileCenter(root)); }));
+    watch->setFuture(QtConcurrent::run([root] {
+        Local local;
+        local.entries = fcLocalEntries(readFromFileCenter(root));
+        local.open = filesOpenForWriting(root);
+        return local;
+    }));
 }
 
 void FileCenter::upLoadToFileCenter(const QString &relative, std::function<void(bool)> done)
+{
+    uploadFile(relative, [done](bool ok, const QString &) { done(ok); });
+}
+
+void FileCenter::uploadFile(const QString &relative, std::function<void(bool, const QString &)> done)
 {
     const QString root = folder();
     const std::optional<QString> local = fileCenterLocalPath(root, relative);
     const QString id = userId();
     if (!fcIsOk(verify()) || !local || id.isEmpty() || relative.endsWith(QLatin1Char('/'))) {
-        QTimer::singleShot(0, this, [done] { done(false); });
+        QTimer::singleShot(0, this, [done] { done(false, QString()); });
         return;
     }
     const qsizetype dot = relative.lastIndexOf(QLatin1Char('.'));
@@ -507,19 +612,23 @@ void FileCenter::upLoadToFileCenter(const QString &relative, std::function<void(
     ++counters.uploads;
     std::weak_ptr<bool> alive = m_alive;
     const bool hadKey = !m_notes.accessKeyId.isEmpty();
+    auto reasonOf = [](const QVariantMap &result) {
+        const QString message = result.value(QStringLiteral("msg")).toString();
+        return message.isEmpty() ? S::currentOrEnglish().fileUploadFailed() : message;
+    };
     m_api->uploadObject(m_notes, *local, key, extension, {},
-                        [this, alive, local, key, extension, hadKey, done](const QVariantMap &result) {
+                        [this, alive, local, key, extension, hadKey, done, reasonOf](const QVariantMap &result) {
         if (alive.expired())
-            return done(false);
+            return done(false, QString());
         if (fcIsOk(result))
-            return done(true);
+            return done(true, QString());
         if (!hadKey)
-            return done(false);
+            return done(false, reasonOf(result));
         // The cached storage key may have expired: fetch a new one and try once more.
         m_notes.accessKeyId.clear();
         m_notes.accessKeySecret.clear();
-        m_api->uploadObject(m_notes, *local, key, extension, {}, [done](const QVariantMap &again) {
-            done(fcIsOk(again));
+        m_api->uploadObject(m_notes, *local, key, extension, {}, [done, reasonOf](const QVariantMap &again) {
+            done(fcIsOk(again), fcIsOk(again) ? QString() : reasonOf(again));
         });
     });
 }
@@ -699,28 +808,85 @@ void FileCenter::updateFileCenterData(const QString &relative, qint64 size, bool
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
-    upLoadToFileCenter(relative, [this, alive, relative, finish](bool ok) {
+    uploadChecked(relative, [alive, finish](bool) {
+        if (!alive.expired())
+            finish();
+    });
+}
+
+void FileCenter::uploadChecked(const QString &relative, std::function<void(bool)> done)
+{
+    const QString root = folder();
+    const QString path = getLocalFileCenterPath(root, relative);
+    if (path.isEmpty() || !fcIsOk(verify())) {
+        QTimer::singleShot(0, this, [done] { done(false); });
+        return;
+    }
+    loadSyncedTimes();
+    const QFileInfo before(path);
+    const qint64 size = before.size();
+    const qint64 time = before.lastModified().toMSecsSinceEpoch();
+    std::weak_ptr<bool> alive = m_alive;
+    // First a look at the cloud's copy: one changed elsewhere since the copies last agreed (or one
+    // this computer never agreed on) is not replaced; a pass keeps both.
+    getFileInfo(relative, [this, alive, root, path, relative, size, time, done](const QVariantMap &found) {
         if (alive.expired())
             return;
-        if (!ok)
-            return finish();
-        if (FileEntry *entry = fileCenterMap.find(relative))
-            entry->isCloud = true;
-        getFileInfo(relative, [this, alive, relative, finish](const QVariantMap &info) {
+        const auto known = m_synced.constFind(relative);
+        const bool isKnown = known != m_synced.constEnd();
+        if (fcIsOk(found)) {
+            const QVariantMap data = found.value(QStringLiteral("fileInfo")).toMap();
+            const qint64 m = data.value(QStringLiteral("modified"), -1).toLongLong();
+            const qint64 s = data.value(QStringLiteral("size"), -1).toLongLong();
+            const bool unchanged = isKnown && (known->cloud < 0 || known->cloud == m)
+                && (known->size < 0 || s < 0 || known->size == s);
+            if (!unchanged) {
+                requestPass();
+                return done(false);
+            }
+        } else if (isKnown) {
+            // The agreed copy is not to be found (gone, or the service did not say): the pass
+            // decides with the whole list.
+            requestPass();
+            return done(false);
+        }
+        uploadFile(relative, [this, alive, root, path, relative, size, time, done](bool ok, const QString &reason) {
             if (alive.expired())
                 return;
-            const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
-            if (fcIsOk(info) && data.contains(QStringLiteral("modified"))) {
-                const qint64 r = data.value(QStringLiteral("modified")).toLongLong();
-                if (setFileCenterModifiedTime(folder(), relative, r)) {
-                    m_synced.insert(relative, r);
-                    m_syncedDirty = true;
-                }
-                if (FileEntry *entry = fileCenterMap.find(relative))
-                    entry->modified = r;
-                saveSyncedTimes();
+            if (!ok) {
+                if (!reason.isEmpty())
+                    uploadRefused(relative, reason);
+                return done(false);
             }
-            finish();
+            uploadSucceeded(relative);
+            if (FileEntry *entry = fileCenterMap.find(relative))
+                entry->isCloud = true;
+            const QFileInfo after(path);
+            if (after.size() != size || after.lastModified().toMSecsSinceEpoch() != time) {
+                // It changed while it was read: it goes up again once it has settled, and is not
+                // stamped as agreed.
+                settleThenUpload(relative, true);
+                return done(true);
+            }
+            getFileInfo(relative, [this, alive, root, relative, size, time, done](const QVariantMap &info) {
+                if (alive.expired())
+                    return;
+                const QVariantMap data = info.value(QStringLiteral("fileInfo")).toMap();
+                if (fcIsOk(info) && data.contains(QStringLiteral("modified"))) {
+                    const qint64 r = data.value(QStringLiteral("modified")).toLongLong();
+                    const qint64 stored = data.value(QStringLiteral("size"), size).toLongLong();
+                    if (setFileCenterModifiedTime(root, relative, r))
+                        agree(relative, r, r, stored);
+                    else
+                        agree(relative, time, r, stored);
+                    if (FileEntry *entry = fileCenterMap.find(relative))
+                        entry->modified = r;
+                } else {
+                    agree(relative, time, -1, size);
+                }
+                saveSyncedTimes();
+                done(true);
+            });
         });
     });
 }
@@ -767,7 +933,7 @@ QList<FileCenter::FolderItem> FileCenter::getCurrentFolderContents() const
                 folders << FolderItem{path, segment, true, {}};
             }
         } else {
-            files << FolderItem{key, rest, false, fileCenterMap.value(key)};
+            files << FolderItem{key, rest, false, fileCenterMap.value(key), uploadFailure(key)};
         }
     }
     auto byName = [](const FolderItem &a, const FolderItem &b) { return a.name < b.name; };
@@ -854,18 +1020,205 @@ void FileCenter::handleWatcherEvent(Change change, const QString &path)
         // went away (an unmounted or moved folder).
         if (!fileCenterMap.contains(relative) || !QFileInfo(root).isDir())
             return;
-        deleteFileInCloud(relative, true, {});
+        const bool badName = fileCenterMap.find(relative)->badName;
+        if (!badName)
+            deleteFileInCloud(relative, true, {});
         fileCenterMap.remove(relative);
+        m_settling.remove(relative);
+        m_failures.remove(relative);
         m_syncedDirty |= m_synced.remove(relative) > 0;
+        notifyIfOpen();
+        return;
+    }
+    if (isUndecodableName(path)) {
+        FileEntry &entry = fileCenterMap[relative];
+        entry.type = getFileType(relative);
+        entry.isLocal = true;
+        entry.badName = true;
+        noteBadNames({relative});
         notifyIfOpen();
         return;
     }
     const QFileInfo info(path);
     if (!info.isFile())
         return;
+    // Shown at once; uploaded once it has settled.
+    if (!fileCenterMap.contains(relative)) {
+        FileEntry &entry = fileCenterMap[relative];
+        entry.size = info.size();
+        entry.type = getFileType(relative);
+        entry.isLocal = true;
+    } else {
+        FileEntry *entry = fileCenterMap.find(relative);
+        entry->size = info.size();
+        entry->isLocal = true;
+    }
+    notifyIfOpen();
+    settleThenUpload(relative, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settling, refused uploads, names that cannot be synced
+// ---------------------------------------------------------------------------------------------
+
+bool FileCenter::isSettled(const QString &relative, qint64 size, qint64 modified, const QSet<QString> &open) const
+{
+    const QString path = getLocalFileCenterPath(folder(), relative);
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.size() != size || info.lastModified().toMSecsSinceEpoch() != modified)
+        return false;
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() - modified;
+    if (age >= 0 && age < timings.settleMs)
+        return false;
+    return !open.contains(info.canonicalFilePath());
+}
+
+void FileCenter::settleThenUpload(const QString &relative, bool force)
+{
+    const QString path = getLocalFileCenterPath(folder(), relative);
+    if (path.isEmpty()) {
+        m_settling.remove(relative);
+        return;
+    }
+    const QFileInfo info(path);
+    Pending &pending = m_settling[relative];
     const qint64 time = info.lastModified().toMSecsSinceEpoch();
-    const bool needUpload = !fileCenterMap.contains(relative) || time > fileCenterMap.value(relative).modified;
-    updateFileCenterData(relative, info.size(), needUpload, time);
+    if (!pending.since.isValid() || pending.size != info.size() || pending.modified != time) {
+        pending.size = info.size();
+        pending.modified = time;
+        pending.since.start();
+    }
+    pending.force = pending.force || force;
+    if (!m_settleChecking)
+        m_settleTimer.start(qMax(0, timings.settleMs));
+}
+
+void FileCenter::checkSettling()
+{
+    if (m_settling.isEmpty() || m_settleChecking)
+        return;
+    // Files waiting while a pass or an attachment rebuild runs are looked at again afterwards.
+    if (m_notes.isFileCenterBusy) {
+        m_settleTimer.start(qMax(50, timings.settleMs));
+        return;
+    }
+    const QString root = folder();
+    QStringList due;
+    int wait = timings.settleMs;
+    for (auto it = m_settling.begin(); it != m_settling.end();) {
+        const QString path = getLocalFileCenterPath(root, it.key());
+        if (path.isEmpty()) {
+            it = m_settling.erase(it);
+            continue;
+        }
+        const QFileInfo info(path);
+        const qint64 time = info.lastModified().toMSecsSinceEpoch();
+        if (info.size() != it->size || time != it->modified) {
+            it->size = info.size();
+            it->modified = time;
+            it->since.start();
+        } else if (it->since.elapsed() >= timings.settleMs) {
+            due << it.key();
+        } else {
+            wait = qMin(wait, int(timings.settleMs - it->since.elapsed()));
+        }
+        ++it;
+    }
+    if (due.isEmpty()) {
+        if (!m_settling.isEmpty())
+            m_settleTimer.start(qMax(0, wait));
+        return;
+    }
+    // Which files are open for writing is read off the UI thread.
+    m_settleChecking = true;
+    std::weak_ptr<bool> alive = m_alive;
+    auto *watch = new QFutureWatcher<QSet<QString>>(this);
+    connect(watch, &QFutureWatcherBase::finished, this, [this, alive, root, due, watch] {
+        watch->deleteLater();
+        if (alive.expired())
+            return;
+        m_settleChecking = false;
+        const QSet<QString> open = watch->future().takeResult();
+        if (m_notes.isFileCenterBusy || root != folder()) {
+            m_settleTimer.start(qMax(50, timings.settleMs));
+            return;
+        }
+        for (const QString &relative : due) {
+            const auto it = m_settling.find(relative);
+            if (it == m_settling.end())
+                continue;
+            const QString path = getLocalFileCenterPath(root, relative);
+            const QFileInfo info(path);
+            if (path.isEmpty() || info.size() != it->size || info.lastModified().toMSecsSinceEpoch() != it->modified
+                || open.contains(info.canonicalFilePath())) {
+                it->since.start(); // still being written
+                continue;
+            }
+            const Pending pending = *it;
+            m_settling.erase(it);
+            const FileEntry *entry = fileCenterMap.find(relative);
+            const bool needUpload = pending.force || !entry || pending.modified > entry->modified;
+            updateFileCenterData(relative, pending.size, needUpload, pending.modified);
+        }
+        if (!m_settling.isEmpty())
+            m_settleTimer.start(qMax(0, timings.settleMs));
+    });
+    watch->setFuture(QtConcurrent::run([root] { return filesOpenForWriting(root); }));
+}
+
+QString FileCenter::uploadFailure(const QString &relative) const
+{
+    return m_failures.value(relative).reason;
+}
+
+void FileCenter::uploadRefused(const QString &relative, const QString &reason)
+{
+    Failure &failure = m_failures[relative];
+    const bool first = failure.attempts == 0;
+    ++failure.attempts;
+    failure.reason = reason;
+    if (first)
+        emit uploadFailed(relative, reason);
+    const qint64 delay = std::min<qint64>(qint64(qMax(0, timings.retryMs)) << std::min(failure.attempts - 1, 20),
+                                          qMax(0, timings.maxRetryMs));
+    if (!m_retryTimer.isActive() || m_retryTimer.remainingTime() > delay)
+        m_retryTimer.start(int(delay));
+    notifyIfOpen();
+}
+
+void FileCenter::uploadSucceeded(const QString &relative)
+{
+    if (const auto it = m_settling.find(relative); it != m_settling.end())
+        it->force = false;
+    if (m_failures.remove(relative))
+        notifyIfOpen();
+}
+
+void FileCenter::retryFailed()
+{
+    if (m_notes.isFileCenterBusy) {
+        m_retryTimer.start(qMax(50, timings.retryMs));
+        return;
+    }
+    for (const QString &relative : m_failures.keys()) {
+        if (getLocalFileCenterPath(folder(), relative).isEmpty())
+            m_failures.remove(relative);
+        else
+            settleThenUpload(relative, true);
+    }
+}
+
+void FileCenter::noteBadNames(const QStringList &relatives)
+{
+    QStringList fresh;
+    for (const QString &relative : relatives) {
+        if (!m_toldBadNames.contains(relative)) {
+            m_toldBadNames.insert(relative);
+            fresh << relative;
+        }
+    }
+    if (!fresh.isEmpty())
+        emit namesNotSynced(fresh);
 }
 
 #include "moc_file_center.cpp"

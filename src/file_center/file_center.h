@@ -2,11 +2,13 @@
 
 #include "file_center/file_center_map.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
@@ -58,10 +60,18 @@ struct NoteFileReference
 // delete calls, and the attachment map of the "File In Notes" table.
 //
 // Everything runs on the UI thread except the heavy, self-contained steps (listing the folder into
-// entries, reading a cloud list into entries, writing the remembered sync times); network steps
-// are awaited one after the other through callbacks. The store's busy flag
-// (NoteMachine::isFileCenterBusy) keeps a pass and an attachment rebuild from overlapping and
-// silences the watcher; it is cleared however they end.
+// entries, reading a cloud list into entries, seeing which files are open for writing, writing the
+// remembered sync times); network steps are awaited one after the other through callbacks. The
+// store's busy flag (NoteMachine::isFileCenterBusy) keeps a pass and an attachment rebuild from
+// overlapping and silences the watcher; it is cleared however they end.
+//
+// No copy is ever replaced without keeping it: for each file the centre remembers what both copies
+// were when they last agreed (the local time, the cloud's time and size). A newer local file goes
+// up only while the cloud copy is still the agreed one, a newer cloud copy comes down over the
+// local file only while that is still the agreed one; otherwise the local file is kept beside the
+// cloud version as a conflict copy. A local file goes up only once it has settled: its size and
+// time unchanged for a while and no process holding it open for writing. A refused upload is
+// shown on the file and tried again later.
 class FileCenter final : public QObject
 {
     Q_OBJECT
@@ -70,6 +80,18 @@ public:
 
     FileCenter(NoteMachine &notes, std::shared_ptr<CloudApi> api, QObject *parent = nullptr);
     ~FileCenter() override;
+
+    // Delays in ms; tests shorten them.
+    struct Timings
+    {
+        // A changed file is uploaded once its size and time stayed the same this long.
+        int settleMs = 2000;
+        // A refused upload is tried again after this, then after twice as long each time, up to
+        // maxRetryMs.
+        int retryMs = 30000;
+        int maxRetryMs = 600000;
+    };
+    Timings timings;
 
     [[nodiscard]] NoteMachine &notes() const { return m_notes; }
     [[nodiscard]] CloudApi *api() const { return m_api.get(); }
@@ -102,6 +124,10 @@ public:
                               std::optional<qint64> modified, std::function<void()> done = {});
     // Deletes the local copy; false (with the reason) when it could not be deleted.
     bool deleteFileFromFileCenter(const QString &relative, QString *error = nullptr);
+    // Why the last upload of `relative` was refused ("" when it was not); it is tried again.
+    [[nodiscard]] QString uploadFailure(const QString &relative) const;
+    // Files waiting for their size and time to settle before they go up.
+    [[nodiscard]] int settlingCount() const { return int(m_settling.size()); }
 
     // ---- the pane's view of the map ----
     struct FolderItem
@@ -110,6 +136,7 @@ public:
         QString name;
         bool isFolder = false;
         FileEntry fileData;
+        QString uploadError; // why its upload was refused, while it waits to be tried again
     };
     [[nodiscard]] QList<FolderItem> getCurrentFolderContents() const;
     struct Breadcrumb
@@ -169,10 +196,35 @@ signals:
     void progress(int done, int total);
     // A pass kept local files beside the cloud versions it downloaded (names of the copies).
     void conflictsKept(const QStringList &copies);
+    // The upload of a file was refused (its first refusal; the retries follow without a signal).
+    void uploadFailed(const QString &relative, const QString &reason);
+    // Files were found whose names are not UTF-8 and cannot be synced (each name told once).
+    void namesNotSynced(const QStringList &relatives);
     void passFinished();
     void fileManagerUpdated();
 
 private:
+    // What both copies of a file were when they last agreed; -1 where not known.
+    struct Agreed
+    {
+        qint64 local = 0;
+        qint64 cloud = -1;
+        qint64 size = -1;
+    };
+    // A changed local file waiting to settle before it goes up.
+    struct Pending
+    {
+        qint64 size = -1;
+        qint64 modified = -1;
+        QElapsedTimer since; // since when its size and time are as above
+        bool force = false;  // uploaded even when not newer than its entry (a retry, a pass's wish)
+    };
+    struct Failure
+    {
+        QString reason;
+        int attempts = 0;
+    };
+
     void setBusy(bool busy, bool notify);
     void notifyIfOpen();
     [[nodiscard]] QVariantMap verify(bool isCareSpace = false);
@@ -182,20 +234,43 @@ private:
     void fetchCloudList(bool isFileCenter, std::function<void(const QVariantMap &, QList<CloudFileEntry>)> done);
     void loadSyncedTimes();
     void saveSyncedTimes();
-    void rememberSynced();
+    void agree(const QString &relative, qint64 local, qint64 cloud, qint64 size);
+    // Uploads `relative`: `done(false, "")` when the cloud is not usable (nothing tried), else the
+    // outcome and, on a refusal, its reason.
+    void uploadFile(const QString &relative, std::function<void(bool ok, const QString &reason)> done);
+    // Uploads `relative` unless its cloud copy changed since the copies last agreed (a pass then
+    // keeps both), and stamps it with the cloud's time; `done(true)` when it went up.
+    void uploadChecked(const QString &relative, std::function<void(bool)> done);
+    // A pass now, or once the running one (or attachment rebuild) has ended.
+    void requestPass();
+    // The file was listed with the size and time the pass saw, has kept them for the settle time,
+    // and no process has it open for writing (`open`).
+    [[nodiscard]] bool isSettled(const QString &relative, qint64 size, qint64 modified,
+                                 const QSet<QString> &open) const;
+    void settleThenUpload(const QString &relative, bool force);
+    void checkSettling();
+    void uploadRefused(const QString &relative, const QString &reason);
+    void uploadSucceeded(const QString &relative);
+    void retryFailed();
+    void noteBadNames(const QStringList &relatives);
 
     NoteMachine &m_notes;
     std::shared_ptr<CloudApi> m_api;
     std::unique_ptr<FileCenterWatcher> m_watcher;
     bool m_watchWanted = false; // between initFileCenterWatcher() and disposeFileCenterWatcher()
     QMetaObject::Connection m_watchOnLoad;
-    // The time both copies of each file carried when they last agreed: a local file whose time
-    // differs has changed here since, and is never replaced without keeping it.
-    QHash<QString, qint64> m_synced;
-    // Files whose copies agreed during the running pass (equal times or a finished transfer).
-    QSet<QString> m_agreed;
+    // What both copies of each file were when they last agreed: a local file whose time differs
+    // has changed here since, a cloud copy whose time or size differs has changed elsewhere.
+    QHash<QString, Agreed> m_synced;
     QString m_syncedLoadedFor;
     bool m_syncedDirty = false;
     QThreadPool m_syncedWriter;
+    QHash<QString, Pending> m_settling;
+    QTimer m_settleTimer;
+    bool m_settleChecking = false;
+    QHash<QString, Failure> m_failures;
+    QTimer m_retryTimer;
+    bool m_passAgain = false;
+    QSet<QString> m_toldBadNames;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

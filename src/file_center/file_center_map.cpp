@@ -8,6 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 QString getFileType(const QString &path)
 {
@@ -60,6 +70,112 @@ std::optional<QString> fileCenterLocalPath(const QString &folder, const QString 
     return confinedPath(folder, body);
 }
 
+bool isUndecodableName(const QString &path)
+{
+    if (!QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1).contains(QChar(0xFFFD)))
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0;
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+// The entries of `dir` whose names are not UTF-8, read from the directory's raw names (the
+// toolkit's listings leave them out).
+QList<ListingItem> undecodableItems(const QString &root, const QString &dir)
+{
+    QList<ListingItem> items;
+#ifdef Q_OS_UNIX
+    DIR *handle = ::opendir(QFile::encodeName(dir).constData());
+    if (!handle)
+        return items;
+    const QString prefix = dir == root ? QString() : dir.mid(root.size() + 1) + QLatin1Char('/');
+    while (const dirent *entry = ::readdir(handle)) {
+        const QByteArrayView raw(entry->d_name);
+        if (std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; }))
+            continue;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString name = utf8(raw);
+        if (!utf8.hasError())
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(handle), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        ListingItem item{prefix + name, 0, 0, true};
+        if (S_ISREG(st.st_mode)) {
+            item.size = qint64(st.st_size);
+            item.modified = qint64(st.st_mtim.tv_sec) * 1000 + qint64(st.st_mtim.tv_nsec) / 1000000;
+        }
+        items << item;
+    }
+    ::closedir(handle);
+#else
+    Q_UNUSED(root)
+    Q_UNUSED(dir)
+#endif
+    return items;
+}
+
+} // namespace
+
+QStringList undecodableNames(const QString &dir)
+{
+    QStringList names;
+    for (const ListingItem &item : undecodableItems(dir, dir))
+        names << item.name;
+    return names;
+}
+
+QSet<QString> filesOpenForWriting(const QString &folder)
+{
+    QSet<QString> open;
+#ifdef Q_OS_LINUX
+    const QByteArray under = QFile::encodeName(QDir(folder).absolutePath()) + '/';
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return open;
+    while (const dirent *process = ::readdir(proc)) {
+        if (process->d_name[0] < '1' || process->d_name[0] > '9')
+            continue;
+        const QByteArray base = QByteArray("/proc/") + process->d_name;
+        DIR *fds = ::opendir((base + "/fd").constData());
+        if (!fds)
+            continue; // another user's process
+        while (const dirent *fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.')
+                continue;
+            char target[4096];
+            const ssize_t length = ::readlinkat(::dirfd(fds), fd->d_name, target, sizeof target);
+            if (length <= under.size() || length >= ssize_t(sizeof target)
+                || !QByteArrayView(target, length).startsWith(under))
+                continue;
+            // The descriptor's access mode: the "flags" line of its fdinfo, in octal.
+            QFile info(QString::fromLatin1(base + "/fdinfo/" + fd->d_name));
+            if (!info.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : info.readAll().split('\n')) {
+                if (!line.startsWith("flags:"))
+                    continue;
+                bool ok = false;
+                const int flags = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok && (flags & O_ACCMODE) != O_RDONLY)
+                    open.insert(QFile::decodeName(QByteArray(target, length)));
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+#else
+    Q_UNUSED(folder)
+#endif
+    return open;
+}
+
 QList<ListingItem> readFromFileCenter(const QString &folder)
 {
     QList<ListingItem> items;
@@ -68,12 +184,17 @@ QList<ListingItem> readFromFileCenter(const QString &folder)
     const QString root = QDir(folder).absolutePath();
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
+    // Names that are not UTF-8 are missing from the toolkit's listing: each folder's raw names
+    // are read for them.
+    items << undecodableItems(root, root);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(root.size() + 1);
         if (isTransferTempName(relative))
             continue;
         const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink())
+            items << undecodableItems(root, path);
         if (info.isFile() && !info.isSymLink()) {
             items << ListingItem{relative, info.size(),
                                  info.lastModified().toMSecsSinceEpoch()};

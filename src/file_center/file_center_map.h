@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,8 @@ struct FileEntry
     qint64 modified = 0;
     bool isCloud = false;
     bool isLocal = false;
+    // The name on the disk is not UTF-8: the file is shown with a mark and never synced.
+    bool badName = false;
     bool operator==(const FileEntry &) const = default;
 };
 
@@ -78,6 +81,9 @@ struct ListingItem
     QString name;
     qint64 size = 0;
     qint64 modified = 0;
+    // A name whose bytes are not UTF-8, shown with replacement characters; it cannot be turned
+    // back into a path, so nothing is ever read, written or sent under it.
+    bool badName = false;
 };
 
 // Uploads take files of 1 to 2^30 - 1 bytes.
@@ -95,8 +101,19 @@ constexpr qint64 kUploadLimit = qint64(1) << 30;
 // The local path of `relative` inside `folder`, or none when it is not confined there.
 [[nodiscard]] std::optional<QString> fileCenterLocalPath(const QString &folder, const QString &relative);
 
+// A path whose name holds a replacement character (U+FFFD) and under which nothing is found: the
+// name's bytes on the disk are not UTF-8.
+[[nodiscard]] bool isUndecodableName(const QString &path);
+// The names in `dir` whose bytes are not UTF-8, with replacement characters (the toolkit's
+// listings leave them out).
+[[nodiscard]] QStringList undecodableNames(const QString &dir);
+// Of the files below `folder`, the ones some process has open for writing, as far as this user
+// can see (the open files listed in /proc); empty where that cannot be seen. Full paths.
+[[nodiscard]] QSet<QString> filesOpenForWriting(const QString &folder);
+
 // The folder recursively (links not followed), in the order the file system reports; temporary
-// names skipped. A missing folder lists nothing.
+// names skipped. A name that is not UTF-8 is listed with `badName` (a folder of such a name as
+// one item, without its contents). A missing folder lists nothing.
 [[nodiscard]] QList<ListingItem> readFromFileCenter(const QString &folder);
 // Creates the folder `relative` names (itself when it ends with "/", else its parent).
 void ensureFileCenterDirExists(const QString &folder, const QString &relative);

@@ -5,7 +5,10 @@
 #include "file_center/file_drop_targets.h"
 #include "file_center/file_manager_table.h"
 #include "file_center/file_sync_center.h"
+#include "l10n/s.h"
 #include "store/note_machine.h"
+#include "workspace/workspace_context.h"
+#include "workspace/workspace_ui.h"
 
 FileCenterServiceImpl::FileCenterServiceImpl(std::shared_ptr<CloudApi> api)
     : m_api(std::move(api))
@@ -14,10 +17,28 @@ FileCenterServiceImpl::FileCenterServiceImpl(std::shared_ptr<CloudApi> api)
 
 FileCenterServiceImpl::~FileCenterServiceImpl() = default;
 
+void FileCenterServiceImpl::attach(WorkspaceContext *context)
+{
+    m_context = context;
+}
+
 FileCenter &FileCenterServiceImpl::center(NoteMachine &notes)
 {
-    if (!m_center || &m_center->notes() != &notes)
+    if (!m_center || &m_center->notes() != &notes) {
         m_center = std::make_unique<FileCenter>(notes, m_api);
+        // What keeps files from the cloud is told wherever the user is, the pane open or not.
+        auto tell = [this](const QString &text, ToastKind kind) {
+            if (m_context)
+                m_context->ui().toast(m_context->toastAnchor, text, kind, 3000);
+        };
+        QObject::connect(m_center.get(), &FileCenter::uploadFailed, m_center.get(),
+                         [tell](const QString &relative, const QString &) {
+                             tell(S::currentOrEnglish().fileUploadRetry(relative), ToastKind::Error);
+                         });
+        QObject::connect(m_center.get(), &FileCenter::namesNotSynced, m_center.get(), [tell](const QStringList &names) {
+            tell(S::currentOrEnglish().fileNamesNotSynced(names.join(QStringLiteral(", "))), ToastKind::Warning);
+        });
+    }
     return *m_center;
 }
 

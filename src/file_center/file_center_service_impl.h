@@ -20,6 +20,7 @@ public:
     // The centre of `notes` (made on first use).
     FileCenter &center(NoteMachine &notes);
 
+    void attach(WorkspaceContext *context) override;
     QWidget *createFileSyncCenter(WorkspaceContext &, bool isPhone, bool isPad, int width, int height,
                                   QWidget *parent) override;
     QWidget *createFileManagerTable(WorkspaceContext &, QWidget *parent) override;
@@ -35,6 +36,7 @@ public:
 private:
     std::shared_ptr<CloudApi> m_api;
     std::unique_ptr<FileCenter> m_center;
+    QPointer<WorkspaceContext> m_context;
 };
 
 // Installs the file sync centre into the workspace services and the cloud client's pass at the

@@ -47,6 +47,9 @@ FileCenterWatcher::Listing FileCenterWatcher::list(const QString &dir)
         }
         entries.insert(info.fileName(), stat);
     }
+    // Names that are not UTF-8 (left out above) are reported as files: they cannot be looked into.
+    for (const QString &name : undecodableNames(dir))
+        entries.insert(name, Stat{});
     return entries;
 }
 

@@ -166,8 +166,13 @@ void FileCenterDragTarget::updateFile(const QStringList &paths)
                                     ToastKind::Error, 1000);
             return next();
         }
-        ++*added;
-        center->updateFileCenterData(name, info.size(), true, std::nullopt, next);
+        // Counted once it went up: a refused upload is told by the centre (a later toast would
+        // hide it).
+        center->updateFileCenterData(name, info.size(), true, std::nullopt, [center, name, added, next] {
+            if (center && center->uploadFailure(name).isEmpty())
+                ++*added;
+            next();
+        });
     };
     (*step)(0);
 }

@@ -112,7 +112,7 @@ FileCenterItem::FileCenterItem(const FileCenter::FolderItem &item, bool selected
     if (selected) {
         top->addWidget(fcsText(s.doubleOpen(), 10, this));
         top->addStretch(1);
-        if (!item.isFolder) {
+        if (!item.isFolder && !item.fileData.badName) {
             auto *remove = new QToolButton(this);
             remove->setObjectName(QStringLiteral("deleteTileButton"));
             remove->setIcon(workspaceIcon(WorkspaceIcon::Delete, accent, 18));
@@ -176,6 +176,26 @@ FileCenterItem::FileCenterItem(const FileCenter::FolderItem &item, bool selected
         }
         row->addStretch(1);
         column->addLayout(row);
+        // What keeps the file from the cloud: a refused upload (tried again) or a name that is
+        // not text.
+        const QString problem = item.fileData.badName ? s.fileNameNotSynced() : item.uploadError.isEmpty() ? QString() : s.fileUploadFailed();
+        if (!problem.isEmpty()) {
+            auto *mark = new QHBoxLayout;
+            mark->setSpacing(2);
+            mark->addStretch(1);
+            const QColor colour(item.fileData.badName ? 0xEF6C00 : 0xD32F2F);
+            auto *icon = new QLabel(this);
+            icon->setPixmap(workspaceIcon(item.fileData.badName ? WorkspaceIcon::Info : WorkspaceIcon::CloudOff, colour, 12)
+                                .pixmap(12, 12));
+            mark->addWidget(icon);
+            auto *text = fcsText(problem, 10, this);
+            text->setObjectName(QStringLiteral("tileProblem"));
+            text->setStyleSheet(QStringLiteral("color:%1;").arg(colour.name()));
+            mark->addWidget(text);
+            mark->addStretch(1);
+            column->addLayout(mark);
+            setToolTip(item.fileData.badName ? s.fileNameNotSynced() : item.uploadError);
+        }
     }
     column->addStretch(1);
 }
@@ -385,6 +405,10 @@ void FileSyncCenter::openEntry(const QString &id)
 void FileSyncCenter::openFile(const QString &id)
 {
     const S &s = S::currentOrEnglish();
+    if (m_center->fileCenterMap.value(id).badName) {
+        m_context.ui().toast(this, s.fileNameNotSynced(), ToastKind::Warning, 3000);
+        return;
+    }
     const QString path = getLocalFileCenterPath(m_center->folder(), id);
     if (path.isEmpty()) {
         m_context.ui().toast(this, s.notExist(), ToastKind::Error, 3000);

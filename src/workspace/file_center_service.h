@@ -13,6 +13,9 @@ class FileCenterService
 public:
     virtual ~FileCenterService();
 
+    // The workspace the centre tells the user through (its toasts); called once by the context.
+    virtual void attach(WorkspaceContext *) {}
+
     // The file-sync-centre view.
     virtual QWidget *createFileSyncCenter(WorkspaceContext &, bool isPhone, bool isPad, int width,
                                           int height, QWidget *parent);

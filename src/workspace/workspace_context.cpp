@@ -29,6 +29,7 @@ WorkspaceContext::WorkspaceContext(NoteMachine &notes, EditorMachine &editor, Se
         m_services.ui = std::make_shared<WorkspaceUi>();
     m_opener = std::make_unique<NoteOpener>(*this);
     m_services.cloud->attach(this);
+    m_services.fileCenter->attach(this);
     updateRelation = [this] { m_notes.updateRelation(); };
     // The note screen's in-note search bar, before any note screen is built.
     SearchBarNote::installInSideBar();

@@ -11,6 +11,7 @@
 #include "cloud/cloud_texts.h"
 #include "document/code_node.h"
 #include "document/table_node.h"
+#include "document/text_node.h"
 #include "document_editor/block_tools.h"
 #include "document_editor/default_document_layout.h"
 #include "editor/components/code_component.h"
@@ -36,7 +37,11 @@
 #include "workspace/toast.h"
 #include "workspace/user_label.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
+#include <QDir>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QComboBox>
@@ -756,6 +761,77 @@ private slots:
         }());
     }
 
+    // An answer that mentions the end mark and holds a code block arrives whole; the question
+    // and answer labels are labels in the window's language, whatever the block the question
+    // follows, in the page while it streams, in the stored note, and after the next start.
+    void aiAnswerStaysWholeAndLabelled()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        server.chatPieceDelayMs = 15;
+        CloudTestServer::ChatReply reply;
+        reply.stream = CloudTestServer::chatStream(
+            {}, {QStringLiteral("Send "), QStringLiteral("[DONE]"), QStringLiteral(" last.\n\n"), QStringLiteral("```\n"),
+                 QStringLiteral("int x = 1;\n"), QStringLiteral("```"), QStringLiteral("\n\nThat is all.")});
+        server.chatReplies << reply;
+        MainWindowFixture app;
+        useTestAiService(app, server);
+        QVERIFY(app.start());
+        QVERIFY(signInAs(app, server, QStringLiteral("13800000011")));
+        SEditorState &state = app.screen().state();
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.type(QStringLiteral("Last line"));
+        app.keys(Qt::Key_Y, Qt::ControlModifier);
+        AiPanel *panel = app.screen().aiPanel();
+        QTRY_VERIFY(panel->questionField()->hasFocus());
+        QTest::keyClicks(panel->questionField(), QStringLiteral("How do I end it?"));
+        QTest::keyClick(panel->questionField(), Qt::Key_Return);
+        QTRY_VERIFY(app.markdown().contains(QStringLiteral("Send ")));
+        // While it streams, a save writes the labels as labels.
+        QVERIFY2(app.markdown().contains(QStringLiteral("@@You:@@ How do I end it?")), qPrintable(app.markdown()));
+        QVERIFY2(!app.markdown().contains(QStringLiteral("\\@")), qPrintable(app.markdown()));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.isAiBusy(), 10000);
+
+        const QString answer = QStringLiteral("Send [DONE] last.\n\n```\nint x = 1;\n```\n\nThat is all.");
+        const QJsonArray messages = storedMessages(app);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1).toObject().value(QStringLiteral("content")).toString(), answer);
+        // Read back as blocks: the answer's paragraph, its code block, its last line.
+        const auto checkPage = [&app] {
+            QStringList paragraphs;
+            QStringList code;
+            for (const DocumentNodePtr &node : app.document().nodes()) {
+                if (const auto *block = dynamic_cast<const CodeNode *>(node.get()))
+                    code << block->plainText().trimmed();
+                else if (const auto *text = dynamic_cast<const TextNode *>(node.get()))
+                    paragraphs << text->plainText();
+            }
+            if (paragraphs.contains(QStringLiteral("You: How do I end it?"))
+                && paragraphs.contains(QStringLiteral("Ai:  Send [DONE] last.")) && code.contains(QStringLiteral("int x = 1;"))
+                && paragraphs.contains(QStringLiteral("That is all.")))
+                return QString();
+            return code.join(QStringLiteral(" | ")) + QStringLiteral(" || ") + paragraphs.mid(0, 4).join(QStringLiteral(" | "));
+        };
+        QTRY_COMPARE(checkPage(), QString());
+        const auto checkStored = [&app] {
+            const QString content = app.storedContent();
+            QVERIFY2(content.contains(QStringLiteral("@@You:@@ How do I end it?")), qPrintable(content));
+            QVERIFY2(content.contains(QStringLiteral("@@Ai:@@  Send")), qPrintable(content));
+            QVERIFY2(!content.contains(QStringLiteral("@@\u4f60:@@")), qPrintable(content));
+            QVERIFY2(!content.contains(QStringLiteral("\\@")), qPrintable(content));
+            QVERIFY2(content.contains(QStringLiteral("That is all.")), qPrintable(content));
+        };
+        checkStored();
+
+        // The next start reads the same transcript.
+        const QString noteId = app.notes().curEntity->id;
+        QVERIFY(app.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(app.notes().curEntity && app.notes().curEntity->id == noteId && app.textLayer(), 5000);
+        QTRY_COMPARE(checkPage(), QString());
+        checkStored();
+    }
+
     // The cloud sync button of the real window against the test service: offline before sign-in;
     // after it idle; a press runs the full synchronisation, busy with its progress "done/total",
     // and idle again with the service's new note in the tree and in the data folder.
@@ -905,6 +981,78 @@ private slots:
         // The row again closes the pane.
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         QVERIFY(!app.notes().isFileCenter);
+    }
+
+    // What the file centre cannot sync is told in the real window: a name that is not text shows
+    // its mark on its tile and a toast when the pane opens; a file the storage refuses shows the
+    // refusal on its tile and a toast.
+    void fileCenterTellsWhatItCannotSync()
+    {
+        CloudTestServer server;
+        QVERIFY(server.start() != 0);
+        CloudTestServer::Account known;
+        known.account = QStringLiteral("13800000003");
+        known.userId = QStringLiteral("45");
+        known.openSync = true;
+        server.accounts.insert(known.account, known);
+        MainWindowFixture app;
+        app.preferences().setString(QStringLiteral("site_url"), server.siteAddress());
+        QVERIFY(app.start());
+        QVERIFY(signInThroughLoginPage(app, server, known.account));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isUpdating && !app.notes().isFileCenterBusy, 20000);
+        const QString folder = fileCenterFolderOf(getLocalPath());
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray oddPath = QFile::encodeName(folder) + "/odd\xff.txt";
+        const auto removeOdd = qScopeGuard([oddPath] { std::remove(oddPath.constData()); });
+        {
+            FILE *file = std::fopen(oddPath.constData(), "wb");
+            QVERIFY(file);
+            std::fputs("odd", file);
+            std::fclose(file);
+        }
+        MenuItem *row = nullptr;
+        for (MenuDrawer *drawer : app.window().findChildren<MenuDrawer *>()) {
+            if (drawer->fileCenterRow()->isVisible())
+                row = drawer->fileCenterRow();
+        }
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.notes().isFileCenterBusy, 10000);
+        FileSyncCenter *center = nullptr;
+        QTRY_VERIFY((center = app.window().findChild<FileSyncCenter *>()) && center->isVisible());
+        const QString odd = QStringLiteral("odd\uFFFD.txt");
+        QTRY_VERIFY(toastTexts(app).contains(S::current().fileNamesNotSynced(odd)));
+        const auto problemOf = [center](const QString &id) {
+            for (QWidget *tile : center->findChildren<QWidget *>(QStringLiteral("fileCenterItem"))) {
+                if (tile->isVisible() && tile->property("itemId").toString() == id) {
+                    auto *problem = tile->findChild<QLabel *>(QStringLiteral("tileProblem"));
+                    return problem ? problem->text() : QStringLiteral("<no mark>");
+                }
+            }
+            return QStringLiteral("<no tile>");
+        };
+        QTRY_COMPARE(problemOf(odd), S::current().fileNameNotSynced());
+
+        // A dropped file that the storage refuses.
+        server.refusedUploadKeys.insert(known.userId + QStringLiteral("/fileCenter/refused.txt"));
+        QTemporaryDir outside;
+        const QString source = outside.filePath(QStringLiteral("refused.txt"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("refused content");
+        }
+        auto *target = app.window().findChild<FileCenterDragTarget *>();
+        QVERIFY(target && target->isVisible());
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(source)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(toastTexts(app).contains(S::current().fileUploadRetry(QStringLiteral("refused.txt"))), 5000);
+        QTRY_COMPARE(problemOf(QStringLiteral("refused.txt")), S::current().fileUploadFailed());
+        QVERIFY(!server.files.contains(known.userId + QStringLiteral("/fileCenter/refused.txt")));
     }
 };
 

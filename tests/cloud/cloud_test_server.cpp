@@ -466,9 +466,18 @@ CloudTestServer::Answer CloudTestServer::files_(const QString &method, const QSt
     static const QRegularExpression keyIdField(QStringLiteral("name=\"OSSAccessKeyId\"\\r\\n\\r\\n([^\\r]*)\\r\\n"));
     if (!rejectKeyId.isEmpty() && keyIdField.match(text).captured(1) == rejectKeyId)
         return Answer{403, "text/plain", "expired key"};
+    if (const std::optional<Answer> refused = refusedUpload(QString::fromUtf8(m.captured(1).toLatin1())))
+        return *refused;
     putFile(QString::fromUtf8(m.captured(1).toLatin1()), body.mid(start, end - start));
     say(verbose, QStringLiteral("stored object %1").arg(m.captured(1)));
     return Answer{200, "text/plain", "ok"};
+}
+
+std::optional<CloudTestServer::Answer> CloudTestServer::refusedUpload(const QString &key) const
+{
+    if (!refusedUploadKeys.contains(key) && !refusedUploadNames.contains(key.section(QLatin1Char('/'), -1)))
+        return std::nullopt;
+    return Answer{403, "application/xml", "<Error><Code>AccessDenied</Code></Error>"};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class QTcpSocket;
 
 // A stand-in for the cloud service on a loopback port, for the tests and for trying the cloud
@@ -97,6 +99,11 @@ public:
     QString rejectKeyId;
     // Stores an object as an upload would (test set-up); returns its service time.
     qint64 putFile(const QString &key, const QByteArray &bytes);
+    // Uploads of these object keys, and of any key whose last segment is one of
+    // refusedUploadNames, are refused with 403, as object storage refuses a write its access rules
+    // forbid.
+    QSet<QString> refusedUploadKeys;
+    QSet<QString> refusedUploadNames;
     // Notes by account name, then by note id. Changed here directly, they count from the next
     // request that is not an exchange batch ("/doc/list/v2"), as a synchronisation starts.
     QHash<QString, QHash<QString, ServerNote>> notes;
@@ -160,6 +167,8 @@ private:
     // Takes the child index of the account being served from its records.
     void indexKids(const QHash<QString, ServerNote> &mine);
     Answer files_(const QString &method, const QString &path, const QByteArray &body);
+    // The 403 of an upload of `key` that refusedUploadKeys names.
+    [[nodiscard]] std::optional<Answer> refusedUpload(const QString &key) const;
     static void send(QTcpSocket *socket, const Answer &answer, bool truncated);
     void chat(const Request &request, QTcpSocket *socket);
 

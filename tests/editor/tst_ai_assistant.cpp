@@ -105,6 +105,11 @@ private slots:
                                    << true << "hm" << "";
         QTest::newRow("no choices (usage)") << R"({"choices":[],"usage":{}})" << false << true << "" << "";
         QTest::newRow("done") << "[DONE]" << true << true << "" << "";
+        QTest::newRow("done with spaces") << " [DONE]\r" << true << true << "" << "";
+        QTest::newRow("content naming the end mark")
+            << R"({"choices":[{"delta":{"content":"send [DONE] last"}}]})" << false << true << "" << "send [DONE] last";
+        QTest::newRow("reasoning naming the end mark")
+            << R"({"choices":[{"delta":{"reasoning_content":"[DONE]"}}]})" << false << true << "[DONE]" << "";
         QTest::newRow("not JSON") << "{\"choices\":" << false << false << "" << "";
         QTest::newRow("choices not a list") << R"({"choices":3})" << false << false << "" << "";
         QTest::newRow("no delta") << R"({"choices":[{"x":1}]})" << false << false << "" << "";

@@ -11,6 +11,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 const QString kAccount = QStringLiteral("fc@example.com");
 
@@ -52,10 +55,19 @@ struct CenterFixture : CloudFixture
                 return false;
             userId = m->userInfo.value(QStringLiteral("id")).toString();
         }
-        center = std::make_unique<FileCenter>(*m, cloud);
+        makeCenter();
         root = center->folder();
         QDir().mkpath(root);
         return !root.isEmpty();
+    }
+
+    // A centre made afresh (the application's next start). Files go up as soon as they are
+    // not open for writing; tests that look at the settling set their own time.
+    void makeCenter()
+    {
+        center.reset();
+        center = std::make_unique<FileCenter>(*m, cloud);
+        center->timings.settleMs = 0;
     }
 
     QString local(const QString &relative) const { return root + QLatin1Char('/') + relative; }
@@ -68,6 +80,86 @@ struct CenterFixture : CloudFixture
         return QTest::qWaitFor([&] { return done; }, 20000);
     }
 };
+// A second computer signed in to the same account on the same test service: its own Documents
+// folder with its data folder and file-centre folder, its own store and cloud client.
+struct OtherComputer
+{
+    QTemporaryDir dir;
+    std::shared_ptr<CloudApi> cloud;
+    std::unique_ptr<NoteMachine> m;
+    std::unique_ptr<FileCenter> center;
+    QString root;
+
+    bool start(CenterFixture &first)
+    {
+        setDocumentsFolder(dir.path());
+        CloudApi::Options options;
+        options.http.connectTimeoutMs = 1500;
+        options.http.receiveTimeoutMs = 1500;
+        cloud = std::make_shared<CloudApi>(options);
+        cloud->navigator = [](const QString &) { return true; };
+        NoteMachine::Services services;
+        services.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        services.preferences->setString(QStringLiteral("site_url"), first.server->siteAddress());
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.cloud = cloud;
+        services.downloads = std::make_shared<TestDownloads>();
+        services.autoInit = false;
+        services.analysisDelayMs = 60000;
+        m = std::make_unique<NoteMachine>(services);
+        const bool loaded = m->init();
+        setDocumentsFolder(first.dir->path());
+        if (!loaded)
+            return false;
+        QVariantMap result = first.wait([&](CloudApi::Done done) { cloud->loginApi(*m, kAccount, first.server->code, done); });
+        if (result.value(QStringLiteral("status")) != QLatin1String("OK"))
+            return false;
+        result = first.wait([&](CloudApi::Done done) { cloud->getUserInfoApi(*m, done); });
+        if (result.value(QStringLiteral("status")) != QLatin1String("OK"))
+            return false;
+        center = std::make_unique<FileCenter>(*m, cloud);
+        center->timings.settleMs = 0;
+        root = center->folder();
+        QDir().mkpath(root);
+        return !root.isEmpty() && root != first.root;
+    }
+    ~OtherComputer()
+    {
+        center.reset();
+        m.reset();
+    }
+
+    QString local(const QString &relative) const { return root + QLatin1Char('/') + relative; }
+    bool pass()
+    {
+        bool done = false;
+        center->updateFileCenter(true, [&] { done = true; });
+        return QTest::qWaitFor([&] { return done; }, 20000);
+    }
+};
+
+// Files whose names are given as raw bytes (not necessarily UTF-8), deleted again at the end
+// (a temporary folder cannot delete what its listing does not show).
+struct RawNamedFiles
+{
+    QList<QByteArray> paths;
+    bool write(const QString &folder, const QByteArray &name, const QByteArray &bytes)
+    {
+        const QByteArray path = QFile::encodeName(folder) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0)
+            return false;
+        paths << path;
+        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && written;
+    }
+    ~RawNamedFiles()
+    {
+        for (const QByteArray &path : paths)
+            ::unlink(path.constData());
+    }
+};
+
 } // namespace
 
 class TestFileCenter : public QObject
@@ -96,6 +188,9 @@ private slots:
     void hostileCloudNames();
     void passDroppedWhileBusy();
     void notSignedInPassIsLocalOnly();
+    void anotherComputersChangeIsKept();
+    void unknownCloudSideMovesNothing();
+    void namesThatAreNotTextAreShownNotSynced();
 
     // ---- the watcher ----
     void watcherCoalescesAStorm();
@@ -105,6 +200,9 @@ private slots:
     void watcherStartsOnceAndOnlyOnAFolder();
     void watcherAfterAPassSeesOnlyLaterChanges();
     void watcherAskedBeforeTheStoreLoadedStartsWithIt();
+    void watcherKeepsAnotherComputersChange();
+    void fileStillBeingWrittenGoesUpWhole();
+    void refusedUploadIsShownAndRetried();
 
     // ---- attachments and the table ----
     void noteReferences_data();
@@ -237,14 +335,18 @@ void TestFileCenter::passBringsBothSidesLevel()
 {
     CenterFixture f;
     QVERIFY(f.start());
+    // Newer local copy of a file both sides agreed on: uploaded, then stamped with the service's
+    // time.
+    const qint64 old = f.server->putFile(f.key("up.txt"), "old");
+    writeFile(f.local("up.txt"), "old");
+    QVERIFY(setFileCenterModifiedTime(f.root, "up.txt", old));
+    QVERIFY(f.pass());
+    writeFile(f.local("up.txt"), "new local");
+    QVERIFY(setFileCenterModifiedTime(f.root, "up.txt", old + 60000));
     // Equal times: nothing moves, the entry takes the cloud's size.
     const qint64 same = f.server->putFile(f.key("same.txt"), "cloud-same");
     writeFile(f.local("same.txt"), "local");
     QVERIFY(setFileCenterModifiedTime(f.root, "same.txt", same));
-    // Newer local copy: uploaded, then stamped with the service's time.
-    const qint64 old = f.server->putFile(f.key("up.txt"), "old");
-    writeFile(f.local("up.txt"), "new local");
-    QVERIFY(setFileCenterModifiedTime(f.root, "up.txt", old + 60000));
     // Cloud only: a file in a sub-folder and an empty folder.
     f.server->putFile(f.key("deep/x.txt"), "from cloud");
     f.server->extraFileList.append(QJsonObject{{"name", "docs/"}, {"size", 0}, {"modified", 0}});
@@ -324,8 +426,7 @@ void TestFileCenter::syncedTimesOutliveTheCenter()
     QVERIFY(f.pass());
     for (const QString &name : names)
         QVERIFY2(f.server->files.contains(f.key(name)), qPrintable(name));
-    f.center.reset();
-    f.center = std::make_unique<FileCenter>(*f.m, f.cloud);
+    f.makeCenter();
     for (const QString &name : names)
         f.server->putFile(f.key(name), "cloud v2");
     QVERIFY(f.pass());
@@ -435,6 +536,116 @@ void TestFileCenter::notSignedInPassIsLocalOnly()
     QCOMPARE(f.center->fileCenterMap.keys(), QStringList{"l.txt"});
     QVERIFY(f.server->requestsTo(QStringLiteral("/user/files")).isEmpty());
     QVERIFY(!f.m->isFileCenterBusy);
+}
+
+// Two computers on one account. B changes a file and uploads it; A, closed meanwhile, changes its
+// own copy later and starts: both versions are kept on both computers, B's under the name, A's as
+// a conflict copy.
+void TestFileCenter::anotherComputersChangeIsKept()
+{
+    CenterFixture a;
+    QVERIFY(a.start());
+    OtherComputer b;
+    QVERIFY(b.start(a));
+    writeFile(a.local("sub/b.txt"), "original");
+    QVERIFY(a.pass());
+    QVERIFY(b.pass());
+    QCOMPARE(readFile(b.local("sub/b.txt")), QByteArray("original"));
+
+    writeFile(b.local("sub/b.txt"), "B's edit");
+    QVERIFY(setFileCenterModifiedTime(b.root, "sub/b.txt", QDateTime::currentMSecsSinceEpoch() + 1000));
+    QVERIFY(b.pass());
+    QCOMPARE(a.server->files.value(a.key("sub/b.txt")), QByteArray("B's edit"));
+
+    writeFile(a.local("sub/b.txt"), "A's edit");
+    QVERIFY(setFileCenterModifiedTime(a.root, "sub/b.txt", a.server->fileTimes.value(a.key("sub/b.txt")) + 60000));
+    a.makeCenter();
+    QVERIFY(a.pass());
+    QCOMPARE(readFile(a.local("sub/b.txt")), QByteArray("B's edit"));
+    QCOMPARE(readFile(a.local("sub/b (conflict copy).txt")), QByteArray("A's edit"));
+    QCOMPARE(a.center->lastConflicts, QStringList{"sub/b (conflict copy).txt"});
+    QCOMPARE(a.server->files.value(a.key("sub/b.txt")), QByteArray("B's edit"));
+    QCOMPARE(a.server->files.value(a.key("sub/b (conflict copy).txt")), QByteArray("A's edit"));
+
+    QVERIFY(b.pass());
+    QCOMPARE(readFile(b.local("sub/b.txt")), QByteArray("B's edit"));
+    QCOMPARE(readFile(b.local("sub/b (conflict copy).txt")), QByteArray("A's edit"));
+    QVERIFY(b.center->lastConflicts.isEmpty());
+    // Level now: another pass on either side moves nothing.
+    a.center->counters = {};
+    QVERIFY(a.pass());
+    QCOMPARE(a.center->counters.uploads + a.center->counters.downloads, 0);
+}
+
+// A pass whose cloud list fails knows nothing of the other side: it uploads nothing (every file
+// would look local only) and downloads nothing.
+void TestFileCenter::unknownCloudSideMovesNothing()
+{
+    CenterFixture f;
+    QVERIFY(f.start());
+    writeFile(f.local("known.txt"), "v1");
+    QVERIFY(f.pass());
+    f.server->putFile(f.key("known.txt"), "changed elsewhere");
+    writeFile(f.local("known.txt"), "changed here");
+    writeFile(f.local("new.txt"), "new here");
+    f.server->setFault(QStringLiteral("/user/files"), CloudTestServer::Fault::Status500);
+    f.center->counters = {};
+    QVERIFY(f.pass());
+    QCOMPARE(f.center->counters.uploads + f.center->counters.downloads, 0);
+    QCOMPARE(f.server->files.value(f.key("known.txt")), QByteArray("changed elsewhere"));
+    QVERIFY(f.center->fileCenterMap.contains("new.txt")); // still listed
+    QVERIFY(!f.m->isFileCenterBusy);
+}
+
+// A name whose bytes are not UTF-8 is listed with its mark and told once; nothing is sent under
+// it, and the other files sync as ever. A file of such a name made while watching is told too.
+void TestFileCenter::namesThatAreNotTextAreShownNotSynced()
+{
+    CenterFixture a;
+    QVERIFY(a.start());
+    OtherComputer b;
+    QVERIFY(b.start(a));
+    RawNamedFiles raw;
+    QVERIFY(raw.write(a.root, "bad\xff.txt", "not sent"));
+    QDir().mkpath(a.local("d"));
+    QVERIFY(raw.write(a.local("d"), "\xfe\xfe", "nor this"));
+    writeFile(a.local("ok.txt"), "sent");
+    QSignalSpy told(a.center.get(), &FileCenter::namesNotSynced);
+    QVERIFY(a.pass());
+    const QString bad = QStringLiteral("bad\uFFFD.txt");
+    const QString badInFolder = QStringLiteral("d/\uFFFD\uFFFD");
+    for (const QString &name : {bad, badInFolder}) {
+        QVERIFY2(a.center->fileCenterMap.contains(name), qPrintable(a.center->fileCenterMap.keys().join(", ")));
+        QVERIFY(a.center->fileCenterMap.value(name).badName);
+        QVERIFY(a.center->fileCenterMap.value(name).isLocal);
+    }
+    QCOMPARE(a.center->fileCenterMap.value(bad).size, 8);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(QSet<QString>(told.first().first().toStringList().cbegin(), told.first().first().toStringList().cend()),
+             (QSet<QString>{bad, badInFolder}));
+    bool shown = false;
+    for (const FileCenter::FolderItem &item : a.center->getCurrentFolderContents())
+        shown |= item.id == bad && item.fileData.badName;
+    QVERIFY(shown);
+    QCOMPARE(a.server->files.value(a.key("ok.txt")), QByteArray("sent"));
+    for (const QString &key : a.server->files.keys())
+        QVERIFY2(!key.contains(QChar(0xFFFD)), qPrintable(key));
+    QVERIFY(a.pass());
+    QCOMPARE(told.size(), 1); // told once
+    QVERIFY(b.pass());
+    QCOMPARE(readFile(b.local("ok.txt")), QByteArray("sent"));
+    QCOMPARE(QDir(b.root).entryList(QDir::Files), QStringList{"ok.txt"});
+
+    a.center->initFileCenterWatcher();
+    QVERIFY(a.center->watcher());
+    a.center->watcher()->setDebounceMs(50);
+    QVERIFY(raw.write(a.root, "new\xfd.txt", "watched"));
+    QTRY_COMPARE(told.size(), 2);
+    QCOMPARE(told.last().first().toStringList(), QStringList{"new\uFFFD.txt"});
+    QVERIFY(a.center->fileCenterMap.value("new\uFFFD.txt").badName);
+    QTest::qWait(200);
+    for (const QString &key : a.server->files.keys())
+        QVERIFY2(!key.contains(QChar(0xFFFD)), qPrintable(key));
 }
 
 namespace {
@@ -615,6 +826,121 @@ void TestFileCenter::watcherAskedBeforeTheStoreLoadedStartsWithIt()
         if (center.watcher())
             QCOMPARE(center.watcher()->root(), QDir(f.root).absolutePath());
     }
+}
+
+// Both computers running: B's change reaches the cloud; A, not yet told of it, changes its copy.
+// A's watcher finds the cloud copy changed since they last agreed: no upload over it, a pass keeps
+// both.
+void TestFileCenter::watcherKeepsAnotherComputersChange()
+{
+    WatchedCenter a;
+    QVERIFY(a.startWatching());
+    OtherComputer b;
+    QVERIFY(b.start(a));
+    writeFile(a.local("plan.txt"), "original");
+    QTRY_COMPARE(a.server->files.value(a.key("plan.txt")), QByteArray("original"));
+    QTRY_COMPARE(mtime(a.local("plan.txt")), a.server->fileTimes.value(a.key("plan.txt")));
+    QVERIFY(b.pass());
+    writeFile(b.local("plan.txt"), "B's edit");
+    QVERIFY(setFileCenterModifiedTime(b.root, "plan.txt", QDateTime::currentMSecsSinceEpoch() + 1000));
+    QVERIFY(b.pass());
+    QCOMPARE(a.server->files.value(a.key("plan.txt")), QByteArray("B's edit"));
+
+    // With the pane open, the pass it starts is shown, to its end.
+    a.m->isFileCenter = true;
+    QList<bool> busyWhenNotified;
+    QObject::connect(a.m.get(), &NoteMachine::changed, a.center.get(),
+                     [&] { busyWhenNotified << a.m->isFileCenterBusy; });
+    QSignalSpy kept(a.center.get(), &FileCenter::conflictsKept);
+    writeFile(a.local("plan.txt"), "A's edit");
+    QTRY_COMPARE_WITH_TIMEOUT(kept.size(), 1, 5000);
+    QTRY_VERIFY(!a.m->isFileCenterBusy);
+    QVERIFY(busyWhenNotified.contains(true));
+    QCOMPARE(busyWhenNotified.constLast(), false);
+    QCOMPARE(readFile(a.local("plan.txt")), QByteArray("B's edit"));
+    QCOMPARE(readFile(a.local("plan (conflict copy).txt")), QByteArray("A's edit"));
+    QTRY_COMPARE(a.server->files.value(a.key("plan (conflict copy).txt")), QByteArray("A's edit"));
+    QCOMPARE(a.server->files.value(a.key("plan.txt")), QByteArray("B's edit"));
+    QVERIFY(b.pass());
+    QCOMPARE(readFile(b.local("plan.txt")), QByteArray("B's edit"));
+    QCOMPARE(readFile(b.local("plan (conflict copy).txt")), QByteArray("A's edit"));
+}
+
+// A file copied in slowly, held open while it is written, goes up once, whole, after it was
+// closed and has settled; the other computer never sees a part of it. The same for a file a pass
+// finds open.
+void TestFileCenter::fileStillBeingWrittenGoesUpWhole()
+{
+    WatchedCenter a;
+    QVERIFY(a.startWatching());
+    a.center->timings.settleMs = 300;
+    OtherComputer b;
+    QVERIFY(b.start(a));
+    const QByteArray part(64 * 1024, 'x');
+    for (const bool byPass : {false, true}) {
+        const QString name = byPass ? QStringLiteral("pass.bin") : QStringLiteral("watched.bin");
+        QFile file(a.local(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(part);
+        QVERIFY(file.flush());
+        if (byPass)
+            QVERIFY(a.pass());
+        QTest::qWait(700); // the watcher's report and the settle time, twice over
+        QVERIFY2(!a.server->files.contains(a.key(name)), qPrintable(name));
+        QVERIFY(b.pass());
+        QVERIFY(!QFileInfo::exists(b.local(name)));
+        file.write(part);
+        file.close();
+        QTRY_COMPARE_WITH_TIMEOUT(a.server->files.value(a.key(name)).size(), 2 * part.size(), 5000);
+        QVERIFY(b.pass());
+        QCOMPARE(readFile(b.local(name)), part + part);
+    }
+    QTest::qWait(500);
+    QCOMPARE(a.center->counters.uploads, 2); // each once
+    QCOMPARE(a.center->settlingCount(), 0);
+}
+
+// The storage refuses a file (403): the file carries the reason, the user is told once, and the
+// upload is tried again until it goes through; then the mark goes.
+void TestFileCenter::refusedUploadIsShownAndRetried()
+{
+    WatchedCenter a;
+    QVERIFY(a.startWatching());
+    a.center->timings.retryMs = 100;
+    a.center->timings.maxRetryMs = 200;
+    OtherComputer b;
+    QVERIFY(b.start(a));
+    a.server->refusedUploadKeys.insert(a.key("r.txt"));
+    QSignalSpy failed(a.center.get(), &FileCenter::uploadFailed);
+    writeFile(a.local("r.txt"), "refused at first");
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("r.txt"));
+    QVERIFY(!a.center->uploadFailure("r.txt").isEmpty());
+    bool marked = false;
+    for (const FileCenter::FolderItem &item : a.center->getCurrentFolderContents())
+        marked |= item.id == QLatin1String("r.txt") && !item.uploadError.isEmpty();
+    QVERIFY(marked);
+    QTRY_VERIFY(a.center->counters.uploads >= 3); // tried again, without telling again
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!a.server->files.contains(a.key("r.txt")));
+
+    a.server->refusedUploadKeys.clear();
+    QTRY_COMPARE(a.server->files.value(a.key("r.txt")), QByteArray("refused at first"));
+    QTRY_VERIFY(a.center->uploadFailure("r.txt").isEmpty());
+    QVERIFY(a.center->fileCenterMap.value("r.txt").isCloud);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(b.pass());
+    QCOMPARE(readFile(b.local("r.txt")), QByteArray("refused at first"));
+
+    // A refusal inside a pass is told and retried the same way.
+    a.server->refusedUploadKeys.insert(a.key("p.txt"));
+    a.center->disposeFileCenterWatcher();
+    writeFile(a.local("p.txt"), "pass");
+    QVERIFY(a.pass());
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(failed.last().first().toString(), QStringLiteral("p.txt"));
+    a.server->refusedUploadKeys.clear();
+    QTRY_COMPARE(a.server->files.value(a.key("p.txt")), QByteArray("pass"));
 }
 
 void TestFileCenter::noteReferences_data()
