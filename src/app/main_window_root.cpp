@@ -9,6 +9,7 @@
 #include "app/network_download_queue.h"
 #include "app/startup_messages.h"
 #include "cloud/cloud_api.h"
+#include "editor/ai_chat.h"
 #include "editor/later_editor_services.h"
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
@@ -60,6 +61,7 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     services.downloads = pieces.downloads ? std::move(pieces.downloads) : std::make_shared<NetworkDownloadQueue>();
     services.texts = pieces.texts ? std::move(pieces.texts) : std::make_shared<AppTexts>();
     services.analysisDelayMs = pieces.analysisDelayMs;
+    services.preloadedCredentials = {QString::fromLatin1(ai::ServiceSettings::kApiKeyCredential)};
     std::shared_ptr<CloudApi> cloud = pieces.cloud ? std::move(pieces.cloud) : std::make_shared<CloudApi>();
     services.cloud = cloud;
     const QString dataFolder = pieces.startup.dataPath;
