@@ -107,6 +107,13 @@ public:
     int failListAfter = -1;
     // The service clock: strictly increasing milliseconds.
     qint64 tick();
+    // Entries added as they stand to every "/doc/check-all" reply, and records to every
+    // "/doc/list/v2" reply (ids that are no note ids, records of the wrong shape).
+    QJsonArray extraCheckAll;
+    QJsonArray extraListRecords;
+    // A field post ("/doc/extra-save/v2") whose "updateTime" is older than the service's last
+    // change of the note is refused with "syncTime" 0, as the service keeps the newer copy.
+    bool keepNewerFields = true;
     QList<Request> requests;
     QString code = QStringLiteral("123456");
     // Printed lines (codes sent, sign-ins) go here too when set (the command-line server).
@@ -160,6 +167,10 @@ private:
     // Takes the child index of the account being served from its records.
     void indexKids(const QHash<QString, ServerNote> &mine);
     Answer files_(const QString &method, const QString &path, const QByteArray &body);
+    // `list` with `extras` appended.
+    [[nodiscard]] static QJsonArray withExtras(QJsonArray list, const QJsonArray &extras);
+    // Whether the field post `body` is older than what the service holds of `note`.
+    [[nodiscard]] bool refusesFieldPost(const ServerNote &note, const QJsonObject &body) const;
     static void send(QTcpSocket *socket, const Answer &answer, bool truncated);
     void chat(const Request &request, QTcpSocket *socket);
 

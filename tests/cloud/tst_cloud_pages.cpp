@@ -724,7 +724,8 @@ private slots:
         QVERIFY(SyncCrypto::previousKey(*f.m).isEmpty());
     }
 
-    // Encrypted to general: the key goes before the service is told, and every note is sent again.
+    // Encrypted to general: the service's newer copies are taken first, under the key; then the
+    // key goes before the service is told, and every note is sent again.
     void secretPageSwitchOff()
     {
         PagesFixture f;
@@ -740,11 +741,16 @@ private slots:
         QCOMPARE(page->currentCase(), SecretPage::Case::ChangePassword);
         child<QRadioButton>(page.get(), "mode0")->click();
         QCOMPARE(page->currentCase(), SecretPage::Case::SwitchOff);
+        f.server->requests.clear();
         child<QAbstractButton>(page.get(), "confirmButton")->click();
-        // Cleared at once, before the server call is answered.
-        QVERIFY(f.m->md5key.isEmpty());
         QVERIFY(!f.ui->routes.contains("pop"));
         QVERIFY(QTest::qWaitFor([&] { return f.ui->routes.contains("pop"); }, 5000));
+        QVERIFY(f.m->md5key.isEmpty());
+        QStringList paths;
+        for (const CloudTestServer::Request &r : f.server->requests)
+            paths << r.path;
+        QVERIFY(paths.contains("/doc/check-user"));
+        QVERIFY2(paths.indexOf("/doc/check-user") < paths.indexOf("/user/info/save"), qPrintable(paths.join(' ')));
         QCOMPARE(f.server->accounts[account].encrypt, false);
         QCOMPARE(f.m->userInfo.value("cloudSyncEncryptEnabled").toBool(), false);
         QVERIFY(f.ui->toasts.contains("Setup success"));
