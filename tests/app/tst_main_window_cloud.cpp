@@ -58,11 +58,11 @@ public:
     }
     void readAsync(const QString &key, ReadDone done) override
     {
-        QTimer::singleShot(delayMs, [this, key, done] { done(lookUp(key)); });
+        QTimer::singleShot(delayMs, &m_context, [this, key, done] { done(lookUp(key)); });
     }
     void writeAsync(const QString &key, const QString &value, WriteDone done) override
     {
-        QTimer::singleShot(delayMs, [this, key, value, done] {
+        QTimer::singleShot(delayMs, &m_context, [this, key, value, done] {
             if (!refuseWrites)
                 values.insert(key, value);
             if (done)
@@ -71,7 +71,7 @@ public:
     }
     void removeAsync(const QString &key, WriteDone done) override
     {
-        QTimer::singleShot(delayMs, [this, key, done] {
+        QTimer::singleShot(delayMs, &m_context, [this, key, done] {
             values.remove(key);
             if (done)
                 done(true);
@@ -79,6 +79,7 @@ public:
     }
 
 private:
+    QObject m_context; // answers are dropped once the keyring is gone
     void spin() const
     {
         QEventLoop loop;

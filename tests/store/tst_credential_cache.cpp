@@ -82,8 +82,9 @@ private:
         if (delayMs < 0)
             f();
         else
-            QTimer::singleShot(delayMs, std::move(f));
+            QTimer::singleShot(delayMs, &m_context, std::move(f));
     }
+    QObject m_context; // answers are dropped once the store is gone
 };
 
 const QString kTokenKey = QStringLiteral("user_token");
