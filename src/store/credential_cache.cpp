@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <deque>
 #include <vector>
 
 namespace {
@@ -29,12 +30,27 @@ struct Waiter
     std::function<void()> done;
 };
 
+// A change for the store: a value to keep, or none to remove the key.
+struct Change
+{
+    QString key;
+    std::optional<QString> value;
+    quint64 generation = 0;
+    std::vector<CredentialStore::WriteDone> done;
+};
+
 } // namespace
 
-struct CredentialCache::State
+// The store is given one change at a time, in the order they were made: a keyring that asks the
+// user (to unlock, to make a collection) asks once, and once it has refused, no further secret is
+// offered to it in this run.
+struct CredentialCache::State : std::enable_shared_from_this<CredentialCache::State>
 {
+    std::shared_ptr<CredentialStore> store;
     QHash<QString, Entry> entries;
     QHash<QString, std::vector<std::shared_ptr<Waiter>>> waiting;
+    std::deque<Change> changes; // waiting for the one in flight
+    std::optional<Change> inFlight;
     bool refused = false;
     CredentialCache *owner = nullptr;
 
@@ -56,6 +72,62 @@ struct CredentialCache::State
         if (owner && owner->refused)
             owner->refused();
     }
+
+    // Queues a change; a change of the same key still waiting is replaced by it.
+    void queue(Change change)
+    {
+        for (Change &waitingChange : changes) {
+            if (waitingChange.key == change.key) {
+                waitingChange.value = std::move(change.value);
+                waitingChange.generation = change.generation;
+                for (CredentialStore::WriteDone &d : change.done)
+                    waitingChange.done.push_back(std::move(d));
+                return;
+            }
+        }
+        changes.push_back(std::move(change));
+        next();
+    }
+
+    void next()
+    {
+        while (!inFlight && !changes.empty()) {
+            Change change = std::move(changes.front());
+            changes.pop_front();
+            if (change.value && refused) {
+                for (const CredentialStore::WriteDone &d : change.done) {
+                    if (d)
+                        d(false);
+                }
+                continue;
+            }
+            inFlight = std::move(change);
+            std::weak_ptr<State> weak = weak_from_this();
+            auto answer = [weak](bool ok) {
+                const std::shared_ptr<State> self = weak.lock();
+                if (!self || !self->inFlight)
+                    return;
+                Change done = std::move(*self->inFlight);
+                self->inFlight.reset();
+                Entry &e = self->entries[done.key];
+                if (ok && e.generation == done.generation) {
+                    e.settled = true;
+                    e.inStore = done.value ? InStore::Yes : InStore::No;
+                }
+                if (!ok && done.value)
+                    self->storeRefused();
+                for (const CredentialStore::WriteDone &d : done.done) {
+                    if (d)
+                        d(ok);
+                }
+                self->next();
+            };
+            if (inFlight->value)
+                store->writeAsync(inFlight->key, *inFlight->value, answer);
+            else
+                store->removeAsync(inFlight->key, answer);
+        }
+    }
 };
 
 CredentialCache::CredentialCache(std::shared_ptr<CredentialStore> store)
@@ -63,6 +135,7 @@ CredentialCache::CredentialCache(std::shared_ptr<CredentialStore> store)
     , m_state(std::make_shared<State>())
 {
     m_state->owner = this;
+    m_state->store = m_store;
 }
 
 CredentialCache::~CredentialCache()
@@ -141,6 +214,12 @@ void CredentialCache::store(const QString &key, const QString &value, WriteDone 
             done(e.inStore == InStore::Yes);
         return;
     }
+    // The same value on its way already: its answer is this one's too.
+    if (e.known && e.value == value && m_state->inFlight && m_state->inFlight->key == key
+        && m_state->inFlight->value == value && m_state->inFlight->generation == e.generation) {
+        m_state->inFlight->done.push_back(std::move(done));
+        return;
+    }
     e.value = value;
     e.known = true;
     e.settled = false;
@@ -150,21 +229,7 @@ void CredentialCache::store(const QString &key, const QString &value, WriteDone 
             done(false);
         return;
     }
-    std::weak_ptr<State> weak = m_state;
-    m_store->writeAsync(key, value, [weak, key, generation, done](bool ok) {
-        const std::shared_ptr<State> state = weak.lock();
-        if (state) {
-            Entry &e = state->entries[key];
-            if (ok && e.generation == generation) {
-                e.settled = true;
-                e.inStore = InStore::Yes;
-            }
-            if (!ok)
-                state->storeRefused();
-        }
-        if (done)
-            done(ok);
-    });
+    m_state->queue(Change{key, value, generation, {std::move(done)}});
 }
 
 bool CredentialCache::remove(const QString &key)
@@ -172,24 +237,17 @@ bool CredentialCache::remove(const QString &key)
     Entry &e = m_state->entries[key];
     if (e.known && !e.value && e.settled)
         return true;
-    const bool wasThere = e.inStore != InStore::No;
+    const bool wasThere = e.inStore != InStore::No || (m_state->inFlight && m_state->inFlight->key == key);
     e.value.reset();
     e.known = true;
     e.settled = !wasThere;
     const quint64 generation = ++e.generation;
-    if (!wasThere)
+    // Nothing to take back: a change of the key still waiting is dropped.
+    if (!wasThere) {
+        std::erase_if(m_state->changes, [&](const Change &c) { return c.key == key; });
         return true;
-    std::weak_ptr<State> weak = m_state;
-    m_store->removeAsync(key, [weak, key, generation](bool ok) {
-        const std::shared_ptr<State> state = weak.lock();
-        if (!state || !ok)
-            return;
-        Entry &e = state->entries[key];
-        if (e.generation == generation) {
-            e.settled = true;
-            e.inStore = InStore::No;
-        }
-    });
+    }
+    m_state->queue(Change{key, std::nullopt, generation, {}});
     return true;
 }
 

@@ -130,7 +130,9 @@ private slots:
     }
 
     // A store that refuses (no keyring): the first secret is asked for once, every later one is
-    // held in memory without asking again, and the refusal is told once.
+    // held in memory without asking again, also those written while the store had not answered
+    // yet (a sign-in stores the token, the profile and the sync key at once), and the refusal is
+    // told once.
     void refusedStoreIsAskedOnce()
     {
         auto store = std::make_shared<ScriptedStore>();
@@ -141,6 +143,8 @@ private slots:
         cache.load({kTokenKey}, [] {});
         QTRY_VERIFY(cache.isKnown(kTokenKey));
         QVERIFY(cache.write(kTokenKey, QStringLiteral("tok-1")));
+        QVERIFY(cache.write(kTokenKey, QStringLiteral("tok-1")));
+        QVERIFY(cache.write(QStringLiteral("md5key/account-db.json"), QStringLiteral("key-0")));
         QTRY_VERIFY(cache.isSessionOnly());
         QVERIFY(cache.write(kTokenKey, QStringLiteral("tok-1")));
         QVERIFY(cache.write(kTokenKey, QStringLiteral("tok-2")));
