@@ -389,15 +389,18 @@ namespace {
 // Notes whose text the key check looks at, at most, and per request.
 constexpr int kKeyProbeNotes = 30;
 constexpr int kKeyProbeBatch = 10;
-// Cipher texts of one record the key check tries.
-constexpr int kKeyProbeTextsPerRecord = 3;
+// Texts of one record the key check looks at.
+constexpr int kKeyProbeTextsPerRecord = 4;
 
 // How the texts of returned records answer to a key: some decrypt (matched), or cipher texts
-// are there and none decrypts (mismatched).
+// are there and none decrypts (mismatched); texts that are no cipher text at all (plain) weigh
+// against a refusal: a note of the general mode may hold some Base64 of its own.
 struct KeyEvidence
 {
     int matched = 0;
     int mismatched = 0;
+    int plain = 0;
+    [[nodiscard]] bool refuses() const { return matched == 0 && mismatched > 0 && mismatched >= plain; }
 };
 
 KeyEvidence keyEvidence(const OrderedJson &docs, const QString &key, const QString &previous)
@@ -423,16 +426,20 @@ KeyEvidence keyEvidence(const OrderedJson &docs, const QString &key, const QStri
             texts << text(*summary);
         int tried = 0;
         for (const QString &t : std::as_const(texts)) {
-            if (!EncryptData::looksLikeCipher(t))
+            if (t.isEmpty() || t == QLatin1String("{{SPACE}}"))
                 continue;
+            if (++tried > kKeyProbeTextsPerRecord)
+                break;
+            if (!EncryptData::looksLikeCipher(t)) {
+                ++evidence.plain;
+                continue;
+            }
             if (EncryptData::decryptAES(t, key)
                 || (SyncCrypto::isValidKey(previous) && EncryptData::decryptAES(t, previous))) {
                 ++evidence.matched;
                 return evidence;
             }
             ++evidence.mismatched;
-            if (++tried >= kKeyProbeTextsPerRecord)
-                break;
         }
     }
     return evidence;
@@ -498,7 +505,7 @@ void CloudApi::probeKey(NoteMachine &notes, QStringList ids, int probes)
             m_verifiedKey = key;
             return finishKeyCheck(ok());
         }
-        if (evidence.mismatched > 0) {
+        if (evidence.refuses()) {
             qCWarning(lcCloud) << "the sync key does not decrypt the service's notes: nothing is uploaded under it";
             m_refusedKey = key;
             return finishKeyCheck(error(CloudTexts::syncPasswordDiffers()));
@@ -730,8 +737,8 @@ void CloudApi::getNotesNewApi(NoteMachine &notes, const QStringList &ids, Done d
 
 struct DecodedRecordText
 {
-    QStringList blocks;       // decoded; one that may be the "too long" notice is left as it came
-    QList<qsizetype> notices; // those blocks
+    QStringList blocks;       // decoded; one whose decoding needs the local block is left as it came
+    QList<qsizetype> notices; // those blocks (Decoder::needsLocal)
     QString text;             // the blocks joined, when there is no such block
     SyncCrypto::DecodeReport report;
 };
@@ -763,7 +770,7 @@ DecodedRecordText decodeContents(const OrderedJson &contents, const SyncCrypto::
     for (const OrderedJson &item : contents) {
         const auto c = item.find("content");
         const QString received = c == item.end() || c->is_null() ? QString() : text(*c);
-        if (decoder.mayBeNotice(received)) {
+        if (decoder.needsLocal(received)) {
             out.notices << out.blocks.size();
             out.blocks << received;
             continue;
@@ -878,7 +885,7 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
                     if (i < local.size() && SyncCrypto::isTooLongNoticeOf(blocks.at(i), local.at(i)))
                         blocks[i] = local.at(i);
                     else
-                        blocks[i] = decoder.decode(blocks.at(i), &decoded);
+                        blocks[i] = decoder.decode(blocks.at(i), &decoded, i < local.size() ? &local.at(i) : nullptr);
                 }
                 u.content = joinBlocks(blocks);
             }

@@ -182,13 +182,15 @@ Decoder Decoder::of(const NoteMachine &notes)
     return d;
 }
 
-bool Decoder::mayBeNotice(const QString &received) const
+bool Decoder::needsLocal(const QString &received) const
 {
+    if (!active && EncryptData::looksLikeCipher(received))
+        return true;
     return std::any_of(noticeStarts.cbegin(), noticeStarts.cend(),
                        [&](const QString &start) { return received.startsWith(start); });
 }
 
-QString Decoder::decode(const QString &text, DecodeReport *report) const
+QString Decoder::decode(const QString &text, DecodeReport *report, const QString *local) const
 {
     if (active && !text.isEmpty() && text != kSpace) {
         if (std::optional<QString> plain = EncryptData::decryptAES(text, key))
@@ -207,7 +209,7 @@ QString Decoder::decode(const QString &text, DecodeReport *report) const
     // Cipher text while this device does not encrypt: another device encrypts under a sync
     // password not set here. It is never taken for the note's text; the marker shows it, and
     // setting the password repairs it.
-    if (!text.isEmpty() && text != kSpace && EncryptData::looksLikeCipher(text)) {
+    if (!text.isEmpty() && text != kSpace && (!local || *local != text) && EncryptData::looksLikeCipher(text)) {
         if (report) {
             report->failed = true;
             report->encryptedElsewhere = true;
@@ -248,7 +250,7 @@ QStringList convertBlocks(const NoteMachine &notes, const QStringList &received,
             out << local.at(i);
             continue;
         }
-        out << decoder.decode(item, report);
+        out << decoder.decode(item, report, i < local.size() ? &local.at(i) : nullptr);
     }
     return out;
 }

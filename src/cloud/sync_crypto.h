@@ -67,10 +67,12 @@ struct Decoder
     QStringList noticeStarts;
 
     [[nodiscard]] static Decoder of(const NoteMachine &notes);
-    // convertToSting() with these values.
-    [[nodiscard]] QString decode(const QString &text, DecodeReport *report = nullptr) const;
-    // Whether `received` may be the "too long" notice of a local block.
-    [[nodiscard]] bool mayBeNotice(const QString &received) const;
+    // convertToSting() with these values. `local`: the block this one replaces, when known; a
+    // text that is this very block is never taken for another device's cipher text.
+    [[nodiscard]] QString decode(const QString &text, DecodeReport *report = nullptr, const QString *local = nullptr) const;
+    // Whether decoding `received` needs the local block it replaces: it may be the "too long"
+    // notice of it, or cipher text that is the local block itself.
+    [[nodiscard]] bool needsLocal(const QString &received) const;
 };
 
 // One received block or summary, decoded: decrypted when active (the marker in front of the

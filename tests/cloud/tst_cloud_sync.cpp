@@ -563,6 +563,46 @@ private slots:
         QCOMPARE(f.toasts.last(), S::current().cloudOver());
     }
 
+    // Base64 a user keeps in a note of the general mode is no cipher text of another device: it
+    // comes back as it was, and encrypted sync turned on later is not refused for it.
+    void base64InPlainNotes()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        const QString blob = QString::fromLatin1(QByteArray(48, char(0xff)).toBase64());
+        QVERIFY(EncryptData::looksLikeCipher(blob));
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        const QString id = note->id;
+        Entity::Update u;
+        u.content = QStringLiteral("my key:\n\n") + blob + QStringLiteral("\n\nend");
+        note->update(u);
+        QVERIFY(note->save());
+        f.m->save();
+        QTRY_VERIFY(f.serverNotes().contains(id));
+        QVERIFY(f.sync());
+        // Another device edits the last block.
+        QJsonObject record = f.serverNotes()[id].record;
+        record.insert(QStringLiteral("contents"),
+                      QJsonArray{QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("content"), QStringLiteral("my key:")}},
+                                 QJsonObject{{QStringLiteral("index"), 1}, {QStringLiteral("content"), blob}},
+                                 QJsonObject{{QStringLiteral("index"), 2}, {QStringLiteral("content"), QStringLiteral("end, edited")}}});
+        f.serverNotes()[id] = CloudTestServer::ServerNote{record, f.server->tick()};
+        QVERIFY(f.sync());
+        QCOMPARE(*f.m->getEntityDetailById(id)->content, QStringLiteral("my key:\n\n") + blob + QStringLiteral("\n\nend, edited"));
+
+        f.server->accounts[kAccount].encrypt = true;
+        f.m->userInfo.insert(QStringLiteral("cloudSyncEncryptEnabled"), true);
+        SyncCrypto::setMd5key(*f.m, QStringLiteral("pw-123456"));
+        f.cloud->resendAllNotes(*f.m);
+        f.toasts.clear();
+        QVERIFY(f.sync());
+        QCOMPARE(f.toasts, QStringList{S::current().cloudOver()});
+        const QString key = EncryptData::generateMD5(QStringLiteral("pw-123456"));
+        const QJsonArray held = f.serverNotes()[id].record.value(QStringLiteral("contents")).toArray();
+        QCOMPARE(EncryptData::decryptAES(held.at(1).toObject().value(QStringLiteral("content")).toString(), key), std::optional<QString>(blob));
+    }
+
     // A reply without "syncTime" leaves the note's time alone.
     void noSyncTimeKeepsTime()
     {
