@@ -1,5 +1,6 @@
 #include "app/keychain_credential_store.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QSemaphore>
@@ -23,29 +24,56 @@ const char *kindName(int kind)
 
 } // namespace
 
-KeychainCredentialStore::KeychainCredentialStore(QString service)
-    : m_service(std::move(service))
-    , m_receiver(std::make_unique<QObject>())
+namespace {
+
+// The one thread of every keychain job of the process. The secret service's client library keeps
+// its connection for the process and answers on the thread that first used it, so all jobs run on
+// one thread that lives as long as the process.
+class KeychainThread
 {
-    m_thread.setObjectName(QStringLiteral("keychain"));
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread.start();
+public:
+    KeychainThread()
+    {
+        m_thread.setObjectName(QStringLiteral("keychain"));
+        m_worker = new QObject;
+        m_worker->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~KeychainThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    [[nodiscard]] QObject *worker() const { return m_worker; }
+
+private:
+    QThread m_thread;
+    QObject *m_worker = nullptr;
+};
+
+QObject *keychainWorker()
+{
+    static KeychainThread thread;
+    return thread.worker();
 }
 
-KeychainCredentialStore::~KeychainCredentialStore()
+} // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(QString service)
+    : m_service(std::move(service))
+    , m_alive(std::make_shared<char>())
 {
-    m_thread.quit();
-    m_thread.wait();
 }
+
+KeychainCredentialStore::~KeychainCredentialStore() = default;
 
 void KeychainCredentialStore::run(Kind kind, const QString &key, const QString &value,
                                   std::function<void(const Outcome &)> finished)
 {
     const QString service = m_service;
     QMetaObject::invokeMethod(
-        m_worker,
+        keychainWorker(),
         [service, kind, key, value, finished = std::move(finished)] {
             QKeychain::Job *job = nullptr;
             switch (kind) {
@@ -87,12 +115,20 @@ void KeychainCredentialStore::run(Kind kind, const QString &key, const QString &
 void KeychainCredentialStore::runFor(Kind kind, const QString &key, const QString &value,
                                      std::function<void(const Outcome &)> done)
 {
-    Q_ASSERT(QThread::currentThread() == m_receiver->thread());
-    // The answer goes back through the event loop of the store's own thread. The worker stops
-    // before the receiver goes, so the receiver is there whenever an answer is posted to it.
-    QObject *receiver = m_receiver.get();
-    run(kind, key, value, [receiver, done = std::move(done)](const Outcome &outcome) {
-        QMetaObject::invokeMethod(receiver, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+    // The answer goes back through the application's event loop (the asking thread's: the store
+    // is used from the UI thread), and is dropped when this store is gone by then.
+    std::weak_ptr<char> alive = m_alive;
+    run(kind, key, value, [alive, done = std::move(done)](const Outcome &outcome) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [alive, done, outcome] {
+                if (alive.lock())
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -2,8 +2,6 @@
 
 #include "store/credential_store.h"
 
-#include <QThread>
-
 #include <functional>
 #include <memory>
 
@@ -14,13 +12,12 @@ class Job;
 
 // Secrets in the desktop's secret service (Secret Service over D-Bus, through QtKeychain).
 //
-// Every job runs on a thread of its own: reaching the service can take long (starting a D-Bus
-// session, a keyring prompt), and the UI thread must not wait for it. The asynchronous calls
-// answer on the thread that made the store (the only one that may make them), through its event
-// loop; the waiting ones (read, write, remove)
-// block the calling thread until the job is done, without running its event loop. When the
-// service is missing the calls fail and report it; the program goes on without the stored
-// secrets.
+// Every job runs on a thread of its own (one for the process): reaching the service can take long
+// (starting a D-Bus session, a keyring prompt), and the UI thread must not wait for it. The
+// asynchronous calls are made from the UI thread and answer there, through its event loop; the
+// waiting ones (read, write, remove) block the calling thread until the job is done, without
+// running its event loop. When the service is missing the calls fail and report it; the program
+// goes on without the stored secrets.
 class KeychainCredentialStore final : public CredentialStore
 {
 public:
@@ -52,7 +49,6 @@ private:
     Outcome runAndWait(Kind kind, const QString &key, const QString &value);
 
     QString m_service;
-    QThread m_thread;
-    QObject *m_worker = nullptr; // lives on m_thread
-    std::unique_ptr<QObject> m_receiver; // lives on the thread that made the store
+    // Answers that come after the store is gone are dropped.
+    std::shared_ptr<char> m_alive;
 };
