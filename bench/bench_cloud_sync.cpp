@@ -13,6 +13,7 @@
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/device.h"
+#include "store/entity.h"
 #include "store/note_machine.h"
 #include "store/preference_store.h"
 
@@ -150,6 +151,90 @@ void BM_FullSync(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FullSync)->Arg(500)->Arg(2000)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One note of N MB on the service (paragraphs of 10 KB), synchronised into a store that has an
+// older copy of it: the longest stall of the UI thread while the record is decoded and applied.
+// The reply is parsed on a worker thread already; what remains is what the store does with it.
+void BM_BigRecordSync(benchmark::State &state)
+{
+    const int megabytes = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        setDocumentsFolder(dir.path());
+        QThread serverThread;
+        serverThread.start();
+        auto *server = new CloudTestServer;
+        server->moveToThread(&serverThread);
+        quint16 port = 0;
+        onThread(server, [&] { port = server->start(); });
+        if (port == 0) {
+            state.SkipWithError("the test service could not listen");
+            return;
+        }
+        auto prefs = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        QString site;
+        onThread(server, [&] { site = server->siteAddress(); });
+        prefs->setString(QStringLiteral("site_url"), site);
+        auto cloud = std::make_shared<CloudApi>();
+        NoteMachine::Services services;
+        services.preferences = prefs;
+        services.credentials = std::make_shared<MemoryCredentialStore>();
+        services.cloud = cloud;
+        services.autoInit = false;
+        services.analysisDelayMs = 600000;
+        services.contentIndexDelayMs = -1;
+        auto notes = std::make_unique<NoteMachine>(services);
+        notes->init();
+        bool signedIn = false;
+        cloud->loginApi(*notes, kAccount, QStringLiteral("123456"), [&](const QVariantMap &) {
+            cloud->getUserInfoApi(*notes, [&](const QVariantMap &) { signedIn = true; });
+        });
+        if (!waitFor([&] { return signedIn; }, 10000)) {
+            state.SkipWithError("sign-in failed");
+            return;
+        }
+        // The store knows an older copy of the note (the open one with argument 1), the service
+        // the big one.
+        const bool open = state.range(1) != 0;
+        QString id;
+        for (const QString &known : std::as_const(notes->allNoteList)) {
+            if ((known == notes->curEntityId) == open)
+                id = known;
+        }
+        const QString paragraph = QString(10 * 1024 - 2, QLatin1Char('x'));
+        onThread(server, [&] {
+            QJsonObject big = record(id, 1);
+            QJsonArray contents;
+            for (int b = 0; b < megabytes * 100; ++b)
+                contents.append(QJsonObject{{QStringLiteral("index"), b}, {QStringLiteral("content"), paragraph}});
+            big.insert(QStringLiteral("contents"), contents);
+            server->notes[kAccount].insert(id, CloudTestServer::ServerNote{big, server->tick() + 3600000});
+        });
+
+        UiStallMeter meter;
+        bool done = false;
+        meter.reset();
+        QElapsedTimer wall;
+        wall.start();
+        meter.call([&] { cloud->commonDataInit(*notes, {}, [&] { done = true; }); });
+        meter.pumpUntil([&] { return done; }, 600000);
+        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+        const std::shared_ptr<Entity> note = notes->getEntityDetailById(id);
+        state.counters["textMB"] = note && note->content ? double(note->content->size()) / (1024 * 1024) : 0;
+        state.counters["longestStallMs"] = meter.longestMs();
+        state.counters["longestStallCpuMs"] = meter.longestCpuMs();
+        state.counters["stallsOver16ms"] = meter.overFrame();
+        state.counters["load"] = loadAverage();
+
+        notes.reset();
+        cloud.reset();
+        QMetaObject::invokeMethod(server, &QObject::deleteLater);
+        serverThread.quit();
+        serverThread.wait();
+        setDocumentsFolder(QString());
+    }
+}
+BENCHMARK(BM_BigRecordSync)->Args({50, 0})->Args({50, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

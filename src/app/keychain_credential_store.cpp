@@ -1,67 +1,186 @@
 #include "app/keychain_credential_store.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMetaObject>
+#include <QSemaphore>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcKeychain, "kavenda.app.keychain", QtInfoMsg)
 
 namespace {
 
-// Runs a job to its end. The job deletes itself after finishing.
-void runJob(QKeychain::Job &job)
+const char *kindName(int kind)
 {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    switch (kind) {
+    case 0: return "reading";
+    case 1: return "storing";
+    default: return "removing";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The one thread of every keychain job of the process. The secret service's client library keeps
+// its connection for the process and answers on the thread that first used it, so all jobs run on
+// one thread that lives as long as the process.
+class KeychainThread
+{
+public:
+    KeychainThread()
+    {
+        m_thread.setObjectName(QStringLiteral("keychain"));
+        m_worker = new QObject;
+        m_worker->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread.start();
+    }
+    ~KeychainThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    [[nodiscard]] QObject *worker() const { return m_worker; }
+
+private:
+    QThread m_thread;
+    QObject *m_worker = nullptr;
+};
+
+QObject *keychainWorker()
+{
+    static KeychainThread thread;
+    return thread.worker();
 }
 
 } // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(QString service)
     : m_service(std::move(service))
+    , m_alive(std::make_shared<char>())
 {
+}
+
+KeychainCredentialStore::~KeychainCredentialStore() = default;
+
+void KeychainCredentialStore::run(Kind kind, const QString &key, const QString &value,
+                                  std::function<void(const Outcome &)> finished)
+{
+    const QString service = m_service;
+    QMetaObject::invokeMethod(
+        keychainWorker(),
+        [service, kind, key, value, finished = std::move(finished)] {
+            QKeychain::Job *job = nullptr;
+            switch (kind) {
+            case Kind::Read: {
+                auto *read = new QKeychain::ReadPasswordJob(service);
+                job = read;
+                break;
+            }
+            case Kind::Write: {
+                auto *write = new QKeychain::WritePasswordJob(service);
+                write->setTextData(value);
+                job = write;
+                break;
+            }
+            case Kind::Remove:
+                job = new QKeychain::DeletePasswordJob(service);
+                break;
+            }
+            job->setKey(key);
+            job->setAutoDelete(true);
+            QObject::connect(job, &QKeychain::Job::finished, job, [kind, key, finished](QKeychain::Job *done) {
+                Outcome outcome;
+                outcome.missing = done->error() == QKeychain::EntryNotFound;
+                outcome.ok = done->error() == QKeychain::NoError || (kind == Kind::Remove && outcome.missing);
+                if (kind == Kind::Read && done->error() == QKeychain::NoError)
+                    outcome.text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
+                if (!outcome.ok && !outcome.missing) {
+                    outcome.error = done->errorString();
+                    // The key name is no secret; the value never reaches the log.
+                    qCWarning(lcKeychain) << kindName(int(kind)) << key << "failed:" << outcome.error;
+                }
+                finished(outcome);
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+}
+
+void KeychainCredentialStore::runFor(Kind kind, const QString &key, const QString &value,
+                                     std::function<void(const Outcome &)> done)
+{
+    // The answer goes back through the application's event loop (the asking thread's: the store
+    // is used from the UI thread), and is dropped when this store is gone by then.
+    std::weak_ptr<char> alive = m_alive;
+    run(kind, key, value, [alive, done = std::move(done)](const Outcome &outcome) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [alive, done, outcome] {
+                if (alive.lock())
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+KeychainCredentialStore::Outcome KeychainCredentialStore::runAndWait(Kind kind, const QString &key, const QString &value)
+{
+    auto result = std::make_shared<Outcome>();
+    auto ready = std::make_shared<QSemaphore>();
+    run(kind, key, value, [result, ready](const Outcome &outcome) {
+        *result = outcome;
+        ready->release();
+    });
+    ready->acquire();
+    return *result;
 }
 
 std::optional<QString> KeychainCredentialStore::read(const QString &key)
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(key);
-    runJob(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    const Outcome outcome = runAndWait(Kind::Read, key, QString());
+    if (!outcome.ok)
         return std::nullopt;
-    if (job.error() != QKeychain::NoError) {
-        // The key name is no secret; the value never reaches the log.
-        qCWarning(lcKeychain) << "reading" << key << "failed:" << job.errorString();
-        return std::nullopt;
-    }
-    return job.textData();
+    return outcome.text;
 }
 
 bool KeychainCredentialStore::write(const QString &key, const QString &value)
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(key);
-    job.setTextData(value);
-    runJob(job);
-    if (job.error() != QKeychain::NoError) {
-        qCWarning(lcKeychain) << "storing" << key << "failed:" << job.errorString();
-        return false;
-    }
-    return true;
+    return runAndWait(Kind::Write, key, value).ok;
 }
 
 bool KeychainCredentialStore::remove(const QString &key)
 {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(key);
-    runJob(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
-        qCWarning(lcKeychain) << "removing" << key << "failed:" << job.errorString();
-        return false;
-    }
-    return true;
+    return runAndWait(Kind::Remove, key, QString()).ok;
+}
+
+void KeychainCredentialStore::readAsync(const QString &key, ReadDone done)
+{
+    runFor(Kind::Read, key, QString(), [done = std::move(done)](const Outcome &outcome) {
+        done(outcome.ok ? std::optional<QString>(outcome.text) : std::nullopt);
+    });
+}
+
+void KeychainCredentialStore::writeAsync(const QString &key, const QString &value, WriteDone done)
+{
+    runFor(Kind::Write, key, value, [done = std::move(done)](const Outcome &outcome) {
+        if (done)
+            done(outcome.ok);
+    });
+}
+
+void KeychainCredentialStore::removeAsync(const QString &key, WriteDone done)
+{
+    runFor(Kind::Remove, key, QString(), [done = std::move(done)](const Outcome &outcome) {
+        if (done)
+            done(outcome.ok);
+    });
 }

@@ -9,6 +9,7 @@
 #include "app/network_download_queue.h"
 #include "app/startup_messages.h"
 #include "cloud/cloud_api.h"
+#include "editor/ai_chat.h"
 #include "editor/later_editor_services.h"
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
@@ -63,6 +64,7 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     services.analysisDelayMs = pieces.analysisDelayMs;
     // Imported files are read as Markdown.
     services.importReader = std::make_shared<MarkdownImportReader>();
+    services.preloadedCredentials = {QString::fromLatin1(ai::ServiceSettings::kApiKeyCredential)};
     std::shared_ptr<CloudApi> cloud = pieces.cloud ? std::move(pieces.cloud) : std::make_shared<CloudApi>();
     services.cloud = cloud;
     const QString dataFolder = pieces.startup.dataPath;

@@ -14,6 +14,16 @@ namespace {
 
 // Replies above this size are parsed on a worker thread.
 constexpr qsizetype kInlineParseBytes = 64 * 1024;
+// What the reply holds, taken as it is held.
+void takePieces(QNetworkReply &reply, QList<QByteArray> &pieces)
+{
+    while (reply.bytesAvailable() > 0) {
+        QByteArray piece = reply.read(reply.bytesAvailable());
+        if (piece.isEmpty())
+            break;
+        pieces.append(std::move(piece));
+    }
+}
 
 // The request log. It runs before the token header is added, so the token never reaches it, and
 // it never logs a body. Release builds log nothing.
@@ -135,7 +145,13 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
         }
     });
 
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done, requestError] {
+    // The body is taken piece by piece as it comes, as the pieces the network delivered (reading
+    // exactly what is there takes the reply's buffer without copying it), so that a big reply is
+    // never copied on this thread; the pieces are joined where it is parsed.
+    auto pieces = std::make_shared<QList<QByteArray>>();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, pieces] { takePieces(*reply, *pieces); });
+
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done, requestError, pieces] {
         reply->deleteLater();
         --m_pending;
         logReply(reply);
@@ -153,9 +169,24 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
             finish(done, ApiReply{false, requestError + QStringLiteral(": ") + reason, {}});
             return;
         }
-        const QByteArray bytes = reply->readAll();
-        if (bytes.size() <= kInlineParseBytes) {
-            finish(done, unwrapEnvelope(status, bytes, requestError));
+        takePieces(*reply, *pieces);
+        qsizetype size = 0;
+        for (const QByteArray &piece : std::as_const(*pieces))
+            size += piece.size();
+        auto joined = [pieces] {
+            if (pieces->size() == 1)
+                return pieces->constFirst();
+            QByteArray bytes;
+            qsizetype total = 0;
+            for (const QByteArray &piece : std::as_const(*pieces))
+                total += piece.size();
+            bytes.reserve(total);
+            for (const QByteArray &piece : std::as_const(*pieces))
+                bytes += piece;
+            return bytes;
+        };
+        if (size <= kInlineParseBytes) {
+            finish(done, unwrapEnvelope(status, joined(), requestError));
             return;
         }
         auto *watcher = new QFutureWatcher<ApiReply>(this);
@@ -163,8 +194,8 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
             watcher->deleteLater();
             finish(done, watcher->future().takeResult()); // moved: a large reply is never copied here
         });
-        watcher->setFuture(QtConcurrent::run([status, bytes, requestError] {
-            return unwrapEnvelope(status, bytes, requestError);
+        watcher->setFuture(QtConcurrent::run([status, joined, requestError] {
+            return unwrapEnvelope(status, joined(), requestError);
         }));
     });
 }

@@ -163,18 +163,28 @@ void ChangeTimer::compare(Entity &note)
     const quint64 generation = m_watchGeneration;
     QPointer<ChangeTimer> self(this);
 
+    // The title goes after the blocks of the same tick have been answered: posted together, the
+    // service could stamp the blocks after the title and then refuse the older title. A title the
+    // service did not take is posted again by a later tick.
+    std::function<void()> postTitle;
     if (note.title != m_lastTitle && !notes.isUpdating) {
         const QString title = note.title;
         m_lastTitle = title;
         if (usable) {
-            m_api.updateExtraApi(notes, id, QStringLiteral("title"), title, [self, generation, title](const QVariantMap &r) {
-                if (!self || self->m_watchGeneration != generation)
+            QPointer<NoteMachine> machine(&notes);
+            postTitle = [self, machine, generation, id, title] {
+                if (!self || !machine || self->m_watchGeneration != generation)
                     return;
-                if (r.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
-                    self->m_confirmedTitle = title;
-                else if (self->m_lastTitle == title)
-                    self->m_lastTitle = self->m_confirmedTitle; // posted again by a later tick
-            });
+                self->m_api.updateExtraApi(*machine, id, QStringLiteral("title"), title,
+                                           [self, generation, title](const QVariantMap &r) {
+                    if (!self || self->m_watchGeneration != generation)
+                        return;
+                    if (r.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
+                        self->m_confirmedTitle = title;
+                    else if (self->m_lastTitle == title)
+                        self->m_lastTitle = self->m_confirmedTitle; // posted again by a later tick
+                });
+            };
         }
     }
 
@@ -186,7 +196,10 @@ void ChangeTimer::compare(Entity &note)
             // Removed and emptied blocks are posted too, so that the service loses nothing.
             if (!changes.isEmpty() && !notes.isUpdating) {
                 m_lastBlocks = blocks;
-                m_api.updateDockLineApi(notes, id, changes, false, [self, generation, blocks](const QVariantMap &r) {
+                m_api.updateDockLineApi(notes, id, changes, false,
+                                        [self, generation, blocks, postTitle](const QVariantMap &r) {
+                    if (postTitle)
+                        postTitle();
                     if (!self || self->m_watchGeneration != generation)
                         return;
                     if (r.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
@@ -194,11 +207,15 @@ void ChangeTimer::compare(Entity &note)
                     else if (self->m_lastBlocks == blocks)
                         self->m_lastBlocks = self->m_confirmedBlocks; // posted again by a later tick
                 });
+                postTitle = nullptr;
             }
         }
     } else if (const std::shared_ptr<LayerChangeCheck> check = m_layers.value(mode)) {
         check->compare(notes, *m_editor, note, m_api, usable);
     }
+
+    if (postTitle)
+        postTitle();
 
     if (note.position != m_lastPosition && !notes.isUpdating) {
         m_lastPosition = note.position;

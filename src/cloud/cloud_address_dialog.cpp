@@ -6,6 +6,7 @@
 #include "editor/ai_chat.h"
 #include "l10n/s.h"
 #include "workspace/workspace_context.h"
+#include "workspace/workspace_ui.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -40,7 +41,11 @@ CloudAddressDialog::CloudAddressDialog(WorkspaceContext &context, CloudApi &api,
     m_domain = add("serviceDomain", CloudTexts::serviceDomain(), a.serviceDomain, QString());
     const ai::ServiceSettings assistant = ai::ServiceSettings::read(context.notes());
     m_aiAddress = add("aiAddress", S().aiAddress(), assistant.baseAddress, QStringLiteral("https://…"));
-    m_aiKey = add("aiKey", S().aiKey(), QString(), assistant.apiKey.isEmpty() ? QString() : S().aiKeyKept());
+    // A key the keyring did not keep is held until the program closes: the hint says so.
+    const QString keyHint = assistant.apiKey.isEmpty()                          ? QString()
+                            : context.notes().credentials().isSessionOnly() ? CloudTexts::aiKeyForSessionOnly()
+                                                                             : S().aiKeyKept();
+    m_aiKey = add("aiKey", S().aiKey(), QString(), keyHint);
     m_aiKey->setEchoMode(QLineEdit::Password);
     column->addLayout(form);
     m_error = new QLabel(this);
@@ -89,12 +94,17 @@ bool CloudAddressDialog::save()
     a.fileHost = m_fileHost->text();
     a.serviceDomain = m_domain->text();
     m_api.setAddresses(m_context.notes(), a);
+    const bool keyGiven = !m_aiKey->text().trimmed().isEmpty();
     if (!ai::ServiceSettings::write(m_context.notes(), m_aiAddress->text(), m_aiKey->text())) {
         m_error->setText(S().saveFailed());
         m_error->show();
         return false;
     }
     m_aiKey->clear();
+    // Taken, but not kept past this session: said at once when the keyring refused before (the
+    // first refusal is told by the workspace when the keyring answers).
+    if (keyGiven && m_context.notes().credentials().isSessionOnly() && m_context.toastAnchor)
+        m_context.ui().toast(m_context.toastAnchor, CloudTexts::aiKeyForSessionOnly(), ToastKind::Warning, 5000);
     return true;
 }
 

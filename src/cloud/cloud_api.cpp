@@ -193,10 +193,14 @@ QString CloudApi::getToken(const NoteMachine &notes)
 
 void CloudApi::setToken(NoteMachine &notes, const QString &token)
 {
-    if (token.isEmpty())
+    if (token.isEmpty()) {
         notes.credentials().remove(kTokenCredential);
-    else if (!notes.credentials().write(kTokenCredential, token))
-        qCWarning(lcCloud) << "the credential store did not take the login token; it is kept for this run only";
+    } else {
+        notes.credentials().store(kTokenCredential, token, [](bool stored) {
+            if (!stored)
+                qCWarning(lcCloud) << "the credential store did not take the login token; it is kept for this run only";
+        });
+    }
     notes.userInfo.insert(QStringLiteral("token"), token);
 }
 
@@ -283,14 +287,18 @@ void CloudApi::getUserInfoApi(NoteMachine &notes, Done done)
             done(error(invalidReply()));
             return;
         }
+        m_profileAt.start();
         QVariantMap &info = machine->userInfo;
+        const QVariantMap before = info;
         info.insert(QStringLiteral("name"), *name);
         info.insert(QStringLiteral("hasPassword"), *hasPassword);
         info.insert(QStringLiteral("cloudSyncEncryptEnabled"), *encrypt);
         info.insert(QStringLiteral("cloud"), *openSync);
         const QVariantMap result = ok({{QStringLiteral("cloud"), *openSync}, {QStringLiteral("hasPassword"), *hasPassword}});
-        auto finish = [machine, done, result] {
-            if (machine) {
+        // Stored and told only when something changed: the profile is read again before
+        // synchronisations, and an unchanged one must not rebuild every view.
+        auto finish = [machine, done, result, before] {
+            if (machine && machine->userInfo != before) {
                 machine->setUserInfo(machine->userInfo);
                 machine->refresh();
             }

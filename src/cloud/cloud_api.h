@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Entity;
 class QNetworkAccessManager;
+struct DecodedRecordText;
 
 // Tells the views of a running synchronisation's progress without rebuilding everything that
 // listens to the note store.
@@ -147,14 +149,20 @@ public:
     // (progress in syncProgress, listeners notified after each batch), the tag list, the
     // file-centre pass. `toast` shows the outcome (text, success); `done` runs at the end.
     // NoteMachine::isUpdating is set meanwhile and cleared however the run ends.
+    // With `sayWhenInStep` (a run the user asked for) a run that finds nothing to exchange says
+    // so too; otherwise it shows nothing.
     using Toaster = std::function<void(const QString &text, bool success)>;
-    void commonDataInit(NoteMachine &notes, Toaster toast, std::function<void()> done);
+    void commonDataInit(NoteMachine &notes, Toaster toast, std::function<void()> done, bool sayWhenInStep = false);
     struct SyncProgress
     {
         int done = 0;  // notes exchanged so far in the running synchronisation
         int total = 0; // notes to exchange (0 while unknown)
     };
     SyncProgress syncProgress;
+    // The last synchronisation that ended went through: every exchange it started was taken.
+    bool lastSyncOk = false;
+    // What the last synchronisation that ended told the user (empty: nothing).
+    QString lastSyncResult;
     // The service time of the last synchronisation that went through in this run of the program
     // (0: none; the first run after start-up or sign-in compares every note).
     qint64 lastSyncTime = 0;
@@ -170,8 +178,25 @@ public:
     int batchSize = 10;
 
     // verifyCloud(), and also refused in the encrypted sync mode while the sync key is not a
-    // usable key (nothing is ever sent in the clear there).
+    // usable key (nothing is ever sent in the clear there), or is a key the service's notes
+    // showed to be another than the account's (ensureKeyVerified).
     QVariantMap verifySync(NoteMachine &notes);
+    // The profile read from the service at most `maxAgeMs` ago (0: now), so that the sync mode
+    // another device chose is known before notes travel: `then` gets {"status": "OK"} or the
+    // error of the profile call. At once when the profile is fresh enough.
+    void withFreshProfile(NoteMachine &notes, qint64 maxAgeMs, Done then);
+    // How old the profile may be before a block post or a single-note upload reads it again (ms):
+    // long enough to serve the posts of one tick, short enough that no text travels in the clear
+    // after another device turned the account to encrypted sync.
+    qint64 profileMaxAgeMs = 2000;
+    // In the encrypted sync mode, checks the sync key before the first upload under it: it must
+    // decrypt some text the service holds (the notes `candidates` first, then the local ones).
+    // When the service's text decrypts with neither it nor the key before the last password
+    // change, the key is refused for this run: {"status": "ERROR", "msg"} and nothing is
+    // uploaded under it. A service with no encrypted text yet takes any key. Once per key and run.
+    void ensureKeyVerified(NoteMachine &notes, const QStringList &candidates, Done done);
+    // Whether `key` was refused by ensureKeyVerified in this run.
+    [[nodiscard]] bool isKeyRefused(const QString &key) const { return !key.isEmpty() && key == m_refusedKey; }
     // {"status": "OK", "isNeedUpdate"}: whether the service changed anything since the last
     // synchronisation that went through (lastSyncTime).
     void checkUpdateApi(NoteMachine &notes, Done done);
@@ -231,6 +256,9 @@ public:
         int notesSent = 0;     // full records sent
         int notesApplied = 0;  // records taken into the store
         int previousKeyReads = 0; // records readable only with the key before the last password change
+        int skippedRecords = 0;   // records or ids of a reply that could not be used
+        int encryptedElsewhere = 0; // records that came encrypted while this device does not encrypt
+        int keyProbes = 0;        // requests made to check a sync key
     };
     SyncCounters counters;
 
@@ -242,8 +270,16 @@ private:
     // Applies one checked record of the service (status 0 or 1: taken into the note and its file;
     // 2: the note deleted here) and moves the id between the lists. `sentTimes` are the update
     // times of the records just sent: the open note changed since then keeps its edits.
+    // `decodedText`: its blocks, decoded already (decodeBigRecords).
     std::shared_ptr<Entity> applyRecord(NoteMachine &notes, const OrderedJson &record, bool keepLoaded,
-                                        const QHash<QString, qint64> &sentTimes);
+                                        const QHash<QString, qint64> &sentTimes,
+                                        const DecodedRecordText *decodedText = nullptr);
+    // Decodes the blocks of the big ones among the `usable` records on a worker thread, so that a
+    // note of many megabytes never holds the window; `then` runs on the UI thread with them (by
+    // index; at once when there is none).
+    using DecodedTexts = QHash<qsizetype, std::shared_ptr<const DecodedRecordText>>;
+    void decodeBigRecords(NoteMachine &notes, std::shared_ptr<const OrderedJson> records, const QList<bool> &usable,
+                          std::function<void(const DecodedTexts &)> then);
     // Both sign-ins: a reply without a token is an error and stores nothing.
     void signIn(NoteMachine &notes, const QString &path, OrderedJson body, const QString &account, Done done);
 
@@ -255,6 +291,26 @@ private:
     // Notes to send whole in the next exchange (resendAllNotes); posts of single fields or blocks
     // do not count as sending them.
     QSet<QString> m_resend;
+    // The latest time the service gave each note in this run (its answers' "syncTime"), so
+    // that a field post is never older than what the service holds, whatever this clock says.
+    QHash<QString, qint64> m_serverTimes;
+    void rememberServerTime(const QString &id, const OrderedJson &data);
+    // The profile was last read from the service at this time (invalid: not in this run).
+    QElapsedTimer m_profileAt;
+    // The sync keys checked against the service's notes in this run.
+    QString m_verifiedKey;
+    QString m_refusedKey;
+    // Callers waiting for the running key check (none: no check runs).
+    std::vector<Done> m_keyWaiters;
+    void probeKey(NoteMachine &notes, QStringList candidates, int probes);
+    void finishKeyCheck(const QVariantMap &result);
+    // Runs `then` when text may be uploaded: the local check, a profile not older than
+    // profileMaxAgeMs, the local check again, the sync key (ensureKeyVerified).
+    void beforeUpload(NoteMachine &notes, const QStringList &candidates, Done then);
+    // Sends the note `id` whole (getDockNewApi) once the profile and the key are checked.
+    void uploadNote(NoteMachine &notes, const QString &id, FetchDone done);
+    // Posts block changes (updateDockLineApi) once the profile and the key are checked.
+    void postBlocks(NoteMachine &notes, const QString &id, const QList<ChangeEntry> &changes, bool paints, Done done);
     // The index's lastUpdateTime when the last synchronisation ended: a later local save means
     // local changes the service may not have (none known at start: the first run checks all).
     std::optional<qint64> m_savedAtSync;

@@ -5,6 +5,7 @@
 
 #include "cloud/cloud_log.h"
 #include "cloud/cloud_texts.h"
+#include "cloud/encrypt_data.h"
 #include "cloud/sync_crypto.h"
 #include "l10n/s.h"
 #include "store/clock.h"
@@ -15,6 +16,8 @@
 #include "store/path_guard.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -367,7 +370,157 @@ QVariantMap CloudApi::verifySync(NoteMachine &notes)
     // A sync key that is not an MD5 digest (a damaged entry) encrypts nothing: refused as if missing.
     if (notes.userInfo.value(QStringLiteral("cloudSyncEncryptEnabled")).toBool() && !SyncCrypto::isValidKey(notes.md5key))
         return error(S::currentOrEnglish().secretTip());
+    if (SyncCrypto::isEncryptionActive(notes) && notes.md5key == m_refusedKey)
+        return error(CloudTexts::syncPasswordDiffers());
     return check;
+}
+
+void CloudApi::withFreshProfile(NoteMachine &notes, qint64 maxAgeMs, Done then)
+{
+    if (maxAgeMs > 0 && m_profileAt.isValid() && m_profileAt.elapsed() < maxAgeMs)
+        return then(ok());
+    // Signed out, the caller's own check refuses and says why.
+    if (getToken(notes).isEmpty())
+        return then(ok());
+    getUserInfoApi(notes, [then](const QVariantMap &profile) { then(isOk(profile) ? ok() : profile); });
+}
+
+namespace {
+// Notes whose text the key check looks at, at most, and per request.
+constexpr int kKeyProbeNotes = 30;
+constexpr int kKeyProbeBatch = 10;
+// Texts of one record the key check looks at.
+constexpr int kKeyProbeTextsPerRecord = 4;
+
+// How the texts of returned records answer to a key: some decrypt (matched), or cipher texts
+// are there and none decrypts (mismatched); texts that are no cipher text at all (plain) weigh
+// against a refusal: a note of the general mode may hold some Base64 of its own.
+struct KeyEvidence
+{
+    int matched = 0;
+    int mismatched = 0;
+    int plain = 0;
+    [[nodiscard]] bool refuses() const { return matched == 0 && mismatched > 0 && mismatched >= plain; }
+};
+
+KeyEvidence keyEvidence(const OrderedJson &docs, const QString &key, const QString &previous)
+{
+    KeyEvidence evidence;
+    if (!docs.is_array())
+        return evidence;
+    for (const OrderedJson &record : docs) {
+        if (!record.is_object())
+            continue;
+        const auto status = record.find("status");
+        if (status == record.end() || !status->is_number_integer() || (status->get<int>() != 0 && status->get<int>() != 1))
+            continue;
+        QStringList texts;
+        if (const auto contents = record.find("contents"); contents != record.end() && contents->is_array()) {
+            for (const OrderedJson &item : *contents) {
+                const auto c = item.is_object() ? item.find("content") : item.end();
+                if (item.is_object() && c != item.end() && c->is_string())
+                    texts << text(*c);
+            }
+        }
+        if (const auto summary = record.find("summary"); summary != record.end() && summary->is_string())
+            texts << text(*summary);
+        int tried = 0;
+        for (const QString &t : std::as_const(texts)) {
+            if (t.isEmpty() || t == QLatin1String("{{SPACE}}"))
+                continue;
+            if (++tried > kKeyProbeTextsPerRecord)
+                break;
+            if (!EncryptData::looksLikeCipher(t)) {
+                ++evidence.plain;
+                continue;
+            }
+            if (EncryptData::decryptAES(t, key)
+                || (SyncCrypto::isValidKey(previous) && EncryptData::decryptAES(t, previous))) {
+                ++evidence.matched;
+                return evidence;
+            }
+            ++evidence.mismatched;
+        }
+    }
+    return evidence;
+}
+} // namespace
+
+void CloudApi::ensureKeyVerified(NoteMachine &notes, const QStringList &candidates, Done done)
+{
+    if (!SyncCrypto::isEncryptionActive(notes) || notes.md5key == m_verifiedKey)
+        return done(ok());
+    if (notes.md5key == m_refusedKey)
+        return done(error(CloudTexts::syncPasswordDiffers()));
+    const bool running = !m_keyWaiters.empty();
+    m_keyWaiters.push_back(std::move(done));
+    if (running)
+        return;
+    QStringList ids;
+    for (const QStringList *list : std::initializer_list<const QStringList *>{&candidates, &notes.allNoteList, &notes.recycleList}) {
+        for (const QString &id : *list) {
+            if (ids.size() >= kKeyProbeNotes)
+                break;
+            if (isUuidShaped(id) && !ids.contains(id))
+                ids << id;
+        }
+    }
+    probeKey(notes, ids, 0);
+}
+
+void CloudApi::probeKey(NoteMachine &notes, QStringList ids, int probes)
+{
+    const QString key = notes.md5key;
+    if (ids.isEmpty()) {
+        // Nothing the service holds shows another key.
+        m_verifiedKey = key;
+        return finishKeyCheck(ok());
+    }
+    // The notes are asked for as not held here, so that the service sends its copies and keeps
+    // them as they are.
+    OrderedJson records = OrderedJson::array();
+    for (const QString &id : ids.mid(0, kKeyProbeBatch))
+        records.push_back(deletedRecord(id, false));
+    ids = ids.mid(kKeyProbeBatch);
+    OrderedJson body = OrderedJson::object();
+    body["docs"] = std::move(records);
+    ++counters.keyProbes;
+    QPointer<NoteMachine> machine(&notes);
+    m_client->post(QStringLiteral("/doc/list/v2"), body, [this, machine, key, ids, probes](const ApiReply &reply) mutable {
+        if (!machine)
+            return finishKeyCheck(error(reply.message));
+        if (!reply.ok)
+            return finishKeyCheck(handleLoginError(*machine, reply));
+        if (machine->md5key != key) {
+            // The password changed meanwhile: the new key is checked from the start.
+            if (!SyncCrypto::isEncryptionActive(*machine) || machine->md5key == m_verifiedKey)
+                return finishKeyCheck(ok());
+            return probeKey(*machine, machine->allNoteList.mid(0, kKeyProbeNotes), 0);
+        }
+        static const OrderedJson kNone = OrderedJson::array();
+        const auto docs = reply.data.is_object() ? reply.data.find("docs") : reply.data.end();
+        const KeyEvidence evidence =
+            keyEvidence(reply.data.is_object() && docs != reply.data.end() ? *docs : kNone, key, SyncCrypto::previousKey(*machine));
+        if (evidence.matched > 0) {
+            m_verifiedKey = key;
+            return finishKeyCheck(ok());
+        }
+        if (evidence.refuses()) {
+            qCWarning(lcCloud) << "the sync key does not decrypt the service's notes: nothing is uploaded under it";
+            m_refusedKey = key;
+            return finishKeyCheck(error(CloudTexts::syncPasswordDiffers()));
+        }
+        if (probes + 1 >= kKeyProbeNotes / kKeyProbeBatch)
+            ids.clear();
+        probeKey(*machine, ids, probes + 1);
+    });
+}
+
+void CloudApi::finishKeyCheck(const QVariantMap &result)
+{
+    const std::vector<Done> waiting = std::exchange(m_keyWaiters, {});
+    for (const Done &done : waiting)
+        done(result);
 }
 
 void CloudApi::setIsUpdating(NoteMachine &notes, bool updating)
@@ -471,14 +624,23 @@ void CloudApi::checkNotesUpdateApi(NoteMachine &notes, Done done)
             return done(handleLoginError(*machine, reply));
         if (!reply.data.is_array())
             return done(invalidError(QStringLiteral("check-all data is not a list")));
+        // An entry that names no note id is left out; the others are exchanged.
         QStringList ids;
+        int skipped = 0;
         for (const OrderedJson &item : reply.data) {
             const auto id = item.is_object() ? item.find("id") : item.end();
-            if (!item.is_object() || id == item.end() || !isNoteId(*id))
-                return done(invalidError(QStringLiteral("check-all names something that is not a note id")));
-            ids << text(*id);
+            if (!item.is_object() || id == item.end() || !isNoteId(*id)) {
+                ++skipped;
+                continue;
+            }
+            if (!ids.contains(text(*id)))
+                ids << text(*id);
         }
-        done(ok({{QStringLiteral("docs"), ids}}));
+        if (skipped > 0) {
+            invalidReply(QStringLiteral("check-all named %1 thing(s) that are not note ids; left out").arg(skipped));
+            counters.skippedRecords += skipped;
+        }
+        done(ok({{QStringLiteral("docs"), ids}, {QStringLiteral("skipped"), skipped}}));
     });
 }
 
@@ -520,45 +682,136 @@ void CloudApi::getNotesNewApi(NoteMachine &notes, const QStringList &ids, Done d
     body["docs"] = std::move(records);
     ++counters.requests;
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(QStringLiteral("/doc/list/v2"), body, [this, machine, done, sentTimes](const ApiReply &reply) {
+    m_client->post(QStringLiteral("/doc/list/v2"), body, [this, machine, done, sentTimes](ApiReply &reply) {
         if (!machine)
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
-        NoteMachine &notes = *machine;
         if (!reply.data.is_object())
             return done(invalidError(QStringLiteral("list data is not an object")));
-        static const OrderedJson kNone = OrderedJson::array();
         const auto docsAt = reply.data.find("docs");
-        const OrderedJson &docs = docsAt == reply.data.end() || docsAt->is_null() ? kNone : *docsAt;
-        if (!docs.is_array())
+        // The records are moved, not copied: a big text is handed to a worker thread as it came.
+        auto docs = std::make_shared<OrderedJson>(docsAt == reply.data.end() || docsAt->is_null() ? OrderedJson::array()
+                                                                                                  : std::move(*docsAt));
+        if (!docs->is_array())
             return done(invalidError(QStringLiteral("list docs is not a list")));
         const auto syncAt = reply.data.find("syncTime");
         if (syncAt != reply.data.end() && !syncAt->is_null() && !syncAt->is_number_integer())
             return done(invalidError(QStringLiteral("list syncTime is not an integer")));
-        // Everything is checked before anything is written.
-        for (const OrderedJson &record : docs) {
+        const std::optional<qint64> syncTime =
+            syncAt != reply.data.end() && syncAt->is_number_integer() ? std::optional<qint64>(syncAt->get<qint64>()) : std::nullopt;
+        // Every record is checked before it is written; one that cannot be used is left out and
+        // the others are taken.
+        QList<bool> usable;
+        int skipped = 0;
+        for (const OrderedJson &record : *docs) {
             QString why;
-            if (!validRecord(record, &why))
-                return done(invalidError(why));
+            usable << validRecord(record, &why);
+            if (!usable.constLast()) {
+                invalidReply(why + QStringLiteral("; the record is left out"));
+                ++skipped;
+            }
         }
-        for (const OrderedJson &record : docs)
-            applyRecord(notes, record, false, sentTimes);
-        for (auto it = sentTimes.cbegin(); it != sentTimes.cend(); ++it)
-            m_resend.remove(it.key());
-        if (syncAt != reply.data.end() && syncAt->is_number_integer())
-            notes.lastUpdateTime = syncAt->get<qint64>();
-        notes.totalCount = notes.entityVos.size();
-        publish(notes, false);
-        QVariantMap result = ok({{QStringLiteral("isCurrentUpdate"), false}});
-        if (syncAt != reply.data.end() && syncAt->is_number_integer())
-            result.insert(QStringLiteral("syncTime"), syncAt->get<qint64>());
-        done(result);
+        decodeBigRecords(*machine, docs, usable, [this, machine, done, sentTimes, docs, usable, skipped, syncTime](const DecodedTexts &decoded) {
+            if (!machine)
+                return done(error(QString()));
+            NoteMachine &notes = *machine;
+            for (qsizetype i = 0; i < usable.size(); ++i) {
+                if (usable.at(i))
+                    applyRecord(notes, docs->at(size_t(i)), false, sentTimes, decoded.value(i).get());
+            }
+            counters.skippedRecords += skipped;
+            for (auto it = sentTimes.cbegin(); it != sentTimes.cend(); ++it)
+                m_resend.remove(it.key());
+            if (syncTime)
+                notes.lastUpdateTime = *syncTime;
+            notes.totalCount = notes.entityVos.size();
+            publish(notes, false);
+            QVariantMap result = ok({{QStringLiteral("isCurrentUpdate"), false}});
+            if (syncTime)
+                result.insert(QStringLiteral("syncTime"), *syncTime);
+            done(result);
+        });
     });
 }
 
+struct DecodedRecordText
+{
+    QStringList blocks;       // decoded; one whose decoding needs the local block is left as it came
+    QList<qsizetype> notices; // those blocks (Decoder::needsLocal)
+    QString text;             // the blocks joined, when there is no such block
+    SyncCrypto::DecodeReport report;
+};
+
+namespace {
+
+// Records whose blocks hold at least this many bytes have them decoded on a worker thread.
+constexpr size_t kDecodeOnWorkerBytes = 1 << 20;
+
+size_t contentBytes(const OrderedJson &record)
+{
+    size_t bytes = 0;
+    const auto contents = record.is_object() ? record.find("contents") : record.end();
+    if (!record.is_object() || contents == record.end() || !contents->is_array())
+        return 0;
+    for (const OrderedJson &item : *contents) {
+        const auto c = item.is_object() ? item.find("content") : item.end();
+        if (item.is_object() && c != item.end() && c->is_string())
+            bytes += c->get_ref<const std::string &>().size();
+    }
+    return bytes;
+}
+
+// The blocks of a record's "contents", decoded (on any thread: it touches only its arguments).
+DecodedRecordText decodeContents(const OrderedJson &contents, const SyncCrypto::Decoder &decoder)
+{
+    DecodedRecordText out;
+    out.blocks.reserve(qsizetype(contents.size()));
+    for (const OrderedJson &item : contents) {
+        const auto c = item.find("content");
+        const QString received = c == item.end() || c->is_null() ? QString() : text(*c);
+        if (decoder.needsLocal(received)) {
+            out.notices << out.blocks.size();
+            out.blocks << received;
+            continue;
+        }
+        out.blocks << decoder.decode(received, &out.report);
+    }
+    if (out.notices.isEmpty())
+        out.text = joinBlocks(out.blocks);
+    return out;
+}
+
+} // namespace
+
+void CloudApi::decodeBigRecords(NoteMachine &notes, std::shared_ptr<const OrderedJson> records, const QList<bool> &usable,
+                                std::function<void(const DecodedTexts &)> then)
+{
+    QList<qsizetype> big;
+    for (qsizetype i = 0; i < usable.size(); ++i) {
+        if (usable.at(i) && contentBytes(records->at(size_t(i))) >= kDecodeOnWorkerBytes)
+            big << i;
+    }
+    if (big.isEmpty())
+        return then({});
+    const SyncCrypto::Decoder decoder = SyncCrypto::Decoder::of(notes);
+    auto *watcher = new QFutureWatcher<DecodedTexts>(m_context.get());
+    QObject::connect(watcher, &QFutureWatcher<DecodedTexts>::finished, m_context.get(), [watcher, then] {
+        watcher->deleteLater();
+        then(watcher->future().result());
+    });
+    watcher->setFuture(QtConcurrent::run([records, big, decoder] {
+        DecodedTexts decoded;
+        for (const qsizetype i : big) {
+            const OrderedJson &record = records->at(size_t(i));
+            decoded.insert(i, std::make_shared<const DecodedRecordText>(decodeContents(record["contents"], decoder)));
+        }
+        return decoded;
+    }));
+}
+
 std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJson &record, bool keepLoaded,
-                                              const QHash<QString, qint64> &sentTimes)
+                                              const QHash<QString, qint64> &sentTimes, const DecodedRecordText *decodedText)
 {
     const QString id = text(record["docId"]);
     const int status = record["status"].get<int>();
@@ -618,7 +871,25 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         u.mindMapContent = optionalText(record, "mindMapContent");
         u.flowChartContent = optionalText(record, "flowChartContent");
         SyncCrypto::DecodeReport decoded;
-        if (record.contains("contents") && record["contents"].is_array()) {
+        if (decodedText) {
+            // Decoded on a worker thread; a block that may be the notice of a local block is
+            // compared with it here.
+            decoded = decodedText->report;
+            if (decodedText->notices.isEmpty()) {
+                u.content = decodedText->text;
+            } else {
+                QStringList blocks = decodedText->blocks;
+                const QStringList local = note->content ? splitBlocks(*note->content) : QStringList();
+                const SyncCrypto::Decoder decoder = SyncCrypto::Decoder::of(notes);
+                for (const qsizetype i : decodedText->notices) {
+                    if (i < local.size() && SyncCrypto::isTooLongNoticeOf(blocks.at(i), local.at(i)))
+                        blocks[i] = local.at(i);
+                    else
+                        blocks[i] = decoder.decode(blocks.at(i), &decoded, i < local.size() ? &local.at(i) : nullptr);
+                }
+                u.content = joinBlocks(blocks);
+            }
+        } else if (record.contains("contents") && record["contents"].is_array()) {
             const QStringList local = note->content ? splitBlocks(*note->content) : QStringList();
             u.content = joinBlocks(SyncCrypto::convertBlocks(notes, itemContents(record["contents"]), local, &decoded));
         }
@@ -640,12 +911,15 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         u.width = optionalSize(record, "width");
         // Without the service's time the note keeps its own: never 0, never "now".
         u.updateTime = optionalInteger(record, "syncTime").value_or(note->updateTime);
+        rememberServerTime(id, record);
         // Text the service still holds under the key before the last password change: taken, and
         // stamped as changed here so that the next exchange sends it under the current key.
         if (decoded.usedPreviousKey) {
             u.updateTime = std::max(*u.updateTime + 1, Clock::now());
             ++counters.previousKeyReads;
         }
+        if (decoded.encryptedElsewhere)
+            ++counters.encryptedElsewhere;
         u.createTime = optionalInteger(record, "createTime");
         u.tags = tags;
         if (record.contains("childs") && record["childs"].is_array()) {
@@ -660,13 +934,9 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         if (tags)
             dealWithTag(notes, *tags);
         notes.entityVos.insert(id, note);
-        if (current) {
-            QString why;
-            if (!note->save(&why))
-                qCWarning(lcCloud).noquote() << "a synchronised note was not written:" << why;
-        } else {
-            queueNoteSave(*note);
-        }
+        // Written on the save queue's thread, the open note too: a big text never holds the
+        // window, and the editor's own later saves of it land after this one.
+        queueNoteSave(*note);
         if (status == 0)
             reparent(notes, id, oldParent, parentId);
         ++counters.notesApplied;
@@ -716,13 +986,44 @@ void CloudApi::getGlobalTagsApi(NoteMachine &notes, Done done)
     });
 }
 
-void CloudApi::getDockNewApi(NoteMachine &notes, const QString &id, FetchDone done)
+void CloudApi::beforeUpload(NoteMachine &notes, const QStringList &candidates, Done then)
 {
     const QVariantMap check = verifySync(notes);
-    if (!isOk(check) || !isUuidShaped(id)) {
+    if (!isOk(check)) {
+        later(m_context.get(), std::move(then), check);
+        return;
+    }
+    QPointer<NoteMachine> machine(&notes);
+    withFreshProfile(notes, profileMaxAgeMs, [this, machine, candidates, then](const QVariantMap &profile) {
+        if (!machine)
+            return then(error(QString()));
+        if (!isOk(profile))
+            return then(profile);
+        // The profile may have just said that the account encrypts now.
+        const QVariantMap again = verifySync(*machine);
+        if (!isOk(again))
+            return then(again);
+        ensureKeyVerified(*machine, candidates, then);
+    });
+}
+
+void CloudApi::getDockNewApi(NoteMachine &notes, const QString &id, FetchDone done)
+{
+    if (!isUuidShaped(id)) {
+        const QVariantMap check = error(S::currentOrEnglish().serviceError());
         QTimer::singleShot(0, m_context.get(), [done, check] { done(check, nullptr); });
         return;
     }
+    QPointer<NoteMachine> machine(&notes);
+    beforeUpload(notes, {id}, [this, machine, id, done](const QVariantMap &check) {
+        if (!isOk(check) || !machine)
+            return done(check, nullptr);
+        uploadNote(*machine, id, done);
+    });
+}
+
+void CloudApi::uploadNote(NoteMachine &notes, const QString &id, FetchDone done)
+{
     OrderedJson record;
     qint64 sent = 0;
     const bool known = notes.getEntityById(id) != nullptr || notes.rawNoteBytes(id, 0).has_value();
@@ -741,7 +1042,7 @@ void CloudApi::getDockNewApi(NoteMachine &notes, const QString &id, FetchDone do
     }
     ++counters.requests;
     QPointer<NoteMachine> machine(&notes);
-    m_client->post(QStringLiteral("/doc/save"), record, [this, machine, id, sent, done](const ApiReply &reply) {
+    m_client->post(QStringLiteral("/doc/save"), record, [this, machine, id, sent, done](ApiReply &reply) {
         if (!machine)
             return done(error(reply.message), nullptr);
         if (!reply.ok)
@@ -756,9 +1057,15 @@ void CloudApi::getDockNewApi(NoteMachine &notes, const QString &id, FetchDone do
         QHash<QString, qint64> sentTimes;
         if (sent)
             sentTimes.insert(id, sent);
-        std::shared_ptr<Entity> applied = applyRecord(*machine, reply.data, true, sentTimes);
-        machine->save(QString(), false);
-        done(ok({{QStringLiteral("entity"), QVariant()}}), applied ? applied : machine->getEntityById(id));
+        auto records = std::make_shared<OrderedJson>(OrderedJson::array());
+        records->push_back(std::move(reply.data));
+        decodeBigRecords(*machine, records, {true}, [this, machine, id, sentTimes, records, done](const DecodedTexts &decoded) {
+            if (!machine)
+                return done(error(QString()), nullptr);
+            std::shared_ptr<Entity> applied = applyRecord(*machine, records->at(0), true, sentTimes, decoded.value(0).get());
+            machine->save(QString(), false);
+            done(ok({{QStringLiteral("entity"), QVariant()}}), applied ? applied : machine->getEntityById(id));
+        });
     });
 }
 
@@ -826,7 +1133,10 @@ void CloudApi::updateExtraApi(NoteMachine &notes, const QString &id, const QStri
     OrderedJson body = OrderedJson::object();
     body["docId"] = toStd(id);
     body["status"] = 0;
-    body["updateTime"] = Clock::now();
+    // Never older than the service's last stamp of the note known here (a block post's answer,
+    // say): a service that keeps the newer copy would refuse it, also when this computer's clock
+    // is behind the service's.
+    body["updateTime"] = std::max({Clock::now(), updateTimeOf(notes, id) + 1, m_serverTimes.value(id) + 1});
     const QString key = field == QLatin1String("parent") ? QStringLiteral("parentId") : field;
     if (key == QLatin1String("height") || key == QLatin1String("width"))
         body[toStd(key)] = value.toLongLong();
@@ -839,9 +1149,26 @@ void CloudApi::updateExtraApi(NoteMachine &notes, const QString &id, const QStri
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
+        // Without a time of its own the service did not take the field (it holds a newer copy,
+        // or not the note): that is not sent, and the caller may send it again.
+        const auto at = reply.data.is_object() ? reply.data.find("syncTime") : reply.data.end();
+        if (!reply.data.is_object() || at == reply.data.end() || !at->is_number_integer() || at->get<qint64>() <= 0) {
+            qCInfo(lcCloud) << "the service did not take a field post";
+            return done(error(CloudTexts::fieldRefused()));
+        }
+        rememberServerTime(id, reply.data);
         takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
+}
+
+void CloudApi::rememberServerTime(const QString &id, const OrderedJson &data)
+{
+    const auto at = data.is_object() ? data.find("syncTime") : data.end();
+    if (!data.is_object() || at == data.end() || !at->is_number_integer() || at->get<qint64>() <= 0)
+        return;
+    qint64 &known = m_serverTimes[id];
+    known = std::max(known, at->get<qint64>());
 }
 
 void CloudApi::updateExtraApi(NoteMachine &notes, const QString &id, const QString &field, const QString &value)
@@ -857,6 +1184,19 @@ void CloudApi::updateDockLineApi(NoteMachine &notes, const QString &id, const QL
         later(m_context.get(), std::move(done), check);
         return;
     }
+    if (paints)
+        return postBlocks(notes, id, changes, paints, std::move(done));
+    // Text: never in the clear to an account that encrypts, never under a key not its own.
+    QPointer<NoteMachine> machine(&notes);
+    beforeUpload(notes, {id}, [this, machine, id, changes, done](const QVariantMap &ready) {
+        if (!isOk(ready) || !machine)
+            return done(ready);
+        postBlocks(*machine, id, changes, false, done);
+    });
+}
+
+void CloudApi::postBlocks(NoteMachine &notes, const QString &id, const QList<ChangeEntry> &changes, bool paints, Done done)
+{
     OrderedJson body = OrderedJson::object();
     body["docId"] = toStd(id);
     OrderedJson entries = OrderedJson::array();
@@ -878,6 +1218,7 @@ void CloudApi::updateDockLineApi(NoteMachine &notes, const QString &id, const QL
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
+        rememberServerTime(id, reply.data);
         takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
         done(ok());
     });
@@ -927,8 +1268,10 @@ void CloudApi::postStateCall(NoteMachine &notes, const QString &path, const Orde
             return done(error(reply.message));
         if (!reply.ok)
             return done(handleLoginError(*machine, reply));
-        if (stamp)
+        if (stamp) {
+            rememberServerTime(id, reply.data);
             takeSyncTime(*machine, id, reply.data, sentAt, m_resend.contains(id));
+        }
         done(ok());
     });
 }
@@ -1007,15 +1350,21 @@ struct SyncRun : std::enable_shared_from_this<SyncRun>
     bool exchanged = false;
     bool failed = false;
     int previousKeyReadsAtStart = 0;
+    int skippedAtStart = 0;
+    int elsewhereAtStart = 0;
+    bool sayWhenInStep = false;
 };
 } // namespace
 
-void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<void()> done)
+void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<void()> done, bool sayWhenInStep)
 {
     auto run = std::make_shared<SyncRun>();
+    run->sayWhenInStep = sayWhenInStep;
     run->api = this;
     run->notes = &notes;
     run->previousKeyReadsAtStart = counters.previousKeyReads;
+    run->skippedAtStart = counters.skippedRecords;
+    run->elsewhereAtStart = counters.encryptedElsewhere;
     run->toast = std::move(toast);
     run->done = std::move(done);
     setIsUpdating(notes, true);
@@ -1025,10 +1374,27 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
 
     // Ends the run: the toast, tags, the file-centre pass, the flag.
     auto finishRun = [this](const std::shared_ptr<SyncRun> &run) {
-        if (run->notes && !run->failed && run->exchanged && run->message.isEmpty() && run->toast)
-            run->toast(S::currentOrEnglish().cloudOver(), true);
-        else if (!run->message.isEmpty() && run->toast)
-            run->toast(run->message, false);
+        const int skipped = counters.skippedRecords - run->skippedAtStart;
+        const int elsewhere = counters.encryptedElsewhere - run->elsewhereAtStart;
+        QString said;
+        bool success = false;
+        if (!run->message.isEmpty()) {
+            said = run->message;
+        } else if (run->notes && !run->failed && (run->exchanged || run->sayWhenInStep)) {
+            // What could not be taken is said in words, never passed over.
+            if (skipped > 0)
+                said = CloudTexts::recordsSkipped(skipped);
+            else if (elsewhere > 0)
+                said = CloudTexts::encryptedElsewhere();
+            else
+                said = S::currentOrEnglish().cloudOver();
+            success = skipped == 0 && elsewhere == 0;
+        }
+        if (!said.isEmpty()) {
+            lastSyncResult = said;
+            if (run->toast)
+                run->toast(said, success);
+        }
         auto last = [this, run] {
             if (run->notes) {
                 NoteMachine &n = *run->notes;
@@ -1040,6 +1406,7 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
                         SyncCrypto::forgetPreviousKey(n);
                 }
                 syncProgress = {};
+                lastSyncOk = !run->failed && run->message.isEmpty();
                 setIsUpdating(n, false);
             }
             if (run->done)
@@ -1085,8 +1452,7 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
         getNotesNewApi(*run->notes, batch, [this, run, finish, step, batch](const QVariantMap &result) {
             if (!isOk(result)) {
                 run->failed = true;
-                if (!result.value(QStringLiteral("invalid")).toBool())
-                    run->message = result.value(QStringLiteral("msg")).toString();
+                run->message = result.value(QStringLiteral("msg")).toString();
                 *step = nullptr;
                 return finish();
             }
@@ -1103,7 +1469,10 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
         });
     };
 
-    checkUpdateApi(notes, [this, run, finish, step](const QVariantMap &result) {
+    auto check = [this, run, finish, step] {
+    if (!run->notes)
+        return finish();
+    checkUpdateApi(*run->notes, [this, run, finish, step](const QVariantMap &result) {
         if (!isOk(result)) {
             run->message = result.value(QStringLiteral("msg")).toString();
             *step = nullptr;
@@ -1119,8 +1488,7 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
         checkNotesUpdateApi(*run->notes, [this, run, finish, step](const QVariantMap &states) {
             if (!isOk(states)) {
                 run->failed = true;
-                if (!states.value(QStringLiteral("invalid")).toBool())
-                    run->message = states.value(QStringLiteral("msg")).toString();
+                run->message = states.value(QStringLiteral("msg")).toString();
                 *step = nullptr;
                 return finish();
             }
@@ -1128,7 +1496,36 @@ void CloudApi::commonDataInit(NoteMachine &notes, Toaster toast, std::function<v
             run->ids = states.value(QStringLiteral("docs")).toStringList();
             syncProgress.total = int(run->ids.size());
             emit m_notifier->progressChanged(syncProgress.done, syncProgress.total);
-            (*step)();
+            if (run->ids.isEmpty() || !run->notes)
+                return (*step)();
+            // Nothing travels under a sync key that is not the account's.
+            ensureKeyVerified(*run->notes, run->ids, [run, finish, step](const QVariantMap &key) {
+                if (!isOk(key)) {
+                    run->failed = true;
+                    run->message = key.value(QStringLiteral("msg")).toString();
+                    *step = nullptr;
+                    return finish();
+                }
+                (*step)();
+            });
+        });
+    });
+    };
+
+    // The token first (the credential store may answer after start-up), then the profile: the
+    // sync mode may have been changed on another device since it was read.
+    notes.whenCredentialsLoaded([this, run, check, finish, step] {
+        if (!run->notes)
+            return finish();
+        if (getToken(*run->notes).isEmpty())
+            return check(); // refused there, with its message
+        getUserInfoApi(*run->notes, [run, check, finish, step](const QVariantMap &profile) {
+            if (!isOk(profile)) {
+                run->message = profile.value(QStringLiteral("msg")).toString();
+                *step = nullptr;
+                return finish();
+            }
+            check();
         });
     });
 }

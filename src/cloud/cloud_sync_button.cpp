@@ -52,7 +52,8 @@ CloudSyncButton::CloudSyncButton(WorkspaceContext &context, CloudApi &api, QWidg
 CloudSyncButton::State CloudSyncButton::state() const
 {
     const NoteMachine &notes = m_context.notes();
-    if (!m_context.cloud().isEncryptOpen(notes))
+    // Signed out (also with a profile whose token the keyring did not keep), nothing can sync.
+    if (!m_context.cloud().isEncryptOpen(notes) || CloudApi::getToken(notes).isEmpty())
         return State::Offline;
     return notes.isUpdating ? State::Busy : State::Idle;
 }
@@ -76,6 +77,8 @@ void CloudSyncButton::refresh()
     const QString progress = progressText();
     if (!progress.isEmpty())
         tip = CloudTexts::syncProgress(m_api.syncProgress.done, m_api.syncProgress.total) + QLatin1Char('\n') + tip;
+    else if (s != State::Busy && !m_api.lastSyncResult.isEmpty())
+        tip = m_api.lastSyncResult + QLatin1Char('\n') + tip; // how the last one ended
     setToolTip(tip);
     setAccessibleDescription(progress);
     if (s == State::Busy && !m_spin->isActive())
@@ -129,7 +132,15 @@ void CloudSyncButton::press()
     }
     if (notes.isUpdating)
         return;
-    m_context.cloud().commonDataInit(notes, this, [ctx] {
+    // The outcome is told over the page, not over this button: the pane that holds the button
+    // may be rebuilt while the synchronisation runs, and the toast would go with it. Asked for by
+    // the user, the run also says when everything was in step already.
+    QPointer<QWidget> anchor(ctx->toastAnchor ? ctx->toastAnchor.data() : window());
+    auto toast = [ctx, anchor](const QString &text, bool success) {
+        if (anchor)
+            ctx->ui().toast(anchor, text, success ? ToastKind::Success : ToastKind::Error, 3000);
+    };
+    m_api.commonDataInit(notes, toast, [ctx] {
         NoteMachine &notes = ctx->notes();
         const std::shared_ptr<Entity> note = notes.curEntity;
         if (!note)
@@ -141,7 +152,7 @@ void CloudSyncButton::press()
             ctx->editor().reInit(note);
             ctx->editor().reInitDone();
         });
-    });
+    }, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,4 +48,42 @@ QString syncProgress(int done, int total)
         .arg(done)
         .arg(total);
 }
+QString syncPasswordDiffers()
+{
+    return pick(u"This sync password is not the one your notes in the cloud are encrypted with: nothing was "
+                u"uploaded. Enter the sync password your other devices use.",
+                u"此同步密码与云端笔记加密所用的密码不一致：未上传任何内容。请输入您其他设备使用的同步密码。",
+                u"此同步密碼與雲端筆記加密所用的密碼不一致：未上傳任何內容。請輸入您其他裝置使用的同步密碼。");
+}
+QString recordsSkipped(int count)
+{
+    return pick(u"Cloud sync completed, but %1 record(s) from the cloud service could not be used and were left out",
+                u"云同步完成，但有 %1 条来自云服务的记录无法使用，已略过",
+                u"雲同步完成，但有 %1 筆來自雲服務的記錄無法使用，已略過")
+        .arg(count);
+}
+QString encryptedElsewhere()
+{
+    return pick(u"Some notes in the cloud are encrypted with a sync password that is not set here: set it under "
+                u"\"Cloud sync encryption settings\" to read them",
+                u"云端部分笔记已用本机未设置的同步密码加密：请在“云同步加密设置”中设置该密码后查看",
+                u"雲端部分筆記已用本機未設定的同步密碼加密：請在「雲同步加密設定」中設定該密碼後查看");
+}
+QString fieldRefused()
+{
+    return pick(u"The cloud service did not take the change; it is sent again", u"云服务未接受此更改，将重新发送",
+                u"雲服務未接受此變更，將重新傳送");
+}
+QString credentialsForSessionOnly()
+{
+    return pick(u"The desktop keyring did not keep your login and keys: they are kept only until Kavenda closes",
+                u"桌面密钥环未能保存您的登录信息和密钥：它们仅保留到 Kavenda 关闭为止",
+                u"桌面金鑰圈未能儲存您的登入資訊和金鑰：它們僅保留到 Kavenda 關閉為止");
+}
+QString aiKeyForSessionOnly()
+{
+    return pick(u"No keyring kept the key: it is used until Kavenda closes and must be entered again after that",
+                u"没有密钥环保存该密钥：它仅在 Kavenda 关闭前有效，之后需重新输入",
+                u"沒有金鑰圈儲存該金鑰：它僅在 Kavenda 關閉前有效，之後需重新輸入");
+}
 } // namespace CloudTexts

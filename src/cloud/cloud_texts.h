@@ -17,4 +17,16 @@ namespace CloudTexts {
 [[nodiscard]] QString notSet();
 [[nodiscard]] QString encryptedSyncUnavailable(); // the encrypted sync mode cannot run here
 [[nodiscard]] QString syncProgress(int done, int total); // "Syncing notes 10 / 25"
+// The sync password set here is not the one the account's notes are encrypted with.
+[[nodiscard]] QString syncPasswordDiffers();
+// `count` records the service sent could not be used and were left out.
+[[nodiscard]] QString recordsSkipped(int count);
+// Notes came encrypted while this device syncs without a sync password.
+[[nodiscard]] QString encryptedElsewhere();
+// The desktop's keyring did not keep a secret: the login and keys are held for this session.
+[[nodiscard]] QString credentialsForSessionOnly();
+// The service did not take a changed field of a note (it is sent again).
+[[nodiscard]] QString fieldRefused();
+// The AI key was taken but the keyring did not keep it.
+[[nodiscard]] QString aiKeyForSessionOnly();
 } // namespace CloudTexts

@@ -119,6 +119,28 @@ std::optional<QString> decryptAES(const QString &cipherText, const QString &key,
     return result;
 }
 
+bool looksLikeCipher(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n < 24 || n % 4 != 0)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool base64 = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
+                            || c == u'/';
+        // Padding only at the end, at most two.
+        if (!base64 && !(c == u'=' && i >= n - 2 && (i == n - 1 || text.at(n - 1) == u'=')))
+            return false;
+    }
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() % kAesBlock != 0)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asText = utf8(decoded.decoded);
+    return utf8.hasError() || asText.contains(QChar(0));
+}
+
 QString generateMD5(const QString &text)
 {
     const QByteArray data = text.toUtf8();

@@ -31,6 +31,12 @@ namespace EncryptData {
 [[nodiscard]] std::optional<QString> decryptAES(const QString &cipherText, const QString &key,
                                                 QString *error = nullptr);
 
+// Whether `text` has the form of a cipher text of encryptAES(): strict Base64 of at least one
+// 16-byte block whose bytes are not UTF-8 text. Base64 that a user wrote of some text decodes to
+// UTF-8 and is not taken for cipher text; cipher bytes are UTF-8 by chance only for the shortest
+// blocks, and rarely.
+[[nodiscard]] bool looksLikeCipher(const QString &text);
+
 // The 32 lower-case hexadecimal digits of the MD5 digest of the text's UTF-8 bytes.
 [[nodiscard]] QString generateMD5(const QString &text);
 

@@ -190,10 +190,16 @@ void SecretPage::confirm()
     const QString password = m_password->text();
     m_password->clear();
     const bool cloudWasOn = m_cloudWasOn;
+    const bool oldKeyRefused = which == Case::ChangePassword && m_api.isKeyRefused(notes.md5key);
 
     auto toast = [context, anchor](const QString &text, ToastKind kind) {
         if (anchor)
             context->ui().toast(anchor, text, kind, kToastMs);
+    };
+    // A synchronisation that tells only what went wrong.
+    auto errorsOnly = [toast](const QString &text, bool success) {
+        if (!success)
+            toast(text, ToastKind::Error);
     };
     // Steps 3 to 7, after the server call (when there is one).
     auto rest = [=]() {
@@ -213,29 +219,53 @@ void SecretPage::confirm()
         if (self)
             context->ui().popRoute();
         toast(s.dataProcessing(), ToastKind::Success);
-        // Every note is sent again: encrypted, decrypted or under the new key.
-        if (which != Case::FirstPassword)
+        // Every note is sent again: encrypted, decrypted or under the new key. Not after a
+        // password the service's notes had refused: nothing went up under it.
+        if (which != Case::FirstPassword && !oldKeyRefused)
             api->resendAllNotes(*machine);
         context->cloud().commonDataInit(*machine, anchor, {});
     };
 
-    if (which == Case::SwitchOff)
-        SyncCrypto::clearMd5key(notes);
-    CloudApi::ProfileChange change;
-    if (which == Case::SwitchOn || which == Case::SwitchOff)
-        change.cloudSyncEncryptEnabled = which == Case::SwitchOn;
-    if (!cloudWasOn)
-        change.openSync = true;
-    if (!change.cloudSyncEncryptEnabled && !change.openSync) {
-        rest();
+    // The server call (when there is one), then the steps above.
+    auto change = [=]() {
+        if (!machine)
+            return;
+        if (which == Case::SwitchOff)
+            SyncCrypto::clearMd5key(*machine);
+        CloudApi::ProfileChange change;
+        if (which == Case::SwitchOn || which == Case::SwitchOff)
+            change.cloudSyncEncryptEnabled = which == Case::SwitchOn;
+        if (!cloudWasOn)
+            change.openSync = true;
+        if (!change.cloudSyncEncryptEnabled && !change.openSync) {
+            rest();
+            return;
+        }
+        api->modifyUserInfoApi(*machine, change, [toast, rest](const QVariantMap &result) {
+            if (result.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
+                toast(S::currentOrEnglish().setSuccess(), ToastKind::Success);
+            else
+                toast(result.value(QStringLiteral("msg")).toString(), ToastKind::Error);
+            rest();
+        });
+    };
+
+    // Every note is stamped and sent again in the new mode, so first the service's newer copies
+    // (another device's edits) are taken, in the mode and under the key in use until now:
+    // stamped first, a stale copy here would replace them. When that exchange fails, nothing is
+    // changed and its message says why.
+    if (which == Case::FirstPassword
+        || m_api.verifySync(notes).value(QStringLiteral("status")).toString() != QLatin1String("OK")) {
+        change();
         return;
     }
-    api->modifyUserInfoApi(notes, change, [toast, rest](const QVariantMap &result) {
-        if (result.value(QStringLiteral("status")).toString() == QLatin1String("OK"))
-            toast(S::currentOrEnglish().setSuccess(), ToastKind::Success);
-        else
-            toast(result.value(QStringLiteral("msg")).toString(), ToastKind::Error);
-        rest();
+    m_confirm->setEnabled(false);
+    toast(S::currentOrEnglish().dataProcessing(), ToastKind::Success);
+    api->commonDataInit(notes, errorsOnly, [self, api, change] {
+        if (self)
+            self->m_confirm->setEnabled(true);
+        if (api->lastSyncOk)
+            change();
     });
 }
 

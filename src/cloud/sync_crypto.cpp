@@ -122,10 +122,12 @@ QString encodeBlock(const NoteMachine &notes, const QString &block)
 {
     if (block.isEmpty())
         return kSpace;
-    if (!isEncryptionActive(notes))
-        return block;
+    // A marked block is cipher text that could not be read here: it goes back as it came, in
+    // either mode, so that the device that wrote it can still read it.
     if (hasMarker(notes, block))
         return withoutMarkers(notes, block);
+    if (!isEncryptionActive(notes))
+        return block;
     return EncryptData::encryptAES(block, notes.md5key);
 }
 
@@ -154,20 +156,85 @@ QString secretSummary(const NoteMachine &notes, const QString &summary)
     return EncryptData::encryptAES(summary, notes.md5key);
 }
 
-QString convertToSting(const NoteMachine &notes, const QString &text, DecodeReport *report)
+Decoder Decoder::of(const NoteMachine &notes)
 {
-    if (isEncryptionActive(notes) && !text.isEmpty() && text != kSpace) {
-        bool previous = false;
-        if (std::optional<QString> plain = decryptWithKeys(notes, text, &previous, nullptr)) {
-            if (report && previous)
-                report->usedPreviousKey = true;
+    Decoder d;
+    d.active = isEncryptionActive(notes);
+    d.key = notes.md5key;
+    d.previousKey = SyncCrypto::previousKey(notes);
+    d.marker = SyncCrypto::marker(notes);
+    // The notice with an argument no text holds, cut before it.
+    const QString sentinel = QStringLiteral("\u0001\u0002");
+    const QVariantList args{sentinel};
+    for (const char16_t *name : kCatalogues) {
+        if (const MessageLookup *catalogue = findExactCatalogue(QStringView(name))) {
+            if (const std::optional<QString> notice = catalogue->message(u"errorToLong", args)) {
+                const qsizetype at = notice->indexOf(sentinel);
+                if (at > 0)
+                    d.noticeStarts << notice->left(at);
+            }
+        }
+    }
+    const QString current = tooLongNotice(sentinel);
+    if (current.indexOf(sentinel) > 0)
+        d.noticeStarts << current.left(current.indexOf(sentinel));
+    d.noticeStarts.removeDuplicates();
+    return d;
+}
+
+bool Decoder::needsLocal(const QString &received) const
+{
+    if (!active && EncryptData::looksLikeCipher(received))
+        return true;
+    return std::any_of(noticeStarts.cbegin(), noticeStarts.cend(),
+                       [&](const QString &start) { return received.startsWith(start); });
+}
+
+QString Decoder::decode(const QString &text, DecodeReport *report, const QString *local) const
+{
+    if (active && !text.isEmpty() && text != kSpace) {
+        if (std::optional<QString> plain = EncryptData::decryptAES(text, key))
             return *plain;
+        if (isValidKey(previousKey) && previousKey != key) {
+            if (std::optional<QString> plain = EncryptData::decryptAES(text, previousKey)) {
+                if (report)
+                    report->usedPreviousKey = true;
+                return *plain;
+            }
         }
         if (report)
             report->failed = true;
-        return marker(notes) + text;
+        return marker + text;
+    }
+    // Cipher text while this device does not encrypt: another device encrypts under a sync
+    // password not set here. It is never taken for the note's text; the marker shows it, and
+    // setting the password repairs it.
+    if (!text.isEmpty() && text != kSpace && (!local || *local != text) && EncryptData::looksLikeCipher(text)) {
+        if (report) {
+            report->failed = true;
+            report->encryptedElsewhere = true;
+        }
+        return marker + text;
     }
     return text == kSpace ? QString() : text;
+}
+
+namespace {
+// A decoder for texts that are never the "too long" notice (no notice starts).
+Decoder plainDecoder(const NoteMachine &notes)
+{
+    Decoder d;
+    d.active = isEncryptionActive(notes);
+    d.key = notes.md5key;
+    d.previousKey = d.active ? SyncCrypto::previousKey(notes) : QString();
+    d.marker = SyncCrypto::marker(notes);
+    return d;
+}
+} // namespace
+
+QString convertToSting(const NoteMachine &notes, const QString &text, DecodeReport *report)
+{
+    return plainDecoder(notes).decode(text, report);
 }
 
 QStringList convertBlocks(const NoteMachine &notes, const QStringList &received, const QStringList &local,
@@ -175,6 +242,7 @@ QStringList convertBlocks(const NoteMachine &notes, const QStringList &received,
 {
     QStringList out;
     out.reserve(received.size());
+    const Decoder decoder = plainDecoder(notes);
     for (qsizetype i = 0; i < received.size(); ++i) {
         const QString &item = received.at(i);
         // The notice comes back as it was sent (never encrypted).
@@ -182,7 +250,7 @@ QStringList convertBlocks(const NoteMachine &notes, const QStringList &received,
             out << local.at(i);
             continue;
         }
-        out << convertToSting(notes, item, report);
+        out << decoder.decode(item, report, i < local.size() ? &local.at(i) : nullptr);
     }
     return out;
 }

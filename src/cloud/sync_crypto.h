@@ -40,7 +40,7 @@ inline constexpr qsizetype kMaxBlockLength = 30000;
 [[nodiscard]] bool isTooLongNoticeOf(const QString &received, const QString &local);
 
 // One block as it is posted (empty: "{{SPACE}}"; encrypted when active; a marked block goes back
-// as its cipher text without the marker). No length rule.
+// as its cipher text without the marker, in either mode). No length rule.
 [[nodiscard]] QString encodeBlock(const NoteMachine &notes, const QString &block);
 // The "contents" array of a note sync record ([] for a note whose text is not loaded).
 [[nodiscard]] OrderedJson convertContent(const NoteMachine &notes, const Entity &note);
@@ -52,9 +52,32 @@ struct DecodeReport
 {
     bool usedPreviousKey = false; // some text was readable only with the key before the last change
     bool failed = false;          // some text could not be decrypted and carries the marker
+    bool encryptedElsewhere = false; // cipher text came while this device does not encrypt
 };
+// What decoding received text needs of the store, taken on the UI thread, so that a big text can
+// be decoded on a worker thread (decode() touches nothing else).
+struct Decoder
+{
+    bool active = false; // encryption is active
+    QString key;
+    QString previousKey;
+    QString marker;
+    // The start of the "too long" notice in every interface language: such a block is left for
+    // the UI thread, which compares it with the local block.
+    QStringList noticeStarts;
+
+    [[nodiscard]] static Decoder of(const NoteMachine &notes);
+    // convertToSting() with these values. `local`: the block this one replaces, when known; a
+    // text that is this very block is never taken for another device's cipher text.
+    [[nodiscard]] QString decode(const QString &text, DecodeReport *report = nullptr, const QString *local = nullptr) const;
+    // Whether decoding `received` needs the local block it replaces: it may be the "too long"
+    // notice of it, or cipher text that is the local block itself.
+    [[nodiscard]] bool needsLocal(const QString &received) const;
+};
+
 // One received block or summary, decoded: decrypted when active (the marker in front of the
-// received text when that fails), "{{SPACE}}" as the empty text.
+// received text when that fails), "{{SPACE}}" as the empty text. When not active, cipher text
+// (EncryptData::looksLikeCipher) also gets the marker: it is never taken as plain text.
 [[nodiscard]] QString convertToSting(const NoteMachine &notes, const QString &text, DecodeReport *report = nullptr);
 // The received blocks decoded. A block that is the "too long" notice of the local block at the
 // same place keeps the local block, so an echo never shortens a note.

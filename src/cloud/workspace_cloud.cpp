@@ -8,6 +8,7 @@
 #include "cloud/change_timer.h"
 #include "cloud/cloud_sync_button.h"
 #include "cloud/cloud_api.h"
+#include "cloud/cloud_texts.h"
 #include "cloud/login_page.h"
 #include "cloud/quilp_page.h"
 #include "cloud/secret_page.h"
@@ -38,12 +39,19 @@ void WorkspaceCloud::attach(WorkspaceContext *context)
 {
     m_context = context;
     if (!context) {
+        QObject::disconnect(m_refusedConnection);
         m_api->mayReplaceCurrent = nullptr;
         m_api->currentReplaced = nullptr;
         return;
     }
     QPointer<WorkspaceContext> ctx(context);
     ChangeTimer *timer = m_timer.get();
+    // Said once, when the keyring first refuses a secret (the login, a sync key, the AI key).
+    QObject::disconnect(m_refusedConnection);
+    m_refusedConnection = QObject::connect(&context->notes(), &NoteMachine::credentialsRefused, context, [ctx] {
+        if (ctx && ctx->toastAnchor)
+            ctx->ui().toast(ctx->toastAnchor, CloudTexts::credentialsForSessionOnly(), ToastKind::Warning, 5000);
+    });
     // A record for the open note waits while the editor holds edits not saved yet.
     m_api->mayReplaceCurrent = [ctx](const QString &) { return !ctx || !ctx->editor().autoSave().isPending(); };
     // The editor shows what the synchronisation brought, and its next save starts from it.
@@ -68,7 +76,9 @@ void WorkspaceCloud::attach(WorkspaceContext *context)
 
 bool WorkspaceCloud::isLogin(const NoteMachine &notes) const
 {
-    return CloudApi::isLogin(notes);
+    // A known account without a token (the keyring did not keep it) is signed out: nothing can
+    // reach the service until the user signs in again.
+    return CloudApi::isLogin(notes) && !CloudApi::getToken(notes).isEmpty();
 }
 
 bool WorkspaceCloud::isEncryptOpen(const NoteMachine &notes) const

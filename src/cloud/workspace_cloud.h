@@ -41,6 +41,7 @@ private:
     std::shared_ptr<CloudApi> m_api;
     std::unique_ptr<ChangeTimer> m_timer;
     QPointer<WorkspaceContext> m_context;
+    QMetaObject::Connection m_refusedConnection;
 };
 
 // The page of a cloud route ("/login", "/quilp", "/account", "/password", "/avatar", "/info",

@@ -141,7 +141,7 @@ bool ServiceSettings::write(NoteMachine &notes, const QString &baseAddress, cons
     notes.preferences().setString(QString::fromLatin1(kBaseAddressKey), address);
     notes.preferences().sync();
     if (!apiKey.trimmed().isEmpty())
-        return notes.credentials().write(QString::fromLatin1(kApiKeyCredential), apiKey.trimmed());
+        notes.credentials().write(QString::fromLatin1(kApiKeyCredential), apiKey.trimmed());
     return true;
 }
 

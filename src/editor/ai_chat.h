@@ -55,7 +55,8 @@ struct ServiceSettings
 
     [[nodiscard]] static ServiceSettings read(NoteMachine &notes);
     // Stores the address; an empty key leaves the stored key alone. False when the address is
-    // refused (neither https nor plain http to this computer) or the key could not be kept.
+    // refused (neither https nor plain http to this computer). A key the keyring does not keep is
+    // held for this session, as the login is (CredentialCache::isSessionOnly()).
     static bool write(NoteMachine &notes, const QString &baseAddress, const QString &apiKey);
     // The chat-completion endpoint; invalid when no usable address is set.
     [[nodiscard]] QUrl endpoint() const;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Protected storage for secrets: the login token, the sync key of each index file and the AI key.
@@ -20,6 +21,25 @@ public:
     virtual bool write(const QString &key, const QString &value) = 0;
     // Removes the secret under `key`; a missing entry is no error.
     virtual bool remove(const QString &key) = 0;
+
+    // The same without waiting: `done` runs on the calling thread once the store has answered,
+    // later or (the defaults, which call the forms above) at once. A store that talks to another
+    // process overrides these, so that the UI thread never waits for it.
+    using ReadDone = std::function<void(std::optional<QString> value)>;
+    using WriteDone = std::function<void(bool ok)>;
+    virtual void readAsync(const QString &key, ReadDone done) { done(read(key)); }
+    virtual void writeAsync(const QString &key, const QString &value, WriteDone done)
+    {
+        const bool ok = write(key, value);
+        if (done)
+            done(ok);
+    }
+    virtual void removeAsync(const QString &key, WriteDone done)
+    {
+        const bool ok = remove(key);
+        if (done)
+            done(ok);
+    }
 };
 
 // Keeps secrets in memory only: for tests and as the fallback when no secret service runs.

@@ -3,6 +3,7 @@
 
 #include "store/clock.h"
 #include "store/credential_store.h"
+#include <QPointer>
 #include "store/data_folder.h"
 #include "store/file_functions.h"
 #include "store/note_save_queue.h"
@@ -270,6 +271,8 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
         m_services.preferences = std::make_shared<PreferenceStore>();
     if (!m_services.credentials)
         m_services.credentials = std::make_shared<MemoryCredentialStore>();
+    m_credentials = std::make_unique<CredentialCache>(m_services.credentials);
+    m_credentials->refused = [this] { emit credentialsRefused(); };
     if (!m_services.cloud)
         m_services.cloud = std::make_shared<CloudService>();
     if (!m_services.downloads)
@@ -361,6 +364,7 @@ bool NoteMachine::init()
         qCWarning(lcStore) << "no data folder: the note store stays empty";
         return false;
     }
+    m_initRunning = true;
     getUserFromLocal();
     const QString indexFile = indexFileName();
     // The index file name is made here (percent-encoded for accounts), so it is one plain name.
@@ -369,7 +373,7 @@ bool NoteMachine::init()
     (void)checkDir(QStringLiteral("file"));
     (void)QDir().mkpath(fileCenterFolderOf(localPath));
 
-    md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
+    loadCredentials(indexFile);
     loadReport = LoadReport();
     loadReport.indexFile = indexFile;
 
@@ -445,7 +449,8 @@ bool NoteMachine::init()
         // Keep the damaged file for inspection and rebuild the tree from the note files alone.
         loadReport.setAsidePath = setAsideDamagedIndex(indexPath);
         clearAll();
-        md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
+        if (m_credentialsLoaded)
+            md5key = credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
     }
     std::optional<NoteFolderListing> listed =
         takeFolderPreload(localFile(QStringLiteral("entity")).value_or(QString()));
@@ -465,8 +470,11 @@ bool NoteMachine::init()
     if (loadReport.wasRebuilt())
         qCWarning(lcStore) << "note tree rebuilt from" << noteFiles << "note files;"
                            << loadReport.leftOut.size() << "left out";
+    m_initRunning = false;
     emit changed();
     emit loaded();
+    if (m_credentialsLoaded)
+        emit credentialsLoaded();
     QTimer::singleShot(m_services.analysisDelayMs, this, [this] { cloud().analysis(*this); });
     if (m_services.contentIndexDelayMs >= 0)
         m_contentIndexTimer.start(m_services.contentIndexDelayMs);
@@ -497,11 +505,16 @@ void NoteMachine::applyIndex(ParsedIndex &parsed, const QString &indexFile)
         // An earlier version kept the sync key in the index: move it to the credential store and
         // rewrite the index without it.
         md5key = *parsed.md5key;
-        if (credentials().write(syncKeyCredentialName(indexFile), md5key))
-            save(QString(), false);
-        else
-            qCWarning(lcStore) << "the sync key of" << indexFile
-                               << "could not be moved to the credential store";
+        QPointer<NoteMachine> self(this);
+        credentials().store(syncKeyCredentialName(indexFile), md5key, [self, indexFile](bool stored) {
+            if (!self)
+                return;
+            if (stored && self->indexFileName() == indexFile)
+                self->save(QString(), false);
+            else if (!stored)
+                qCWarning(lcStore) << "the sync key of" << indexFile
+                                   << "could not be moved to the credential store";
+        });
     }
     if (parsed.aiType && !parsed.aiType->isEmpty())
         aiType = *parsed.aiType;
@@ -1189,20 +1202,62 @@ void NoteMachine::getUserFromLocal()
     }
     // A token left in the preference store by an earlier version moves to the credential store.
     // When the credential store cannot take it, it stays where it was (not lost) and is used.
-    std::optional<QString> token;
     if (const std::optional<QString> legacy = prefs.getString(kTokenCredential)) {
-        if (legacy->isEmpty() || credentials().write(kTokenCredential, *legacy)) {
+        if (legacy->isEmpty()) {
             prefs.remove(kTokenCredential);
             prefs.sync();
         } else {
-            token = legacy;
+            std::shared_ptr<PreferenceStore> kept = m_services.preferences;
+            credentials().store(kTokenCredential, *legacy, [kept](bool stored) {
+                if (stored) {
+                    kept->remove(kTokenCredential);
+                    kept->sync();
+                }
+            });
         }
     }
-    if (!token)
-        token = credentials().read(kTokenCredential);
-    info.insert(QStringLiteral("token"), token.value_or(QString()));
+    info.insert(QStringLiteral("token"), QString());
     userInfo = info;
+    QPointer<NoteMachine> self(this);
+    credentials().load({kTokenCredential}, [self] {
+        if (!self)
+            return;
+        self->userInfo.insert(QStringLiteral("token"), self->credentials().read(kTokenCredential).value_or(QString()));
+        if (!self->m_initRunning)
+            emit self->changed();
+    });
     emit changed();
+}
+
+void NoteMachine::loadCredentials(const QString &indexFile)
+{
+    const quint64 load = ++m_credentialLoads;
+    m_credentialsLoaded = false;
+    // Another index file's key is never used for this one's notes, not even while this one's loads.
+    md5key.clear();
+    QStringList keys{kTokenCredential, syncKeyCredentialName(indexFile), previousSyncKeyCredentialName(indexFile)};
+    keys += m_services.preloadedCredentials;
+    QPointer<NoteMachine> self(this);
+    credentials().load(keys, [self, load, indexFile] {
+        if (!self || load != self->m_credentialLoads)
+            return; // a later load reads its own
+        self->md5key = self->credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
+        self->userInfo.insert(QStringLiteral("token"), self->credentials().read(kTokenCredential).value_or(QString()));
+        self->m_credentialsLoaded = true;
+        if (self->m_initRunning)
+            return; // init() tells
+        emit self->changed();
+        emit self->credentialsLoaded();
+    });
+}
+
+void NoteMachine::whenCredentialsLoaded(std::function<void()> then)
+{
+    if (m_credentialsLoaded) {
+        then();
+        return;
+    }
+    connect(this, &NoteMachine::credentialsLoaded, this, std::move(then), Qt::SingleShotConnection);
 }
 
 void NoteMachine::setUserInfo(const QVariantMap &info)

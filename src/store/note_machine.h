@@ -2,6 +2,7 @@
 
 #include "store/note_read_problem.h"
 #include "store/app_theme.h"
+#include "store/credential_cache.h"
 #include "store/entity.h"
 #include "store/entity_map.h"
 #include "store/json_util.h"
@@ -80,6 +81,9 @@ public:
         int contentIndexDelayMs = 1500;
         // false: the constructor does not start init(); the caller does (tests).
         bool autoInit = true;
+        // Further secrets loaded with the store's own at each load (the AI key), so that reading
+        // them later never waits for the credential store.
+        QStringList preloadedCredentials;
     };
 
     explicit NoteMachine(QObject *parent = nullptr);
@@ -159,7 +163,14 @@ public:
 
     // Fills userInfo from the preference store ("user_" + field) and the login token from the
     // credential store. A token left in the preference store by an earlier version is moved.
+    // The credential store may answer later: the token is then filled in when it does (a
+    // notification follows) and is empty until then.
     void getUserFromLocal();
+    // The login token and the sync keys of the current index file have been read from the
+    // credential store (init() reads them without waiting for it).
+    [[nodiscard]] bool areCredentialsLoaded() const { return m_credentialsLoaded; }
+    // Runs `then` once the credentials of the current load are in: at once when they are.
+    void whenCredentialsLoaded(std::function<void()> then);
     // Stores the profile: every field under "user_" + field name, the login token in the
     // credential store only.
     void setUserInfo(const QVariantMap &info);
@@ -353,7 +364,8 @@ public:
     // ---- services ----
 
     [[nodiscard]] PreferenceStore &preferences() const { return *m_services.preferences; }
-    [[nodiscard]] CredentialStore &credentials() const { return *m_services.credentials; }
+    // The secrets of this run over the credential store of the services (see CredentialCache).
+    [[nodiscard]] CredentialCache &credentials() const { return *m_credentials; }
     [[nodiscard]] CloudService &cloud() const { return *m_services.cloud; }
     [[nodiscard]] DownloadQueue &downloads() const { return *m_services.downloads; }
     [[nodiscard]] const StoreTexts &texts() const { return *m_services.texts; }
@@ -484,6 +496,11 @@ signals:
     void loaded();
     // A refresh of the note files' summaries finished.
     void contentIndexUpdated();
+    // The login token and the sync keys are in (see areCredentialsLoaded()).
+    void credentialsLoaded();
+    // The credential store refused to keep a secret: secrets are held for this session only
+    // (sent once per run).
+    void credentialsRefused();
 
 private:
     // Rows of the note list, newest first, and the ids listed without a note of their own (they
@@ -618,6 +635,13 @@ private:
     QTimer m_relationUnloadTimer;
 
     Services m_services;
+    std::unique_ptr<CredentialCache> m_credentials;
+    // Reads the token and the sync keys of `indexFile` (and the preloaded secrets) without
+    // waiting; the store takes them when they are in.
+    void loadCredentials(const QString &indexFile);
+    bool m_credentialsLoaded = false;
+    quint64 m_credentialLoads = 0;
+    bool m_initRunning = false;
     QTimer m_saveTimer;
     QTimer m_dateFormatTimer;
     // What the index file holds, taken on the UI thread: its fields and the note map's entries

@@ -151,6 +151,15 @@ void HomePage::getRealFilePath(const QString &path)
 void HomePage::userInit()
 {
     NoteMachine &notes = m_context.notes();
+    // The token comes from the credential store, which may answer after the store has loaded.
+    if (!notes.areCredentialsLoaded()) {
+        QPointer<HomePage> self(this);
+        notes.whenCredentialsLoaded([self] {
+            if (self)
+                self->userInit();
+        });
+        return;
+    }
     const QString token = notes.userInfo.value(QStringLiteral("token")).toString();
     if (token.isEmpty())
         return;

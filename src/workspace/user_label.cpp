@@ -96,11 +96,21 @@ QString UserLabel::shownText() const
 
 void UserLabel::rebuild()
 {
-    const QString name = m_context.notes().userInfo.value(QStringLiteral("name")).toString();
-    if (m_built && name == m_name)
+    const NoteMachine &notes = m_context.notes();
+    const QString name = notes.userInfo.value(QStringLiteral("name")).toString();
+    // Signed in means a login token: a profile without one (the keyring did not keep it) shows
+    // the signed-out state, so that the user knows to sign in again. Until the credential store
+    // has answered at start-up, a known name stands for the sign-in.
+    const bool hasToken = !notes.userInfo.value(QStringLiteral("token")).toString().isEmpty();
+    const bool signedIn = hasToken || (!notes.areCredentialsLoaded() && !name.isEmpty());
+    // A new account has no name yet: its account stands for it.
+    const QString shown = !signedIn ? QString()
+                          : !name.isEmpty() ? name
+                                            : notes.userInfo.value(QStringLiteral("phone")).toString();
+    if (m_built && shown == m_name)
         return;
     m_built = true;
-    m_name = name;
+    m_name = shown;
     delete m_login;
     delete m_account;
     delete m_cloud;
@@ -109,7 +119,7 @@ void UserLabel::rebuild()
     m_text = nullptr;
     const QString avatar = m_context.notes().userInfo.value(QStringLiteral("avatar")).toString();
     CloudSyncService &cloud = m_context.cloud();
-    if (name.isEmpty()) {
+    if (shown.isEmpty()) {
         m_login = new TapRow([this] { login(); }, this);
         m_login->setObjectName(QStringLiteral("loginRow"));
         auto *row = new QHBoxLayout(m_login);
@@ -140,7 +150,7 @@ void UserLabel::rebuild()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
         layout->addWidget(cloud.createAvatar(m_context, avatar, 20, m_account));
-        m_text = nameLabel(name, m_account);
+        m_text = nameLabel(shown, m_account);
         layout->addWidget(m_text);
         auto *arrow = new QLabel(m_account);
         arrow->setObjectName(QStringLiteral("userLabelArrow"));

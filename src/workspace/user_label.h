@@ -6,9 +6,10 @@ class QMenu;
 class WorkspaceContext;
 
 // The top of the desktop's left pane: "Log in" with the placeholder avatar while nobody is signed
-// in, else the user's avatar and name (cut at 86 wide) with a down arrow, which open the account
-// menu ("Account & Cloud", "Logout", "Logout and clear local data"); and in both states the cloud
-// sync button at the top right. It switches state when the profile's name changes.
+// in (no login token), else the user's avatar and name (the account while the name is not set;
+// cut at 86 wide) with a down arrow, which open the account menu ("Account & Cloud", "Logout",
+// "Logout and clear local data"); and in both states the cloud sync button at the top right. It
+// switches state when the sign-in or the shown name changes.
 class UserLabel : public QWidget
 {
     Q_OBJECT

@@ -83,6 +83,9 @@ public:
 
     // The file dialogs of export and import (null: the platform's); set before start().
     std::shared_ptr<ExportPlatform> exportPlatform;
+    // Another protected store of secrets than credentials() (a slow or refusing keyring); set
+    // before start().
+    std::shared_ptr<CredentialStore> credentialStore;
 
     // The temporary folder that stands for the user's Documents folder.
     [[nodiscard]] QString documentsFolder() const { return m_dir.path(); }
@@ -107,7 +110,7 @@ public:
             S::load(LocaleId{QStringLiteral("en"), QString()});
         MainWindowRoot::Pieces pieces;
         pieces.preferences = m_preferences;
-        pieces.credentials = m_credentials;
+        pieces.credentials = credentialStore ? credentialStore : m_credentials;
         pieces.downloads = std::make_shared<NoDownloads>();
         pieces.documentsFolder = m_dir.path();
         pieces.startup.dataPath = dataFolder();

@@ -3,6 +3,7 @@
 
 #include "app/keychain_credential_store.h"
 
+#include <QThread>
 #include <QUuid>
 #include <QtTest>
 
@@ -25,6 +26,33 @@ private slots:
         QVERIFY(store.remove(key));
         QVERIFY(!store.read(key));
         QVERIFY(store.remove(key)); // a missing entry is no error
+    }
+
+    // Without waiting: each answer comes on the asking thread, through its event loop.
+    void asyncRoundTrip()
+    {
+        if (qEnvironmentVariableIsEmpty("KAVENDA_TEST_KEYRING"))
+            QSKIP("no private keyring (run through with_keyring.sh)");
+        KeychainCredentialStore store(QStringLiteral("kavenda-test-")
+                                      + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QString key = QStringLiteral("user_token");
+        QThread *const asking = QThread::currentThread();
+        std::optional<bool> written;
+        store.writeAsync(key, QStringLiteral("tok"), [&](bool ok) {
+            QCOMPARE(QThread::currentThread(), asking);
+            written = ok;
+        });
+        QVERIFY(!written); // never at once
+        QTRY_VERIFY(written);
+        QVERIFY(*written);
+        std::optional<std::optional<QString>> read;
+        store.readAsync(key, [&](std::optional<QString> value) { read.emplace(value); });
+        QTRY_VERIFY(read);
+        QCOMPARE(*read, std::optional<QString>(QStringLiteral("tok")));
+        std::optional<bool> removed;
+        store.removeAsync(key, [&](bool ok) { removed = ok; });
+        QTRY_VERIFY(removed && *removed);
+        QVERIFY(!store.read(key));
     }
 };
 

@@ -492,6 +492,18 @@ qint64 CloudTestServer::putFile(const QString &key, const QByteArray &bytes)
     return time;
 }
 
+QJsonArray CloudTestServer::withExtras(QJsonArray list, const QJsonArray &extras)
+{
+    for (const QJsonValue &extra : extras)
+        list.append(extra);
+    return list;
+}
+
+bool CloudTestServer::refusesFieldPost(const ServerNote &note, const QJsonObject &body) const
+{
+    return keepNewerFields && body.value(QStringLiteral("updateTime")).toInteger() < note.syncTime;
+}
+
 int CloudTestServer::ServerNote::status() const
 {
     return record.value(QStringLiteral("status")).toInt();
@@ -644,7 +656,7 @@ CloudTestServer::Answer CloudTestServer::sync(const QString &path, const QJsonOb
         missing.sort();
         for (const QString &id : missing)
             out.append(QJsonObject{{QStringLiteral("id"), id}});
-        return reply(success(out));
+        return reply(success(withExtras(out, extraCheckAll)));
     }
     if (path == QLatin1String("/doc/list/v2") || path == QLatin1String("/doc/save")) {
         const bool list = path == QLatin1String("/doc/list/v2");
@@ -659,6 +671,7 @@ CloudTestServer::Answer CloudTestServer::sync(const QString &path, const QJsonOb
         QJsonArray docs;
         for (const QJsonValue &v : body.value(QStringLiteral("docs")).toArray())
             docs.append(accept(mine, v.toObject()));
+        docs = withExtras(docs, extraListRecords);
         return reply(success(QJsonObject{{QStringLiteral("docs"), docs}, {QStringLiteral("syncTime"), tick()}}));
     }
     if (path == QLatin1String("/doc/tags")) {
@@ -676,7 +689,7 @@ CloudTestServer::Answer CloudTestServer::sync(const QString &path, const QJsonOb
         return reply(success(QJsonObject{{QStringLiteral("tags"), QJsonArray::fromStringList(tags)}}));
     }
     if (path == QLatin1String("/doc/extra-save/v2")) {
-        if (!mine.contains(docId))
+        if (!mine.contains(docId) || refusesFieldPost(mine[docId], body))
             return reply(success(QJsonObject{{QStringLiteral("syncTime"), 0}}));
         QJsonObject &r = mine[docId].record;
         for (auto it = body.constBegin(); it != body.constEnd(); ++it) {

@@ -114,6 +114,13 @@ public:
     int failListAfter = -1;
     // The service clock: strictly increasing milliseconds.
     qint64 tick();
+    // Entries added as they stand to every "/doc/check-all" reply, and records to every
+    // "/doc/list/v2" reply (ids that are no note ids, records of the wrong shape).
+    QJsonArray extraCheckAll;
+    QJsonArray extraListRecords;
+    // A field post ("/doc/extra-save/v2") whose "updateTime" is older than the service's last
+    // change of the note is refused with "syncTime" 0, as the service keeps the newer copy.
+    bool keepNewerFields = true;
     QList<Request> requests;
     QString code = QStringLiteral("123456");
     // Printed lines (codes sent, sign-ins) go here too when set (the command-line server).
@@ -169,6 +176,10 @@ private:
     Answer files_(const QString &method, const QString &path, const QByteArray &body);
     // The 403 of an upload of `key` that refusedUploadKeys names.
     [[nodiscard]] std::optional<Answer> refusedUpload(const QString &key) const;
+    // `list` with `extras` appended.
+    [[nodiscard]] static QJsonArray withExtras(QJsonArray list, const QJsonArray &extras);
+    // Whether the field post `body` is older than what the service holds of `note`.
+    [[nodiscard]] bool refusesFieldPost(const ServerNote &note, const QJsonObject &body) const;
     static void send(QTcpSocket *socket, const Answer &answer, bool truncated);
     void chat(const Request &request, QTcpSocket *socket);
 

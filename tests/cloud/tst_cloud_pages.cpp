@@ -570,6 +570,45 @@ private slots:
         QVERIFY(f.server->requestsTo("/user/info/save").isEmpty());
     }
 
+    // The encrypted mode's notes say what is protected and what is not, and why the password
+    // should be long; none claims that nobody can see the notes. In every interface language.
+    void secretPageTellsWhatIsProtected_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QStringList>("claims"); // what must not be said
+        QTest::addColumn<QStringList>("said");   // what must be said: titles are not encrypted, a long password
+        QTest::newRow("English") << "en" << "US" << QStringList{"nobody can see", "no body can see", "fully encrypted"}
+                                 << QStringList{"titles", "long password"};
+        QTest::newRow("simplified Chinese") << "zh" << "CN" << QStringList{"任何人都无法查看", "全程加密"}
+                                            << QStringList{"标题", "较长"};
+        QTest::newRow("traditional Chinese") << "zh" << "TW" << QStringList{"任何人都無法查看", "全程加密"}
+                                             << QStringList{"標題", "較長"};
+    }
+    void secretPageTellsWhatIsProtected()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, country);
+        QFETCH(QStringList, claims);
+        QFETCH(QStringList, said);
+        PagesFixture f;
+        QVERIFY(f.setUpPages());
+        S::load(LocaleId{language, country});
+        auto page = f.page<SecretPage>();
+        child<QRadioButton>(page.get(), "mode1")->click();
+        QString shown;
+        for (const QLabel *label : page->findChildren<QLabel *>())
+            shown += label->text() + QLatin1Char('\n');
+        const QString row = S::current().password10(); // the cloud sync section's row in that mode
+        S::load(LocaleId{QStringLiteral("en"), QStringLiteral("US")});
+        for (const QString &claim : claims) {
+            QVERIFY2(!shown.contains(claim, Qt::CaseInsensitive), qPrintable(claim));
+            QVERIFY2(!row.contains(claim, Qt::CaseInsensitive), qPrintable(row));
+        }
+        for (const QString &text : said)
+            QVERIFY2(shown.contains(text), qPrintable(text + QStringLiteral(" in ") + shown));
+    }
+
     // The confirm button's label follows the current mode, the selected mode and the sync key.
     void secretPageButton_data()
     {
@@ -724,7 +763,8 @@ private slots:
         QVERIFY(SyncCrypto::previousKey(*f.m).isEmpty());
     }
 
-    // Encrypted to general: the key goes before the service is told, and every note is sent again.
+    // Encrypted to general: the service's newer copies are taken first, under the key; then the
+    // key goes before the service is told, and every note is sent again.
     void secretPageSwitchOff()
     {
         PagesFixture f;
@@ -740,11 +780,16 @@ private slots:
         QCOMPARE(page->currentCase(), SecretPage::Case::ChangePassword);
         child<QRadioButton>(page.get(), "mode0")->click();
         QCOMPARE(page->currentCase(), SecretPage::Case::SwitchOff);
+        f.server->requests.clear();
         child<QAbstractButton>(page.get(), "confirmButton")->click();
-        // Cleared at once, before the server call is answered.
-        QVERIFY(f.m->md5key.isEmpty());
         QVERIFY(!f.ui->routes.contains("pop"));
         QVERIFY(QTest::qWaitFor([&] { return f.ui->routes.contains("pop"); }, 5000));
+        QVERIFY(f.m->md5key.isEmpty());
+        QStringList paths;
+        for (const CloudTestServer::Request &r : f.server->requests)
+            paths << r.path;
+        QVERIFY(paths.contains("/doc/check-user"));
+        QVERIFY2(paths.indexOf("/doc/check-user") < paths.indexOf("/user/info/save"), qPrintable(paths.join(' ')));
         QCOMPARE(f.server->accounts[account].encrypt, false);
         QCOMPARE(f.m->userInfo.value("cloudSyncEncryptEnabled").toBool(), false);
         QVERIFY(f.ui->toasts.contains("Setup success"));

@@ -5,7 +5,9 @@
 
 #include "cloud/block_diff.h"
 #include "cloud/change_timer.h"
+#include "cloud/cloud_texts.h"
 #include "cloud/encrypt_data.h"
+#include "cloud/sync_crypto.h"
 #include "editor/editor_machine.h"
 #include "editor/stored_diagram_canvas.h"
 #include "store/clock.h"
@@ -442,6 +444,8 @@ private slots:
     void hostileReply_data()
     {
         QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("ok");     // a note id the reply names properly
+        QTest::addColumn<int>("skipped");    // records left out; -1: the reply is refused whole
         const QString ok = newId();
         auto record = [&](const QString &id, const QString &extra) {
             return QStringLiteral(R"({"docId":"%1","status":0,"parentId":"0","title":"evil","contents":[{"index":0,"content":"x"}]%2})")
@@ -450,27 +454,30 @@ private slots:
         auto docs = [](const QStringList &records) {
             return (QStringLiteral(R"({"docs":[)") + records.join(QLatin1Char(',')) + QStringLiteral(R"(],"syncTime":99})")).toUtf8();
         };
-        QTest::newRow("traversal id") << docs({record(QStringLiteral("../../../outside"), QString())});
-        QTest::newRow("absolute id") << docs({record(QStringLiteral("/tmp/outside"), QString())});
+        QTest::newRow("traversal id") << docs({record(QStringLiteral("../../../outside"), QString())}) << ok << 1;
+        QTest::newRow("absolute id") << docs({record(QStringLiteral("/tmp/outside"), QString())}) << ok << 1;
         QTest::newRow("traversal parent")
-            << docs({QStringLiteral(R"({"docId":"%1","status":0,"parentId":"../x"})").arg(ok)});
-        QTest::newRow("traversal child") << docs({record(ok, QStringLiteral(R"(,"childs":["../../outside"])"))});
-        QTest::newRow("good then bad") << docs({record(ok, QString()), record(QStringLiteral("../x"), QString())});
-        QTest::newRow("no status") << docs({QStringLiteral(R"({"docId":"%1","parentId":"0"})").arg(ok)});
-        QTest::newRow("no parent") << docs({QStringLiteral(R"({"docId":"%1","status":0})").arg(ok)});
-        QTest::newRow("title not text") << docs({record(ok, QStringLiteral(R"(,"title":5)"))});
-        QTest::newRow("docs not a list") << QByteArray(R"({"docs":{"a":1}})");
-        QTest::newRow("data a list") << QByteArray(R"([1,2])");
-        QTest::newRow("malformed JSON") << QByteArray(R"({"docs":[{"docId":)");
+            << docs({QStringLiteral(R"({"docId":"%1","status":0,"parentId":"../x"})").arg(ok)}) << ok << 1;
+        QTest::newRow("traversal child") << docs({record(ok, QStringLiteral(R"(,"childs":["../../outside"])"))}) << ok << 1;
+        QTest::newRow("good then bad") << docs({record(ok, QString()), record(QStringLiteral("../x"), QString())}) << ok << 1;
+        QTest::newRow("no status") << docs({QStringLiteral(R"({"docId":"%1","parentId":"0"})").arg(ok)}) << ok << 1;
+        QTest::newRow("no parent") << docs({QStringLiteral(R"({"docId":"%1","status":0})").arg(ok)}) << ok << 1;
+        QTest::newRow("title not text") << docs({record(ok, QStringLiteral(R"(,"title":5)"))}) << ok << 1;
+        QTest::newRow("docs not a list") << QByteArray(R"({"docs":{"a":1}})") << ok << -1;
+        QTest::newRow("data a list") << QByteArray(R"([1,2])") << ok << -1;
+        QTest::newRow("malformed JSON") << QByteArray(R"({"docs":[{"docId":)") << ok << -1;
         QByteArray big = docs({record(ok, QStringLiteral(R"(,"summary":"@")"))});
         big.replace("@", QByteArray(100 * 1024 * 1024, 'a'));
-        QTest::newRow("100 MB record") << big;
+        QTest::newRow("100 MB record") << big << ok << -1;
     }
 
-    // A hostile reply changes nothing: no file in or outside the data folder, no local edit lost.
+    // A hostile reply: what cannot be used is left out and said so (a reply of the wrong shape
+    // whole); nothing is written for it in or outside the data folder, and no local edit is lost.
     void hostileReply()
     {
         QFETCH(QByteArray, data);
+        QFETCH(QString, ok);
+        QFETCH(int, skipped);
         SyncFixture f;
         QVERIFY(f.start());
         // A local note with an edit the service has not seen, and one note on the service.
@@ -492,12 +499,24 @@ private slots:
         QVERIFY(f.sync(60000));
         QVERIFY(!f.m->isUpdating);
         QVERIFY(f.m->flushPendingSaves());
-        QCOMPARE(filesBelow(f.dir->path()), before);
+        // Only the index and the one proper note are written.
+        for (const QString &path : filesBelow(f.dir->path()).keys()) {
+            if (before.contains(path))
+                continue;
+            QVERIFY2(path.endsWith(QStringLiteral("/entity/") + ok + QStringLiteral(".json")), qPrintable(path));
+        }
         QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/outside")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/outside")));
-        QCOMPARE(f.m->allNoteList, listsBefore);
         QCOMPARE(*f.m->getEntityDetailById(mine->id)->content, QStringLiteral("my local edit"));
-        QCOMPARE(f.cloud->lastSyncTime, qint64(0));
+        QVERIFY(!f.toasts.isEmpty());
+        QVERIFY(!f.toastSuccess.last());
+        if (skipped < 0) {
+            QCOMPARE(f.m->allNoteList, listsBefore);
+            QCOMPARE(f.cloud->lastSyncTime, qint64(0));
+        } else {
+            QCOMPARE(f.toasts.last(), CloudTexts::recordsSkipped(skipped));
+            QCOMPARE(f.cloud->lastSyncTime, qint64(99));
+        }
     }
 
     // A record for the open note: taken and shown when the editor has nothing unsaved; kept back
@@ -555,6 +574,95 @@ private slots:
         }
         f.cloud->currentReplaced = nullptr;
         f.cloud->mayReplaceCurrent = nullptr;
+    }
+
+    // A record of megabytes is decoded away from the UI thread and taken as a small one is: in
+    // both modes, its "too long" notice keeping the local block it stands for.
+    void bigRecordTakenWhole_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("general") << false;
+        QTest::newRow("encrypted") << true;
+    }
+    void bigRecordTakenWhole()
+    {
+        QFETCH(bool, encrypted);
+        SyncFixture f;
+        QVERIFY(f.start());
+        const QString key = EncryptData::generateMD5(QStringLiteral("big-secret"));
+        if (encrypted) {
+            f.server->accounts[kAccount].encrypt = true;
+            f.m->userInfo.insert(QStringLiteral("cloudSyncEncryptEnabled"), true);
+            SyncCrypto::setMd5key(*f.m, QStringLiteral("big-secret"));
+        }
+        // Here: a note whose second block is too long to travel.
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        const QString id = note->id;
+        const QString longBlock(SyncCrypto::kMaxBlockLength + 1, QLatin1Char('y'));
+        Entity::Update u;
+        u.content = QStringLiteral("intro\n\n") + longBlock;
+        note->update(u);
+        QVERIFY(note->save());
+        f.m->save();
+        QTRY_VERIFY(f.serverNotes().contains(id));
+        // There: a newer version of more than a megabyte, the long block still as its notice.
+        QStringList blocks{QStringLiteral("intro, written elsewhere"), SyncCrypto::tooLongNotice(longBlock)};
+        for (int i = 0; i < 120; ++i)
+            blocks << QStringLiteral("paragraph %1 ").arg(i) + QString(10000, QChar(u'\u00e9'));
+        QJsonObject record = serverRecord(id, QStringLiteral("Big"), QString());
+        QJsonArray contents;
+        for (int i = 0; i < blocks.size(); ++i) {
+            const QString sent = encrypted && i != 1 ? EncryptData::encryptAES(blocks.at(i), key) : blocks.at(i);
+            contents.append(QJsonObject{{QStringLiteral("index"), i}, {QStringLiteral("content"), sent}});
+        }
+        record.insert(QStringLiteral("contents"), contents);
+        f.serverNotes()[id] = CloudTestServer::ServerNote{record, f.server->tick() + 600000};
+        QVERIFY(f.sync(60000));
+        QStringList expected = blocks;
+        expected[1] = longBlock;
+        QCOMPARE(*f.m->getEntityDetailById(id)->content, joinBlocks(expected));
+        QCOMPARE(f.toasts.last(), S::current().cloudOver());
+    }
+
+    // Base64 a user keeps in a note of the general mode is no cipher text of another device: it
+    // comes back as it was, and encrypted sync turned on later is not refused for it.
+    void base64InPlainNotes()
+    {
+        SyncFixture f;
+        QVERIFY(f.start());
+        const QString blob = QString::fromLatin1(QByteArray(48, char(0xff)).toBase64());
+        QVERIFY(EncryptData::looksLikeCipher(blob));
+        f.m->addEntity(-1);
+        const std::shared_ptr<Entity> note = f.m->curEntity;
+        const QString id = note->id;
+        Entity::Update u;
+        u.content = QStringLiteral("my key:\n\n") + blob + QStringLiteral("\n\nend");
+        note->update(u);
+        QVERIFY(note->save());
+        f.m->save();
+        QTRY_VERIFY(f.serverNotes().contains(id));
+        QVERIFY(f.sync());
+        // Another device edits the last block.
+        QJsonObject record = f.serverNotes()[id].record;
+        record.insert(QStringLiteral("contents"),
+                      QJsonArray{QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("content"), QStringLiteral("my key:")}},
+                                 QJsonObject{{QStringLiteral("index"), 1}, {QStringLiteral("content"), blob}},
+                                 QJsonObject{{QStringLiteral("index"), 2}, {QStringLiteral("content"), QStringLiteral("end, edited")}}});
+        f.serverNotes()[id] = CloudTestServer::ServerNote{record, f.server->tick()};
+        QVERIFY(f.sync());
+        QCOMPARE(*f.m->getEntityDetailById(id)->content, QStringLiteral("my key:\n\n") + blob + QStringLiteral("\n\nend, edited"));
+
+        f.server->accounts[kAccount].encrypt = true;
+        f.m->userInfo.insert(QStringLiteral("cloudSyncEncryptEnabled"), true);
+        SyncCrypto::setMd5key(*f.m, QStringLiteral("pw-123456"));
+        f.cloud->resendAllNotes(*f.m);
+        f.toasts.clear();
+        QVERIFY(f.sync());
+        QCOMPARE(f.toasts, QStringList{S::current().cloudOver()});
+        const QString key = EncryptData::generateMD5(QStringLiteral("pw-123456"));
+        const QJsonArray held = f.serverNotes()[id].record.value(QStringLiteral("contents")).toArray();
+        QCOMPARE(EncryptData::decryptAES(held.at(1).toObject().value(QStringLiteral("content")).toString(), key), std::optional<QString>(blob));
     }
 
     // A reply without "syncTime" leaves the note's time alone.

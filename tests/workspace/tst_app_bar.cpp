@@ -378,6 +378,9 @@ private slots:
 
         f.m->userInfo.insert(QStringLiteral("name"), QStringLiteral("A rather long user name for the label"));
         f.m->refresh();
+        QVERIFY(!label.isSignedIn()); // a profile without a login token is signed out
+        f.m->userInfo.insert(QStringLiteral("token"), QStringLiteral("signed-in"));
+        f.m->refresh();
         QVERIFY(label.isSignedIn());
         QVERIFY(label.shownText().endsWith(QChar(0x2026)));
         QVERIFY(label.findChild<QWidget *>(QStringLiteral("userLabelArrow")));

@@ -267,6 +267,7 @@ private slots:
     void userNameIsPlainText()
     {
         f.m->userInfo.insert(QStringLiteral("name"), QStringLiteral("<u>Ann</u>"));
+        f.m->userInfo.insert(QStringLiteral("token"), QStringLiteral("signed-in"));
         UserLabel label(*f.context);
         auto *text = label.findChild<QLabel *>(QStringLiteral("userLabelText"));
         QVERIFY(text);
