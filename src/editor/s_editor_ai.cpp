@@ -182,6 +182,8 @@ void SEditorState::askSubmit(const QString &label)
             toast(m_aiNotice, PageToastKind::warning);
         return;
     }
+    // The last answer is stored and read back before the next question goes into the page.
+    aiRunPendingReRead();
     const std::shared_ptr<MutableDocument> document = m_editor.document();
     EditContext *context = m_editor.editContext();
     Entity *note = m_editor.entity();
@@ -378,7 +380,7 @@ void SEditorState::askAiSteamCb(bool done, const QString &reasoning, const QStri
     const QString noteId = m_aiNoteId;
     const QStringList blocks = m_aiBlocks;
     m_aiBlocks.clear();
-    QTimer::singleShot(aiTimings.reReadDelayMs, this, [this, noteId, blocks] {
+    m_aiPendingReRead = [this, noteId, blocks] {
         const Entity *open = m_editor.entity();
         if (!open || open->id != noteId)
             return;
@@ -387,6 +389,11 @@ void SEditorState::askAiSteamCb(bool done, const QString &reasoning, const QStri
         m_editor.reInitContent();
         attachDocument();
         m_editor.refresh();
+    };
+    const quint64 generation = ++m_aiReReadGeneration;
+    QTimer::singleShot(aiTimings.reReadDelayMs, this, [this, generation] {
+        if (generation == m_aiReReadGeneration)
+            aiRunPendingReRead();
     });
     m_aiBusy = false;
     m_aiNoteId.clear();
@@ -445,6 +452,15 @@ void SEditorState::aiNewAnswerParagraph()
         m_aiTarget = id;
         m_aiBlocks << id;
     }
+}
+
+void SEditorState::aiRunPendingReRead()
+{
+    if (!m_aiPendingReRead)
+        return;
+    const std::function<void()> reRead = std::move(m_aiPendingReRead);
+    m_aiPendingReRead = nullptr;
+    reRead();
 }
 
 void SEditorState::aiStoreTranscript(const QStringList &ids)

@@ -284,6 +284,8 @@ private:
     void aiStop();
     // Writes the transcript blocks `ids` into the stored note as Markdown (not escaped).
     void aiStoreTranscript(const QStringList &ids);
+    // Stores the last answer's transcript and reads the note again, if that is still to come.
+    void aiRunPendingReRead();
     std::unique_ptr<TextController> m_askText;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<AiChatStream> m_aiStream;
@@ -291,6 +293,10 @@ private:
     QString m_aiTarget;
     QString m_aiNoteId;
     QStringList m_aiBlocks; // the answer's blocks
+    // The re-read a finished answer waits for (a moment after its end), and its generation: the
+    // next question runs it first, so that the page is never read again under a streaming answer.
+    std::function<void()> m_aiPendingReRead;
+    quint64 m_aiReReadGeneration = 0;
     QString m_aiNotice;
     bool m_aiOpen = false;
     bool m_aiBusy = false;
