@@ -154,8 +154,6 @@ void FileCenterWatcher::install(Rebase plan)
 void FileCenterWatcher::watchQueued()
 {
     m_watchQueuedScheduled = false;
-    QElapsedTimer TT; TT.start();
-    struct P { QElapsedTimer &t; ~P(){ if (t.nsecsElapsed() > 5000000) qWarning("wq %lld", t.nsecsElapsed()/1000);} } pp{TT};
     QElapsedTimer slice;
     slice.start();
     constexpr qsizetype kChunk = 4;
