@@ -14,15 +14,24 @@ namespace {
 
 // Replies above this size are parsed on a worker thread.
 constexpr qsizetype kInlineParseBytes = 64 * 1024;
-// What the reply holds, taken as it is held.
-void takePieces(QNetworkReply &reply, QList<QByteArray> &pieces)
+// Pieces are taken at most this big, and at most a slice of bytes per turn of the event loop: the
+// copy out of the reply's buffer touches fresh memory, so taking tens of megabytes at once would
+// hold the window for a tenth of a second or more.
+constexpr qint64 kPieceBytes = 128 * 1024;
+constexpr qint64 kSliceBytes = 256 * 1024;
+
+// Takes up to a slice of what the reply holds. True when nothing is left in it for now.
+bool takePieces(QNetworkReply &reply, QList<QByteArray> &pieces)
 {
-    while (reply.bytesAvailable() > 0) {
-        QByteArray piece = reply.read(reply.bytesAvailable());
+    qint64 taken = 0;
+    while (reply.bytesAvailable() > 0 && taken < kSliceBytes) {
+        QByteArray piece = reply.read(std::min(reply.bytesAvailable(), kPieceBytes));
         if (piece.isEmpty())
-            break;
+            return true;
+        taken += piece.size();
         pieces.append(std::move(piece));
     }
+    return reply.bytesAvailable() <= 0;
 }
 
 // The request log. It runs before the token header is added, so the token never reaches it, and
@@ -145,18 +154,18 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
         }
     });
 
-    // The body is taken piece by piece as it comes, as the pieces the network delivered (reading
-    // exactly what is there takes the reply's buffer without copying it), so that a big reply is
-    // never copied on this thread; the pieces are joined where it is parsed.
+    // The body is taken piece by piece as it comes, at most a slice each time the network delivers
+    // and the rest a slice per turn of the event loop once the reply is complete, so that a big
+    // reply never holds this thread; the pieces are joined where it is parsed.
     auto pieces = std::make_shared<QList<QByteArray>>();
     connect(reply, &QNetworkReply::readyRead, reply, [reply, pieces] { takePieces(*reply, *pieces); });
 
     connect(reply, &QNetworkReply::finished, this, [this, reply, done, requestError, pieces] {
-        reply->deleteLater();
         --m_pending;
         logReply(reply);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+            reply->deleteLater();
             QString reason = reply->errorString();
             if (reply->property("kavendaTooLarge").toBool())
                 reason = QStringLiteral("the reply is too large");
@@ -169,35 +178,48 @@ void ApiClient::post(const QString &path, const OrderedJson &body, Done done)
             finish(done, ApiReply{false, requestError + QStringLiteral(": ") + reason, {}});
             return;
         }
-        takePieces(*reply, *pieces);
-        qsizetype size = 0;
-        for (const QByteArray &piece : std::as_const(*pieces))
-            size += piece.size();
-        auto joined = [pieces] {
-            if (pieces->size() == 1)
-                return pieces->constFirst();
-            QByteArray bytes;
-            qsizetype total = 0;
-            for (const QByteArray &piece : std::as_const(*pieces))
-                total += piece.size();
-            bytes.reserve(total);
-            for (const QByteArray &piece : std::as_const(*pieces))
-                bytes += piece;
-            return bytes;
-        };
-        if (size <= kInlineParseBytes) {
-            finish(done, unwrapEnvelope(status, joined(), requestError));
-            return;
-        }
-        auto *watcher = new QFutureWatcher<ApiReply>(this);
-        connect(watcher, &QFutureWatcher<ApiReply>::finished, this, [this, watcher, done] {
-            watcher->deleteLater();
-            finish(done, watcher->future().takeResult()); // moved: a large reply is never copied here
-        });
-        watcher->setFuture(QtConcurrent::run([status, joined, requestError] {
-            return unwrapEnvelope(status, joined(), requestError);
-        }));
+        completeReply(reply, status, done, requestError, pieces);
     });
+}
+
+void ApiClient::completeReply(QNetworkReply *reply, int status, const Done &done, const QString &requestError,
+                              const std::shared_ptr<QList<QByteArray>> &pieces)
+{
+    // What is still in the reply is taken a slice per turn before the body is parsed.
+    if (!takePieces(*reply, *pieces)) {
+        QTimer::singleShot(0, this, [this, reply, status, done, requestError, pieces] {
+            completeReply(reply, status, done, requestError, pieces);
+        });
+        return;
+    }
+    reply->deleteLater();
+    qsizetype size = 0;
+    for (const QByteArray &piece : std::as_const(*pieces))
+        size += piece.size();
+    auto joined = [pieces] {
+        if (pieces->size() == 1)
+            return pieces->constFirst();
+        QByteArray bytes;
+        qsizetype total = 0;
+        for (const QByteArray &piece : std::as_const(*pieces))
+            total += piece.size();
+        bytes.reserve(total);
+        for (const QByteArray &piece : std::as_const(*pieces))
+            bytes += piece;
+        return bytes;
+    };
+    if (size <= kInlineParseBytes) {
+        finish(done, unwrapEnvelope(status, joined(), requestError));
+        return;
+    }
+    auto *watcher = new QFutureWatcher<ApiReply>(this);
+    connect(watcher, &QFutureWatcher<ApiReply>::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        finish(done, watcher->future().takeResult()); // moved: a large reply is never copied here
+    });
+    watcher->setFuture(QtConcurrent::run([status, joined, requestError] {
+        return unwrapEnvelope(status, joined(), requestError);
+    }));
 }
 
 #include "moc_api_client.cpp"

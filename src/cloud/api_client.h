@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QNetworkReply;
 
 // The one HTTP client of the cloud service. Every call is a POST of a JSON body to a path below the
 // API root. Before a request is sent the client logs it (address, method, headers; never a body;
@@ -58,6 +61,10 @@ public:
 
 private:
     void finish(const Done &done, ApiReply reply);
+    // Takes the rest of a finished reply's body, a slice per turn of the event loop, then parses it
+    // (a big one on a worker) and answers `done`.
+    void completeReply(QNetworkReply *reply, int status, const Done &done, const QString &requestError,
+                       const std::shared_ptr<QList<QByteArray>> &pieces);
 
     QNetworkAccessManager m_network;
     QString m_apiRoot;
