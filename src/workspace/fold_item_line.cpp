@@ -1,5 +1,6 @@
 #include "workspace/fold_item_line.h"
 
+#include "document_editor/emoji_sequences.h"
 #include "workspace/fold_tree_model.h"
 #include "workspace/menu_item.h"
 #include "workspace/workspace_icons.h"
@@ -165,8 +166,8 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
         f.setWeight(QFont::Medium);
         p->setFont(f);
         p->setPen(text);
-        p->drawText(parts.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+        drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()), f);
         button(parts.add, WorkspaceIcon::NewNote, 18);
         button(parts.sort, WorkspaceIcon::Sort, 18);
         break;
@@ -176,8 +177,8 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
         f.setPixelSize(13);
         p->setFont(f);
         p->setPen(text);
-        p->drawText(parts.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+        drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()), f);
         button(parts.add, WorkspaceIcon::Plus, 20);
         button(parts.more, WorkspaceIcon::MoreVertical, 16);
         break;
@@ -193,8 +194,8 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
         f.setPixelSize(13);
         p->setFont(f);
         p->setPen(text);
-        p->drawText(parts.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+        drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()), f);
         button(parts.add, WorkspaceIcon::Plus, 20);
         button(parts.more, WorkspaceIcon::More, 20);
         break;

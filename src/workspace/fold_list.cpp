@@ -1,5 +1,6 @@
 #include "workspace/fold_list.h"
 
+#include "document_editor/emoji_sequences.h"
 #include "editor/editor_machine.h"
 #include "editor/note_auto_save.h"
 #include "l10n/s.h"
@@ -314,8 +315,8 @@ QPixmap FoldList::dragPixmap(const QString &id) const
     p.setFont(f);
     p.setPen(text);
     const int titleWidth = width - (folder ? 76 : 52);
-    p.drawText(QRect(x, 0, titleWidth, 32), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(title, Qt::ElideRight, titleWidth));
+    drawTextWithEmoji(p, QRect(x, 0, titleWidth, 32), Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(f).elidedText(title, Qt::ElideRight, titleWidth), f);
     return pixmap;
 }
 

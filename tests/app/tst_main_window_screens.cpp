@@ -6,6 +6,8 @@
 
 #include "app/router.h"
 #include "document_editor/default_document_layout.h"
+#include "document_editor/emoji_sequences.h"
+#include "editor/editor_board.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
 #include "editor/tool_bar.h"
@@ -31,6 +33,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -93,9 +96,33 @@ class TestMainWindowScreens : public QObject
         QString folder;
     };
 
+    // From the first to the last column of `area` in `image` that holds a pixel differing clearly
+    // from the area's top-left pixel (its background); 0 when none does.
+    static int inkWidth(const QImage &image, const QRect &area)
+    {
+        const QRect box = area & image.rect();
+        if (box.isEmpty())
+            return 0;
+        const QColor background = image.pixelColor(box.topLeft());
+        int first = -1;
+        int last = -1;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                        + qAbs(c.blue() - background.blue()) > 90) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    }
+
 private slots:
     void cleanup() { m_app.reset(); }
-
     // "Export to Txt/Markdown" in the note toolbar asks for the type and saves an archive with the
     // note's file; the work folder is gone afterwards.
     void toolbarExportsTheNote()
@@ -337,6 +364,51 @@ private slots:
         if (SettingFormRow *row = page->row(QStringLiteral("fileLocationRow"))) {
             QVERIFY(!row->subtitle().contains(QLatin1Char('\\')));
             QVERIFY(row->subtitle().startsWith(QLatin1Char('/')));
+        }
+    }
+
+    // A title of keycaps ("1️⃣", a digit, U+FE0F and U+20E3) is drawn whole wherever it shows: in
+    // the title field, the note list and the tree each keycap is as wide as any colour emoji,
+    // not a digit and an empty key side by side.
+    void keycapsAreDrawnWhole()
+    {
+        if (colorEmojiFamily().isEmpty())
+            QSKIP("no colour emoji font installed");
+        QVERIFY(start());
+        QLineEdit *title = m_app->screen().board()->titleField();
+        auto *list = find<QListView>(QStringLiteral("noteList"));
+        auto *tree = find<FoldList>(QStringLiteral("foldList"));
+        QVERIFY(title && list && tree);
+        // The width of what is drawn in the title field, the list row's title line and the tree row
+        // of the note called `text`.
+        const auto drawnWidths = [&](const QString &text) {
+            title->setFocus();
+            title->selectAll();
+            // Typed through the input method, as emoji are.
+            QInputMethodEvent typed;
+            typed.setCommitString(text);
+            QApplication::sendEvent(title, &typed);
+            const auto rowOf = [&text](QAbstractItemView *view) {
+                const QModelIndexList hits = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                                  Qt::MatchExactly | Qt::MatchRecursive);
+                return hits.isEmpty() ? QRect() : view->visualRect(hits.first());
+            };
+            [&] { QTRY_VERIFY(rowOf(list).isValid() && rowOf(tree).isValid()); }();
+            QRect listRow = rowOf(list);
+            listRow = QRect(listRow.left() + 36, listRow.top() + 8, 120, 22); // the title line
+            return QList<int>{inkWidth(title->grab().toImage(), title->rect()),
+                              inkWidth(list->viewport()->grab().toImage(), listRow),
+                              inkWidth(tree->viewport()->grab().toImage(), rowOf(tree))};
+        };
+        const QString rocket = QString::fromUtf8("🚀");
+        const QList<int> rockets = drawnWidths(rocket.repeated(4));
+        const QList<int> keycaps = drawnWidths(QStringLiteral("1\uFE0F\u20E3").repeated(4));
+        QCOMPARE(rockets.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(rockets.at(i) > 20, qPrintable(QString::number(i)));
+            // Four digits more (about 30 pixels) when the keycaps are broken.
+            QVERIFY2(qAbs(keycaps.at(i) - rockets.at(i)) <= 8,
+                     qPrintable(QStringLiteral("place %1: keycaps %2, rockets %3").arg(i).arg(keycaps.at(i)).arg(rockets.at(i))));
         }
     }
 
