@@ -3,6 +3,7 @@
 #include "document_editor/emoji_sequences.h"
 #include "workspace/fold_tree_model.h"
 #include "workspace/menu_item.h"
+#include "workspace/pane_text.h"
 #include "workspace/workspace_icons.h"
 
 #include <QFontMetrics>
@@ -162,7 +163,7 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
             : kind == Kind::Tags                           ? WorkspaceIcon::Tag
                                                            : WorkspaceIcon::Notes;
         paintWorkspaceIcon(*p, icon, parts.icon, text);
-        f.setPixelSize(14);
+        f = paneFont(f, TextRole::BodySmall, 14);
         f.setWeight(QFont::Medium);
         p->setFont(f);
         p->setPen(text);
@@ -174,7 +175,7 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
     }
     case Kind::Tag: {
         paintWorkspaceIcon(*p, WorkspaceIcon::Tag, parts.icon, text);
-        f.setPixelSize(13);
+        f = paneFont(f, TextRole::DisplayLarge, 13);
         p->setFont(f);
         p->setPen(text);
         drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,
@@ -191,7 +192,7 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
         } else {
             paintWorkspaceIcon(*p, WorkspaceIcon::Note, QRectF(parts.arrow).adjusted(4, 3, -4, -3), text);
         }
-        f.setPixelSize(13);
+        f = paneFont(f, TextRole::DisplayLarge, 13);
         p->setFont(f);
         p->setPen(text);
         drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,

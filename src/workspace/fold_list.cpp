@@ -9,6 +9,7 @@
 #include "workspace/fold_actions.h"
 #include "workspace/fold_item_line.h"
 #include "workspace/fold_machine.h"
+#include "workspace/pane_text.h"
 #include "workspace/fold_rules.h"
 #include "workspace/fold_tree_model.h"
 #include "store/app_theme_notifier.h"
@@ -310,8 +311,7 @@ QPixmap FoldList::dragPixmap(const QString &id) const
         paintWorkspaceIcon(p, WorkspaceIcon::Folder, QRectF(x, 6, 20, 20), text);
         x += 24;
     }
-    QFont f = font();
-    f.setPixelSize(13);
+    const QFont f = paneFont(font(), TextRole::DisplayLarge, 13);
     p.setFont(f);
     p.setPen(text);
     const int titleWidth = width - (folder ? 76 : 52);

@@ -5,6 +5,7 @@
 #include "store/app_theme.h"
 #include "store/clock.h"
 #include "workspace/note_list_model.h"
+#include "workspace/pane_text.h"
 #include "workspace/workspace_icons.h"
 
 #include <QAbstractItemView>
@@ -199,16 +200,17 @@ QList<QRect> ListItemLine::swipeRects(const QRect &rowRect) const
 
 void ListItemLine::ensureFonts(const QFont &base) const
 {
-    if (m_fontsReady && base == m_base)
+    const QFont title = paneFont(base, TextRole::BodySmall, 14);
+    const QFont summary = paneFont(base, TextRole::DisplayMedium, 12);
+    if (m_fontsReady && base == m_base && title.pixelSize() == m_titleFont.pixelSize()
+        && summary.pixelSize() == m_summaryFont.pixelSize())
         return;
     m_base = base;
     m_smallFont = base;
     m_smallFont.setPixelSize(11);
-    m_titleFont = base;
-    m_titleFont.setPixelSize(14);
+    m_titleFont = title;
     m_titleFont.setWeight(QFont::DemiBold);
-    m_summaryFont = base;
-    m_summaryFont.setPixelSize(12);
+    m_summaryFont = summary;
     m_fontsReady = true;
     m_rows.clear();
     m_ages.clear();

@@ -9,7 +9,9 @@
 #include "document_editor/emoji_sequences.h"
 #include "editor/editor_board.h"
 #include "editor/editor_machine.h"
+#include "editor/empty_note_tips.h"
 #include "editor/note_page_scene.h"
+#include "editor/s_editor.h"
 #include "editor/tool_bar.h"
 #include "export/export_content_state.h"
 #include "export/export_dialogs.h"
@@ -342,6 +344,54 @@ private slots:
         notes().setThemeLanguage(QStringLiteral("en"), QStringLiteral("US"));
         QTRY_COMPARE(find<QLabel>(QStringLiteral("fileCenterText"))->text(), englishFiles);
         QCOMPARE(listSearch->field()->hintText(), QStringLiteral("Search"));
+    }
+
+    // A new text size from the settings reaches the panes at once: the rows of the tree and of the
+    // note list grow with it, and the tips of an empty note take the height their larger text
+    // needs instead of being cut.
+    void fontSizeReachesEveryPane()
+    {
+        QVERIFY(start());
+        const QString before = notes().curEntityId;
+        auto *create = find<QAbstractButton>(QStringLiteral("createController"));
+        QVERIFY(create);
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(notes().curEntityId != before && m_app->editor().entity()
+                                     && m_app->editor().entity()->id == notes().curEntityId && !m_app->editor().isInit(),
+                                 10000);
+        QTRY_VERIFY(m_app->host() && m_app->screen().tips()->isTipsShown());
+        QLabel *tips = m_app->screen().tips()->tipsLabel();
+        auto *list = find<QListView>(QStringLiteral("noteList"));
+        auto *tree = find<FoldList>(QStringLiteral("foldList"));
+        QVERIFY(tips && list && tree);
+        // The new note's rows ("Untitled") and the tree's "All notes" row.
+        const auto rowOf = [](QAbstractItemView *view, const QString &text) {
+            const QModelIndexList hits = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                              Qt::MatchExactly | Qt::MatchRecursive);
+            return hits.isEmpty() ? QRect() : view->visualRect(hits.first());
+        };
+        const QString untitled = S::current().untitled();
+        const auto widths = [&] {
+            QRect listRow = rowOf(list, untitled);
+            listRow = QRect(listRow.left() + 36, listRow.top() + 8, 150, 22); // the title line
+            const QImage treeImage = tree->viewport()->grab().toImage();
+            return QList<int>{inkWidth(list->viewport()->grab().toImage(), listRow),
+                              inkWidth(treeImage, rowOf(tree, untitled)),
+                              inkWidth(treeImage, rowOf(tree, S::current().all()))};
+        };
+        QTRY_VERIFY(rowOf(list, untitled).isValid() && rowOf(tree, untitled).isValid());
+        const QList<int> small = widths();
+        const int tipsHeight = tips->height();
+
+        notes().setThemeFontSize(22);
+        QTRY_VERIFY2(tips->height() > tipsHeight * 1.2,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(tipsHeight).arg(tips->height())));
+        QCOMPARE(tips->height(), tips->heightForWidth(tips->width()));
+        QTest::qWait(50);
+        const QList<int> large = widths();
+        for (int i = 0; i < small.size(); ++i)
+            QVERIFY2(small.at(i) > 40 && large.at(i) > small.at(i) * 1.2,
+                     qPrintable(QStringLiteral("place %1: %2 -> %3").arg(i).arg(small.at(i)).arg(large.at(i))));
     }
 
     // The settings page: its back arrow stands out on the dark page; the data row names the
