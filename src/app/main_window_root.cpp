@@ -10,14 +10,15 @@
 #include "app/startup_messages.h"
 #include "cloud/cloud_api.h"
 #include "editor/later_editor_services.h"
+#include "editor/page_dialogs.h"
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/note_machine.h"
 #include "store/preference_store.h"
+#include "workspace/framed_page_dialogs.h"
 
-#include <QMessageBox>
 
 namespace {
 
@@ -32,11 +33,7 @@ void reportLoadingOnce(MainWindow &window, NoteMachine &machine, const QString &
             if (text.isEmpty())
                 return;
             qCWarning(lcApp).noquote() << "start-up:" << text;
-            auto *box = new QMessageBox(QMessageBox::Warning, S::current().kavenda(), text,
-                                        QMessageBox::Ok, &window);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setTextFormat(Qt::PlainText);
-            box->open();
+            PageDialogs::current().inform(&window, S::current().kavenda(), text);
         },
         Qt::SingleShotConnection);
 }
@@ -67,6 +64,8 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     std::shared_ptr<ExportPlatform> exportPlatform =
         pieces.exportPlatform ? std::move(pieces.exportPlatform) : std::make_shared<ExportPlatform>();
     LaterEditorServices::install(std::make_shared<ExportEditorServices>(exportPlatform));
+    // The note page's questions and messages in the frame of the window's other dialogs.
+    PageDialogs::install(std::make_shared<FramedPageDialogs>());
     m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);
@@ -81,6 +80,7 @@ MainWindowRoot::~MainWindowRoot()
 {
     m_window.reset();
     LaterEditorServices::install(nullptr);
+    PageDialogs::install(nullptr);
 }
 
 NoteMachine &MainWindowRoot::notes() const

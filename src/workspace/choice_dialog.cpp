@@ -4,12 +4,15 @@
 #include "store/app_theme.h"
 #include "workspace/small_btn.h"
 
+#include "document_editor/outer_box_shadow.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -77,7 +80,7 @@ QColor ChoiceDialog::lineColor()
     return theme.divider.isValid() ? theme.divider : QColor(Qt::black);
 }
 
-void ChoiceDialog::addButtons(const QString &submitText)
+void ChoiceDialog::addButtons(const QString &submitText, const QString &cancelText, int buttonWidth)
 {
     auto *row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
@@ -86,12 +89,13 @@ void ChoiceDialog::addButtons(const QString &submitText)
     cancelStyle.rightDivider = true;
     cancelStyle.textColor = secondaryTextColor();
     cancelStyle.lineColor = lineColor();
-    m_cancelButton = new SmallBtn(140, 46, S::current().cancel(), cancelStyle, this);
+    m_cancelButton = new SmallBtn(buttonWidth, 46, cancelText.isEmpty() ? S::current().cancel() : cancelText,
+                                  cancelStyle, this);
     m_cancelButton->setObjectName(QStringLiteral("dialogCancel"));
     SmallBtn::Style submitStyle;
     submitStyle.textColor = accentColor();
     submitStyle.lineColor = lineColor();
-    m_submitButton = new SmallBtn(140, 46, submitText, submitStyle, this);
+    m_submitButton = new SmallBtn(buttonWidth, 46, submitText, submitStyle, this);
     m_submitButton->setObjectName(QStringLiteral("dialogSubmit"));
     row->addWidget(m_cancelButton);
     row->addWidget(m_submitButton);
@@ -162,15 +166,15 @@ void ChoiceDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        submit();
+        if (m_submitOnEnter)
+            submit();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void ChoiceDialog::showOver(QWidget *anchor)
+void ChoiceDialog::placeOver(QWidget *anchor)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     adjustSize();
     QRect area;
     if (anchor && anchor->window())
@@ -180,22 +184,85 @@ void ChoiceDialog::showOver(QWidget *anchor)
     if (area.isValid())
         move(area.center() - QPoint(width() / 2, height() / 2));
     dimWindowWhileShown(this, anchor ? anchor->window() : nullptr);
+}
+
+void ChoiceDialog::showOver(QWidget *anchor)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    placeOver(anchor);
     show();
     activateWindow();
 }
+
+namespace {
+
+// The window behind a dialog, dimmed, with the dialog's shadow drawn around where the dialog
+// stands (the dialog is a window of its own: without a compositor it cannot draw outside itself).
+class DialogDimSheet : public QWidget
+{
+public:
+    DialogDimSheet(QDialog *dialog, QWidget *window)
+        : QWidget(window)
+        , m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("dialogDim"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        dialog->installEventFilter(this);
+    }
+
+    // Where the dialog's shadow falls, in the sheet's coordinates (empty while it is hidden).
+    [[nodiscard]] QRect dialogRect() const
+    {
+        if (!m_dialog || !m_dialog->isVisible())
+            return {};
+        return QRect(mapFromGlobal(m_dialog->geometry().topLeft()), m_dialog->size());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == parentWidget())
+                setGeometry(parentWidget()->rect());
+            update();
+            break;
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            update();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, currentAppTheme().palette.dark ? 110 : 70));
+        const QRect box = dialogRect();
+        if (box.isEmpty())
+            return;
+        p.setRenderHint(QPainter::Antialiasing);
+        const OuterBoxShadow shadow{QColor(0, 0, 0, 140), QPointF(0, 4), 18, 0};
+        shadow.paint(&p, QRectF(box), kRadius);
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+};
+
+} // namespace
 
 void ChoiceDialog::dimWindowWhileShown(QDialog *dialog, QWidget *window)
 {
     if (!dialog || !window || window == dialog)
         return;
-    auto *sheet = new QWidget(window);
-    sheet->setObjectName(QStringLiteral("dialogDim"));
-    sheet->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette palette = sheet->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 0, currentAppTheme().palette.dark ? 110 : 70));
-    sheet->setPalette(palette);
-    sheet->setAutoFillBackground(true);
-    sheet->setGeometry(window->rect());
+    auto *sheet = new DialogDimSheet(dialog, window);
     sheet->raise();
     sheet->show();
     QObject::connect(dialog, &QDialog::finished, sheet, &QObject::deleteLater);
