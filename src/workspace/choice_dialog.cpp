@@ -4,29 +4,15 @@
 #include "store/app_theme.h"
 #include "workspace/small_btn.h"
 
-#include "document_editor/outer_box_shadow.h"
+#include "editor/dialog_frame.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kRadius = 10;
-
-QColor dialogBackground()
-{
-    const ThemePalette &theme = currentAppTheme().palette;
-    if (theme.dark)
-        return QColor(0xFF303030);
-    return theme.onSecondary.isValid() ? theme.onSecondary : QColor(Qt::white);
-}
-} // namespace
 
 ChoiceDialog::ChoiceDialog(QWidget *parent, const QString &title, const QMargins &contentMargins)
     : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
@@ -76,8 +62,7 @@ QColor ChoiceDialog::secondaryTextColor()
 
 QColor ChoiceDialog::lineColor()
 {
-    const ThemePalette &theme = currentAppTheme().palette;
-    return theme.divider.isValid() ? theme.divider : QColor(Qt::black);
+    return dialogFrameLine();
 }
 
 void ChoiceDialog::addButtons(const QString &submitText, const QString &cancelText, int buttonWidth)
@@ -194,97 +179,22 @@ void ChoiceDialog::showOver(QWidget *anchor)
     activateWindow();
 }
 
-namespace {
-
-// The window behind a dialog, dimmed, with the dialog's shadow drawn around where the dialog
-// stands (the dialog is a window of its own: without a compositor it cannot draw outside itself).
-class DialogDimSheet : public QWidget
-{
-public:
-    DialogDimSheet(QDialog *dialog, QWidget *window)
-        : QWidget(window)
-        , m_dialog(dialog)
-    {
-        setObjectName(QStringLiteral("dialogDim"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-        dialog->installEventFilter(this);
-    }
-
-    // Where the dialog's shadow falls, in the sheet's coordinates (empty while it is hidden).
-    [[nodiscard]] QRect dialogRect() const
-    {
-        if (!m_dialog || !m_dialog->isVisible())
-            return {};
-        return QRect(mapFromGlobal(m_dialog->geometry().topLeft()), m_dialog->size());
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::Resize:
-            if (watched == parentWidget())
-                setGeometry(parentWidget()->rect());
-            update();
-            break;
-        case QEvent::Move:
-        case QEvent::Show:
-        case QEvent::Hide:
-            update();
-            break;
-        default:
-            break;
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, currentAppTheme().palette.dark ? 110 : 70));
-        const QRect box = dialogRect();
-        if (box.isEmpty())
-            return;
-        p.setRenderHint(QPainter::Antialiasing);
-        const OuterBoxShadow shadow{QColor(0, 0, 0, 140), QPointF(0, 4), 18, 0};
-        shadow.paint(&p, QRectF(box), kRadius);
-    }
-
-private:
-    QPointer<QDialog> m_dialog;
-};
-
-} // namespace
-
 void ChoiceDialog::dimWindowWhileShown(QDialog *dialog, QWidget *window)
 {
-    if (!dialog || !window || window == dialog)
-        return;
-    auto *sheet = new DialogDimSheet(dialog, window);
-    sheet->raise();
-    sheet->show();
-    QObject::connect(dialog, &QDialog::finished, sheet, &QObject::deleteLater);
-    QObject::connect(dialog, &QObject::destroyed, sheet, &QObject::deleteLater);
+    dimWindowBehind(dialog, window);
 }
 
 void ChoiceDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(lineColor(), 1));
-    p.setBrush(dialogBackground());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    paintDialogFrame(p, rect());
 }
 
 void ChoiceDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     // The pop-up window itself has the rounded corners.
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    roundDialogCorners(this);
 }
 
 #include "moc_choice_dialog.cpp"

@@ -1,6 +1,7 @@
 // The small dialogs and their shared rule: exactly one of the opener's two handlers runs, once,
 // whichever way the dialog closes; the radio list, the buttons and the menu row.
 
+#include "editor/link_dialog.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "workspace/confirm_dialog.h"
@@ -154,7 +155,7 @@ private slots:
     void framedOverADimmedWindow_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"select", "input", "tag", "confirm"})
+        for (const char *kind : {"select", "input", "tag", "confirm", "link"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
@@ -170,7 +171,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Outcome out;
-        QPointer<QDialog> dialog = open(kind, out, &window);
+        // The note page's link dialog is built on QDialog directly: it takes the same look.
+        QPointer<QDialog> dialog = kind == QLatin1String("link") ? LinkDialog::ask(&window, LinkDialog::Options())
+                                                                 : open(kind, out, &window);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QTest::qWait(20);
         const QRect box(window.mapFromGlobal(dialog->geometry().topLeft()), dialog->size());
