@@ -44,6 +44,35 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace {
+
+// From the first to the last column of `area` in `image` that holds a pixel differing clearly
+// from the area's top-left pixel (its background); 0 when none does.
+int inkWidth(const QImage &image, const QRect &area)
+{
+    const QRect box = area & image.rect();
+    if (box.isEmpty())
+        return 0;
+    const QColor background = image.pixelColor(box.topLeft());
+    int first = -1;
+    int last = -1;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                    + qAbs(c.blue() - background.blue()) > 90) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
 class TestMainWindowScreens : public QObject
 {
     Q_OBJECT
@@ -97,31 +126,6 @@ class TestMainWindowScreens : public QObject
         QStringList files;
         QString folder;
     };
-
-    // From the first to the last column of `area` in `image` that holds a pixel differing clearly
-    // from the area's top-left pixel (its background); 0 when none does.
-    static int inkWidth(const QImage &image, const QRect &area)
-    {
-        const QRect box = area & image.rect();
-        if (box.isEmpty())
-            return 0;
-        const QColor background = image.pixelColor(box.topLeft());
-        int first = -1;
-        int last = -1;
-        for (int x = box.left(); x <= box.right(); ++x) {
-            for (int y = box.top(); y <= box.bottom(); ++y) {
-                const QColor c = image.pixelColor(x, y);
-                if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
-                        + qAbs(c.blue() - background.blue()) > 90) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-            }
-        }
-        return first < 0 ? 0 : last - first + 1;
-    }
 
 private slots:
     void cleanup() { m_app.reset(); }
