@@ -9,14 +9,13 @@
 #include "store/note_file_writer.h"
 #include "store/unsaved_recovery.h"
 #include "store/preference_store.h"
+#include "workspace/confirm_dialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
@@ -180,14 +179,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
             else
                 qCWarning(lcApp).noquote() << "the text not written could not be kept:" << error;
         } else {
-            QMessageBox box(QMessageBox::Warning, S::current().kavenda(), S::current().closeUnsaved(),
-                            QMessageBox::NoButton, this);
-            box.setTextFormat(Qt::PlainText);
-            QPushButton *keep = box.addButton(S::current().keepOpen(), QMessageBox::RejectRole);
-            box.addButton(S::current().closeAnyway(), QMessageBox::DestructiveRole);
-            box.setDefaultButton(keep);
-            box.exec();
-            if (box.clickedButton() == keep || !box.clickedButton()) {
+            // Asked in the frame of every other question; only the button that says so closes.
+            if (!ConfirmDialog::askAndWait(this, S::current().kavenda(), S::current().closeUnsaved(),
+                                           S::current().closeAnyway(), S::current().keepOpen())) {
                 event->ignore();
                 return;
             }

@@ -11,6 +11,7 @@
 #include "cloud/cloud_api.h"
 #include "editor/ai_chat.h"
 #include "editor/later_editor_services.h"
+#include "editor/page_dialogs.h"
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
 #include "export/markdown_import_reader.h"
@@ -18,8 +19,8 @@
 #include "store/data_folder.h"
 #include "store/note_machine.h"
 #include "store/preference_store.h"
+#include "workspace/framed_page_dialogs.h"
 
-#include <QMessageBox>
 
 namespace {
 
@@ -34,11 +35,7 @@ void reportLoadingOnce(MainWindow &window, NoteMachine &machine, const QString &
             if (text.isEmpty())
                 return;
             qCWarning(lcApp).noquote() << "start-up:" << text;
-            auto *box = new QMessageBox(QMessageBox::Warning, S::current().kavenda(), text,
-                                        QMessageBox::Ok, &window);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setTextFormat(Qt::PlainText);
-            box->open();
+            PageDialogs::current().inform(&window, S::current().kavenda(), text);
         },
         Qt::SingleShotConnection);
 }
@@ -72,6 +69,8 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     std::shared_ptr<ExportPlatform> exportPlatform =
         pieces.exportPlatform ? std::move(pieces.exportPlatform) : std::make_shared<ExportPlatform>();
     LaterEditorServices::install(std::make_shared<ExportEditorServices>(exportPlatform));
+    // The note page's questions and messages in the frame of the window's other dialogs.
+    PageDialogs::install(std::make_shared<FramedPageDialogs>());
     m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);
@@ -86,6 +85,7 @@ MainWindowRoot::~MainWindowRoot()
 {
     m_window.reset();
     LaterEditorServices::install(nullptr);
+    PageDialogs::install(nullptr);
 }
 
 NoteMachine &MainWindowRoot::notes() const

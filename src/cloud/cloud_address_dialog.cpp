@@ -3,6 +3,7 @@
 
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_texts.h"
+#include "editor/dialog_frame.h"
 #include "editor/ai_chat.h"
 #include "l10n/s.h"
 #include "workspace/workspace_context.h"
@@ -22,6 +23,7 @@ CloudAddressDialog::CloudAddressDialog(WorkspaceContext &context, CloudApi &api,
 {
     setObjectName(QStringLiteral("cloudAddressDialog"));
     setWindowTitle(CloudTexts::service());
+    frameDialog(this);
     setMinimumWidth(460);
     auto *column = new QVBoxLayout(this);
     auto *form = new QFormLayout();

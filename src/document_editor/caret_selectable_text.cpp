@@ -2,6 +2,7 @@
 
 #include "document/document_exception.h"
 #include "document_editor/blinking_caret.h"
+#include "document_editor/emoji_sequences.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -174,7 +175,7 @@ void CaretSelectableText::doLayout()
     QList<QTextLayout::FormatRange> formats;
     int offset = 0;
     appendFormats(m_span, offset, formats);
-    m_layout.setFormats(formats);
+    m_layout.setFormats(withEmojiFont(layoutText, std::move(formats)));
 
     const bool bounded = std::isfinite(m_width);
     QTextOption option;

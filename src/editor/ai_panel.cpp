@@ -3,6 +3,7 @@
 #include "editor/ai_chat.h"
 #include "editor/app_icons.h"
 #include "editor/focus_node.h"
+#include "editor/page_dialogs.h"
 #include "l10n/s.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -152,10 +152,7 @@ void AiPanel::place(const QRect &area)
 
 void AiPanel::showReportDialog()
 {
-    QMessageBox box(QMessageBox::NoIcon, S().aiTip3(), S().aiTip4(), QMessageBox::NoButton, window());
-    box.setObjectName(QStringLiteral("aiReportDialog"));
-    box.addButton(S().ok(), QMessageBox::AcceptRole);
-    box.exec();
+    PageDialogs::current().inform(this, S().aiTip3(), S().aiTip4());
 }
 
 void AiPanel::submit()

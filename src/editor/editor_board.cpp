@@ -1,6 +1,7 @@
 #include "editor/editor_board.h"
 #include "editor/note_page_actions.h"
 
+#include "document_editor/emoji_sequences.h"
 #include "editor/custom_text_selection_toolbar.h"
 #include "editor/editor_machine.h"
 #include "editor/focus_node.h"
@@ -126,6 +127,7 @@ void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     m_title->setFont(font);
     m_title->setAttribute(Qt::WA_TranslucentBackground);
+    keepEmojiWhole(m_title);
     CustomTextSelectionToolbar::install(m_title);
     m_title->installEventFilter(new TitleFilter(m_state, m_title));
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {

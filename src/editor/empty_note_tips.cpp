@@ -7,6 +7,7 @@
 #include "editor/s_editor_state.h"
 #include "l10n/s.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsSimpleTextItem>
@@ -89,10 +90,14 @@ void EmptyNoteTips::update(const QString &placeholder, bool tips, bool isPc)
         return;
     const bool shown = !placeholder.isEmpty();
     m_placeholder->setText(S().placeHolder());
+    // The text size can change while the page is shown (the settings page): the placeholder and
+    // the tips take it at once, and the tips their new height.
+    if (m_placeholder->font() != QApplication::font())
+        m_placeholder->setFont(QApplication::font());
     m_placeholder->setVisible(shown);
     if (shown && tips) {
         const QString html = tipsHtml(placeholder, isPc);
-        if (m_label->text() != html) {
+        if (m_label->text() != html || m_label->height() != m_label->heightForWidth(620)) {
             m_label->setText(html);
             m_label->setFixedWidth(620);
             m_label->adjustSize();

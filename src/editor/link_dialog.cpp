@@ -1,6 +1,8 @@
 #include "editor/link_dialog.h"
 #include "editor/ui_support.h"
 
+#include "editor/dialog_frame.h"
+
 #include "l10n/s.h"
 #include "store/app_theme.h"
 
@@ -33,8 +35,7 @@ LinkDialog::LinkDialog(Options options, QWidget *parent)
     setObjectName(QStringLiteral("linkDialog"));
     setWindowTitle(texts().selectLinkType());
     const AppTheme &theme = currentAppTheme();
-    setStyleSheet(QStringLiteral("#linkDialog { background: %1; border-radius: 10px; }")
-                      .arg(theme.palette.onSecondary.name(QColor::HexArgb)));
+    frameDialog(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 10, 6, 10);

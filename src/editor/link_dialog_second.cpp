@@ -1,6 +1,8 @@
 #include "editor/link_dialog_second.h"
 #include "editor/ui_support.h"
 
+#include "editor/dialog_frame.h"
+
 #include "l10n/s.h"
 #include "store/app_theme.h"
 
@@ -21,8 +23,7 @@ LinkDialogSecond::LinkDialogSecond(const QString &title, const QString &url,
     setObjectName(QStringLiteral("linkDialogSecond"));
     setWindowTitle(title);
     const AppTheme &theme = currentAppTheme();
-    setStyleSheet(QStringLiteral("#linkDialogSecond { background: %1; border-radius: 10px; }")
-                      .arg(theme.palette.onSecondary.name(QColor::HexArgb)));
+    frameDialog(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 10, 6, 10);
     auto *content = new QWidget(this);

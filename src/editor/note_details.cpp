@@ -8,12 +8,12 @@
 #include "document/text_node.h"
 #include "document/text_node_position.h"
 #include "editor/editor_machine.h"
+#include "editor/page_dialogs.h"
 #include "l10n/date_skeleton.h"
 #include "l10n/s.h"
 #include "store/entity.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include <QApplication>
 
 namespace note_details {
 
@@ -92,13 +92,8 @@ void showInfoDialog(EditorMachine &editor, QWidget *parent)
     editor.setNeedShowInfo(false);
     if (!entity || !document)
         return;
-    QMessageBox box(parent);
-    box.setWindowTitle(texts().detail2());
-    box.setTextFormat(Qt::PlainText);
-    box.setText(texts().detail2());
-    box.setInformativeText(detailsMessage(entity->createTime, entity->updateTime, countWords(*document)));
-    box.addButton(texts().confirm(), QMessageBox::AcceptRole);
-    box.exec();
+    PageDialogs::current().inform(parent ? parent : QApplication::activeWindow(), texts().detail2(),
+                                  detailsMessage(entity->createTime, entity->updateTime, countWords(*document)));
 }
 
 bool goToSearch(EditorMachine &editor, const QString &text)

@@ -2,6 +2,7 @@
 #include "editor/ui_support.h"
 
 #include "editor/color_swatch_picker.h"
+#include "editor/dialog_frame.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 
@@ -17,8 +18,7 @@ SwatchDialog::SwatchDialog(ColorSwatchPicker *picker, std::optional<QColor> curr
     setModal(true);
     setObjectName(QStringLiteral("swatchDialog"));
     const AppTheme &theme = currentAppTheme();
-    setStyleSheet(QStringLiteral("#swatchDialog { background: %1; border-radius: 10px; }")
-                      .arg(theme.palette.onSecondary.name(QColor::HexArgb)));
+    frameDialog(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 26, 10, 20);

@@ -4,26 +4,15 @@
 #include "store/app_theme.h"
 #include "workspace/small_btn.h"
 
+#include "editor/dialog_frame.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kRadius = 10;
-
-QColor dialogBackground()
-{
-    const ThemePalette &theme = currentAppTheme().palette;
-    if (theme.dark)
-        return QColor(0xFF303030);
-    return theme.onSecondary.isValid() ? theme.onSecondary : QColor(Qt::white);
-}
-} // namespace
 
 ChoiceDialog::ChoiceDialog(QWidget *parent, const QString &title, const QMargins &contentMargins)
     : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
@@ -73,11 +62,10 @@ QColor ChoiceDialog::secondaryTextColor()
 
 QColor ChoiceDialog::lineColor()
 {
-    const ThemePalette &theme = currentAppTheme().palette;
-    return theme.divider.isValid() ? theme.divider : QColor(Qt::black);
+    return dialogFrameLine();
 }
 
-void ChoiceDialog::addButtons(const QString &submitText)
+void ChoiceDialog::addButtons(const QString &submitText, const QString &cancelText, int buttonWidth)
 {
     auto *row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
@@ -86,12 +74,13 @@ void ChoiceDialog::addButtons(const QString &submitText)
     cancelStyle.rightDivider = true;
     cancelStyle.textColor = secondaryTextColor();
     cancelStyle.lineColor = lineColor();
-    m_cancelButton = new SmallBtn(140, 46, S::current().cancel(), cancelStyle, this);
+    m_cancelButton = new SmallBtn(buttonWidth, 46, cancelText.isEmpty() ? S::current().cancel() : cancelText,
+                                  cancelStyle, this);
     m_cancelButton->setObjectName(QStringLiteral("dialogCancel"));
     SmallBtn::Style submitStyle;
     submitStyle.textColor = accentColor();
     submitStyle.lineColor = lineColor();
-    m_submitButton = new SmallBtn(140, 46, submitText, submitStyle, this);
+    m_submitButton = new SmallBtn(buttonWidth, 46, submitText, submitStyle, this);
     m_submitButton->setObjectName(QStringLiteral("dialogSubmit"));
     row->addWidget(m_cancelButton);
     row->addWidget(m_submitButton);
@@ -162,15 +151,15 @@ void ChoiceDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        submit();
+        if (m_submitOnEnter)
+            submit();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void ChoiceDialog::showOver(QWidget *anchor)
+void ChoiceDialog::placeOver(QWidget *anchor)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     adjustSize();
     QRect area;
     if (anchor && anchor->window())
@@ -180,44 +169,32 @@ void ChoiceDialog::showOver(QWidget *anchor)
     if (area.isValid())
         move(area.center() - QPoint(width() / 2, height() / 2));
     dimWindowWhileShown(this, anchor ? anchor->window() : nullptr);
+}
+
+void ChoiceDialog::showOver(QWidget *anchor)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    placeOver(anchor);
     show();
     activateWindow();
 }
 
 void ChoiceDialog::dimWindowWhileShown(QDialog *dialog, QWidget *window)
 {
-    if (!dialog || !window || window == dialog)
-        return;
-    auto *sheet = new QWidget(window);
-    sheet->setObjectName(QStringLiteral("dialogDim"));
-    sheet->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette palette = sheet->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 0, currentAppTheme().palette.dark ? 110 : 70));
-    sheet->setPalette(palette);
-    sheet->setAutoFillBackground(true);
-    sheet->setGeometry(window->rect());
-    sheet->raise();
-    sheet->show();
-    QObject::connect(dialog, &QDialog::finished, sheet, &QObject::deleteLater);
-    QObject::connect(dialog, &QObject::destroyed, sheet, &QObject::deleteLater);
+    dimWindowBehind(dialog, window);
 }
 
 void ChoiceDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(lineColor(), 1));
-    p.setBrush(dialogBackground());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    paintDialogFrame(p, rect());
 }
 
 void ChoiceDialog::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     // The pop-up window itself has the rounded corners.
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    roundDialogCorners(this);
 }
 
 #include "moc_choice_dialog.cpp"

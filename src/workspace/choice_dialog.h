@@ -37,13 +37,19 @@ public:
     // Shows the dialog centred over the window of `anchor` (the screen without one); it deletes
     // itself once closed.
     void showOver(QWidget *anchor);
+    // Sizes the dialog and puts it centred over the window of `anchor`, that window dimmed,
+    // without showing it (for exec()).
+    void placeOver(QWidget *anchor);
+    // Whether Enter submits (true at first). Off for questions whose submit button loses
+    // something: Enter then does nothing.
+    void setSubmitOnEnter(bool on) { m_submitOnEnter = on; }
 
     // The accent colour, the secondary text colour and the line colour of the frame.
     [[nodiscard]] static QColor accentColor();
     [[nodiscard]] static QColor secondaryTextColor();
     [[nodiscard]] static QColor lineColor();
-    // Every dialog over the window looks the same: framed, and the window behind it dimmed until
-    // the dialog closes.
+    // Every dialog over the window looks the same: framed, with a shadow, and the window behind
+    // it dimmed until the dialog closes (the shadow is drawn on the dimmed window).
     static void dimWindowWhileShown(QDialog *dialog, QWidget *window);
 
     void accept() override;
@@ -54,8 +60,8 @@ protected:
     ChoiceDialog(QWidget *parent, const QString &title, const QMargins &contentMargins);
 
     [[nodiscard]] QVBoxLayout *content() const { return m_content; }
-    // The two buttons, Cancel and the submit text.
-    void addButtons(const QString &submitText);
+    // The two buttons: Cancel (or `cancelText`) and the submit text, each `buttonWidth` wide.
+    void addButtons(const QString &submitText, const QString &cancelText = QString(), int buttonWidth = 140);
     // One button of the whole width that only closes.
     void addCloseButton(const QString &text);
     // What the submit path hands to the opener.
@@ -76,4 +82,5 @@ private:
     std::function<void()> m_onCancel;
     bool m_closedByButton = false;
     bool m_finished = false;
+    bool m_submitOnEnter = true;
 };

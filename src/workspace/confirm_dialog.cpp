@@ -1,79 +1,75 @@
 #include "workspace/confirm_dialog.h"
 
 #include "l10n/s.h"
-#include "workspace/choice_dialog.h"
 
-#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message)
-    : QDialog(parent)
+namespace {
+constexpr int kButtonWidth = 140;
+constexpr int kSideMargin = 20;
+} // namespace
+
+ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message,
+                             const QString &confirmText, const QString &cancelText)
+    : ChoiceDialog(parent, title, QMargins(kSideMargin, 14, kSideMargin, 20))
 {
     setObjectName(QStringLiteral("confirmDialog"));
     setWindowTitle(title);
-    setModal(true);
-    setFixedWidth(320);
-    auto *column = new QVBoxLayout(this);
-    auto *heading = new QLabel(title, this);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setObjectName(QStringLiteral("confirmTitle"));
-    QFont f = heading->font();
-    f.setBold(true);
-    heading->setFont(f);
-    heading->setWordWrap(true);
-    column->addWidget(heading);
-    auto *text = new QLabel(message, this);
-    text->setTextFormat(Qt::PlainText);
-    text->setObjectName(QStringLiteral("confirmMessage"));
-    text->setWordWrap(true);
-    column->addWidget(text);
-    auto *row = new QHBoxLayout();
-    row->addStretch(1);
-    auto *cancel = new QPushButton(S::current().cancel(), this);
-    cancel->setObjectName(QStringLiteral("confirmCancel"));
-    auto *confirm = new QPushButton(S::current().confirm(), this);
-    confirm->setObjectName(QStringLiteral("confirmConfirm"));
-    confirm->setDefault(true);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    column->addLayout(row);
-    // Wrapped labels ask for height by width, which a dialog's layout does not do by itself: give
-    // each the height its text needs at the dialog's width, so nothing is cut.
-    const QMargins margins = column->contentsMargins();
-    const int textWidth = 320 - margins.left() - margins.right();
-    for (QLabel *label : {heading, text})
-        label->setMinimumHeight(label->heightForWidth(textWidth));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(this, &QDialog::finished, this, [this](int result) {
-        auto handler = result == QDialog::Accepted ? std::exchange(m_onConfirm, nullptr)
-                                                   : std::exchange(m_onCancel, nullptr);
-        m_onConfirm = nullptr;
-        m_onCancel = nullptr;
-        if (handler)
-            handler();
-    });
+    // Buttons wide enough for their texts, the pair at least as wide as the other dialogs'.
+    const QFont buttonFont = [this] {
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setBold(true);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+        return f;
+    }();
+    const QFontMetrics metrics(buttonFont);
+    int buttonWidth = kButtonWidth;
+    for (const QString &text : {confirmText, cancelText})
+        buttonWidth = qMax(buttonWidth, metrics.horizontalAdvance(text) + 32);
+    m_message = new QLabel(message, this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setObjectName(QStringLiteral("confirmMessage"));
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    // Wrapped labels ask for height by width, which a fixed-size layout does not do by itself: the
+    // label gets the width of the buttons below it and the height its text needs there.
+    const int textWidth = 2 * buttonWidth - 2 * kSideMargin;
+    m_message->setFixedWidth(textWidth);
+    m_message->setFixedHeight(message.isEmpty() ? 0 : m_message->heightForWidth(textWidth));
+    m_message->setVisible(!message.isEmpty());
+    content()->addWidget(m_message);
+    addButtons(confirmText.isEmpty() ? S::current().confirm() : confirmText, cancelText, buttonWidth);
 }
 
-ConfirmDialog::~ConfirmDialog()
+void ConfirmDialog::runSubmit()
 {
-    m_onConfirm = nullptr;
-    if (auto handler = std::exchange(m_onCancel, nullptr))
+    if (auto handler = std::exchange(m_onConfirm, nullptr))
         handler();
 }
 
 ConfirmDialog *ConfirmDialog::ask(QWidget *anchor, const QString &title, const QString &message,
                                   std::function<void()> onConfirm, std::function<void()> onCancel)
 {
-    auto *dialog = new ConfirmDialog(anchor ? anchor->window() : nullptr, title, message);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *dialog = new ConfirmDialog(anchor ? anchor->window() : nullptr, title, message, QString(), QString());
     dialog->m_onConfirm = std::move(onConfirm);
-    dialog->m_onCancel = std::move(onCancel);
-    ChoiceDialog::dimWindowWhileShown(dialog, anchor ? anchor->window() : nullptr);
-    dialog->open();
+    dialog->setCancelHandler(std::move(onCancel));
+    dialog->showOver(anchor);
     return dialog;
+}
+
+bool ConfirmDialog::askAndWait(QWidget *anchor, const QString &title, const QString &message,
+                               const QString &confirmText, const QString &cancelText)
+{
+    ConfirmDialog dialog(anchor ? anchor->window() : nullptr, title, message, confirmText, cancelText);
+    bool confirmed = false;
+    dialog.m_onConfirm = [&confirmed] { confirmed = true; };
+    dialog.setSubmitOnEnter(false);
+    dialog.placeOver(anchor);
+    dialog.exec();
+    return confirmed;
 }
 
 #include "moc_confirm_dialog.cpp"

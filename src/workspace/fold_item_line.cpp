@@ -1,7 +1,9 @@
 #include "workspace/fold_item_line.h"
 
+#include "document_editor/emoji_sequences.h"
 #include "workspace/fold_tree_model.h"
 #include "workspace/menu_item.h"
+#include "workspace/pane_text.h"
 #include "workspace/workspace_icons.h"
 
 #include <QFontMetrics>
@@ -161,23 +163,23 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
             : kind == Kind::Tags                           ? WorkspaceIcon::Tag
                                                            : WorkspaceIcon::Notes;
         paintWorkspaceIcon(*p, icon, parts.icon, text);
-        f.setPixelSize(14);
+        f = paneFont(f, TextRole::BodySmall, 14);
         f.setWeight(QFont::Medium);
         p->setFont(f);
         p->setPen(text);
-        p->drawText(parts.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+        drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()), f);
         button(parts.add, WorkspaceIcon::NewNote, 18);
         button(parts.sort, WorkspaceIcon::Sort, 18);
         break;
     }
     case Kind::Tag: {
         paintWorkspaceIcon(*p, WorkspaceIcon::Tag, parts.icon, text);
-        f.setPixelSize(13);
+        f = paneFont(f, TextRole::DisplayLarge, 13);
         p->setFont(f);
         p->setPen(text);
-        p->drawText(parts.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+        drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()), f);
         button(parts.add, WorkspaceIcon::Plus, 20);
         button(parts.more, WorkspaceIcon::MoreVertical, 16);
         break;
@@ -190,11 +192,11 @@ void FoldItemLine::paint(QPainter *p, const QStyleOptionViewItem &option, const 
         } else {
             paintWorkspaceIcon(*p, WorkspaceIcon::Note, QRectF(parts.arrow).adjusted(4, 3, -4, -3), text);
         }
-        f.setPixelSize(13);
+        f = paneFont(f, TextRole::DisplayLarge, 13);
         p->setFont(f);
         p->setPen(text);
-        p->drawText(parts.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+        drawTextWithEmoji(*p, parts.title, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()), f);
         button(parts.add, WorkspaceIcon::Plus, 20);
         button(parts.more, WorkspaceIcon::More, 20);
         break;

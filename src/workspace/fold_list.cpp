@@ -1,5 +1,6 @@
 #include "workspace/fold_list.h"
 
+#include "document_editor/emoji_sequences.h"
 #include "editor/editor_machine.h"
 #include "editor/note_auto_save.h"
 #include "l10n/s.h"
@@ -8,6 +9,7 @@
 #include "workspace/fold_actions.h"
 #include "workspace/fold_item_line.h"
 #include "workspace/fold_machine.h"
+#include "workspace/pane_text.h"
 #include "workspace/fold_rules.h"
 #include "workspace/fold_tree_model.h"
 #include "store/app_theme_notifier.h"
@@ -309,13 +311,12 @@ QPixmap FoldList::dragPixmap(const QString &id) const
         paintWorkspaceIcon(p, WorkspaceIcon::Folder, QRectF(x, 6, 20, 20), text);
         x += 24;
     }
-    QFont f = font();
-    f.setPixelSize(13);
+    const QFont f = paneFont(font(), TextRole::DisplayLarge, 13);
     p.setFont(f);
     p.setPen(text);
     const int titleWidth = width - (folder ? 76 : 52);
-    p.drawText(QRect(x, 0, titleWidth, 32), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(title, Qt::ElideRight, titleWidth));
+    drawTextWithEmoji(p, QRect(x, 0, titleWidth, 32), Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(f).elidedText(title, Qt::ElideRight, titleWidth), f);
     return pixmap;
 }
 

@@ -1,9 +1,11 @@
 #include "workspace/list_item_line.h"
 
+#include "document_editor/emoji_sequences.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/clock.h"
 #include "workspace/note_list_model.h"
+#include "workspace/pane_text.h"
 #include "workspace/workspace_icons.h"
 
 #include <QAbstractItemView>
@@ -141,9 +143,8 @@ void ListItemLine::paint(QPainter *p, const QStyleOptionViewItem &option,
     const QRect titleRect(contentLeft, row.top() + 8, m_geometry.titleWidth, 22);
     p->setFont(m_titleFont);
     p->setPen(text);
-    p->drawStaticText(QPointF(titleRect.left(),
-                              titleRect.top() + (titleRect.height() - texts.titleText.size().height()) / 2.0),
-                      texts.titleText);
+    texts.titleText.draw(*p, QPointF(titleRect.left(),
+                                     titleRect.top() + (titleRect.height() - texts.titleText.size().height()) / 2.0));
 
     if (!phone && (hovered || current))
         paintWorkspaceIcon(*p, WorkspaceIcon::More, moreButtonRect(row), dim);
@@ -152,8 +153,8 @@ void ListItemLine::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setPen(dim);
     const int summaryTop = titleRect.bottom() + 2;
     const qreal lineHeight = QFontMetricsF(m_summaryFont).height();
-    p->drawStaticText(QPointF(contentLeft, summaryTop), texts.summaryFirst);
-    p->drawStaticText(QPointF(contentLeft, summaryTop + lineHeight), texts.summarySecond);
+    texts.summaryFirst.draw(*p, QPointF(contentLeft, summaryTop));
+    texts.summarySecond.draw(*p, QPointF(contentLeft, summaryTop + lineHeight));
 
     if (phone && index.row() == m_swipedRow) {
         const QList<QRect> rects = swipeRects(option.rect);
@@ -199,16 +200,17 @@ QList<QRect> ListItemLine::swipeRects(const QRect &rowRect) const
 
 void ListItemLine::ensureFonts(const QFont &base) const
 {
-    if (m_fontsReady && base == m_base)
+    const QFont title = paneFont(base, TextRole::BodySmall, 14);
+    const QFont summary = paneFont(base, TextRole::DisplayMedium, 12);
+    if (m_fontsReady && base == m_base && title.pixelSize() == m_titleFont.pixelSize()
+        && summary.pixelSize() == m_summaryFont.pixelSize())
         return;
     m_base = base;
     m_smallFont = base;
     m_smallFont.setPixelSize(11);
-    m_titleFont = base;
-    m_titleFont.setPixelSize(14);
+    m_titleFont = title;
     m_titleFont.setWeight(QFont::DemiBold);
-    m_summaryFont = base;
-    m_summaryFont.setPixelSize(12);
+    m_summaryFont = summary;
     m_fontsReady = true;
     m_rows.clear();
     m_ages.clear();
@@ -234,6 +236,20 @@ const QStaticText &ListItemLine::ageText(const QString &text) const
     return *it;
 }
 
+QSizeF ListItemLine::RowLine::size() const
+{
+    return emoji && emoji->lineCount() > 0 ? QSizeF(emoji->lineAt(0).naturalTextWidth(), emoji->lineAt(0).height())
+                                           : text.size();
+}
+
+void ListItemLine::RowLine::draw(QPainter &painter, const QPointF &topLeft) const
+{
+    if (emoji)
+        emoji->draw(&painter, topLeft);
+    else
+        painter.drawStaticText(topLeft, text);
+}
+
 const ListItemLine::RowTexts &ListItemLine::textsFor(const QModelIndex &index) const
 {
     const QString id = index.data(NoteListModel::IdRole).toString();
@@ -247,10 +263,12 @@ const ListItemLine::RowTexts &ListItemLine::textsFor(const QModelIndex &index) c
     texts->title = title;
     texts->summary = summary;
     auto plain = [](const QString &line, const QFont &font) {
-        QStaticText t(line);
-        t.setTextFormat(Qt::PlainText);
-        t.prepare(QTransform(), font);
-        return t;
+        RowLine out;
+        out.text = QStaticText(line);
+        out.text.setTextFormat(Qt::PlainText);
+        out.text.prepare(QTransform(), font);
+        out.emoji = emojiLineLayout(line, font);
+        return out;
     };
     texts->titleText = plain(QFontMetrics(m_titleFont).elidedText(title, Qt::ElideRight, m_geometry.titleWidth),
                              m_titleFont);

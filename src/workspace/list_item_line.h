@@ -7,6 +7,10 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include <memory>
+
+class QTextLayout;
+
 // One row of the note list (drawn for every row of a NoteListModel): the age box with the text
 // of toTime(), the title (or "Untitled") with the "More" button at its end on desktop and tablet,
 // and the summary below. The row under the pointer is tinted and shows the button's three dots;
@@ -66,13 +70,21 @@ signals:
 
 private:
     // What a row draws of its note, laid out once and kept while the title and summary stay.
+    // One line; a line with emoji sequences is drawn from its own layout, which keeps them whole.
+    struct RowLine
+    {
+        QStaticText text;
+        std::shared_ptr<QTextLayout> emoji;
+        [[nodiscard]] QSizeF size() const;
+        void draw(QPainter &painter, const QPointF &topLeft) const;
+    };
     struct RowTexts
     {
         QString title;
         QString summary;
-        QStaticText titleText;
-        QStaticText summaryFirst;
-        QStaticText summarySecond;
+        RowLine titleText;
+        RowLine summaryFirst;
+        RowLine summarySecond;
     };
     void ensureFonts(const QFont &base) const;
     [[nodiscard]] const RowTexts &textsFor(const QModelIndex &index) const;

@@ -21,11 +21,12 @@
 #include "store/preference_store.h"
 #include "store/stored_json.h"
 #include "store/unsaved_recovery.h"
+#include "workspace/confirm_dialog.h"
+#include "workspace/small_btn.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -186,22 +187,28 @@ private slots:
         QTest::qWait(300); // several retries later: still said
         QVERIFY(bar->isVisible());
 
-        // Close: asked, and "keep open" keeps the window and the text.
+        // Close: asked in the dialogs' frame, over the dimmed window. Enter does not close (the
+        // question's safe answer is to stay), "keep open" keeps the window and the text.
         bool asked = false;
+        bool framed = false;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+            auto *dialog = qobject_cast<ConfirmDialog *>(QApplication::activePopupWidget());
+            if (!dialog || !dialog->isVisible())
                 return;
             asked = true;
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == S::current().keepOpen())
-                    button->click();
-            }
+            framed = dialog->cancelButton()->text() == S::current().keepOpen()
+                && dialog->submitButton()->text() == S::current().closeAnyway()
+                && dialog->message()->text() == S::current().closeUnsaved()
+                && m_window->findChild<QWidget *>(QStringLiteral("dialogDim"));
+            QTest::keyClick(dialog, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->cancelButton()->click();
         });
         answer.start(20);
         QVERIFY(!m_window->close());
         QVERIFY(asked);
+        QVERIFY(framed);
         QCOMPARE(m_exitCode, -1);
         QVERIFY(m_window->isVisible());
 

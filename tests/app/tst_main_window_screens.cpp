@@ -6,8 +6,12 @@
 
 #include "app/router.h"
 #include "document_editor/default_document_layout.h"
+#include "document_editor/emoji_sequences.h"
+#include "editor/editor_board.h"
 #include "editor/editor_machine.h"
+#include "editor/empty_note_tips.h"
 #include "editor/note_page_scene.h"
+#include "editor/s_editor.h"
 #include "editor/tool_bar.h"
 #include "export/export_content_state.h"
 #include "export/export_dialogs.h"
@@ -47,6 +51,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -54,6 +59,35 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+
+namespace {
+
+// From the first to the last column of `area` in `image` that holds a pixel differing clearly
+// from the area's top-left pixel (its background); 0 when none does.
+int inkWidth(const QImage &image, const QRect &area)
+{
+    const QRect box = area & image.rect();
+    if (box.isEmpty())
+        return 0;
+    const QColor background = image.pixelColor(box.topLeft());
+    int first = -1;
+    int last = -1;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                    + qAbs(c.blue() - background.blue()) > 90) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
 
 class TestMainWindowScreens : public QObject
 {
@@ -179,7 +213,6 @@ class TestMainWindowScreens : public QObject
 
 private slots:
     void cleanup() { m_app.reset(); }
-
     // "Export to Txt/Markdown" in the note toolbar asks for the type and saves an archive with the
     // note's file; the work folder is gone afterwards.
     void toolbarExportsTheNote()
@@ -578,6 +611,54 @@ private slots:
         QCOMPARE(listSearch->field()->hintText(), QStringLiteral("Search"));
     }
 
+    // A new text size from the settings reaches the panes at once: the rows of the tree and of the
+    // note list grow with it, and the tips of an empty note take the height their larger text
+    // needs instead of being cut.
+    void fontSizeReachesEveryPane()
+    {
+        QVERIFY(start());
+        const QString before = notes().curEntityId;
+        auto *create = find<QAbstractButton>(QStringLiteral("createController"));
+        QVERIFY(create);
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(notes().curEntityId != before && m_app->editor().entity()
+                                     && m_app->editor().entity()->id == notes().curEntityId && !m_app->editor().isInit(),
+                                 10000);
+        QTRY_VERIFY(m_app->host() && m_app->screen().tips()->isTipsShown());
+        QLabel *tips = m_app->screen().tips()->tipsLabel();
+        auto *list = find<QListView>(QStringLiteral("noteList"));
+        auto *tree = find<FoldList>(QStringLiteral("foldList"));
+        QVERIFY(tips && list && tree);
+        // The new note's rows ("Untitled") and the tree's "All notes" row.
+        const auto rowOf = [](QAbstractItemView *view, const QString &text) {
+            const QModelIndexList hits = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                              Qt::MatchExactly | Qt::MatchRecursive);
+            return hits.isEmpty() ? QRect() : view->visualRect(hits.first());
+        };
+        const QString untitled = S::current().untitled();
+        const auto widths = [&] {
+            QRect listRow = rowOf(list, untitled);
+            listRow = QRect(listRow.left() + 36, listRow.top() + 8, 150, 22); // the title line
+            const QImage treeImage = tree->viewport()->grab().toImage();
+            return QList<int>{inkWidth(list->viewport()->grab().toImage(), listRow),
+                              inkWidth(treeImage, rowOf(tree, untitled)),
+                              inkWidth(treeImage, rowOf(tree, S::current().all()))};
+        };
+        QTRY_VERIFY(rowOf(list, untitled).isValid() && rowOf(tree, untitled).isValid());
+        const QList<int> small = widths();
+        const int tipsHeight = tips->height();
+
+        notes().setThemeFontSize(22);
+        QTRY_VERIFY2(tips->height() > tipsHeight * 1.2,
+                     qPrintable(QStringLiteral("%1 -> %2").arg(tipsHeight).arg(tips->height())));
+        QCOMPARE(tips->height(), tips->heightForWidth(tips->width()));
+        QTest::qWait(50);
+        const QList<int> large = widths();
+        for (int i = 0; i < small.size(); ++i)
+            QVERIFY2(small.at(i) > 40 && large.at(i) > small.at(i) * 1.2,
+                     qPrintable(QStringLiteral("place %1: %2 -> %3").arg(i).arg(small.at(i)).arg(large.at(i))));
+    }
+
     // The settings page: its back arrow stands out on the dark page; the data row names the
     // real folder.
     void settingsPageInTheDark()
@@ -598,6 +679,51 @@ private slots:
         if (SettingFormRow *row = page->row(QStringLiteral("fileLocationRow"))) {
             QVERIFY(!row->subtitle().contains(QLatin1Char('\\')));
             QVERIFY(row->subtitle().startsWith(QLatin1Char('/')));
+        }
+    }
+
+    // A title of keycaps ("1️⃣", a digit, U+FE0F and U+20E3) is drawn whole wherever it shows: in
+    // the title field, the note list and the tree each keycap is as wide as any colour emoji,
+    // not a digit and an empty key side by side.
+    void keycapsAreDrawnWhole()
+    {
+        if (colorEmojiFamily().isEmpty())
+            QSKIP("no colour emoji font installed");
+        QVERIFY(start());
+        QLineEdit *title = m_app->screen().board()->titleField();
+        auto *list = find<QListView>(QStringLiteral("noteList"));
+        auto *tree = find<FoldList>(QStringLiteral("foldList"));
+        QVERIFY(title && list && tree);
+        // The width of what is drawn in the title field, the list row's title line and the tree row
+        // of the note called `text`.
+        const auto drawnWidths = [&](const QString &text) {
+            title->setFocus();
+            title->selectAll();
+            // Typed through the input method, as emoji are.
+            QInputMethodEvent typed;
+            typed.setCommitString(text);
+            QApplication::sendEvent(title, &typed);
+            const auto rowOf = [&text](QAbstractItemView *view) {
+                const QModelIndexList hits = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                                  Qt::MatchExactly | Qt::MatchRecursive);
+                return hits.isEmpty() ? QRect() : view->visualRect(hits.first());
+            };
+            [&] { QTRY_VERIFY(rowOf(list).isValid() && rowOf(tree).isValid()); }();
+            QRect listRow = rowOf(list);
+            listRow = QRect(listRow.left() + 36, listRow.top() + 8, 120, 22); // the title line
+            return QList<int>{inkWidth(title->grab().toImage(), title->rect()),
+                              inkWidth(list->viewport()->grab().toImage(), listRow),
+                              inkWidth(tree->viewport()->grab().toImage(), rowOf(tree))};
+        };
+        const QString rocket = QString::fromUtf8("🚀");
+        const QList<int> rockets = drawnWidths(rocket.repeated(4));
+        const QList<int> keycaps = drawnWidths(QStringLiteral("1\uFE0F\u20E3").repeated(4));
+        QCOMPARE(rockets.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(rockets.at(i) > 20, qPrintable(QString::number(i)));
+            // Four digits more (about 30 pixels) when the keycaps are broken.
+            QVERIFY2(qAbs(keycaps.at(i) - rockets.at(i)) <= 8,
+                     qPrintable(QStringLiteral("place %1: keycaps %2, rockets %3").arg(i).arg(keycaps.at(i)).arg(rockets.at(i))));
         }
     }
 

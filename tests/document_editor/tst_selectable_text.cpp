@@ -8,10 +8,13 @@
 #include "document_editor/blinking_caret.h"
 #include "document_editor/caret_blink_controller.h"
 #include "document_editor/caret_selectable_text.h"
+#include "document_editor/emoji_sequences.h"
 #include "document_editor/multi_listenable_builder.h"
 #include "document_editor/outer_box_shadow.h"
 #include "document_editor/paragraph_text.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QPainter>
 #include <QTest>
@@ -50,6 +53,9 @@ private slots:
     void wordSelection();
     void selectionBoxes();
     void fillWidthAlignment();
+    void emojiSequencesFound_data();
+    void emojiSequencesFound();
+    void emojiSequencesDrawnWhole();
 
     void caretBlinks();
     void caretHiddenWhenNotShown();
@@ -296,6 +302,84 @@ void TestSelectableText::fillWidthAlignment()
     text.setTextAlignment(Qt::AlignLeft);
     text.layoutToWidth(CaretSelectableText::unbounded);
     QVERIFY(qAbs(text.size().width() - (right - left)) < 1);
+}
+
+void TestSelectableText::emojiSequencesFound_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("found"); // start, length, start, length, ...
+    const QString keycap = QStringLiteral("1\uFE0F\u20E3");
+    QTest::newRow("keycap") << keycap << QList<int>{0, 3};
+    QTest::newRow("keycap without selector") << QStringLiteral("3\u20E3") << QList<int>{0, 2};
+    QTest::newRow("hash and star keycaps") << QStringLiteral("#\uFE0F\u20E3*\u20E3") << QList<int>{0, 3, 3, 2};
+    QTest::newRow("in a sentence") << QStringLiteral("ab ") + keycap + QStringLiteral(" cd") << QList<int>{3, 3};
+    QTest::newRow("digits alone") << QStringLiteral("2024 12") << QList<int>{};
+    QTest::newRow("digit with selector only") << QStringLiteral("1\uFE0F") << QList<int>{};
+    QTest::newRow("selector first") << QStringLiteral("\uFE0F\u20E3") << QList<int>{};
+    QTest::newRow("cut keycap at the end") << QStringLiteral("a1\uFE0F") << QList<int>{};
+    QTest::newRow("heart asking for emoji") << QStringLiteral("x\u2764\uFE0Fy") << QList<int>{1, 2};
+    QTest::newRow("heart as text") << QStringLiteral("\u2764y") << QList<int>{};
+    QTest::newRow("joined heart") << QStringLiteral("\u2764\uFE0F\u200D") + QString::fromUtf8("🔥") + QStringLiteral("!")
+                                  << QList<int>{0, 5};
+    QTest::newRow("ascii with selector") << QStringLiteral("a\uFE0F") << QList<int>{};
+    QTest::newRow("empty") << QString() << QList<int>{};
+}
+
+void TestSelectableText::emojiSequencesFound()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, found);
+    QList<int> got;
+    for (const EmojiSequence& sequence : emojiSequences(text))
+        got << sequence.start << sequence.length;
+    QCOMPARE(got, found);
+}
+
+// A keycap with its selector, one without, a heart asking for emoji: the colour emoji font draws
+// each as one glyph, also in letter-spaced text, and the text around keeps its own font. On the
+// page a whole sequence is as wide as any other colour emoji; a broken one is a digit and a key.
+void TestSelectableText::emojiSequencesDrawnWhole()
+{
+    if (colorEmojiFamily().isEmpty())
+        QSKIP("no colour emoji font installed");
+    const QString plain = QString::fromUtf8("a1\uFE0F\u20E3b3\u20E3c\u2764\uFE0Fd🚀");
+    const struct
+    {
+        int start;
+        int length;
+    } sequences[] = {{1, 3}, {5, 2}, {8, 2}};
+
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    QTextLayout layout(plain, font);
+    layout.setFormats(withEmojiFont(plain, {}));
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    for (const auto& sequence : sequences) {
+        const QList<QGlyphRun> runs = line.glyphRuns(sequence.start, sequence.length);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().rawFont().familyName(), colorEmojiFamily());
+        QCOMPARE(runs.first().glyphIndexes().size(), 1);
+    }
+    const QList<QGlyphRun> letter = line.glyphRuns(0, 1);
+    QCOMPARE(letter.size(), 1);
+    QCOMPARE(letter.first().rawFont().familyName(), QStringLiteral("DejaVu Sans"));
+
+    CaretSelectableText text;
+    TextSpan s = span(plain);
+    s.style.letterSpacing = 1.4;
+    text.setTextSpan(s);
+    text.layoutToWidth(800);
+    const auto x = [&text](int offset) { return text.getOffsetAtPosition(TextNodePosition(offset)).x(); };
+    const double rocket = x(int(plain.size())) - x(int(plain.size()) - 2);
+    QVERIFY(rocket > 10);
+    for (const auto& sequence : sequences) {
+        const double width = x(sequence.start + sequence.length) - x(sequence.start);
+        QVERIFY2(qAbs(width - rocket) <= 2.5, qPrintable(QStringLiteral("%1 at %2, an emoji %3")
+                                                             .arg(width).arg(sequence.start).arg(rocket)));
+    }
 }
 
 void TestSelectableText::caretBlinks()

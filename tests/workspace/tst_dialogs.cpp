@@ -1,6 +1,7 @@
 // The small dialogs and their shared rule: exactly one of the opener's two handlers runs, once,
 // whichever way the dialog closes; the radio list, the buttons and the menu row.
 
+#include "editor/link_dialog.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "workspace/confirm_dialog.h"
@@ -116,11 +117,9 @@ private slots:
         QPointer<QDialog> guard(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *choice = qobject_cast<ChoiceDialog *>(dialog);
+        QVERIFY(choice);
         auto button = [&](bool submit) -> QAbstractButton * {
-            if (choice)
-                return submit ? static_cast<QAbstractButton *>(choice->submitButton()) : choice->cancelButton();
-            return dialog->findChild<QPushButton *>(submit ? QStringLiteral("confirmConfirm")
-                                                           : QStringLiteral("confirmCancel"));
+            return submit ? static_cast<QAbstractButton *>(choice->submitButton()) : choice->cancelButton();
         };
         if (path == QLatin1String("submitButton") || path == QLatin1String("submitThenDestroy")) {
             QTest::mouseClick(button(true), Qt::LeftButton);
@@ -133,14 +132,10 @@ private slots:
             if (path == QLatin1String("escapeTwice") && guard)
                 press(dialog, Qt::Key_Escape);
         } else if (path == QLatin1String("outside")) {
-            if (choice) {
-                // A pop-up: a press anywhere else closes it (sent as the platform would, so that
-                // the pop-up sees it first).
-                QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-                QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-            } else {
-                dialog->close();
-            }
+            // A pop-up: a press anywhere else closes it (sent as the platform would, so that the
+            // pop-up sees it first).
+            QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         } else if (path == QLatin1String("close")) {
             dialog->close();
         } else if (path == QLatin1String("destroy")) {
@@ -152,6 +147,52 @@ private slots:
         QCOMPARE(out.submits, submits);
         QCOMPARE(out.cancels, cancels);
         QCOMPARE(out.submitted, submitted);
+    }
+
+    // Every dialog stands framed over its window: the window behind it is dimmed and carries the
+    // dialog's shadow right below it while it is open, and is as it was once the dialog closes;
+    // the dialog draws its own frame line and fills all of itself, down to its last row.
+    void framedOverADimmedWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"select", "input", "tag", "confirm", "link"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void framedOverADimmedWindow()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        window.resize(700, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Outcome out;
+        // The note page's link dialog is built on QDialog directly: it takes the same look.
+        QPointer<QDialog> dialog = kind == QLatin1String("link") ? LinkDialog::ask(&window, LinkDialog::Options())
+                                                                 : open(kind, out, &window);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::qWait(20);
+        const QRect box(window.mapFromGlobal(dialog->geometry().topLeft()), dialog->size());
+        QVERIFY(window.rect().contains(box.adjusted(-20, -20, 20, 20)));
+        const QImage behind = window.grab().toImage();
+        const int far = QColor(behind.pixel(5, 5)).lightness();
+        const int shadow = QColor(behind.pixel(box.center().x(), box.bottom() + 4)).lightness();
+        QVERIFY2(far < 235, qPrintable(QString::number(far)));
+        QVERIFY2(shadow < far - 6, qPrintable(QStringLiteral("%1 below the dialog, %2 away").arg(shadow).arg(far)));
+
+        const QImage face = dialog->grab().toImage();
+        const int background = QColor(face.pixel(face.width() / 2, face.height() / 2 - 4)).lightness();
+        QVERIFY(QColor(face.pixel(face.width() / 2, 0)).lightness() < background - 40); // the frame line
+        for (int x = 12; x < face.width() - 12; x += 7)
+            QVERIFY2(qAlpha(face.pixel(x, face.height() - 2)) == 255, qPrintable(QString::number(x)));
+
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(QColor(window.grab().toImage().pixel(5, 5)).lightness(), 255);
     }
 
     // Confirm without touching the options submits the opening index; taps move the mark, and the
@@ -290,12 +331,10 @@ private slots:
                                                "brought back. Are you sure you want to empty the trash now?");
         QPointer<ConfirmDialog> dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Empty the trash"), message, [] {}, [] {});
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        auto *text = dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"));
-        QVERIFY(text);
+        QLabel *text = dialog->message();
         QVERIFY(text->height() >= text->heightForWidth(text->width()));
         QVERIFY(dialog->rect().contains(text->geometry()));
-        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("confirmConfirm"));
-        QVERIFY(text->geometry().bottom() < confirm->geometry().top());
+        QVERIFY(text->geometry().bottom() < dialog->submitButton()->geometry().top());
         dialog->reject();
 
         const QString option = QStringLiteral("Move to the position below the selected note");

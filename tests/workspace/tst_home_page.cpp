@@ -8,6 +8,7 @@
 #include "workspace/center_bar.h"
 #include "workspace/center_side.h"
 #include "workspace/confirm_dialog.h"
+#include "workspace/small_btn.h"
 #include "workspace/editor_pane_bar.h"
 #include "workspace/file_center_notice.h"
 #include "workspace/home_page.h"
@@ -520,7 +521,7 @@ private slots:
         dialog = ConfirmDialog::ask(nullptr, QStringLiteral("Delete confirm"), QStringLiteral("Sure?"),
                                     [&] { ++confirmed; }, [&] { ++cancelled; });
         guard = dialog;
-        dialog->findChild<QPushButton *>(QStringLiteral("confirmConfirm"))->click();
+        dialog->submitButton()->click();
         QTRY_VERIFY(!guard);
         QCOMPARE(confirmed, 1);
         QCOMPARE(cancelled, 1);

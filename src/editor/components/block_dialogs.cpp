@@ -2,6 +2,7 @@
 
 #include "editor/components/full_screen_image_viewer.h"
 #include "editor/components/text_input_dialog.h"
+#include "editor/page_dialogs.h"
 #include "l10n/s.h"
 
 #include <QApplication>
@@ -10,9 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -70,22 +69,7 @@ void BlockDialogs::askText(const QString& title, const QString& hint, int maxLen
 
 void BlockDialogs::confirm(const QString& title, const QString& text, std::function<void(bool)> done)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, blockDialogParent());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton* cancel = box->addButton(S::current().cancel(), QMessageBox::RejectRole);
-    QPushButton* ok = box->addButton(S::current().confirm(), QMessageBox::AcceptRole);
-    box->setDefaultButton(cancel);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [ok, done, answered](QAbstractButton* button) {
-        *answered = true;
-        done(button == ok);
-    });
-    QObject::connect(box, &QObject::destroyed, [done, answered] {
-        if (!*answered)
-            done(false);
-    });
-    box->open();
+    PageDialogs::current().confirm(blockDialogParent(), title, text, std::move(done));
 }
 
 void BlockDialogs::exportFile(const QString& source, const QString& suggestedName, const QString& extension,

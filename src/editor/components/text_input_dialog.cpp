@@ -1,5 +1,6 @@
 #include "editor/components/text_input_dialog.h"
 
+#include "editor/dialog_frame.h"
 #include "l10n/s.h"
 
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@ TextInputDialog::TextInputDialog(const QString& title, const QString& hint, int 
 {
     setWindowTitle(title);
     setModal(true);
+    frameDialog(this);
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
