@@ -1,4 +1,5 @@
 #include "app/network_download_queue.h"
+#include "store/file_functions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ void NetworkDownloadQueue::download(const QUrl &url, const QString &target,
         bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
         if (ok) {
             file->write(reply->readAll());
-            ok = file->commit(); // atomic rename into place
+            ok = commitSaveFile(*file); // atomic rename into place
         } else {
             file->cancelWriting();
         }

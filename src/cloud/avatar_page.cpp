@@ -105,7 +105,7 @@ void AvatarPage::submit()
     const QString folder = notes.localPath + QStringLiteral("/file");
     QDir().mkpath(folder);
     QSaveFile out(folder + QStringLiteral("/avatar.png"));
-    if (png.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit()) {
+    if (png.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !commitSaveFile(out)) {
         m_busy = false;
         return fail(out.errorString());
     }

@@ -1,4 +1,5 @@
 #include "export/export_pdf_page.h"
+#include "store/file_functions.h"
 
 #include "editor/app_icons.h"
 #include "editor/editor_machine.h"
@@ -317,7 +318,7 @@ void ExportPdfPage::saveFile()
         const QString source = work.isValid() ? QDir(work.path()).filePath(QStringLiteral("document.pdf")) : QString();
         QSaveFile file(source);
         if (source.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-            || !file.commit()) {
+            || !commitSaveFile(file)) {
             result = QStringLiteral("Error: ") + (source.isEmpty() ? QStringLiteral("no data folder")
                                                                    : file.errorString());
         } else {

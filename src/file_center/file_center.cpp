@@ -1,4 +1,5 @@
 #include "file_center/file_center.h"
+#include "store/file_functions.h"
 
 #include "cloud/cloud_api.h"
 #include "file_center/file_center_watcher.h"
@@ -269,7 +270,7 @@ void FileCenter::saveSyncedTimes()
         if (!file.open(QIODevice::WriteOnly))
             return;
         file.write(bytes);
-        (void)file.commit();
+        (void)commitSaveFile(file);
     });
 }
 

@@ -73,6 +73,12 @@ void setFileWriteGate(FileWriteGate gate) {
     g_gate = std::move(gate);
 }
 
+bool commitSaveFile(QSaveFile& file) {
+    // Without a commit the file is dropped when it goes, and the old one stays.
+    if (!file.flush() || file.error() != QFileDevice::NoError) return false;
+    return file.commit();
+}
+
 bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QString* error) {
     return writeAbsoluteFileInPieces(
         absolutePath, [bytes](QIODevice& out) { return out.write(bytes.data(), bytes.size()) == bytes.size(); },
@@ -101,7 +107,7 @@ bool writeAbsoluteFileInPieces(const QString& absolutePath, const std::function<
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
+    if (!commitSaveFile(file)) {
         setErrorText(error, QStringLiteral("Cannot write %1: %2").arg(absolutePath, file.errorString()));
         return false;
     }
@@ -380,7 +386,7 @@ bool copyFileInPieces(const QString& source, const QString& destination,
             return false;
         }
     }
-    return out.commit();
+    return commitSaveFile(out);
 }
 
 std::optional<QString> readPathFile(const QString& absolutePath) {

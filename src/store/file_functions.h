@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+class QSaveFile;
+
 // File functions of the data folder. "Relative" names are relative to the data
 // folder (getLocalPath()), with "/" (or "\") between segments, and must stay
 // inside it: an absolute name, a ".." segment, a NUL or a link leading out is
@@ -142,6 +144,12 @@ bool writeAbsoluteFile(const QString& absolutePath, QByteArrayView bytes, QStrin
 // given and returns false to give up, which leaves the old file as it was.
 bool writeAbsoluteFileInPieces(const QString& absolutePath, const std::function<bool(QIODevice&)>& fill,
                                QString* error = nullptr);
+
+// Puts `file` in place of the old file, once every byte it still buffers has reached the disk. A
+// plain commit() does not look at the last buffered write: on a full disk it would put an empty or
+// cut-off file in place of a whole one and report success. False (the old file left as it was,
+// the reason in file.errorString()) when any write failed.
+bool commitSaveFile(QSaveFile& file);
 
 // A check run before every file write: the reason the write of the absolute path must fail (as a
 // full or read-only disk would make it), or none to let it through. Tests install one to stand

@@ -4,6 +4,7 @@
 #include "store/stored_json.h"
 #include "store/json_util.h"
 #include "store/store_log.h"
+#include "store/file_functions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ bool writePrivate(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerFile) && file.write(bytes) == bytes.size()
-        && file.commit())
+        && commitSaveFile(file))
         return true;
     if (error)
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
@@ -173,7 +174,7 @@ QString restore(const Set &set)
         if (!QDir().mkpath(there.path()))
             return QStringLiteral("cannot make the folder %1").arg(there.path());
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !commitSaveFile(out))
             return QStringLiteral("%1: %2").arg(target, out.errorString());
     }
     QDir(set.path).removeRecursively();

@@ -1,4 +1,5 @@
 #include "workspace/data_folder_move.h"
+#include "store/file_functions.h"
 
 #include "store/data_folder.h"
 #include "workspace/workspace_log.h"
@@ -86,7 +87,7 @@ QString copyOne(const QString &source, const QString &target)
             return QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
         }
     }
-    if (!out.commit())
+    if (!commitSaveFile(out))
         return QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
     const auto written = digestOf(target);
     if (!written || *written != read.result())

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -282,6 +284,40 @@ private slots:
         QVERIFY(!writeFile("missing/x.json", "x", &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFileInfo::exists(getLocalPath() + "/missing"));
+    }
+
+    // A disk that runs out of room in the middle of a write (here: a file size limit, which fails
+    // the write the same way) leaves the old file whole, and the write reports the failure, whether
+    // the bytes were still buffered when the file was put in place or went out at once.
+    void aWriteTheDiskRefusesKeepsTheOldFile_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("small note, buffered") << 5000 << false;
+        QTest::newRow("big note") << 200000 << false;
+        QTest::newRow("copied file") << 5000 << true;
+    }
+    void aWriteTheDiskRefusesKeepsTheOldFile() {
+        QFETCH(int, size);
+        QFETCH(bool, copy);
+        const QString root = getLocalPath();
+        QVERIFY(QDir().mkpath(root + "/entity"));
+        writeFolderBytes(root + "/entity/a.json", "original");
+        writeFolderBytes(root + "/source.bin", QByteArray(size, 'y'));
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 2048;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool written = copy ? copyFileInPieces(root + "/source.bin", root + "/entity/a.json")
+                                  : writeFile("entity/a.json", QString(size, QLatin1Char('x')), &error);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!written);
+        QVERIFY(copy || !error.isEmpty());
+        QCOMPARE(readFolderBytes(root + "/entity/a.json"), QByteArray("original"));
+        QCOMPARE(QDir(root + "/entity").entryList(QDir::Files), QStringList{"a.json"});
     }
 
     void namesLeavingTheDataFolderAreRefused_data() {

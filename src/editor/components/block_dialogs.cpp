@@ -4,6 +4,7 @@
 #include "editor/components/text_input_dialog.h"
 #include "editor/page_dialogs.h"
 #include "l10n/s.h"
+#include "store/file_functions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -138,7 +139,7 @@ QString copyFileSafely(const QString& source, const QString& target)
         out.cancelWriting();
         return QStringLiteral("Error: %1").arg(in.errorString());
     }
-    if (!out.commit())
+    if (!commitSaveFile(out))
         return QStringLiteral("Error: %1").arg(out.errorString());
     return target;
 }

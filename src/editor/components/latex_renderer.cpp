@@ -1,4 +1,5 @@
 #include "editor/components/latex_renderer.h"
+#include "store/file_functions.h"
 
 #include "editor/components/editor_components_log.h"
 #include "editor/components/latex_formula.h"
@@ -268,7 +269,7 @@ bool LatexRenderer::writeDocument(const Job& job, QString& error)
 {
     QSaveFile tex(job.dir->filePath(QStringLiteral("formula.tex")));
     if (!tex.open(QIODevice::WriteOnly) || tex.write(documentFor(job.source, job.color).toUtf8()) < 0
-        || !tex.commit()) {
+        || !commitSaveFile(tex)) {
         error = tex.errorString();
         return false;
     }
@@ -435,7 +436,7 @@ void LatexRenderer::runDvisvgm(const std::shared_ptr<Job>& job)
             && QFile::setPermissions(m_options.cacheDir, kOwnerOnly | QFile::ExeOwner)) {
             QSaveFile out(job->cachePath);
             if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnly) || out.write(result.svg) < 0
-                || !out.commit())
+                || !commitSaveFile(out))
                 qCWarning(lcBlocks) << "formula cache not written:" << out.errorString();
         }
         finish(job, result);
