@@ -109,7 +109,7 @@ void ChangeTimer::tick()
         return;
     EditorMachine &editor = *m_editor;
     NoteMachine &notes = *m_notes;
-    if (editor.isReRender() || editor.isInit())
+    if (editor.isInit())
         return;
     const std::shared_ptr<Entity> note = notes.curEntity;
     if (!note || !note->isLoaded() || notes.deletedList.contains(note->id) || notes.recycleList.contains(note->id))

@@ -105,7 +105,6 @@ public:
     [[nodiscard]] QToolButton *modeButton() const { return m_modeButton; }
     [[nodiscard]] QFrame *componentBar() const { return m_componentBar; }
     [[nodiscard]] QLineEdit *canvasTitleField() const { return m_canvasTitle; }
-    [[nodiscard]] EditorNotificationBar *reRenderBar() const { return m_reRenderBar; }
     [[nodiscard]] EditorNotificationBar *syncBar() const { return m_syncBar; }
     [[nodiscard]] AiPanel *aiPanel() const { return m_aiPanel; }
 
@@ -155,7 +154,6 @@ private:
     QToolButton *m_modeButton = nullptr;
     QFrame *m_componentBar = nullptr;
     QLineEdit *m_canvasTitle = nullptr;
-    EditorNotificationBar *m_reRenderBar = nullptr;
     EditorNotificationBar *m_syncBar = nullptr;
     AiPanel *m_aiPanel = nullptr;
     bool m_syncBarEnglish = true;
