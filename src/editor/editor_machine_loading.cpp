@@ -30,6 +30,7 @@
 #include "document_editor/default_document_layout.h"
 #include "editor/diagram_defaults.h"
 #include "editor/focus_node.h"
+#include "editor/let_go.h"
 #include "editor/note_content.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_scroll_controller.h"
@@ -171,6 +172,9 @@ void EditorMachine::cleanData()
 
 void EditorMachine::clearLoadingState()
 {
+    // A long note's nodes are let go on a worker (the page no longer shows them).
+    if (m_allNodes.size() > kWindowSize)
+        letGoOnWorker(std::exchange(m_allNodes, {}));
     m_renderedNodes = std::make_shared<QList<DocumentNodePtr>>();
     m_allNodes.clear();
     m_window = NodeWindow();

@@ -66,6 +66,8 @@ NoteAutoSave::NoteAutoSave(EditorMachine &editor, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, [this] { fire(false); });
     m_heightTimer.setSingleShot(true);
     connect(&m_heightTimer, &QTimer::timeout, this, &NoteAutoSave::heightCheck);
+    m_primeTimer.setSingleShot(true);
+    connect(&m_primeTimer, &QTimer::timeout, this, &NoteAutoSave::primeSlice);
     NoteFileWriter &writer = NoteFileWriter::shared();
     connect(&writer, &NoteFileWriter::written, this, &NoteAutoSave::written);
     connect(&writer, &NoteFileWriter::writeFailed, this, [this](const QString &id, const QString &error) {
@@ -168,6 +170,36 @@ void NoteAutoSave::prime()
         m_text.clear();
         m_textGeneration = m_editor.loadGeneration();
     }
+    QList<DocumentNodePtr> nodes = m_editor.contentNodes();
+    if (nodes.size() <= kPrimeAtOnce) {
+        m_primeTimer.stop();
+        m_text.prime(nodes);
+        return;
+    }
+    // A long note's blocks are written in slices of a few milliseconds (a save meanwhile writes
+    // what is still missing itself).
+    m_priming = std::move(nodes);
+    m_primed = 0;
+    m_primeGeneration = m_editor.loadGeneration();
+    m_primeTimer.start(0);
+}
+
+void NoteAutoSave::primeSlice()
+{
+    if (m_primeGeneration != m_editor.loadGeneration() || m_textGeneration != m_primeGeneration
+        || !m_editor.entity()) {
+        m_priming.clear();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (m_primed < m_priming.size() && slice.nsecsElapsed() < kPrimeSliceNs)
+        m_primed = m_text.keepBlocks(m_priming, m_primed, 64);
+    if (m_primed < m_priming.size()) {
+        m_primeTimer.start(0);
+        return;
+    }
+    m_priming.clear();
     m_text.prime(m_editor.contentNodes());
 }
 

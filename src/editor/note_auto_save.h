@@ -126,11 +126,19 @@ private:
     void writeText(Entity &note, QList<QString> pieces, TextSave save);
     void applyText(const TextSave &save, const Entity &copy, const TextHistory::Chunks &chunks);
     void heightCheck();
+    void primeSlice();
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
     QTimer m_timer;
     QTimer m_heightTimer;
+    // Priming a long note's blocks in slices: its nodes, how far, and for which load.
+    static constexpr qsizetype kPrimeAtOnce = 2000;
+    static constexpr qint64 kPrimeSliceNs = 4'000'000;
+    QTimer m_primeTimer;
+    QList<DocumentNodePtr> m_priming;
+    qsizetype m_primed = 0;
+    quint64 m_primeGeneration = 0;
     quint64 m_generation = 0;
     quint64 m_heightGeneration = 0;
     bool m_textPending = false;
