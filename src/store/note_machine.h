@@ -519,6 +519,9 @@ private:
     // The index file read ahead, when `indexPath` is the one read and it is unchanged since.
     struct IndexRead;
     [[nodiscard]] std::optional<IndexRead> takeIndexPreload(const QString &indexPath);
+    // The current note of the preloaded index, read with it, when it is note `id` and its file is
+    // still the one read.
+    [[nodiscard]] std::optional<Entity> takeCurrentNotePreload(const QString &id);
     // Reads the index from `bytes` (none: the file could not be opened); any thread.
     // `onRead` is told the index's list of all notes as soon as it is read.
     [[nodiscard]] static IndexRead readIndexFile(
