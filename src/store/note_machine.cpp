@@ -934,7 +934,14 @@ void NoteMachine::save(const QString &path, bool shouldUpdate)
         lastUpdateTime = Clock::now();
     ++m_saveCalls;
     const QString target = path.isEmpty() ? indexFileName() : path;
-    // The index as it is now.
+    // A large index is copied in slices of a few milliseconds from the event loop (a later save
+    // takes the place of one still being copied); a small one at once.
+    if (target == indexFileName() && entityVos.size() > kIndexCopiedAtOnce) {
+        const std::shared_ptr<int> running = m_slicedSaves;
+        ++*running;
+        saveInSlices(kIndexCopySliceMs, [running](bool) { --*running; });
+        return;
+    }
     queueIndexSave(target, indexSnapshot());
 }
 
@@ -1103,6 +1110,11 @@ bool NoteMachine::takeIndexWrite()
 
 bool NoteMachine::flushPendingSaves()
 {
+    // An index still being copied in slices is copied at once (its slices then find a later save).
+    if (*m_slicedSaves > 0) {
+        ++m_saveCalls;
+        queueIndexSave(indexFileName(), indexSnapshot());
+    }
     m_saveTimer.stop();
     finishRenumbering();
     bool ok = takeIndexWrite();
