@@ -206,7 +206,7 @@ struct NoteScreen {
         screen->show();
         QElapsedTimer wait;
         wait.start();
-        while ((editor.isReRender() || editor.isInit() || !editor.document()) && wait.elapsed() < 30000)
+        while ((!editor.isFullyMeasured() || editor.isInit() || !editor.document()) && wait.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         runEventsFor(300); // the screen's focus and request passes
         for (int i = 0; editor.document() && i < editor.document()->nodeCount(); ++i)

@@ -1,13 +1,20 @@
-// Note tree benchmarks over a tree of 10,000 notes: 2,000 root notes, 16 of which each hold ten
-// chains of 50 notes (so each of these 16 roots carries a subtree of 500 notes).
+// Note tree benchmarks over a tree of 10,000 notes: 1,500 root notes, 16 of which hold chains of
+// 50 notes (ten chains each, twenty for the last, so fifteen of these roots carry a subtree of 500
+// notes and one a subtree of 1,000). The home page is shown (the tree in its pane, the note list
+// and the editor); each figure is the UI thread's time as the user waits for it.
 //   - expanding all: every note's expanded flag set and one notification of the store; the UI
 //     thread's time until the tree's rows are laid out and painted, and the time back to all
 //     collapsed; the first expand (which makes the rows below the root notes) also on its own;
 //   - a drag-move of a 500-note subtree: the drop confirmed, so NoteMachine::moveEntity of a
 //     loaded root with its 500 descendants to the end of another root's children, until the tree
 //     shows it, then the renumbering of the receiving list;
-//   - the index save that follows: taking the index text (UI thread) and writing it.
-// Goal: no step stalls the UI thread over 50 ms. Runs on the offscreen platform unless
+//   - the index save that follows: taking the index text (UI thread) and writing it;
+//   - "Change the sorting?" confirmed after a note is dropped on its own parent: the longest pass
+//     of the UI thread from the confirmation until the tree shows it and the index is written
+//     (goal 16 ms);
+//   - deleting the 1,000-note subtree: the longest pass of the UI thread from the deletion until
+//     the tree shows it and the notes and the index are written (goal 16 ms).
+// Goal elsewhere: no step stalls the UI thread over 50 ms. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; the notes are written to a temporary folder.
 
 #include "bench_ui_stall.h"
@@ -19,9 +26,11 @@
 #include "store/entity.h"
 #include "store/file_functions.h"
 #include "store/note_machine.h"
+#include "store/note_save_queue.h"
 #include "store/preference_store.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_machine.h"
+#include "workspace/home_page.h"
 #include "workspace/fold_tree_model.h"
 #include "workspace/workspace_context.h"
 
@@ -31,13 +40,16 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr int kRoots = 2000;
+constexpr int kRoots = 1500;
 constexpr int kDeepRoots = 16;
 constexpr int kChainsPerRoot = 10;
+// The last deep root holds twice as many chains: a subtree of 1,000 notes.
+constexpr int kChainsOfLastDeepRoot = 20;
 constexpr int kChainLength = 50;
 
 QString treeNoteId(int i)
@@ -64,8 +76,8 @@ struct Tree
     std::unique_ptr<NoteMachine> notes;
     std::unique_ptr<EditorMachine> editor;
     std::unique_ptr<WorkspaceContext> context;
-    std::unique_ptr<FoldMachine> fold;
-    std::unique_ptr<FoldList> view;
+    std::unique_ptr<HomePage> page;
+    FoldList *view = nullptr;
     bool ok = false;
 
     Tree()
@@ -100,7 +112,8 @@ struct Tree
                 writer.foldList.append(root->id);
                 if (r >= kDeepRoots)
                     continue;
-                for (int c = 0; c < kChainsPerRoot; ++c) {
+                const int chains = r == kDeepRoots - 1 ? kChainsOfLastDeepRoot : kChainsPerRoot;
+                for (int c = 0; c < chains; ++c) {
                     std::shared_ptr<Entity> parent = root;
                     for (int d = 0; d < kChainLength; ++d) {
                         const std::shared_ptr<Entity> child = make(parent->id, int(parent->children.size()));
@@ -129,18 +142,21 @@ struct Tree
         notes->treeDelays.renumber = 0;
         editor = std::make_unique<EditorMachine>();
         context = std::make_unique<WorkspaceContext>(*notes, *editor);
-        fold = std::make_unique<FoldMachine>();
-        view = std::make_unique<FoldList>(*context, *fold, 200, false);
-        view->resize(200, 640);
-        view->show();
-        settle(view.get());
-        ok = notes->entityVos.size() == kRoots + kDeepRoots * kChainsPerRoot * kChainLength;
+        // The whole window's content: the tree in its pane, the note list and the editor beside it.
+        page = std::make_unique<HomePage>(*context);
+        page->resize(1160, 720);
+        page->show();
+        view = page->findChild<FoldList *>();
+        if (!view)
+            return;
+        settle(page.get());
+        ok = notes->entityVos.size()
+            == kRoots + ((kDeepRoots - 1) * kChainsPerRoot + kChainsOfLastDeepRoot) * kChainLength;
     }
 
     ~Tree()
     {
-        view.reset();
-        fold.reset();
+        page.reset();
         context.reset();
         editor.reset();
         notes.reset();
@@ -181,7 +197,7 @@ void BM_ExpandAll(benchmark::State &state)
         double cpu = uiThreadCpuMs();
         t.setAllExpanded(true);
         t.notes->refresh();
-        settle(t.view.get());
+        settle(t.page.get());
         const double expand = msSince(clock);
         worstExpandCpu = qMax(worstExpandCpu, uiThreadCpuMs() - cpu);
         state.SetIterationTime(expand / 1000.0);
@@ -198,7 +214,7 @@ void BM_ExpandAll(benchmark::State &state)
         cpu = uiThreadCpuMs();
         t.setAllExpanded(false);
         t.notes->refresh();
-        settle(t.view.get());
+        settle(t.page.get());
         worstCollapse = qMax(worstCollapse, msSince(clock));
         worstCollapseCpu = qMax(worstCollapseCpu, uiThreadCpuMs() - cpu);
     }
@@ -226,7 +242,7 @@ void BM_MoveSubtreeOf500(benchmark::State &state)
     // The tree is shown expanded, as a user dragging between folders sees it.
     t.setAllExpanded(true);
     t.notes->refresh();
-    settle(t.view.get());
+    settle(t.page.get());
     double worstMove = 0;
     double worstRenumber = 0;
     double worstIndexText = 0;
@@ -246,7 +262,7 @@ void BM_MoveSubtreeOf500(benchmark::State &state)
             state.SkipWithError("the move was refused");
             return;
         }
-        settle(t.view.get());
+        settle(t.page.get());
         const double move = msSince(clock);
         state.SetIterationTime(move / 1000.0);
         worstMove = qMax(worstMove, move);
@@ -266,7 +282,7 @@ void BM_MoveSubtreeOf500(benchmark::State &state)
         worstIndexWrite = qMax(worstIndexWrite, msSince(clock));
         // Back to the root list, so the next round starts from the same shape.
         t.notes->moveEntity(moved);
-        settle(t.view.get());
+        settle(t.page.get());
         QApplication::processEvents();
     }
     state.counters["worst_move_ms"] = worstMove;
@@ -275,6 +291,94 @@ void BM_MoveSubtreeOf500(benchmark::State &state)
     state.counters["worst_index_write_ms"] = worstIndexWrite;
 }
 BENCHMARK(BM_MoveSubtreeOf500)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// The id of the last deep root (the one with 1,000 descendants): the ids count up in the order
+// the notes were made, each deep root after the 500 descendants of the one before.
+QString lastDeepRootId()
+{
+    return treeNoteId((kDeepRoots - 1) * (kChainsPerRoot * kChainLength + 1));
+}
+
+// The longest pass of the UI thread from `work` until the tree has shown it and the store has
+// written the notes and the index.
+double longestPassUntilWritten(Tree &t, const std::function<void()> &work, double *cpu = nullptr)
+{
+    UiStallMeter meter;
+    meter.call(work);
+    meter.pumpUntil([&t] { return !t.notes->hasPendingSaves() && NoteSaveQueue::isIdle(); }, 60000);
+    meter.call([&t] { settle(t.page.get()); });
+    if (cpu)
+        *cpu = meter.longestCpuMs();
+    return meter.longestMs();
+}
+
+// "Change the sorting?" confirmed: a note dropped on its own parent becomes its first child.
+void BM_ChangeSortingAfterDrop(benchmark::State &state)
+{
+    Tree &t = tree();
+    if (!t.ok) {
+        state.SkipWithError("the note tree cannot be written");
+        return;
+    }
+    t.setAllExpanded(true);
+    t.notes->refresh();
+    settle(t.page.get());
+    const std::shared_ptr<Entity> parent = t.notes->entityVos.value(lastDeepRootId());
+    double worst = 0;
+    double worstCpu = 0;
+    for (auto _ : state) {
+        t.notes->flushPendingSaves();
+        // The last child, dropped on its parent.
+        const QString moved = parent->children.constLast();
+        double cpu = 0;
+        const double ms = longestPassUntilWritten(t, [&] { t.notes->moveEntity(moved, parent->id); }, &cpu);
+        if (parent->children.constFirst() != moved) {
+            state.SkipWithError("the note did not move first");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        worst = qMax(worst, ms);
+        worstCpu = qMax(worstCpu, cpu);
+    }
+    state.counters["ui_ms"] = worst;
+    state.counters["ui_cpu_ms"] = worstCpu;
+    state.counters["goal_ms"] = 16;
+    state.counters["ratio_to_goal"] = worst / 16;
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(BM_ChangeSortingAfterDrop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Deleting the 1,000-note subtree (the last benchmark: the tree keeps it in the recycle bin).
+void BM_DeleteSubtreeOf1000(benchmark::State &state)
+{
+    Tree &t = tree();
+    if (!t.ok) {
+        state.SkipWithError("the note tree cannot be written");
+        return;
+    }
+    t.setAllExpanded(true);
+    t.notes->refresh();
+    settle(t.page.get());
+    t.notes->flushPendingSaves();
+    const QString root = lastDeepRootId();
+    double worst = 0;
+    double worstCpu = 0;
+    for (auto _ : state) {
+        const double ms = longestPassUntilWritten(t, [&] { t.notes->deleteEntity(root, true); }, &worstCpu);
+        if (t.notes->recycleList.size() != 1001) {
+            state.SkipWithError("the subtree did not reach the recycle bin");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        worst = ms;
+    }
+    state.counters["ui_ms"] = worst;
+    state.counters["ui_cpu_ms"] = worstCpu;
+    state.counters["goal_ms"] = 16;
+    state.counters["ratio_to_goal"] = worst / 16;
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(BM_DeleteSubtreeOf1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

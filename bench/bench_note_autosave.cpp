@@ -115,7 +115,7 @@ struct OpenNote {
             editor.autoSave().setNoteMachine(notes.get());
         }
         editor.reInit(note);
-        while (editor.isReRender())
+        while (!editor.isFullyMeasured())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         page = std::make_unique<SEditorState>(editor, nullptr);
         page->attachDocument();

@@ -150,7 +150,7 @@ void BM_OpenLongNote_EndOfBatching(benchmark::State &state)
         editor.setIsInit();
         editor.reInit(longNote());
         editor.reInitDone();
-        waitFor([&] { return !editor.isReRender(); });
+        waitFor([&] { return editor.isFullyMeasured(); });
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         editor.setIsInit();
@@ -174,7 +174,7 @@ void BM_UndoAfter200Edits(benchmark::State &state)
     Clock::setNow(now);
     auto note = longNote();
     editor.reInit(note);
-    waitFor([&] { return !editor.isReRender(); });
+    waitFor([&] { return editor.isFullyMeasured(); });
     // As the note page does once the note has loaded.
     editor.autoSave().prime();
     for (int edit = 0; edit < 200; ++edit) {
@@ -213,7 +213,7 @@ void BM_UndoAfter200Edits(benchmark::State &state)
         stepSum += step;
         stepMax = qMax(stepMax, step);
         state.PauseTiming();
-        waitFor([&] { return !editor.isReRender(); });
+        waitFor([&] { return editor.isFullyMeasured(); });
         settle();
         state.ResumeTiming();
     }

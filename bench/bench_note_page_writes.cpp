@@ -82,7 +82,7 @@ struct OpenPage {
         notes->curEntity = note;
         editor.autoSave().setNoteMachine(notes.get());
         editor.reInit(note);
-        while (editor.isReRender())
+        while (!editor.isFullyMeasured())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         page = std::make_unique<SEditorState>(editor, notes.get());
         page->attachDocument();

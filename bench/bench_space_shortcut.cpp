@@ -50,7 +50,7 @@ void BM_SpaceInLongParagraph(benchmark::State &state)
     editor.setIsInit();
     editor.reInit(note);
     editor.reInitDone();
-    while (editor.isReRender())
+    while (!editor.isFullyMeasured())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // The text as typed: the Markdown reader would have turned the links into linked text.
     const DocumentNodePtr node = editor.document()->nodeAt(0);

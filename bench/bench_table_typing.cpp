@@ -69,7 +69,7 @@ void BM_TypingInTableCell(benchmark::State &state)
         auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
         note->content = tableNote(rows);
         editor.reInit(note);
-        while (editor.isReRender())
+        while (!editor.isFullyMeasured())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         // The rows around the edited cell in view.
         const QRectF shown(0, 60 + 36.0 * (rows / 2) - 300, 1160, 720);

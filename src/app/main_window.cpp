@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "app/window_drag_area.h"
 #include "app/app_log.h"
-#include "editor/backing_store_settle.h"
 #include "l10n/s.h"
 #include "store/file_functions.h"
 #include "store/note_file_writer.h"
@@ -120,18 +119,6 @@ void MainWindow::setContent(QWidget *content)
     m_content = content;
     if (content)
         m_layout->addWidget(content, 1);
-}
-
-bool MainWindow::event(QEvent *event)
-{
-    if (event->type() != QEvent::UpdateRequest)
-        return QWidget::event(event);
-    // The repaint is painted and flushed within the request; the wait the next keystroke's paint
-    // would make for the display server is made right after it.
-    beginWindowRepaint(*this);
-    const bool handled = QWidget::event(event);
-    settleBackingStore(*this);
-    return handled;
 }
 
 void MainWindow::paintEvent(QPaintEvent *)

@@ -116,6 +116,7 @@ void ChangeTimer::forget()
     m_lastTitle.clear();
     m_lastPosition.clear();
     m_lastBlocks.clear();
+    m_blocksTaken = false;
     m_confirmedBlocks.clear();
     m_confirmedTitle.clear();
 }
@@ -131,7 +132,7 @@ void ChangeTimer::tick()
         return;
     EditorMachine &editor = *m_editor;
     NoteMachine &notes = *m_notes;
-    if (editor.isReRender() || editor.isInit())
+    if (editor.isInit())
         return;
     const std::shared_ptr<Entity> note = notes.curEntity;
     if (!note || !note->isLoaded() || notes.deletedList.contains(note->id) || notes.recycleList.contains(note->id))
@@ -146,7 +147,9 @@ void ChangeTimer::watch(Entity &note)
 {
     forget();
     m_watchedId = note.id;
-    m_lastBlocks = splitBlocks(note.content.value_or(QString()));
+    m_blocksTaken = m_api.verifySync(*m_notes).value(QStringLiteral("status")).toString() == QLatin1String("OK");
+    if (m_blocksTaken)
+        m_lastBlocks = splitBlocks(note.content.value_or(QString()));
     m_confirmedBlocks = m_lastBlocks;
     m_lastTitle = note.title;
     m_confirmedTitle = note.title;
@@ -190,7 +193,12 @@ void ChangeTimer::compare(Entity &note)
 
     const QString mode = m_editor->mode();
     if (mode == QLatin1String("TEXT")) {
-        if (usable && note.isLoaded()) {
+        if (usable && note.isLoaded() && !m_blocksTaken) {
+            // Sync became usable after the note was watched (a sign-in, whose full sync sends the
+            // note): what it holds now is what the service has.
+            m_lastBlocks = m_confirmedBlocks = splitBlocks(*note.content);
+            m_blocksTaken = true;
+        } else if (usable && note.isLoaded()) {
             const QStringList blocks = splitBlocks(*note.content);
             const QList<ChangeEntry> changes = diffItems(m_lastBlocks, blocks);
             // Removed and emptied blocks are posted too, so that the service loses nothing.

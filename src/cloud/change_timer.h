@@ -70,6 +70,9 @@ private:
     QStringList m_lastBlocks;
     // The blocks the service last confirmed: a failed post falls back to them.
     QStringList m_confirmedBlocks;
+    // Whether m_lastBlocks holds the watched note's blocks: taken when the note is watched while
+    // sync can post, else at the first tick that can (a long note is not split for nothing).
+    bool m_blocksTaken = false;
     QString m_confirmedTitle;
     QHash<QString, std::shared_ptr<LayerChangeCheck>> m_layers;
 };

@@ -14,6 +14,10 @@ public:
     {
         m_document.insertNodeAfter(newNode, existingNode);
     }
+    void insertNodesAfter(const NodeList& nodes, const DocumentNodePtr& existingNode)
+    {
+        m_document.insertNodesAfter(nodes, existingNode);
+    }
     void insertNodeBefore(const DocumentNodePtr& newNode, const DocumentNodePtr& existingNode)
     {
         m_document.insertNodeBefore(newNode, existingNode);

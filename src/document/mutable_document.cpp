@@ -125,6 +125,24 @@ void MutableDocument::insertNodeBefore(const DocumentNodePtr& newNode, const Doc
     notifyListeners();
 }
 
+void MutableDocument::insertNodesAfter(const NodeList& nodes, const DocumentNodePtr& existingNode)
+{
+    const int index = getNodeIndex(existingNode);
+    if (index < 0 || nodes.isEmpty())
+        return;
+    NodeList present;
+    present.reserve(nodes.size());
+    for (const DocumentNodePtr& node : nodes)
+        if (node)
+            present.append(node);
+    m_nodes->insert(index + 1, present.size(), DocumentNodePtr());
+    for (qsizetype i = 0; i < present.size(); ++i) {
+        (*m_nodes)[index + 1 + i] = present.at(i);
+        attach(present.at(i));
+    }
+    notifyListeners();
+}
+
 void MutableDocument::insertNodeAt(int index, const DocumentNodePtr& node)
 {
     if (index < 0 || index > m_nodes->size() || !node)

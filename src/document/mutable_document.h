@@ -53,6 +53,9 @@ public:
     void insertNodeBefore(const DocumentNodePtr& newNode, const DocumentNodePtr& existingNode);
     // Inserts at 0 .. count (count appends); a larger or negative index does nothing.
     void insertNodeAt(int index, const DocumentNodePtr& node);
+    // Inserts `nodes` in their order right after the existing node, with one notification (a long
+    // paste). Does nothing when the existing node is not in the document.
+    void insertNodesAfter(const NodeList& nodes, const DocumentNodePtr& existingNode);
     // Out of range prints "Could not delete node. Index out of range: n" and changes nothing.
     void deleteNodeAt(int index);
     // Detaches and removes the node; notifies even when nothing was removed.

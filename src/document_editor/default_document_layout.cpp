@@ -1116,6 +1116,18 @@ std::optional<QRectF> DefaultDocumentLayout::slotRect(const QString& nodeId) con
     return QRectF(slot->x, m_bands[slot->band].top, slot->width, slot->height);
 }
 
+std::optional<QRectF> DefaultDocumentLayout::laidOutBandOfNode(int index) const
+{
+    self()->flush();
+    if (index < 0 || index >= int(m_slots.size()))
+        return std::nullopt;
+    const Slot& slot = *m_slots[size_t(index)];
+    if (slot.band >= m_frontier || slot.band >= int(m_bands.size()))
+        return std::nullopt;
+    const Band& band = m_bands[size_t(slot.band)];
+    return QRectF(slot.x, band.top, slot.width, band.height);
+}
+
 int DefaultDocumentLayout::nodeIndex(const QString& nodeId) const
 {
     self()->flush();

@@ -60,6 +60,7 @@ public:
     void setShowCaret(bool showCaret);
     bool showCaret() const { return m_showCaret; }
     void setComponentBuilders(QList<ComponentBuilder> builders);
+    const QList<ComponentBuilder>& componentBuilders() const { return m_builders; }
     void setExtensions(ComponentExtensions extensions);
     const ComponentExtensions& extensions() const { return m_extensions; }
     void setPalette(const EditorPalette& palette);
@@ -135,6 +136,9 @@ public:
     // Views currently in the scene.
     int liveViewCount() const;
     int laidOutBandCount() const { return m_frontier; }
+    // Node `index`'s slot across the whole height of its band (layout coordinates) when that band
+    // is laid out; none before. Applies pending changes, lays out nothing else.
+    [[nodiscard]] std::optional<QRectF> laidOutBandOfNode(int index) const;
     // The context the layout hands to the builders for the node.
     std::optional<DocumentNodeSelection> nodeSelectionFor(const QString& nodeId) const;
 

@@ -55,12 +55,10 @@ void PasteEditorCommand::execute(MutableDocument& document, DocumentEditorTransa
         throw DocumentException(QStringLiteral(
             "Failed to complete paste process because the node being pasted into disappeared from the document "
             "unexpectedly."));
-    DocumentNodePtr previous = node;
-    for (const DocumentNodePtr& newNode : std::as_const(newNodes)) {
-        transaction.insertNodeAfter(newNode, previous);
-        previous = newNode;
-        caret = DocumentPosition(newNode->id(), newNode->endPosition());
-    }
+    // All at once: a long paste is one change of the document, not one per paragraph.
+    transaction.insertNodesAfter(newNodes, node);
+    if (!newNodes.isEmpty())
+        caret = DocumentPosition(newNodes.constLast()->id(), newNodes.constLast()->endPosition());
     if (caret)
         m_composer->setSelection(DocumentSelection::collapsed(*caret));
     log.log(QStringLiteral("_PasteEditorCommand"), QStringLiteral("Done with paste command."));

@@ -1,6 +1,7 @@
 #include "editor/app_icons.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 
 QString appIconResource(const QString &asset)
@@ -23,6 +24,11 @@ bool hasAppIcon(const QString &asset)
 
 QPixmap tintedAppIcon(const QString &asset, const QColor &color, int size)
 {
+    // Tool bars are made again for every note opened: each icon is drawn once per colour and size.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = asset + QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') + QString::number(size);
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
     if (!hasAppIcon(asset) || size <= 0)
         return QPixmap();
     const QImage source(appIconResource(asset));
@@ -34,5 +40,7 @@ QPixmap tintedAppIcon(const QString &asset, const QColor &color, int size)
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     painter.end();
-    return QPixmap::fromImage(image);
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    drawn.insert(key, pixmap);
+    return pixmap;
 }

@@ -11,11 +11,18 @@
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// A current note longer than this (in characters) is read into its blocks on a worker.
+constexpr qsizetype kReadAheadChars = 512 * 1024;
+} // namespace
 
 DEditor::DEditor(EditorMachine &editor, NoteMachine &notes, QWidget *parent)
     : QWidget(parent)
@@ -153,9 +160,37 @@ void DEditor::refresh()
         return;
     }
     m_notes.errorTxt.clear();
-    // The editor of the current note, built when there is none yet.
+    // The editor of the current note, built when there is none yet. A big note (the one current
+    // at start-up) is read into its blocks on a worker first.
     if (!m_editor.editorView()) {
-        m_editor.entityToEditor(m_notes.curEntity);
+        const std::shared_ptr<Entity> note = m_notes.curEntity;
+        const bool big = note->content && note->content->size() > kReadAheadChars;
+        if (big && m_readingAhead.lock() == note) {
+            m_stack->setCurrentIndex(0);
+            return;
+        }
+        if (big && m_readAhead.lock() != note) {
+            m_readingAhead = note;
+            m_spinnerText->setText(QStringLiteral("  ") + S().loading());
+            m_stack->setCurrentIndex(0);
+            auto *watcher = new QFutureWatcher<EditorMachine::ReadAhead>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, note] {
+                watcher->deleteLater();
+                EditorMachine::ReadAhead read = watcher->future().takeResult();
+                if (m_readingAhead.lock() != note)
+                    return;
+                m_readingAhead.reset();
+                m_readAhead = note;
+                // Used only when that very text is still the current note's (reInit checks).
+                if (m_notes.curEntity == note && !m_editor.editorView())
+                    m_editor.offerReadAhead(std::move(read));
+                refresh();
+            });
+            watcher->setFuture(QtConcurrent::run([copy = Entity(*note)] { return EditorMachine::readAhead(copy); }));
+            return;
+        }
+        m_readAhead.reset();
+        m_editor.entityToEditor(note);
         // The note came up in its stored layer without a notification: everything that follows
         // the layer (this screen, the canvas tool bar, the pane's tools) is told now.
         m_editor.refresh();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class Entity;
 class EditorMachine;
 class NoteMachine;
 class QLabel;
@@ -16,7 +17,8 @@ class SEditor;
 
 // The editor host: a spinner (with the store's error text, or "  Loading...") while the editor
 // re-initialises or no note with loaded content is current; otherwise the note screen of the
-// current note, whose editor it builds when none exists yet.
+// current note, whose editor it builds when none exists yet (a big note's blocks are read on a
+// worker first, the spinner showing meanwhile).
 //
 // Keys typed while the page gives way to the spinner (a new note, another note opening) are held,
 // unless another text field of the window has the keyboard, and handed to the page once it shows
@@ -55,4 +57,7 @@ private:
     std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
     QElapsedTimer m_heldSince;
     QTimer m_release;
+    // The note whose blocks are being read on a worker, and the one they were read for.
+    std::weak_ptr<Entity> m_readingAhead;
+    std::weak_ptr<Entity> m_readAhead;
 };

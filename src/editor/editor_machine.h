@@ -41,6 +41,7 @@ class NotePageScene;
 class PageScrollController;
 class PdfBackgroundDocument;
 class PreferenceStore;
+class DefaultDocumentLayout;
 class QGraphicsItem;
 class TextController;
 
@@ -56,11 +57,13 @@ class TextController;
 // Setters of request flags store a changed value and do not notify. Every deferred step belongs
 // to the note (and load) it was started for and does nothing once another one is open.
 //
-// Long notes: a note of more than 400 nodes is parsed whole, loaded into the page in batches of
-// 400 (each measured after it is shown) and then shown through a window of at most 400 nodes
-// that follows the scroll position. allNodes() always holds every node of the note: edits made in
-// the window are written back into it before the window moves and whenever the note's text is
-// assembled, so saving, export and sync always see the whole note.
+// Long notes: a note of more than 400 nodes is parsed whole and shown at once through a window of
+// at most 400 nodes that follows the scroll position, with blank space standing for the nodes
+// above and below it. Every node carries its top and height on the page: estimated when the note
+// opens, then measured in the background in short slices, top down, without moving what is in
+// view. allNodes() always holds every node of the note: edits made in the window are written back
+// into it before the window moves and whenever the note's text is assembled, so saving, export
+// and sync always see the whole note.
 class EditorMachine : public QObject
 {
     Q_OBJECT
@@ -158,7 +161,8 @@ public:
 
     // Parses `text` into the document: drops image placeholders, ends the text with exactly ten
     // line feeds, reads it in the legacy inline format when the note was last changed at or
-    // before the cut-off, and starts a batched load above 400 nodes. Returns the document.
+    // before the cut-off; above 400 nodes the document is the window at the note's start and the
+    // measuring of the whole note starts. Returns the document.
     std::shared_ptr<MutableDocument> getNewDocument(const QString &text);
     // Notes changed at or before this time (ms since the epoch) are read in the legacy format.
     static constexpr qint64 kLegacyCutOff = 1753367186457;
@@ -175,24 +179,26 @@ public:
     // they were read from that very text (the same string, not a copy) in the same format;
     // otherwise, and after that reInit either way, they are dropped.
     void offerReadAhead(ReadAhead readAhead);
-    // Starts the measure pass of the batch being shown.
+    // A long note: (re)starts the background measuring of its nodes.
     void initDocumentNodes();
     // A long note: (re)starts the window pass.
     void scrollDocumentNodes();
-    // A long note: measures the loaded nodes and writes them (with every edit) back into
-    // allNodes; run before the window moves (assembling the text writes the nodes back unmeasured).
+    // A long note: writes the window (with every edit) back into allNodes and takes the heights
+    // of its blocks the page has laid out; the nodes below follow. Lays nothing out.
     void updateDocumentNodesSecond();
     // An image block reports that its picture has loaded.
     void updateDocumentImage(const QString &nodeId);
+    // Ctrl+End and Ctrl+Home: the caret at the real end (or start) of the note, in view; a long
+    // note's window is moved there first. The caret goes to the last (first) block with text.
+    void moveCaretToNoteEdge(bool end);
 
-    [[nodiscard]] const QList<DocumentNodePtr> &pendingNodes() const { return m_pendingNodes; }
     [[nodiscard]] const QList<DocumentNodePtr> &renderedNodes() const;
     // Every node of the note, in order (a long note's window written back when asked for).
     [[nodiscard]] const QList<DocumentNodePtr> &allNodes() const;
     [[nodiscard]] bool isBatched() const { return m_isBatched; }
-    [[nodiscard]] bool isReRender() const { return m_isReRender; }
-    [[nodiscard]] int loadedCount() const { return m_loadedCount; }
-    [[nodiscard]] double loadedHeight() const { return m_loadedHeight; }
+    // Nodes of a long note measured so far, from its start (the others stand at estimated heights).
+    [[nodiscard]] int measuredCount() const { return m_measured; }
+    [[nodiscard]] bool isFullyMeasured() const { return !m_isBatched || m_measured >= m_allNodes.size(); }
     [[nodiscard]] double documentBottom() const { return m_documentBottom; }
     [[nodiscard]] int windowStart() const { return m_window.start; }
     [[nodiscard]] int windowEnd() const { return m_window.end; }
@@ -200,7 +206,6 @@ public:
     [[nodiscard]] double windowBottom() const { return m_windowBottom; }
     [[nodiscard]] double startPlaceholderHeight() const { return m_startPlaceholderHeight; }
     [[nodiscard]] double endPlaceholderHeight() const { return m_endPlaceholderHeight; }
-    [[nodiscard]] const QList<QVariantMap> &imageStates() const { return m_imageStates; }
     [[nodiscard]] const std::optional<QString> &pendingPosi() const { return m_pendingPosi; }
 
     // ---- Selections and focus ----
@@ -526,8 +531,19 @@ private:
     void armHorizontalSnap();
     // Loading.
     void clearLoadingState();
-    void startBatches(QList<DocumentNodePtr> nodes);
-    void measurePass();
+    // A long note's nodes from `from` on stand one band below the other (a row's blocks side by
+    // side, as high as the highest); the document's bottom follows.
+    void chainPositions(int from);
+    // A block's height before it is measured.
+    [[nodiscard]] double estimatedHeight(const DocumentNode &node) const;
+    void measureSlice();
+    // Measures nodes [from, to) of allNodes through a layout of their own, as the page would.
+    void measureApart(const DefaultDocumentLayout &page, int from, int to);
+    // Takes the heights of the window's blocks that the page has laid out; false when some are not.
+    bool measureWindowFromPage(bool all);
+    // The window's top moved from `oldTop` (nodes above it measured): the text layer and the view
+    // move with it, so nothing in sight moves.
+    void followWindowTop(double oldTop);
     void windowPass();
     void restoreHistoryCaret(int nodeIndex, int offset);
     // The caret of history position `posi` ("index-offset-scroll") restored after the delay.
@@ -536,10 +552,9 @@ private:
     // differ from the document's own (the rest of the page stays as laid out). False, with
     // nothing changed, where that cannot give what reading the whole text gives.
     bool applyChangedBlocks(const QString &text);
-    void measureNode(const DocumentNodePtr &node, double top) const;
-    void measureAllNodes();
-    void imageCheck();
-    void finishBatches();
+    // The document becomes the window (no text layer built); `showWindow` builds it and keeps the
+    // caret and the keyboard.
+    void setWindow(const NodeWindow &window);
     void showWindow(const NodeWindow &window);
     // A long note's window written back into allNodes (structure only).
     void writeBackWindow() const;
@@ -602,26 +617,27 @@ private:
     PageTileLayerFactory m_tileLayerFactory;
 
     // Loading state.
-    QList<DocumentNodePtr> m_pendingNodes;
     std::shared_ptr<QList<DocumentNodePtr>> m_renderedNodes;
     mutable QList<DocumentNodePtr> m_allNodes;
-    DocumentNodePtr m_spacer;
     bool m_isBatched = false;
-    bool m_isReRender = false;
-    // The document shows allNodes[m_window.start, m_window.end) (after a spacer while loading).
-    bool m_windowShown = false;
-    // A window has been built since the last load (its top, bottom and placeholders are known).
-    bool m_windowBuilt = false;
-    double m_textTop = 0;
-    int m_loadedCount = 0;
-    double m_loadedHeight = 0;
-    mutable double m_documentBottom = 0;
+    // The document shows allNodes[m_window.start, m_window.end).
     mutable NodeWindow m_window;
+    double m_textTop = 0;
+    // Nodes [0, m_measured) of allNodes are measured, at m_measureWidth.
+    int m_measured = 0;
+    double m_measureWidth = 0;
+    // Nodes measured apart per slice (grows or shrinks with the time they take).
+    int m_measureChunk = 32;
+    // Estimated heights are scaled by this once the first nodes are measured.
+    bool m_estimatesCalibrated = false;
+    double m_documentBottom = 0;
     double m_windowTop = 0;
     double m_windowBottom = 0;
     double m_startPlaceholderHeight = 0;
     double m_endPlaceholderHeight = 0;
-    QList<QVariantMap> m_imageStates;
+    // The caret of a long note whose block left the window: given back when the block is shown
+    // again.
+    std::optional<DocumentSelection> m_parkedSelection;
     std::optional<QString> m_pendingPosi;
     std::optional<ReadAhead> m_readAhead;
 
@@ -720,11 +736,9 @@ private:
     // Deferred steps.
     DeferredStep m_measureStep;
     DeferredStep m_windowStep;
-    DeferredStep m_imageWaitStep;
     DeferredStep m_imageCheckStep;
     DeferredStep m_heightCheckStep;
     DeferredStep m_caretStep;
-    DeferredStep m_remeasureStep;
     DeferredStep m_pageYStep;
     DeferredStep m_pageXStep;
     DeferredStep m_pdfStep;

@@ -66,7 +66,15 @@ double EditorMachine::getMaxHeight() const
         return *m_maxHeight;
     if (!m_entity)
         return m_contentHeight;
-    return qMax(m_contentHeight, double(m_entity->height));
+    double height = qMax(m_contentHeight, double(m_entity->height));
+    // A long note's page holds its whole text (measured or estimated), before its stored height
+    // has grown to it.
+    if (m_isBatched) {
+        const double text = m_editorView ? qMax(m_editorView->textOrigin().y() + m_documentBottom, m_editorView->textBottom())
+                                         : m_documentBottom;
+        height = qMax(height, text + kPageMarginBelowText);
+    }
+    return height;
 }
 
 void EditorMachine::culPaintSize(bool needRefresh)

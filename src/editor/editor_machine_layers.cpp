@@ -83,11 +83,9 @@ void EditorMachine::saveEntity()
 {
     if (!m_entity)
         return;
-    // After the autosave's writes, so that an older text never lands over this one.
-    m_autoSave->waitForWrites();
-    QString error;
-    if (!m_entity->save(&error))
-        qCWarning(lcLayers) << "note" << m_entity->id << "not saved:" << error;
+    // On the note writer, after the autosave's texts (newer than the note's own until they are
+    // back): nothing here waits for the disk.
+    m_autoSave->saveRecord();
 }
 
 // ---- Layer modes ----
@@ -377,12 +375,15 @@ void EditorMachine::mindHistoryAdd(const QString &json, bool isInit)
 
 void EditorMachine::historyUndo()
 {
+    // What was typed or pasted last becomes an entry once its save is back: finished first.
+    m_autoSave->settle();
     if (m_history.undo(Clock::now()))
         historyChange();
 }
 
 void EditorMachine::historyRedo()
 {
+    m_autoSave->settle();
     if (m_history.redo(Clock::now()))
         historyChange();
 }
@@ -390,9 +391,7 @@ void EditorMachine::historyRedo()
 bool EditorMachine::applyChangedBlocks(const QString &text)
 {
     // Only a loaded text layer in today's format, whose blocks the autosave keeps one by one.
-    if (!m_document || !m_composer || !m_autoSave || isLegacyNote() || m_isReRender)
-        return false;
-    if (m_isBatched && (!m_windowShown || m_spacer || !m_imageStates.isEmpty()))
+    if (!m_document || !m_composer || !m_autoSave || isLegacyNote())
         return false;
     if (text.contains(QLatin1String("![placeholder::::l]()")))
         return false;
@@ -601,15 +600,7 @@ void EditorMachine::mindHistoryRedo()
 
 QString EditorMachine::getRenderedContent() const
 {
-    if (!m_isBatched)
-        return noteTextOf(*m_renderedNodes);
-    QList<DocumentNodePtr> loaded;
-    loaded.reserve(m_renderedNodes->size());
-    for (const DocumentNodePtr &node : std::as_const(*m_renderedNodes)) {
-        if (node != m_spacer)
-            loaded.append(node);
-    }
-    return noteTextOf(loaded);
+    return noteTextOf(*m_renderedNodes);
 }
 
 QString EditorMachine::getFullContent()
@@ -634,22 +625,14 @@ QString EditorMachine::positionText() const
         const DocumentPosition &extent = m_composer->selection()->extent;
         const QList<DocumentNodePtr> &rendered = *m_renderedNodes;
         int local = -1;
-        int skipped = 0;
         for (int i = 0; i < rendered.size(); ++i) {
-            if (rendered.at(i) == m_spacer && m_spacer) {
-                skipped = 1;
-                continue;
-            }
             if (rendered.at(i)->id() == extent.nodeId) {
-                local = i - skipped;
+                local = i;
                 break;
             }
         }
         if (local >= 0) {
-            const int base = m_isBatched && m_windowShown ? m_window.start
-                : m_isBatched                            ? int(m_allNodes.size())
-                                                         : 0;
-            index = base + local;
+            index = (m_isBatched ? m_window.start : 0) + local;
             if (const TextNodePosition *text = extent.nodePosition.asText())
                 offset = text->offset;
         }

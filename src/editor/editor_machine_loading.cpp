@@ -1,14 +1,17 @@
-// EditorMachine: opening a note, parsing its text, the batched load of a long note and the
-// loaded window that follows the scroll position.
+// EditorMachine: opening a note, parsing its text, and the loaded window of a long note that
+// follows the scroll position.
 //
-// How a long note is kept whole. allNodes holds every node of the note in order. While the
-// batches load, the document holds a spacer (as high as what was measured so far) and the
-// current batch; the measure pass appends the batch, edits included, to allNodes. Afterwards the
-// document holds allNodes[windowStart, windowEnd) (`m_windowShown`), and whatever the user does
-// there (typing, new and deleted blocks) is written back into allNodes before the window moves
-// (measured: updateDocumentNodesSecond) and whenever the note's text is assembled (structure
-// only: the autosave takes the nodes without laying out the window, which a first keystroke after
-// opening would otherwise pay for in full).
+// How a long note is kept whole. allNodes holds every node of the note in order, each with its
+// top and height on the page. The document holds allNodes[windowStart, windowEnd) (the window);
+// whatever the user does there (typing, new and deleted blocks) is written back into allNodes
+// before the window moves and whenever the note's text is assembled.
+//
+// How a long note opens at once. The window at the note's start is shown right away; every other
+// node stands at an estimated height. Slices of a few milliseconds then measure the nodes from
+// the top down: the window's blocks as the page lays them out, the others through a layout of
+// their own made with the page's builders and width (and dropped again). When a measured height
+// moves the window's top, the text layer and the view move with it, so nothing in sight moves.
+// Once every node is measured the page is grown to hold the whole text.
 
 #include "editor/editor_machine.h"
 #include "editor/note_auto_save.h"
@@ -23,30 +26,38 @@
 #include "document/markdown/markdown_reader.h"
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
+#include "document/text_node.h"
+#include "document_editor/default_document_layout.h"
 #include "editor/diagram_defaults.h"
 #include "editor/focus_node.h"
+#include "editor/let_go.h"
 #include "editor/note_content.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_scroll_controller.h"
+#include "editor/page_geometry.h"
 
 #include <QGraphicsItem>
 #include "editor/stored_diagram_canvas.h"
 #include "editor/stored_whiteboard_layer.h"
 #include "editor/text_controller.h"
+#include "store/clock.h"
 #include "store/device.h"
 #include "store/entity.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace {
 
-
 // The layout's top spacer: the first block of a layout stands this far below its top.
-constexpr double kLayoutTopSpacer = 4;
-// The final height check grows the page to the measured text plus this margin.
-constexpr double kHeightMargin = 600;
+constexpr double kLayoutTopSpacer = DefaultDocumentLayout::topSpacer;
+// A background measuring slice ends once it has taken this long.
+constexpr qint64 kMeasureSliceNs = 5'000'000;
+// While the page has not laid out the window's blocks yet, measuring waits this long.
+constexpr int kMeasureWaitMs = 16;
+
 
 // Whether `text` holds nothing once every "\n\n" is taken out: an even run of line feeds only.
 bool isOnlyBlankLines(const QString &text)
@@ -93,10 +104,9 @@ void EditorMachine::cleanData()
     ++m_loadGeneration;
     m_flowChangedSince.invalidate();
     m_mindChangedSince.invalidate();
-    for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,
-                               &m_heightCheckStep, &m_caretStep, &m_remeasureStep, &m_pageYStep, &m_pageXStep,
-                               &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_tipStep, &m_emptyChangeStep,
-                               &m_flowStoreStep, &m_mindStoreStep})
+    for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep,
+                               &m_pageYStep, &m_pageXStep, &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_tipStep,
+                               &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
         step->stop();
 
     // The scene first: it shows the items of the layers below.
@@ -115,7 +125,7 @@ void EditorMachine::cleanData()
     m_ctrlPress = m_shiftPress = false;
     m_isFlowMenuVisible = m_isOverLayer = false;
     m_tableInputFocus = m_latexInputFocus = m_isEditorFocused = false;
-    m_isReRender = m_isBatched = false;
+    m_isBatched = false;
     m_isShowTip = m_isSearchBarShow = false;
     m_needExportType = QStringLiteral("ALL");
     m_handleToolType.clear();
@@ -142,9 +152,6 @@ void EditorMachine::cleanData()
         m_pageHeight = 1258;
     m_pdf.pageHeight = 0;
     m_pdf.pages.clear();
-    // Image states name nodes of the previous note.
-    m_imageStates.clear();
-
     clearLoadingState();
     m_document.reset();
 
@@ -172,15 +179,17 @@ void EditorMachine::cleanData()
 
 void EditorMachine::clearLoadingState()
 {
-    m_pendingNodes.clear();
+    // A long note's nodes are let go on a worker (the page no longer shows them).
+    if (m_allNodes.size() > kWindowSize)
+        letGoOnWorker(std::exchange(m_allNodes, {}));
     m_renderedNodes = std::make_shared<QList<DocumentNodePtr>>();
     m_allNodes.clear();
-    m_spacer.reset();
-    m_windowShown = false;
-    m_windowBuilt = false;
     m_window = NodeWindow();
-    m_loadedCount = 0;
-    m_loadedHeight = 0;
+    m_measured = 0;
+    m_measureWidth = 0;
+    m_measureChunk = 32;
+    m_estimatesCalibrated = false;
+    m_parkedSelection.reset();
     m_documentBottom = 0;
     m_startPlaceholderHeight = m_endPlaceholderHeight = 0;
     m_windowTop = m_windowBottom = 0;
@@ -212,13 +221,16 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
 
     const QString text = content ? *content : QString(10, QLatin1Char('\n'));
     const bool legacy = isLegacyNote();
+    // The text as opened is an entry of its own: a first change right after opening (a paste)
+    // does not take its place, so undo can always go back to it.
+    const qint64 opened = Clock::now() - timings.historyMerge;
     if (!legacy)
-        historyAdd(text, QStringLiteral("0-0-0"));
+        m_history.add(text, QStringLiteral("0-0-0"), opened, timings.historyMerge);
     getNewDocument(text);
     // A note in the older inline format starts its history in today's format: undoing back to
     // it stores the entry with a new change time, after which it is no longer read as legacy.
     if (legacy)
-        historyAdd(noteTextOf(fullNodeList()), QStringLiteral("0-0-0"));
+        m_history.add(noteTextOf(fullNodeList()), QStringLiteral("0-0-0"), opened, timings.historyMerge);
 
     m_titleController = std::make_unique<TextController>(m_entity->title);
     m_editorFocusNode = std::make_unique<FocusNode>();
@@ -311,6 +323,9 @@ void EditorMachine::buildTextLayer()
         return;
     }
     m_editorView->setTextEditor(m_documentEditor, m_composer, m_look);
+    // A long note's measuring waits for a text layer to take the page's builders and width from.
+    if (m_isBatched && !isFullyMeasured() && !m_measureStep.isActive())
+        initDocumentNodes();
 }
 
 void EditorMachine::reInitEditor(bool needAddSelection)
@@ -344,13 +359,13 @@ void EditorMachine::offerReadAhead(ReadAhead readAhead)
     m_readAhead = std::move(readAhead);
 }
 
-// ---- Parsing and batches ----
+
+// ---- Parsing and the loaded window ----
 
 std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &text)
 {
     ++m_loadGeneration;
-    for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,
-                               &m_heightCheckStep, &m_caretStep, &m_remeasureStep})
+    for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep})
         step->stop();
     clearLoadingState();
     m_document.reset();
@@ -369,24 +384,118 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
         m_document = std::make_shared<MutableDocument>(m_renderedNodes);
         return m_document;
     }
-    m_isReRender = true;
     m_isBatched = true;
-    startBatches(std::move(nodes));
+    m_allNodes = std::move(nodes);
+    for (const DocumentNodePtr &node : std::as_const(m_allNodes)) {
+        node->setIsShow(true);
+        node->setHeight(estimatedHeight(*node));
+    }
+    chainPositions(0);
+    // The window where the page is scrolled to (a note just opened: its start); a window pass
+    // follows, which also brings back an undo entry's scroll position and caret.
+    const std::optional<NodeWindow> window = windowForScroll(m_allNodes, m_position / m_scale, 0, 0);
+    setWindow(bandAligned(m_allNodes, window.value_or(NodeWindow{0, kWindowSize})));
+    initDocumentNodes();
+    scrollDocumentNodes();
     return m_document;
 }
 
-void EditorMachine::startBatches(QList<DocumentNodePtr> nodes)
+double EditorMachine::estimatedHeight(const DocumentNode &node) const
 {
-    m_pendingNodes = std::move(nodes);
-    m_renderedNodes = std::make_shared<QList<DocumentNodePtr>>(m_pendingNodes.mid(0, kWindowSize));
-    m_loadedCount = int(m_renderedNodes->size());
+    // The layout's own estimate: lines of about 8.5 pixels a character, 28.8 pixels high.
+    const double textWidth = m_editorView ? m_editorView->textWidth() : m_pageWidth;
+    const double width = qMax(40.0, textWidth - m_look.padding.left() - m_look.padding.right()
+                                        - DefaultDocumentLayout::contentLeft - DefaultDocumentLayout::slotBorder);
+    const auto *text = dynamic_cast<const TextNode *>(&node);
+    if (!text)
+        return 40;
+    const QString &plain = text->plainText();
+    const int breaks = int(plain.count(QLatin1Char('\n')));
+    const int lines = qMax(1, int(std::ceil(plain.size() * 8.5 / width))) + breaks;
+    return lines * 28.8 + DefaultDocumentLayout::slotBorder;
+}
+
+void EditorMachine::chainPositions(int from)
+{
+    const int count = int(m_allNodes.size());
+    from = qBound(0, from, count);
+    while (from > 0 && from < count && sharesBand(*m_allNodes.at(from - 1), *m_allNodes.at(from)))
+        --from;
+    double top = kLayoutTopSpacer;
+    if (from > 0) {
+        const DocumentNode &previous = *m_allNodes.at(from - 1);
+        top = previous.position() + previous.height();
+    }
+    // A block made since the last measuring (typed in the window) stands at its estimate.
+    const auto heightOf = [this](const DocumentNode &node) {
+        return node.height() > 0 ? node.height() : estimatedHeight(node);
+    };
+    int i = from;
+    while (i < count) {
+        int j = i + 1;
+        double height = heightOf(*m_allNodes.at(i));
+        while (j < count && sharesBand(*m_allNodes.at(j - 1), *m_allNodes.at(j)))
+            height = qMax(height, heightOf(*m_allNodes.at(j++)));
+        for (int k = i; k < j; ++k) {
+            DocumentNode &node = *m_allNodes.at(k);
+            node.setPosition(top);
+            node.setHeight(height);
+        }
+        top += height;
+        i = j;
+    }
+    m_documentBottom = top;
+    if (!m_renderedNodes->isEmpty() && m_window.size() > 0) {
+        const DocumentNode &last = *m_allNodes.at(qMin(m_window.end, count) - 1);
+        m_windowBottom = last.position() + last.height();
+        m_endPlaceholderHeight = qMax(0.0, m_documentBottom - m_windowBottom);
+    }
+}
+
+void EditorMachine::setWindow(const NodeWindow &window)
+{
+    auto rendered = std::make_shared<QList<DocumentNodePtr>>(m_allNodes.mid(window.start, window.size()));
+    for (const DocumentNodePtr &node : std::as_const(*rendered))
+        node->setIsShow(true);
+    m_document.reset();
+    const DocumentNode &first = *rendered->constFirst();
+    const DocumentNode &last = *rendered->constLast();
+    m_startPlaceholderHeight = m_windowTop = first.position();
+    m_windowBottom = last.position() + last.height();
+    m_endPlaceholderHeight = qMax(0.0, m_documentBottom - m_windowBottom);
+    m_textTop = m_windowTop >= kLayoutTopSpacer ? m_windowTop - kLayoutTopSpacer : m_windowTop;
+    m_renderedNodes = rendered;
     m_document = std::make_shared<MutableDocument>(m_renderedNodes);
-    initDocumentNodes();
+    m_window = window;
+}
+
+void EditorMachine::showWindow(const NodeWindow &window)
+{
+    // The caret and the keyboard stay where the user had them: the caret comes back with its
+    // blocks, now or when they are shown again.
+    std::optional<DocumentSelection> selection = m_composer ? m_composer->selection() : std::nullopt;
+    if (!selection)
+        selection = m_parkedSelection;
+    const bool hadFocus = m_isEditorFocused || (m_editorFocusNode && m_editorFocusNode->hasFocus());
+    setWindow(window);
+    reInitEditor();
+    m_parkedSelection.reset();
+    if (selection) {
+        if (m_composer && m_document->getNodeById(selection->base.nodeId)
+            && m_document->getNodeById(selection->extent.nodeId))
+            m_composer->setSelection(*selection);
+        else
+            m_parkedSelection = selection;
+    }
+    if (hadFocus && m_editorFocusNode)
+        m_editorFocusNode->requestFocus();
+    emit changed();
 }
 
 void EditorMachine::initDocumentNodes()
 {
-    m_measureStep.start(timings.measurePass, [this] { measurePass(); });
+    if (m_isBatched)
+        m_measureStep.start(timings.measurePass, [this] { measureSlice(); });
 }
 
 void EditorMachine::scrollDocumentNodes()
@@ -401,111 +510,142 @@ double EditorMachine::textLayerOffset() const
     return m_textTop;
 }
 
-void EditorMachine::measureNode(const DocumentNodePtr &node, double top) const
+void EditorMachine::measureSlice()
 {
-    const DocumentLayout *layout = documentLayout();
-    if (!layout || !node)
+    if (!m_isBatched)
         return;
-    const std::optional<QRectF> begin = layout->getRectForPosition(DocumentPosition(node->id(), node->beginningPosition()));
-    const std::optional<QRectF> end = layout->getRectForPosition(DocumentPosition(node->id(), node->endPosition()));
-    if (!begin || !end)
-        return;
-    node->setHeight(end->bottom() - begin->top());
-    node->setWidth(end->right() - begin->left());
-    node->setPosition(begin->top() + top);
-}
-
-void EditorMachine::measurePass()
-{
-    if (m_windowShown || !m_isBatched)
-        return;
-    for (const DocumentNodePtr &node : std::as_const(*m_renderedNodes)) {
-        if (!node || node == m_spacer)
+    const DefaultDocumentLayout *page = m_editorView ? m_editorView->textLayout() : nullptr;
+    if (!page)
+        return; // taken up again when a text layer is built
+    QElapsedTimer clock;
+    clock.start();
+    writeBackWindow();
+    const int count = int(m_allNodes.size());
+    if (page->width() != m_measureWidth) {
+        m_measured = 0;
+        m_measureWidth = page->width();
+    }
+    const double oldTop = m_windowTop;
+    const int from = m_measured;
+    bool waiting = false;
+    while (m_measured < count && clock.nsecsElapsed() < kMeasureSliceNs) {
+        if (m_measured >= m_window.start && m_measured < m_window.end) {
+            // The window's blocks as the page lays them out (in its own slices).
+            if (!measureWindowFromPage(true)) {
+                waiting = true;
+                break;
+            }
+            m_measured = m_window.end;
             continue;
-        measureNode(node, textLayerOffset());
-        node->setIsShow(m_allNodes.size() < kWindowSize || nodeAs<ImageNode>(node) != nullptr);
-        m_allNodes.append(node);
-        const double bottom = node->position() + node->height();
-        m_loadedHeight = qMax(m_loadedHeight, bottom);
-        m_documentBottom = qMax(m_documentBottom, bottom);
+        }
+        int to = qMin(count, m_measured + m_measureChunk);
+        if (m_measured < m_window.start)
+            to = qMin(to, m_window.start);
+        while (to < count && to != m_window.start && sharesBand(*m_allNodes.at(to - 1), *m_allNodes.at(to)))
+            ++to;
+        QElapsedTimer chunk;
+        chunk.start();
+        measureApart(*page, m_measured, to);
+        // About two milliseconds a chunk.
+        const double perNode = double(chunk.nsecsElapsed()) / double(to - m_measured);
+        m_measureChunk = qBound(8, int(2'000'000 / qMax(1.0, perNode)), kWindowSize);
+        m_measured = to;
     }
-    if (m_loadedCount < m_pendingNodes.size()) {
-        const QList<DocumentNodePtr> next = m_pendingNodes.mid(m_loadedCount, kWindowSize);
-        m_spacer = std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText());
-        m_spacer->setInd(0);
-        m_spacer->setWid(1);
-        m_spacer->setIsShow(false);
-        // The layout's own top spacer stands above the spacer: the next batch lays out where
-        // it stands in the whole note.
-        m_spacer->setHeight(qMax(0.0, m_loadedHeight - kLayoutTopSpacer));
-        auto rendered = std::make_shared<QList<DocumentNodePtr>>();
-        rendered->reserve(next.size() + 1);
-        rendered->append(m_spacer);
-        rendered->append(next);
-        m_renderedNodes = rendered;
-        m_loadedCount += int(next.size());
-        m_document = std::make_shared<MutableDocument>(m_renderedNodes);
-        reInitEditor();
-        emit changed();
-        initDocumentNodes();
+    int chainFrom = from;
+    if (!m_estimatesCalibrated && m_measured >= qMin(count, 64)) {
+        // The nodes still to measure take the measured ones' ratio to their estimates.
+        double measured = 0;
+        double estimated = 0;
+        for (int i = 0; i < m_measured; ++i) {
+            measured += m_allNodes.at(i)->height();
+            estimated += estimatedHeight(*m_allNodes.at(i));
+        }
+        const double ratio = estimated > 0 ? measured / estimated : 1;
+        for (int i = m_measured; i < count; ++i) {
+            if (i < m_window.start || i >= m_window.end)
+                m_allNodes.at(i)->setHeight(m_allNodes.at(i)->height() * ratio);
+        }
+        m_estimatesCalibrated = true;
+    }
+    if (m_measured > chainFrom || m_measured >= count) {
+        const double oldBottom = m_documentBottom;
+        chainPositions(chainFrom);
+        if (m_documentBottom != oldBottom)
+            culPaintSize();
+        followWindowTop(oldTop);
+    }
+    if (m_measured < count) {
+        m_measureStep.start(waiting ? kMeasureWaitMs : 0, [this] { measureSlice(); });
         return;
     }
-    finishBatches();
+    // Every node measured: the page holds the whole text.
+    m_heightCheckStep.start(timings.finalHeightCheck, [this] {
+        const double origin = m_editorView ? m_editorView->textOrigin().y() : 0;
+        updatePageY(int(origin + m_documentBottom + kPageMarginBelowText), false, [this](int) { saveEntity(); });
+    });
 }
 
-void EditorMachine::finishBatches()
+void EditorMachine::measureApart(const DefaultDocumentLayout &page, int from, int to)
 {
-    // Until the window is built the document shows the last batch: it is the window.
-    const int lastBatch = int(m_renderedNodes->size()) - (m_spacer ? 1 : 0);
-    m_window = NodeWindow{int(m_allNodes.size()) - lastBatch, int(m_allNodes.size())};
-    m_windowShown = true;
-
-    bool anyImage = false;
-    for (int j = 0; j < m_allNodes.size(); ++j) {
-        const DocumentNodePtr &node = m_allNodes.at(j);
-        if (const auto image = nodeAs<ImageNode>(node)) {
-            m_imageStates.append(QVariantMap{{QStringLiteral("id"), node->id()},
-                                             {QStringLiteral("index"), j},
-                                             {QStringLiteral("val"), image->isCompleted()}});
-            node->setIsShow(true);
-            anyImage = true;
-        } else {
-            node->setIsShow(false);
+    auto nodes = std::make_shared<QList<DocumentNodePtr>>(m_allNodes.mid(from, to - from));
+    DefaultDocumentLayout apart(std::make_shared<MutableDocument>(nodes));
+    apart.setComponentBuilders(page.componentBuilders());
+    apart.setExtensions(page.extensions());
+    apart.setPalette(page.palette());
+    apart.setPadding(page.padding());
+    apart.setWidth(page.width());
+    apart.ensureLaidOut();
+    for (int i = 0; i < nodes->size(); ++i) {
+        if (const std::optional<QRectF> band = apart.laidOutBandOfNode(i)) {
+            nodes->at(i)->setHeight(band->height());
+            nodes->at(i)->setWidth(band->width());
         }
     }
-    if (anyImage) {
-        // Every node (the others as boxes of their measured height), so the images can load.
-        writeBackWindow();
-        m_renderedNodes = std::make_shared<QList<DocumentNodePtr>>(m_allNodes);
-        m_spacer.reset();
-        m_window = NodeWindow{0, int(m_allNodes.size())};
-        m_textTop = 0;
-        m_document = std::make_shared<MutableDocument>(m_renderedNodes);
-        reInitEditor();
-        m_imageWaitStep.start(timings.imageWait, [this] { scrollDocumentNodes(); });
-    } else {
-        scrollDocumentNodes();
-    }
-    m_pendingNodes.clear();
+}
 
-    const double measured = m_loadedHeight + kHeightMargin;
-    m_heightCheckStep.start(timings.finalHeightCheck, [this, measured] {
-        double laidOut = 0;
-        if (m_editorView && m_editorView->textLayout())
-            laidOut = m_textTop + m_editorView->textHeight() + m_endPlaceholderHeight;
-        updatePageY(int(qMax(laidOut, measured)), false, [this](int) { saveEntity(); });
-    });
-    m_loadedHeight = 0;
-    m_loadedCount = 0;
-    emit changed();
+bool EditorMachine::measureWindowFromPage(bool all)
+{
+    const DefaultDocumentLayout *page = m_editorView ? m_editorView->textLayout() : nullptr;
+    if (!page || !m_isBatched)
+        return false;
+    writeBackWindow();
+    const QList<DocumentNodePtr> &rendered = *m_renderedNodes;
+    if (all && !page->isFullyLaidOut())
+        return false;
+    for (int i = 0; i < rendered.size(); ++i) {
+        const std::optional<QRectF> band = page->laidOutBandOfNode(i);
+        if (!band)
+            return false;
+        rendered.at(i)->setHeight(band->height());
+        rendered.at(i)->setWidth(band->width());
+    }
+    return true;
+}
+
+void EditorMachine::followWindowTop(double oldTop)
+{
+    if (!m_isBatched || m_window.size() <= 0 || m_window.start >= m_allNodes.size())
+        return;
+    const double top = m_allNodes.at(m_window.start)->position();
+    const double delta = top - oldTop;
+    if (delta == 0)
+        return;
+    m_windowTop = m_startPlaceholderHeight = top;
+    m_textTop += delta;
+    if (m_editorView)
+        m_editorView->setTextTop(m_textTop);
+    // The view moves with the text, so what is in sight stays; the page reaches below the text
+    // where it stands now first.
+    culPaintSize();
+    m_position += delta * m_scale;
+    if (m_scrollController)
+        m_scrollController->jumpTo(m_position);
 }
 
 void EditorMachine::windowPass()
 {
-    // While batches still load, the last of them starts the window pass itself.
-    if (!m_windowShown)
+    if (!m_isBatched)
         return;
-    m_isReRender = false;
     std::optional<std::pair<int, int>> caret;
     if (m_pendingPosi) {
         const QStringList parts = m_pendingPosi->split(QLatin1Char('-'));
@@ -533,44 +673,55 @@ void EditorMachine::windowPass()
         y /= m_scale;
     updateDocumentNodesSecond();
     const std::optional<NodeWindow> window = windowForScroll(m_allNodes, y, m_windowTop, m_windowBottom);
-    if (!window)
-        return;
-    if (m_windowBuilt && *window == m_window) {
-        // An undo that kept the window (only its changed blocks replaced) still brings its caret back.
-        if (caret) {
-            m_caretStep.start(timings.batchedCaret,
-                              [this, at = *caret] { restoreHistoryCaret(at.first, at.second); });
-        }
-        return;
+    if (window) {
+        const NodeWindow aligned = bandAligned(m_allNodes, *window);
+        if (aligned != m_window)
+            showWindow(aligned);
     }
-    showWindow(*window);
-    if (caret) {
-        m_caretStep.start(timings.batchedCaret,
-                          [this, at = *caret] { restoreHistoryCaret(at.first, at.second); });
-    }
+    if (caret)
+        m_caretStep.start(timings.batchedCaret, [this, at = *caret] { restoreHistoryCaret(at.first, at.second); });
 }
 
-void EditorMachine::showWindow(const NodeWindow &window)
+void EditorMachine::moveCaretToNoteEdge(bool end)
 {
-    auto rendered = std::make_shared<QList<DocumentNodePtr>>(m_allNodes.mid(window.start, window.size()));
-    for (const DocumentNodePtr &node : std::as_const(*rendered))
-        node->setIsShow(true);
-    m_document.reset();
-    m_spacer.reset();
-    const DocumentNodePtr &first = rendered->constFirst();
-    const DocumentNodePtr &last = rendered->constLast();
-    m_startPlaceholderHeight = m_windowTop = first->position();
-    m_windowBottom = last->position() + last->height();
-    m_endPlaceholderHeight = qMax(0.0, m_documentBottom - m_windowBottom);
-    m_textTop = m_startPlaceholderHeight >= kLayoutTopSpacer ? m_startPlaceholderHeight - kLayoutTopSpacer
-                                                             : m_startPlaceholderHeight;
-    m_renderedNodes = rendered;
-    m_document = std::make_shared<MutableDocument>(m_renderedNodes);
-    m_window = window;
-    m_windowShown = true;
-    m_windowBuilt = true;
-    reInitEditor();
-    emit changed();
+    if (!m_document || !m_composer)
+        return;
+    const double origin = m_editorView ? m_editorView->textOrigin().y() : 0;
+    const double viewHeight = m_contentHeight / m_scale;
+    if (m_isBatched) {
+        // The window that the scroll position at the note's end (or start) asks for.
+        writeBackWindow();
+        double y = 0;
+        if (end) {
+            const DocumentNode &last = *m_allNodes.constLast();
+            y = qMax(0.0, origin + last.position() + last.height() + DefaultDocumentLayout::tailSpace - viewHeight);
+        }
+        std::optional<NodeWindow> window = windowForScroll(m_allNodes, y, 0, 0);
+        if (!window || (end && window->end < m_allNodes.size()))
+            window = NodeWindow{int(m_allNodes.size()) - kWindowSize, int(m_allNodes.size())};
+        const NodeWindow aligned = bandAligned(m_allNodes, *window);
+        if (aligned != m_window)
+            showWindow(aligned);
+    }
+    const MutableDocument &document = *m_document;
+    if (document.nodeCount() == 0 || !m_composer)
+        return;
+    const DocumentNodePtr node = end ? document.nodeAt(document.nodeCount() - 1) : document.nodeAt(0);
+    const DocumentPosition position(node->id(), end ? node->endPosition() : node->beginningPosition());
+    m_composer->setSelection(DocumentSelection::collapsed(position));
+    if (!end) {
+        setPositionY(0, true);
+        return;
+    }
+    // The caret's line at the view's bottom, with the page's blank tail below it.
+    const DocumentLayout *layout = documentLayout();
+    const std::optional<QRectF> caret = layout ? layout->getRectForPosition(position) : std::nullopt;
+    if (caret) {
+        // The page reaches below the text as it is laid out now.
+        culPaintSize();
+        const double bottom = origin + m_textTop + caret->bottom() + DefaultDocumentLayout::tailSpace;
+        setPositionY(qMax(0.0, bottom - viewHeight) * m_scale, true);
+    }
 }
 
 void EditorMachine::restoreHistoryCaret(int nodeIndex, int offset)
@@ -588,62 +739,36 @@ void EditorMachine::restoreHistoryCaret(int nodeIndex, int offset)
 
 void EditorMachine::writeBackWindow() const
 {
-    if (!m_isBatched || !m_windowShown)
+    if (!m_isBatched)
         return;
     const QList<DocumentNodePtr> &rendered = *m_renderedNodes;
-    const qsizetype from = rendered.size() > 0 && rendered.constFirst() == m_spacer && m_spacer ? 1 : 0;
-    const qsizetype count = rendered.size() - from;
+    const qsizetype count = rendered.size();
     const int start = qBound(0, m_window.start, int(m_allNodes.size()));
     const int oldSize = qBound(0, m_window.size(), int(m_allNodes.size()) - start);
     bool same = count == oldSize;
     for (qsizetype i = 0; same && i < count; ++i)
-        same = rendered.at(from + i) == m_allNodes.at(start + i);
+        same = rendered.at(i) == m_allNodes.at(start + i);
     if (same)
         return;
     m_allNodes.remove(start, oldSize);
     m_allNodes.insert(start, count, DocumentNodePtr());
     for (qsizetype i = 0; i < count; ++i)
-        m_allNodes[start + i] = rendered.at(from + i);
+        m_allNodes[start + i] = rendered.at(i);
     m_window.end = start + int(count);
 }
 
 void EditorMachine::updateDocumentNodesSecond()
 {
-    if (!m_isBatched || !m_windowShown)
+    if (!m_isBatched)
         return;
-    const QList<DocumentNodePtr> &rendered = *m_renderedNodes;
-    const qsizetype from = !rendered.isEmpty() && m_spacer && rendered.constFirst() == m_spacer ? 1 : 0;
-    const int count = int(rendered.size() - from);
-    const int start = qBound(0, m_window.start, int(m_allNodes.size()));
-    const int oldSize = qBound(0, m_window.size(), int(m_allNodes.size()) - start);
-    const double oldBottom = m_windowBottom;
-    double shift = 0;
-    for (int i = 0; i < count; ++i) {
-        const DocumentNodePtr &node = rendered.at(from + i);
-        measureNode(node, textLayerOffset());
-        const double bottom = node->position() + node->height();
-        if (i == 0 && m_windowBuilt)
-            m_startPlaceholderHeight = node->position();
-        if (i == count - 1 && m_windowBuilt) {
-            shift = bottom - oldBottom;
-            m_documentBottom += shift;
-            m_windowBottom = bottom;
-            m_endPlaceholderHeight = qMax(0.0, m_documentBottom - bottom);
-        }
-        if (i < oldSize)
-            m_allNodes[start + i] = node;
-        else
-            m_allNodes.insert(start + i, node);
-        m_documentBottom = qMax(m_documentBottom, bottom);
-    }
-    if (count < oldSize)
-        m_allNodes.remove(start + count, oldSize - count);
-    m_window.end = start + count;
-    // The nodes below the window moved with its last bottom edge.
-    if (shift != 0) {
-        for (int j = m_window.end; j < m_allNodes.size(); ++j)
-            m_allNodes.at(j)->setPosition(m_allNodes.at(j)->position() + shift);
-    }
+    writeBackWindow();
+    const double oldTop = m_windowTop;
+    const double oldBottom = m_documentBottom;
+    measureWindowFromPage(false);
+    chainPositions(m_window.start);
+    if (m_documentBottom != oldBottom)
+        culPaintSize();
+    followWindowTop(oldTop);
 }
 
 const QList<DocumentNodePtr> &EditorMachine::renderedNodes() const
@@ -661,61 +786,14 @@ const QList<DocumentNodePtr> &EditorMachine::allNodes() const
 
 QList<DocumentNodePtr> EditorMachine::fullNodeList() const
 {
-    if (!m_isBatched)
-        return *m_renderedNodes;
-    if (m_windowShown)
-        return allNodes();
-    // Loading: the measured batches, the batch on show (edits included) and what is still to come.
-    QList<DocumentNodePtr> nodes = m_allNodes;
-    for (const DocumentNodePtr &node : std::as_const(*m_renderedNodes)) {
-        if (node != m_spacer)
-            nodes.append(node);
-    }
-    nodes.append(m_pendingNodes.mid(m_loadedCount));
-    return nodes;
+    return allNodes();
 }
 
 // ---- Images of a long note ----
 
-void EditorMachine::updateDocumentImage(const QString &nodeId)
+void EditorMachine::updateDocumentImage(const QString &)
 {
-    for (QVariantMap &state : m_imageStates) {
-        if (state.value(QStringLiteral("id")).toString() == nodeId)
-            state.insert(QStringLiteral("val"), true);
-    }
-    if (m_imageStates.isEmpty())
-        return;
-    m_imageCheckStep.start(timings.imageCheck, [this] { imageCheck(); });
-}
-
-void EditorMachine::imageCheck()
-{
-    const QList<DocumentNodePtr> &nodes = allNodes();
-    for (QVariantMap &state : m_imageStates) {
-        if (state.value(QStringLiteral("val")).toBool())
-            continue;
-        const int index = state.value(QStringLiteral("index")).toInt();
-        if (index < 0 || index >= nodes.size())
-            continue;
-        const auto image = nodeAs<ImageNode>(nodes.at(index));
-        if (!image)
-            continue;
-        if (!image->isCompleted())
-            return;
-        state.insert(QStringLiteral("val"), true);
-    }
-    m_remeasureStep.start(timings.remeasure, [this] {
-        measureAllNodes();
-        m_imageStates.clear();
-        scrollDocumentNodes();
-    });
-}
-
-void EditorMachine::measureAllNodes()
-{
-    const QList<DocumentNodePtr> &nodes = allNodes();
-    for (const DocumentNodePtr &node : nodes) {
-        measureNode(node, textLayerOffset());
-        m_documentBottom = qMax(m_documentBottom, node->position() + node->height());
-    }
+    // A picture that has loaded changes its block's height: the nodes below follow.
+    if (m_isBatched)
+        m_imageCheckStep.start(timings.imageCheck, [this] { updateDocumentNodesSecond(); });
 }

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 // A status strip at the top right of the note screen: a small turning arc and the text
-// (pre-rendering a long note, synchronising).
+// (synchronising).
 class EditorNotificationBar : public QWidget
 {
     Q_OBJECT

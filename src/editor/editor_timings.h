@@ -3,15 +3,13 @@
 // Delays of the editor's deferred steps, in milliseconds. Tests shorten them.
 struct EditorTimings
 {
-    // Loading a long note.
-    int measurePass = 100;      // a batch is measured this long after it is shown
+    // A long note.
+    int measurePass = 100;      // its background measuring starts this long after it is shown
     int windowPass = 600;       // the loaded window follows the scroll position (restarted)
-    int imageWait = 10000;      // the longest wait for the images of a long note
-    int imageCheck = 600;       // after the last image report (restarted)
-    int finalHeightCheck = 600; // after the last batch
+    int imageCheck = 600;       // the heights are taken again after a picture loaded (restarted)
+    int finalHeightCheck = 600; // the page grows to the whole text after the last measuring
     int batchedCaret = 600;     // caret of an undo entry, after the window is rebuilt
     int wholeCaret = 100;       // caret of an undo entry in a note shown whole
-    int remeasure = 100;        // measuring every node again after the images loaded
 
     // Page geometry.
     int pageHeightGrowth = 1000;

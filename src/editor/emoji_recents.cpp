@@ -52,6 +52,11 @@ void EmojiRecents::add(const QString &emoji)
     QStringList current = list();
     current.removeAll(emoji);
     current.prepend(emoji);
+    store(current);
+}
+
+void EmojiRecents::store(QStringList current)
+{
     while (current.size() > kMax)
         current.removeLast();
     memory().insert(m_key, current);
@@ -101,6 +106,11 @@ void EmojiRecents::seedDefaults()
 {
     if (!list().isEmpty())
         return;
-    for (const auto &entry : defaults())
-        add(entry.first);
+    // As if added one after the other, but written once (each write waits for the disk).
+    QStringList seeded;
+    for (const auto &entry : defaults()) {
+        seeded.removeAll(entry.first);
+        seeded.prepend(entry.first);
+    }
+    store(seeded);
 }

@@ -21,10 +21,14 @@ public:
 
     // The 28 emoji (text, name) a picker's empty recent list is seeded with.
     [[nodiscard]] static const QList<std::pair<QString, QString>> &defaults();
-    // Adds the defaults one after the other when the list is empty; otherwise does nothing.
+    // When the list is empty, the defaults as if added one after the other (the last one first),
+    // stored with one write; otherwise does nothing.
     void seedDefaults();
 
 private:
+    // Keeps the first kMax of `current` for this run and in the preferences.
+    void store(QStringList current);
+
     PreferenceStore *m_preferences;
     QString m_key;
 };

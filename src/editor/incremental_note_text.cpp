@@ -1,4 +1,5 @@
 #include "editor/incremental_note_text.h"
+#include "editor/let_go.h"
 
 #include "document/list_item_node.h"
 #include "document/markdown/markdown_reader.h"
@@ -15,20 +16,29 @@ IncrementalNoteText::IncrementalNoteText()
 
 IncrementalNoteText::~IncrementalNoteText()
 {
-    clear();
-}
-
-void IncrementalNoteText::clear()
-{
     for (const Piece &piece : std::as_const(m_pieces)) {
         if (const DocumentNodePtr node = piece.node.lock())
             node->removeListener(m_key);
     }
-    m_pieces.clear();
-    m_dirty->clear();
-    m_lastNodes.clear();
-    m_lastPieces.clear();
-    m_lastSlots.clear();
+}
+
+void IncrementalNoteText::clear()
+{
+    // The blocks and nodes of the last note are let go on a worker (a long note has tens of
+    // thousands); the listeners they keep answer to a key and a set no longer used.
+    if (!m_pieces.isEmpty() || !m_lastNodes.isEmpty()) {
+        struct Left
+        {
+            QHash<const DocumentNode *, Piece> pieces;
+            QList<DocumentNodePtr> nodes;
+            QList<QString> texts;
+            std::vector<Slot> places;
+        };
+        letGoOnWorker(Left{std::exchange(m_pieces, {}), std::exchange(m_lastNodes, {}),
+                           std::exchange(m_lastPieces, {}), std::exchange(m_lastSlots, {})});
+    }
+    m_key = ChangeNotifier::newListenerKey();
+    m_dirty = std::make_shared<QSet<const DocumentNode *>>();
     m_lastAnyWhole = false;
     m_itemsKnown = false;
     m_anyItem = false;
@@ -225,6 +235,21 @@ QList<QString> IncrementalNoteText::updatePiecesInPlace(const QList<DocumentNode
     }
     dropLeftNodes(nodes);
     return m_lastPieces;
+}
+
+qsizetype IncrementalNoteText::keepBlocks(const QList<DocumentNodePtr> &nodes, qsizetype from, qsizetype count)
+{
+    const qsizetype end = qMin(nodes.size(), from + count);
+    if (from == 0)
+        m_pieces.reserve(nodes.size());
+    for (qsizetype i = qMax<qsizetype>(0, from); i < end; ++i) {
+        // Only blocks never written: one written before may have changed since, and its new text
+        // is taken by the next call that hands it out (which also finds it changed).
+        const DocumentNodePtr &node = nodes.at(i);
+        if (node && !m_pieces.contains(node.get()) && !isKeptWhole(node.get()))
+            (void)keptPiece(node);
+    }
+    return end;
 }
 
 void IncrementalNoteText::prime(const QList<DocumentNodePtr> &nodes)

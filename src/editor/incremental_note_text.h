@@ -46,6 +46,9 @@ public:
     [[nodiscard]] QList<QString> blockTexts(const QList<DocumentNodePtr> &nodes);
     // Writes and keeps the blocks of `nodes` ahead of the first textOf(), without joining them.
     void prime(const QList<DocumentNodePtr> &nodes);
+    // Writes and keeps the blocks of nodes [from, from + count) that were never written (a part of
+    // prime(), which then finds them kept); returns where it stopped.
+    qsizetype keepBlocks(const QList<DocumentNodePtr> &nodes, qsizetype from, qsizetype count);
     // Forgets every kept block (another note).
     void clear();
     // Blocks written again by the last call (for tests and the benchmark).

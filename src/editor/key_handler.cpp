@@ -285,6 +285,11 @@ ExecutionInstruction NotePageActions::keyHandler(EditContext &editContext, QKeyE
         return ExecutionInstruction::continueExecution;
 
     const std::optional<bool> edge = caretEdge(node);
+    if (chord == QLatin1String("Ctrl + End") || chord == QLatin1String("Ctrl + Home")) {
+        // The note's real end or start, also where a long note's window does not reach.
+        m_editor.moveCaretToNoteEdge(chord == QLatin1String("Ctrl + End"));
+        return ExecutionInstruction::blocked;
+    }
     if (chord == QLatin1String("Ctrl + M")) {
         // 9. Insert chords (none of them is in the key map).
         insertImg();
@@ -367,6 +372,8 @@ ExecutionInstruction NotePageActions::keyHandler(EditContext &editContext, QKeyE
         return ExecutionInstruction::blocked;
     case KeyMapResult::skip:
         if (chord == QLatin1String("Ctrl + V")) {
+            // The pasted text is saved (and becomes an undo step) like typed text.
+            m_host->onChange();
             m_host->handlePaste(selection);
         } else if (chord == QLatin1String("KEY + SPACE")) {
             m_host->handleRelationSpace();

@@ -17,6 +17,8 @@ inline constexpr double kWindowStartZone = 4000;
 inline constexpr double kWindowKeepMargin = 2000;
 // A new window starts at the first node at most this far above the scroll position.
 inline constexpr double kWindowLead = 10000;
+// A long note's page reaches this far below its text.
+inline constexpr double kPageMarginBelowText = 600;
 
 struct NodeWindow
 {
@@ -30,6 +32,17 @@ struct NodeWindow
 // The window for page y (the scroll position divided by the zoom) over `nodes` (with measured
 // `position`s): the note's start below kWindowStartZone; otherwise none (the window stays) while
 // y lies at least kWindowKeepMargin inside both `windowTop` and `windowBottom`, else up to
-// kWindowSize nodes from the first whose top is at least y - kWindowLead (none when no node is).
+// kWindowSize nodes from the first whose top is at least y - kWindowLead (none when no node is),
+// started later where that many nodes would end less than kWindowKeepMargin below y (small
+// blocks).
 [[nodiscard]] std::optional<NodeWindow> windowForScroll(const QList<DocumentNodePtr> &nodes, double y,
                                                         double windowTop, double windowBottom);
+
+// Adjacent blocks sharing a non-zero row-group number stand side by side in one band.
+[[nodiscard]] inline bool sharesBand(const DocumentNode &a, const DocumentNode &b)
+{
+    return a.ind() != 0 && a.ind() == b.ind();
+}
+
+// `window` within `nodes` (end clamped), widened so that it splits no band.
+[[nodiscard]] NodeWindow bandAligned(const QList<DocumentNodePtr> &nodes, NodeWindow window);

@@ -66,6 +66,8 @@ NoteAutoSave::NoteAutoSave(EditorMachine &editor, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, [this] { fire(false); });
     m_heightTimer.setSingleShot(true);
     connect(&m_heightTimer, &QTimer::timeout, this, &NoteAutoSave::heightCheck);
+    m_primeTimer.setSingleShot(true);
+    connect(&m_primeTimer, &QTimer::timeout, this, &NoteAutoSave::primeSlice);
     NoteFileWriter &writer = NoteFileWriter::shared();
     connect(&writer, &NoteFileWriter::written, this, &NoteAutoSave::written);
     connect(&writer, &NoteFileWriter::writeFailed, this, [this](const QString &id, const QString &error) {
@@ -129,14 +131,75 @@ void NoteAutoSave::waitForWrites()
     NoteFileWriter::shared().waitForWrites();
 }
 
+void NoteAutoSave::saveRecord()
+{
+    Entity *note = m_editor.entity();
+    if (!note || isPending())
+        return;
+    if (m_textsInFlight > 0) {
+        m_recordAfterTexts = m_editor.generation();
+        return;
+    }
+    writeNote(*note);
+}
+
+void NoteAutoSave::settle()
+{
+    if (m_textsInFlight > 0)
+        waitForWrites();
+    if (!isPending() || !m_textPending)
+        return;
+    // A save due for nothing but the key of the undo itself, or the empty paragraph a note ends
+    // in, would only add the page's entry again.
+    const auto body = [](QStringView text) {
+        while (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text;
+    };
+    const TextHistory &history = m_editor.history();
+    const QString text = IncrementalNoteText::join(blockTexts());
+    if (history.isEmpty() || body(text) != body(history.contAt(history.index())))
+        flush();
+}
+
 void NoteAutoSave::prime()
 {
-    if (!m_editor.entity() || m_editor.isReRender())
+    if (!m_editor.entity())
         return;
     if (m_textGeneration != m_editor.loadGeneration()) {
         m_text.clear();
         m_textGeneration = m_editor.loadGeneration();
     }
+    QList<DocumentNodePtr> nodes = m_editor.contentNodes();
+    if (nodes.size() <= kPrimeAtOnce) {
+        m_primeTimer.stop();
+        m_text.prime(nodes);
+        return;
+    }
+    // A long note's blocks are written in slices of a few milliseconds (a save meanwhile writes
+    // what is still missing itself).
+    m_priming = std::move(nodes);
+    m_primed = 0;
+    m_primeGeneration = m_editor.loadGeneration();
+    m_primeTimer.start(0);
+}
+
+void NoteAutoSave::primeSlice()
+{
+    if (m_primeGeneration != m_editor.loadGeneration() || m_textGeneration != m_primeGeneration
+        || !m_editor.entity()) {
+        m_priming.clear();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (m_primed < m_priming.size() && slice.nsecsElapsed() < kPrimeSliceNs)
+        m_primed = m_text.keepBlocks(m_priming, m_primed, 64);
+    if (m_primed < m_priming.size()) {
+        m_primeTimer.start(0);
+        return;
+    }
+    m_priming.clear();
     m_text.prime(m_editor.contentNodes());
 }
 
@@ -183,14 +246,6 @@ void NoteAutoSave::fire(bool flushing)
         if (m_notes)
             m_notes->updateSearchListWithoutChange();
         changed = true;
-    }
-    // While a long note is still being loaded its text stays pending and is saved when the load
-    // ends; a flush meanwhile (another note opened, the window closed) saves the whole note.
-    if (text && m_editor.isReRender() && !flushing) {
-        m_textPending = true;
-        m_pendingSince.start();
-        m_timer.start(delayMs);
-        text = false;
     }
     if (!text && !changed)
         return;
@@ -293,9 +348,18 @@ void NoteAutoSave::writeText(Entity &note, QList<QString> pieces, TextSave save)
     };
     QPointer<NoteAutoSave> guard(this);
     auto done = [guard, save = std::move(save), chunks](const Entity &copy) {
-        if (guard)
-            guard->applyText(save, copy, *chunks);
+        if (!guard)
+            return;
+        --guard->m_textsInFlight;
+        guard->applyText(save, copy, *chunks);
+        if (guard->m_textsInFlight == 0 && guard->m_recordAfterTexts) {
+            const quint64 generation = *std::exchange(guard->m_recordAfterTexts, std::nullopt);
+            Entity *open = guard->m_editor.entity();
+            if (open && guard->m_editor.generation() == generation)
+                guard->writeNote(*open);
+        }
     };
+    ++m_textsInFlight;
     NoteFileWriter::shared().write(note, std::move(finish), std::move(done));
 }
 
@@ -355,10 +419,7 @@ void NoteAutoSave::heightCheck()
         Entity *open = m_editor.entity();
         if (!open || open->id != id)
             return;
-        waitForWrites();
-        QString error;
-        if (!open->save(&error))
-            qCWarning(lcAutoSave) << "note" << id << "not saved:" << error;
+        saveRecord();
         if (notes)
             notes->cloud().updateExtraApi(*notes, id, QStringLiteral("height"), QString::number(grown));
     });

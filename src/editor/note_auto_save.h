@@ -27,8 +27,6 @@ class NoteMachine;
 // closes (flush); a save that still finds another note open is dropped, never written into it.
 //
 // A change waits at most maxWaitMs for its save: typing without a pause is saved every second.
-// A change made while a long note is still loading stays pending and is saved once the load ends
-// (a flush meanwhile saves it with the whole note).
 //
 // The UI thread does only what must touch the document: it takes the note's text block by block
 // (IncrementalNoteText: only changed blocks are written again, the rest are shared strings; a
@@ -67,6 +65,13 @@ public:
     void flush();
     // Waits until every note file handed to the writer is on disk.
     void waitForWrites();
+    // Writes the open note's record (a new page size, say) on the writer, without waiting: with
+    // the pending save when one is due, else after the texts still on their way, which are newer
+    // than the note's own.
+    void saveRecord();
+    // A save still due or on its way is finished now, its undo entry made (an undo then undoes
+    // what was typed or pasted last, not the step before).
+    void settle();
     // Writes the open note's blocks ahead of its first save (after the note has loaded), so that
     // the first keystroke's save writes only the changed block.
     void prime();
@@ -121,11 +126,19 @@ private:
     void writeText(Entity &note, QList<QString> pieces, TextSave save);
     void applyText(const TextSave &save, const Entity &copy, const TextHistory::Chunks &chunks);
     void heightCheck();
+    void primeSlice();
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
     QTimer m_timer;
     QTimer m_heightTimer;
+    // Priming a long note's blocks in slices: its nodes, how far, and for which load.
+    static constexpr qsizetype kPrimeAtOnce = 2000;
+    static constexpr qint64 kPrimeSliceNs = 4'000'000;
+    QTimer m_primeTimer;
+    QList<DocumentNodePtr> m_priming;
+    qsizetype m_primed = 0;
+    quint64 m_primeGeneration = 0;
     quint64 m_generation = 0;
     quint64 m_heightGeneration = 0;
     bool m_textPending = false;
@@ -140,4 +153,8 @@ private:
     // The text the last text save gave the open note (the next one may replace it too).
     QString m_applied;
     bool m_closing = false;
+    // Texts handed to the writer and not back yet, and whether the record is to be written after
+    // them (for the note generation given).
+    int m_textsInFlight = 0;
+    std::optional<quint64> m_recordAfterTexts;
 };

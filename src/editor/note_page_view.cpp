@@ -1,6 +1,5 @@
 #include "editor/note_page_view.h"
 
-#include "editor/backing_store_settle.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_scroll_behaviour.h"
@@ -157,13 +156,6 @@ bool NotePageView::viewportEvent(QEvent *event)
         if (touchEvent(static_cast<QTouchEvent *>(event)))
             return true;
         break;
-    case QEvent::Paint: {
-        // What a keystroke repaints: the window settles it once it is on the screen.
-        const QRegion &region = static_cast<QPaintEvent *>(event)->region();
-        if (!region.isEmpty())
-            notePagePainted(*viewport(), *region.begin());
-        break;
-    }
     default:
         break;
     }

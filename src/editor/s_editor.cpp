@@ -14,6 +14,7 @@
 #include "editor/diagram_canvas.h"
 #include "editor/editor_board.h"
 #include "editor/editor_machine.h"
+#include "editor/note_auto_save.h"
 #include "editor/editor_notification_bar.h"
 #include "editor/empty_note_tips.h"
 #include "editor/focus_node.h"
@@ -281,9 +282,6 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     }
 
     // The notification bars on top.
-    m_reRenderBar = new EditorNotificationBar(S().preRendering(), 320, m_outer);
-    m_reRenderBar->setObjectName(QStringLiteral("preRenderingBar"));
-    m_reRenderBar->hide();
     updateSyncBar();
 
     m_restoreTimer.setSingleShot(true);
@@ -484,8 +482,7 @@ std::function<void(int)> SEditor::grownPageSaver(const QString &field) const
         Entity *note = machine->entity();
         if (!note)
             return;
-        QString error;
-        note->save(&error);
+        machine->autoSave().saveRecord();
         if (notes)
             notes->cloud().updateExtraApi(*notes, note->id, field, QString::number(size));
     };
@@ -511,7 +508,7 @@ void SEditor::build()
         for (QWidget *widget : {static_cast<QWidget *>(m_tagRow), static_cast<QWidget *>(m_pdf),
                                 static_cast<QWidget *>(m_cover), static_cast<QWidget *>(m_modeButton),
                                 static_cast<QWidget *>(m_componentBar), static_cast<QWidget *>(m_canvasTitle),
-                                static_cast<QWidget *>(m_reRenderBar), static_cast<QWidget *>(m_diagramNotice)})
+                                static_cast<QWidget *>(m_diagramNotice)})
             widget->hide();
         if (m_canvasBar)
             m_canvasBar->hide();
@@ -624,7 +621,6 @@ void SEditor::build()
         m_cover->clear();
 
     updateSyncBar();
-    m_reRenderBar->setVisible(m_editor.isReRender());
     m_syncBar->setVisible(m_notes && m_notes->isUpdating);
     placeSideBar(m_editor.isSearchBarShow());
 
@@ -730,9 +726,7 @@ void SEditor::layoutOverlays()
         m_aiPanel->place(QRect(0, 0, right, area.height()));
         m_aiPanel->raise();
     }
-    m_reRenderBar->move(area.width() - m_reRenderBar->width(), 4);
-    m_reRenderBar->raise();
-    m_syncBar->move(area.width() - m_syncBar->width(), 4 + (m_reRenderBar->isVisibleTo(m_outer) ? 34 : 0));
+    m_syncBar->move(area.width() - m_syncBar->width(), 4);
     m_syncBar->raise();
 }
 

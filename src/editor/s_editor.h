@@ -109,7 +109,6 @@ public:
     [[nodiscard]] QWidget *canvasBar() const { return m_canvasBar; }
     // The notice over a flowchart or mind map that could not be read whole.
     [[nodiscard]] QLabel *diagramNotice() const { return m_diagramNotice; }
-    [[nodiscard]] EditorNotificationBar *reRenderBar() const { return m_reRenderBar; }
     [[nodiscard]] EditorNotificationBar *syncBar() const { return m_syncBar; }
     [[nodiscard]] AiPanel *aiPanel() const { return m_aiPanel; }
 
@@ -164,7 +163,6 @@ private:
     // The canvas tool bar (the "paintTools" slot), shown in the drawing layers only.
     QPointer<QWidget> m_canvasBar;
     QLabel *m_diagramNotice = nullptr;
-    EditorNotificationBar *m_reRenderBar = nullptr;
     EditorNotificationBar *m_syncBar = nullptr;
     AiPanel *m_aiPanel = nullptr;
     bool m_syncBarEnglish = true;

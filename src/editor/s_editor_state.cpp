@@ -358,7 +358,7 @@ void SEditorState::requestPass()
         if (requests.showInfoDialog)
             requests.showInfoDialog();
     }
-    if (!m_editor.needSearch().isEmpty() && !(m_editor.isBatched() && m_editor.isReRender())) {
+    if (!m_editor.needSearch().isEmpty()) {
         const QString text = m_editor.needSearch();
         m_editor.setNeedSearch(QString());
         if (requests.goToSearch)

@@ -151,6 +151,11 @@ struct NoteMachine::FolderPreload
     QString indexPath;
     FileStamp indexStamp;
     std::optional<IndexRead> index;
+    // The index's current note, read after the index on the same thread (a big note takes a
+    // while), with its file's stamp taken before.
+    QString currentId;
+    FileStamp currentStamp;
+    std::optional<Entity> current;
     // Set once `index` is there, just before the thread asks for the start of init().
     std::atomic<bool> indexRead{false};
     std::future<void> indexDone;
@@ -192,6 +197,12 @@ void NoteMachine::startFolderPreload()
         if (p->indexStamp.exists && !p->indexStamp.isLink)
             p->index = readIndexFile(IndexBytes::openNow(p->indexPath), tell);
         tell(std::nullopt);
+        if (p->index && p->index->parsed && p->index->parsed->curEntity && isUuidShaped(*p->index->parsed->curEntity)) {
+            p->currentId = *p->index->parsed->curEntity;
+            p->currentStamp = fileStampOf(p->folder + QLatin1Char('/') + p->currentId + QStringLiteral(".json"));
+            if (p->currentStamp.exists && !p->currentStamp.isLink)
+                p->current = readNoteFile(p->currentId).entity;
+        }
         p->indexRead.store(true, std::memory_order_release);
         // A machine destroyed meanwhile drops the call: it waits for this thread first.
         QMetaObject::invokeMethod(this, [this] { initOnceIndexRead(); }, Qt::QueuedConnection);
@@ -241,6 +252,19 @@ std::optional<NoteMachine::IndexRead> NoteMachine::takeIndexPreload(const QStrin
     if (!index || fileStampOf(indexPath) != p->indexStamp || !p->indexStamp.settledBefore(p->startedMs))
         return std::nullopt;
     return index;
+}
+
+std::optional<Entity> NoteMachine::takeCurrentNotePreload(const QString &id)
+{
+    FolderPreload *p = m_folderPreload.get();
+    if (!p || p->currentId != id || !p->current)
+        return std::nullopt;
+    std::optional<Entity> note = std::exchange(p->current, std::nullopt);
+    const QString path = p->folder + QLatin1Char('/') + id + QStringLiteral(".json");
+    if (note->id != id || fileStampOf(path) != p->currentStamp || !p->currentStamp.settledBefore(p->startedMs)
+        || NoteFileWriter::shared().unsavedCopy(id))
+        return std::nullopt;
+    return note;
 }
 
 std::optional<NoteMachine::NoteFolderListing> NoteMachine::takeFolderPreload(const QString &entityFolder)
@@ -425,8 +449,17 @@ bool NoteMachine::init()
             const QStringList wrongTyped = parsed.wrongTyped;
             // The rows were made with the map as read: a note added since (a listed note read from
             // its file) makes them stale.
-            const quint64 rowsMadeAt = parsed.notes.generation();
+            quint64 rowsMadeAt = parsed.notes.generation();
+            const std::shared_ptr<Entity> listedCurrent =
+                parsed.curEntity ? parsed.notes.value(*parsed.curEntity) : nullptr;
             applyIndex(parsed, indexFile);
+            // Reading the current note in full put a new note under its id, the only change
+            // applyIndex() makes to the map: the rows still hold when the one of that note would
+            // show the same.
+            if (listedCurrent && curEntity && curEntity->id == listedCurrent->id
+                && curEntity->title == listedCurrent->title && curEntity->summary == listedCurrent->summary
+                && curEntity->isSecret == listedCurrent->isSecret && curEntity->updateTime == listedCurrent->updateTime)
+                rowsMadeAt = entityVos.generation();
             if (parsed.rows)
                 readyRows = ReadyRows{std::move(*parsed.rows), std::move(parsed.rowsOf), rowsMadeAt};
             if (!wrongTyped.isEmpty()) {
@@ -499,6 +532,9 @@ void NoteMachine::applyIndex(ParsedIndex &parsed, const QString &indexFile)
         tagList = *parsed.tagList;
     if (parsed.curEntity) {
         curEntityId = *parsed.curEntity;
+        // Read on the preload thread with the index, unless its file changed since.
+        if (std::optional<Entity> read = takeCurrentNotePreload(curEntityId))
+            adoptReadNote(std::move(*read));
         curEntity = getEntityDetailById(curEntityId);
     }
     if (parsed.md5key && !parsed.md5key->isEmpty()) {
@@ -913,7 +949,14 @@ void NoteMachine::save(const QString &path, bool shouldUpdate)
         lastUpdateTime = Clock::now();
     ++m_saveCalls;
     const QString target = path.isEmpty() ? indexFileName() : path;
-    // The index as it is now.
+    // A large index is copied in slices of a few milliseconds from the event loop (a later save
+    // takes the place of one still being copied); a small one at once.
+    if (target == indexFileName() && entityVos.size() > kIndexCopiedAtOnce) {
+        const std::shared_ptr<int> running = m_slicedSaves;
+        ++*running;
+        saveInSlices(kIndexCopySliceMs, [running](bool) { --*running; });
+        return;
+    }
     queueIndexSave(target, indexSnapshot());
 }
 
@@ -1082,6 +1125,11 @@ bool NoteMachine::takeIndexWrite()
 
 bool NoteMachine::flushPendingSaves()
 {
+    // An index still being copied in slices is copied at once (its slices then find a later save).
+    if (*m_slicedSaves > 0) {
+        ++m_saveCalls;
+        queueIndexSave(indexFileName(), indexSnapshot());
+    }
     m_saveTimer.stop();
     finishRenumbering();
     bool ok = takeIndexWrite();

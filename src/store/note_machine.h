@@ -97,8 +97,9 @@ public:
     bool init();
     // Saves the index to `path` (relative to the data folder; empty: the index file of the current
     // account). With `shouldUpdate` the index's update time is stamped first. The text is taken
-    // now; the write runs shortly after, a newer pending save of the same file replacing an older
-    // one. Writes are atomic and never interleave.
+    // now (the current account's index of a large store: in slices over turns of the event loop,
+    // as saveInSlices() takes it); the write runs shortly after, a newer pending save of the same
+    // file replacing an older one. Writes are atomic and never interleave.
     void save(const QString &path = QString(), bool shouldUpdate = true);
     // The same save of the current account's index without stamping it, its copy taken a slice of
     // at most `sliceMs` at a time over turns of the event loop, so that a large index never holds
@@ -110,7 +111,7 @@ public:
     bool flushPendingSaves();
     [[nodiscard]] bool hasPendingSaves() const
     {
-        return !m_pendingSaves.isEmpty() || m_indexWrite.valid() || !m_renumberRuns.isEmpty();
+        return !m_pendingSaves.isEmpty() || m_indexWrite.valid() || !m_renumberRuns.isEmpty() || *m_slicedSaves > 0;
     }
     // The index file's object.
     [[nodiscard]] OrderedJson toJson() const;
@@ -560,6 +561,9 @@ private:
     // The index file read ahead, when `indexPath` is the one read and it is unchanged since.
     struct IndexRead;
     [[nodiscard]] std::optional<IndexRead> takeIndexPreload(const QString &indexPath);
+    // The current note of the preloaded index, read with it, when it is note `id` and its file is
+    // still the one read.
+    [[nodiscard]] std::optional<Entity> takeCurrentNotePreload(const QString &id);
     // Reads the index from `bytes` (none: the file could not be opened); any thread.
     // `onRead` is told the index's list of all notes as soon as it is read.
     [[nodiscard]] static IndexRead readIndexFile(
@@ -586,9 +590,12 @@ private:
     struct RecycleBatch
     {
         QList<std::shared_ptr<Entity>> touched;
+        QSet<const Entity *> touchedSet;
         QStringList tags;
         QSet<QString> recycled;
         QStringList order;
+        // The ids in the order they were taken (a parent before its children).
+        QStringList visited;
     };
     bool recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch);
     void purgeFromLists(const QString &id);
@@ -663,6 +670,11 @@ private:
     void queueIndexSave(const QString &target, std::shared_ptr<const IndexSnapshot> snapshot);
     // save() calls so far (a sliced save started before the last one is dropped).
     quint64 m_saveCalls = 0;
+    // Saves of an index of more notes than this copy it in slices of this many ms (save()); how
+    // many such copies are under way (shared with them, which may outlive the store).
+    static constexpr qsizetype kIndexCopiedAtOnce = 2000;
+    static constexpr int kIndexCopySliceMs = 4;
+    std::shared_ptr<int> m_slicedSaves = std::make_shared<int>(0);
     [[nodiscard]] static OrderedJson indexJson(const IndexSnapshot &snapshot);
     [[nodiscard]] static QByteArray indexText(const IndexSnapshot &snapshot);
     // Takes the results of the finished background write (waiting for it when it runs); false

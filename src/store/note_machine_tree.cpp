@@ -667,6 +667,22 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     if (!recycleInMemory(id, deleteChildren, batch))
         return;
 
+    // The lists lose the whole subtree in one pass each; the recycle bin gets it at its start,
+    // the note taken last first (as one note at a time would have put them).
+    const auto gone = [&batch](const QString &listed) { return batch.recycled.contains(listed); };
+    foldList.removeIf(gone);
+    allNoteList.removeIf(gone);
+    favList.removeIf(gone);
+    const QSet<QString> inBin(recycleList.cbegin(), recycleList.cend());
+    QStringList bin;
+    bin.reserve(batch.visited.size() + recycleList.size());
+    for (auto it = batch.visited.crbegin(); it != batch.visited.crend(); ++it) {
+        if (!inBin.contains(*it))
+            bin.append(*it);
+    }
+    bin.append(recycleList);
+    recycleList = std::move(bin);
+
     // Each note is written once, after every change to it is made, and the index once for the
     // whole subtree: a note with hundreds of sub-notes is one batch, not hundreds of rounds.
     QList<Entity> copies;
@@ -691,14 +707,19 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
 
 bool NoteMachine::recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch)
 {
+    // A damaged tree that loops is walked once.
+    if (batch.recycled.contains(id))
+        return false;
     std::shared_ptr<Entity> note = entityVos.value(id);
     if (!note)
         note = getEntityDetailById(id);
     if (!note)
         return false;
     const auto touch = [&batch](const std::shared_ptr<Entity> &changed) {
-        if (!batch.touched.contains(changed))
+        if (!batch.touchedSet.contains(changed.get())) {
+            batch.touchedSet.insert(changed.get());
             batch.touched.append(changed);
+        }
     };
     const QStringList tags = note->tags;
     const QStringList children = note->children;
@@ -712,17 +733,14 @@ bool NoteMachine::recycleInMemory(const QString &id, bool deleteChildren, Recycl
             touch(parent);
         }
     }
-    foldList.removeAll(id);
-
-    if (!recycleList.contains(id))
-        recycleList.prepend(id);
-    allNoteList.removeAll(id);
+    // The lists are changed once for the whole batch (deleteEntity()).
+    batch.visited.append(id);
+    batch.recycled.insert(id);
 
     for (const QString &tag : tags) {
         if (!batch.tags.contains(tag))
             batch.tags.append(tag);
     }
-    favList.removeAll(id);
 
     // The note keeps its tags in the recycle bin (they no longer count for the tag list, which
     // counts live notes only), so that restoring it gives them back.
@@ -740,7 +758,6 @@ bool NoteMachine::recycleInMemory(const QString &id, bool deleteChildren, Recycl
         }
     }
     // Descendants first, as the server has always been told.
-    batch.recycled.insert(id);
     batch.order.append(id);
     return true;
 }

@@ -20,6 +20,8 @@
 namespace {
 // Note files larger than this are read on a worker thread.
 constexpr qint64 kReadAsideBytes = 1024 * 1024;
+// A note text longer than this (in characters) is read into its blocks on a worker thread.
+constexpr qsizetype kReadAsideChars = 512 * 1024;
 
 // What the worker reads of a big note: the note and its text read into document nodes.
 struct ReadNote
@@ -212,6 +214,24 @@ void NoteOpener::rebuildEditor()
     std::shared_ptr<Entity> note = notes.curEntity;
     if (note && notes.getEntityById(note->id) != note)
         note = notes.getEntityById(note->id);
+    // A big note (the one current after a load) is read into its blocks on a worker thread while
+    // the editor shows its spinner.
+    if (note && note->content && note->content->size() > kReadAsideChars) {
+        const quint64 sequence = m_sequence;
+        auto *watcher = new QFutureWatcher<EditorMachine::ReadAhead>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, sequence, note] {
+            watcher->deleteLater();
+            if (sequence != m_sequence)
+                return; // another note is opening
+            EditorMachine &editor = m_context.editor();
+            // Used only when it was read from the very text the note still holds.
+            editor.offerReadAhead(watcher->future().takeResult());
+            editor.reInit(note);
+            editor.reInitDone();
+        });
+        watcher->setFuture(QtConcurrent::run([copy = Entity(*note)] { return EditorMachine::readAhead(copy); }));
+        return;
+    }
     editor.reInit(note);
     editor.reInitDone();
 }

@@ -90,7 +90,7 @@ class TestMainWindowSaving : public QObject
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_VERIFY(notes().curEntity && notes().curEntity->isLoaded());
-        QTRY_VERIFY(page() && editor().editorView() && !editor().isReRender());
+        QTRY_VERIFY(page() && editor().editorView() && editor().isFullyMeasured());
         page()->state().editorFocus();
         QTRY_VERIFY(QApplication::focusWidget() == page()->pageView());
     }

@@ -60,6 +60,7 @@ private slots:
     void insertNodeAt_data();
     void insertNodeAt();
     void insertBeforeAndAfter();
+    void insertManyAfter();
     void deleteNodeAt_data();
     void deleteNodeAt();
     void deleteNode();
@@ -138,6 +139,30 @@ void TestDocumentModel::insertBeforeAndAfter()
     f.document.insertNodeAt(0, n1);
     n1->notifyListeners();
     QCOMPARE(f.callbacks, 1);
+}
+
+void TestDocumentModel::insertManyAfter()
+{
+    Fixture f;
+    auto m1 = para("m1");
+    auto m2 = para("m2");
+    auto m3 = para("m3");
+    QCOMPARE(f.document.getNodeById("c"), f.c); // an index hint taken before the insert
+    f.document.insertNodesAfter(NodeList{m1, nullptr, m2, m3}, f.b);
+    QCOMPARE(f.ids(), (QStringList{"a", "b", "m1", "m2", "m3", "c", "r"}));
+    QCOMPARE(f.documentNotifications, 1); // one change for the whole run
+    QCOMPARE(f.document.getNodeById("c"), f.c);
+    QCOMPARE(f.document.getNodeIndex(*m3), 4);
+    m2->notifyListeners(); // each inserted node forwards its own changes
+    QCOMPARE(f.callbacks, 1);
+
+    // After the last node, an absent anchor, or nothing to insert.
+    f.document.insertNodesAfter(NodeList{para("z")}, f.r);
+    QCOMPARE(f.ids().constLast(), QStringLiteral("z"));
+    f.document.insertNodesAfter(NodeList{para("y")}, para("absent"));
+    f.document.insertNodesAfter(NodeList{}, f.a);
+    QCOMPARE(f.document.nodeCount(), 8);
+    QCOMPARE(f.documentNotifications, 3); // the forwarded change and the insert after "r"
 }
 
 void TestDocumentModel::deleteNodeAt_data()

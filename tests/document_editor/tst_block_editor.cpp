@@ -470,6 +470,13 @@ void TestBlockEditor::pasteSplitsParagraph()
     g.caret(0, 3);
     QTest::keyClick(g.target(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(g.markdown(), QStringLiteral("xyza\n\nb\n\n"));
+    // Many paragraphs keep their order, and the caret ends after the last.
+    EditorFixture h(QStringLiteral("xyz\n\nnext"));
+    h.caret(0, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\nc\nd"));
+    QTest::keyClick(h.target(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(h.markdown(), QStringLiteral("xya\n\nb\n\nc\n\nd\n\nz\n\nnext\n\n"));
+    QCOMPARE(h.composer->selection()->extent, DocumentPosition(h.id(3), TextNodePosition(1)));
 }
 
 void TestBlockEditor::pasteManyIntoListItemFails()

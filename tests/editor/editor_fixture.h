@@ -60,12 +60,10 @@ inline void useFastTimings(EditorMachine &editor)
     EditorTimings &t = editor.timings;
     t.measurePass = 0;
     t.windowPass = 1;
-    t.imageWait = 50;
     t.imageCheck = 1;
     t.finalHeightCheck = 2;
     t.batchedCaret = 1;
     t.wholeCaret = 1;
-    t.remeasure = 1;
     t.pageHeightGrowth = 1;
     t.pageWidthGrowth = 1;
     t.pdfPageUpdate = 1;

@@ -313,7 +313,7 @@ void TestEditorHistories::undoAfterEditsInSeveralBlocks()
         text += QStringLiteral("Paragraph %1\n\n").arg(i);
     auto note = makeNote(text + QString(8, QLatin1Char('\n')), QStringLiteral("T"));
     editor.reInit(note);
-    QTRY_VERIFY(!editor.isReRender());
+    QTRY_VERIFY(editor.isFullyMeasured());
     editor.autoSave().prime();
     const std::shared_ptr<MutableDocument> page = editor.document();
     MutableDocument &document = *page;
@@ -357,7 +357,7 @@ void TestEditorHistories::undoAfterEditsInSeveralBlocks()
             editor.historyRedo();
         const QString entry = editor.history().contAt(editor.history().index());
         QCOMPARE(*note->content, entry);
-        QTRY_VERIFY(!editor.isReRender());
+        QTRY_VERIFY(editor.isFullyMeasured());
         const QList<DocumentNodePtr> read = readNoteTextToDocument(entry, false);
         QCOMPARE(blocksOf(editor.allNodes()), blocksOf(read));
         QCOMPARE(editor.getFullContent(), noteTextOf(read));

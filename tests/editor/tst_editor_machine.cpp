@@ -264,6 +264,7 @@ void TestEditorMachine::switchModeSavesDiagramsAndSetsTips()
     QVERIFY(flowCanvas->highlightsHidden > 0);
     QVERIFY(editor.isShowTip());
     QVERIFY(!editor.isFlowMenuVisible());
+    editor.autoSave().waitForWrites();
     const std::optional<QString> stored = tryReadFile(*Entity::fileNameFor(note->id));
     QVERIFY(stored && stored->contains(QStringLiteral("\"mode\":\"MIND\"")));
 

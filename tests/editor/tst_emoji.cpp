@@ -9,6 +9,8 @@
 #include "store/preference_store.h"
 
 #include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -125,6 +127,18 @@ void TestEmoji::seedingOnlyWhenEmpty()
     used.add(QStringLiteral("X"));
     used.seedDefaults();
     QCOMPARE(used.list(), QStringList{QStringLiteral("X")});
+
+    // The seeded list is in the preferences as well, in the same order.
+    QTemporaryDir dir;
+    PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.ini")));
+    EmojiRecents stored(&prefs, QStringLiteral("seed-stored"));
+    stored.seedDefaults();
+    const QJsonArray array = QJsonDocument::fromJson(
+        prefs.getString(QStringLiteral("emojiRecent.seed-stored")).value_or(QString()).toUtf8()).array();
+    QStringList fromPrefs;
+    for (const QJsonValue &value : array)
+        fromPrefs.append(value.toString());
+    QCOMPARE(fromPrefs, list);
 }
 
 void TestEmoji::toolPanelPosition_data()

@@ -1,6 +1,6 @@
 // Opening a note in the editor: text preparation, the legacy cut-off, the flags of reInit, the
-// batched load of long notes, the loaded window and its thresholds, and that a long note is
-// always saved whole.
+// long note shown at once through its loaded window and measured in the background, the window's
+// thresholds, and that a long note is always saved whole.
 
 #include "editor/loaded_window.h"
 #include "editor/note_content.h"
@@ -72,13 +72,14 @@ private slots:
     void reInitFlags();
     void windowThresholds_data();
     void windowThresholds();
-    void batchesAbove400Nodes_data();
-    void batchesAbove400Nodes();
+    void windowAbove400Nodes_data();
+    void windowAbove400Nodes();
+    void measuringKeepsTheViewStill();
     void longNoteEditedFarDownSavesEverything();
-    void fullContentWhileLoading();
+    void fullContentWhileMeasuring();
     void listDepthsDecidedOverTheWholeNote();
     void undoInLongNoteRestoresScrollAndCaret();
-    void imagesThatNeverLoadStillGetAWindow();
+    void ctrlEndAndHomeReachTheNotesEdges();
     void timersOfOneNoteNeverActOnAnother();
     void textLayerIsTheBlockEditor();
 };
@@ -217,62 +218,103 @@ void TestNoteLoading::windowThresholds()
         QTEST(window->start, "start");
         QTEST(window->end, "end");
     }
+    // Blocks of 20 pixels: 400 of them from y - 10000 would end above y; the window still holds
+    // y and 2000 pixels below it.
+    QList<DocumentNodePtr> small;
+    for (int i = 0; i < 5000; ++i)
+        small.append(positioned(i * 20.0, 20));
+    const std::optional<NodeWindow> around = windowForScroll(small, 50000, 0, 0);
+    QVERIFY(around);
+    QVERIFY(small.at(around->end - 1)->position() >= 52000 - 20);
+    QVERIFY(small.at(around->start)->position() <= 50000);
 }
 
-void TestNoteLoading::batchesAbove400Nodes_data()
+void TestNoteLoading::windowAbove400Nodes_data()
 {
     QTest::addColumn<int>("nodes");
     QTest::addColumn<bool>("batched");
     QTest::newRow("400 nodes: shown whole") << 400 << false;
-    QTest::newRow("401 nodes: two batches") << 401 << true;
+    QTest::newRow("401 nodes: a window") << 401 << true;
+    QTest::newRow("5,000 nodes: a window") << 5000 << true;
 }
 
-void TestNoteLoading::batchesAbove400Nodes()
+void TestNoteLoading::windowAbove400Nodes()
 {
     QFETCH(int, nodes);
     QFETCH(bool, batched);
     NoteFolder folder;
     EditorMachine editor;
     useFastTimings(editor);
-    editor.timings.measurePass = 30;
-    // Once the second batch is shown, its measuring waits a second, so that the state looked at
-    // below lasts longer than a poll of QTRY_ on a busy machine (at 30 ms the two passes could
-    // both run between two polls).
-    QObject::connect(&editor, &EditorMachine::changed, &editor, [&editor] {
-        if (editor.renderedNodes().size() == 2)
-            editor.timings.measurePass = 1000;
-    });
     const QString text = textWithNodeCount(nodes);
     QCOMPARE(nodeCountOf(text), nodes);
     editor.reInit(makeNote(text));
     QCOMPARE(editor.isBatched(), batched);
-    QCOMPARE(editor.isReRender(), batched);
+    // The note's start is on the page at once, whatever its length.
     QCOMPARE(editor.document()->nodeCount(), qMin(nodes, kWindowSize));
-    if (!batched) {
-        QCOMPARE(editor.allNodes().size(), nodes);
+    QCOMPARE(plainTextAt(editor.document()->nodes(), 0), QStringLiteral("P0"));
+    QCOMPARE(editor.allNodes().size(), nodes);
+    QCOMPARE(blocksOf(editor.getFullContent()).size(), blocksOf(text).size());
+    if (!batched)
         return;
-    }
-    // The second batch lays out below a hidden spacer as high as the first batch.
-    QTRY_COMPARE(editor.renderedNodes().size(), 2);
-    const DocumentNodePtr spacer = editor.renderedNodes().constFirst();
-    QVERIFY(!spacer->isShow());
-    QVERIFY(nodeAs<ParagraphNode>(spacer));
-    QVERIFY(spacer->height() > 0);
-    QCOMPARE(editor.renderedNodes().at(1), editor.pendingNodes().at(400));
-    const double firstBatchBottom = editor.allNodes().at(399)->position() + editor.allNodes().at(399)->height();
-    QVERIFY(qAbs(spacer->height() - firstBatchBottom) < 10);
-
-    QTRY_VERIFY(!editor.isReRender());
-    QCOMPARE(editor.allNodes().size(), 401);
     QCOMPARE(editor.windowStart(), 0);
     QCOMPARE(editor.windowEnd(), 400);
-    QCOMPARE(editor.document()->nodeCount(), 400);
+    QCOMPARE(editor.editorView()->textTop(), 0.0);
     QVERIFY(editor.endPlaceholderHeight() > 0);
-    // The last node, measured in the second batch, stands below the first batch.
-    const DocumentNodePtr last = editor.allNodes().constLast();
-    QVERIFY(last->position() >= firstBatchBottom);
-    QVERIFY(last->position() < firstBatchBottom + 60);
-    QCOMPARE(blocksOf(editor.getFullContent()).size(), blocksOf(text).size());
+    QVERIFY(!editor.isFullyMeasured());
+
+    // Measured in the background: each block stands below the one before, the window's blocks
+    // where the page lays them out.
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isFullyMeasured(), 60000);
+    const QList<DocumentNodePtr> &all = editor.allNodes();
+    for (int i = 1; i < all.size(); ++i)
+        QCOMPARE(all.at(i)->position(), all.at(i - 1)->position() + all.at(i - 1)->height());
+    auto *layout = editor.editorView()->textLayout();
+    for (int i : {0, 1, 199, 399}) {
+        const std::optional<QRectF> slot = layout->slotRect(all.at(i)->id());
+        QVERIFY(slot);
+        QCOMPARE(all.at(i)->position(), editor.editorView()->textTop() + slot->top());
+    }
+    QCOMPARE(editor.documentBottom(), all.constLast()->position() + all.constLast()->height());
+    QCOMPARE(editor.endPlaceholderHeight(), editor.documentBottom() - editor.windowBottom());
+    // The page holds the whole text.
+    QVERIFY(editor.maxTrueHeight() >= editor.documentBottom());
+}
+
+void TestNoteLoading::measuringKeepsTheViewStill()
+{
+    NoteFolder folder;
+    EditorMachine editor;
+    useFastTimings(editor);
+    editor.timings.measurePass = 60000;
+    // Blocks of several lines: their estimates are off.
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("P%1 ").arg(i) + QString(i % 7 * 40, QLatin1Char('w')) + QStringLiteral("\n\n");
+    editor.reInit(makeNote(text));
+    // Far down the note before anything is measured; the block at the view's top.
+    editor.setPositionY(editor.allNodes().at(2000)->position(), true);
+    QTRY_VERIFY(editor.windowStart() > 1000);
+    const QList<DocumentNodePtr> &all = editor.allNodes();
+    const auto at = std::find_if(all.cbegin() + editor.windowStart(), all.cbegin() + editor.windowEnd(),
+                                 [&editor](const DocumentNodePtr &node) { return node->position() >= editor.position(); });
+    QVERIFY(at != all.cbegin() + editor.windowEnd());
+    const DocumentNodePtr inSight = *at;
+    auto *layout = editor.editorView()->textLayout();
+    const auto onScreen = [&] {
+        return editor.editorView()->textTop() + layout->slotRect(inSight->id())->top() - editor.position();
+    };
+    const double before = onScreen();
+    const double estimatedTop = inSight->position();
+    const double scrolledTo = editor.position();
+    editor.timings.measurePass = 0;
+    editor.initDocumentNodes();
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isFullyMeasured(), 60000);
+    QVERIFY(inSight->position() != estimatedTop);
+    QCOMPARE(onScreen(), before);
+    QVERIFY(editor.position() != scrolledTo);
+    // The text layer was not built again meanwhile.
+    QCOMPARE(editor.editorView()->textLayout(), layout);
+    QVERIFY(qAbs(editor.editorView()->textTop() + layout->slotRect(inSight->id())->top() - inSight->position()) < 0.5);
 }
 
 void TestNoteLoading::longNoteEditedFarDownSavesEverything()
@@ -282,8 +324,8 @@ void TestNoteLoading::longNoteEditedFarDownSavesEverything()
     useFastTimings(editor);
     auto note = makeNote(paragraphs(5000));
     editor.reInit(note);
-    QTRY_VERIFY_WITH_TIMEOUT(!editor.isReRender(), 120000);
-    QTRY_COMPARE(editor.windowEnd(), 400);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isFullyMeasured(), 120000);
+    QCOMPARE(editor.windowEnd(), 400);
     const int total = int(editor.allNodes().size());
     QVERIFY(total >= 5000);
     QCOMPARE(plainTextAt(editor.allNodes(), 4500), QStringLiteral("P4500"));
@@ -325,15 +367,15 @@ void TestNoteLoading::longNoteEditedFarDownSavesEverything()
         QVERIFY(editor.allNodes().at(i)->position() >= editor.allNodes().at(i - 1)->position());
 }
 
-void TestNoteLoading::fullContentWhileLoading()
+void TestNoteLoading::fullContentWhileMeasuring()
 {
     NoteFolder folder;
     EditorMachine editor;
     useFastTimings(editor);
     editor.timings.measurePass = 60000;
     editor.reInit(makeNote(paragraphs(1000)));
-    QVERIFY(editor.isReRender());
-    // A block typed into the first batch, and the batches still to come, are all there.
+    QVERIFY(!editor.isFullyMeasured());
+    // A block typed into the window, and the nodes below it, are all there.
     editor.document()->insertNodeAt(1, std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(),
                                                                       AttributedText(QStringLiteral("NEW"))));
     const QStringList blocks = blocksOf(editor.getFullContent());
@@ -351,8 +393,7 @@ void TestNoteLoading::listDepthsDecidedOverTheWholeNote()
     QString text = QStringLiteral("* top\n\n") + paragraphs(430);
     text += QStringLiteral("  * nested\n\n  * nested again\n\n");
     editor.reInit(makeNote(text));
-    QTRY_VERIFY_WITH_TIMEOUT(!editor.isReRender(), 60000);
-    QTRY_COMPARE(editor.windowEnd(), 400);
+    QCOMPARE(editor.windowEnd(), 400);
     const QString full = editor.getFullContent();
     QVERIFY2(full.contains(QStringLiteral("\n\n  * nested\n\n  * nested again")), qPrintable(full.right(80)));
     QVERIFY(full.startsWith(QStringLiteral("* top\n\n")));
@@ -366,8 +407,7 @@ void TestNoteLoading::undoInLongNoteRestoresScrollAndCaret()
     useFastTimings(editor);
     auto note = makeNote(paragraphs(1000), QStringLiteral("Long"));
     editor.reInit(note);
-    QTRY_VERIFY_WITH_TIMEOUT(!editor.isReRender(), 60000);
-    QTRY_COMPARE(editor.windowEnd(), 400);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isFullyMeasured(), 60000);
     const double at = editor.allNodes().at(700)->position();
 
     QString changed = *note->content;
@@ -388,25 +428,41 @@ void TestNoteLoading::undoInLongNoteRestoresScrollAndCaret()
     Clock::reset();
 }
 
-void TestNoteLoading::imagesThatNeverLoadStillGetAWindow()
+void TestNoteLoading::ctrlEndAndHomeReachTheNotesEdges()
 {
     NoteFolder folder;
     EditorMachine editor;
     useFastTimings(editor);
-    editor.timings.imageWait = 300;
-    QString text = paragraphs(450);
-    text.replace(QStringLiteral("P10\n\n"), QStringLiteral("![a](https://example.org/a.png)\n\n"));
-    editor.reInit(makeNote(text));
-    // After the batches every node is in the document (the others as boxes) while the image loads.
-    QTRY_COMPARE_WITH_TIMEOUT(editor.imageStates().size(), 1, 60000);
-    QCOMPARE(editor.document()->nodeCount(), int(editor.allNodes().size()));
-    QVERIFY(nodeAs<ImageNode>(editor.allNodes().at(10)));
-    QVERIFY(editor.allNodes().at(10)->isShow());
-    QVERIFY(!editor.allNodes().at(11)->isShow());
-    // It never reports: the window comes after the wait.
-    QTRY_COMPARE(editor.document()->nodeCount(), 400);
+    editor.setContentHeight(720);
+    editor.timings.measurePass = 60000; // before anything is measured
+    auto note = makeNote(paragraphs(5000));
+    editor.reInit(note);
+    const auto caretNode = [&editor] {
+        const std::optional<DocumentSelection> &selection = editor.composer()->selection();
+        return selection ? plainTextAt(editor.allNodes(), int(editor.allNodes().indexOf(
+                               editor.document()->getNodeById(selection->extent.nodeId))))
+                         : QString();
+    };
+    editor.moveCaretToNoteEdge(true);
+    QCOMPARE(editor.windowEnd(), int(editor.allNodes().size()));
+    // The note ends in its empty paragraphs: the caret is in the very last one, in view.
+    const std::optional<DocumentSelection> &end = editor.composer()->selection();
+    QVERIFY(end);
+    QCOMPARE(end->extent.nodeId, editor.allNodes().constLast()->id());
+    const DocumentNode &last = *editor.allNodes().constLast();
+    QVERIFY(editor.position() > last.position() - 720);
+    QVERIFY(editor.position() < last.position() + last.height());
+    // The window pass that the scroll starts keeps that window and the caret.
+    const int start = editor.windowStart();
+    QTest::qWait(20);
+    QCOMPARE(editor.windowStart(), start);
+    QCOMPARE(editor.composer()->selection()->extent.nodeId, editor.allNodes().constLast()->id());
+
+    editor.moveCaretToNoteEdge(false);
     QCOMPARE(editor.windowStart(), 0);
-    QCOMPARE(blocksOf(editor.getFullContent()).size(), blocksOf(text).size());
+    QCOMPARE(editor.position(), 0.0);
+    QCOMPARE(caretNode(), QStringLiteral("P0"));
+    QCOMPARE(editor.composer()->selection()->extent.nodePosition.asText()->offset, 0);
 }
 
 void TestNoteLoading::timersOfOneNoteNeverActOnAnother()
@@ -420,6 +476,7 @@ void TestNoteLoading::timersOfOneNoteNeverActOnAnother()
     editor.reInit(longNote);
     editor.updatePageY(9000);
     QVERIFY(editor.isBatched());
+    QVERIFY(!editor.isFullyMeasured());
 
     // Another note opens before the first one's steps are due.
     auto shortNote = makeNote(QStringLiteral("Short\n\n"));
@@ -429,7 +486,6 @@ void TestNoteLoading::timersOfOneNoteNeverActOnAnother()
     const std::shared_ptr<MutableDocument> document = editor.document();
     QTest::qWait(200);
     QVERIFY(!editor.isBatched());
-    QVERIFY(!editor.isReRender());
     QCOMPARE(editor.document(), document);
     QCOMPARE(plainTextAt(editor.allNodes(), 0), QStringLiteral("Short"));
     QCOMPARE(longNote->height, qint64(Entity::kDefaultHeight));

@@ -181,35 +181,31 @@ private slots:
         QCOMPARE(storedContent(f.id(QStringLiteral("A"))).count(QLatin1Char('x')), editor->getFullContent().count(QLatin1Char('x')));
     }
 
-    // An edit made while a long note is still loading stays pending: it is saved when the load
-    // ends, or with that note when another note opens first.
-    void editsWhileLoadingAreSaved_data()
+    // An edit made in a long note right after it opened, while its blocks are still measured in
+    // the background, is saved as any other: at once, and with that note when another one opens.
+    void editsWhileMeasuringAreSaved_data()
     {
         QTest::addColumn<bool>("switchAway");
-        QTest::newRow("load ends") << false;
+        QTest::newRow("saved at once") << false;
         QTest::newRow("another note opened first") << true;
     }
 
-    void editsWhileLoadingAreSaved()
+    void editsWhileMeasuringAreSaved()
     {
         QFETCH(bool, switchAway);
         QStringList blocks;
         for (int i = 0; i < 1000; ++i)
             blocks << QStringLiteral("P%1").arg(i);
         setContent(QStringLiteral("A"), blocks.join(QStringLiteral("\n\n")) + QString(8, QLatin1Char('\n')));
-        editor->timings.measurePass = 400; // the load takes a while
+        editor->timings.measurePass = 60000; // the measuring has not begun
         editor->autoSave().delayMs = 10;
         open(QStringLiteral("A"));
-        QVERIFY(editor->isReRender());
+        QVERIFY(editor->isBatched());
+        QVERIFY(!editor->isFullyMeasured());
         caretAtEnd(*editor, 0);
         type(*editor, QStringLiteral("TYPED"));
-        QTest::qWait(50);
-        QVERIFY(editor->isReRender());
-        QVERIFY(editor->autoSave().isPending());
         if (switchAway)
             open(QStringLiteral("B"));
-        else
-            QTRY_VERIFY_WITH_TIMEOUT(!editor->isReRender(), 20000);
         editor->autoSave().waitForWrites();
         QTRY_VERIFY(storedContent(f.id(QStringLiteral("A"))).startsWith(QStringLiteral("P0TYPED")));
         QVERIFY(storedContent(f.id(QStringLiteral("A"))).contains(QStringLiteral("P999")));
@@ -231,7 +227,7 @@ private slots:
         QVERIFY(writer.hasUnsaved());
         open(QStringLiteral("B"));
         open(QStringLiteral("A"));
-        QTRY_VERIFY(!editor->isReRender());
+        QTRY_VERIFY(editor->isFullyMeasured());
         QVERIFY2(editor->getFullContent().startsWith(QStringLiteral("ten words typed while the disk was full")),
                  qPrintable(editor->getFullContent().left(80)));
         disk.freeSpace();
@@ -318,7 +314,7 @@ private slots:
         setContent(QStringLiteral("A"), QStringLiteral("before\n\n") + longBlock + QStringLiteral("\n\nafter") + QString(8, QLatin1Char('\n')));
         editor->autoSave().delayMs = 10;
         open(QStringLiteral("A"));
-        QTRY_VERIFY(!editor->isReRender());
+        QTRY_VERIFY(editor->isFullyMeasured());
         const auto shown = nodeAs<TextNode>(editor->document()->nodeAt(1));
         QVERIFY(shown);
         QVERIFY2(shown->plainText().contains(QStringLiteral("too long")), qPrintable(shown->plainText().left(80)));
@@ -368,7 +364,7 @@ private slots:
         setContent(QStringLiteral("A"), QStringLiteral("before\n\n") + longBlock + QStringLiteral("\n\nafter") + QString(8, QLatin1Char('\n')));
         editor->autoSave().delayMs = 10;
         open(QStringLiteral("A"));
-        QTRY_VERIFY(!editor->isReRender());
+        QTRY_VERIFY(editor->isFullyMeasured());
         QGuiApplication::clipboard()->clear();
         if (selected) {
             const DocumentNodePtr first = editor->document()->nodeAt(0);
@@ -390,7 +386,7 @@ private slots:
         // Pasted back at the end of the note.
         caretAtEnd(*editor, editor->document()->nodeCount() - 1);
         screen->state().actions().handleTool(QStringLiteral("paste"));
-        QTRY_VERIFY(!editor->isReRender());
+        QTRY_VERIFY(editor->isFullyMeasured());
         editor->flushPendingSaves();
         QCOMPARE(storedContent(f.id(QStringLiteral("A"))).count(longBlock), 1);
     }
@@ -416,7 +412,7 @@ private slots:
         NoteAutoSave &save = editor->autoSave();
         save.delayMs = 1;
         open(QStringLiteral("A"));
-        QTRY_VERIFY(!editor->isReRender());
+        QTRY_VERIFY(editor->isFullyMeasured());
         caretAtEnd(*editor, 2);
         type(*editor, QStringLiteral("b"));
         save.flush();

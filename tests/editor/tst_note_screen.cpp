@@ -384,6 +384,11 @@ private slots:
         if (const auto paragraphNode = nodeAs<ParagraphNode>(document.nodeAt(0)))
             paragraphNode->setBlockType(QStringLiteral("header2"));
         QVERIFY(same());
+        // Blocks written ahead (a long note primed in slices) never hide a change made since the
+        // last call.
+        typeAtEnd(*editor, QStringLiteral(" late"));
+        QCOMPARE(text.keepBlocks(editor->contentNodes(), 0, 1000), editor->contentNodes().size());
+        QVERIFY(same());
     }
 
     void emptiness_data()

@@ -40,6 +40,7 @@ private slots:
     void deleteCurrentPicksNewest();
     void deleteForeverLeavesNoDanglingId();
     void deleteSubtreeInOneBatch();
+    void largeIndexSavedInSlices();
     void switchUnloadsPreviousNote();
     void breadcrumb();
     void openFileDirect_data();
@@ -466,10 +467,17 @@ void TestNoteTree::deleteSubtreeInOneBatch()
     f.note("B")->update(touch); // the newest note that stays
     f.tick();
     f.cloud->recycles.clear();
+    // A damaged tree that loops back to the deleted note is walked once.
+    f.note("A1a")->children = {f.id("A")};
+    const QStringList binBefore = m.recycleList;
 
     m.deleteEntity(f.id("A"), true);
     QCOMPARE(f.cloud->recycles,
              (QList<QPair<QString, bool>>{{f.id("A1a"), true}, {f.id("A1"), true}, {f.id("A2"), true}, {f.id("A"), true}}));
+    // The recycle bin gets the subtree at its start, the note taken last first.
+    QCOMPARE(m.recycleList, (QStringList{f.id("A2"), f.id("A1a"), f.id("A1"), f.id("A")} + binBefore));
+    for (const QString &title : {QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("A1a"), QStringLiteral("A2")})
+        QVERIFY(!m.allNoteList.contains(f.id(title)) && !m.foldList.contains(f.id(title)));
     QCOMPARE(m.curEntityId, f.id("B"));
     QVERIFY(!m.tagList.contains(QStringLiteral("deep")));
     QCOMPARE(f.treeText(), QStringLiteral("R(S) B"));
@@ -493,6 +501,34 @@ void TestNoteTree::deleteSubtreeInOneBatch()
     QVERIFY(restored);
     QCOMPARE(restored->status, qint64(0));
     QVERIFY(again->allNoteList.contains(f.id("A2")));
+}
+
+// The index of a large store is copied for saving over turns of the event loop: a save made
+// meanwhile takes its place, and what lands on disk is the store as it was at the last save.
+void TestNoteTree::largeIndexSavedInSlices()
+{
+    NoteMachine &m = *f.m;
+    QStringList made;
+    for (int i = 0; i < 2500; ++i) {
+        Entity::NewOptions o;
+        o.title = QStringLiteral("bulk %1").arg(i);
+        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), o);
+        m.entityVos.insert(note->id, note);
+        m.allNoteList.append(note->id);
+        m.foldList.append(note->id);
+        made.append(note->id);
+    }
+    m.save();
+    QVERIFY(m.hasPendingSaves());
+    Entity::Update rename;
+    rename.title = QStringLiteral("renamed");
+    m.entityVos.value(made.last())->update(rename);
+    m.save();
+    QTRY_VERIFY(!m.hasPendingSaves());
+    std::unique_ptr<NoteMachine> again = f.makeMachine();
+    QVERIFY(again->init());
+    QCOMPARE(again->foldList.mid(again->foldList.size() - made.size()), made);
+    QCOMPARE(again->entityVos.value(made.last())->title, QStringLiteral("renamed"));
 }
 
 void TestNoteTree::switchUnloadsPreviousNote()

@@ -1,0 +1,217 @@
+// Long notes and long pastes in the real main window: the note's start is on the page at once and
+// every key typed while the rest is measured arrives; Ctrl+End and Ctrl+Home reach the note's real
+// end and start and what is typed there is stored; scrolling a long note end to end, fast or slow,
+// never changes its stored text; Ctrl+Z right after a long paste takes the paste back.
+
+#include "main_window_fixture.h"
+
+#include "document/text_node.h"
+#include "store/note_file_writer.h"
+#include "workspace/fold_list.h"
+#include "workspace/fold_tree_model.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtTest>
+
+namespace {
+
+// "Paragraph 00001 ..." to "Paragraph N ...", one paragraph each, as a stored text.
+QString longNoteParagraphs(int count)
+{
+    QStringList blocks;
+    blocks.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        // Lengths vary, so some paragraphs take two or three lines.
+        blocks << QStringLiteral("Paragraph %1 ").arg(i, 5, 10, QLatin1Char('0'))
+                + QStringLiteral("words ").repeated(i % 5 * 9) + QStringLiteral("end.");
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+// The blocks of a stored text, its trailing empty lines left out.
+QStringList storedBlocksOf(QString text)
+{
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QStringLiteral("\n\n"));
+}
+
+QRectF longNoteVisiblePage(const MainWindowFixture &app)
+{
+    QGraphicsView *view = app.pageView();
+    return view->mapToScene(view->viewport()->rect()).boundingRect();
+}
+
+bool longNoteCaretInView(const MainWindowFixture &app)
+{
+    DefaultDocumentLayout *layout = app.scene() ? app.scene()->textLayout() : nullptr;
+    const std::optional<DocumentSelection> &selection = app.editor().composer()->selection();
+    if (!layout || !selection)
+        return false;
+    const std::optional<QRectF> rect = layout->getRectForPosition(selection->extent);
+    return rect && longNoteVisiblePage(app).contains(layout->mapRectToScene(*rect).center());
+}
+
+// Another note of the list gets `content` (in its file, as a note that is not held in memory)
+// and is opened by a click on its row. Returns its id; empty when it did not open.
+QString openLongNote(MainWindowFixture &app, const QString &content)
+{
+    NoteMachine &notes = app.notes();
+    auto *list = app.window().findChild<FoldList *>();
+    if (!list)
+        return {};
+    QString id;
+    for (const QString &candidate : notes.allNoteList) {
+        if (candidate != notes.curEntityId && !list->visualRect(list->treeModel()->findNote(candidate)).isEmpty()) {
+            id = candidate;
+            break;
+        }
+    }
+    const std::shared_ptr<Entity> note = notes.getEntityById(id);
+    if (!note)
+        return {};
+    app.flush();
+    Entity::Update update;
+    update.content = content;
+    note->update(update);
+    NoteFileWriter::shared().write(*note);
+    NoteFileWriter::shared().waitForWrites();
+    note->clearContent();
+    const QModelIndex row = list->treeModel()->findNote(id);
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    const bool opened = QTest::qWaitFor([&app, &id] {
+        return app.editor().entity() && app.editor().entity()->id == id && !app.editor().isInit() && app.textLayer()
+            && app.host() && !app.host()->isShowingSpinner();
+    });
+    return opened ? id : QString();
+}
+
+} // namespace
+
+class TestMainWindowLongNotes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Words typed from the moment a long note shows, while the rest of it is measured, all
+    // arrive where the caret is and are stored.
+    void keysTypedAsALongNoteOpensArrive()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString text = longNoteParagraphs(5000);
+        QVERIFY(!openLongNote(app, text).isEmpty());
+        QVERIFY(app.focusText());
+        app.type(QStringLiteral(" one"));
+        QTest::qWait(150);
+        app.type(QStringLiteral(" two"));
+        QTest::qWait(300);
+        app.type(QStringLiteral(" three"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.editor().isFullyMeasured(), 60000);
+        const QStringList stored = storedBlocksOf(app.storedContent());
+        QCOMPARE(stored.size(), 5000);
+        QCOMPARE(stored.first(), storedBlocksOf(text).first() + QStringLiteral(" one two three"));
+        QCOMPARE(stored.last(), storedBlocksOf(text).last());
+    }
+
+    // Ctrl+End puts the caret at the note's real end (the end of its last block), in view, and
+    // Ctrl+Home at its start, at once and after the note is measured; what is typed there is
+    // stored there.
+    void ctrlEndAndHomeReachTheRealEdges_data()
+    {
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("right after opening") << false;
+        QTest::newRow("once measured") << true;
+    }
+    void ctrlEndAndHomeReachTheRealEdges()
+    {
+        QFETCH(bool, measured);
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString text = longNoteParagraphs(5000);
+        QVERIFY(!openLongNote(app, text).isEmpty());
+        QVERIFY(app.focusText());
+        if (measured)
+            QTRY_VERIFY_WITH_TIMEOUT(app.editor().isFullyMeasured(), 60000);
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(longNoteCaretInView(app));
+        app.type(QStringLiteral("theend"));
+        // Long after the window pass the scroll started.
+        QTest::qWait(800);
+        app.type(QStringLiteral("word"));
+        QVERIFY(longNoteCaretInView(app));
+        app.keys(Qt::Key_Home, Qt::ControlModifier);
+        QTRY_VERIFY(longNoteCaretInView(app));
+        app.type(QStringLiteral("start"));
+
+        QStringList stored = storedBlocksOf(app.storedContent());
+        QCOMPARE(stored.size(), 5000);
+        QCOMPARE(stored.first(), QStringLiteral("start") + storedBlocksOf(text).first());
+        QCOMPARE(stored.last(), storedBlocksOf(text).last() + QStringLiteral("theendword"));
+    }
+
+    // A long note scrolled to its end and back, again and again, at several speeds (one jump,
+    // steps while the window follows, many small steps), with a word typed at its start before:
+    // its text, on the page and stored, stays the same each time.
+    void scrollingEndToEndKeepsTheText()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        app.editor().timings.windowPass = 20;
+        const QString text = longNoteParagraphs(5000);
+        QVERIFY(!openLongNote(app, text).isEmpty());
+        QVERIFY(app.focusText());
+        app.type(QStringLiteral("typed"));
+        QStringList expected = storedBlocksOf(text);
+        expected.first() += QStringLiteral("typed");
+        QScrollBar *bar = app.pageView()->verticalScrollBar();
+        struct Speed
+        {
+            int steps;
+            int waitMs;
+        };
+        for (const Speed speed : {Speed{1, 100}, Speed{6, 40}, Speed{40, 5}, Speed{3, 0}, Speed{12, 25}}) {
+            for (const bool down : {true, false}) {
+                const int from = bar->value();
+                for (int step = 1; step <= speed.steps; ++step) {
+                    const int to = down ? bar->maximum() : 0;
+                    bar->setValue(from + (to - from) * step / speed.steps);
+                    QTest::qWait(speed.waitMs);
+                }
+                QTest::qWait(60);
+                QCOMPARE(storedBlocksOf(app.editor().getFullContent()), expected);
+            }
+            const QStringList stored = storedBlocksOf(app.storedContent());
+            QCOMPARE(stored.size(), expected.size());
+            QCOMPARE(stored.first(), expected.first());
+            QCOMPARE(stored, expected);
+            QVERIFY(app.notes().curEntity->summary.startsWith(QStringLiteral("Paragraph 00001")));
+        }
+    }
+
+    // Ctrl+Z pressed right after a long paste, before its save has come back, takes the paste
+    // back, on the page and in the stored note, as the tool bar's undo does later.
+    void ctrlZRightAfterALongPaste()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString before = app.markdown();
+        QGuiApplication::clipboard()->setText(longNoteParagraphs(1000));
+        app.chord(QLatin1Char('v'), Qt::ControlModifier);
+        QVERIFY(app.markdown().contains(QStringLiteral("Paragraph 01000")));
+        app.chord(QLatin1Char('z'), Qt::ControlModifier);
+        QTRY_VERIFY(!app.markdown().contains(QStringLiteral("Paragraph 0")));
+        QCOMPARE(app.markdown(), before);
+        QVERIFY(!app.storedContent().contains(QStringLiteral("Paragraph 0")));
+        // And Ctrl+Shift+Z brings it back.
+        QTRY_VERIFY(app.editor().composer() && app.editor().composer()->selection());
+        app.chord(QLatin1Char('z'), Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(app.editor().getFullContent().contains(QStringLiteral("Paragraph 01000")));
+        QGuiApplication::clipboard()->clear();
+    }
+};
+
+QTEST_MAIN(TestMainWindowLongNotes)
+#include "tst_main_window_long_notes.moc"
