@@ -12,6 +12,8 @@
 #include "flow_editor/image/flow_image_services.h"
 #include "flow_editor/overlay/component_text.h"
 #include "flow_editor/overlay/link_text.h"
+#include "flow_editor/overlay/overlay_button.h"
+#include "flow_editor/overlay/overlay_items.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "workspace/note_opener.h"
@@ -71,6 +73,12 @@ QList<ComponentData *> components(MainWindowFixture &app)
     std::sort(list.begin(), list.end(), [](ComponentData *a, ComponentData *b) {
         return std::pair(a->position.x(), a->position.y()) < std::pair(b->position.x(), b->position.y());
     });
+    return list;
+}
+
+QStringList sortedIds(QStringList list)
+{
+    list.sort();
     return list;
 }
 
@@ -331,6 +339,76 @@ private slots:
         QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabTEXT")), Qt::LeftButton);
         QTRY_COMPARE(app.editor().mode(), QStringLiteral("TEXT"));
         QCOMPARE(app.storedNote().value(QStringLiteral("flowChartContent")).toString(), QString());
+    }
+
+    // A rubber band switches multi-selection on before it highlights what it caught: every caught
+    // shape shows the blue frame only (no bar, handles or text editor), and typing afterwards
+    // changes no shape and keeps the app running.
+    void rubberBandSelectsWithTheMultiSelectionLookAndTypingIsSafe()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"))->isVisible());
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 60))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(300, 60))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 300))));
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        const QList<ComponentData *> shapes = components(app); // by x, then y
+        ComponentData *first = shapes[0];
+        ComponentData *below = shapes[1];
+        ComponentData *right = shapes[2];
+        const auto shownButtons = [&app] {
+            int count = 0;
+            for (QGraphicsItem *item : app.scene()->items()) {
+                if (dynamic_cast<FlowOverlayButton *>(item) && item->isVisible())
+                    ++count;
+            }
+            return count;
+        };
+        const auto frameColours = [&app] {
+            QList<QRgb> colours;
+            for (QGraphicsItem *item : app.scene()->items()) {
+                if (auto *frame = dynamic_cast<FlowHighlightFrame *>(item); frame && frame->isVisible())
+                    colours << frame->color().rgba();
+            }
+            return colours;
+        };
+
+        // A band around one shape, then a letter.
+        app.dragOnPage(pagePoint(app, QPointF(30, 30)), pagePoint(app, QPointF(200, 150)));
+        QTest::qWait(20); // a moment later, as a user types
+        app.type(QStringLiteral("x"));
+        QTest::qWait(20);
+        QCOMPARE(flowDataOf(*first)->text, QString());
+        QVERIFY(policy.isMultipleSelection);
+        QCOMPARE(policy.multipleComponentIds, QStringList{first->id});
+        QVERIFY(!policy.componentText());
+        QCOMPARE(shownButtons(), 0);
+        QCOMPARE(frameColours(), QList<QRgb>{0xFF448AFF});
+
+        // A shape being edited, then a band around another: the edited one joins the selection and
+        // its editor goes; the next letter reaches no shape.
+        app.keys(Qt::Key_Escape);
+        QVERIFY(!policy.isMultipleSelection);
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 90))));
+        QTRY_VERIFY(policy.componentText() && policy.componentText()->hasFocus());
+        app.type(QStringLiteral("a"));
+        QTRY_COMPARE(flowDataOf(*first)->text, QStringLiteral("a"));
+        app.dragOnPage(pagePoint(app, QPointF(280, 30)), pagePoint(app, QPointF(420, 150)));
+        QTest::qWait(20);
+        app.type(QStringLiteral("x"));
+        QTest::qWait(20);
+        QCOMPARE(flowDataOf(*first)->text, QStringLiteral("a"));
+        QCOMPARE(flowDataOf(*right)->text, QString());
+        QVERIFY(policy.isMultipleSelection);
+        QCOMPARE(sortedIds(policy.multipleComponentIds), sortedIds({first->id, right->id}));
+        QVERIFY(!policy.componentText());
+        QCOMPARE(shownButtons(), 0);
+        QCOMPARE(frameColours(), (QList<QRgb>{0xFF448AFF, 0xFF448AFF}));
+        QCOMPARE(flowDataOf(*below)->text, QString());
+        QVERIFY(!flowDataOf(*below)->isHighlightVisible);
     }
 
     // The canvas reaches across the whole editor area, wider than one page, and follows the window.

@@ -8,7 +8,9 @@
 #include "flow_editor/component/component_catalogue.h"
 #include "flow_editor/component/lane_select_painter.h"
 #include "flow_editor/component/shape_painter.h"
+#include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_editor_canvas.h"
 #include "editor/editor_machine.h"
 #include "flow_editor/overlay/overlay_items.h"
 #include "flow_editor/flow_chat.h"
@@ -502,6 +504,7 @@ private slots:
         QFETCH(QStringList, selected);
         QFETCH(bool, freeLink);
         FlowFixture f;
+        FlowView view(f);
         QHash<QString, QString> names;
         names.insert(f.add(QPointF(20, 20)), QStringLiteral("a"));
         names.insert(f.add(QPointF(150, 120)), QStringLiteral("b"));
@@ -511,6 +514,13 @@ private slots:
         QVERIFY(f.policy->connectComponents(c, d, Qt::black, QStringLiteral("left"), QStringLiteral("right")));
         const QString free = f.addFree({QPointF(100, 100), QPointF(900, 900)});
         f.band(from, to);
+        // What was caught shows the multi-selection look only: the blue frame, no options bar,
+        // handles or text editor.
+        for (QGraphicsItem *entry : view.editor->canvas().layer(DiagramEditorCanvas::over)->childItems()) {
+            if (QGraphicsItem *overlay = static_cast<ComponentLayerEntry *>(entry)->content())
+                QCOMPARE(pieceNames(overlay), QStringList{QStringLiteral("frame")});
+        }
+        QVERIFY(!f.policy->componentText());
         QStringList got;
         for (const QString &id : std::as_const(f.policy->multipleComponentIds))
             got << names.value(id);

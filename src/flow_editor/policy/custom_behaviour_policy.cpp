@@ -268,10 +268,6 @@ void MyPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details)
             caught << component->id;
     }
     caught.sort();
-    for (const QString &id : std::as_const(caught)) {
-        addComponentToMultipleSelection(id);
-        highlightComponent(id);
-    }
     QStringList caughtLinks;
     for (const std::shared_ptr<LinkData> &link : reader.getAllLinks()) {
         if (!link->isFree())
@@ -283,12 +279,18 @@ void MyPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details)
             caughtLinks << link->id;
     }
     caughtLinks.sort();
+    // Multi-selection first: each caught shape then shows the multi-selection look at once, never
+    // the single selection's bar, handles and text editor.
+    if (!caught.isEmpty() || !caughtLinks.isEmpty())
+        turnOnMultipleSelection();
+    for (const QString &id : std::as_const(caught)) {
+        addComponentToMultipleSelection(id);
+        highlightComponent(id);
+    }
     for (const QString &id : std::as_const(caughtLinks)) {
         addLinkToMultipleSelection(id);
         highlightLink(id);
     }
-    if (!multipleComponentIds.isEmpty() || !multipleLinkIds.isEmpty())
-        turnOnMultipleSelection();
     stateWriter.setStartPosition(QPointF());
     stateWriter.setEndPosition(QPointF());
     stateWriter.updateCanvas();
