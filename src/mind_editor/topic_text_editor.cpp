@@ -128,6 +128,10 @@ bool TopicTextEditor::handleKey(QKeyEvent *event)
 {
     if (!isTreeKey(event))
         return false;
+    // Delete edits the text while there is any, as in every other editor; only an empty topic is
+    // deleted with it.
+    if (event->key() == Qt::Key_Delete && !document()->isEmpty())
+        return false;
     event->accept();
     if (event->isAutoRepeat())
         return true; // a held key acts once

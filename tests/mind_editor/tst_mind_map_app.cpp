@@ -159,10 +159,21 @@ void TestMindMapApp::growFoldDeleteAndReopen()
     QTRY_COMPARE(model.getComponent(child)->isShow, 0);
     QVERIFY(!canvas->view().editor()->canvas().componentItem(child)->isVisible());
 
-    // Delete the second main topic (a leaf: no question).
+    // In the second main topic's text Delete deletes forward; once the text is empty it deletes the
+    // topic (a leaf: no question).
     const QString second = model.getComponent(kRoot)->childrenIds.last();
     QVERIFY(tapTopic(app, second));
     QTRY_COMPARE(canvas->policySet().selectedComponentId(), second);
+    QTRY_VERIFY(canvas->policySet().textEditor() && canvas->policySet().textEditor()->topicId() == second
+                && canvas->policySet().textEditor()->hasFocus());
+    app.keys(Qt::Key_Home);
+    app.keys(Qt::Key_Delete);
+    QCOMPARE(model.getComponent(second)->data->mindData()->text, QStringLiteral("ain Topic"));
+    app.keys(Qt::Key_End, Qt::ShiftModifier);
+    app.keys(Qt::Key_Delete);
+    QCOMPARE(model.getComponent(second)->data->mindData()->text, QString());
+    QTest::qWait(30);
+    QVERIFY(model.getComponent(second)); // editing never deletes the topic
     app.keys(Qt::Key_Delete);
     QTRY_VERIFY(!model.getComponent(second));
     QCOMPARE(model.components().size(), 4);
