@@ -126,6 +126,10 @@ void Component::rebuild()
     const ComponentData &c = *m_data;
     setPos(c.position + m_editor.canvasState().position);
     setZValue(c.zOrder);
+    // A move changes nothing inside the view.
+    if (c.isMoving() && m_built && isVisible() == (c.isShow != 0))
+        return;
+    m_built = true;
     if (c.isShow == 0) {
         // Nothing shown, no input.
         setVisible(false);
@@ -141,10 +145,12 @@ void Component::rebuild()
         m_size = c.size;
     }
     PolicySet &policy = m_editor.policySet();
-    m_body = policy.showComponentBody(*m_data);
-    if (m_body) {
-        m_body->setParentItem(this);
-        m_body->setPos(0, 0);
+    if (!m_body || !policy.isComponentBodyCurrent(c, *m_body)) {
+        m_body = policy.showComponentBody(*m_data);
+        if (m_body) {
+            m_body->setParentItem(this);
+            m_body->setPos(0, 0);
+        }
     }
     const bool folded = c.id != kRootTopicId && !c.childrenIds.isEmpty() && !(c.data && c.data->isChildrenOpen());
     if (folded)
@@ -255,6 +261,15 @@ ComponentLayerEntry::~ComponentLayerEntry()
 
 void ComponentLayerEntry::rebuild()
 {
+    // The items lie in canvas coordinates: after a move of the component they follow it.
+    if (m_data->isMoving() && m_built) {
+        setPos(pos() + m_data->position - m_builtPosition);
+        m_builtPosition = m_data->position;
+        return;
+    }
+    m_built = true;
+    m_builtPosition = m_data->position;
+    setPos(0, 0);
     PolicySet &policy = m_editor.policySet();
     m_content = m_over ? policy.showCustomWidgetWithComponentDataOver(m_editor, *m_data)
                        : policy.showCustomWidgetWithComponentDataUnder();

@@ -56,11 +56,12 @@ private:
     std::unique_ptr<QGraphicsItem> m_under;
     DiagramGestureRecognizer m_gestures;
     bool m_hovered = false;
+    bool m_built = false;
     int m_builds = 0;
 };
 
 // An entry of the under or over layer for one component: the policy set's item for it, made
-// again whenever the component notifies.
+// again whenever the component notifies; after a move alone it follows the component.
 class ComponentLayerEntry : public QGraphicsObject
 {
     Q_OBJECT
@@ -80,4 +81,6 @@ private:
     ChangeNotifier::ListenerKey m_key;
     bool m_over;
     std::unique_ptr<QGraphicsItem> m_content;
+    bool m_built = false;
+    QPointF m_builtPosition; // the component's position the items were made at
 };

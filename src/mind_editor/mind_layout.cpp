@@ -17,199 +17,294 @@ bool isRoot(const ComponentData &c)
     return c.leve == 1;
 }
 
+const QString kRight = QStringLiteral("right");
+const QString kLeft = QStringLiteral("left");
+const QString kDown = QStringLiteral("down");
+
 } // namespace
 
 MindLayout::MindLayout(CanvasModel &model)
     : m_model(model)
 {
+    m_topics.reserve(std::size_t(model.components().size()));
 }
 
-ComponentData *MindLayout::component(const QString &id) const
+MindLayout::Children MindLayout::resolve(const QStringList &ids, const ComponentData &topic) const
 {
-    return m_model.getComponent(id);
-}
-
-double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *children, bool isFirst)
-{
-    const bool own = children == nullptr && !isFirst;
-    if (own) {
-        const auto it = m_heights.constFind(&topic);
-        if (it != m_heights.constEnd())
-            return *it;
+    Children children;
+    children.reserve(std::size_t(ids.size()));
+    for (const QString &id : ids) {
+        ComponentData *c = m_model.getComponent(id);
+        if (c && c != &topic)
+            children.push_back(c);
     }
-    const QStringList &list = children ? *children : topic.childrenIds;
+    return children;
+}
+
+MindLayout::Topic &MindLayout::entry(ComponentData &topic)
+{
+    return m_topics[&topic];
+}
+
+const MindLayout::Children &MindLayout::childrenOf(ComponentData &topic)
+{
+    Topic &t = entry(topic);
+    if (!t.resolved) {
+        t.children = resolve(topic.childrenIds, topic);
+        t.resolved = true;
+    }
+    return t.children;
+}
+
+double MindLayout::bandHeight(ComponentData &topic, const Children &children, bool isFirst)
+{
     double sum = 0;
-    if (list.isEmpty()) {
+    if (children.empty() && topic.childrenIds.isEmpty()) {
         sum = topic.size.height() + 4;
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
-        for (const QString &id : list) {
-            ComponentData *c = component(id);
-            if (c && c != &topic && c->isShow == 1)
-                sum += getAllChildHeight(*c);
+        for (ComponentData *c : children) {
+            if (c->isShow == 1)
+                sum += ownHeight(*c);
         }
         --m_depth;
     }
     double minimum = topic.leve == 2 ? 64 : 36;
     if (!isFirst)
         minimum = std::max(minimum, topic.size.height() + 14);
-    const double result = std::max(sum, minimum);
-    if (own)
-        m_heights.insert(&topic, result);
-    return result;
+    return std::max(sum, minimum);
+}
+
+double MindLayout::ownHeight(ComponentData &topic)
+{
+    if (const std::optional<double> known = entry(topic).height)
+        return *known;
+    const double height = bandHeight(topic, childrenOf(topic), false);
+    entry(topic).height = height;
+    return height;
+}
+
+int MindLayout::bandWidth(ComponentData &topic, const Children &children)
+{
+    int sum = 0;
+    if (children.empty() && topic.childrenIds.isEmpty()) {
+        sum = int(topic.size.width()) + (topic.leve == 2 ? 20 : 6);
+    } else if (m_depth < kMaxDepth) {
+        ++m_depth;
+        for (ComponentData *c : children) {
+            if (c->isShow == 1)
+                sum += ownWidth(*c);
+        }
+        --m_depth;
+    }
+    return std::max(sum, topic.leve == 2 ? 130 : 76);
+}
+
+int MindLayout::ownWidth(ComponentData &topic)
+{
+    if (const std::optional<int> known = entry(topic).width)
+        return *known;
+    const int width = bandWidth(topic, childrenOf(topic));
+    entry(topic).width = width;
+    return width;
+}
+
+double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *children, bool isFirst)
+{
+    if (!children && !isFirst)
+        return ownHeight(topic);
+    const QStringList &ids = children ? *children : topic.childrenIds;
+    if (ids.isEmpty()) {
+        double minimum = topic.leve == 2 ? 64 : 36;
+        if (!isFirst)
+            minimum = std::max(minimum, topic.size.height() + 14);
+        return std::max(topic.size.height() + 4, minimum);
+    }
+    double sum = 0;
+    for (ComponentData *c : resolve(ids, topic)) {
+        if (c->isShow == 1)
+            sum += ownHeight(*c);
+    }
+    double minimum = topic.leve == 2 ? 64 : 36;
+    if (!isFirst)
+        minimum = std::max(minimum, topic.size.height() + 14);
+    return std::max(sum, minimum);
 }
 
 int MindLayout::getAllChildWidth(ComponentData &topic, const QStringList *children)
 {
-    const bool own = children == nullptr;
-    if (own) {
-        const auto it = m_widths.constFind(&topic);
-        if (it != m_widths.constEnd())
-            return *it;
-    }
-    const QStringList &list = children ? *children : topic.childrenIds;
+    if (!children)
+        return ownWidth(topic);
+    if (children->isEmpty())
+        return std::max(int(topic.size.width()) + (topic.leve == 2 ? 20 : 6), topic.leve == 2 ? 130 : 76);
     int sum = 0;
-    if (list.isEmpty()) {
-        sum = int(topic.size.width()) + (topic.leve == 2 ? 20 : 6);
-    } else if (m_depth < kMaxDepth) {
-        ++m_depth;
-        for (const QString &id : list) {
-            ComponentData *c = component(id);
-            if (c && c != &topic && c->isShow == 1)
-                sum += getAllChildWidth(*c);
-        }
-        --m_depth;
+    for (ComponentData *c : resolve(*children, topic)) {
+        if (c->isShow == 1)
+            sum += ownWidth(*c);
     }
-    const int result = std::max(sum, topic.leve == 2 ? 130 : 76);
-    if (own)
-        m_widths.insert(&topic, result);
-    return result;
+    return std::max(sum, topic.leve == 2 ? 130 : 76);
 }
 
-void MindLayout::place(ComponentData &child, double x, double y, const QString &side)
+void MindLayout::place(ComponentData &child, double x, double y, Side side)
 {
+    const QString &name = side == Side::left ? kLeft : side == Side::down ? kDown : kRight;
     const QPointF position(x, y);
-    if (child.position != position || child.direction != side) {
+    const bool turned = child.direction != name;
+    if (child.position != position || turned) {
         child.position = position;
-        child.direction = side;
-        m_changed.insert(&child, false);
+        if (turned)
+            child.direction = name;
+        m_changed[&child].look |= turned;
     }
-    updateChildCompsPosition(child.id, side);
+    placeChildren(child, side);
 }
 
 void MindLayout::updateChildCompsPosition(const QString &topicId, const std::optional<QString> &parentDirection)
 {
-    ComponentData *topicPtr = component(topicId);
-    if (!topicPtr || topicPtr->childrenIds.isEmpty() || m_placing.contains(topicPtr) || m_depth >= kMaxDepth)
+    ComponentData *topic = m_model.getComponent(topicId);
+    if (!topic)
         return;
-    ComponentData &topic = *topicPtr;
-    m_placing.insert(topicPtr, true);
+    std::optional<Side> side;
+    if (parentDirection) {
+        if (*parentDirection == kRight)
+            side = Side::right;
+        else if (*parentDirection == kLeft)
+            side = Side::left;
+        else if (*parentDirection == kDown)
+            side = Side::down;
+        else if (*parentDirection == QLatin1String("leftRight"))
+            side = Side::leftRight;
+        else
+            side = Side::none;
+    }
+    placeChildren(*topic, side);
+}
+
+void MindLayout::placeChildren(ComponentData &topic, std::optional<Side> parentSide)
+{
+    if (topic.childrenIds.isEmpty() || m_depth >= kMaxDepth)
+        return;
+    Topic &t = entry(topic);
+    if (t.placing)
+        return;
+    t.placing = true;
     ++m_depth;
 
-    QString direction;
+    Side side = Side::none;
     if (isRoot(topic)) {
-        if (topic.direction == QLatin1String("right") || topic.direction == QLatin1String("down"))
-            direction = topic.direction;
+        if (topic.direction == kRight)
+            side = Side::right;
+        else if (topic.direction == kDown)
+            side = Side::down;
         else
-            direction = topic.childrenIds.size() < 4 ? QStringLiteral("right") : QStringLiteral("leftRight");
-    } else {
-        direction = parentDirection.value_or(topic.direction);
+            side = topic.childrenIds.size() < 4 ? Side::right : Side::leftRight;
+    } else if (parentSide) {
+        side = *parentSide;
+    } else if (topic.direction == kRight) {
+        side = Side::right;
+    } else if (topic.direction == kLeft) {
+        side = Side::left;
+    } else if (topic.direction == kDown) {
+        side = Side::down;
+    } else if (topic.direction == QLatin1String("leftRight")) {
+        side = Side::leftRight;
     }
 
     const double x = topic.position.x();
     const double y = topic.position.y();
     const double w = topic.size.width();
     const double h = topic.size.height();
-    // A copy: placing a child never changes this list, but a cycle guard must not see it change.
-    const QStringList children = topic.childrenIds;
-    if (children.size() == 1) {
-        if (ComponentData *c = component(children.first()); c && c != topicPtr) {
-            if (direction == QLatin1String("down")) {
+    // A copy: placing a child never changes the list, but a cycle in stored children could.
+    const Children children = childrenOf(topic);
+    if (topic.childrenIds.size() == 1) {
+        if (!children.empty()) {
+            ComponentData &c = *children.front();
+            if (side == Side::down) {
                 const double gap = isRoot(topic) ? 100 : 60;
-                place(*c, x + w / 2 - c->size.width() / 2, y + h + gap, QStringLiteral("down"));
-            } else if (direction == QLatin1String("left")) {
+                place(c, x + w / 2 - c.size.width() / 2, y + h + gap, Side::down);
+            } else if (side == Side::left) {
                 const double gap = isRoot(topic) ? 107 : 66;
-                place(*c, x - gap - c->size.width(), y + h / 2 - c->size.height() / 2, QStringLiteral("left"));
+                place(c, x - gap - c.size.width(), y + h / 2 - c.size.height() / 2, Side::left);
             } else {
                 const double gap = isRoot(topic) ? 107 : 66;
-                place(*c, x + w + gap, y + h / 2 - c->size.height() / 2, QStringLiteral("right"));
+                place(c, x + w + gap, y + h / 2 - c.size.height() / 2, Side::right);
             }
         }
-    } else if (direction == QLatin1String("right")) {
+    } else if (side == Side::right) {
         calculateRight(topic, children);
-    } else if (direction == QLatin1String("left")) {
+    } else if (side == Side::left) {
         calculateLeft(topic, children);
-    } else if (direction == QLatin1String("down")) {
+    } else if (side == Side::down) {
         calculateDown(topic, children);
-    } else if (direction == QLatin1String("leftRight")) {
-        const qsizetype k = (children.size() + 1) / 2;
-        calculateRight(topic, children.mid(0, k));
-        calculateLeft(topic, children.mid(k));
+    } else if (side == Side::leftRight) {
+        const qsizetype k = (topic.childrenIds.size() + 1) / 2;
+        const Children right = resolve(topic.childrenIds.mid(0, k), topic);
+        const Children left = resolve(topic.childrenIds.mid(k), topic);
+        calculateRight(topic, right);
+        calculateLeft(topic, left);
     }
     routeLinks(topic);
     --m_depth;
-    m_placing.remove(topicPtr);
+    entry(topic).placing = false;
 }
 
-void MindLayout::calculateRight(ComponentData &topic, const QStringList &children)
+void MindLayout::calculateRight(ComponentData &topic, const Children &children)
 {
-    const double band = getAllChildHeight(topic, &children, true);
+    const double band = bandHeight(topic, children, true);
     const double sx = topic.position.x() + topic.size.width() + (isRoot(topic) ? 107 : 65.5);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (const QString &id : children) {
-        ComponentData *c = component(id);
-        if (!c || c == &topic)
-            continue;
-        const double d = getAllChildHeight(*c);
-        place(*c, sx, sy + sum + d / 2 - c->size.height() / 2, QStringLiteral("right"));
+    for (ComponentData *c : children) {
+        const double d = ownHeight(*c);
+        place(*c, sx, sy + sum + d / 2 - c->size.height() / 2, Side::right);
         sum += d;
     }
 }
 
-void MindLayout::calculateLeft(ComponentData &topic, const QStringList &children)
+void MindLayout::calculateLeft(ComponentData &topic, const Children &children)
 {
-    const double band = getAllChildHeight(topic, &children, true);
+    const double band = bandHeight(topic, children, true);
     const double sx = topic.position.x() - (isRoot(topic) ? 107 : 66);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (const QString &id : children) {
-        ComponentData *c = component(id);
-        if (!c || c == &topic)
-            continue;
-        const double d = getAllChildHeight(*c);
-        place(*c, sx - c->size.width(), sy + sum + d / 2 - c->size.height() / 2, QStringLiteral("left"));
+    for (ComponentData *c : children) {
+        const double d = ownHeight(*c);
+        place(*c, sx - c->size.width(), sy + sum + d / 2 - c->size.height() / 2, Side::left);
         sum += d;
     }
 }
 
-void MindLayout::calculateDown(ComponentData &topic, const QStringList &children)
+void MindLayout::calculateDown(ComponentData &topic, const Children &children)
 {
-    const int band = getAllChildWidth(topic, &children);
+    const int band = bandWidth(topic, children);
     const double sx = topic.position.x() + topic.size.width() / 2 - band / 2.0;
     const double sy = topic.position.y() + topic.size.height() + (isRoot(topic) ? 100 : 60);
     double sum = 0;
-    for (const QString &id : children) {
-        ComponentData *c = component(id);
-        if (!c || c == &topic)
-            continue;
-        const int b = getAllChildWidth(*c);
-        place(*c, sx + sum + b / 2.0 - c->size.width() / 2, sy, QStringLiteral("down"));
+    for (ComponentData *c : children) {
+        const int b = ownWidth(*c);
+        place(*c, sx + sum + b / 2.0 - c->size.width() / 2, sy, Side::down);
         sum += b;
     }
 }
 
 void MindLayout::routeLinks(ComponentData &topic)
 {
+    QPointF points[4];
     for (const Connection &record : topic.connections) {
         LinkData *link = m_model.getLink(record.connectionId);
-        ComponentData *other = component(record.otherComponentId);
-        if (!link || !other)
+        ComponentData *other = m_model.getComponent(record.otherComponentId);
+        if (!link || !other || !(record.isOut() || record.isIn()))
             continue;
-        if (record.isOut())
-            link->updateLinkPoints(m_model._updateMindLink(topic, *other));
-        else if (record.isIn())
-            link->updateLinkPoints(m_model._updateMindLink(*other, topic));
+        const int count = record.isOut() ? m_model.mindRoute(topic, *other, points)
+                                         : m_model.mindRoute(*other, topic, points);
+        const QList<QPointF> &now = link->linkPoints;
+        if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
+            continue;
+        link->updateLinkPoints(QList<QPointF>(points, points + count));
+        if (!m_routedSeen[link]) {
+            m_routedSeen[link] = true;
+            m_routed << link;
+        }
     }
 }
 
@@ -226,7 +321,7 @@ void MindLayout::autoMoveCompsPosition()
     const QPointF delta(minX < 0 ? 100 - minX : 0, minY < 0 ? 100 - minY : 0);
     for (const auto &c : std::as_const(m_model.components())) {
         c->position += delta;
-        m_changed.insert(c.get(), false);
+        (void)m_changed[c.get()];
     }
     for (const auto &c : std::as_const(m_model.components()))
         routeLinks(*c);
@@ -234,11 +329,18 @@ void MindLayout::autoMoveCompsPosition()
 
 void MindLayout::finish()
 {
-    const QList<const ComponentData *> moved = m_changed.keys();
-    m_changed.clear();
-    for (const ComponentData *c : moved)
-        const_cast<ComponentData *>(c)->notifyListeners();
-    m_model.notifyListeners();
+    std::unordered_map<ComponentData *, Change> changed;
+    changed.swap(m_changed);
+    for (const auto &[component, change] : changed) {
+        if (change.look)
+            component->notifyListeners();
+        else
+            component->notifyMoved();
+    }
+    QList<LinkData *> routed;
+    routed.swap(m_routed);
+    m_routedSeen.clear();
+    m_model.notifyRouted(routed);
 }
 
 void layoutMindMap(CanvasModel &model)

@@ -552,6 +552,12 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showComponentBody(ComponentData &c
     return makeTopicBody(component);
 }
 
+bool MindPolicySet::isComponentBodyCurrent(const ComponentData &component, const QGraphicsItem &body) const
+{
+    const auto *topicBody = dynamic_cast<const TopicBody *>(&body);
+    return topicBody && topicBody->shows(component);
+}
+
 void MindPolicySet::onLinkTapUp(const QString &, const TapUpDetails &)
 {
     canvasWriter().model.hideAllLinkJoints();

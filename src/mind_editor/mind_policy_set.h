@@ -127,6 +127,7 @@ public:
     void onCanvasTap() override;
     void onComponentTap(const QString &id) override;
     [[nodiscard]] std::unique_ptr<QGraphicsItem> showComponentBody(ComponentData &component) override;
+    [[nodiscard]] bool isComponentBodyCurrent(const ComponentData &component, const QGraphicsItem &body) const override;
     void onLinkTapUp(const QString &linkId, const TapUpDetails &) override;
     void onLinkScaleStart(const QString &linkId, const ScaleStartDetails &details) override;
     [[nodiscard]] QPointF getLinkEndpointAlignment(const ComponentData &topic, QPointF point) const override;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 // The delta in canvas pixels; none when it cannot be (a zero or non-finite scale, a NaN delta).
@@ -262,4 +263,34 @@ void CanvasModel::addDiagram(const DiagramData &diagram)
         link->notifyListeners();
     }
     notifyListeners();
+}
+
+void CanvasModel::notifyListeners()
+{
+    const bool outerRouting = std::exchange(m_routing, false);
+    ChangeNotifier::notifyListeners();
+    m_routing = outerRouting;
+}
+
+void CanvasModel::notifyRouted(const QList<LinkData *> &links)
+{
+    // A notification inside the listeners of another one is told as it is, then the outer one's
+    // state comes back.
+    QList<LinkData *> outer = std::exchange(m_routed, links);
+    const bool outerRouting = std::exchange(m_routing, true);
+    ChangeNotifier::notifyListeners();
+    m_routed = std::move(outer);
+    m_routing = outerRouting;
+}
+
+CanvasModel::Hold::Hold(CanvasModel &model)
+    : m_model(model)
+{
+    ++m_model.m_holds;
+}
+
+CanvasModel::Hold::~Hold()
+{
+    if (--m_model.m_holds == 0)
+        m_model.notifyListeners();
 }

@@ -2,6 +2,7 @@
 // remove.
 #include "flow_editor/policy/my_policy_set.h"
 
+#include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/link_data.h"
 #include "flow_editor/data/my_component_data.h"
@@ -97,6 +98,8 @@ void MyPolicySet::duplicateSelected()
 {
     const CanvasModelReader &reader = canvasReader().modelReader;
     CanvasModelWriter &writer = canvasWriter().model;
+    // The copies, their stacking and their links reach the canvas view at once, at the end.
+    const CanvasModel::Hold hold(reader.canvasModel());
     if (multipleComponentIds.isEmpty() && multipleLinkIds.isEmpty()) {
         if (optionComponentId) {
             const QString sourceId = *optionComponentId;
@@ -203,6 +206,7 @@ void MyPolicySet::selectAll()
 void MyPolicySet::removeSelected()
 {
     CanvasModelWriter &writer = canvasWriter().model;
+    const CanvasModel::Hold hold(canvasReader().modelReader.canvasModel());
     const QStringList components = multipleComponentIds;
     for (const QString &id : components)
         writer.removeComponent(id);

@@ -245,21 +245,41 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
         };
     };
 
+    const bool selected = optionLinkId == id;
+    const bool framed = isMultipleSelection && link.isHighlightVisible && link.isFree() && !link.linkPoints.isEmpty();
+    if (!selected) {
+        // Editors and handles kept for this link go with its selection.
+        if (m_linkText && m_linkText->linkId() == id) {
+            disposeKeptItem(m_linkText.data());
+            m_linkText = nullptr;
+        }
+        if (auto *handle = qobject_cast<FlowDragHandle *>(m_linkResizeHandle.data()); handle && handle->ownerId() == id) {
+            disposeKeptItem(handle);
+            m_linkResizeHandle = nullptr;
+        }
+    }
+    // A link without a label that is not selected has nothing over it: re-routing it (a drag)
+    // then makes and drops no items.
+    if (link.linkStyle.labelText.isEmpty() && !selected && !framed)
+        return items;
+
     auto group = std::make_unique<FlowOverlayGroup>();
     group->setObjectName(QStringLiteral("flowLinkOverlay"));
 
     // 1. The label.
-    auto *label = new LinkLabelItem(link.linkStyle.labelText, width,
-                                    [this, alive, id](const TapUpDetails &details) {
-                                        if (!alive.expired() && isInitialized()
-                                            && canvasReader().modelReader.getLink(id))
-                                            onLinkTapUp(id, details);
-                                    },
-                                    group.get());
-    label->setPos(labelAt);
+    if (!link.linkStyle.labelText.isEmpty()) {
+        auto *label = new LinkLabelItem(link.linkStyle.labelText, width,
+                                        [this, alive, id](const TapUpDetails &details) {
+                                            if (!alive.expired() && isInitialized()
+                                                && canvasReader().modelReader.getLink(id))
+                                                onLinkTapUp(id, details);
+                                        },
+                                        group.get());
+        label->setPos(labelAt);
+    }
 
     // 2. The frame of a multi-selected free link.
-    if (isMultipleSelection && link.isHighlightVisible && link.isFree() && !link.linkPoints.isEmpty()) {
+    if (framed) {
         double minX = link.linkPoints.first().x();
         double maxX = minX;
         double minY = link.linkPoints.first().y();
@@ -276,13 +296,8 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
         frame->setPos(QPointF(minX - 4, minY - 6) + offset);
     }
 
-    const bool selected = optionLinkId == id;
-    if (!selected && m_linkText && m_linkText->linkId() == id) {
-        disposeKeptItem(m_linkText.data());
-        m_linkText = nullptr;
-    }
     if (auto *handle = qobject_cast<FlowDragHandle *>(m_linkResizeHandle.data());
-        handle && handle->ownerId() == id && (!selected || !link.isFree())) {
+        handle && handle->ownerId() == id && !link.isFree()) {
         disposeKeptItem(handle);
         m_linkResizeHandle = nullptr;
     }

@@ -100,6 +100,8 @@ public:
 
     // ---- Component design and link attachment ----
     [[nodiscard]] std::unique_ptr<QGraphicsItem> showComponentBody(ComponentData &component) override;
+    // A shape's body is kept while it still shows the component; a picture's is always made anew.
+    [[nodiscard]] bool isComponentBodyCurrent(const ComponentData &component, const QGraphicsItem &body) const override;
     // The vector from the component's centre to the point, in pixels.
     [[nodiscard]] QPointF getLinkEndpointAlignment(const ComponentData &component, QPointF point) const override;
 
