@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -20,6 +22,8 @@ struct DiagramCanvasSetup
     std::function<void()> refresh;
     // A menu or dialog of the canvas opens (true) or closes (false).
     std::function<void(bool)> overLayer;
+    // The diagram's extent may have changed (it grew past the page, or shrank).
+    std::function<void()> extentChanged;
 };
 
 // A diagram layer of the open note (flowchart or mind map) as the note editor drives it. The
@@ -45,4 +49,9 @@ public:
     virtual void setLinkTapCallback(std::function<void(const QString &url)> callback) = 0;
     // The layer's item on the page scene.
     [[nodiscard]] virtual QGraphicsItem *item() = 0;
+    // The part of item() the diagram covers; empty when it shows nothing.
+    [[nodiscard]] virtual QRectF extent() const { return {}; }
+    // The point of item() a view centres the diagram on (the mind map's root); none when the
+    // diagram has none.
+    [[nodiscard]] virtual std::optional<QPointF> focusPoint() const { return std::nullopt; }
 };

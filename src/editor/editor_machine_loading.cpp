@@ -88,7 +88,8 @@ void EditorMachine::cleanData()
     ++m_loadGeneration;
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageWaitStep, &m_imageCheckStep,
                                &m_heightCheckStep, &m_caretStep, &m_remeasureStep, &m_pageYStep, &m_pageXStep,
-                               &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_tipStep, &m_emptyChangeStep})
+                               &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_locateStep, &m_tipStep,
+                               &m_emptyChangeStep})
         step->stop();
 
     // The scene first: it shows the items of the layers below.
@@ -121,6 +122,7 @@ void EditorMachine::cleanData()
 
     m_pageColumns = m_pageRows = 2;
     m_maxTrueWidth = m_maxTrueHeight = 0;
+    m_diagramExtent = QSizeF();
     m_renderOffset = QPointF();
     m_renderWidth = m_renderHeight = 0;
     m_pageTiles = PageTiles();
@@ -248,6 +250,10 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     }
     buildTextLayer();
     culPaintSize();
+    updateDiagramExtent();
+    // A note left in the mind-map layer opens with the map's root in view.
+    if (m_mode == QLatin1String("MIND"))
+        m_locateStep.start(0, [this] { showMindMapRoot(); });
     m_readAhead.reset();
     m_isInit = false;
 }
@@ -261,6 +267,7 @@ void EditorMachine::makeCanvases()
         setup.focusNode = m_canvasFocusNode.get();
         setup.refresh = [this] { refresh(); };
         setup.overLayer = [this](bool over) { switchOverLayerModel(over); };
+        setup.extentChanged = [this] { updateDiagramExtent(); };
         return setup;
     };
     const auto make = [this](const DiagramCanvasSetup &setup) {

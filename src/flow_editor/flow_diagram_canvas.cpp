@@ -8,6 +8,8 @@
 #include "flow_editor/flow_log.h"
 #include "flow_editor/policy/my_policy_set.h"
 
+#include <cmath>
+
 namespace {
 
 // Until the page places it, the host is as wide as a default page.
@@ -32,10 +34,37 @@ FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::funct
     m_context->canvasState().editorType = kFlowChartEditorType;
     m_host = std::make_unique<FlowChat>(kInitialWidth, kInitialHeight, *m_policy, *m_context);
     m_host->setPageSizeSource(std::move(pageSize));
+    m_extentChanged = setup.extentChanged;
+    watchExtent();
+}
+
+void FlowDiagramCanvas::watchExtent()
+{
+    m_extentKey = ChangeNotifier::newListenerKey();
+    m_context->canvasModel().addListener(m_extentKey, [this] {
+        // Told in steps of 100 pixels: a small change does not resize the page.
+        const QRectF now = extent();
+        const auto step = [](double v) { return std::ceil(v / 100); };
+        if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
+            && now.isEmpty() == m_reportedExtent.isEmpty())
+            return;
+        m_reportedExtent = now;
+        if (m_extentChanged)
+            m_extentChanged();
+    });
+}
+
+QRectF FlowDiagramCanvas::extent() const
+{
+    const QRectF bounds = m_context->canvasModel().bounds();
+    if (bounds.isEmpty() || !m_host->editor())
+        return {};
+    return m_host->editor()->mapRectToParent(bounds);
 }
 
 FlowDiagramCanvas::~FlowDiagramCanvas()
 {
+    m_context->canvasModel().removeListener(m_extentKey);
     // The host's views observe the context: they go first.
     m_host.reset();
     m_policy->deferred().cancelAll();
@@ -69,8 +98,10 @@ void FlowDiagramCanvas::rebuildContext()
     // The old context's views go with it; the new one starts with saving held until a load.
     auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
     fresh->canvasState().editorType = kFlowChartEditorType;
+    m_context->canvasModel().removeListener(m_extentKey);
     m_host->setContext(*fresh);
     m_context = std::move(fresh);
+    watchExtent();
 }
 
 void FlowDiagramCanvas::setGrid(bool grid)

@@ -30,6 +30,9 @@ public:
     void hideComponentOptions() override;
     void setLinkTapCallback(std::function<void(const QString &url)> callback) override;
     [[nodiscard]] QGraphicsItem *item() override;
+    [[nodiscard]] QRectF extent() const override;
+    // The middle of the root topic.
+    [[nodiscard]] std::optional<QPointF> focusPoint() const override;
 
     [[nodiscard]] MindPolicySet &policySet() { return *m_policy; }
     [[nodiscard]] DiagramEditorContext &context() { return *m_context; }
@@ -38,7 +41,13 @@ public:
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
 
 private:
+    // Tells the note editor when the map's extent changed (watched on the canvas model).
+    void watchExtent();
+
     std::shared_ptr<MindPolicySet> m_policy;
+    std::function<void()> m_extentChanged;
+    quint64 m_extentKey = 0;
+    QRectF m_reportedExtent;
     std::unique_ptr<DiagramEditorContext> m_context;
     std::unique_ptr<MindMap> m_view; // goes before the context it shows
     bool m_loaded = false;

@@ -294,3 +294,37 @@ CanvasModel::Hold::~Hold()
     if (--m_model.m_holds == 0)
         m_model.notifyListeners();
 }
+
+QRectF CanvasModel::bounds() const
+{
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    bool any = false;
+    const auto take = [&](double l, double t, double r, double b) {
+        if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b))
+            return;
+        if (!any) {
+            left = l;
+            top = t;
+            right = r;
+            bottom = b;
+            any = true;
+            return;
+        }
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    };
+    for (const auto &c : m_components) {
+        if (c->isShow != 0)
+            take(c->position.x(), c->position.y(), c->position.x() + c->size.width(), c->position.y() + c->size.height());
+    }
+    for (const auto &link : m_links) {
+        for (const QPointF &p : link->linkPoints)
+            take(p.x(), p.y(), p.x(), p.y());
+    }
+    return any ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+}

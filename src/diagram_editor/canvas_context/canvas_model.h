@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -111,6 +112,9 @@ public:
         CanvasModel &m_model;
     };
     [[nodiscard]] bool isHolding() const { return m_holds > 0; }
+
+    // The rectangle the shown components and the links cover; empty for an empty canvas.
+    [[nodiscard]] QRectF bounds() const;
 
     // Components and links sorted by id (code unit order), so equal canvases give equal texts.
     [[nodiscard]] DiagramData getDiagram() const;
