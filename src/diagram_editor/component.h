@@ -50,6 +50,7 @@ private:
     std::shared_ptr<ComponentData> m_data;
     ChangeNotifier::ListenerKey m_key;
     QSizeF m_size;
+    QRectF m_bounds; // the box and all it holds
     std::unique_ptr<QGraphicsItem> m_body;
     std::unique_ptr<QGraphicsItem> m_badge;
     std::unique_ptr<QGraphicsItem> m_squares;
@@ -66,7 +67,8 @@ class ComponentLayerEntry : public QGraphicsObject
 {
     Q_OBJECT
 public:
-    ComponentLayerEntry(DiagramEditor &editor, std::shared_ptr<ComponentData> data, bool over, QGraphicsItem *parent);
+    // It goes into `layer` once the slot gives it something to show.
+    ComponentLayerEntry(DiagramEditor &editor, std::shared_ptr<ComponentData> data, bool over, QGraphicsItem *layer);
     ~ComponentLayerEntry() override;
 
     void rebuild();
@@ -76,6 +78,7 @@ public:
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 
 private:
+    QGraphicsItem *m_layer;
     DiagramEditor &m_editor;
     std::shared_ptr<ComponentData> m_data;
     ChangeNotifier::ListenerKey m_key;

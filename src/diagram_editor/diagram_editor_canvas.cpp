@@ -4,6 +4,7 @@
 #include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/link.h"
+#include "diagram_editor/scene_items.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QVariantAnimation>
@@ -53,7 +54,14 @@ DiagramEditorCanvas::~DiagramEditorCanvas()
     m_editor.canvasModel().removeListener(m_modelKey);
     m_editor.canvasState().removeListener(m_stateKey);
     m_editor.policySet().disposeAnimationController();
-    // The items observe records that may outlive this view: let them go first.
+    // The items observe records that may outlive this view: let them go first (the layer entries
+    // first: not all of them are in their layers).
+    for (ComponentLayerEntry *entry : std::as_const(m_underEntries))
+        delete entry;
+    for (ComponentLayerEntry *entry : std::as_const(m_overEntries))
+        delete entry;
+    m_underEntries.clear();
+    m_overEntries.clear();
     for (QGraphicsItem *layer : m_layers) {
         const QList<QGraphicsItem *> children = layer->childItems();
         qDeleteAll(children);
@@ -99,7 +107,8 @@ void DiagramEditorCanvas::arrangeLayers()
 void DiagramEditorCanvas::clearItems(Layer which)
 {
     const QList<QGraphicsItem *> children = m_layers[std::size_t(which)]->childItems();
-    qDeleteAll(children);
+    for (QGraphicsItem *child : children)
+        discardItem(child);
 }
 
 void DiagramEditorCanvas::addItems(Layer which, std::vector<std::unique_ptr<QGraphicsItem>> items)
@@ -210,9 +219,9 @@ void DiagramEditorCanvas::syncOnce()
     for (auto it = m_componentItems.begin(); it != m_componentItems.end();) {
         const auto record = records.constFind(it.key());
         if (record == records.constEnd() || *record != (*it)->data()) {
-            delete *it;
-            delete m_underEntries.take(it.key());
-            delete m_overEntries.take(it.key());
+            discardItem(*it);
+            discardItem(m_underEntries.take(it.key()));
+            discardItem(m_overEntries.take(it.key()));
             it = m_componentItems.erase(it);
             ++updates;
         } else {
@@ -237,7 +246,7 @@ void DiagramEditorCanvas::syncOnce()
     for (auto it = m_linkItems.begin(); it != m_linkItems.end();) {
         const auto record = linkRecords.constFind(it.key());
         if (record == linkRecords.constEnd() || *record != (*it)->data()) {
-            delete *it;
+            discardItem(*it);
             it = m_linkItems.erase(it);
             ++updates;
         } else {

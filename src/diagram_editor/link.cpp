@@ -3,6 +3,7 @@
 #include "diagram_editor/canvas_context/link_data.h"
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/diagram_log.h"
+#include "diagram_editor/scene_items.h"
 #include "diagram_editor/utils/painter/link_painter.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -62,6 +63,8 @@ void Link::rebuild()
         m_bounds = QRectF();
         m_paintedPoints.clear();
         setVisible(false);
+        for (auto &widget : oldWidgets)
+            discardItem(widget);
         return;
     }
     setVisible(true);
@@ -101,6 +104,8 @@ void Link::rebuild()
     m_widgets = m_editor.policySet().showWidgetsWithLinkData(m_editor, *m_data);
     for (const auto &widget : m_widgets)
         widget->setParentItem(this);
+    for (auto &widget : oldWidgets)
+        discardItem(widget);
 }
 
 void Link::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

@@ -35,6 +35,9 @@ FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::funct
     m_host = std::make_unique<FlowChat>(kInitialWidth, kInitialHeight, *m_policy, *m_context);
     m_host->setPageSizeSource(std::move(pageSize));
     m_extentChanged = setup.extentChanged;
+    m_extentTimer.setSingleShot(true);
+    m_extentTimer.setInterval(kExtentCheckMs);
+    m_extentTimer.callOnTimeout([this] { checkExtent(); });
     watchExtent();
 }
 
@@ -42,16 +45,24 @@ void FlowDiagramCanvas::watchExtent()
 {
     m_extentKey = ChangeNotifier::newListenerKey();
     m_context->canvasModel().addListener(m_extentKey, [this] {
-        // Told in steps of 100 pixels: a small change does not resize the page.
-        const QRectF now = extent();
-        const auto step = [](double v) { return std::ceil(v / 100); };
-        if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
-            && now.isEmpty() == m_reportedExtent.isEmpty())
-            return;
-        m_reportedExtent = now;
-        if (m_extentChanged)
-            m_extentChanged();
+        // Looked at a moment after a burst of changes (each letter typed, each drag step), not at
+        // every one of them.
+        if (!m_extentTimer.isActive())
+            m_extentTimer.start();
     });
+}
+
+void FlowDiagramCanvas::checkExtent()
+{
+    // Told in steps of 100 pixels: a small change does not resize the page.
+    const QRectF now = extent();
+    const auto step = [](double v) { return std::ceil(v / 100); };
+    if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
+        && now.isEmpty() == m_reportedExtent.isEmpty())
+        return;
+    m_reportedExtent = now;
+    if (m_extentChanged)
+        m_extentChanged();
 }
 
 QRectF FlowDiagramCanvas::extent() const

@@ -4,6 +4,8 @@
 
 #include <QSizeF>
 
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 
@@ -41,6 +43,9 @@ public:
 private:
     // Tells the note editor when the chart's extent changed (watched on the canvas model).
     void watchExtent();
+    void checkExtent();
+    // How long after a change the extent is looked at.
+    static constexpr int kExtentCheckMs = 50;
 
     std::shared_ptr<MyPolicySet> m_policy;
     std::unique_ptr<DiagramEditorContext> m_context;
@@ -48,6 +53,7 @@ private:
     std::function<void()> m_extentChanged;
     quint64 m_extentKey = 0;
     QRectF m_reportedExtent;
+    QTimer m_extentTimer;
 };
 
 // The address filter of the flowchart's links: the note page's rule (web, mail and note links).

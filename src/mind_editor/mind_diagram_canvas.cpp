@@ -19,6 +19,9 @@ MindDiagramCanvas::MindDiagramCanvas(const DiagramCanvasSetup &setup, Confirm co
     m_policy->onLinkDialog = setup.overLayer;
     m_policy->confirm = std::move(confirm);
     m_extentChanged = setup.extentChanged;
+    m_extentTimer.setSingleShot(true);
+    m_extentTimer.setInterval(kExtentCheckMs);
+    m_extentTimer.callOnTimeout([this] { checkExtent(); });
     m_context = std::make_unique<DiagramEditorContext>(m_policy);
     m_context->canvasState().editorType = kMindMapEditorType;
     m_view = std::make_unique<MindMap>(*m_context, *m_policy);
@@ -36,16 +39,24 @@ void MindDiagramCanvas::watchExtent()
 {
     m_extentKey = ChangeNotifier::newListenerKey();
     m_context->canvasModel().addListener(m_extentKey, [this] {
-        // Told in steps of 100 pixels: a topic growing by a letter does not resize the page.
-        const QRectF now = extent();
-        const auto step = [](double v) { return std::ceil(v / 100); };
-        if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
-            && now.isEmpty() == m_reportedExtent.isEmpty())
-            return;
-        m_reportedExtent = now;
-        if (m_extentChanged)
-            m_extentChanged();
+        // Looked at a moment after a burst of changes (each letter typed, each drag step), not at
+        // every one of them.
+        if (!m_extentTimer.isActive())
+            m_extentTimer.start();
     });
+}
+
+void MindDiagramCanvas::checkExtent()
+{
+    // Told in steps of 100 pixels: a small change does not resize the page.
+    const QRectF now = extent();
+    const auto step = [](double v) { return std::ceil(v / 100); };
+    if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
+        && now.isEmpty() == m_reportedExtent.isEmpty())
+        return;
+    m_reportedExtent = now;
+    if (m_extentChanged)
+        m_extentChanged();
 }
 
 QRectF MindDiagramCanvas::extent() const

@@ -2,6 +2,8 @@
 
 #include "editor/diagram_canvas.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 
@@ -43,11 +45,15 @@ public:
 private:
     // Tells the note editor when the map's extent changed (watched on the canvas model).
     void watchExtent();
+    void checkExtent();
+    // How long after a change the extent is looked at.
+    static constexpr int kExtentCheckMs = 50;
 
     std::shared_ptr<MindPolicySet> m_policy;
     std::function<void()> m_extentChanged;
     quint64 m_extentKey = 0;
     QRectF m_reportedExtent;
+    QTimer m_extentTimer;
     std::unique_ptr<DiagramEditorContext> m_context;
     std::unique_ptr<MindMap> m_view; // goes before the context it shows
     bool m_loaded = false;

@@ -23,10 +23,17 @@ const QString kDown = QStringLiteral("down");
 
 } // namespace
 
-MindLayout::MindLayout(CanvasModel &model)
+MindLayout::MindLayout(CanvasModel &model, MindLayoutCache *cache)
     : m_model(model)
+    , m_cache(cache ? *cache : m_ownCache)
 {
-    m_topics.reserve(std::size_t(model.components().size()));
+    if (m_cache.m_model != &model || m_cache.m_modelChanges != model.changeCount()) {
+        m_cache.clear();
+        m_cache.m_model = &model;
+        m_cache.m_modelChanges = model.changeCount();
+    }
+    ++m_cache.m_pass;
+    m_cache.m_topics.reserve(std::size_t(model.components().size()));
 }
 
 MindLayout::Children MindLayout::resolve(const QStringList &ids, const ComponentData &topic) const
@@ -43,17 +50,32 @@ MindLayout::Children MindLayout::resolve(const QStringList &ids, const Component
 
 MindLayout::Topic &MindLayout::entry(ComponentData &topic)
 {
-    return m_topics[&topic];
-}
-
-const MindLayout::Children &MindLayout::childrenOf(ComponentData &topic)
-{
-    Topic &t = entry(topic);
-    if (!t.resolved) {
+    Topic &t = m_cache.m_topics[&topic];
+    if (t.pass != m_cache.m_pass) {
+        t.pass = m_cache.m_pass;
+        t.height.reset();
+        t.width.reset();
+        t.placing = false;
+    }
+    // The children are looked up again when the topic's list changed (a topic added, removed or
+    // moved); its links change only with a change the model tells of.
+    if (!t.resolved || t.ids != topic.childrenIds) {
+        t.ids = topic.childrenIds;
         t.children = resolve(topic.childrenIds, topic);
+        t.routes.clear();
+        for (const Connection &record : topic.connections) {
+            LinkData *link = m_model.getLink(record.connectionId);
+            ComponentData *other = m_model.getComponent(record.otherComponentId);
+            if (!link || !other || !(record.isOut() || record.isIn()))
+                continue;
+            if (record.isOut())
+                t.routes.push_back({link, &topic, other});
+            else
+                t.routes.push_back({link, other, &topic});
+        }
         t.resolved = true;
     }
-    return t.children;
+    return t;
 }
 
 double MindLayout::bandHeight(ComponentData &topic, const Children &children, bool isFirst)
@@ -77,10 +99,11 @@ double MindLayout::bandHeight(ComponentData &topic, const Children &children, bo
 
 double MindLayout::ownHeight(ComponentData &topic)
 {
-    if (const std::optional<double> known = entry(topic).height)
-        return *known;
-    const double height = bandHeight(topic, childrenOf(topic), false);
-    entry(topic).height = height;
+    Topic &t = entry(topic);
+    if (t.height)
+        return *t.height;
+    const double height = bandHeight(topic, t.children, false);
+    t.height = height;
     return height;
 }
 
@@ -102,10 +125,11 @@ int MindLayout::bandWidth(ComponentData &topic, const Children &children)
 
 int MindLayout::ownWidth(ComponentData &topic)
 {
-    if (const std::optional<int> known = entry(topic).width)
-        return *known;
-    const int width = bandWidth(topic, childrenOf(topic));
-    entry(topic).width = width;
+    Topic &t = entry(topic);
+    if (t.width)
+        return *t.width;
+    const int width = bandWidth(topic, t.children);
+    t.width = width;
     return width;
 }
 
@@ -150,11 +174,14 @@ void MindLayout::place(ComponentData &child, double x, double y, Side side)
     const QString &name = side == Side::left ? kLeft : side == Side::down ? kDown : kRight;
     const QPointF position(x, y);
     const bool turned = child.direction != name;
+    // The same text shared by every topic of a side: later comparisons read one string.
+    if (!turned && child.direction.constData() != name.constData())
+        child.direction = name;
     if (child.position != position || turned) {
         child.position = position;
         if (turned)
             child.direction = name;
-        m_changed[&child].look |= turned;
+        m_changed[&child] |= turned;
     }
     placeChildren(child, side);
 }
@@ -214,8 +241,8 @@ void MindLayout::placeChildren(ComponentData &topic, std::optional<Side> parentS
     const double y = topic.position.y();
     const double w = topic.size.width();
     const double h = topic.size.height();
-    // A copy: placing a child never changes the list, but a cycle in stored children could.
-    const Children children = childrenOf(topic);
+    // Placing the children changes no list of children: the topic's own list stays as it is.
+    const Children &children = t.children;
     if (topic.childrenIds.size() == 1) {
         if (!children.empty()) {
             ComponentData &c = *children.front();
@@ -245,7 +272,7 @@ void MindLayout::placeChildren(ComponentData &topic, std::optional<Side> parentS
     }
     routeLinks(topic);
     --m_depth;
-    entry(topic).placing = false;
+    t.placing = false;
 }
 
 void MindLayout::calculateRight(ComponentData &topic, const Children &children)
@@ -287,25 +314,39 @@ void MindLayout::calculateDown(ComponentData &topic, const Children &children)
     }
 }
 
+void MindLayout::route(MindLayoutCache::Route &r)
+{
+    const ComponentData &source = *r.source;
+    const ComponentData &target = *r.target;
+    const QRectF sourceBox(source.position, source.size);
+    const QRectF targetBox(target.position, target.size);
+    if (r.known && r.sourceBox == sourceBox && r.targetBox == targetBox
+        && r.sourceDirection == source.direction.constData() && r.targetDirection == target.direction.constData()
+        && r.sourceLevel == source.leve)
+        return;
+    r.known = true;
+    r.sourceBox = sourceBox;
+    r.targetBox = targetBox;
+    r.sourceDirection = source.direction.constData();
+    r.targetDirection = target.direction.constData();
+    r.sourceLevel = source.leve;
+    QPointF points[4];
+    const int count = m_model.mindRoute(source, target, points);
+    LinkData &link = *r.link;
+    const QList<QPointF> &now = link.linkPoints;
+    if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
+        return;
+    link.updateLinkPoints(QList<QPointF>(points, points + count));
+    if (!m_routedSeen[&link]) {
+        m_routedSeen[&link] = true;
+        m_routed << &link;
+    }
+}
+
 void MindLayout::routeLinks(ComponentData &topic)
 {
-    QPointF points[4];
-    for (const Connection &record : topic.connections) {
-        LinkData *link = m_model.getLink(record.connectionId);
-        ComponentData *other = m_model.getComponent(record.otherComponentId);
-        if (!link || !other || !(record.isOut() || record.isIn()))
-            continue;
-        const int count = record.isOut() ? m_model.mindRoute(topic, *other, points)
-                                         : m_model.mindRoute(*other, topic, points);
-        const QList<QPointF> &now = link->linkPoints;
-        if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
-            continue;
-        link->updateLinkPoints(QList<QPointF>(points, points + count));
-        if (!m_routedSeen[link]) {
-            m_routedSeen[link] = true;
-            m_routed << link;
-        }
-    }
+    for (MindLayoutCache::Route &r : entry(topic).routes)
+        route(r);
 }
 
 void MindLayout::autoMoveCompsPosition()
@@ -329,10 +370,10 @@ void MindLayout::autoMoveCompsPosition()
 
 void MindLayout::finish()
 {
-    std::unordered_map<ComponentData *, Change> changed;
+    std::unordered_map<ComponentData *, bool> changed;
     changed.swap(m_changed);
-    for (const auto &[component, change] : changed) {
-        if (change.look)
+    for (const auto &[component, look] : changed) {
+        if (look)
             component->notifyListeners();
         else
             component->notifyMoved();
@@ -343,9 +384,9 @@ void MindLayout::finish()
     m_model.notifyRouted(routed);
 }
 
-void layoutMindMap(CanvasModel &model)
+void layoutMindMap(CanvasModel &model, MindLayoutCache *cache)
 {
-    MindLayout layout(model);
+    MindLayout layout(model, cache);
     layout.updateChildCompsPosition(kRootTopicId);
     layout.autoMoveCompsPosition();
     layout.finish();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,53 @@
 class CanvasModel;
 class ComponentData;
 class LinkData;
+
+// What one layout keeps for the next: each topic's children and the links of the topic, looked up
+// once and used again while the topic's list of children and the canvas's records stay the same
+// (the canvas model's change count tells when they did not). A map being typed into is laid out
+// after every letter without one lookup by id.
+class MindLayoutCache
+{
+public:
+    void clear()
+    {
+        m_topics.clear();
+        m_model = nullptr;
+        m_modelChanges.reset();
+    }
+
+private:
+    friend class MindLayout;
+    struct Route
+    {
+        LinkData *link;
+        ComponentData *source;
+        ComponentData *target;
+        // What the route was last worked out from: while both ends stay as they were, it stands.
+        bool known = false;
+        QRectF sourceBox;
+        QRectF targetBox;
+        const QChar *sourceDirection = nullptr;
+        const QChar *targetDirection = nullptr;
+        int sourceLevel = 0;
+    };
+    struct Topic
+    {
+        QStringList ids; // the children it was resolved for (shares the topic's list)
+        bool resolved = false;
+        std::vector<ComponentData *> children; // those that exist, the topic itself left out
+        std::vector<Route> routes;             // every link of the topic, as its records say
+        // For the length of one layout.
+        quint64 pass = 0;
+        std::optional<double> height;
+        std::optional<int> width;
+        bool placing = false;
+    };
+    std::unordered_map<const ComponentData *, Topic> m_topics;
+    const CanvasModel *m_model = nullptr;
+    std::optional<quint64> m_modelChanges;
+    quint64 m_pass = 0;
+};
 
 // The tree layout of a mind map. The map keeps no hand-placed positions: after every edit the
 // whole tree is placed again from the root (placeTree), then shifted back into view when
@@ -24,13 +72,15 @@ class LinkData;
 // children (rounded up) on the right and the rest on the left once it has four or more. A branch
 // keeps the side of its level-2 topic.
 //
-// One layout visits each topic a constant number of times: a topic's children are looked up once
-// and its band sizes are remembered for the length of the layout. Links are routed again only
-// where their route changed, and only the topics that moved and the links that changed are told.
+// One layout visits each topic a constant number of times: band sizes are remembered for the
+// length of the layout, and what the topics' children and links are comes from the cache. Links
+// are routed again only where their route changed, and only the topics that moved and the links
+// that changed are told.
 class MindLayout
 {
 public:
-    explicit MindLayout(CanvasModel &model);
+    // `cache`: what earlier layouts of this canvas looked up (none: a cache of its own).
+    explicit MindLayout(CanvasModel &model, MindLayoutCache *cache = nullptr);
 
     // Places the children of `topicId` and all their descendants, and routes the links of every
     // topic that has children. `parentDirection` is "right", "left" or "down", or none for the
@@ -53,21 +103,9 @@ public:
 private:
     enum class Side { right, left, down, leftRight, none };
     using Children = std::vector<ComponentData *>;
-    struct Topic
-    {
-        Children children; // the topic's children that exist, itself left out
-        bool resolved = false;
-        std::optional<double> height;
-        std::optional<int> width;
-        bool placing = false;
-    };
-    struct Change
-    {
-        bool look = false; // more than the position changed (the side it grows to)
-    };
+    using Topic = MindLayoutCache::Topic;
 
     Topic &entry(ComponentData &topic);
-    const Children &childrenOf(ComponentData &topic);
     [[nodiscard]] Children resolve(const QStringList &ids, const ComponentData &topic) const;
     double bandHeight(ComponentData &topic, const Children &children, bool isFirst);
     int bandWidth(ComponentData &topic, const Children &children);
@@ -79,10 +117,12 @@ private:
     void calculateDown(ComponentData &topic, const Children &children);
     void place(ComponentData &child, double x, double y, Side side);
     void routeLinks(ComponentData &topic);
+    void route(MindLayoutCache::Route &route);
 
     CanvasModel &m_model;
-    std::unordered_map<const ComponentData *, Topic> m_topics;
-    std::unordered_map<ComponentData *, Change> m_changed;
+    MindLayoutCache m_ownCache;
+    MindLayoutCache &m_cache;
+    std::unordered_map<ComponentData *, bool> m_changed; // value: more than the position changed
     QList<LinkData *> m_routed;
     std::unordered_map<const LinkData *, bool> m_routedSeen;
     int m_depth = 0;
@@ -90,4 +130,4 @@ private:
 
 // The layout every edit ends with: the tree from the root "111111", the shift into view, then
 // one notification of everything that changed.
-void layoutMindMap(CanvasModel &model);
+void layoutMindMap(CanvasModel &model, MindLayoutCache *cache = nullptr);

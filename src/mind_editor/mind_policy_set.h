@@ -13,6 +13,7 @@
 
 class FocusNode;
 class MindComponentData;
+class MindLayoutCache;
 class TopicTextEditor;
 
 // The mind map's behaviour on the diagram canvas: a tree of topics under the root "111111".
@@ -152,6 +153,8 @@ private:
     void afterAdd(const QString &sourceId, const QString &newId);
     void setChildrenShown(const QString &id, bool open);
     void restyleLinksFrom(ComponentData &c, double width, const QColor &color, bool includeIncoming);
+    // Lets the text editor go (out of the scene now, deleted later).
+    void dropTextEditor();
 
     QString m_selectedId;
     quint64 m_selectionRequest = 0; // the latest selection request; older deferred ones do nothing
@@ -165,6 +168,8 @@ private:
     std::optional<QString> m_dropTarget;
     // The text editor lives across the overlay's rebuilds while its topic stays highlighted.
     QPointer<TopicTextEditor> m_textEditor;
+    // What one layout of the map looked up for the next one.
+    std::unique_ptr<MindLayoutCache> m_layoutCache;
     std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
     bool m_emojiPanelOpen = false;
     QPointF m_emojiPanelPosition;

@@ -80,7 +80,9 @@ private:
 class OverlayGroup : public QGraphicsItem
 {
 public:
+    enum { Type = UserType + 0x6d6f };
     OverlayGroup() { setFlag(ItemHasNoContents); }
+    [[nodiscard]] int type() const override { return Type; }
     [[nodiscard]] QRectF boundingRect() const override { return {}; }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 };
@@ -281,3 +283,8 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
 }
 
 #include "moc_topic_overlay.cpp"
+
+bool isTopicOverlay(const QGraphicsItem *item)
+{
+    return item && item->type() == OverlayGroup::Type;
+}

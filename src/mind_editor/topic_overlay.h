@@ -55,3 +55,5 @@ struct TopicOverlayActions
 // on the side the topic grows to, and the resize corner at the bottom right.
 [[nodiscard]] std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool childrenOpen,
                                                               const TopicOverlayActions &actions);
+// Whether an item is an overlay makeTopicOverlay made.
+[[nodiscard]] bool isTopicOverlay(const QGraphicsItem *item);

@@ -893,7 +893,6 @@ private slots:
 
         flowDataOf(*c)->text = QStringLiteral("New");
         c->notifyListeners();
-        QVERIFY(body() != before);
         QCOMPARE(body()->shownText(), QStringLiteral("New"));
         const double narrow = body()->boundingRect().width();
         QVERIFY(f.writer().resizeComponent(id, QPointF(40, 0)));

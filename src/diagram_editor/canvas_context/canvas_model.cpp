@@ -267,6 +267,7 @@ void CanvasModel::addDiagram(const DiagramData &diagram)
 
 void CanvasModel::notifyListeners()
 {
+    ++m_changes;
     const bool outerRouting = std::exchange(m_routing, false);
     ChangeNotifier::notifyListeners();
     m_routing = outerRouting;

@@ -89,6 +89,9 @@ public:
 
     // Tells the listeners of a change (of anything).
     void notifyListeners();
+    // How many such notifications there were (re-routing alone does not count): whoever keeps
+    // what it looked up in the model can tell when it has to look again.
+    [[nodiscard]] quint64 changeCount() const { return m_changes; }
     // Tells the listeners that the points of `links` changed and nothing else did (a drag, a tree
     // layout): a view may redraw just those links. While the listeners run, routedLinks() lists
     // them.
@@ -127,6 +130,7 @@ private:
     QList<LinkData *> m_routed;
     bool m_routing = false;
     int m_holds = 0;
+    quint64 m_changes = 0;
     ComponentMap m_components;
     LinkMap m_links;
 };
