@@ -44,8 +44,8 @@ private:
     // Tells the note editor when the chart's extent changed (watched on the canvas model).
     void watchExtent();
     void checkExtent();
-    // How long after a change the extent is looked at.
-    static constexpr int kExtentCheckMs = 50;
+    // How long after the last change the extent is looked at.
+    static constexpr int kExtentCheckMs = 250;
 
     std::shared_ptr<MyPolicySet> m_policy;
     std::unique_ptr<DiagramEditorContext> m_context;

@@ -39,10 +39,9 @@ void MindDiagramCanvas::watchExtent()
 {
     m_extentKey = ChangeNotifier::newListenerKey();
     m_context->canvasModel().addListener(m_extentKey, [this] {
-        // Looked at a moment after a burst of changes (each letter typed, each drag step), not at
-        // every one of them.
-        if (!m_extentTimer.isActive())
-            m_extentTimer.start();
+        // Looked at once a burst of changes (letters typed, drag steps) pauses, not at every one
+        // of them.
+        m_extentTimer.start();
     });
 }
 

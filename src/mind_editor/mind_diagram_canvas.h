@@ -46,8 +46,8 @@ private:
     // Tells the note editor when the map's extent changed (watched on the canvas model).
     void watchExtent();
     void checkExtent();
-    // How long after a change the extent is looked at.
-    static constexpr int kExtentCheckMs = 50;
+    // How long after the last change the extent is looked at.
+    static constexpr int kExtentCheckMs = 250;
 
     std::shared_ptr<MindPolicySet> m_policy;
     std::function<void()> m_extentChanged;

@@ -36,21 +36,25 @@ MindLayout::MindLayout(CanvasModel &model, MindLayoutCache *cache)
     m_cache.m_topics.reserve(std::size_t(model.components().size()));
 }
 
-MindLayout::Children MindLayout::resolve(const QStringList &ids, const ComponentData &topic) const
+MindLayout::Children MindLayout::resolve(const QStringList &ids, const ComponentData &topic)
 {
     Children children;
     children.reserve(std::size_t(ids.size()));
     for (const QString &id : ids) {
         ComponentData *c = m_model.getComponent(id);
         if (c && c != &topic)
-            children.push_back(c);
+            children.push_back({c, &m_cache.m_topics[c]});
     }
     return children;
 }
 
 MindLayout::Topic &MindLayout::entry(ComponentData &topic)
 {
-    Topic &t = m_cache.m_topics[&topic];
+    return fresh(m_cache.m_topics[&topic], topic);
+}
+
+MindLayout::Topic &MindLayout::fresh(Topic &t, ComponentData &topic)
+{
     if (t.pass != m_cache.m_pass) {
         t.pass = m_cache.m_pass;
         t.height.reset();
@@ -85,9 +89,9 @@ double MindLayout::bandHeight(ComponentData &topic, const Children &children, bo
         sum = topic.size.height() + 4;
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
-        for (ComponentData *c : children) {
-            if (c->isShow == 1)
-                sum += ownHeight(*c);
+        for (const Child &c : children) {
+            if (c.component->isShow == 1)
+                sum += ownHeight(c);
         }
         --m_depth;
     }
@@ -97,12 +101,12 @@ double MindLayout::bandHeight(ComponentData &topic, const Children &children, bo
     return std::max(sum, minimum);
 }
 
-double MindLayout::ownHeight(ComponentData &topic)
+double MindLayout::ownHeight(const Child &child)
 {
-    Topic &t = entry(topic);
+    Topic &t = fresh(*child.topic, *child.component);
     if (t.height)
         return *t.height;
-    const double height = bandHeight(topic, t.children, false);
+    const double height = bandHeight(*child.component, t.children, false);
     t.height = height;
     return height;
 }
@@ -114,21 +118,21 @@ int MindLayout::bandWidth(ComponentData &topic, const Children &children)
         sum = int(topic.size.width()) + (topic.leve == 2 ? 20 : 6);
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
-        for (ComponentData *c : children) {
-            if (c->isShow == 1)
-                sum += ownWidth(*c);
+        for (const Child &c : children) {
+            if (c.component->isShow == 1)
+                sum += ownWidth(c);
         }
         --m_depth;
     }
     return std::max(sum, topic.leve == 2 ? 130 : 76);
 }
 
-int MindLayout::ownWidth(ComponentData &topic)
+int MindLayout::ownWidth(const Child &child)
 {
-    Topic &t = entry(topic);
+    Topic &t = fresh(*child.topic, *child.component);
     if (t.width)
         return *t.width;
-    const int width = bandWidth(topic, t.children);
+    const int width = bandWidth(*child.component, t.children);
     t.width = width;
     return width;
 }
@@ -136,7 +140,7 @@ int MindLayout::ownWidth(ComponentData &topic)
 double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *children, bool isFirst)
 {
     if (!children && !isFirst)
-        return ownHeight(topic);
+        return ownHeight({&topic, &m_cache.m_topics[&topic]});
     const QStringList &ids = children ? *children : topic.childrenIds;
     if (ids.isEmpty()) {
         double minimum = topic.leve == 2 ? 64 : 36;
@@ -145,9 +149,9 @@ double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *ch
         return std::max(topic.size.height() + 4, minimum);
     }
     double sum = 0;
-    for (ComponentData *c : resolve(ids, topic)) {
-        if (c->isShow == 1)
-            sum += ownHeight(*c);
+    for (const Child &c : resolve(ids, topic)) {
+        if (c.component->isShow == 1)
+            sum += ownHeight(c);
     }
     double minimum = topic.leve == 2 ? 64 : 36;
     if (!isFirst)
@@ -158,32 +162,33 @@ double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *ch
 int MindLayout::getAllChildWidth(ComponentData &topic, const QStringList *children)
 {
     if (!children)
-        return ownWidth(topic);
+        return ownWidth({&topic, &m_cache.m_topics[&topic]});
     if (children->isEmpty())
         return std::max(int(topic.size.width()) + (topic.leve == 2 ? 20 : 6), topic.leve == 2 ? 130 : 76);
     int sum = 0;
-    for (ComponentData *c : resolve(*children, topic)) {
-        if (c->isShow == 1)
-            sum += ownWidth(*c);
+    for (const Child &c : resolve(*children, topic)) {
+        if (c.component->isShow == 1)
+            sum += ownWidth(c);
     }
     return std::max(sum, topic.leve == 2 ? 130 : 76);
 }
 
-void MindLayout::place(ComponentData &child, double x, double y, Side side)
+void MindLayout::place(const Child &child, double x, double y, Side side)
 {
+    ComponentData &c = *child.component;
     const QString &name = side == Side::left ? kLeft : side == Side::down ? kDown : kRight;
     const QPointF position(x, y);
-    const bool turned = child.direction != name;
+    const bool turned = c.direction != name;
     // The same text shared by every topic of a side: later comparisons read one string.
-    if (!turned && child.direction.constData() != name.constData())
-        child.direction = name;
-    if (child.position != position || turned) {
-        child.position = position;
+    if (!turned && c.direction.constData() != name.constData())
+        c.direction = name;
+    if (c.position != position || turned) {
+        c.position = position;
         if (turned)
-            child.direction = name;
-        m_changed[&child] |= turned;
+            c.direction = name;
+        m_changed[&c] |= turned;
     }
-    placeChildren(child, side);
+    placeChildren(c, fresh(*child.topic, c), side);
 }
 
 void MindLayout::updateChildCompsPosition(const QString &topicId, const std::optional<QString> &parentDirection)
@@ -204,14 +209,13 @@ void MindLayout::updateChildCompsPosition(const QString &topicId, const std::opt
         else
             side = Side::none;
     }
-    placeChildren(*topic, side);
+    placeChildren(*topic, entry(*topic), side);
 }
 
-void MindLayout::placeChildren(ComponentData &topic, std::optional<Side> parentSide)
+void MindLayout::placeChildren(ComponentData &topic, Topic &t, std::optional<Side> parentSide)
 {
     if (topic.childrenIds.isEmpty() || m_depth >= kMaxDepth)
         return;
-    Topic &t = entry(topic);
     if (t.placing)
         return;
     t.placing = true;
@@ -245,16 +249,17 @@ void MindLayout::placeChildren(ComponentData &topic, std::optional<Side> parentS
     const Children &children = t.children;
     if (topic.childrenIds.size() == 1) {
         if (!children.empty()) {
-            ComponentData &c = *children.front();
+            const Child &only = children.front();
+            const ComponentData &c = *only.component;
             if (side == Side::down) {
                 const double gap = isRoot(topic) ? 100 : 60;
-                place(c, x + w / 2 - c.size.width() / 2, y + h + gap, Side::down);
+                place(only, x + w / 2 - c.size.width() / 2, y + h + gap, Side::down);
             } else if (side == Side::left) {
                 const double gap = isRoot(topic) ? 107 : 66;
-                place(c, x - gap - c.size.width(), y + h / 2 - c.size.height() / 2, Side::left);
+                place(only, x - gap - c.size.width(), y + h / 2 - c.size.height() / 2, Side::left);
             } else {
                 const double gap = isRoot(topic) ? 107 : 66;
-                place(c, x + w + gap, y + h / 2 - c.size.height() / 2, Side::right);
+                place(only, x + w + gap, y + h / 2 - c.size.height() / 2, Side::right);
             }
         }
     } else if (side == Side::right) {
@@ -270,7 +275,7 @@ void MindLayout::placeChildren(ComponentData &topic, std::optional<Side> parentS
         calculateRight(topic, right);
         calculateLeft(topic, left);
     }
-    routeLinks(topic);
+    routeLinks(t);
     --m_depth;
     t.placing = false;
 }
@@ -281,9 +286,9 @@ void MindLayout::calculateRight(ComponentData &topic, const Children &children)
     const double sx = topic.position.x() + topic.size.width() + (isRoot(topic) ? 107 : 65.5);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (ComponentData *c : children) {
-        const double d = ownHeight(*c);
-        place(*c, sx, sy + sum + d / 2 - c->size.height() / 2, Side::right);
+    for (const Child &c : children) {
+        const double d = ownHeight(c);
+        place(c, sx, sy + sum + d / 2 - c.component->size.height() / 2, Side::right);
         sum += d;
     }
 }
@@ -294,9 +299,9 @@ void MindLayout::calculateLeft(ComponentData &topic, const Children &children)
     const double sx = topic.position.x() - (isRoot(topic) ? 107 : 66);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (ComponentData *c : children) {
-        const double d = ownHeight(*c);
-        place(*c, sx - c->size.width(), sy + sum + d / 2 - c->size.height() / 2, Side::left);
+    for (const Child &c : children) {
+        const double d = ownHeight(c);
+        place(c, sx - c.component->size.width(), sy + sum + d / 2 - c.component->size.height() / 2, Side::left);
         sum += d;
     }
 }
@@ -307,9 +312,9 @@ void MindLayout::calculateDown(ComponentData &topic, const Children &children)
     const double sx = topic.position.x() + topic.size.width() / 2 - band / 2.0;
     const double sy = topic.position.y() + topic.size.height() + (isRoot(topic) ? 100 : 60);
     double sum = 0;
-    for (ComponentData *c : children) {
-        const int b = ownWidth(*c);
-        place(*c, sx + sum + b / 2.0 - c->size.width() / 2, sy, Side::down);
+    for (const Child &c : children) {
+        const int b = ownWidth(c);
+        place(c, sx + sum + b / 2.0 - c.component->size.width() / 2, sy, Side::down);
         sum += b;
     }
 }
@@ -343,9 +348,9 @@ void MindLayout::route(MindLayoutCache::Route &r)
     }
 }
 
-void MindLayout::routeLinks(ComponentData &topic)
+void MindLayout::routeLinks(Topic &t)
 {
-    for (MindLayoutCache::Route &r : entry(topic).routes)
+    for (MindLayoutCache::Route &r : t.routes)
         route(r);
 }
 
@@ -365,7 +370,7 @@ void MindLayout::autoMoveCompsPosition()
         (void)m_changed[c.get()];
     }
     for (const auto &c : std::as_const(m_model.components()))
-        routeLinks(*c);
+        routeLinks(entry(*c));
 }
 
 void MindLayout::finish()

@@ -43,12 +43,18 @@ private:
         const QChar *targetDirection = nullptr;
         int sourceLevel = 0;
     };
+    struct Topic;
+    struct Child
+    {
+        ComponentData *component;
+        Topic *topic;
+    };
     struct Topic
     {
         QStringList ids; // the children it was resolved for (shares the topic's list)
         bool resolved = false;
-        std::vector<ComponentData *> children; // those that exist, the topic itself left out
-        std::vector<Route> routes;             // every link of the topic, as its records say
+        std::vector<Child> children; // those that exist, the topic itself left out
+        std::vector<Route> routes;   // every link of the topic, as its records say
         // For the length of one layout.
         quint64 pass = 0;
         std::optional<double> height;
@@ -102,21 +108,24 @@ public:
 
 private:
     enum class Side { right, left, down, leftRight, none };
-    using Children = std::vector<ComponentData *>;
     using Topic = MindLayoutCache::Topic;
+    using Child = MindLayoutCache::Child;
+    using Children = std::vector<Child>;
 
+    // The cache entry of a topic, brought up to date for this layout.
     Topic &entry(ComponentData &topic);
-    [[nodiscard]] Children resolve(const QStringList &ids, const ComponentData &topic) const;
+    Topic &fresh(Topic &t, ComponentData &topic);
+    [[nodiscard]] Children resolve(const QStringList &ids, const ComponentData &topic);
     double bandHeight(ComponentData &topic, const Children &children, bool isFirst);
     int bandWidth(ComponentData &topic, const Children &children);
-    double ownHeight(ComponentData &topic);
-    int ownWidth(ComponentData &topic);
-    void placeChildren(ComponentData &topic, std::optional<Side> parentSide);
+    double ownHeight(const Child &child);
+    int ownWidth(const Child &child);
+    void placeChildren(ComponentData &topic, Topic &t, std::optional<Side> parentSide);
     void calculateRight(ComponentData &topic, const Children &children);
     void calculateLeft(ComponentData &topic, const Children &children);
     void calculateDown(ComponentData &topic, const Children &children);
-    void place(ComponentData &child, double x, double y, Side side);
-    void routeLinks(ComponentData &topic);
+    void place(const Child &child, double x, double y, Side side);
+    void routeLinks(Topic &t);
     void route(MindLayoutCache::Route &route);
 
     CanvasModel &m_model;

@@ -323,7 +323,10 @@ QRectF CanvasModel::bounds() const
         if (c->isShow != 0)
             take(c->position.x(), c->position.y(), c->position.x() + c->size.width(), c->position.y() + c->size.height());
     }
+    // A normal link runs between the boxes of its ends: only free links can reach beyond them.
     for (const auto &link : m_links) {
+        if (!link->isFree())
+            continue;
         for (const QPointF &p : link->linkPoints)
             take(p.x(), p.y(), p.x(), p.y());
     }

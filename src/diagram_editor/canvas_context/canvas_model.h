@@ -116,7 +116,8 @@ public:
     };
     [[nodiscard]] bool isHolding() const { return m_holds > 0; }
 
-    // The rectangle the shown components and the links cover; empty for an empty canvas.
+    // The rectangle the shown components and the free links cover (normal links run between the
+    // boxes of their ends); empty for an empty canvas.
     [[nodiscard]] QRectF bounds() const;
 
     // Components and links sorted by id (code unit order), so equal canvases give equal texts.
