@@ -275,7 +275,7 @@ void BM_FlowDragFrame(benchmark::State &state)
     }
     meter.pumpFor(kSettleMs);
     // A shape near the top left of the view (shape 41 of the grid: second row, second column).
-    const QPointF corner(20 + 160, 20 + 100);
+    const QPointF corner(20 + 160, DiagramBenchNotes::kFlowTop + 100);
     ComponentData *shape = nullptr;
     for (const auto &c : std::as_const(window.flow()->context().canvasModel().components())) {
         if (c->position == corner)
@@ -404,7 +404,8 @@ void BM_FlowRubberBandAll(benchmark::State &state)
     MyPolicySet &policy = window.flow()->policySet();
     std::vector<double> times;
     for (auto _ : state) {
-        const double ms = band(window, QPointF(4, 4), QPointF(40 * 160.0 + 100, (kFlowShapes / 40) * 100.0 + 100));
+        const double ms = band(window, QPointF(4, DiagramBenchNotes::kFlowTop - 16),
+                               QPointF(40 * 160.0 + 100, DiagramBenchNotes::kFlowTop + (kFlowShapes / 40) * 100.0 + 100));
         times.push_back(ms);
         state.SetIterationTime(ms / 1e3);
         if (policy.multipleComponentIds.size() != kFlowShapes) {
@@ -438,7 +439,8 @@ void BM_FlowCopy100(benchmark::State &state)
     std::vector<double> times;
     for (auto _ : state) {
         // A block of 10 by 10 shapes.
-        band(window, QPointF(4, 4), QPointF(10 * 160.0 + 4, 10 * 100.0 + 4));
+        band(window, QPointF(4, DiagramBenchNotes::kFlowTop - 16),
+             QPointF(10 * 160.0 + 4, DiagramBenchNotes::kFlowTop - 16 + 10 * 100.0));
         if (policy.multipleComponentIds.size() != 100) {
             state.SkipWithError("not 100 selected");
             return;

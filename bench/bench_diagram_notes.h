@@ -4,7 +4,8 @@
 // same chart or map is timed in process (bench_flow_editor, bench_mind_editor, bench_diagram_app)
 // and in the running program (the latency meters, on a home written by bench_diagram_app).
 //
-// - flowChartJson(n): n shapes in rows of 40 (160 apart, rows 100 apart), each with a text; each
+// - flowChartJson(n): n shapes in rows of 40 (160 apart, rows 100 apart, the first at
+//   (20, kFlowTop)), each with a text; each
 //   shape linked to the next one in its row, and the first shapes of the rows linked downwards.
 // - mindMapJson(n): n topics; ten main topics under the root, then four subtopics for each topic of
 //   the level above, level by level; laid out the way the editor lays a map out.
@@ -30,6 +31,8 @@ namespace DiagramBenchNotes {
 
 inline const QString kRootTopic = QStringLiteral("111111");
 inline const QString kNoteId = QStringLiteral("0d1a9a2c-5d1e-4b57-9a43-6b1f0c6d2e11");
+// The first row of a chart, below the note's title and first line.
+constexpr double kFlowTop = 220;
 
 inline QString flowChartJson(int count)
 {
@@ -45,7 +48,7 @@ inline QString flowChartJson(int count)
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<ComponentData> c = getComponentData(types[i % types.size()]);
         flowDataOf(*c)->text = QStringLiteral("Step %1").arg(i);
-        c->position = QPointF(20 + (i % 40) * 160.0, 20 + (i / 40) * 100.0);
+        c->position = QPointF(20 + (i % 40) * 160.0, kFlowTop + (i / 40) * 100.0);
         ids << w.addComponent(c);
     }
     const auto connect = [&](int a, int b, const QString &end, const QString &start) {
