@@ -167,6 +167,8 @@ void MindPolicySet::setOnLinkTapCb(std::function<void(const QString &)> callback
 
 void MindPolicySet::showComponentOption(const QString &id)
 {
+    if (m_landedOn == id)
+        m_landedOn.reset();
     // The latest request wins: a selection still waiting for its delay is dropped, so the
     // selected topic is always the one highlighted last.
     const quint64 request = ++m_selectionRequest;
@@ -215,6 +217,7 @@ void MindPolicySet::hideComponentHighlight(const QString &id)
 
 void MindPolicySet::hideAllHighlights()
 {
+    m_landedOn.reset();
     if (!isInitialized())
         return;
     CanvasModelWriter &writer = canvasWriter().model;
@@ -619,7 +622,8 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataO
 {
     const MindComponentData *data = component.data ? component.data->mindData() : nullptr;
     const QString id = component.id;
-    const bool options = component.type != QLatin1String("junction");
+    // The topic a dragged topic would land on, or landed on, shows its frame only.
+    const bool options = component.type != QLatin1String("junction") && m_dropTarget != id && m_landedOn != id;
     const bool shown = data && data->isHighlightVisible && component.isShow != 0;
     // The text editor goes with its topic's highlight.
     if (m_textEditor && m_textEditor->topicId() == id && (!shown || !options))

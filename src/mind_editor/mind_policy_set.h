@@ -5,6 +5,7 @@
 #include "diagram_editor/canvas_context/link_style.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -166,6 +167,10 @@ private:
     std::optional<QPointF> m_dragStart;
     std::optional<QPointF> m_lastDragPoint;
     std::optional<QString> m_dropTarget;
+    // The topic the last drag landed on: it keeps its frame, without options or a text editor,
+    // until the next tap or drag clears the highlights.
+    std::optional<QString> m_landedOn;
+    QSet<QString> m_dragDescendants;
     // The text editor lives across the overlay's rebuilds while its topic stays highlighted.
     QPointer<TopicTextEditor> m_textEditor;
     // What one layout of the map looked up for the next one.

@@ -392,6 +392,11 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     app.dragOnPage(from, onto, 12);
     QTRY_COMPARE(model.getComponent(child)->parentId.value_or(QString()), second);
     QVERIFY(model.getComponent(kFirst)->childrenIds.isEmpty());
+    // The landing place keeps its frame, but no text editor takes what is typed next.
+    QVERIFY(model.getComponent(second)->data->mindData()->isHighlightVisible);
+    QApplication::processEvents();
+    QVERIFY(!policy.textEditor() || policy.textEditor()->topicId() != second);
+    QVERIFY(!buttonWith(app, TopicOptionButton::Glyph::trash));
 
     // The theme and layout menus of the canvas tool bar.
     auto *panel = app.window().findChild<PaintPanelTool *>();
