@@ -232,7 +232,11 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
     DiagramItems items;
     const QString id = link.id;
     const QPointF offset = editor.canvasState().position;
-    const double width = labelWidth(link.linkStyle.labelText);
+    // The label box of a selected link without a label holds the whole hint of its editor.
+    const QString &label = link.linkStyle.labelText;
+    const double width = label.isEmpty() && optionLinkId == id
+                             ? std::max(labelWidth(label), calculateTextWidth(S::currentOrEnglish().typTag()) + 16)
+                             : labelWidth(label);
     const QPointF labelAt = getLabelPosition(link, width) + offset;
     const ThemePalette &palette = currentAppTheme().palette;
     const S &s = S::currentOrEnglish();
