@@ -411,6 +411,75 @@ private slots:
         QVERIFY(!flowDataOf(*below)->isHighlightVisible);
     }
 
+    // The style bar of a selected shape covers neither the mode's title field nor the palettes,
+    // and the palettes hold two entries a row, the widest of them whole.
+    void styleBarAndPalettesLeaveRoom()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        auto *rect = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"));
+        QTRY_VERIFY(rect->isVisible());
+        auto *image = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_image"));
+        auto *text = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_text"));
+        QCOMPARE(text->y(), image->y()); // two a row
+        auto *lanes = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_lane_horizontal"));
+        QWidget *bar = app.window().findChild<QWidget *>(QStringLiteral("flowComponentBar"));
+        QVERIFY(lanes && bar);
+        const QRect laneOnBar(lanes->mapTo(bar, QPoint(0, 0)), lanes->size());
+        QVERIFY2(laneOnBar.left() >= 0 && laneOnBar.right() < bar->width(), "the widest entry stands whole");
+
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 240))));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 270))));
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        QTRY_VERIFY(policy.optionComponentId);
+        QWidget *tool = nullptr;
+        QTRY_VERIFY((tool = app.window().findChild<QWidget *>(QStringLiteral("flowComponentTool"))) && tool->isVisible());
+        QWidget *title = app.window().findChild<QWidget *>(QStringLiteral("canvasTitleField"));
+        QVERIFY(title && title->isVisible());
+        QWidget *window = &app.window();
+        const QRect toolRect(tool->mapTo(window, QPoint(0, 0)), tool->size());
+        QVERIFY2(!toolRect.intersects(QRect(title->mapTo(window, QPoint(0, 0)), title->size())),
+                 "the title field stays whole");
+        QVERIFY2(!toolRect.intersects(QRect(bar->mapTo(window, QPoint(0, 0)), bar->size())),
+                 "the palettes stay whole");
+    }
+
+    // A palette entry let go over the floating canvas tool bar lands on the page under it (the
+    // bar takes no drops: the drag reaches the note screen, as Qt hands it there).
+    void shapeDroppedOverTheCanvasBarLandsOnThePage()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        auto *entry = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"));
+        QTRY_VERIFY(entry->isVisible());
+        QToolButton *locate = nullptr;
+        QTRY_VERIFY((locate = app.window().findChild<QToolButton *>(QStringLiteral("canvasZoomReset")))
+                    && locate->isVisible());
+        SEditor &screen = app.screen();
+        const QPoint over = locate->mapTo(&screen, locate->rect().center());
+        const QByteArray payload = entry->dragPayload(QPointF(entry->width() / 2.0, entry->height() / 2.0));
+        QMimeData mime;
+        mime.setData(kFlowComponentMime, payload);
+        QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&screen, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&screen, &move);
+        QDropEvent drop(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&screen, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(components(app).size(), 1);
+        // Where it landed lies under the bar.
+        const QPointF onPage = app.pageView()->mapToScene(app.pageView()->viewport()->mapFrom(&screen, over));
+        const QPointF grab = decodePaletteDrag(payload)->grab;
+        const QPointF canvasPoint = flowCanvas(app)->host().editor()->mapFromScene(onPage) - grab;
+        QVERIFY((components(app).first()->position - canvasPoint).manhattanLength() < 2);
+    }
+
     // The canvas reaches across the whole editor area, wider than one page, and follows the window.
     void canvasCoversTheEditorArea()
     {
