@@ -446,6 +446,32 @@ private slots:
                  "the palettes stay whole");
     }
 
+    // Dragging from a connect handle draws a line and links the shape it is let go over.
+    void dragFromAHandleLinks()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"))->isVisible());
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 240))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(300, 240))));
+        const QList<ComponentData *> shapes = components(app);
+        QCOMPARE(shapes.size(), 2);
+        const QRectF first(shapes[0]->position, shapes[0]->size);
+        const QRectF second(shapes[1]->position, shapes[1]->size);
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        QVERIFY(app.clickAt(pagePoint(app, first.center())));
+        QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(shapes[0]->id));
+        // From the handle on the right edge to the middle of the other shape.
+        app.dragOnPage(pagePoint(app, QPointF(first.right() - 1, first.center().y())), pagePoint(app, second.center()));
+        QTRY_COMPARE(flowCanvas(app)->context().canvasModel().links().size(), 1);
+        QCOMPARE(shapes[0]->connections.size(), std::size_t(1));
+        QCOMPARE(shapes[1]->connections.size(), std::size_t(1));
+        QVERIFY(!policy.isConnecting);
+        QCOMPARE(shapes[1]->position, second.topLeft()); // nothing moved
+    }
+
     // A palette entry let go over the floating canvas tool bar lands on the page under it (the
     // bar takes no drops: the drag reaches the note screen, as Qt hands it there).
     void shapeDroppedOverTheCanvasBarLandsOnThePage()

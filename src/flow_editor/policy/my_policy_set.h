@@ -92,6 +92,9 @@ public:
     void onComponentScaleStart(const QString &componentId, const ScaleStartDetails &details) override;
     void onComponentScaleUpdate(const QString &componentId, const ScaleUpdateDetails &details) override;
     void onComponentScaleEnd(const QString &componentId) override;
+    // A drag from the selected shape's connect handle at `port` let go at `canvasPoint`: links it
+    // to the shape there, as a tap on the handle and then on that shape does.
+    void linkByDrag(const QString &sourceId, const QString &port, QPointF canvasPoint);
     // Links `source` to `target` unless they are the same or `source` already links to `target`.
     bool connectComponents(const QString &sourceId, const QString &targetId, const QColor &color,
                            const QString &endPort, const QString &startPort);
