@@ -3,8 +3,11 @@
 // (the topic grows wider and the whole map is laid out again), and adding a child topic with its
 // layout.
 //
-// Goals: a layout under 2 ms at 1,000 topics, growing linearly with the number of topics;
-// opening 5,000 topics under 200 ms.
+// Goals: a layout under 2 ms at 1,000 topics, its time per topic ("per_topic") flat from 100 to
+// 5,000 topics; opening 5,000 topics under 200 ms. These time parts of the path; the running
+// program's figures (a letter typed, the map opened) are in bench_diagram_app.
+
+#include "bench_diagram_notes.h"
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/diagram_editor.h"
@@ -17,7 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -39,36 +41,10 @@ struct Map
     }
 };
 
-// A map of `count` topics: ten main topics under the root, then subtopics spread over them, each
-// main topic's branch three levels deep.
+// The map of `count` topics the diagram benchmarks share.
 QString mapText(int count)
 {
-    static QHash<int, QString> texts;
-    if (texts.contains(count))
-        return texts.value(count);
-    Map map(defaultMindMapJson(QStringLiteral("Central Topic"), QStringLiteral("Main Topic")));
-    QStringList mains{QStringLiteral("222222")};
-    while (mains.size() < 10)
-        mains << *map.policy->addChildComponent(kRoot);
-    QStringList parents = mains;
-    int made = 2 + 9;
-    int i = 0;
-    QStringList next;
-    while (made < count) {
-        const QString child = *map.policy->addChildComponent(parents[i % parents.size()]);
-        next << child;
-        ++made;
-        ++i;
-        if (next.size() >= parents.size() * 4) { // four children each, then one level down
-            parents = next;
-            next.clear();
-            i = 0;
-        }
-    }
-    map.policy->updateChildPosition();
-    const QString text = map.context.diagramForSaving().value_or(QString());
-    texts.insert(count, text);
-    return text;
+    return DiagramBenchNotes::mindMapJson(count);
 }
 
 // A deep topic somewhere in the middle of the map.
@@ -132,6 +108,10 @@ void BM_MindLayoutAfterTyping(benchmark::State &state)
         map.policy->updateChildPosition();
     }
     state.counters["topics"] = double(state.range(0));
+    // The time per topic: flat when the layout is linear in the number of topics.
+    state.counters["per_topic"] = benchmark::Counter(double(state.range(0)),
+                                                     benchmark::Counter::kIsIterationInvariantRate
+                                                         | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MindLayoutAfterTyping)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/scene_items.h"
 #include "store/app_theme.h"
 
 #include <QCursor>
@@ -111,6 +112,7 @@ Component::Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data,
 {
     setAcceptHoverEvents(true);
     setCursor(Qt::PointingHandCursor);
+    setFlag(ItemContainsChildrenInShape);
     m_data->addListener(m_key, [this] { rebuild(); });
     rebuild();
 }
@@ -126,44 +128,58 @@ void Component::rebuild()
     const ComponentData &c = *m_data;
     setPos(c.position + m_editor.canvasState().position);
     setZValue(c.zOrder);
+    // A move changes nothing inside the view.
+    if (c.isMoving() && m_built && isVisible() == (c.isShow != 0))
+        return;
+    m_built = true;
     if (c.isShow == 0) {
         // Nothing shown, no input.
         setVisible(false);
-        m_body.reset();
-        m_badge.reset();
-        m_squares.reset();
-        m_under.reset();
+        discardItem(m_body);
+        discardItem(m_badge);
+        discardItem(m_squares);
+        discardItem(m_under);
         return;
     }
     setVisible(true);
-    if (c.size != m_size) {
-        prepareGeometryChange();
-        m_size = c.size;
-    }
+    m_size = c.size;
     PolicySet &policy = m_editor.policySet();
-    m_body = policy.showComponentBody(*m_data);
-    if (m_body) {
-        m_body->setParentItem(this);
-        m_body->setPos(0, 0);
+    if (!m_body || !policy.isComponentBodyCurrent(c, *m_body)) {
+        discardItem(m_body);
+        m_body = policy.showComponentBody(*m_data);
+        if (m_body) {
+            m_body->setParentItem(this);
+            m_body->setPos(0, 0);
+        }
     }
     const bool folded = c.id != kRootTopicId && !c.childrenIds.isEmpty() && !(c.data && c.data->isChildrenOpen());
+    discardItem(m_badge);
     if (folded)
         m_badge = std::make_unique<FoldBadge>(c, this);
-    else
-        m_badge.reset();
     const bool lane = c.type && c.type->contains(QLatin1String("lane"));
+    discardItem(m_squares);
     if (m_hovered && policy.isConnecting && !lane)
         m_squares = std::make_unique<ConnectSquares>(m_size, this);
-    else
-        m_squares.reset();
+    discardItem(m_under);
     m_under = policy.showCustomWidgetWithComponentDataUnder();
     if (m_under)
         m_under->setParentItem(this);
+    // Everything it holds lies within its bounds: a component outside the part of the page being
+    // painted is passed over with all it holds.
+    QRectF bounds(QPointF(), m_size);
+    for (const std::unique_ptr<QGraphicsItem> *child : {&m_body, &m_badge, &m_squares, &m_under}) {
+        if (*child)
+            bounds = bounds.united((*child)->mapRectToParent((*child)->boundingRect()));
+    }
+    if (bounds != m_bounds) {
+        prepareGeometryChange();
+        m_bounds = bounds;
+    }
 }
 
 QRectF Component::boundingRect() const
 {
-    return QRectF(QPointF(), m_size);
+    return m_bounds;
 }
 
 QPainterPath Component::shape() const
@@ -174,7 +190,7 @@ QPainterPath Component::shape() const
         return bodyShape;
     }
     QPainterPath box;
-    box.addRect(boundingRect());
+    box.addRect(QRectF(QPointF(), m_size));
     return box;
 }
 
@@ -236,8 +252,9 @@ void Component::gestureScaleEnd(const ScaleEndDetails &)
 }
 
 ComponentLayerEntry::ComponentLayerEntry(DiagramEditor &editor, std::shared_ptr<ComponentData> data, bool over,
-                                         QGraphicsItem *parent)
-    : QGraphicsObject(parent)
+                                         QGraphicsItem *layer)
+    : QGraphicsObject(nullptr)
+    , m_layer(layer)
     , m_editor(editor)
     , m_data(std::move(data))
     , m_key(ChangeNotifier::newListenerKey())
@@ -255,11 +272,27 @@ ComponentLayerEntry::~ComponentLayerEntry()
 
 void ComponentLayerEntry::rebuild()
 {
+    // The items lie in canvas coordinates: after a move of the component they follow it.
+    if (m_data->isMoving() && m_built) {
+        setPos(pos() + m_data->position - m_builtPosition);
+        m_builtPosition = m_data->position;
+        return;
+    }
+    m_built = true;
+    m_builtPosition = m_data->position;
+    setPos(0, 0);
     PolicySet &policy = m_editor.policySet();
+    std::unique_ptr<QGraphicsItem> old = std::move(m_content);
     m_content = m_over ? policy.showCustomWidgetWithComponentDataOver(m_editor, *m_data)
                        : policy.showCustomWidgetWithComponentDataUnder();
-    if (m_content)
+    discardItem(old);
+    if (m_content) {
+        // The entry joins its layer once it has something to show; a canvas of thousands of
+        // components then holds an entry item only for the few that show something.
+        if (!parentItem())
+            setParentItem(m_layer);
         m_content->setParentItem(this);
+    }
 }
 
 #include "moc_component.cpp"

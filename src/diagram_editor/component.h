@@ -50,22 +50,25 @@ private:
     std::shared_ptr<ComponentData> m_data;
     ChangeNotifier::ListenerKey m_key;
     QSizeF m_size;
+    QRectF m_bounds; // the box and all it holds
     std::unique_ptr<QGraphicsItem> m_body;
     std::unique_ptr<QGraphicsItem> m_badge;
     std::unique_ptr<QGraphicsItem> m_squares;
     std::unique_ptr<QGraphicsItem> m_under;
     DiagramGestureRecognizer m_gestures;
     bool m_hovered = false;
+    bool m_built = false;
     int m_builds = 0;
 };
 
 // An entry of the under or over layer for one component: the policy set's item for it, made
-// again whenever the component notifies.
+// again whenever the component notifies; after a move alone it follows the component.
 class ComponentLayerEntry : public QGraphicsObject
 {
     Q_OBJECT
 public:
-    ComponentLayerEntry(DiagramEditor &editor, std::shared_ptr<ComponentData> data, bool over, QGraphicsItem *parent);
+    // It goes into `layer` once the slot gives it something to show.
+    ComponentLayerEntry(DiagramEditor &editor, std::shared_ptr<ComponentData> data, bool over, QGraphicsItem *layer);
     ~ComponentLayerEntry() override;
 
     void rebuild();
@@ -75,9 +78,12 @@ public:
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 
 private:
+    QGraphicsItem *m_layer;
     DiagramEditor &m_editor;
     std::shared_ptr<ComponentData> m_data;
     ChangeNotifier::ListenerKey m_key;
     bool m_over;
     std::unique_ptr<QGraphicsItem> m_content;
+    bool m_built = false;
+    QPointF m_builtPosition; // the component's position the items were made at
 };

@@ -1,13 +1,16 @@
 #include "diagram_editor/diagram_editor_canvas.h"
 
+#include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/link.h"
+#include "diagram_editor/scene_items.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // A layer of the stack: holds items, draws nothing itself.
@@ -51,7 +54,14 @@ DiagramEditorCanvas::~DiagramEditorCanvas()
     m_editor.canvasModel().removeListener(m_modelKey);
     m_editor.canvasState().removeListener(m_stateKey);
     m_editor.policySet().disposeAnimationController();
-    // The items observe records that may outlive this view: let them go first.
+    // The items observe records that may outlive this view: let them go first (the layer entries
+    // first: not all of them are in their layers).
+    for (ComponentLayerEntry *entry : std::as_const(m_underEntries))
+        delete entry;
+    for (ComponentLayerEntry *entry : std::as_const(m_overEntries))
+        delete entry;
+    m_underEntries.clear();
+    m_overEntries.clear();
     for (QGraphicsItem *layer : m_layers) {
         const QList<QGraphicsItem *> children = layer->childItems();
         qDeleteAll(children);
@@ -97,7 +107,8 @@ void DiagramEditorCanvas::arrangeLayers()
 void DiagramEditorCanvas::clearItems(Layer which)
 {
     const QList<QGraphicsItem *> children = m_layers[std::size_t(which)]->childItems();
-    qDeleteAll(children);
+    for (QGraphicsItem *child : children)
+        discardItem(child);
 }
 
 void DiagramEditorCanvas::addItems(Layer which, std::vector<std::unique_ptr<QGraphicsItem>> items)
@@ -122,6 +133,20 @@ void DiagramEditorCanvas::rebuildDecorations()
 
 void DiagramEditorCanvas::rebuild()
 {
+    const CanvasState &now = m_editor.canvasState();
+    // A rubber band being dragged notifies on every pointer move: only its layer changes then.
+    const bool bandOnly = m_built && now.editorType == m_editorType && now.position == m_builtOffset
+                          && now.scale == m_builtScale && now.color == m_builtColor
+                          && (now.startPosition != m_builtBand.first || now.endPosition != m_builtBand.second);
+    m_built = true;
+    m_builtColor = now.color;
+    m_builtBand = {now.startPosition, now.endPosition};
+    if (bandOnly) {
+        clearItems(select);
+        if (m_editorType == kFlowChartEditorType)
+            addItems(select, m_editor.policySet().showSelectWidgetsOnCanvasForeground());
+        return;
+    }
     m_editorType = m_editor.canvasState().editorType;
     arrangeLayers();
     rebuildDecorations();
@@ -141,6 +166,18 @@ void DiagramEditorCanvas::rebuild()
 
 void DiagramEditorCanvas::sync()
 {
+    // What the model says changed: only the points of some links (a drag, a layout), or anything.
+    CanvasModel &model = m_editor.canvasModel();
+    if (const QList<LinkData *> *routed = model.routedLinks(); routed && !m_syncAll) {
+        for (LinkData *link : *routed)
+            m_routed.insert(link->id);
+    } else {
+        m_syncAll = true;
+        m_routed.clear();
+    }
+    // A command changing many records holds the views back until it is done.
+    if (model.isHolding())
+        return;
     // A policy item built below may change the model again: run once more instead of recursing.
     if (m_syncing) {
         m_syncAgain = true;
@@ -149,15 +186,32 @@ void DiagramEditorCanvas::sync()
     m_syncing = true;
     do {
         m_syncAgain = false;
-        syncOnce();
+        if (std::exchange(m_syncAll, false)) {
+            m_routed.clear();
+            syncOnce();
+        } else {
+            syncRouted(std::exchange(m_routed, {}));
+        }
     } while (m_syncAgain);
     m_syncing = false;
+}
+
+void DiagramEditorCanvas::syncRouted(const QSet<QString> &linkIds)
+{
+    int updates = 0;
+    for (const QString &id : linkIds) {
+        Link *item = m_linkItems.value(id);
+        if (item && item->isStale()) {
+            item->rebuild();
+            ++updates;
+        }
+    }
+    m_lastSyncUpdates = updates;
 }
 
 void DiagramEditorCanvas::syncOnce()
 {
     int updates = 0;
-    bool structureChanged = false;
     CanvasModel &model = m_editor.canvasModel();
     auto &records = model.components();
 
@@ -165,11 +219,10 @@ void DiagramEditorCanvas::syncOnce()
     for (auto it = m_componentItems.begin(); it != m_componentItems.end();) {
         const auto record = records.constFind(it.key());
         if (record == records.constEnd() || *record != (*it)->data()) {
-            delete *it;
-            delete m_underEntries.take(it.key());
-            delete m_overEntries.take(it.key());
+            discardItem(*it);
+            discardItem(m_underEntries.take(it.key()));
+            discardItem(m_overEntries.take(it.key()));
             it = m_componentItems.erase(it);
-            structureChanged = true;
             ++updates;
         } else {
             if ((*it)->zValue() != (*record)->zOrder) {
@@ -185,7 +238,6 @@ void DiagramEditorCanvas::syncOnce()
         m_componentItems.insert(it.key(), new Component(m_editor, *it, m_layers[components]));
         m_underEntries.insert(it.key(), new ComponentLayerEntry(m_editor, *it, false, m_layers[under]));
         m_overEntries.insert(it.key(), new ComponentLayerEntry(m_editor, *it, true, m_layers[over]));
-        structureChanged = true;
         ++updates;
     }
 
@@ -194,9 +246,8 @@ void DiagramEditorCanvas::syncOnce()
     for (auto it = m_linkItems.begin(); it != m_linkItems.end();) {
         const auto record = linkRecords.constFind(it.key());
         if (record == linkRecords.constEnd() || *record != (*it)->data()) {
-            delete *it;
+            discardItem(*it);
             it = m_linkItems.erase(it);
-            structureChanged = true;
             ++updates;
         } else {
             if ((*it)->isStale()) {
@@ -210,11 +261,10 @@ void DiagramEditorCanvas::syncOnce()
         if (m_linkItems.contains(it.key()))
             continue;
         m_linkItems.insert(it.key(), new Link(m_editor, *it, m_layers[links]));
-        structureChanged = true;
         ++updates;
     }
-    if (structureChanged)
-        rebuildDecorations();
+    // The background, foreground and select layers follow the canvas state and the set's own
+    // flags, not the records: components and links coming or going leave them as they are.
     m_lastSyncUpdates = updates;
 }
 

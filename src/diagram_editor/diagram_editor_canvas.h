@@ -5,6 +5,8 @@
 
 #include <QGraphicsObject>
 #include <QHash>
+#include <QSet>
+#include <QColor>
 #include <QString>
 
 #include <array>
@@ -22,8 +24,9 @@ class Link;
 // select; in the mind map links lie under the components. Each component and link has its own
 // item that observes its record, so moving one component updates that component and the links
 // the writers re-routed, nothing else. When the model notifies, the items are reconciled with it
-// (added, removed, restacked, re-routed links redrawn); the background, foreground and select
-// layers are rebuilt when the canvas state notifies and when components or links come or go.
+// (added, removed, restacked, re-routed links redrawn; after a drag or a layout only the
+// re-routed links); the background, foreground and select layers are rebuilt when the canvas
+// state notifies (a rubber band being dragged rebuilds only its own layer).
 class DiagramEditorCanvas : public QGraphicsObject, private DiagramGestureTarget
 {
     Q_OBJECT
@@ -63,6 +66,8 @@ private:
     void gestureScaleEnd(const ScaleEndDetails &details) override;
 
     void syncOnce();
+    // Redraws the links a drag or a layout re-routed.
+    void syncRouted(const QSet<QString> &linkIds);
     void arrangeLayers();
     void rebuildDecorations();
     void clearItems(Layer which);
@@ -79,8 +84,14 @@ private:
     QString m_editorType;
     QPointF m_builtOffset;
     double m_builtScale = 1;
+    QColor m_builtColor;
+    std::pair<QPointF, QPointF> m_builtBand;
+    bool m_built = false;
     DiagramGestureRecognizer m_gestures;
     int m_lastSyncUpdates = 0;
     bool m_syncing = false;
     bool m_syncAgain = false;
+    // What the next reconciliation has to look at: everything, or the re-routed links only.
+    bool m_syncAll = true;
+    QSet<QString> m_routed;
 };

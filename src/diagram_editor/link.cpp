@@ -3,6 +3,7 @@
 #include "diagram_editor/canvas_context/link_data.h"
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/diagram_log.h"
+#include "diagram_editor/scene_items.h"
 #include "diagram_editor/utils/painter/link_painter.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -53,14 +54,17 @@ void Link::rebuild()
     // set on to the new one (an editor that keeps its caret while the link changes).
     std::vector<std::unique_ptr<QGraphicsItem>> oldWidgets = std::move(m_widgets);
     m_widgets.clear();
-    prepareGeometryChange();
     if (!m_builtShown) {
+        prepareGeometryChange();
         if (!link.isFree() && !m_editor.canvasModel().getComponent(link.sourceComponentId))
             qCWarning(lcDiagram) << "link" << link.id << "names a component that is not on the canvas";
         m_painter.reset();
         m_band = QPainterPath();
         m_bounds = QRectF();
+        m_paintedPoints.clear();
         setVisible(false);
+        for (auto &widget : oldWidgets)
+            discardItem(widget);
         return;
     }
     setVisible(true);
@@ -70,27 +74,38 @@ void Link::rebuild()
     for (const QPointF &p : link.linkPoints)
         points.append(p * state.safeScale() + state.position);
 
-    m_smooth = false;
+    bool smooth = false;
     if (!link.isFree() && points.size() == 3) {
         const ComponentData *source = m_editor.canvasModel().getComponent(link.sourceComponentId);
-        m_smooth = source && source->leve == 1 && source->direction == QLatin1String("leftRight");
+        smooth = source && source->leve == 1 && source->direction == QLatin1String("leftRight");
     }
-    if (m_smooth)
-        m_painter = std::make_unique<LinkSmoothPainter>(points, 1, link.linkStyle);
-    else
-        m_painter = std::make_unique<LinkPainter>(points, 1, link.linkStyle);
+    // The painting stays while it would come out the same (a notification for the link's
+    // selection, or for the joints of every link).
+    if (!m_painter || smooth != m_smooth || points != m_paintedPoints || link.linkStyle != m_paintedStyle) {
+        prepareGeometryChange();
+        m_smooth = smooth;
+        m_paintedPoints = points;
+        m_paintedStyle = link.linkStyle;
+        if (m_smooth)
+            m_painter = std::make_unique<LinkSmoothPainter>(points, 1, link.linkStyle);
+        else
+            m_painter = std::make_unique<LinkPainter>(points, 1, link.linkStyle);
 
-    m_band = m_painter->makeWiderLinePath(link.linkStyle.lineWidth + 5);
-    const double tip = std::max(link.linkStyle.arrowSize, link.linkStyle.backArrowSize) * 2 + link.linkStyle.lineWidth;
-    QRectF bounds = m_band.boundingRect();
-    for (const QPointF &p : std::as_const(points))
-        bounds = bounds.united(QRectF(p - QPointF(tip, tip), p + QPointF(tip, tip)));
-    m_bounds = bounds;
+        m_band = m_painter->makeWiderLinePath(link.linkStyle.lineWidth + 5);
+        const double tip =
+            std::max(link.linkStyle.arrowSize, link.linkStyle.backArrowSize) * 2 + link.linkStyle.lineWidth;
+        QRectF bounds = m_band.boundingRect();
+        for (const QPointF &p : std::as_const(points))
+            bounds = bounds.united(QRectF(p - QPointF(tip, tip), p + QPointF(tip, tip)));
+        m_bounds = bounds;
+        update();
+    }
 
     m_widgets = m_editor.policySet().showWidgetsWithLinkData(m_editor, *m_data);
     for (const auto &widget : m_widgets)
         widget->setParentItem(this);
-    update();
+    for (auto &widget : oldWidgets)
+        discardItem(widget);
 }
 
 void Link::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagram_editor/diagram_gesture_recognizer.h"
+#include "diagram_editor/canvas_context/link_style.h"
 #include "document/change_notifier.h"
 
 #include <QGraphicsObject>
@@ -58,6 +59,9 @@ private:
     std::unique_ptr<LinkPainter> m_painter;
     std::vector<std::unique_ptr<QGraphicsItem>> m_widgets;
     QList<QPointF> m_builtPoints;
+    // What the painter was made from.
+    QList<QPointF> m_paintedPoints;
+    LinkStyle m_paintedStyle;
     bool m_builtShown = true;
     bool m_smooth = false;
     QRectF m_bounds;

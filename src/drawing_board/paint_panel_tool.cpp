@@ -257,7 +257,7 @@ void PaintPanelTool::rebuild()
         }
         EditorMachine *editor = &m_editor;
         add(QStringLiteral("canvasZoomReset"), QStringLiteral("assets/images/location.png"), 20, s.originRatio(),
-            [editor] { editor->setScale(1); });
+            [editor] { editor->locate(); });
         add(QStringLiteral("canvasZoomIn"), QStringLiteral("assets/images/zoom-out.png"), 20,
             s.zoomIn() + QStringLiteral("(Ctrl+") + s.wheel() + QStringLiteral(")"), [this] { zoomIn(); });
         add(QStringLiteral("canvasZoomOut"), QStringLiteral("assets/images/zoom-in.png"), 18,

@@ -54,6 +54,26 @@ int ColorSwatchPicker::indexAt(const QPoint &point) const
     return -1;
 }
 
+std::optional<int> ColorSwatchPicker::tickedSwatch() const
+{
+    if (!m_selected || m_open)
+        return std::nullopt;
+    // One circle shows the selected colour: black and white share their greys.
+    for (int i = 0; i < m_swatches.size(); ++i) {
+        if (m_swatches.at(i).color == *m_selected)
+            return i;
+    }
+    if (!m_allowShades)
+        return std::nullopt;
+    for (int i = 0; i < m_swatches.size(); ++i) {
+        for (const auto &shade : m_swatches.at(i).shades) {
+            if (shade.second == *m_selected)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
 void ColorSwatchPicker::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -77,15 +97,9 @@ void ColorSwatchPicker::paintEvent(QPaintEvent *)
         p.drawPath(tick);
     };
     if (!m_open) {
-        for (int i = 0; i < m_swatches.size(); ++i) {
-            const MaterialSwatch &s = m_swatches.at(i);
-            bool checked = m_selected && *m_selected == s.color;
-            if (!checked && m_selected && m_allowShades) {
-                for (const auto &shade : s.shades)
-                    checked = checked || shade.second == *m_selected;
-            }
-            circle(i, s.color, checked);
-        }
+        const std::optional<int> ticked = tickedSwatch();
+        for (int i = 0; i < m_swatches.size(); ++i)
+            circle(i, m_swatches.at(i).color, ticked == i);
         return;
     }
     // Shades: a back circle, then each shade.

@@ -20,6 +20,9 @@ public:
     [[nodiscard]] std::optional<QColor> selectedColor() const { return m_selected; }
     // The swatch whose shades are open, if any.
     [[nodiscard]] std::optional<int> openSwatch() const { return m_open; }
+    // The swatch whose circle shows the check mark (the one of the selected colour, else the first
+    // holding it as a shade); none while a swatch's shades are open or nothing matches.
+    [[nodiscard]] std::optional<int> tickedSwatch() const;
 
     // Centre of the circle at `index` of what is shown now (the back circle is index 0 while a
     // swatch's shades are open).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -22,6 +24,8 @@ struct DiagramCanvasSetup
     std::function<void(bool)> overLayer;
     // Something on the canvas changed (called once per turn of the event loop at most).
     std::function<void()> changed;
+    // The diagram's extent may have changed (it grew past the page, or shrank).
+    std::function<void()> extentChanged;
 };
 
 // A diagram layer of the open note (flowchart or mind map) as the note editor drives it. The
@@ -56,4 +60,9 @@ public:
     virtual void setLinkTapCallback(std::function<void(const QString &url)> callback) = 0;
     // The layer's item on the page scene.
     [[nodiscard]] virtual QGraphicsItem *item() = 0;
+    // The part of item() the diagram covers; empty when it shows nothing.
+    [[nodiscard]] virtual QRectF extent() const { return {}; }
+    // The point of item() a view centres the diagram on (the mind map's root); none when the
+    // diagram has none.
+    [[nodiscard]] virtual std::optional<QPointF> focusPoint() const { return std::nullopt; }
 };

@@ -292,6 +292,13 @@ public:
     // The zoom, clamped to 0.4 .. 2.0; keeps the view's place (and, without `isTouch`, its centre
     // region) in sight.
     void setScale(double scale, bool isTouch = false);
+    // The canvas tool bar's "locate": the original zoom, and in the mind-map layer the map's root
+    // in the middle of the page view.
+    void locate();
+    // Scrolls the page so that the mind map's root lies in the middle of the view.
+    void centreMindMapRoot();
+    // The same, when the root is not in the view.
+    void showMindMapRoot();
     // Ctrl + mouse wheel: one zoom step while the Ctrl flag is set; false (nothing done) else.
     bool wheelZoom(double deltaY);
     // Fixes the paint area for an image export (true) or gives it back (false).
@@ -333,6 +340,9 @@ public:
     [[nodiscard]] bool isDiagramStorePending(DiagramKind kind) const;
     [[nodiscard]] bool isShowBg() const { return m_isShowBg; }
     void controlBg();
+    // The page grows to hold the flowchart, and in the mind-map layer the mind map (the note's
+    // stored page size stays as it is).
+    void updateDiagramExtent();
     void switchBg();
     [[nodiscard]] const QString &defaultMindData() const { return m_defaultMindData; }
     [[nodiscard]] bool isFlowDataDefault(const QString &json) const;
@@ -656,6 +666,8 @@ private:
     double m_pageHeight = 1258;
     double m_contentWidth = 0;
     double m_contentHeight = 0;
+    // The page area the shown diagrams cover (page coordinates, with a margin).
+    QSizeF m_diagramExtent;
     std::optional<double> m_maxWidth;
     std::optional<double> m_maxHeight;
     int m_pageColumns = 2;
@@ -745,6 +757,7 @@ private:
     DeferredStep m_snapStep;
     bool m_horizontalHeld = false;
     DeferredStep m_zoomScrollStep;
+    DeferredStep m_locateStep;
     DeferredStep m_tipStep;
     DeferredStep m_contentWidthStep;
     DeferredStep m_emptyChangeStep;

@@ -2,6 +2,7 @@
 
 #include "editor/editor_machine.h"
 
+#include "editor/diagram_canvas.h"
 #include "editor/export_square.h"
 #include "editor/note_page_scene.h"
 #include "editor/page_geometry.h"
@@ -9,6 +10,8 @@
 #include "editor/pdf_background_document.h"
 #include "store/device.h"
 #include "store/entity.h"
+
+#include <QGraphicsItem>
 
 void EditorMachine::setPageWidth(double width)
 {
@@ -57,7 +60,7 @@ double EditorMachine::getMaxWidth() const
         return *m_maxWidth;
     if (!m_entity)
         return m_contentWidth;
-    return qMax(getContentWidth(), double(m_entity->width));
+    return qMax(qMax(getContentWidth(), double(m_entity->width)), m_diagramExtent.width());
 }
 
 double EditorMachine::getMaxHeight() const
@@ -74,7 +77,55 @@ double EditorMachine::getMaxHeight() const
                                          : m_documentBottom;
         height = qMax(height, text + kPageMarginBelowText);
     }
-    return height;
+    return qMax(height, m_diagramExtent.height());
+}
+
+void EditorMachine::updateDiagramExtent()
+{
+    // Room beyond the diagram's far edges, so that its last items can be scrolled into the view.
+    constexpr double kMargin = 200;
+    QSizeF extent;
+    const auto cover = [&extent](DiagramCanvas *canvas) {
+        if (!canvas || !canvas->item())
+            return;
+        const QRectF area = canvas->extent();
+        if (area.isEmpty())
+            return;
+        const QRectF onPage = canvas->item()->mapRectToScene(area);
+        extent = extent.expandedTo(QSizeF(onPage.right() + kMargin, onPage.bottom() + kMargin));
+    };
+    cover(m_flowCanvas.get());
+    if (m_mode == QLatin1String("MIND"))
+        cover(m_mindCanvas.get());
+    if (extent == m_diagramExtent)
+        return;
+    m_diagramExtent = extent;
+    if (m_editorView && !m_maxWidth && !m_maxHeight)
+        culPaintSize();
+}
+
+void EditorMachine::locate()
+{
+    const bool mind = m_mode == QLatin1String("MIND") && m_mindCanvas;
+    setScale(1);
+    if (!mind)
+        return;
+    // After the zoom's own scroll correction, which it replaces.
+    m_zoomScrollStep.stop();
+    m_locateStep.start(timings.zoomScroll, [this] { centreMindMapRoot(); });
+}
+
+void EditorMachine::centreMindMapRoot()
+{
+    if (!m_mindCanvas || !m_mindCanvas->item())
+        return;
+    const std::optional<QPointF> root = m_mindCanvas->focusPoint();
+    if (!root)
+        return;
+    updateDiagramExtent();
+    const QPointF onPage = m_mindCanvas->item()->mapToScene(*root);
+    setPositionY(qMax(0.0, onPage.y() * m_scale - m_contentHeight / 2), true);
+    setPositionX(qMax(0.0, onPage.x() * m_scale - m_contentWidth / 2), true);
 }
 
 void EditorMachine::culPaintSize(bool needRefresh)
@@ -346,4 +397,17 @@ PendingPdfPage EditorMachine::getPdfPage(int number)
     if (!m_pdfDocument)
         return QtFuture::makeReadyFuture(std::optional<PdfPageImage>());
     return m_pdfDocument->renderPage(number, QSize(int(2 * m_pageWidth), int(2 * m_pdf.pageHeight)));
+}
+
+void EditorMachine::showMindMapRoot()
+{
+    if (!m_mindCanvas || !m_mindCanvas->item() || m_scale <= 0)
+        return;
+    const std::optional<QPointF> root = m_mindCanvas->focusPoint();
+    if (!root)
+        return;
+    const QPointF onPage = m_mindCanvas->item()->mapToScene(*root);
+    const QRectF shown(m_positionX / m_scale, m_position / m_scale, m_contentWidth / m_scale, m_contentHeight / m_scale);
+    if (!shown.contains(onPage))
+        centreMindMapRoot();
 }

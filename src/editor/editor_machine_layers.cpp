@@ -128,6 +128,9 @@ void EditorMachine::switchMode(const QString &mode, bool isInit)
         m_editorView->setMode(mode);
     if (isInit)
         return;
+    updateDiagramExtent();
+    if (mode == kMind)
+        m_locateStep.start(0, [this] { showMindMapRoot(); });
     RefreshOptions options;
     options.isSwitchMode = true;
     refresh(options);

@@ -105,8 +105,8 @@ void EditorMachine::cleanData()
     m_flowChangedSince.invalidate();
     m_mindChangedSince.invalidate();
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep,
-                               &m_pageYStep, &m_pageXStep, &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_tipStep,
-                               &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
+                               &m_pageYStep, &m_pageXStep, &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_locateStep,
+                               &m_tipStep, &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
         step->stop();
 
     // The scene first: it shows the items of the layers below.
@@ -139,6 +139,7 @@ void EditorMachine::cleanData()
 
     m_pageColumns = m_pageRows = 2;
     m_maxTrueWidth = m_maxTrueHeight = 0;
+    m_diagramExtent = QSizeF();
     m_renderOffset = QPointF();
     m_renderWidth = m_renderHeight = 0;
     m_pageTiles = PageTiles();
@@ -268,6 +269,10 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     }
     buildTextLayer();
     culPaintSize();
+    updateDiagramExtent();
+    // A note left in the mind-map layer opens with the map's root in view.
+    if (m_mode == QLatin1String("MIND"))
+        m_locateStep.start(0, [this] { showMindMapRoot(); });
     m_readAhead.reset();
     m_isInit = false;
 }
@@ -282,6 +287,7 @@ void EditorMachine::makeCanvases()
         setup.refresh = [this] { refresh(); };
         setup.overLayer = [this](bool over) { switchOverLayerModel(over); };
         setup.changed = [this, kind] { diagramChanged(kind); };
+        setup.extentChanged = [this] { updateDiagramExtent(); };
         return setup;
     };
     const auto make = [this](const DiagramCanvasSetup &setup) {

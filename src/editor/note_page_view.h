@@ -37,6 +37,10 @@ public:
     [[nodiscard]] PageGestureTracker &gestures() { return m_gestures; }
     // Set while two fingers pan or zoom: the page's own scrolling stands still meanwhile.
     [[nodiscard]] bool isGestureLocked() const { return m_gestures.isGestureActive(); }
+    // A drag event (enter, move, drop or leave, in viewport coordinates) over a widget floating
+    // over the page, handled as if over the page itself. It bypasses the application's drag
+    // routing, which would send it back to the widget the drag is over.
+    void passDrag(QEvent *event) { viewportEvent(event); }
     // Quiet time after the last scroll step that ends a scroll (ms; tests shorten it).
     int scrollEndDelayMs = 200;
     // Distance a finger moves before its drag scrolls (logical pixels).

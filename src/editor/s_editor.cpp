@@ -67,7 +67,8 @@ const QString kRelation = QStringLiteral("RELATION");
 
 // The width the side bar takes off the page (its own width is 2 less, for its border).
 constexpr int kSideBarWidth = 233;
-constexpr int kComponentBarWidth = 156;
+// Wide enough for two palette entries side by side and for the widest entry (a lane group).
+constexpr int kComponentBarWidth = 184;
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
@@ -199,6 +200,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
         scroll->setFrameShape(QFrame::NoFrame);
         auto *content = new QWidget(scroll);
         auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(4, 4, 4, 4);
         column->addWidget(heading(S().generalItem(), content));
         if (const auto factory = PageOverlayRegistry::factory(QStringLiteral("flowComponents")))
             if (QWidget *widget = factory(*this, content))

@@ -8,6 +8,8 @@
 #include "flow_editor/flow_log.h"
 #include "flow_editor/policy/my_policy_set.h"
 
+#include <cmath>
+
 namespace {
 
 // Until the page places it, the host is as wide as a default page.
@@ -34,10 +36,47 @@ FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::funct
     m_context->setChangeCallback(m_changed);
     m_host = std::make_unique<FlowChat>(kInitialWidth, kInitialHeight, *m_policy, *m_context);
     m_host->setPageSizeSource(std::move(pageSize));
+    m_extentChanged = setup.extentChanged;
+    m_extentTimer.setSingleShot(true);
+    m_extentTimer.setInterval(kExtentCheckMs);
+    m_extentTimer.callOnTimeout([this] { checkExtent(); });
+    watchExtent();
+}
+
+void FlowDiagramCanvas::watchExtent()
+{
+    m_extentKey = ChangeNotifier::newListenerKey();
+    m_context->canvasModel().addListener(m_extentKey, [this] {
+        // Looked at once a burst of changes (letters typed, drag steps) pauses, not at every one
+        // of them.
+        m_extentTimer.start();
+    });
+}
+
+void FlowDiagramCanvas::checkExtent()
+{
+    // Told in steps of 100 pixels: a small change does not resize the page.
+    const QRectF now = extent();
+    const auto step = [](double v) { return std::ceil(v / 100); };
+    if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
+        && now.isEmpty() == m_reportedExtent.isEmpty())
+        return;
+    m_reportedExtent = now;
+    if (m_extentChanged)
+        m_extentChanged();
+}
+
+QRectF FlowDiagramCanvas::extent() const
+{
+    const QRectF bounds = m_context->canvasModel().bounds();
+    if (bounds.isEmpty() || !m_host->editor())
+        return {};
+    return m_host->editor()->mapRectToParent(bounds);
 }
 
 FlowDiagramCanvas::~FlowDiagramCanvas()
 {
+    m_context->canvasModel().removeListener(m_extentKey);
     // The host's views observe the context: they go first.
     m_host.reset();
     m_policy->deferred().cancelAll();
@@ -93,8 +132,10 @@ void FlowDiagramCanvas::rebuildContext()
     auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
     fresh->canvasState().editorType = kFlowChartEditorType;
     fresh->setChangeCallback(m_changed);
+    m_context->canvasModel().removeListener(m_extentKey);
     m_host->setContext(*fresh);
     m_context = std::move(fresh);
+    watchExtent();
 }
 
 void FlowDiagramCanvas::setGrid(bool grid)

@@ -4,6 +4,8 @@
 
 #include <QSizeF>
 
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 
@@ -35,18 +37,29 @@ public:
     // Only web and note addresses reach `callback`; anything else is refused here.
     void setLinkTapCallback(std::function<void(const QString &url)> callback) override;
     [[nodiscard]] QGraphicsItem *item() override;
+    [[nodiscard]] QRectF extent() const override;
 
     [[nodiscard]] MyPolicySet &policySet() const { return *m_policy; }
     [[nodiscard]] DiagramEditorContext &context() const { return *m_context; }
     [[nodiscard]] FlowChat &host() const { return *m_host; }
 
 private:
+    // Tells the note editor when the chart's extent changed (watched on the canvas model).
+    void watchExtent();
+    void checkExtent();
+    // How long after the last change the extent is looked at.
+    static constexpr int kExtentCheckMs = 250;
+
     std::shared_ptr<MyPolicySet> m_policy;
     std::unique_ptr<DiagramEditorContext> m_context;
     // Told whenever something on the canvas changes.
     std::function<void()> m_changed;
     quint64 m_revisionBase = 0;
     std::unique_ptr<FlowChat> m_host;
+    std::function<void()> m_extentChanged;
+    quint64 m_extentKey = 0;
+    QRectF m_reportedExtent;
+    QTimer m_extentTimer;
 };
 
 // The address filter of the flowchart's links: the note page's rule (web, mail and note links).

@@ -1,5 +1,6 @@
 #include "flow_editor/flow_style_tools.h"
 
+#include "editor/canvas_style_bar_area.h"
 #include "editor/editor_machine.h"
 #include "flow_editor/flow_diagram_canvas.h"
 #include "flow_editor/policy/my_policy_set.h"
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 MyPolicySet *flowPolicyOf(EditorMachine &editor)
 {
@@ -66,8 +68,10 @@ void FlowStyleTool::refresh()
         hide();
         return;
     }
-    if (m_bar && id == m_shownId && policy == m_shownPolicy)
+    if (m_bar && id == m_shownId && policy == m_shownPolicy) {
+        placeSoon();
         return;
+    }
     if (m_bar) {
         m_scroll->takeWidget();
         m_bar->deleteLater();
@@ -81,8 +85,19 @@ void FlowStyleTool::refresh()
     m_scroll->setWidget(m_bar);
     m_bar->show();
     place();
+    placeSoon();
     show();
     raise();
+}
+
+void FlowStyleTool::placeSoon()
+{
+    // The screen lays its other overlays out (the title field, the component bar) after this
+    // refresh: placed again once it has.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            place();
+    });
 }
 
 void FlowStyleTool::place()
@@ -92,13 +107,17 @@ void FlowStyleTool::place()
         host = parentWidget();
     if (!host)
         return;
-    const int width = std::max(host->width(), 1400);
-    const int band = width > host->width() ? 50 + m_scroll->horizontalScrollBar()->sizeHint().height() : 50;
+    // Below the mode's title field, beside the component bar: the bar covers neither. It is as
+    // wide as its controls and scrolls sideways only where the room is narrower.
+    const QRect area = canvasStyleBarArea(*host, 50);
+    const int width = m_bar ? std::max(m_bar->sizeHint().width(), 1) : area.width();
+    const int band = width > area.width() ? 50 + m_scroll->horizontalScrollBar()->sizeHint().height() : 50;
     const int top = m_isPc ? -2 : 0;
-    if (parentWidget())
-        parentWidget()->setGeometry(0, 0, host->width(), band + 2);
-    setGeometry(0, top + 2, host->width(), band);
-    m_scroll->setGeometry(0, 0, host->width(), band);
+    const int shown = std::min(area.width(), width);
+    if (parentWidget() && parentWidget() != host)
+        parentWidget()->setGeometry(0, area.top(), shown, band + 2);
+    setGeometry(0, top + 2, shown, band);
+    m_scroll->setGeometry(0, 0, shown, band);
     if (m_bar)
         m_bar->resize(width, 50);
 }

@@ -12,8 +12,8 @@ class QScrollArea;
 // The hosts over the note editor in the flowchart mode that show the style bar of the selected
 // component (FlowComponentTool) or link (FlowLinkTool): nothing while nothing is selected or the
 // selected id names nothing on the canvas. They follow the editor's refreshes; a new selection
-// gets a fresh bar. The bar is at least 1400 wide and scrolls sideways in a narrower window; on a
-// desktop it sits 2 pixels higher.
+// gets a fresh bar. The bar stands below the mode's title field, as wide as its controls, and
+// scrolls sideways in a narrower room; on a desktop it sits 2 pixels higher.
 class FlowStyleTool : public QWidget
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ protected:
 
 private:
     void place();
+    void placeSoon();
 
     Kind m_kind;
     EditorMachine &m_editor;

@@ -2,6 +2,8 @@
 
 #include "editor/diagram_canvas.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 
@@ -33,6 +35,9 @@ public:
     void hideComponentOptions() override;
     void setLinkTapCallback(std::function<void(const QString &url)> callback) override;
     [[nodiscard]] QGraphicsItem *item() override;
+    [[nodiscard]] QRectF extent() const override;
+    // The middle of the root topic.
+    [[nodiscard]] std::optional<QPointF> focusPoint() const override;
 
     [[nodiscard]] MindPolicySet &policySet() { return *m_policy; }
     [[nodiscard]] DiagramEditorContext &context() { return *m_context; }
@@ -41,7 +46,17 @@ public:
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
 
 private:
+    // Tells the note editor when the map's extent changed (watched on the canvas model).
+    void watchExtent();
+    void checkExtent();
+    // How long after the last change the extent is looked at.
+    static constexpr int kExtentCheckMs = 250;
+
     std::shared_ptr<MindPolicySet> m_policy;
+    std::function<void()> m_extentChanged;
+    quint64 m_extentKey = 0;
+    QRectF m_reportedExtent;
+    QTimer m_extentTimer;
     std::unique_ptr<DiagramEditorContext> m_context;
     // Told whenever something on the canvas changes.
     std::function<void()> m_changed;

@@ -17,200 +17,341 @@ bool isRoot(const ComponentData &c)
     return c.leve == 1;
 }
 
+const QString kRight = QStringLiteral("right");
+const QString kLeft = QStringLiteral("left");
+const QString kDown = QStringLiteral("down");
+
 } // namespace
 
-MindLayout::MindLayout(CanvasModel &model)
+MindLayout::MindLayout(CanvasModel &model, MindLayoutCache *cache)
     : m_model(model)
+    , m_cache(cache ? *cache : m_ownCache)
 {
-}
-
-ComponentData *MindLayout::component(const QString &id) const
-{
-    return m_model.getComponent(id);
-}
-
-double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *children, bool isFirst)
-{
-    const bool own = children == nullptr && !isFirst;
-    if (own) {
-        const auto it = m_heights.constFind(&topic);
-        if (it != m_heights.constEnd())
-            return *it;
+    if (m_cache.m_model != &model || m_cache.m_modelChanges != model.changeCount()) {
+        m_cache.clear();
+        m_cache.m_model = &model;
+        m_cache.m_modelChanges = model.changeCount();
     }
-    const QStringList &list = children ? *children : topic.childrenIds;
+    ++m_cache.m_pass;
+    m_cache.m_topics.reserve(std::size_t(model.components().size()));
+}
+
+MindLayout::Children MindLayout::resolve(const QStringList &ids, const ComponentData &topic)
+{
+    Children children;
+    children.reserve(std::size_t(ids.size()));
+    for (const QString &id : ids) {
+        ComponentData *c = m_model.getComponent(id);
+        if (c && c != &topic)
+            children.push_back({c, &m_cache.m_topics[c]});
+    }
+    return children;
+}
+
+MindLayout::Topic &MindLayout::entry(ComponentData &topic)
+{
+    return fresh(m_cache.m_topics[&topic], topic);
+}
+
+MindLayout::Topic &MindLayout::fresh(Topic &t, ComponentData &topic)
+{
+    if (t.pass != m_cache.m_pass) {
+        t.pass = m_cache.m_pass;
+        t.height.reset();
+        t.width.reset();
+        t.placing = false;
+    }
+    // The children are looked up again when the topic's list changed (a topic added, removed or
+    // moved); its links change only with a change the model tells of.
+    if (!t.resolved || t.ids != topic.childrenIds) {
+        t.ids = topic.childrenIds;
+        t.children = resolve(topic.childrenIds, topic);
+        t.routes.clear();
+        for (const Connection &record : topic.connections) {
+            LinkData *link = m_model.getLink(record.connectionId);
+            ComponentData *other = m_model.getComponent(record.otherComponentId);
+            if (!link || !other || !(record.isOut() || record.isIn()))
+                continue;
+            if (record.isOut())
+                t.routes.push_back({link, &topic, other});
+            else
+                t.routes.push_back({link, other, &topic});
+        }
+        t.resolved = true;
+    }
+    return t;
+}
+
+double MindLayout::bandHeight(ComponentData &topic, const Children &children, bool isFirst)
+{
     double sum = 0;
-    if (list.isEmpty()) {
+    if (children.empty() && topic.childrenIds.isEmpty()) {
         sum = topic.size.height() + 4;
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
-        for (const QString &id : list) {
-            ComponentData *c = component(id);
-            if (c && c != &topic && c->isShow == 1)
-                sum += getAllChildHeight(*c);
+        for (const Child &c : children) {
+            if (c.component->isShow == 1)
+                sum += ownHeight(c);
         }
         --m_depth;
     }
     double minimum = topic.leve == 2 ? 64 : 36;
     if (!isFirst)
         minimum = std::max(minimum, topic.size.height() + 14);
-    const double result = std::max(sum, minimum);
-    if (own)
-        m_heights.insert(&topic, result);
-    return result;
+    return std::max(sum, minimum);
+}
+
+double MindLayout::ownHeight(const Child &child)
+{
+    Topic &t = fresh(*child.topic, *child.component);
+    if (t.height)
+        return *t.height;
+    const double height = bandHeight(*child.component, t.children, false);
+    t.height = height;
+    return height;
+}
+
+int MindLayout::bandWidth(ComponentData &topic, const Children &children)
+{
+    int sum = 0;
+    if (children.empty() && topic.childrenIds.isEmpty()) {
+        sum = int(topic.size.width()) + (topic.leve == 2 ? 20 : 6);
+    } else if (m_depth < kMaxDepth) {
+        ++m_depth;
+        for (const Child &c : children) {
+            if (c.component->isShow == 1)
+                sum += ownWidth(c);
+        }
+        --m_depth;
+    }
+    return std::max(sum, topic.leve == 2 ? 130 : 76);
+}
+
+int MindLayout::ownWidth(const Child &child)
+{
+    Topic &t = fresh(*child.topic, *child.component);
+    if (t.width)
+        return *t.width;
+    const int width = bandWidth(*child.component, t.children);
+    t.width = width;
+    return width;
+}
+
+double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *children, bool isFirst)
+{
+    if (!children && !isFirst)
+        return ownHeight({&topic, &m_cache.m_topics[&topic]});
+    const QStringList &ids = children ? *children : topic.childrenIds;
+    if (ids.isEmpty()) {
+        double minimum = topic.leve == 2 ? 64 : 36;
+        if (!isFirst)
+            minimum = std::max(minimum, topic.size.height() + 14);
+        return std::max(topic.size.height() + 4, minimum);
+    }
+    double sum = 0;
+    for (const Child &c : resolve(ids, topic)) {
+        if (c.component->isShow == 1)
+            sum += ownHeight(c);
+    }
+    double minimum = topic.leve == 2 ? 64 : 36;
+    if (!isFirst)
+        minimum = std::max(minimum, topic.size.height() + 14);
+    return std::max(sum, minimum);
 }
 
 int MindLayout::getAllChildWidth(ComponentData &topic, const QStringList *children)
 {
-    const bool own = children == nullptr;
-    if (own) {
-        const auto it = m_widths.constFind(&topic);
-        if (it != m_widths.constEnd())
-            return *it;
-    }
-    const QStringList &list = children ? *children : topic.childrenIds;
+    if (!children)
+        return ownWidth({&topic, &m_cache.m_topics[&topic]});
+    if (children->isEmpty())
+        return std::max(int(topic.size.width()) + (topic.leve == 2 ? 20 : 6), topic.leve == 2 ? 130 : 76);
     int sum = 0;
-    if (list.isEmpty()) {
-        sum = int(topic.size.width()) + (topic.leve == 2 ? 20 : 6);
-    } else if (m_depth < kMaxDepth) {
-        ++m_depth;
-        for (const QString &id : list) {
-            ComponentData *c = component(id);
-            if (c && c != &topic && c->isShow == 1)
-                sum += getAllChildWidth(*c);
-        }
-        --m_depth;
+    for (const Child &c : resolve(*children, topic)) {
+        if (c.component->isShow == 1)
+            sum += ownWidth(c);
     }
-    const int result = std::max(sum, topic.leve == 2 ? 130 : 76);
-    if (own)
-        m_widths.insert(&topic, result);
-    return result;
+    return std::max(sum, topic.leve == 2 ? 130 : 76);
 }
 
-void MindLayout::place(ComponentData &child, double x, double y, const QString &side)
+void MindLayout::place(const Child &child, double x, double y, Side side)
 {
+    ComponentData &c = *child.component;
+    const QString &name = side == Side::left ? kLeft : side == Side::down ? kDown : kRight;
     const QPointF position(x, y);
-    if (child.position != position || child.direction != side) {
-        child.position = position;
-        child.direction = side;
-        m_changed.insert(&child, false);
+    const bool turned = c.direction != name;
+    // The same text shared by every topic of a side: later comparisons read one string.
+    if (!turned && c.direction.constData() != name.constData())
+        c.direction = name;
+    if (c.position != position || turned) {
+        c.position = position;
+        if (turned)
+            c.direction = name;
+        m_changed[&c] |= turned;
     }
-    updateChildCompsPosition(child.id, side);
+    placeChildren(c, fresh(*child.topic, c), side);
 }
 
 void MindLayout::updateChildCompsPosition(const QString &topicId, const std::optional<QString> &parentDirection)
 {
-    ComponentData *topicPtr = component(topicId);
-    if (!topicPtr || topicPtr->childrenIds.isEmpty() || m_placing.contains(topicPtr) || m_depth >= kMaxDepth)
+    ComponentData *topic = m_model.getComponent(topicId);
+    if (!topic)
         return;
-    ComponentData &topic = *topicPtr;
-    m_placing.insert(topicPtr, true);
+    std::optional<Side> side;
+    if (parentDirection) {
+        if (*parentDirection == kRight)
+            side = Side::right;
+        else if (*parentDirection == kLeft)
+            side = Side::left;
+        else if (*parentDirection == kDown)
+            side = Side::down;
+        else if (*parentDirection == QLatin1String("leftRight"))
+            side = Side::leftRight;
+        else
+            side = Side::none;
+    }
+    placeChildren(*topic, entry(*topic), side);
+}
+
+void MindLayout::placeChildren(ComponentData &topic, Topic &t, std::optional<Side> parentSide)
+{
+    if (topic.childrenIds.isEmpty() || m_depth >= kMaxDepth)
+        return;
+    if (t.placing)
+        return;
+    t.placing = true;
     ++m_depth;
 
-    QString direction;
+    Side side = Side::none;
     if (isRoot(topic)) {
-        if (topic.direction == QLatin1String("right") || topic.direction == QLatin1String("down"))
-            direction = topic.direction;
+        if (topic.direction == kRight)
+            side = Side::right;
+        else if (topic.direction == kDown)
+            side = Side::down;
         else
-            direction = topic.childrenIds.size() < 4 ? QStringLiteral("right") : QStringLiteral("leftRight");
-    } else {
-        direction = parentDirection.value_or(topic.direction);
+            side = topic.childrenIds.size() < 4 ? Side::right : Side::leftRight;
+    } else if (parentSide) {
+        side = *parentSide;
+    } else if (topic.direction == kRight) {
+        side = Side::right;
+    } else if (topic.direction == kLeft) {
+        side = Side::left;
+    } else if (topic.direction == kDown) {
+        side = Side::down;
+    } else if (topic.direction == QLatin1String("leftRight")) {
+        side = Side::leftRight;
     }
 
     const double x = topic.position.x();
     const double y = topic.position.y();
     const double w = topic.size.width();
     const double h = topic.size.height();
-    // A copy: placing a child never changes this list, but a cycle guard must not see it change.
-    const QStringList children = topic.childrenIds;
-    if (children.size() == 1) {
-        if (ComponentData *c = component(children.first()); c && c != topicPtr) {
-            if (direction == QLatin1String("down")) {
+    // Placing the children changes no list of children: the topic's own list stays as it is.
+    const Children &children = t.children;
+    if (topic.childrenIds.size() == 1) {
+        if (!children.empty()) {
+            const Child &only = children.front();
+            const ComponentData &c = *only.component;
+            if (side == Side::down) {
                 const double gap = isRoot(topic) ? 100 : 60;
-                place(*c, x + w / 2 - c->size.width() / 2, y + h + gap, QStringLiteral("down"));
-            } else if (direction == QLatin1String("left")) {
+                place(only, x + w / 2 - c.size.width() / 2, y + h + gap, Side::down);
+            } else if (side == Side::left) {
                 const double gap = isRoot(topic) ? 107 : 66;
-                place(*c, x - gap - c->size.width(), y + h / 2 - c->size.height() / 2, QStringLiteral("left"));
+                place(only, x - gap - c.size.width(), y + h / 2 - c.size.height() / 2, Side::left);
             } else {
                 const double gap = isRoot(topic) ? 107 : 66;
-                place(*c, x + w + gap, y + h / 2 - c->size.height() / 2, QStringLiteral("right"));
+                place(only, x + w + gap, y + h / 2 - c.size.height() / 2, Side::right);
             }
         }
-    } else if (direction == QLatin1String("right")) {
+    } else if (side == Side::right) {
         calculateRight(topic, children);
-    } else if (direction == QLatin1String("left")) {
+    } else if (side == Side::left) {
         calculateLeft(topic, children);
-    } else if (direction == QLatin1String("down")) {
+    } else if (side == Side::down) {
         calculateDown(topic, children);
-    } else if (direction == QLatin1String("leftRight")) {
-        const qsizetype k = (children.size() + 1) / 2;
-        calculateRight(topic, children.mid(0, k));
-        calculateLeft(topic, children.mid(k));
+    } else if (side == Side::leftRight) {
+        const qsizetype k = (topic.childrenIds.size() + 1) / 2;
+        const Children right = resolve(topic.childrenIds.mid(0, k), topic);
+        const Children left = resolve(topic.childrenIds.mid(k), topic);
+        calculateRight(topic, right);
+        calculateLeft(topic, left);
     }
-    routeLinks(topic);
+    routeLinks(t);
     --m_depth;
-    m_placing.remove(topicPtr);
+    t.placing = false;
 }
 
-void MindLayout::calculateRight(ComponentData &topic, const QStringList &children)
+void MindLayout::calculateRight(ComponentData &topic, const Children &children)
 {
-    const double band = getAllChildHeight(topic, &children, true);
+    const double band = bandHeight(topic, children, true);
     const double sx = topic.position.x() + topic.size.width() + (isRoot(topic) ? 107 : 65.5);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (const QString &id : children) {
-        ComponentData *c = component(id);
-        if (!c || c == &topic)
-            continue;
-        const double d = getAllChildHeight(*c);
-        place(*c, sx, sy + sum + d / 2 - c->size.height() / 2, QStringLiteral("right"));
+    for (const Child &c : children) {
+        const double d = ownHeight(c);
+        place(c, sx, sy + sum + d / 2 - c.component->size.height() / 2, Side::right);
         sum += d;
     }
 }
 
-void MindLayout::calculateLeft(ComponentData &topic, const QStringList &children)
+void MindLayout::calculateLeft(ComponentData &topic, const Children &children)
 {
-    const double band = getAllChildHeight(topic, &children, true);
+    const double band = bandHeight(topic, children, true);
     const double sx = topic.position.x() - (isRoot(topic) ? 107 : 66);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (const QString &id : children) {
-        ComponentData *c = component(id);
-        if (!c || c == &topic)
-            continue;
-        const double d = getAllChildHeight(*c);
-        place(*c, sx - c->size.width(), sy + sum + d / 2 - c->size.height() / 2, QStringLiteral("left"));
+    for (const Child &c : children) {
+        const double d = ownHeight(c);
+        place(c, sx - c.component->size.width(), sy + sum + d / 2 - c.component->size.height() / 2, Side::left);
         sum += d;
     }
 }
 
-void MindLayout::calculateDown(ComponentData &topic, const QStringList &children)
+void MindLayout::calculateDown(ComponentData &topic, const Children &children)
 {
-    const int band = getAllChildWidth(topic, &children);
+    const int band = bandWidth(topic, children);
     const double sx = topic.position.x() + topic.size.width() / 2 - band / 2.0;
     const double sy = topic.position.y() + topic.size.height() + (isRoot(topic) ? 100 : 60);
     double sum = 0;
-    for (const QString &id : children) {
-        ComponentData *c = component(id);
-        if (!c || c == &topic)
-            continue;
-        const int b = getAllChildWidth(*c);
-        place(*c, sx + sum + b / 2.0 - c->size.width() / 2, sy, QStringLiteral("down"));
+    for (const Child &c : children) {
+        const int b = ownWidth(c);
+        place(c, sx + sum + b / 2.0 - c.component->size.width() / 2, sy, Side::down);
         sum += b;
     }
 }
 
-void MindLayout::routeLinks(ComponentData &topic)
+void MindLayout::route(MindLayoutCache::Route &r)
 {
-    for (const Connection &record : topic.connections) {
-        LinkData *link = m_model.getLink(record.connectionId);
-        ComponentData *other = component(record.otherComponentId);
-        if (!link || !other)
-            continue;
-        if (record.isOut())
-            link->updateLinkPoints(m_model._updateMindLink(topic, *other));
-        else if (record.isIn())
-            link->updateLinkPoints(m_model._updateMindLink(*other, topic));
+    const ComponentData &source = *r.source;
+    const ComponentData &target = *r.target;
+    const QRectF sourceBox(source.position, source.size);
+    const QRectF targetBox(target.position, target.size);
+    if (r.known && r.sourceBox == sourceBox && r.targetBox == targetBox
+        && r.sourceDirection == source.direction.constData() && r.targetDirection == target.direction.constData()
+        && r.sourceLevel == source.leve)
+        return;
+    r.known = true;
+    r.sourceBox = sourceBox;
+    r.targetBox = targetBox;
+    r.sourceDirection = source.direction.constData();
+    r.targetDirection = target.direction.constData();
+    r.sourceLevel = source.leve;
+    QPointF points[4];
+    const int count = m_model.mindRoute(source, target, points);
+    LinkData &link = *r.link;
+    const QList<QPointF> &now = link.linkPoints;
+    if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
+        return;
+    link.updateLinkPoints(QList<QPointF>(points, points + count));
+    if (!m_routedSeen[&link]) {
+        m_routedSeen[&link] = true;
+        m_routed << &link;
     }
+}
+
+void MindLayout::routeLinks(Topic &t)
+{
+    for (MindLayoutCache::Route &r : t.routes)
+        route(r);
 }
 
 void MindLayout::autoMoveCompsPosition()
@@ -226,24 +367,31 @@ void MindLayout::autoMoveCompsPosition()
     const QPointF delta(minX < 0 ? 100 - minX : 0, minY < 0 ? 100 - minY : 0);
     for (const auto &c : std::as_const(m_model.components())) {
         c->position += delta;
-        m_changed.insert(c.get(), false);
+        (void)m_changed[c.get()];
     }
     for (const auto &c : std::as_const(m_model.components()))
-        routeLinks(*c);
+        routeLinks(entry(*c));
 }
 
 void MindLayout::finish()
 {
-    const QList<const ComponentData *> moved = m_changed.keys();
-    m_changed.clear();
-    for (const ComponentData *c : moved)
-        const_cast<ComponentData *>(c)->notifyListeners();
-    m_model.notifyListeners();
+    std::unordered_map<ComponentData *, bool> changed;
+    changed.swap(m_changed);
+    for (const auto &[component, look] : changed) {
+        if (look)
+            component->notifyListeners();
+        else
+            component->notifyMoved();
+    }
+    QList<LinkData *> routed;
+    routed.swap(m_routed);
+    m_routedSeen.clear();
+    m_model.notifyRouted(routed);
 }
 
-void layoutMindMap(CanvasModel &model)
+void layoutMindMap(CanvasModel &model, MindLayoutCache *cache)
 {
-    MindLayout layout(model);
+    MindLayout layout(model, cache);
     layout.updateChildCompsPosition(kRootTopicId);
     layout.autoMoveCompsPosition();
     layout.finish();

@@ -1,13 +1,71 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 class CanvasModel;
 class ComponentData;
+class LinkData;
+
+// What one layout keeps for the next: each topic's children and the links of the topic, looked up
+// once and used again while the topic's list of children and the canvas's records stay the same
+// (the canvas model's change count tells when they did not). A map being typed into is laid out
+// after every letter without one lookup by id.
+class MindLayoutCache
+{
+public:
+    void clear()
+    {
+        m_topics.clear();
+        m_model = nullptr;
+        m_modelChanges.reset();
+    }
+
+private:
+    friend class MindLayout;
+    struct Route
+    {
+        LinkData *link;
+        ComponentData *source;
+        ComponentData *target;
+        // What the route was last worked out from: while both ends stay as they were, it stands.
+        bool known = false;
+        QRectF sourceBox;
+        QRectF targetBox;
+        const QChar *sourceDirection = nullptr;
+        const QChar *targetDirection = nullptr;
+        int sourceLevel = 0;
+    };
+    struct Topic;
+    struct Child
+    {
+        ComponentData *component;
+        Topic *topic;
+    };
+    struct Topic
+    {
+        QStringList ids; // the children it was resolved for (shares the topic's list)
+        bool resolved = false;
+        std::vector<Child> children; // those that exist, the topic itself left out
+        std::vector<Route> routes;   // every link of the topic, as its records say
+        // For the length of one layout.
+        quint64 pass = 0;
+        std::optional<double> height;
+        std::optional<int> width;
+        bool placing = false;
+    };
+    std::unordered_map<const ComponentData *, Topic> m_topics;
+    const CanvasModel *m_model = nullptr;
+    std::optional<quint64> m_modelChanges;
+    quint64 m_pass = 0;
+};
 
 // The tree layout of a mind map. The map keeps no hand-placed positions: after every edit the
 // whole tree is placed again from the root (placeTree), then shifted back into view when
@@ -18,21 +76,27 @@ class ComponentData;
 // and the topic's height + 14), and the children are centred as a block beside their parent; in
 // the "down" layout bands are widths. The root of a two-sided map puts the first half of its
 // children (rounded up) on the right and the rest on the left once it has four or more. A branch
-// keeps the side of its level-2 topic. Band sizes are remembered for the length of one layout,
-// so a layout visits each topic a constant number of times.
+// keeps the side of its level-2 topic.
+//
+// One layout visits each topic a constant number of times: band sizes are remembered for the
+// length of the layout, and what the topics' children and links are comes from the cache. Links
+// are routed again only where their route changed, and only the topics that moved and the links
+// that changed are told.
 class MindLayout
 {
 public:
-    explicit MindLayout(CanvasModel &model);
+    // `cache`: what earlier layouts of this canvas looked up (none: a cache of its own).
+    explicit MindLayout(CanvasModel &model, MindLayoutCache *cache = nullptr);
 
-    // Places the children of `topicId` and all their descendants, and re-routes the links of every
+    // Places the children of `topicId` and all their descendants, and routes the links of every
     // topic that has children. `parentDirection` is "right", "left" or "down", or none for the
     // first call (the root decides by its own direction).
     void updateChildCompsPosition(const QString &topicId, const std::optional<QString> &parentDirection = {});
     // Shifts every component so that none lies left of or above the origin (the leftmost or
-    // topmost edge lands at 100); re-routes the links of the moved components.
+    // topmost edge lands at 100); routes the links of the moved components.
     void autoMoveCompsPosition();
-    // Tells the components that moved and the model, once each.
+    // Tells the components that moved (as a move when only their position changed), then the
+    // model of the links whose route changed.
     void finish();
 
     // Band height of a subtree in the "right" and "left" layouts (children: the topic's own when
@@ -43,21 +107,36 @@ public:
     [[nodiscard]] int getAllChildWidth(ComponentData &topic, const QStringList *children = nullptr);
 
 private:
-    void calculateRight(ComponentData &topic, const QStringList &children);
-    void calculateLeft(ComponentData &topic, const QStringList &children);
-    void calculateDown(ComponentData &topic, const QStringList &children);
-    void place(ComponentData &child, double x, double y, const QString &side);
-    void routeLinks(ComponentData &topic);
-    [[nodiscard]] ComponentData *component(const QString &id) const;
+    enum class Side { right, left, down, leftRight, none };
+    using Topic = MindLayoutCache::Topic;
+    using Child = MindLayoutCache::Child;
+    using Children = std::vector<Child>;
+
+    // The cache entry of a topic, brought up to date for this layout.
+    Topic &entry(ComponentData &topic);
+    Topic &fresh(Topic &t, ComponentData &topic);
+    [[nodiscard]] Children resolve(const QStringList &ids, const ComponentData &topic);
+    double bandHeight(ComponentData &topic, const Children &children, bool isFirst);
+    int bandWidth(ComponentData &topic, const Children &children);
+    double ownHeight(const Child &child);
+    int ownWidth(const Child &child);
+    void placeChildren(ComponentData &topic, Topic &t, std::optional<Side> parentSide);
+    void calculateRight(ComponentData &topic, const Children &children);
+    void calculateLeft(ComponentData &topic, const Children &children);
+    void calculateDown(ComponentData &topic, const Children &children);
+    void place(const Child &child, double x, double y, Side side);
+    void routeLinks(Topic &t);
+    void route(MindLayoutCache::Route &route);
 
     CanvasModel &m_model;
-    QHash<const ComponentData *, double> m_heights;
-    QHash<const ComponentData *, int> m_widths;
-    QHash<const ComponentData *, bool> m_changed; // value: notified already
-    QHash<const ComponentData *, bool> m_placing; // guards against cycles in stored children
+    MindLayoutCache m_ownCache;
+    MindLayoutCache &m_cache;
+    std::unordered_map<ComponentData *, bool> m_changed; // value: more than the position changed
+    QList<LinkData *> m_routed;
+    std::unordered_map<const LinkData *, bool> m_routedSeen;
     int m_depth = 0;
 };
 
 // The layout every edit ends with: the tree from the root "111111", the shift into view, then
-// one notification of everything that moved.
-void layoutMindMap(CanvasModel &model);
+// one notification of everything that changed.
+void layoutMindMap(CanvasModel &model, MindLayoutCache *cache = nullptr);

@@ -204,6 +204,18 @@ void MindPolicySet::onComponentScaleStart(const QString &id, const ScaleStartDet
     m_dragStart = c->position;
     m_lastDragPoint = details.localFocalPoint;
     m_dropTarget.reset();
+    // The topics it can never land on, looked up once for the whole drag.
+    m_dragDescendants.clear();
+    std::vector<QString> stack(c->childrenIds.cbegin(), c->childrenIds.cend());
+    while (!stack.empty()) {
+        const QString current = stack.back();
+        stack.pop_back();
+        if (m_dragDescendants.contains(current))
+            continue;
+        m_dragDescendants.insert(current);
+        if (const ComponentData *d = topic(current))
+            stack.insert(stack.end(), d->childrenIds.cbegin(), d->childrenIds.cend());
+    }
 }
 
 void MindPolicySet::onComponentScaleUpdate(const QString &id, const ScaleUpdateDetails &details)
@@ -215,9 +227,8 @@ void MindPolicySet::onComponentScaleUpdate(const QString &id, const ScaleUpdateD
         const QPointF here = c->position;
         std::optional<QString> best;
         double bestDistance = std::numeric_limits<double>::infinity();
-        const QStringList subtree = c->childrenIds;
         for (const auto &candidate : canvasReader().modelReader.getAllComponents()) {
-            if (candidate->id != id && isChildContains(subtree, candidate->id))
+            if (candidate->id != id && m_dragDescendants.contains(candidate->id))
                 continue; // never onto its own descendant
             const QPointF point = candidate->id == id ? m_dragStart.value_or(here) : candidate->position;
             const QPointF d = point - here;
@@ -231,9 +242,9 @@ void MindPolicySet::onComponentScaleUpdate(const QString &id, const ScaleUpdateD
             }
         }
         if (best && *best != id && best != m_dropTarget) {
+            m_dropTarget = best;
             hideAllHighlights();
             highlightComponent(*best);
-            m_dropTarget = best;
         }
     }
     CanvasModelWriter::MoveOptions options;
@@ -249,6 +260,9 @@ void MindPolicySet::onComponentScaleEnd(const QString &id)
     m_dragStart.reset();
     m_lastDragPoint.reset();
     m_dropTarget.reset();
+    // The landing place keeps its frame only: no options, no text editor to type into.
+    if (target && topic(*target))
+        m_landedOn = target;
     ComponentData *c = topic(id);
     ComponentData *to = target ? topic(*target) : nullptr;
     if (!c || id == kRootTopicId || !to || !c->parentId || isChildContains({id}, to->id)) {

@@ -138,6 +138,7 @@ private:
 
 MindPolicySet::MindPolicySet()
     : m_deferred(*this)
+    , m_layoutCache(std::make_unique<MindLayoutCache>())
 {
 }
 
@@ -166,6 +167,8 @@ void MindPolicySet::setOnLinkTapCb(std::function<void(const QString &)> callback
 
 void MindPolicySet::showComponentOption(const QString &id)
 {
+    if (m_landedOn == id)
+        m_landedOn.reset();
     // The latest request wins: a selection still waiting for its delay is dropped, so the
     // selected topic is always the one highlighted last.
     const quint64 request = ++m_selectionRequest;
@@ -214,6 +217,7 @@ void MindPolicySet::hideComponentHighlight(const QString &id)
 
 void MindPolicySet::hideAllHighlights()
 {
+    m_landedOn.reset();
     if (!isInitialized())
         return;
     CanvasModelWriter &writer = canvasWriter().model;
@@ -518,7 +522,7 @@ void MindPolicySet::updateLevel(const QString &id, const QString &newParentId)
 void MindPolicySet::updateChildPosition()
 {
     if (isInitialized())
-        layoutMindMap(canvasReader().modelReader.canvasModel());
+        layoutMindMap(canvasReader().modelReader.canvasModel(), m_layoutCache.get());
 }
 
 // ---- Slots of the canvas ----
@@ -550,6 +554,12 @@ void MindPolicySet::onComponentTap(const QString &id)
 std::unique_ptr<QGraphicsItem> MindPolicySet::showComponentBody(ComponentData &component)
 {
     return makeTopicBody(component);
+}
+
+bool MindPolicySet::isComponentBodyCurrent(const ComponentData &component, const QGraphicsItem &body) const
+{
+    const auto *topicBody = dynamic_cast<const TopicBody *>(&body);
+    return topicBody && topicBody->shows(component);
 }
 
 void MindPolicySet::onLinkTapUp(const QString &, const TapUpDetails &)
@@ -593,14 +603,33 @@ DiagramItems MindPolicySet::showCustomWidgetsOnCanvasBackground(DiagramEditor &e
     return items;
 }
 
+void MindPolicySet::dropTextEditor()
+{
+    TopicTextEditor *editor = m_textEditor.data();
+    m_textEditor = nullptr;
+    if (!editor)
+        return;
+    // Out of the scene at once, deleted once whatever called here (perhaps one of its own
+    // keystrokes) is done.
+    editor->hide();
+    if (QGraphicsScene *scene = editor->scene())
+        scene->removeItem(editor);
+    editor->deleteLater();
+}
+
 std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataOver(DiagramEditor &,
                                                                                     ComponentData &component)
 {
     const MindComponentData *data = component.data ? component.data->mindData() : nullptr;
-    if (!data || !data->isHighlightVisible || component.isShow == 0)
-        return nullptr;
     const QString id = component.id;
-    const bool options = component.type != QLatin1String("junction");
+    // The topic a dragged topic would land on, or landed on, shows its frame only.
+    const bool options = component.type != QLatin1String("junction") && m_dropTarget != id && m_landedOn != id;
+    const bool shown = data && data->isHighlightVisible && component.isShow != 0;
+    // The text editor goes with its topic's highlight.
+    if (m_textEditor && m_textEditor->topicId() == id && (!shown || !options))
+        dropTextEditor();
+    if (!shown)
+        return nullptr;
     const bool root = id == kRootTopicId;
     TopicOverlayActions actions;
     if (options && !root) {
@@ -671,6 +700,7 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataO
         TopicTextEditor *editor = m_textEditor && m_textEditor->topicId() == id ? m_textEditor.data() : nullptr;
         const bool focused = editor && editor->hasFocus();
         if (!editor) {
+            dropTextEditor(); // one editor at a time
             TopicTextEditor::Callbacks callbacks;
             callbacks.modify = [this](const QString &topicId, const QString &action) { modifyComp(topicId, action); };
             callbacks.relayout = [this] { updateChildPosition(); };
@@ -682,7 +712,13 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataO
             editor = new TopicTextEditor(component, std::move(callbacks));
             m_textEditor = editor;
         }
-        editor->setParentItem(overlay.get());
+        // Once on the canvas it stays on the overlay's lasting parent, so that it never leaves the
+        // scene (which would take its keyboard focus and go over every item of the page).
+        QGraphicsItem *holder = editor->parentItem();
+        if (!holder)
+            editor->setParentItem(overlay.get());
+        else if (isTopicOverlay(holder) && holder->parentItem())
+            editor->setParentItem(holder->parentItem());
         editor->setZValue(-1);
         editor->setBox(component.size);
         editor->setPos(component.position + QPointF(5, std::max(0.0, (component.size.height()

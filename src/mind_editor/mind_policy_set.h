@@ -5,6 +5,7 @@
 #include "diagram_editor/canvas_context/link_style.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 class FocusNode;
 class MindComponentData;
+class MindLayoutCache;
 class TopicTextEditor;
 
 // The mind map's behaviour on the diagram canvas: a tree of topics under the root "111111".
@@ -127,6 +129,7 @@ public:
     void onCanvasTap() override;
     void onComponentTap(const QString &id) override;
     [[nodiscard]] std::unique_ptr<QGraphicsItem> showComponentBody(ComponentData &component) override;
+    [[nodiscard]] bool isComponentBodyCurrent(const ComponentData &component, const QGraphicsItem &body) const override;
     void onLinkTapUp(const QString &linkId, const TapUpDetails &) override;
     void onLinkScaleStart(const QString &linkId, const ScaleStartDetails &details) override;
     [[nodiscard]] QPointF getLinkEndpointAlignment(const ComponentData &topic, QPointF point) const override;
@@ -151,6 +154,8 @@ private:
     void afterAdd(const QString &sourceId, const QString &newId);
     void setChildrenShown(const QString &id, bool open);
     void restyleLinksFrom(ComponentData &c, double width, const QColor &color, bool includeIncoming);
+    // Lets the text editor go (out of the scene now, deleted later).
+    void dropTextEditor();
 
     QString m_selectedId;
     quint64 m_selectionRequest = 0; // the latest selection request; older deferred ones do nothing
@@ -162,8 +167,14 @@ private:
     std::optional<QPointF> m_dragStart;
     std::optional<QPointF> m_lastDragPoint;
     std::optional<QString> m_dropTarget;
+    // The topic the last drag landed on: it keeps its frame, without options or a text editor,
+    // until the next tap or drag clears the highlights.
+    std::optional<QString> m_landedOn;
+    QSet<QString> m_dragDescendants;
     // The text editor lives across the overlay's rebuilds while its topic stays highlighted.
     QPointer<TopicTextEditor> m_textEditor;
+    // What one layout of the map looked up for the next one.
+    std::unique_ptr<MindLayoutCache> m_layoutCache;
     std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
     bool m_emojiPanelOpen = false;
     QPointF m_emojiPanelPosition;

@@ -80,7 +80,9 @@ private:
 class OverlayGroup : public QGraphicsItem
 {
 public:
+    enum { Type = UserType + 0x6d6f };
     OverlayGroup() { setFlag(ItemHasNoContents); }
+    [[nodiscard]] int type() const override { return Type; }
     [[nodiscard]] QRectF boundingRect() const override { return {}; }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 };
@@ -227,14 +229,20 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
     const QString &direction = topic.direction;
 
     if (actions.remove) {
-        // The option row: buttons of 26 with 12 between them.
-        double left = x - 20;
+        // The options: buttons of 26 with 12 between them, where they cover no other topic. Above
+        // a topic growing downwards (its siblings stand beside it); otherwise in a column in the
+        // gap towards the parent, since its siblings stand above and below it.
+        const bool down = direction == QLatin1String("down");
+        const int count = actions.hasLink ? 5 : 4;
+        QPointF at = down ? QPointF(x - 20, y - 36)
+                          : QPointF(direction == QLatin1String("left") ? x + w + 8 : x - 34,
+                                    cy - (count * 26 + (count - 1) * 12) / 2.0);
         const auto add = [&](TopicOptionButton::Glyph glyph, const QString &tip, const std::function<void()> &action) {
             if (!action)
                 return;
             auto *button = new TopicOptionButton(26, glyph, tip, action, group.get());
-            button->setPos(left, y - 36);
-            left += 38;
+            button->setPos(at);
+            at += down ? QPointF(38, 0) : QPointF(0, 38);
         };
         add(TopicOptionButton::Glyph::trash, s.delete_() + QStringLiteral("(delete)"), actions.remove);
         add(TopicOptionButton::Glyph::copy, s.copy(), actions.copy);
@@ -278,6 +286,11 @@ std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool
         corner->setPos(x + w - 12, y + h - 12);
     }
     return group;
+}
+
+bool isTopicOverlay(const QGraphicsItem *item)
+{
+    return item && item->type() == OverlayGroup::Type;
 }
 
 #include "moc_topic_overlay.cpp"

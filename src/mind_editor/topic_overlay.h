@@ -50,8 +50,11 @@ struct TopicOverlayActions
     std::function<void(QPointF delta)> resize;
 };
 
-// The overlay of a highlighted topic, in canvas coordinates: the red dashed frame, the option row
-// above it (delete, copy, add or edit link, visit link), the add-child button and the fold button
-// on the side the topic grows to, and the resize corner at the bottom right.
+// The overlay of a highlighted topic, in canvas coordinates: the red dashed frame, the options
+// (delete, copy, add or edit link, visit link) where they cover no sibling (a row above a topic
+// growing downwards, else a column in the gap towards its parent), the add-child button and the
+// fold button on the side the topic grows to, and the resize corner at the bottom right.
 [[nodiscard]] std::unique_ptr<QGraphicsItem> makeTopicOverlay(const ComponentData &topic, bool childrenOpen,
                                                               const TopicOverlayActions &actions);
+// Whether an item is an overlay makeTopicOverlay made.
+[[nodiscard]] bool isTopicOverlay(const QGraphicsItem *item);

@@ -185,12 +185,15 @@ bool isEnglishInterface()
 TopicBody::TopicBody(const ComponentData &topic, TopicShape shape)
     : m_size(topic.size)
     , m_painter(shape, Qt::transparent, Qt::transparent, 0)
+    , m_type(topic.type)
+    , m_english(isEnglishInterface())
 {
     setAcceptedMouseButtons(Qt::NoButton); // taps and drags belong to the component's view
     const MindComponentData *data = topic.data ? topic.data->mindData() : nullptr;
     MindComponentData fallback;
     if (!data)
         data = &fallback;
+    m_look.copy(*data);
     if (shape != TopicShape::text)
         m_painter = TopicShapePainter(shape, data->color, data->borderColor, data->borderWidth);
     m_textColor = data->textColor;
@@ -210,6 +213,19 @@ TopicBody::TopicBody(const ComponentData &topic, TopicShape shape)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout.setTextOption(option);
     m_alignment = alignmentFlags(data->textAlignment);
+}
+
+bool TopicBody::shows(const ComponentData &topic) const
+{
+    const MindComponentData *data = topic.data ? topic.data->mindData() : nullptr;
+    if (!data || topic.size != m_size || topic.type != m_type || isEnglishInterface() != m_english)
+        return false;
+    // What the body draws of the record.
+    const MindComponentData &a = *data;
+    const MindComponentData &b = m_look;
+    return a.color == b.color && a.borderColor == b.borderColor && a.textColor == b.textColor
+        && a.borderWidth == b.borderWidth && a.text == b.text && a.link == b.link
+        && a.textAlignment == b.textAlignment && a.textSize == b.textSize && a.textBold == b.textBold;
 }
 
 void TopicBody::ensureLayout() const

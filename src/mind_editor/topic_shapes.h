@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mind_editor/mind_component_data.h"
+
 #include <QColor>
 #include <QGraphicsItem>
 #include <QPainterPath>
@@ -85,6 +87,9 @@ public:
     [[nodiscard]] double fontPixelSize() const { return m_fontSize; }
     [[nodiscard]] bool isUnderlined() const { return m_underline; }
     [[nodiscard]] const QTextLayout &textLayout() const;
+    // Whether this body still draws the topic as it is (same shape, size, style and text, and the
+    // same interface language).
+    [[nodiscard]] bool shows(const ComponentData &topic) const;
 
 private:
     // The text is laid out when it is first painted or hit (a large map builds many bodies that
@@ -100,6 +105,10 @@ private:
     mutable bool m_laidOut = false;
     double m_fontSize = 0;
     bool m_underline = false;
+    // What it was made from.
+    std::optional<QString> m_type;
+    MindComponentData m_look;
+    bool m_english = false;
 };
 
 // The body of a topic by its type, or none for a type no shape has. A "text" topic with no text

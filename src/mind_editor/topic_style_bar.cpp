@@ -3,6 +3,7 @@
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/link_data.h"
 #include "editor/app_icons.h"
+#include "editor/canvas_style_bar_area.h"
 #include "editor/color_dialog.h"
 #include "editor/color_dialog_specific.h"
 #include "editor/diagram_canvas.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSet>
 #include <QToolButton>
 
@@ -457,7 +459,7 @@ MindComponentTool::MindComponentTool(EditorMachine &editor, bool isPc, TopicStyl
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("mindComponentTool"));
-    // The bar is at least 1400 wide and scrolls sideways in a narrower window.
+    // The bar is as wide as its controls and scrolls sideways in a narrower window.
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -485,8 +487,10 @@ void MindComponentTool::refresh()
         hide();
         return;
     }
-    if (m_bar && id == m_shownId && policy == m_shownPolicy)
+    if (m_bar && id == m_shownId && policy == m_shownPolicy) {
+        placeSoon();
         return;
+    }
     if (m_bar) {
         m_scroll->takeWidget();
         m_bar->deleteLater();
@@ -497,8 +501,18 @@ void MindComponentTool::refresh()
     m_scroll->setWidget(m_bar);
     m_bar->show();
     place();
+    placeSoon();
     show();
     raise();
+}
+
+void MindComponentTool::placeSoon()
+{
+    // The screen lays its title field out after this refresh: placed again once it has.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            place();
+    });
 }
 
 void MindComponentTool::place()
@@ -506,12 +520,15 @@ void MindComponentTool::place()
     QWidget *parent = parentWidget();
     if (!parent)
         return;
-    // The bar's top sits 2 higher on a desktop, so its upper edge tucks under the page's frame.
-    const int top = m_isPc ? -2 : 0;
-    const int width = std::max(parent->width(), 1400);
-    const int bar = width > parent->width() ? 40 + m_scroll->horizontalScrollBar()->sizeHint().height() : 40;
-    setGeometry(0, top, parent->width(), bar);
-    m_scroll->setGeometry(0, 0, parent->width(), bar);
+    // Below the mode's title field, so the title stays whole; as wide as its controls, scrolling
+    // sideways only where the room is narrower. On a desktop it sits 2 higher.
+    const QRect area = canvasStyleBarArea(*parent, 40);
+    const int top = area.top() + (m_isPc ? -2 : 0);
+    const int width = m_bar ? std::max(m_bar->sizeHint().width(), 1) : area.width();
+    const int bar = width > area.width() ? 40 + m_scroll->horizontalScrollBar()->sizeHint().height() : 40;
+    const int shown = std::min(area.width(), width);
+    setGeometry(0, top, shown, bar);
+    m_scroll->setGeometry(0, 0, shown, bar);
     if (m_bar)
         m_bar->resize(width, 40);
 }

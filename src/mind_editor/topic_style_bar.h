@@ -109,6 +109,7 @@ protected:
 
 private:
     void place();
+    void placeSoon();
 
     EditorMachine &m_editor;
     bool m_isPc;

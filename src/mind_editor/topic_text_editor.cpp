@@ -128,6 +128,10 @@ bool TopicTextEditor::handleKey(QKeyEvent *event)
 {
     if (!isTreeKey(event))
         return false;
+    // Delete edits the text while there is any, as in every other editor; only an empty topic is
+    // deleted with it.
+    if (event->key() == Qt::Key_Delete && !document()->isEmpty())
+        return false;
     event->accept();
     if (event->isAutoRepeat())
         return true; // a held key acts once
@@ -174,14 +178,16 @@ void TopicTextEditor::onTextChanged()
         return; // a restyle, not an edit
     m_writing = true;
     data->text = text;
-    m_topic->notifyListeners();
+    // The topic grows (or shrinks) to the text's width + 26, never below its minimum width; it
+    // tells its views once, text and size together.
     const QSizeF measured = boundingTextSize(text, data->textSize, data->textBold);
     const double delta = measured.width() + 26 - m_topic->size.width();
-    if (delta != 0 && !std::isnan(delta)) {
-        m_topic->resizeYDelta(QPointF(delta, 0));
-        if (m_callbacks.relayout)
-            m_callbacks.relayout();
-    }
+    const bool resized = delta != 0 && !std::isnan(delta);
+    if (resized && m_topic->size.width() + delta >= m_topic->minSize.width())
+        m_topic->updateSize(QSizeF(m_topic->size.width() + delta, m_topic->size.height()), m_topic->minSize);
+    m_topic->notifyListeners();
+    if (resized && m_callbacks.relayout)
+        m_callbacks.relayout();
     m_writing = false;
     update();
 }

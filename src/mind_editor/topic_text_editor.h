@@ -11,7 +11,8 @@ class QKeyEvent;
 // The in-place editor of a topic's text, laid over the highlighted topic's box and filled with the
 // topic's colour. Every change is written into the topic at once; the topic then grows (never
 // below its minimum width) to the text's width + 26 and the map is laid out again. Tab adds a
-// child, Enter (without Shift) a sibling, Delete removes the topic; a held key counts once.
+// child, Enter (without Shift) a sibling; Delete deletes forward while there is text and removes
+// the topic once it is empty. A held tree key counts once.
 class TopicTextEditor : public QGraphicsTextItem
 {
     Q_OBJECT
@@ -31,7 +32,8 @@ public:
     [[nodiscard]] QSizeF box() const { return m_box; }
     // Takes the keyboard when it does not have it and selects a default topic text whole.
     void settle();
-    // Tab, Backtab, Delete and Enter without Shift: the tree actions. True when the key was used.
+    // Tab, Backtab, Enter without Shift and Delete on an empty text: the tree actions. True when
+    // the key was used.
     bool handleKey(QKeyEvent *event);
 
     // The size of `text` in a font of `pixelSize` (bold or not), lines broken only at line breaks,

@@ -140,7 +140,9 @@ struct ContentIndexOptions
 {
     QString entityFolder;
     int threads = 2;
-    qint64 maxFileBytes = qint64(16) << 20; // bigger files are not summarised (always read)
+    // Bigger files are not summarised (a search reads them): a note holding a big diagram is not
+    // parsed whole behind the opening of the window.
+    qint64 maxFileBytes = qint64(1) << 20;
     bool lowPriority = true;                // the workers run at a lower priority than the UI
 };
 

@@ -15,6 +15,8 @@ private slots:
     void swatchTables();
     void confirmUntouchedReturnsInitial();
     void shadeOfBlack();
+    void oneCircleShowsTheColour_data();
+    void oneCircleShowsTheColour();
     void specificGivesLightTint();
     void specificConfirmWithoutTapIsNoResult();
     void cancelAndEscapeGiveNothing();
@@ -66,6 +68,25 @@ void TestColorDialogs::shadeOfBlack()
     tap(dialog.picker(), 4);                 // back circle, 50, 100, 200, 300
     QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
     QCOMPARE(dialog.result()->rgba(), 0xFFD6D6D6u);
+}
+
+void TestColorDialogs::oneCircleShowsTheColour_data()
+{
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("ticked");
+    QTest::newRow("black") << QRgb(0xFF000000) << 0;
+    QTest::newRow("white") << QRgb(0xFFFFFFFF) << 1;
+    QTest::newRow("a grey both share") << QRgb(0xFF9E9E9E) << 0;
+    QTest::newRow("blue") << material_colors::colorDialogSwatches().at(8).color.rgba() << 8;
+    QTest::newRow("a shade of blue") << QRgb(0xFF1565C0) << 8;
+}
+
+void TestColorDialogs::oneCircleShowsTheColour()
+{
+    QFETCH(QRgb, colour);
+    QFETCH(int, ticked);
+    ColorDialog dialog(QColor::fromRgba(colour));
+    QCOMPARE(dialog.picker()->tickedSwatch(), std::optional<int>(ticked));
 }
 
 void TestColorDialogs::specificGivesLightTint()

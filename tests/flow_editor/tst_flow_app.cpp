@@ -12,6 +12,8 @@
 #include "flow_editor/image/flow_image_services.h"
 #include "flow_editor/overlay/component_text.h"
 #include "flow_editor/overlay/link_text.h"
+#include "flow_editor/overlay/overlay_button.h"
+#include "flow_editor/overlay/overlay_items.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "workspace/note_opener.h"
@@ -71,6 +73,12 @@ QList<ComponentData *> components(MainWindowFixture &app)
     std::sort(list.begin(), list.end(), [](ComponentData *a, ComponentData *b) {
         return std::pair(a->position.x(), a->position.y()) < std::pair(b->position.x(), b->position.y());
     });
+    return list;
+}
+
+QStringList sortedIds(QStringList list)
+{
+    list.sort();
     return list;
 }
 
@@ -331,6 +339,171 @@ private slots:
         QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabTEXT")), Qt::LeftButton);
         QTRY_COMPARE(app.editor().mode(), QStringLiteral("TEXT"));
         QCOMPARE(app.storedNote().value(QStringLiteral("flowChartContent")).toString(), QString());
+    }
+
+    // A rubber band switches multi-selection on before it highlights what it caught: every caught
+    // shape shows the blue frame only (no bar, handles or text editor), and typing afterwards
+    // changes no shape and keeps the app running.
+    void rubberBandSelectsWithTheMultiSelectionLookAndTypingIsSafe()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"))->isVisible());
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 60))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(300, 60))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 300))));
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        const QList<ComponentData *> shapes = components(app); // by x, then y
+        ComponentData *first = shapes[0];
+        ComponentData *below = shapes[1];
+        ComponentData *right = shapes[2];
+        const auto shownButtons = [&app] {
+            int count = 0;
+            for (QGraphicsItem *item : app.scene()->items()) {
+                if (dynamic_cast<FlowOverlayButton *>(item) && item->isVisible())
+                    ++count;
+            }
+            return count;
+        };
+        const auto frameColours = [&app] {
+            QList<QRgb> colours;
+            for (QGraphicsItem *item : app.scene()->items()) {
+                if (auto *frame = dynamic_cast<FlowHighlightFrame *>(item); frame && frame->isVisible())
+                    colours << frame->color().rgba();
+            }
+            return colours;
+        };
+
+        // A band around one shape, then a letter.
+        app.dragOnPage(pagePoint(app, QPointF(30, 30)), pagePoint(app, QPointF(200, 150)));
+        QTest::qWait(20); // a moment later, as a user types
+        app.type(QStringLiteral("x"));
+        QTest::qWait(20);
+        QCOMPARE(flowDataOf(*first)->text, QString());
+        QVERIFY(policy.isMultipleSelection);
+        QCOMPARE(policy.multipleComponentIds, QStringList{first->id});
+        QVERIFY(!policy.componentText());
+        QCOMPARE(shownButtons(), 0);
+        QCOMPARE(frameColours(), QList<QRgb>{0xFF448AFF});
+
+        // A shape being edited, then a band around another: the edited one joins the selection and
+        // its editor goes; the next letter reaches no shape.
+        app.keys(Qt::Key_Escape);
+        QVERIFY(!policy.isMultipleSelection);
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 90))));
+        QTRY_VERIFY(policy.componentText() && policy.componentText()->hasFocus());
+        app.type(QStringLiteral("a"));
+        QTRY_COMPARE(flowDataOf(*first)->text, QStringLiteral("a"));
+        app.dragOnPage(pagePoint(app, QPointF(280, 30)), pagePoint(app, QPointF(420, 150)));
+        QTest::qWait(20);
+        app.type(QStringLiteral("x"));
+        QTest::qWait(20);
+        QCOMPARE(flowDataOf(*first)->text, QStringLiteral("a"));
+        QCOMPARE(flowDataOf(*right)->text, QString());
+        QVERIFY(policy.isMultipleSelection);
+        QCOMPARE(sortedIds(policy.multipleComponentIds), sortedIds({first->id, right->id}));
+        QVERIFY(!policy.componentText());
+        QCOMPARE(shownButtons(), 0);
+        QCOMPARE(frameColours(), (QList<QRgb>{0xFF448AFF, 0xFF448AFF}));
+        QCOMPARE(flowDataOf(*below)->text, QString());
+        QVERIFY(!flowDataOf(*below)->isHighlightVisible);
+    }
+
+    // The style bar of a selected shape covers neither the mode's title field nor the palettes,
+    // and the palettes hold two entries a row, the widest of them whole.
+    void styleBarAndPalettesLeaveRoom()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        auto *rect = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"));
+        QTRY_VERIFY(rect->isVisible());
+        auto *image = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_image"));
+        auto *text = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_text"));
+        QCOMPARE(text->y(), image->y()); // two a row
+        auto *lanes = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_lane_horizontal"));
+        QWidget *bar = app.window().findChild<QWidget *>(QStringLiteral("flowComponentBar"));
+        QVERIFY(lanes && bar);
+        const QRect laneOnBar(lanes->mapTo(bar, QPoint(0, 0)), lanes->size());
+        QVERIFY2(laneOnBar.left() >= 0 && laneOnBar.right() < bar->width(), "the widest entry stands whole");
+
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 240))));
+        QVERIFY(app.clickAt(pagePoint(app, QPointF(110, 270))));
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        QTRY_VERIFY(policy.optionComponentId);
+        QWidget *tool = nullptr;
+        QTRY_VERIFY((tool = app.window().findChild<QWidget *>(QStringLiteral("flowComponentTool"))) && tool->isVisible());
+        QWidget *title = app.window().findChild<QWidget *>(QStringLiteral("canvasTitleField"));
+        QVERIFY(title && title->isVisible());
+        QWidget *window = &app.window();
+        const QRect toolRect(tool->mapTo(window, QPoint(0, 0)), tool->size());
+        QVERIFY2(!toolRect.intersects(QRect(title->mapTo(window, QPoint(0, 0)), title->size())),
+                 "the title field stays whole");
+        QVERIFY2(!toolRect.intersects(QRect(bar->mapTo(window, QPoint(0, 0)), bar->size())),
+                 "the palettes stay whole");
+    }
+
+    // Dragging from a connect handle draws a line and links the shape it is let go over.
+    void dragFromAHandleLinks()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QTRY_VERIFY(app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"))->isVisible());
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(60, 240))));
+        QVERIFY(dropEntry(app, QStringLiteral("rect"), pagePoint(app, QPointF(300, 240))));
+        const QList<ComponentData *> shapes = components(app);
+        QCOMPARE(shapes.size(), 2);
+        const QRectF first(shapes[0]->position, shapes[0]->size);
+        const QRectF second(shapes[1]->position, shapes[1]->size);
+        MyPolicySet &policy = flowCanvas(app)->policySet();
+        QVERIFY(app.clickAt(pagePoint(app, first.center())));
+        QTRY_COMPARE(policy.optionComponentId, std::optional<QString>(shapes[0]->id));
+        // From the handle on the right edge to the middle of the other shape.
+        app.dragOnPage(pagePoint(app, QPointF(first.right() - 1, first.center().y())), pagePoint(app, second.center()));
+        QTRY_COMPARE(flowCanvas(app)->context().canvasModel().links().size(), 1);
+        QCOMPARE(shapes[0]->connections.size(), std::size_t(1));
+        QCOMPARE(shapes[1]->connections.size(), std::size_t(1));
+        QVERIFY(!policy.isConnecting);
+        QCOMPARE(shapes[1]->position, second.topLeft()); // nothing moved
+    }
+
+    // A palette entry let go over the floating canvas tool bar lands on the page under it (the
+    // bar takes no drops: the drag reaches the note screen, as Qt hands it there).
+    void shapeDroppedOverTheCanvasBarLandsOnThePage()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        auto *entry = app.window().findChild<DraggableComponent *>(QStringLiteral("paletteEntry_rect"));
+        QTRY_VERIFY(entry->isVisible());
+        QToolButton *locate = nullptr;
+        QTRY_VERIFY((locate = app.window().findChild<QToolButton *>(QStringLiteral("canvasZoomReset")))
+                    && locate->isVisible());
+        SEditor &screen = app.screen();
+        const QPoint over = locate->mapTo(&screen, locate->rect().center());
+        const QByteArray payload = entry->dragPayload(QPointF(entry->width() / 2.0, entry->height() / 2.0));
+        QMimeData mime;
+        mime.setData(kFlowComponentMime, payload);
+        QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&screen, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&screen, &move);
+        QDropEvent drop(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(&screen, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(components(app).size(), 1);
+        // Where it landed lies under the bar.
+        const QPointF onPage = app.pageView()->mapToScene(app.pageView()->viewport()->mapFrom(&screen, over));
+        const QPointF grab = decodePaletteDrag(payload)->grab;
+        const QPointF canvasPoint = flowCanvas(app)->host().editor()->mapFromScene(onPage) - grab;
+        QVERIFY((components(app).first()->position - canvasPoint).manhattanLength() < 2);
     }
 
     // The canvas reaches across the whole editor area, wider than one page, and follows the window.

@@ -8,7 +8,9 @@
 #include "flow_editor/component/component_catalogue.h"
 #include "flow_editor/component/lane_select_painter.h"
 #include "flow_editor/component/shape_painter.h"
+#include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_editor_canvas.h"
 #include "editor/editor_machine.h"
 #include "flow_editor/overlay/overlay_items.h"
 #include "flow_editor/flow_chat.h"
@@ -502,6 +504,7 @@ private slots:
         QFETCH(QStringList, selected);
         QFETCH(bool, freeLink);
         FlowFixture f;
+        FlowView view(f);
         QHash<QString, QString> names;
         names.insert(f.add(QPointF(20, 20)), QStringLiteral("a"));
         names.insert(f.add(QPointF(150, 120)), QStringLiteral("b"));
@@ -511,6 +514,13 @@ private slots:
         QVERIFY(f.policy->connectComponents(c, d, Qt::black, QStringLiteral("left"), QStringLiteral("right")));
         const QString free = f.addFree({QPointF(100, 100), QPointF(900, 900)});
         f.band(from, to);
+        // What was caught shows the multi-selection look only: the blue frame, no options bar,
+        // handles or text editor.
+        for (QGraphicsItem *entry : view.editor->canvas().layer(DiagramEditorCanvas::over)->childItems()) {
+            if (QGraphicsItem *overlay = static_cast<ComponentLayerEntry *>(entry)->content())
+                QCOMPARE(pieceNames(overlay), QStringList{QStringLiteral("frame")});
+        }
+        QVERIFY(!f.policy->componentText());
         QStringList got;
         for (const QString &id : std::as_const(f.policy->multipleComponentIds))
             got << names.value(id);
@@ -843,6 +853,52 @@ private slots:
         }
     }
 
+    // A moved shape keeps its body and its overlay follows it; a changed text or size makes a new
+    // body that shows the change.
+    void bodiesFollowMovesAndShowChanges()
+    {
+        FlowFixture f;
+        FlowView view(f);
+        const QString id = f.add(QPointF(100, 100));
+        ComponentData *c = f.component(id);
+        flowDataOf(*c)->text = QStringLiteral("Old");
+        c->notifyListeners();
+        f.tap(id);
+        QTRY_VERIFY(flowDataOf(*c)->isHighlightVisible);
+        Component *item = view.editor->canvas().componentItem(id);
+        const auto body = [item]() -> BaseComponentBody * {
+            for (QGraphicsItem *child : item->childItems()) {
+                if (auto *b = dynamic_cast<BaseComponentBody *>(child))
+                    return b;
+            }
+            return nullptr;
+        };
+        const auto frameAt = [&view]() -> QPointF {
+            for (QGraphicsItem *item : view.scene.items()) {
+                if (dynamic_cast<FlowHighlightFrame *>(item))
+                    return item->scenePos();
+            }
+            return QPointF(-1, -1);
+        };
+        BaseComponentBody *before = body();
+        QVERIFY(before);
+        QCOMPARE(frameAt(), item->scenePos());
+
+        QVERIFY(f.writer().moveComponent(id, QPointF(30, 20)));
+        QCOMPARE(body(), before);
+        QCOMPARE(item->scenePos(), view.editor->canvas().mapToScene(QPointF(130, 120)));
+        QCOMPARE(frameAt(), item->scenePos());
+        QVERIFY(f.policy->componentText());
+        QVERIFY(QRectF(item->scenePos(), c->size).contains(f.policy->componentText()->scenePos()));
+
+        flowDataOf(*c)->text = QStringLiteral("New");
+        c->notifyListeners();
+        QCOMPARE(body()->shownText(), QStringLiteral("New"));
+        const double narrow = body()->boundingRect().width();
+        QVERIFY(f.writer().resizeComponent(id, QPointF(40, 0)));
+        QCOMPARE(body()->boundingRect().width(), narrow + 40);
+    }
+
     void overlayButtonsActAndHandlesStartConnecting()
     {
         FlowFixture f;
@@ -1091,15 +1147,15 @@ private slots:
         f.policy->onLinkTapUp(normal, {});
         QCOMPARE(f.policy->optionLinkId, std::optional<QString>(normal));
         DiagramItems items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(normal));
-        // The label editor lives on across rebuilds of the link's views (on the link's view).
-        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkDelete", "flowLinkLabel"}));
+        // The label editor lives on across rebuilds of the link's views (on the link's view); an
+        // empty label shows nothing.
+        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkDelete"}));
         QVERIFY(f.policy->linkText() && f.policy->linkText()->linkId() == normal);
         f.policy->onLinkTapUp(free, {});
         QVERIFY(!f.policy->optionLinkId);
         QTRY_COMPARE(f.policy->optionLinkId, std::optional<QString>(free));
         items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(free));
-        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkCopy", "flowLinkDelete", "flowLinkLabel",
-                                                               "flowLinkStart"}));
+        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkCopy", "flowLinkDelete", "flowLinkStart"}));
         QVERIFY(f.policy->linkText() && f.policy->linkText()->linkId() == free);
         // Ctrl on a normal link changes nothing; on a free one it starts the multi-selection.
         f.policy->hideLinkOption(false);
@@ -1110,7 +1166,7 @@ private slots:
         QVERIFY(f.policy->isMultipleSelection);
         QCOMPARE(f.policy->multipleLinkIds, QStringList{free});
         items = f.policy->showWidgetsWithLinkData(*view.editor, *f.reader().getLink(free));
-        QCOMPARE(pieceNames(items.front().get()), (QStringList{"flowLinkLabel", "frame"}));
+        QCOMPARE(pieceNames(items.front().get()), (QStringList{"frame"}));
         for (QGraphicsItem *child : items.front()->childItems()) {
             if (auto *frame = dynamic_cast<FlowHighlightFrame *>(child))
                 QCOMPARE(frame->size().height(), 12.0); // a horizontal link's frame

@@ -20,6 +20,7 @@
 #include "mind_editor/topic_style_bar.h"
 #include "mind_editor/topic_text_editor.h"
 #include "workspace/layer_controls.h"
+#include "workspace/note_opener.h"
 #include "workspace/workspace_context.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -108,6 +110,7 @@ private slots:
     }
 
     void growFoldDeleteAndReopen();
+    void bigMapOpensWithItsRootInView();
     void unreadableMapIsKept();
     void keyChordsReachTheMindMap();
     void typeStyleDragThemeAndLink();
@@ -159,10 +162,21 @@ void TestMindMapApp::growFoldDeleteAndReopen()
     QTRY_COMPARE(model.getComponent(child)->isShow, 0);
     QVERIFY(!canvas->view().editor()->canvas().componentItem(child)->isVisible());
 
-    // Delete the second main topic (a leaf: no question).
+    // In the second main topic's text Delete deletes forward; once the text is empty it deletes the
+    // topic (a leaf: no question).
     const QString second = model.getComponent(kRoot)->childrenIds.last();
     QVERIFY(tapTopic(app, second));
     QTRY_COMPARE(canvas->policySet().selectedComponentId(), second);
+    QTRY_VERIFY(canvas->policySet().textEditor() && canvas->policySet().textEditor()->topicId() == second
+                && canvas->policySet().textEditor()->hasFocus());
+    app.keys(Qt::Key_Home);
+    app.keys(Qt::Key_Delete);
+    QCOMPARE(model.getComponent(second)->data->mindData()->text, QStringLiteral("ain Topic"));
+    app.keys(Qt::Key_End, Qt::ShiftModifier);
+    app.keys(Qt::Key_Delete);
+    QCOMPARE(model.getComponent(second)->data->mindData()->text, QString());
+    QTest::qWait(30);
+    QVERIFY(model.getComponent(second)); // editing never deletes the topic
     app.keys(Qt::Key_Delete);
     QTRY_VERIFY(!model.getComponent(second));
     QCOMPARE(model.components().size(), 4);
@@ -192,6 +206,59 @@ void TestMindMapApp::growFoldDeleteAndReopen()
     app.editor().reInitDone();
     QCOMPARE(mindOf(app)->context().canvasModel().components().size(), 5);
     QVERIFY(note->mindMapContent != saved);
+}
+
+// A map whose root lies far down the page (a long branch above it) opens with the root in the
+// view, and the tool bar's "locate" brings it back to the middle from anywhere.
+void TestMindMapApp::bigMapOpensWithItsRootInView()
+{
+    MainWindowFixture app;
+    QVERIFY(app.start());
+    QVERIFY(openMindTab(app));
+    MindDiagramCanvas *canvas = mindOf(app);
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(canvas->policySet().addChildComponent(kFirst));
+    canvas->policySet().updateChildPosition();
+    QVERIFY(canvas->context().canvasModel().getComponent(kRoot)->position.y() > 5000);
+
+    // Another note, then this one again: it opens in the mind-map layer.
+    const QString id = app.notes().curEntity->id;
+    QString other;
+    for (const QString &noteId : std::as_const(app.notes().allNoteList)) {
+        if (noteId != id)
+            other = noteId;
+    }
+    NoteOpener::Options options;
+    options.check = false;
+    app.root().workspace().opener().open(other, options);
+    QTRY_COMPARE(app.notes().curEntity->id, other);
+    app.root().workspace().opener().open(id, options);
+    QTRY_COMPARE(app.notes().curEntity->id, id);
+    QTRY_VERIFY(!app.editor().isInit() && mindOf(app) && mindOf(app)->view().editor());
+    QCOMPARE(app.editor().mode(), QStringLiteral("MIND"));
+    canvas = mindOf(app);
+    const auto rootOnScreen = [&app, canvas]() -> std::optional<QPointF> {
+        const ComponentData *root = canvas->context().canvasModel().getComponent(kRoot);
+        const QPoint at = app.viewPoint(pagePoint(*canvas, root->center()));
+        if (!app.pageView()->viewport()->rect().contains(at))
+            return std::nullopt;
+        return QPointF(at);
+    };
+    QTRY_VERIFY(rootOnScreen());
+    // The root can be tapped there.
+    QVERIFY(app.clickAt(pagePoint(*canvas, canvas->context().canvasModel().getComponent(kRoot)->center())));
+    QTRY_COMPARE(canvas->policySet().selectedComponentId(), kRoot);
+
+    // Scrolled back to the top, "locate" puts the root in the middle of the view.
+    app.pageView()->verticalScrollBar()->setValue(0);
+    app.pageView()->horizontalScrollBar()->setValue(0);
+    QTRY_VERIFY(!rootOnScreen());
+    auto *locate = app.window().findChild<QToolButton *>(QStringLiteral("canvasZoomReset"));
+    QVERIFY(locate && locate->isVisible());
+    QTest::mouseClick(locate, Qt::LeftButton);
+    QTRY_VERIFY(rootOnScreen());
+    const QPointF middle = QRectF(app.pageView()->viewport()->rect()).center();
+    QVERIFY2(std::abs(rootOnScreen()->y() - middle.y()) < 30, "the root is in the middle of the view");
 }
 
 void TestMindMapApp::unreadableMapIsKept()
@@ -326,6 +393,11 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     app.dragOnPage(from, onto, 12);
     QTRY_COMPARE(model.getComponent(child)->parentId.value_or(QString()), second);
     QVERIFY(model.getComponent(kFirst)->childrenIds.isEmpty());
+    // The landing place keeps its frame, but no text editor takes what is typed next.
+    QVERIFY(model.getComponent(second)->data->mindData()->isHighlightVisible);
+    QApplication::processEvents();
+    QVERIFY(!policy.textEditor() || policy.textEditor()->topicId() != second);
+    QVERIFY(!buttonWith(app, TopicOptionButton::Glyph::trash));
 
     // The theme and layout menus of the canvas tool bar.
     auto *panel = app.window().findChild<PaintPanelTool *>();

@@ -1004,11 +1004,24 @@ void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()
     QCOMPARE(TopicTextEditor::boundingTextSize(lines.join(QLatin1Char('\n')), 16, false).width(),
              TopicTextEditor::boundingTextSize(QStringLiteral("x"), 16, false).width());
 
-    // Tab (with or without Shift), Delete and Enter are tree actions; a held key acts once.
+    // Tab (with or without Shift), Enter and Delete on an empty topic are tree actions; a held key
+    // acts once. While the topic has text, Delete deletes forward and the topic stays.
     const auto press = [editor](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), repeat);
         return editor->handleKey(&event);
     };
+    editor->setPlainText(QStringLiteral("ab"));
+    QTextCursor start(editor->document());
+    editor->setTextCursor(start);
+    QEvent activate(QEvent::WindowActivate); // as under a shown view: the editor takes the keys
+    QCoreApplication::sendEvent(&scene, &activate);
+    editor->setFocus();
+    QKeyEvent forward(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(&scene, &forward);
+    QCOMPARE(f.d(kFirst)->text, QStringLiteral("b"));
+    QVERIFY(actions.isEmpty());
+    QVERIFY(!press(Qt::Key_Delete));
+    editor->setPlainText(QString());
     QVERIFY(press(Qt::Key_Tab));
     QVERIFY(press(Qt::Key_Tab, Qt::NoModifier, true));
     QVERIFY(press(Qt::Key_Tab, Qt::NoModifier, true));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 // The delta in canvas pixels; none when it cannot be (a zero or non-finite scale, a NaN delta).
@@ -262,4 +263,72 @@ void CanvasModel::addDiagram(const DiagramData &diagram)
         link->notifyListeners();
     }
     notifyListeners();
+}
+
+void CanvasModel::notifyListeners()
+{
+    ++m_changes;
+    const bool outerRouting = std::exchange(m_routing, false);
+    ChangeNotifier::notifyListeners();
+    m_routing = outerRouting;
+}
+
+void CanvasModel::notifyRouted(const QList<LinkData *> &links)
+{
+    // A notification inside the listeners of another one is told as it is, then the outer one's
+    // state comes back.
+    QList<LinkData *> outer = std::exchange(m_routed, links);
+    const bool outerRouting = std::exchange(m_routing, true);
+    ChangeNotifier::notifyListeners();
+    m_routed = std::move(outer);
+    m_routing = outerRouting;
+}
+
+CanvasModel::Hold::Hold(CanvasModel &model)
+    : m_model(model)
+{
+    ++m_model.m_holds;
+}
+
+CanvasModel::Hold::~Hold()
+{
+    if (--m_model.m_holds == 0)
+        m_model.notifyListeners();
+}
+
+QRectF CanvasModel::bounds() const
+{
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    bool any = false;
+    const auto take = [&](double l, double t, double r, double b) {
+        if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(b))
+            return;
+        if (!any) {
+            left = l;
+            top = t;
+            right = r;
+            bottom = b;
+            any = true;
+            return;
+        }
+        left = std::min(left, l);
+        top = std::min(top, t);
+        right = std::max(right, r);
+        bottom = std::max(bottom, b);
+    };
+    for (const auto &c : m_components) {
+        if (c->isShow != 0)
+            take(c->position.x(), c->position.y(), c->position.x() + c->size.width(), c->position.y() + c->size.height());
+    }
+    // A normal link runs between the boxes of its ends: only free links can reach beyond them.
+    for (const auto &link : m_links) {
+        if (!link->isFree())
+            continue;
+        for (const QPointF &p : link->linkPoints)
+            take(p.x(), p.y(), p.x(), p.y());
+    }
+    return any ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -79,10 +80,45 @@ public:
                                                     const std::optional<QString> &startPort);
     // The mind-map router: a branch line whose shape follows the target's direction.
     [[nodiscard]] QList<QPointF> _updateMindLink(const ComponentData &source, const ComponentData &target) const;
+    // The same route written into `points`; the number of points (3 or 4).
+    int mindRoute(const ComponentData &source, const ComponentData &target, QPointF (&points)[4]) const;
 
     // Free links only: moves all points, or the end points as the resize handle asks.
     bool moveLink(const QString &linkId, QPointF delta, double scale = 1);
     bool resizeLink(const QString &linkId, QPointF delta, bool fourPoints, bool vertical, double scale = 1);
+
+    // Tells the listeners of a change (of anything).
+    void notifyListeners();
+    // How many such notifications there were (re-routing alone does not count): whoever keeps
+    // what it looked up in the model can tell when it has to look again.
+    [[nodiscard]] quint64 changeCount() const { return m_changes; }
+    // Tells the listeners that the points of `links` changed and nothing else did (a drag, a tree
+    // layout): a view may redraw just those links. While the listeners run, routedLinks() lists
+    // them.
+    void notifyRouted(const QList<LinkData *> &links);
+    // The links of the running notification when it only re-routed them; none for any other
+    // notification (a view then brings everything in line).
+    [[nodiscard]] const QList<LinkData *> *routedLinks() const { return m_routing ? &m_routed : nullptr; }
+
+    // Holds the views back while a command changes many records: as long as a guard lives,
+    // isHolding() is true and a view keeps what it was told for later; when the last guard goes,
+    // the model notifies once.
+    class Hold
+    {
+    public:
+        explicit Hold(CanvasModel &model);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        CanvasModel &m_model;
+    };
+    [[nodiscard]] bool isHolding() const { return m_holds > 0; }
+
+    // The rectangle the shown components and the free links cover (normal links run between the
+    // boxes of their ends); empty for an empty canvas.
+    [[nodiscard]] QRectF bounds() const;
 
     // Components and links sorted by id (code unit order), so equal canvases give equal texts.
     [[nodiscard]] DiagramData getDiagram() const;
@@ -92,6 +128,10 @@ public:
 
 private:
     PolicySet *m_policySet;
+    QList<LinkData *> m_routed;
+    bool m_routing = false;
+    int m_holds = 0;
+    quint64 m_changes = 0;
     ComponentMap m_components;
     LinkMap m_links;
 };

@@ -85,23 +85,23 @@ QList<QPointF> CanvasModel::_updateLink(const ComponentData &source, const Compo
     return {s, corner, e};
 }
 
-QList<QPointF> CanvasModel::_updateMindLink(const ComponentData &source, const ComponentData &target) const
+int CanvasModel::mindRoute(const ComponentData &source, const ComponentData &target, QPointF (&points)[4]) const
 {
-    QString start = QStringLiteral("right");
-    QString end = QStringLiteral("left");
-    if (target.direction == QLatin1String("left")) {
-        start = QStringLiteral("left");
-        end = QStringLiteral("right");
-    } else if (target.direction == QLatin1String("down")) {
-        start = QStringLiteral("bottom");
-        end = QStringLiteral("top");
-    }
+    const QString &direction = target.direction;
+    const bool left = direction == QLatin1String("left");
+    const bool down = !left && direction == QLatin1String("down");
+    const QString start = left ? QStringLiteral("left") : down ? QStringLiteral("bottom") : QStringLiteral("right");
+    const QString end = left ? QStringLiteral("right") : down ? QStringLiteral("top") : QStringLiteral("left");
     const QPointF s = mindPortPoint(source, start);
     const QPointF e = mindPortPoint(target, end);
 
-    if (start == QLatin1String("bottom") && end == QLatin1String("top")) {
+    if (down) {
         const QPointF m = (s + e) / 2;
-        return {s, QPointF(s.x(), m.y()), QPointF(e.x(), m.y()), e};
+        points[0] = s;
+        points[1] = QPointF(s.x(), m.y());
+        points[2] = QPointF(e.x(), m.y());
+        points[3] = e;
+        return 4;
     }
     if (source.leve == 1 && source.direction == QLatin1String("leftRight")) {
         // The root of a two-sided map: the line leaves where it meets the root's outline.
@@ -109,12 +109,24 @@ QList<QPointF> CanvasModel::_updateMindLink(const ComponentData &source, const C
             m_policySet ? m_policySet->getLinkEndpointAlignment(source, e) : QPointF(0, 0);
         const QPointF p = source.position + source.getPointOnComponent(alignment);
         const QPointF m = (p + e) / 2;
-        return {p, QPointF((p.x() + m.x()) / 2, (e.y() + m.y()) / 2), e};
+        points[0] = p;
+        points[1] = QPointF((p.x() + m.x()) / 2, (e.y() + m.y()) / 2);
+        points[2] = e;
+        return 3;
     }
     const QPointF m = (s + e) / 2;
-    if (isHorizontal(start))
-        return {s, QPointF(m.x(), s.y()), QPointF(m.x(), e.y()), e};
-    return {s, QPointF(s.x(), m.y()), QPointF(e.x(), m.y()), e};
+    points[0] = s;
+    points[1] = QPointF(m.x(), s.y());
+    points[2] = QPointF(m.x(), e.y());
+    points[3] = e;
+    return 4;
+}
+
+QList<QPointF> CanvasModel::_updateMindLink(const ComponentData &source, const ComponentData &target) const
+{
+    QPointF points[4];
+    const int count = mindRoute(source, target, points);
+    return QList<QPointF>(points, points + count);
 }
 
 bool CanvasModel::updateLinks(const QString &componentId, bool isMindMap, const std::optional<LinkStyle> &linkSty,
@@ -128,6 +140,8 @@ bool CanvasModel::updateLinks(const QString &componentId, bool isMindMap, const 
     }
     // A copy: restyling notifies listeners, which must not change the records being walked.
     const std::vector<Connection> records = component->connections;
+    QList<LinkData *> routed;
+    routed.reserve(qsizetype(records.size()));
     for (const Connection &record : records) {
         LinkData *link = getLink(record.connectionId);
         ComponentData *other = getComponent(record.otherComponentId);
@@ -151,9 +165,10 @@ bool CanvasModel::updateLinks(const QString &componentId, bool isMindMap, const 
         }
         link->updateLinkPoints(isMindMap ? _updateMindLink(*source, *target)
                                          : _updateLink(*source, *target, link->endPoint, link->startPoint));
+        routed << link;
         if (linkSty && record.isOut())
             link->updateLinkStyle(*linkSty);
     }
-    notifyListeners();
+    notifyRouted(routed);
     return true;
 }

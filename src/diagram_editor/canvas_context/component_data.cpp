@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 #include <cmath>
 
@@ -29,7 +30,21 @@ void ComponentData::move(QPointF delta)
     if (!finitePoint(delta))
         return;
     position += delta;
-    notifyListeners();
+    notifyMoved();
+}
+
+void ComponentData::notifyListeners()
+{
+    const bool outer = std::exchange(m_moving, false);
+    ChangeNotifier::notifyListeners();
+    m_moving = outer;
+}
+
+void ComponentData::notifyMoved()
+{
+    const bool outer = std::exchange(m_moving, true);
+    ChangeNotifier::notifyListeners();
+    m_moving = outer;
 }
 
 void ComponentData::resizeDelta(QPointF delta)

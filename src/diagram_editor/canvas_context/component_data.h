@@ -58,8 +58,14 @@ public:
     std::vector<Connection> connections;
     std::unique_ptr<ComponentPayload> data;
 
-    // Moves by `delta` and notifies.
+    // Moves by `delta` and notifies (as a move: see notifyMoved).
     void move(QPointF delta);
+    // Notifies the listeners of a change (of anything).
+    void notifyListeners();
+    // Notifies the listeners of a change of the position alone; while they run, isMoving() is
+    // true and the view of the component may just follow.
+    void notifyMoved();
+    [[nodiscard]] bool isMoving() const { return m_moving; }
     // Grows by `delta`, each axis kept at or above its minimum; notifies.
     void resizeDelta(QPointF delta);
     // Grows by `delta` on the axes that stay at or above their minimum; when neither does, nothing
@@ -89,4 +95,6 @@ public:
 
 private:
     ComponentData() = default;
+
+    bool m_moving = false;
 };

@@ -22,10 +22,25 @@ bool englishInterface()
 BaseComponentBody::BaseComponentBody(ComponentData &component, std::unique_ptr<ShapePainter> painter)
     : m_painter(std::move(painter))
     , m_size(component.size)
+    , m_type(component.type.value_or(QString()))
+    , m_english(englishInterface())
 {
     setAcceptedMouseButtons(Qt::NoButton);
     m_painter->setComponentSize(m_size);
-    layoutText(component);
+    if (const MyComponentData *data = component.data ? component.data->flowData() : nullptr)
+        m_look = data->copy();
+    prepareText(component);
+}
+
+BaseComponentBody::~BaseComponentBody() = default;
+
+bool BaseComponentBody::shows(const ComponentData &component) const
+{
+    const MyComponentData *data = component.data ? component.data->flowData() : nullptr;
+    if (!data || !m_look || component.size != m_size || component.type.value_or(QString()) != m_type
+        || englishInterface() != m_english)
+        return false;
+    return *data == *m_look;
 }
 
 QMarginsF BaseComponentBody::textInsets(const QString &type)
@@ -56,23 +71,28 @@ QString BaseComponentBody::verticalForm(const QString &text)
     return out;
 }
 
-void BaseComponentBody::layoutText(const ComponentData &component)
+void BaseComponentBody::prepareText(const ComponentData &component)
 {
-    const QString type = component.type.value_or(QString());
-    m_insetBox = QRectF(QPointF(), m_size).marginsRemoved(textInsets(type));
+    m_insetBox = QRectF(QPointF(), m_size).marginsRemoved(textInsets(m_type));
     const MyComponentData *data = component.data ? component.data->flowData() : nullptr;
     if (!data || data->text.isEmpty())
         return;
-    const bool upright = type == QLatin1String("lane_horizontal") || type == QLatin1String("lane_active");
-    m_shown = upright ? verticalForm(data->text) : data->text;
+    m_upright = m_type == QLatin1String("lane_horizontal") || m_type == QLatin1String("lane_active");
+    m_shown = m_upright ? verticalForm(data->text) : data->text;
     m_textColor = data->textColor;
     m_font = QFont();
-    const double size = data->textSize - (englishInterface() ? 1 : 0);
+    const double size = data->textSize - (m_english ? 1 : 0);
     if (size > 0)
         m_font.setPixelSize(qMax(1, qRound(size)));
     m_font.setWeight(data->textBold ? QFont::Bold : QFont::Normal);
     m_font.setUnderline(!data->link.isEmpty());
+    m_alignment = toQtAlignment(data->textAlignment);
+}
 
+void BaseComponentBody::ensureLayout() const
+{
+    if (m_layout || m_shown.isEmpty())
+        return;
     QString laid = m_shown;
     laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
     m_layout = std::make_unique<QTextLayout>(laid, m_font);
@@ -91,19 +111,18 @@ void BaseComponentBody::layoutText(const ComponentData &component)
     }
     m_layout->endLayout();
     // An upright text ends with a break, so its block ends with an empty line.
-    if (upright && m_layout->lineCount() > 0 && laid.endsWith(QChar::LineSeparator))
+    if (m_upright && m_layout->lineCount() > 0 && laid.endsWith(QChar::LineSeparator))
         y += m_layout->lineAt(0).height();
     const QSizeF block(qMin(longest, width), y);
-    const Qt::Alignment align = toQtAlignment(data->textAlignment);
     double x = m_insetBox.left();
-    if (align & Qt::AlignHCenter)
+    if (m_alignment & Qt::AlignHCenter)
         x += (m_insetBox.width() - block.width()) / 2;
-    else if (align & Qt::AlignRight)
+    else if (m_alignment & Qt::AlignRight)
         x += m_insetBox.width() - block.width();
     double top = m_insetBox.top();
-    if (align & Qt::AlignVCenter)
+    if (m_alignment & Qt::AlignVCenter)
         top += (m_insetBox.height() - block.height()) / 2;
-    else if (align & Qt::AlignBottom)
+    else if (m_alignment & Qt::AlignBottom)
         top += m_insetBox.height() - block.height();
     m_textRect = QRectF(QPointF(x, top), block);
 }
@@ -118,6 +137,7 @@ QPainterPath BaseComponentBody::shape() const
 {
     QPainterPath path = m_painter->componentPath();
     path.setFillRule(Qt::WindingFill);
+    ensureLayout();
     if (!m_textRect.isEmpty()) {
         QPainterPath text;
         text.addRect(m_textRect.intersected(m_insetBox));
@@ -128,12 +148,16 @@ QPainterPath BaseComponentBody::shape() const
 
 bool BaseComponentBody::contains(const QPointF &point) const
 {
-    return m_painter->hitTest(point) || m_textRect.intersected(m_insetBox).contains(point);
+    if (m_painter->hitTest(point))
+        return true;
+    ensureLayout();
+    return m_textRect.intersected(m_insetBox).contains(point);
 }
 
 void BaseComponentBody::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     m_painter->paint(*painter, m_size);
+    ensureLayout();
     if (!m_layout)
         return;
     painter->save();

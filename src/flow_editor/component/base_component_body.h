@@ -8,22 +8,32 @@
 #include <memory>
 
 class ComponentData;
+class MyComponentData;
 
 // The body of every flowchart shape except pictures: its outline painter over the whole box,
 // and the component's text laid out in the box less the insets of its type, placed by its
 // alignment and cut off at the inset box. A point hits the body inside the painter's outline or
-// inside the rectangle the text lines occupy.
+// inside the rectangle the text lines occupy. The text is laid out when it is first painted or
+// hit: a big chart makes many bodies that are never on screen.
 class BaseComponentBody : public QGraphicsItem
 {
 public:
     BaseComponentBody(ComponentData &component, std::unique_ptr<ShapePainter> painter);
+    ~BaseComponentBody() override;
 
     [[nodiscard]] ShapePainter &painter() const { return *m_painter; }
     // The rectangle the laid-out text occupies, in the box's coordinates; empty for no text.
-    [[nodiscard]] QRectF textRect() const { return m_textRect; }
+    [[nodiscard]] QRectF textRect() const
+    {
+        ensureLayout();
+        return m_textRect;
+    }
     [[nodiscard]] const QFont &textFont() const { return m_font; }
     // The text as it is laid out ("AB" becomes "A\nB\n" for the upright lane types).
     [[nodiscard]] const QString &shownText() const { return m_shown; }
+    // Whether this body still draws the component as it is (same type, size, style and text, and
+    // the same interface language).
+    [[nodiscard]] bool shows(const ComponentData &component) const;
 
     [[nodiscard]] QRectF boundingRect() const override;
     [[nodiscard]] QPainterPath shape() const override;
@@ -36,14 +46,20 @@ public:
     [[nodiscard]] static QString verticalForm(const QString &text);
 
 private:
-    void layoutText(const ComponentData &component);
+    void prepareText(const ComponentData &component);
+    void ensureLayout() const;
 
     std::unique_ptr<ShapePainter> m_painter;
     QSizeF m_size;
+    QString m_type;
+    std::unique_ptr<MyComponentData> m_look; // the style and text it was made from
+    bool m_english = false;
     QRectF m_insetBox;
-    QRectF m_textRect;
     QString m_shown;
     QFont m_font;
     QColor m_textColor;
-    std::unique_ptr<QTextLayout> m_layout;
+    bool m_upright = false;
+    Qt::Alignment m_alignment;
+    mutable QRectF m_textRect;
+    mutable std::unique_ptr<QTextLayout> m_layout;
 };

@@ -275,8 +275,11 @@ void ComponentText::onTextChanged()
     if (text == data->text)
         return; // a restyle, not an edit
     data->text = text;
-    // Rebuilds the component's body and its overlay, which keeps this editor.
+    // Rebuilds the component's body and its overlay, which keeps this editor while its component
+    // stays singly selected; otherwise the overlay has let it go.
     m_component->notifyListeners();
+    if (!scene())
+        return;
     setPos(m_component->position + textOffset());
     scrollToCaret();
     update();

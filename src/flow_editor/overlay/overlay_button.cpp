@@ -3,7 +3,9 @@
 #include "editor/app_icons.h"
 
 #include <QCursor>
+#include <QGraphicsLineItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QPen>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -76,10 +78,35 @@ void FlowOverlayButton::mousePressEvent(QGraphicsSceneMouseEvent *event)
     event->accept();
 }
 
+void FlowOverlayButton::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!m_options.dropAt)
+        return;
+    if (!m_line) {
+        if (shape().contains(event->pos()))
+            return;
+        m_line = new QGraphicsLineItem(this);
+        QPen pen(QColor::fromRgba(0xFF3F6BFA), 2, Qt::DashLine);
+        pen.setCosmetic(true);
+        m_line->setPen(pen);
+    }
+    m_line->setLine(QLineF(boundingRect().center(), event->pos()));
+}
+
 void FlowOverlayButton::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
-    if (shape().contains(event->pos()))
+    const bool dragged = m_line != nullptr;
+    delete m_line;
+    m_line = nullptr;
+    if (shape().contains(event->pos())) {
         trigger();
+        return;
+    }
+    if (dragged && m_options.dropAt) {
+        const std::function<void(QPointF)> dropAt = m_options.dropAt;
+        const QPointF at = mapToParent(event->pos());
+        QTimer::singleShot(0, this, [dropAt, at] { dropAt(at); });
+    }
 }
 
 #include "moc_overlay_button.cpp"

@@ -2,9 +2,12 @@
 
 #include <QColor>
 #include <QGraphicsObject>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
+
+class QGraphicsLineItem;
 
 // A round button of the flowchart's overlays on the canvas: a disc of `size` in `background`
 // (none when transparent) with an optional soft shadow, the application icon `icon` tinted in
@@ -26,6 +29,9 @@ public:
         QString icon; // an application icon name ("delete", "copy", ...)
         QString tooltip;
         std::function<void()> action;
+        // With it, a drag from the button draws a line from its centre to the pointer, and a
+        // release off the button runs this (later) with the point in the parent's coordinates.
+        std::function<void(QPointF)> dropAt;
     };
 
     explicit FlowOverlayButton(Options options, QGraphicsItem *parent = nullptr);
@@ -40,8 +46,10 @@ public:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
     Options m_options;
+    QGraphicsLineItem *m_line = nullptr;
 };

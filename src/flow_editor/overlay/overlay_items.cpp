@@ -3,6 +3,7 @@
 #include "diagram_editor/utils/painter/component_highlight_painter.h"
 
 #include <QCursor>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
@@ -30,6 +31,12 @@ void disposeKeptItem(QGraphicsObject *item)
     if (!item)
         return;
     item->hide();
+    // Out of its overlay at once: the overlay being replaced would otherwise delete it with itself,
+    // perhaps while the item's own handler (a keystroke in an editor) is still running.
+    if (QGraphicsScene *scene = item->scene())
+        scene->removeItem(item);
+    else
+        item->setParentItem(nullptr);
     item->deleteLater();
 }
 

@@ -25,7 +25,8 @@ public:
 // never leaves the scene (which would drop its keyboard focus and its mouse grab). Overlays lie at
 // their parent's origin, so its position means the same there.
 void keepAcrossRebuilds(QGraphicsItem *item, QGraphicsItem *group);
-// Hides an item kept across rebuilds and deletes it soon.
+// Hides an item kept across rebuilds, takes it out of its overlay and the scene, and deletes it
+// soon (never while its own handler may still be running).
 void disposeKeptItem(QGraphicsObject *item);
 
 // The dashed frame of a selected component or link, drawn from its origin.

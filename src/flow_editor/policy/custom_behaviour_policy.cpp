@@ -2,6 +2,7 @@
 // remove.
 #include "flow_editor/policy/my_policy_set.h"
 
+#include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/link_data.h"
 #include "flow_editor/data/my_component_data.h"
@@ -97,6 +98,8 @@ void MyPolicySet::duplicateSelected()
 {
     const CanvasModelReader &reader = canvasReader().modelReader;
     CanvasModelWriter &writer = canvasWriter().model;
+    // The copies, their stacking and their links reach the canvas view at once, at the end.
+    const CanvasModel::Hold hold(reader.canvasModel());
     if (multipleComponentIds.isEmpty() && multipleLinkIds.isEmpty()) {
         if (optionComponentId) {
             const QString sourceId = *optionComponentId;
@@ -203,6 +206,7 @@ void MyPolicySet::selectAll()
 void MyPolicySet::removeSelected()
 {
     CanvasModelWriter &writer = canvasWriter().model;
+    const CanvasModel::Hold hold(canvasReader().modelReader.canvasModel());
     const QStringList components = multipleComponentIds;
     for (const QString &id : components)
         writer.removeComponent(id);
@@ -268,10 +272,6 @@ void MyPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details)
             caught << component->id;
     }
     caught.sort();
-    for (const QString &id : std::as_const(caught)) {
-        addComponentToMultipleSelection(id);
-        highlightComponent(id);
-    }
     QStringList caughtLinks;
     for (const std::shared_ptr<LinkData> &link : reader.getAllLinks()) {
         if (!link->isFree())
@@ -283,12 +283,18 @@ void MyPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details)
             caughtLinks << link->id;
     }
     caughtLinks.sort();
+    // Multi-selection first: each caught shape then shows the multi-selection look at once, never
+    // the single selection's bar, handles and text editor.
+    if (!caught.isEmpty() || !caughtLinks.isEmpty())
+        turnOnMultipleSelection();
+    for (const QString &id : std::as_const(caught)) {
+        addComponentToMultipleSelection(id);
+        highlightComponent(id);
+    }
     for (const QString &id : std::as_const(caughtLinks)) {
         addLinkToMultipleSelection(id);
         highlightLink(id);
     }
-    if (!multipleComponentIds.isEmpty() || !multipleLinkIds.isEmpty())
-        turnOnMultipleSelection();
     stateWriter.setStartPosition(QPointF());
     stateWriter.setEndPosition(QPointF());
     stateWriter.updateCanvas();

@@ -7,6 +7,7 @@
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/utils/painter/component_highlight_painter.h"
 #include "diagram_editor/utils/painter/grid_painter.h"
+#include "flow_editor/component/base_component_body.h"
 #include "flow_editor/component/component_catalogue.h"
 #include "flow_editor/component/lane_select_painter.h"
 #include "flow_editor/data/my_component_data.h"
@@ -116,6 +117,12 @@ private:
 std::unique_ptr<QGraphicsItem> MyPolicySet::showComponentBody(ComponentData &component)
 {
     return makeFlowComponentBody(component, false);
+}
+
+bool MyPolicySet::isComponentBodyCurrent(const ComponentData &component, const QGraphicsItem &body) const
+{
+    const auto *shape = dynamic_cast<const BaseComponentBody *>(&body);
+    return shape && shape->shows(component);
 }
 
 DiagramItems MyPolicySet::showCustomWidgetsOnCanvasBackground(DiagramEditor &editor)

@@ -348,6 +348,14 @@ std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOve
                 connectStartPoint = port;
                 canvasWriter().model.updateComponent(id);
             });
+            // Dragged from and let go over another shape: linked as a tap on the handle, then
+            // on that shape, would link them.
+            const QPointF overlayOrigin = editor.canvasState().position;
+            o.dropAt = [this, alive, id, port, overlayOrigin](QPointF at) {
+                if (alive.expired() || !isInitialized() || !canvasReader().modelReader.getComponent(id))
+                    return;
+                linkByDrag(id, port, at - overlayOrigin);
+            };
             button(handle.at, o, QStringLiteral("flowHandle_") + port);
         }
     }
@@ -388,4 +396,24 @@ std::unique_ptr<QGraphicsItem> MyPolicySet::showCustomWidgetWithComponentDataOve
         bar->setPos(cx - 30, bottom + 20);
     }
     return group;
+}
+
+void MyPolicySet::linkByDrag(const QString &sourceId, const QString &port, QPointF canvasPoint)
+{
+    // The smallest other shape under the point that is not a lane (lanes hold shapes).
+    const ComponentData *target = nullptr;
+    for (const auto &c : canvasReader().modelReader.getAllComponents()) {
+        if (c->id == sourceId || c->isShow == 0 || c->type.value_or(QString()).contains(QLatin1String("lane"))
+            || !QRectF(c->position, c->size).contains(canvasPoint))
+            continue;
+        if (!target || c->size.width() * c->size.height() < target->size.width() * target->size.height())
+            target = c.get();
+    }
+    if (!target || optionComponentId != sourceId)
+        return;
+    isConnecting = true;
+    connectStartPoint = port;
+    TapUpDetails details;
+    details.localPosition = (canvasPoint - target->position) * canvasReader().state.scale();
+    onComponentTapUp(target->id, details, currentAppTheme().palette.surface);
 }

@@ -232,7 +232,11 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
     DiagramItems items;
     const QString id = link.id;
     const QPointF offset = editor.canvasState().position;
-    const double width = labelWidth(link.linkStyle.labelText);
+    // The label box of a selected link without a label holds the whole hint of its editor.
+    const QString &label = link.linkStyle.labelText;
+    const double width = label.isEmpty() && optionLinkId == id
+                             ? std::max(labelWidth(label), calculateTextWidth(S::currentOrEnglish().typTag()) + 16)
+                             : labelWidth(label);
     const QPointF labelAt = getLabelPosition(link, width) + offset;
     const ThemePalette &palette = currentAppTheme().palette;
     const S &s = S::currentOrEnglish();
@@ -245,21 +249,41 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
         };
     };
 
+    const bool selected = optionLinkId == id;
+    const bool framed = isMultipleSelection && link.isHighlightVisible && link.isFree() && !link.linkPoints.isEmpty();
+    if (!selected) {
+        // Editors and handles kept for this link go with its selection.
+        if (m_linkText && m_linkText->linkId() == id) {
+            disposeKeptItem(m_linkText.data());
+            m_linkText = nullptr;
+        }
+        if (auto *handle = qobject_cast<FlowDragHandle *>(m_linkResizeHandle.data()); handle && handle->ownerId() == id) {
+            disposeKeptItem(handle);
+            m_linkResizeHandle = nullptr;
+        }
+    }
+    // A link without a label that is not selected has nothing over it: re-routing it (a drag)
+    // then makes and drops no items.
+    if (link.linkStyle.labelText.isEmpty() && !selected && !framed)
+        return items;
+
     auto group = std::make_unique<FlowOverlayGroup>();
     group->setObjectName(QStringLiteral("flowLinkOverlay"));
 
     // 1. The label.
-    auto *label = new LinkLabelItem(link.linkStyle.labelText, width,
-                                    [this, alive, id](const TapUpDetails &details) {
-                                        if (!alive.expired() && isInitialized()
-                                            && canvasReader().modelReader.getLink(id))
-                                            onLinkTapUp(id, details);
-                                    },
-                                    group.get());
-    label->setPos(labelAt);
+    if (!link.linkStyle.labelText.isEmpty()) {
+        auto *label = new LinkLabelItem(link.linkStyle.labelText, width,
+                                        [this, alive, id](const TapUpDetails &details) {
+                                            if (!alive.expired() && isInitialized()
+                                                && canvasReader().modelReader.getLink(id))
+                                                onLinkTapUp(id, details);
+                                        },
+                                        group.get());
+        label->setPos(labelAt);
+    }
 
     // 2. The frame of a multi-selected free link.
-    if (isMultipleSelection && link.isHighlightVisible && link.isFree() && !link.linkPoints.isEmpty()) {
+    if (framed) {
         double minX = link.linkPoints.first().x();
         double maxX = minX;
         double minY = link.linkPoints.first().y();
@@ -276,13 +300,8 @@ DiagramItems MyPolicySet::showWidgetsWithLinkData(DiagramEditor &editor, LinkDat
         frame->setPos(QPointF(minX - 4, minY - 6) + offset);
     }
 
-    const bool selected = optionLinkId == id;
-    if (!selected && m_linkText && m_linkText->linkId() == id) {
-        disposeKeptItem(m_linkText.data());
-        m_linkText = nullptr;
-    }
     if (auto *handle = qobject_cast<FlowDragHandle *>(m_linkResizeHandle.data());
-        handle && handle->ownerId() == id && (!selected || !link.isFree())) {
+        handle && handle->ownerId() == id && !link.isFree()) {
         disposeKeptItem(handle);
         m_linkResizeHandle = nullptr;
     }

@@ -92,6 +92,9 @@ public:
     void onComponentScaleStart(const QString &componentId, const ScaleStartDetails &details) override;
     void onComponentScaleUpdate(const QString &componentId, const ScaleUpdateDetails &details) override;
     void onComponentScaleEnd(const QString &componentId) override;
+    // A drag from the selected shape's connect handle at `port` let go at `canvasPoint`: links it
+    // to the shape there, as a tap on the handle and then on that shape does.
+    void linkByDrag(const QString &sourceId, const QString &port, QPointF canvasPoint);
     // Links `source` to `target` unless they are the same or `source` already links to `target`.
     bool connectComponents(const QString &sourceId, const QString &targetId, const QColor &color,
                            const QString &endPort, const QString &startPort);
@@ -100,6 +103,8 @@ public:
 
     // ---- Component design and link attachment ----
     [[nodiscard]] std::unique_ptr<QGraphicsItem> showComponentBody(ComponentData &component) override;
+    // A shape's body is kept while it still shows the component; a picture's is always made anew.
+    [[nodiscard]] bool isComponentBodyCurrent(const ComponentData &component, const QGraphicsItem &body) const override;
     // The vector from the component's centre to the point, in pixels.
     [[nodiscard]] QPointF getLinkEndpointAlignment(const ComponentData &component, QPointF point) const override;
 

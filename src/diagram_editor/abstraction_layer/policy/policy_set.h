@@ -55,6 +55,13 @@ public:
     // ---- Component design ----
     // The item that draws the component's shape and text at (0, 0) in its size; none draws nothing.
     [[nodiscard]] virtual std::unique_ptr<QGraphicsItem> showComponentBody(ComponentData &);
+    // Whether `body`, made by showComponentBody, still draws the component as it is now (it only
+    // moved, or changed what the body does not show): its view then keeps it instead of making
+    // another. The default makes a new one every time.
+    [[nodiscard]] virtual bool isComponentBodyCurrent(const ComponentData &, const QGraphicsItem & /*body*/) const
+    {
+        return false;
+    }
 
     // ---- Link: gestures on a link ----
     virtual void onLinkTapUp(const QString & /*linkId*/, const TapUpDetails &) {}
