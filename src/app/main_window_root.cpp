@@ -9,6 +9,7 @@
 #include "app/network_download_queue.h"
 #include "app/startup_messages.h"
 #include "cloud/cloud_api.h"
+#include "drawing_board/stroke_history.h"
 #include "editor/later_editor_services.h"
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
@@ -67,6 +68,8 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     std::shared_ptr<ExportPlatform> exportPlatform =
         pieces.exportPlatform ? std::move(pieces.exportPlatform) : std::make_shared<ExportPlatform>();
     LaterEditorServices::install(std::make_shared<ExportEditorServices>(exportPlatform));
+    // Whiteboards are read straight into the board's strokes, from the first note on.
+    installStrokeListBuilder();
     m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);

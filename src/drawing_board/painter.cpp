@@ -442,7 +442,7 @@ std::optional<QRectF> Painter::strokeBounds(const PaintContent &stroke) const
 {
     if (!isPathKind(stroke.type) || !stroke.currentIndex)
         return std::nullopt;
-    const std::vector<StrokeRecord> &records = m_controller.historyRecords();
+    const StrokeHistory &records = m_controller.historyRecords();
     const int index = *stroke.currentIndex;
     if (index < 0 || index >= int(records.size()) || !records[size_t(index)].readable)
         return std::nullopt;

@@ -83,8 +83,8 @@ void EditorMachine::saveEntity()
 {
     if (!m_entity)
         return;
-    // After the autosave's writes, so that an older text never lands over this one.
-    m_autoSave->waitForWrites();
+    // After the autosave's writes, so that an older text never lands over this one: the note's
+    // save takes its place behind them.
     QString error;
     if (!m_entity->save(&error))
         qCWarning(lcLayers) << "note" << m_entity->id << "not saved:" << error;
