@@ -33,11 +33,13 @@ struct DeepCache
     QRect rect;       // the part of the board it covers, in device pixels
     double scale = 0;
     QImage image;
-    QImage spare; // the image before the last pan, for the next one
     QRegion valid; // the parts of `rect` that are drawn (the rest is empty until drawn)
     // What the image showed before its content changed (a zoom, an undo): it stands in where the
     // new image is not drawn yet.
     QImage stale;
+    // An image no longer shown, kept for the next one of its size: filling memory the process
+    // already has costs far less than fresh pages.
+    QImage spare;
     QRect staleRect;
     double staleScale = 0;
     // The drawing on the worker.
@@ -65,9 +67,10 @@ public:
         static DeepRenderer renderer;
         return renderer;
     }
-    void finished() { emit ready(); }
+    // A part of the deep image (device pixels at the image's scale) is drawn, or was dropped.
+    void finished(const QRect &part = QRect()) { emit ready(part); }
 signals:
-    void ready();
+    void ready(const QRect &part);
 };
 
 bool isPathKind(PaintType type)
@@ -81,6 +84,27 @@ QImage blankImage(const QSize &size)
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+// A blank image of `size` for the deep cache, made of its spare image when that has the size.
+QImage blankDeepImage(const QSize &size)
+{
+    DeepCache &cache = deepCache();
+    QImage image;
+    if (cache.spare.size() == size.expandedTo(QSize(1, 1))) {
+        image = std::move(cache.spare);
+        cache.spare = QImage();
+        image.fill(Qt::transparent);
+        return image;
+    }
+    return blankImage(size);
+}
+
+// Keeps an image the deep cache lets go of as its spare.
+void keepSpare(QImage image)
+{
+    if (!image.isNull())
+        deepCache().spare = std::move(image);
 }
 
 // The board rectangle `rect` (device pixels at `scale`) covers.
@@ -109,7 +133,13 @@ Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem
         update();
     });
     connect(&m_controller, &DrawingController::deepRepaint, this, [this] { update(); });
-    connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this] { update(); });
+    connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this](const QRect &part) {
+        // A part beyond the visible one is only kept; the margin goes on being drawn.
+        if (part.isNull() || part.intersects(m_deepVisible) || deepCache().scale != m_deepScale)
+            update();
+        else
+            fillDeepMargin();
+    });
     connect(&m_controller, &DrawingController::selectRepaint, this, [this] {
         m_select.dirty = true;
         update();
@@ -156,7 +186,7 @@ Painter::DeepStats Painter::deepStats()
 qint64 Painter::bufferBytes() const
 {
     const auto &cache = deepCache();
-    qint64 bytes = cache.image.sizeInBytes() + cache.spare.sizeInBytes() + cache.stale.sizeInBytes();
+    qint64 bytes = cache.image.sizeInBytes() + cache.stale.sizeInBytes() + cache.spare.sizeInBytes();
     for (const Buffer *buffer : {&m_center, &m_live, &m_select})
         bytes += buffer->image.sizeInBytes();
     return bytes;
@@ -239,49 +269,61 @@ void Painter::paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, 
     painter.drawImage(target, buffer.image, source);
 }
 
+QRect Painter::deepCover(const QRect &rect, double share) const
+{
+    const int dx = int(rect.width() * kDeepMarginX * share);
+    const int dy = int(rect.height() * kDeepMarginY * share);
+    return rect.adjusted(-dx, -dy, dx, dy);
+}
+
 void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target)
 {
     DeepCache &cache = deepCache();
     const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    m_deepVisible = rect;
+    m_deepScale = scale;
     if (list.empty())
         return;
     const quint64 generation = m_controller.renderGeneration();
+    // The image covers the visible part and a margin around it, drawn on the worker while nothing
+    // else waits: a scroll then only shows what is drawn already.
+    const QRect cover = deepCover(rect, 1.0);
+    // Beyond the board there is nothing to draw: those parts of the image count as drawn. (The
+    // image keeps its size at the board's edges, so that the next one can take its memory.)
+    const QRegion beyondBoard = QRegion(cover) - QRegion(QRectF(QPointF(), m_size * scale).toAlignedRect());
     if (cache.image.isNull() || cache.generation != generation || cache.scale != scale || m_controller.isDeepDirty()
         || cache.count > list.size()) {
         // New content: what the old image showed stands in until the new one is drawn.
-        if (!cache.image.isNull() && !cache.valid.isEmpty()) {
-            cache.stale = cache.image;
+        QImage previous = std::move(cache.image);
+        if (!previous.isNull() && !cache.valid.isEmpty()) {
+            keepSpare(std::move(cache.stale));
+            cache.stale = std::move(previous);
             cache.staleRect = cache.rect;
             cache.staleScale = cache.scale;
+        } else {
+            keepSpare(std::move(previous));
         }
-        cache.image = blankImage(rect.size());
-        cache.spare = QImage();
-        cache.rect = rect;
+        cache.image = blankDeepImage(cover.size());
+        cache.rect = cover;
         cache.scale = scale;
         cache.generation = generation;
         cache.count = list.size();
-        cache.valid = QRegion();
+        cache.valid = beyondBoard;
         m_deepWorkAnswer = DeepWorkAnswer();
         ++cache.stats.recorded;
-    } else if (cache.rect != rect) {
-        // A pan: keep what both windows show; the strips that came into view are drawn below.
-        const QRect overlap = cache.rect & rect;
-        // The image of the last pan is used again when it has the size (no allocation per frame).
-        QImage next = cache.spare.size() == rect.size() ? std::move(cache.spare) : QImage();
-        cache.spare = QImage();
-        if (next.isNull())
-            next = blankImage(rect.size());
-        else
-            next.fill(Qt::transparent);
+    } else if (!cache.rect.contains(deepCover(rect, 0.5) & QRectF(QPointF(), m_size * scale).toAlignedRect())) {
+        // A pan near the edge of what is drawn: the image moves to cover the margin around the
+        // visible part again, keeping what both hold; the rest is drawn below or on the worker.
+        const QRect overlap = cache.rect & cover;
+        QImage next = blankDeepImage(cover.size());
         if (!overlap.isEmpty()) {
             QPainter copy(&next);
             copy.setCompositionMode(QPainter::CompositionMode_Source);
-            copy.drawImage(overlap.topLeft() - rect.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+            copy.drawImage(overlap.topLeft() - cover.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
         }
-        cache.spare = std::move(cache.image);
-        cache.image = std::move(next);
-        cache.rect = rect;
-        cache.valid &= QRegion(rect);
+        keepSpare(std::exchange(cache.image, std::move(next)));
+        cache.rect = cover;
+        cache.valid = (cache.valid & QRegion(cover)) + beyondBoard;
         ++cache.stats.panned;
     }
     m_controller.setIsDeepDirty(false);
@@ -298,15 +340,17 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
         needed -= cache.jobRegion;
     if (!needed.isEmpty()) {
         if (neededDeepWork(needed, scale) <= syncDeepPoints) {
-            drawDeepStrokes(cache.image, rect, scale, 0, cache.count, needed, true);
+            drawDeepStrokes(cache.image, cache.rect, scale, 0, cache.count, needed, true);
             cache.valid += needed;
         } else if (!cache.running) {
             startDeepJob(needed);
         }
     }
+    fillDeepMargin();
 
     const QRegion missing = QRegion(rect) - cache.valid;
     if (missing.isEmpty()) {
+        keepSpare(std::move(cache.stale));
         cache.stale = QImage();
     } else if (!cache.stale.isNull()) {
         for (const QRect &part : missing) {
@@ -316,8 +360,31 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             painter.drawImage(local, cache.stale, source);
         }
     }
-    const QRectF source((target.topLeft() * scale) - QPointF(rect.topLeft()), target.size() * scale);
+    const QRectF source((target.topLeft() * scale) - QPointF(cache.rect.topLeft()), target.size() * scale);
     painter.drawImage(target, cache.image, source);
+}
+
+void Painter::fillDeepMargin()
+{
+    DeepCache &cache = deepCache();
+    if (cache.running || cache.image.isNull() || cache.generation != m_controller.renderGeneration()
+        || cache.scale != m_deepScale || cache.count != m_controller.historyRender().size())
+        return;
+    const QRegion margin = QRegion(cache.rect) - cache.valid;
+    if (margin.isEmpty())
+        return;
+    // One rectangle at a time, the one nearest the visible part first.
+    const QPoint centre = m_deepVisible.center();
+    const auto distance = [&centre](const QRect &part) {
+        const QPoint d = part.center() - centre;
+        return qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    };
+    QRect next;
+    for (const QRect &part : margin) {
+        if (next.isNull() || distance(part) < distance(next))
+            next = part;
+    }
+    startDeepJob(QRegion(next));
 }
 
 qint64 Painter::deepWork(const QRegion &region, double scale) const
@@ -393,7 +460,7 @@ void Painter::startDeepJob(const QRegion &region)
             canvas.drawImage(box.topLeft() - cache.rect.topLeft(), part);
             cache.valid += wanted;
         }
-        DeepRenderer::instance().finished();
+        DeepRenderer::instance().finished(box);
     });
     watcher->setFuture(QtConcurrent::run([strokes = std::move(strokes), region, box, scale] {
         QImage part = blankImage(box.size());

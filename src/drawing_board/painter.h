@@ -75,6 +75,11 @@ public:
     // After a lift that leaves pointers down, the count goes back to 0 after this delay (ms).
     int resetDelayMs = 1000;
 
+    // The margin the deep image holds around the visible part, as shares of its width and height
+    // on each side.
+    static constexpr double kDeepMarginX = 0.25;
+    static constexpr double kDeepMarginY = 0.5;
+
     // Parts of the deep image whose strokes hold more points than this are drawn on a worker thread
     // (what the image showed before stands in meanwhile); smaller ones at once.
     static inline qint64 syncDeepPoints = 2000;
@@ -120,6 +125,12 @@ private:
     [[nodiscard]] QRectF liveBounds() const;
 
     void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
+    // The part of the board the deep image covers for the visible part `rect` (device pixels):
+    // `share` of the margins around it.
+    [[nodiscard]] QRect deepCover(const QRect &rect, double share) const;
+    // Starts drawing the next part of the margin the deep image does not hold yet (when the worker
+    // is free and the image still shows this board as last painted).
+    void fillDeepMargin();
     void paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, double scale, const QRectF &target,
                      const std::function<void(QPainter &)> &draw);
     void drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, size_t to, const QRegion &clip,
@@ -166,4 +177,7 @@ private:
         qint64 points = -1;
     };
     DeepWorkAnswer m_deepWorkAnswer;
+    // The visible part of the deep image at its last paint (device pixels) and its scale.
+    QRect m_deepVisible;
+    double m_deepScale = 0;
 };

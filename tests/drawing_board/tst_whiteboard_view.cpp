@@ -293,14 +293,21 @@ void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
     QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
     QVERIFY(darkestNear(shot, {200, 110}) < 128);
     QVERIFY(darkestNear(shot, {200, 210}) > 200);
-    // A scroll moves the image and draws only what came into view.
+    // A scroll within the margin the image holds around the view draws nothing; one beyond it
+    // moves the image and keeps what it holds.
     board.view->verticalScrollBar()->setValue(40);
     shot = board.viewport()->grab().toImage();
-    QCOMPARE(Painter::deepStats().panned, first.panned + 1);
+    QCOMPARE(Painter::deepStats().panned, first.panned);
     QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
     QVERIFY(darkestNear(shot, {200, 70}) < 128);
-    // The images cover the window, not the board.
-    QVERIFY(board.painter().bufferBytes() < qint64(4) * 4 * 600 * 500);
+    board.view->verticalScrollBar()->setValue(0);
+    board.viewport()->grab();
+    board.view->verticalScrollBar()->setValue(300);
+    board.viewport()->grab();
+    QCOMPARE(Painter::deepStats().panned, first.panned + 1);
+    QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
+    // The images cover the window and a margin around it, not the board.
+    QVERIFY(board.painter().bufferBytes() < qint64(8) * 4 * 600 * 500);
 }
 
 void TestWhiteboardView::selectionDragMovesAndTapCommits()
