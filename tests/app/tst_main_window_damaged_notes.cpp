@@ -4,6 +4,8 @@
 
 #include "main_window_fixture.h"
 
+#include "drawing_board/drawing_board_layer.h"
+#include "store/json_util.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_tree_model.h"
 #include "workspace/right_side.h"
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 class TestMainWindowDamagedNotes : public QObject
@@ -89,6 +92,104 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // A note whose stored drawing cannot be read opens with its text: the board shows the strokes
+    // that could be read, a notice says the drawing could not be read, and the stored drawing is
+    // written back byte for byte while the text changes (the board takes no stroke).
+    void damagedDrawingKeepsTheNote_data()
+    {
+        QTest::addColumn<QByteArray>("paint");
+        QTest::addColumn<int>("readable");
+        const std::string line = "{\"paintType\":\"straightLine\",\"startPoint\":{\"x\":100.0,\"y\":100.0},"
+                                 "\"endPoint\":{\"x\":300.0,\"y\":200.0},\"path\":\"[]\",\"color\":\"4278190080\","
+                                 "\"thickness\":4.0,\"xLeft\":100.0,\"xRight\":300.0,\"yTop\":100.0,"
+                                 "\"yBottom\":200.0,\"widthType\":0}";
+        const OrderedJson texts = OrderedJson::array({line, line});
+        const QByteArray asList = QByteArray::fromStdString(compactBytes(texts));
+        const QByteArray asText = QByteArray::fromStdString(compactBytes(OrderedJson(compactBytes(texts))));
+        QTest::newRow("a number") << QByteArray("5") << 0;
+        QTest::newRow("torn list") << asText.left(asText.size() - 40) + "\"" << 1;
+        QTest::newRow("a list instead of a text") << asList << 2;
+    }
+    void damagedDrawingKeepsTheNote()
+    {
+        QFETCH(QByteArray, paint);
+        QFETCH(int, readable);
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        NoteMachine &notes = app.notes();
+        const QString current = notes.curEntityId;
+        auto *list = app.window().findChild<FoldList *>();
+        QVERIFY(list);
+        QString damaged;
+        for (const QString &id : notes.allNoteList) {
+            if (id != current && !list->visualRect(list->treeModel()->findNote(id)).isEmpty()) {
+                damaged = id;
+                break;
+            }
+        }
+        QVERIFY(!damaged.isEmpty());
+        app.flush();
+        if (const std::shared_ptr<Entity> note = notes.getEntityById(damaged))
+            note->clearContent();
+        const QString path = app.dataFolder() + QStringLiteral("/entity/") + damaged + QStringLiteral(".json");
+        QByteArray bytes;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        QVERIFY(bytes.contains("\"paint\":\"[]\""));
+        bytes.replace("\"paint\":\"[]\"", "\"paint\":" + paint);
+        const qsizetype content = bytes.indexOf("\"content\":\"") + 11;
+        bytes.replace(content, bytes.indexOf("\",\"paint\":") - content, "Words beside the drawing");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const auto storedPaint = [&path] {
+            QFile file(path);
+            const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const qsizetype begin = stored.indexOf("\"paint\":") + 8;
+            return stored.mid(begin, stored.indexOf(",\"height\":", begin) - begin);
+        };
+
+        const QModelIndex row = list->treeModel()->findNote(damaged);
+        list->scrollTo(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        auto *pane = app.window().findChild<RightSide *>();
+        QTRY_VERIFY(app.editor().entity() && app.editor().entity()->id == damaged && !app.editor().isInit());
+        QCOMPARE(pane->bodyState(), QStringLiteral("editor"));
+        QTRY_VERIFY(app.textLayer());
+        QVERIFY2(app.markdown().contains(QStringLiteral("Words beside the drawing")), qPrintable(app.markdown()));
+        auto *notice = app.window().findChild<QLabel *>(QStringLiteral("drawingUnreadableNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(QStringLiteral("cannot be read")), qPrintable(notice->text()));
+        DrawingBoardLayer *board = drawingBoardOf(app.editor());
+        QVERIFY(board);
+        QCOMPARE(int(board->controller().historyRecords().size()), readable);
+
+        // The text changes and is saved; the drawing stays as stored.
+        QVERIFY(app.focusText());
+        app.type(QStringLiteral("more"));
+        QTRY_VERIFY2(app.storedContent().contains(QStringLiteral("more")), qPrintable(app.storedContent()));
+        QCOMPARE(storedPaint(), paint);
+
+        // The board takes no stroke.
+        auto *tab = app.window().findChild<QToolButton *>(QStringLiteral("modeTabPAINT"));
+        QVERIFY(tab);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        QTRY_COMPARE(app.scene()->mode(), QStringLiteral("PAINT"));
+        QGraphicsView *view = app.pageView();
+        const QRectF page = view->mapToScene(view->viewport()->rect()).boundingRect();
+        app.dragOnPage(page.center() - QPointF(100, 30), page.center() + QPointF(100, 30), 12);
+        QCOMPARE(int(board->controller().historyRecords().size()), readable);
+        app.flush();
+        QCOMPARE(storedPaint(), paint);
+        QVERIFY(notice->isVisible());
     }
 };
 

@@ -1,0 +1,69 @@
+#include "drawing_board/drawing_read_notice.h"
+
+#include "editor/editor_machine.h"
+#include "l10n/s.h"
+#include "store/entity.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace {
+constexpr int kMaxWidth = 560;
+constexpr int kTop = 56;
+} // namespace
+
+DrawingReadNotice::DrawingReadNotice(EditorMachine &editor, QWidget *parent)
+    : QLabel(parent)
+    , m_editor(editor)
+{
+    setObjectName(QStringLiteral("drawingUnreadableNotice"));
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setMargin(8);
+    // Orange, as every warning of the application.
+    setStyleSheet(QStringLiteral("QLabel#drawingUnreadableNotice { background: #FFF3E0; color: #8A4B00;"
+                                 " border: 1px solid #FFB74D; border-radius: 6px; }"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&editor, &EditorMachine::changed, this, &DrawingReadNotice::follow);
+    if (parent)
+        parent->installEventFilter(this);
+    hide();
+    follow();
+}
+
+void DrawingReadNotice::follow()
+{
+    const Entity *note = m_editor.entity();
+    const bool damaged = note && note->isLoaded() && note->paint.isDamaged();
+    if (!damaged) {
+        hide();
+        return;
+    }
+    const QString text = S::currentOrEnglish().drawingUnreadable();
+    if (this->text() != text)
+        setText(text);
+    place();
+    show();
+    raise();
+}
+
+void DrawingReadNotice::place()
+{
+    QWidget *parent = parentWidget();
+    if (!parent)
+        return;
+    const int width = std::min(kMaxWidth, std::max(200, parent->width() - 32));
+    setFixedWidth(width);
+    adjustSize();
+    move((parent->width() - width) / 2, kTop);
+}
+
+bool DrawingReadNotice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return false;
+}
+
+#include "moc_drawing_read_notice.cpp"
