@@ -93,6 +93,9 @@ public:
         int panned = 0;
     };
     [[nodiscard]] static DeepStats deepStats();
+    // Whether the deep layer of this board shows every stroke of the part last painted (nothing
+    // left to the worker there).
+    [[nodiscard]] bool isDeepShown() const;
     // Bytes held by the layer images of this painter and the shared deep image.
     [[nodiscard]] qint64 bufferBytes() const;
 
@@ -143,6 +146,8 @@ private:
     void startDeepJob(const QRegion &region);
     // The board rectangle a committed stroke may touch (none: draw it always).
     [[nodiscard]] std::optional<QRectF> strokeBounds(const PaintContent &stroke) const;
+    // strokeBounds() of every stroke of the render list, in its order, made once per list.
+    [[nodiscard]] const std::vector<std::optional<QRectF>> &renderBounds() const;
 
     DrawingController &m_controller;
     Callback m_callback;
@@ -180,4 +185,8 @@ private:
     // The visible part of the deep image at its last paint (device pixels) and its scale.
     QRect m_deepVisible;
     double m_deepScale = 0;
+    // The size of the window the board was last painted in (device pixels).
+    QSize m_viewportPixels;
+    mutable std::vector<std::optional<QRectF>> m_renderBounds;
+    mutable quint64 m_renderBoundsGeneration = 0;
 };
