@@ -101,7 +101,16 @@ DrawingBoardLayer::DrawingBoardLayer(const WhiteboardSetup &setup, EditorMachine
         onDraw(changed, needRefresh);
     });
     m_saveTimer.setSingleShot(true);
-    QObject::connect(&m_saveTimer, &QTimer::timeout, [this] { savePaint(); });
+    QObject::connect(&m_saveTimer, &QTimer::timeout, [this] {
+        // While the last save is still being written, the next one waits for it: one write of a
+        // big board at a time, the newest strokes in the next.
+        const Entity *note = m_editor ? m_editor->entity() : nullptr;
+        if (note && NoteFileWriter::shared().isWriting(note->id)) {
+            m_saveTimer.start(saveDelayMs);
+            return;
+        }
+        savePaint();
+    });
     // The window's close ends the event loop: what waits is written first.
     if (QCoreApplication *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_saveTimer, [this] { flushSave(); });

@@ -103,6 +103,12 @@ void NoteFileWriter::waitForNote(const QString &id)
         waitForWrites();
 }
 
+bool NoteFileWriter::isWriting(const QString &id) const
+{
+    const std::optional<QString> file = Entity::fileNameFor(id);
+    return file && m_pending.contains(*file);
+}
+
 void NoteFileWriter::collectResults()
 {
     // One result at a time from one list, so that a wait from inside a result's `done` or a

@@ -51,6 +51,8 @@ public:
     // The same when a copy of note `id` is among them (its file is about to be read); at once when
     // none is.
     void waitForNote(const QString &id);
+    // Whether a copy of note `id` handed over is not written yet.
+    [[nodiscard]] bool isWriting(const QString &id) const;
 
     // A write made elsewhere on the UI thread failed: `file` (relative to the data folder) keeps
     // `note`'s copy, or `bytes`, to be written again.

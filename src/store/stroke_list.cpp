@@ -131,6 +131,37 @@ void StrokeListBuilder::addEscaped(std::string escaped, int times)
         m_decodeFailed = true;
 }
 
+// Appends a text of printable ASCII as an item of a list printed inside a string: its quotes and
+// backslashes escaped twice, between quotes escaped once. False, appending nothing, for any other
+// text (the printer's general way writes it).
+bool appendTwiceEscaped(std::string &out, std::string_view text)
+{
+    std::size_t specials = 0;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E)
+            return false;
+        specials += c == '"' || c == '\\';
+    }
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + 3 * specials + 4);
+    char *to = out.data() + at;
+    *to++ = '\\';
+    *to++ = '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            // '"' is \" once and \\\" twice; '\\' is \\\\ twice.
+            *to++ = '\\';
+            *to++ = '\\';
+            *to++ = '\\';
+        }
+        *to++ = c;
+    }
+    *to++ = '\\';
+    *to++ = '"';
+    return true;
+}
+
 // ---- StrokeList
 
 StrokeList::StrokeList(std::vector<std::string> texts)
@@ -211,13 +242,15 @@ bool StrokeList::writeStoredValue(const std::function<bool(std::string_view)> &w
     for (std::size_t i = 0; i < count; ++i) {
         text.clear();
         m_source->appendText(i, text);
-        item.clear();
         if (i > 0)
-            item += ',';
-        item += '"';
-        appendJsonStringText(item, text);
-        item += '"';
-        appendJsonStringText(piece, item);
+            piece += ',';
+        if (!appendTwiceEscaped(piece, text)) {
+            item.clear();
+            item += '"';
+            appendJsonStringText(item, text);
+            item += '"';
+            appendJsonStringText(piece, item);
+        }
         if (piece.size() >= kPiece) {
             if (!write(piece))
                 return false;
