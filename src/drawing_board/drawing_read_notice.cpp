@@ -43,8 +43,8 @@ void DrawingReadNotice::follow()
     const QString text = S::currentOrEnglish().drawingUnreadable();
     if (this->text() != text)
         setText(text);
-    place();
     show();
+    place();
     raise();
 }
 
@@ -61,7 +61,8 @@ void DrawingReadNotice::place()
 
 bool DrawingReadNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+    // Placed whenever the page is (also while the page itself is not shown yet).
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !isHidden())
         place();
     return false;
 }
