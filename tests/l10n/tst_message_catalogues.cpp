@@ -66,11 +66,11 @@ private slots:
 
 void TestMessageCatalogues::keyListIsComplete() {
     const QStringList keys = expectedKeys();
-    // The 690 keys of the catalogues, 19 of the start-up messages (data folder, lock, index) and
+    // The 691 keys of the catalogues, 19 of the start-up messages (data folder, lock, index) and
     // 12 of the unreadable-note page.
-    QCOMPARE(keys.size(), 721);
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 721);
-    QCOMPARE(kMessageKeyCount, 721);
+    QCOMPARE(keys.size(), 722);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 722);
+    QCOMPARE(kMessageKeyCount, 722);
     QSet<QString> generated;
     for (int i = 0; i < kMessageKeyCount; ++i) {
         generated.insert(messageKeyName(i).toString());
@@ -85,7 +85,7 @@ void TestMessageCatalogues::everyKeyHasTextInEveryCatalogue() {
     const QSet<QString> emptyInEnglish{QStringLiteral("items"), QStringLiteral("pageText2")};
     for (const QString& language : kLanguages) {
         const MessageLookup& lookup = catalogue(language);
-        QCOMPARE(lookup.size(), 721);
+        QCOMPARE(lookup.size(), 722);
         for (const QString& key : expectedKeys()) {
             const QVariantList args = lookup.takesArgument(messageKeyIndex(key)) ? QVariantList{7} : QVariantList{};
             const std::optional<QString> text = lookup.message(key, args);
@@ -106,8 +106,8 @@ void TestMessageCatalogues::gettersCoverExactlyTheKeys() {
     QStringList getterKeys;
     for (const S::Getter& getter : S::getters())
         getterKeys << QString::fromUtf16(getter.key);
-    QCOMPARE(getterKeys.size(), 694); // 721 keys, 27 of them take an argument
-    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 694);
+    QCOMPARE(getterKeys.size(), 695); // 722 keys, 27 of them take an argument
+    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 695);
     for (const QString& key : getterKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));
     for (const QString& language : kLanguages) {
