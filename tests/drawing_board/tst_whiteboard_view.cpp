@@ -128,6 +128,7 @@ private slots:
     void flowCopyNamesTheFlowchart();
     void toolPresets();
     void colourAndThicknessPersist();
+    void toolBarIsMadeAgainOnlyForAChange();
     void shortcutHooksReachTheBoard();
     void wheelScrollsThePage_data();
     void wheelScrollsThePage();
@@ -517,6 +518,34 @@ void TestWhiteboardView::colourAndThicknessPersist()
     QCOMPARE(config.penThickness(), 7.0);
     QCOMPARE(board.preferences->getDouble(QStringLiteral("draw_thickness")), 7.0);
     QCOMPARE(board.editor.drawColor(), colorToString(QColor(Qt::red)));
+}
+
+// The editor says it changed on every scroll across a page: the tool bar keeps its buttons then,
+// and shows a new tool or colour.
+void TestWhiteboardView::toolBarIsMadeAgainOnlyForAChange()
+{
+    ViewBoard board;
+    QWidget parent;
+    DrawTool tool(board.editor, {}, &parent);
+    tool.pickColor = [](const QColor &, QWidget *) { return std::optional<QColor>(QColor(Qt::red)); };
+    const auto shown = [&](const char *name) -> QWidget * {
+        for (QWidget *widget : tool.findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (widget->isVisibleTo(&tool))
+                return widget;
+        return nullptr;
+    };
+    QWidget *pen = shown("drawPen");
+    QVERIFY(pen);
+    board.editor.refresh();
+    QCOMPARE(shown("drawPen"), pen);
+
+    tool.brush();
+    QWidget *brush = shown("drawPen");
+    QVERIFY(brush && brush != pen);
+    const QString bar = shown("drawColorBar")->styleSheet();
+    tool.chooseColor();
+    QVERIFY(shown("drawPen") != brush);
+    QVERIFY(shown("drawColorBar")->styleSheet() != bar);
 }
 
 // What the workspace's "E", Ctrl+Z and Ctrl+Shift+Z call.
