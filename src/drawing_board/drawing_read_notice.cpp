@@ -10,7 +10,8 @@
 
 namespace {
 constexpr int kMaxWidth = 560;
-constexpr int kTop = 56;
+// Above the canvas tool bar at the bottom of the page, clear of the title and the first lines.
+constexpr int kBottom = 72;
 } // namespace
 
 DrawingReadNotice::DrawingReadNotice(EditorMachine &editor, QWidget *parent)
@@ -56,7 +57,7 @@ void DrawingReadNotice::place()
     const int width = std::min(kMaxWidth, std::max(200, parent->width() - 32));
     setFixedWidth(width);
     adjustSize();
-    move((parent->width() - width) / 2, kTop);
+    move((parent->width() - width) / 2, std::max(0, parent->height() - height() - kBottom));
 }
 
 bool DrawingReadNotice::eventFilter(QObject *watched, QEvent *event)

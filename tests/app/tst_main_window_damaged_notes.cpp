@@ -10,6 +10,7 @@
 #include "workspace/fold_tree_model.h"
 #include "workspace/right_side.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -190,6 +191,37 @@ private slots:
         app.flush();
         QCOMPARE(storedPaint(), paint);
         QVERIFY(notice->isVisible());
+    }
+
+    // The same when that note is the one open at start: the notice is shown with the page.
+    void damagedDrawingOfTheNoteOpenAtStart()
+    {
+        MainWindowFixture app;
+        const QString id = QStringLiteral("6b0c3f5e-8d2a-4c1e-9f47-0a1b2c3d4e5f");
+        QVERIFY(QDir().mkpath(app.dataFolder() + QStringLiteral("/entity")));
+        const QByteArray index = "{\"entityVos\":{\"ID\":{\"id\":\"ID\",\"version\":\"3.5.6\",\"status\":0,\"title\":\"Torn board\","
+                                 "\"summary\":\"\",\"isSecret\":false,\"isShowBg\":false,\"tags\":[],\"parent\":\"\",\"askParentId\":\"0\","
+                                 "\"children\":[],\"createTime\":\"1765700000000\",\"updateTime\":\"1765700000000\"}},"
+                                 "\"allNoteList\":[\"ID\"],\"foldList\":[\"ID\"],\"curEntity\":\"ID\",\"isFirstLaunch\":false}";
+        const QByteArray note = "{\"id\":\"ID\",\"version\":\"3.5.6\",\"status\":0,\"title\":\"Torn board\",\"mode\":\"TEXT\","
+                                "\"position\":\"0-0\",\"summary\":\"\",\"content\":\"Words beside the drawing\",\"paint\":5,"
+                                "\"height\":1200,\"isSecret\":false,\"isShowBg\":false,\"width\":880,\"createTime\":\"1765700000000\","
+                                "\"updateTime\":\"1765700000000\",\"tags\":[],\"messages\":\"[]\",\"children\":[],\"parent\":\"\","
+                                "\"askParentId\":\"0\",\"bgFilePath\":\"\",\"mindMapContent\":\"\",\"flowChartContent\":\"\"}";
+        const auto put = [](const QString &path, QByteArray bytes, const QString &id) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes.replace("ID", id.toUtf8())) == bytes.size();
+        };
+        QVERIFY(put(app.dataFolder() + QStringLiteral("/db.json"), index, id));
+        QVERIFY(put(app.dataFolder() + QStringLiteral("/entity/") + id + QStringLiteral(".json"), note, id));
+
+        QVERIFY(app.start());
+        QCOMPARE(app.editor().entity()->id, id);
+        QVERIFY2(app.markdown().contains(QStringLiteral("Words beside the drawing")), qPrintable(app.markdown()));
+        auto *notice = app.window().findChild<QLabel *>(QStringLiteral("drawingUnreadableNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(notice->geometry().bottom() < notice->parentWidget()->height());
     }
 };
 
