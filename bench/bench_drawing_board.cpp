@@ -1,18 +1,28 @@
-// The whiteboard with many strokes: loading a note's strokes, undo, recording
-// and showing the deep layer, one live frame, smoothing and the lasso.
+// The whiteboard with many strokes: opening a note with a big board as the user waits for it,
+// loading strokes, undo, recording and showing the deep layer, one live frame, smoothing and the
+// lasso.
 //
 // Strokes are pen records with widths of 100 to 500 points each, spread over a
-// board of 5 by 5 pages (4400 x 6290). Goals:
+// board of 5 by 5 pages (4400 x 6290); 10,000 of them make a note file of about 110 MB. Goals:
+//   - opening the note of 10,000 strokes (BM_OpenNote: a new process reads the note file, builds
+//     the board and paints the board's part of the default window until every stroke in view is
+//     drawn) in under 1 s, the strokes in view within 300 ms of the first paint (counters
+//     "open_ms", "first_paint_ms", "strokes_shown_ms"), and the process's peak memory over a
+//     process that opened an empty note under 50 MiB, so that the whole program stays under
+//     150 MiB ("board_MiB": peak resident size of the whole open, strokes, their texts and the
+//     images included, less the same for an empty board);
+//   - saving the board after a stroke costs the UI thread the same at any N (BM_SaveStroke);
 //   - loading 10,000 strokes under 300 ms (BM_Load);
 //   - undo under 16 ms (BM_Undo);
-//   - a live frame under 4 ms at any N (BM_LiveFrame);
-//   - under 100 MiB for 10,000 strokes (counter "controller_MiB" of BM_Load: the
-//     controller's own growth in resident memory, beside the note's texts).
+//   - a live frame under 4 ms at any N (BM_LiveFrame).
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "bench_child_run.h"
 #include "bench_resident_size.h"
 
+#include "drawing_board/drawing_board_layer.h"
 #include "drawing_board/drawing_controller.h"
+#include "drawing_board/stroke_history.h"
 #include "drawing_board/stroke_painter.h"
 #include "drawing_board/stroke_numbers.h"
 #include "drawing_board/stroke_record.h"
@@ -20,10 +30,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include "store/data_folder.h"
+#include "store/entity.h"
+#include "store/file_functions.h"
+#include "store/note_file_writer.h"
+#include "store/note_machine.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +128,176 @@ struct LoadedBoard {
     DrawConfig config;
     DrawingController controller;
 };
+
+// ---- Opening a note with a big board, in a new process
+
+constexpr const char *kOpenFolderVar = "KAVENDA_BENCH_BOARD_OPEN_FOLDER";
+constexpr const char *kOpenNoteVar = "KAVENDA_BENCH_BOARD_OPEN_NOTE";
+const QString kBoardNoteId = QStringLiteral("6b0c3f5e-8d2a-4c1e-9f47-0a1b2c3d4e5f");
+
+// A data folder (under the temporary folder) with one note of `n` strokes, written once.
+QString boardNoteFolder(int n)
+{
+    const QString documents = QDir::temp().filePath(QStringLiteral("kavenda-bench-board-%1").arg(n));
+    const QString file = documents + QStringLiteral("/kavenda/entity/") + kBoardNoteId + QStringLiteral(".json");
+    if (QFileInfo::exists(file))
+        return documents;
+    setDocumentsFolder(documents);
+    (void)checkDir(QStringLiteral("entity"));
+    Entity note(QStringLiteral("3.5.6"), Entity::NewOptions{.id = kBoardNoteId, .title = QStringLiteral("Big board")});
+    Entity::Update update;
+    update.content = QStringLiteral("Line 1 of a note with a big whiteboard.\n\nLine 2.");
+    update.paint = StrokeList(strokeTexts(n));
+    update.mode = QStringLiteral("PAINT");
+    note.update(update);
+    QString error;
+    if (!note.writeRecord(&error))
+        qWarning("board note not written: %s", qPrintable(error));
+    setDocumentsFolder({});
+    return documents;
+}
+
+struct OpenRun
+{
+    bool ok = false;
+    double openMs = 0;
+    double readMs = 0;
+    double firstPaintMs = 0;
+    double peakMiB = 0;
+};
+
+// The child's part: read the note file, build the board, paint the board's part of the default
+// window until every stroke in view is drawn; prints "read first done peak".
+int openBoardChild()
+{
+    const double before = procStatusMiB("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    setDocumentsFolder(qEnvironmentVariable(kOpenFolderVar));
+    installStrokeListBuilder();
+    std::optional<Entity> note = NoteMachine::readNoteForOpening(qEnvironmentVariable(kOpenNoteVar));
+    if (!note)
+        return 1;
+    const double read = double(timer.nsecsElapsed()) / 1e6;
+    DrawingBoardLayer layer(WhiteboardSetup(), nullptr);
+    layer.setRenderHistory({}, kBoardWidth, kBoardHeight, note->paint);
+    layer.setActive(true);
+    QGraphicsScene scene;
+    scene.addItem(layer.item());
+    scene.setSceneRect(0, 0, kBoardWidth, kBoardHeight);
+    QGraphicsView view(&scene);
+    // The board's part of the default window (1160 x 720, the panes shown).
+    view.setFixedSize(712, 650);
+    view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    const double first = double(timer.nsecsElapsed()) / 1e6;
+    Painter &painter = layer.board().painter();
+    while (!painter.isDeepShown() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    view.viewport()->repaint();
+    const double done = double(timer.nsecsElapsed()) / 1e6;
+    scene.removeItem(layer.item());
+    std::printf("%.3f %.3f %.3f %.3f\n", read, first, done, procStatusMiB("VmHWM") - before);
+    return 0;
+}
+
+OpenRun openInChild(const QString &documents, const QString &noteId)
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("bench_drawing_board")});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kOpenFolderVar), documents);
+    env.insert(QString::fromLatin1(kOpenNoteVar), noteId);
+    child.setProcessEnvironment(env);
+    child.start();
+    OpenRun run;
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return run;
+    const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (values.size() != 4)
+        return run;
+    run.ok = true;
+    run.readMs = values[0].toDouble();
+    run.firstPaintMs = values[1].toDouble();
+    run.openMs = values[2].toDouble();
+    run.peakMiB = values[3].toDouble();
+    return run;
+}
+
+// Opening the note of N strokes as the user waits for it (see openBoardChild), in a new process
+// each time; the peak memory is the growth of the child's peak resident size from before the file
+// was read (the file's texts, the strokes and the images), beside an empty note's.
+void BM_OpenNote(benchmark::State &state)
+{
+    const QString documents = boardNoteFolder(int(state.range(0)));
+    const QString empty = boardNoteFolder(0);
+    std::vector<OpenRun> runs;
+    for (auto _ : state) {
+        const OpenRun run = openInChild(documents, kBoardNoteId);
+        if (!run.ok) {
+            state.SkipWithError("the child did not open the note");
+            return;
+        }
+        state.SetIterationTime(run.openMs / 1000.0);
+        runs.push_back(run);
+    }
+    const OpenRun none = openInChild(empty, kBoardNoteId);
+    std::sort(runs.begin(), runs.end(), [](const OpenRun &a, const OpenRun &b) { return a.openMs < b.openMs; });
+    const OpenRun &median = runs[runs.size() / 2];
+    state.counters["open_ms"] = median.openMs;
+    state.counters["read_ms"] = median.readMs;
+    state.counters["first_paint_ms"] = median.firstPaintMs;
+    state.counters["strokes_shown_ms"] = median.openMs - median.firstPaintMs;
+    state.counters["board_MiB"] = median.peakMiB - (none.ok ? none.peakMiB : 0);
+    state.counters["file_MiB"] = double(QFileInfo(documents + QStringLiteral("/kavenda/entity/") + kBoardNoteId
+                                                  + QStringLiteral(".json"))
+                                            .size())
+        / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_OpenNote)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Saving the board after a stroke, on the UI thread: the note takes the board's strokes and hands
+// them to the note writer (the file is written on the writer's thread, measured as "write_ms").
+void BM_SaveStroke(benchmark::State &state)
+{
+    const QString documents = boardNoteFolder(int(state.range(0)));
+    setDocumentsFolder(documents);
+    installStrokeListBuilder();
+    std::optional<Entity> read = NoteMachine::readNoteForOpening(kBoardNoteId);
+    if (!read) {
+        state.SkipWithError("the note could not be read");
+        return;
+    }
+    Entity note = std::move(*read);
+    DrawConfig config;
+    DrawingController controller(config);
+    controller.setRenderHistory({}, kBoardWidth, kBoardHeight, note.paint);
+    double writeMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        controller.startDraw({100, 100}, 0.5);
+        for (int i = 1; i < 40; ++i)
+            controller.drawing({100.0 + i * 3, 100.0 + std::sin(i / 5.0) * 20}, 0.5);
+        controller.endDraw({220, 100});
+        state.ResumeTiming();
+        Entity::Update update;
+        update.paint = controller.strokeList();
+        note.update(update);
+        NoteFileWriter::shared().write(note);
+        state.PauseTiming();
+        NoteFileWriter::shared().waitForWrites();
+        writeMs = NoteFileWriter::shared().lastWriteMs();
+        state.ResumeTiming();
+    }
+    state.counters["write_ms"] = writeMs;
+    setStrokeListBuilder({});
+    setDocumentsFolder({});
+}
+BENCHMARK(BM_SaveStroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 void BM_Load(benchmark::State &state)
 {
@@ -339,6 +531,8 @@ KAVENDA_BENCH_MAIN(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv); // the whiteboard view's frames need widgets
+    if (qEnvironmentVariableIsSet(kOpenFolderVar))
+        return openBoardChild();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -83,7 +83,7 @@ struct ShownBoard
     {
         const OrderedJson &strokes = strokeList(n); // the note's texts are not the board's memory
         const double before = residentMiB();
-        layer.setRenderHistory({}, kWidth, kHeight, strokes);
+        layer.setRenderHistory({}, kWidth, kHeight, StrokeList::fromJsonList(strokes));
         layer.setActive(true);
         scene.addItem(layer.item());
         scene.setSceneRect(0, 0, kWidth, kHeight);

@@ -10,6 +10,7 @@
 #include "app/startup_messages.h"
 #include "cloud/cloud_api.h"
 #include "editor/ai_chat.h"
+#include "drawing_board/stroke_history.h"
 #include "editor/later_editor_services.h"
 #include "editor/page_dialogs.h"
 #include "export/export_editor_services.h"
@@ -71,6 +72,8 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     LaterEditorServices::install(std::make_shared<ExportEditorServices>(exportPlatform));
     // The note page's questions and messages in the frame of the window's other dialogs.
     PageDialogs::install(std::make_shared<FramedPageDialogs>());
+    // Whiteboards are read straight into the board's strokes, from the first note on.
+    installStrokeListBuilder();
     m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);

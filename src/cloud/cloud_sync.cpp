@@ -233,11 +233,8 @@ OrderedJson fullRecord(const NoteMachine &notes, const Entity &note, bool sizesA
     r["summary"] = toStd(SyncCrypto::secretSummary(notes, note.summary));
     r["contents"] = SyncCrypto::convertContent(notes, note);
     OrderedJson paints = OrderedJson::array();
-    if (note.paint.is_array()) {
-        qint64 i = 0;
-        for (const OrderedJson &stroke : note.paint)
-            paints.push_back(OrderedJson{{"index", i++}, {"content", toStd(text(stroke))}});
-    }
+    for (size_t i = 0; i < note.paint.size(); ++i)
+        paints.push_back(OrderedJson{{"index", qint64(i)}, {"content", note.paint.text(i)}});
     r["paints"] = std::move(paints);
     if (sizesAsText) {
         r["height"] = std::to_string(note.height);
@@ -896,10 +893,10 @@ std::shared_ptr<Entity> CloudApi::applyRecord(NoteMachine &notes, const OrderedJ
         if (const std::optional<QString> summary = optionalText(record, "summary"))
             u.summary = SyncCrypto::convertToSting(notes, *summary, &decoded);
         if (record.contains("paints") && record["paints"].is_array()) {
-            OrderedJson paint = OrderedJson::array();
+            std::vector<std::string> paint;
             for (const QString &stroke : itemContents(record["paints"]))
                 paint.push_back(toStd(stroke));
-            u.paint = std::move(paint);
+            u.paint = StrokeList(std::move(paint));
         }
         // A parent below this note would make a loop in the tree: the note goes to the root.
         if (!parentId.isEmpty() && isBelow(notes, parentId, id)) {

@@ -141,6 +141,23 @@ QAbstractButton *DrawTool::addButton(const QString &name, const QString &asset, 
 
 void DrawTool::rebuild()
 {
+    const S &s = S::currentOrEnglish();
+    DrawingController *controller = boardOf(m_editor);
+    const PaintType tool = controller ? controller->paintType() : PaintType::defaultPen;
+    const QColor fill = !controller ? QColor(Qt::transparent)
+        : isPen(tool)              ? controller->drawConfig().penColor()
+                                   : controller->drawConfig().color();
+    // The editor says it changed on every scroll across a page: the row is made again only when
+    // something it shows differs (tool, colour, theme, language).
+    const ThemePalette &palette = currentAppTheme().palette;
+    const QString shown = QStringList{QString::number(int(tool)), fill.name(QColor::HexArgb),
+                                      palette.primary.name(QColor::HexArgb), palette.surface.name(QColor::HexArgb),
+                                      s.write(), s.draw(), s.heightLight(), s.move(), s.eraser(), s.eraser1(),
+                                      s.thickness(), s.shapes(), s.color()}
+                              .join(QChar(u'\n'));
+    if (m_row && shown == m_shownAtBuild)
+        return;
+    m_shownAtBuild = shown;
     if (m_row) {
         m_row->hide();
         m_row->deleteLater(); // a click on one of its buttons may be running
@@ -149,9 +166,6 @@ void DrawTool::rebuild()
     auto *layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(m_form.bottomBar ? 18 : 2, 2, 2, 2);
     layout->setSpacing(0);
-    const S &s = S::currentOrEnglish();
-    DrawingController *controller = boardOf(m_editor);
-    const PaintType tool = controller ? controller->paintType() : PaintType::defaultPen;
     m_isPenAtBuild = isPen(tool);
 
     const auto penButton = [&] { addButton(QStringLiteral("drawPen"), QStringLiteral("assets/images/pen.png"), 28, s.write(), tool == PaintType::smoothLine, [this] { pen(); }); };
@@ -179,9 +193,6 @@ void DrawTool::rebuild()
         auto *bar = new QFrame(column);
         bar->setObjectName(QStringLiteral("drawColorBar"));
         bar->setFixedSize(20, 4);
-        const QColor fill = !controller ? QColor(Qt::transparent)
-            : m_isPenAtBuild           ? controller->drawConfig().penColor()
-                                       : controller->drawConfig().color();
         bar->setStyleSheet(QStringLiteral("background: %1;").arg(fill.name(QColor::HexArgb)));
         stack->addWidget(bar, 0, Qt::AlignHCenter);
         m_row->layout()->addWidget(column);

@@ -61,6 +61,8 @@ private:
     QWidget *m_row = nullptr;
     // The tool and pen flag as at the last build (the colour button's bar and isPen follow it).
     bool m_isPenAtBuild = false;
+    // What the row shows, as at its last build.
+    QString m_shownAtBuild;
 };
 
 // The pop-up row of the five shape tools, shown while the editor's shape pop-up flag is set. A

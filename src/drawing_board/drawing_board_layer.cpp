@@ -4,6 +4,7 @@
 #include "editor/editor_machine.h"
 #include "store/color_converter.h"
 #include "store/entity.h"
+#include "store/note_file_writer.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -100,7 +101,16 @@ DrawingBoardLayer::DrawingBoardLayer(const WhiteboardSetup &setup, EditorMachine
         onDraw(changed, needRefresh);
     });
     m_saveTimer.setSingleShot(true);
-    QObject::connect(&m_saveTimer, &QTimer::timeout, [this] { savePaint(true); });
+    QObject::connect(&m_saveTimer, &QTimer::timeout, [this] {
+        // While the last save is still being written, the next one waits for it: one write of a
+        // big board at a time, the newest strokes in the next.
+        const Entity *note = m_editor ? m_editor->entity() : nullptr;
+        if (note && NoteFileWriter::shared().isWriting(note->id)) {
+            m_saveTimer.start(saveDelayMs);
+            return;
+        }
+        savePaint();
+    });
     // The window's close ends the event loop: what waits is written first.
     if (QCoreApplication *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_saveTimer, [this] { flushSave(); });
@@ -108,10 +118,12 @@ DrawingBoardLayer::DrawingBoardLayer(const WhiteboardSetup &setup, EditorMachine
 
 DrawingBoardLayer::~DrawingBoardLayer()
 {
-    // The note is leaving the editor: its text save was written just before.
+    // The note is leaving the editor (its text save was written just before): its strokes are
+    // on disk before anything reads the note again.
     if (m_saveTimer.isActive()) {
         m_saveTimer.stop();
-        savePaint(false);
+        if (savePaint())
+            NoteFileWriter::shared().waitForWrites();
     }
     // The item goes first: its painters hold the controller.
     m_board.reset();
@@ -135,26 +147,25 @@ void DrawingBoardLayer::flushSave()
     if (!m_saveTimer.isActive())
         return;
     m_saveTimer.stop();
-    savePaint(true);
+    savePaint();
 }
 
-void DrawingBoardLayer::savePaint(bool waitForText)
+bool DrawingBoardLayer::savePaint()
 {
     Entity *note = m_editor ? m_editor->entity() : nullptr;
-    if (!note)
-        return;
-    OrderedJson paint = m_controller->historyDataJson();
-    if (paint == note->paint)
-        return;
-    // The editor's pending text save goes first, so that no older text lands over this write.
-    if (waitForText)
-        m_editor->flushPendingSaves();
+    // A drawing that could not be read is kept as it was stored.
+    if (!note || !note->isLoaded() || note->paint.isDamaged())
+        return false;
+    // The note takes the board's strokes as they are held (a few pointers, however big the board)
+    // and the note writer writes the file on its thread, after the saves handed to it before.
+    StrokeList paint = m_controller->strokeList();
+    if (paint.sharesStrokesWith(note->paint))
+        return false;
     Entity::Update update;
     update.paint = std::move(paint);
     note->update(update);
-    QString error;
-    if (!note->save(&error))
-        qCWarning(lcDrawingBoard) << "strokes of note" << note->id << "not saved:" << error;
+    NoteFileWriter::shared().write(*note);
+    return true;
 }
 
 void DrawingBoardLayer::setActive(bool active)
@@ -177,10 +188,12 @@ void DrawingBoardLayer::setDark(bool dark)
 }
 
 void DrawingBoardLayer::setRenderHistory(const QPointF &offset, double width, double height,
-                                         const std::optional<OrderedJson> &history)
+                                         const std::optional<StrokeList> &history)
 {
-    if (history)
+    if (history) {
+        m_controller->setReadOnly(history->isDamaged());
         m_controller->setRenderHistory(offset, width, height, *history);
+    }
     else
         m_controller->setRenderHistory(offset, width, height);
     m_board->followViewport();

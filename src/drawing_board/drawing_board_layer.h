@@ -49,11 +49,12 @@ private:
 // board item, made from the editor's setup.
 //
 // With an editor, a change of the strokes hides the empty-board tip and is stored in the open
-// note a moment later (one save for a burst of changes) through the note's own save: the note
-// takes the "paint" list (Entity::update) and writes its file once the editor's pending text save
-// is written. A pending save is written at once when the board is left (inactive), before the
-// theme is changed (the editor then reads the board from the note again), when the board goes
-// away with its note, and when the application quits.
+// note a moment later (one save for a burst of changes): the note takes the board's strokes as
+// the board holds them (Entity::update; no text is made) and the note writer writes its file on
+// its own thread, after the saves handed to it before. A pending save is handed over at once when
+// the board is left (inactive), before the theme is changed (the editor then reads the board from
+// the note again) and when the application quits; when the board goes away with its note, it is
+// also waited for. A note whose stored drawing could not be read keeps it as stored.
 class DrawingBoardLayer : public WhiteboardLayer
 {
 public:
@@ -64,7 +65,7 @@ public:
     [[nodiscard]] bool isActive() const override { return m_config->active(); }
     [[nodiscard]] QString modeType() const override { return m_controller->modeType(); }
     void setRenderHistory(const QPointF &offset, double width, double height,
-                          const std::optional<OrderedJson> &history) override;
+                          const std::optional<StrokeList> &history) override;
     void updateHistoryFromCenter() override { m_controller->updateHistoryFromCenter(); }
     void setDark(bool dark) override;
     [[nodiscard]] QGraphicsItem *item() override { return m_board.get(); }
@@ -81,7 +82,8 @@ public:
 
 private:
     void onDraw(bool changed, bool needRefresh);
-    void savePaint(bool waitForText);
+    // Hands the strokes to the note and its writer; false when there was nothing to save.
+    bool savePaint();
 
     EditorMachine *m_editor = nullptr;
     std::unique_ptr<DrawConfig> m_config;

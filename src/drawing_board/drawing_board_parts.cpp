@@ -1,6 +1,7 @@
 #include "drawing_board/drawing_board_parts.h"
 
 #include "drawing_board/draw_tool.h"
+#include "drawing_board/drawing_read_notice.h"
 #include "drawing_board/paint_panel_tool.h"
 #include "editor/components/block_dialogs.h"
 #include "editor/editor_machine.h"
@@ -27,6 +28,7 @@ void installDrawingBoardParts()
         const bool phone = type == QLatin1String("Phone");
         const bool pad = type == QLatin1String("Pad");
         EditorMachine &editor = screen.editorMachine();
+        new DrawingReadNotice(editor, parent);
         new ShapeTool(editor, phone, parent);
         new LinePicker(editor, phone, parent);
         SEditorState *state = &screen.state();

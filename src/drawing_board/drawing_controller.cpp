@@ -74,24 +74,17 @@ void runInParts(size_t count, const Work &work)
         worker.join();
 }
 
-// Records read on several threads when there are many. A text is copied only when its record
-// does not give it back byte for byte (the board's own records do, and are written again from
-// the record when the note is saved): a big board keeps its points once, packed.
-std::vector<StrokeRecord> readRecords(const std::vector<std::string_view> &texts, std::vector<std::string> &copies)
+// Strokes read on several threads when there are many; an empty text gives none.
+std::vector<StoredStrokePtr> readStrokes(const std::vector<std::string_view> &texts)
 {
-    std::vector<StrokeRecord> records(texts.size());
-    copies.assign(texts.size(), std::string());
+    std::vector<StoredStrokePtr> strokes(texts.size());
     runInParts(texts.size(), [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            if (!texts[i].empty()) {
-                bool givesTextBack = false;
-                records[i] = readStrokeRecord(texts[i], givesTextBack);
-                if (!givesTextBack)
-                    copies[i].assign(texts[i]);
-            }
+            if (!texts[i].empty())
+                strokes[i] = storedStrokeOf(texts[i]);
         }
     });
-    return records;
+    return strokes;
 }
 
 } // namespace
@@ -147,6 +140,8 @@ void DrawingController::cleanCurrentData()
 void DrawingController::startDraw(const QPointF &point, double pressure)
 {
     cleanCurrentData();
+    if (m_readOnly)
+        return;
     m_isDrawing = true;
     const QPointF p = toBoard(point);
     m_startPoint = p;
@@ -390,10 +385,9 @@ void DrawingController::endDraw(const QPointF &point)
         return;
     }
 
-    m_historyDataStr.push_back(writeStrokeRecord(record));
     record.path.pack();
-    m_historyData.push_back(record);
-    m_drawables.resize(m_historyData.size());
+    m_history.push_back(storedStrokeOf(record));
+    m_drawables.resize(m_history.size());
     if (m_drawablesOffset == m_viewOffset && m_drawablesDark == isDark())
         m_drawables.back() = m_currentContent;
     ++m_currentIndex;
@@ -424,12 +418,11 @@ bool DrawingController::updateHistoryFromCenter()
 
 void DrawingController::updateHistory()
 {
-    if (m_currentIndex >= int(m_historyData.size()))
+    if (m_currentIndex >= int(m_history.size()))
         return;
-    m_historyData.erase(m_historyData.begin() + m_currentIndex, m_historyData.end());
-    m_historyDataStr.erase(m_historyDataStr.begin() + m_currentIndex, m_historyDataStr.end());
-    if (m_drawables.size() > m_historyData.size())
-        m_drawables.resize(m_historyData.size());
+    m_history.truncate(size_t(m_currentIndex));
+    if (m_drawables.size() > m_history.size())
+        m_drawables.resize(m_history.size());
     updateRenderHistory();
     callDrawCallback(true);
 }
@@ -437,7 +430,7 @@ void DrawingController::updateHistory()
 void DrawingController::undo()
 {
     ensureSelectSave();
-    if (m_currentIndex <= 0)
+    if (m_currentIndex <= 0 || m_readOnly)
         return;
     --m_currentIndex;
     updateRenderHistory();
@@ -447,7 +440,7 @@ void DrawingController::undo()
 void DrawingController::redo()
 {
     ensureSelectSave();
-    if (m_currentIndex >= int(m_historyData.size()))
+    if (m_currentIndex >= int(m_history.size()) || m_readOnly)
         return;
     ++m_currentIndex;
     updateRenderHistory();
@@ -456,10 +449,11 @@ void DrawingController::redo()
 
 void DrawingController::clear()
 {
+    if (m_readOnly)
+        return;
     m_historyRender.clear();
     m_historyCenter.clear();
-    m_historyData.clear();
-    m_historyDataStr.clear();
+    m_history.clear();
     m_drawables.clear();
     m_selection.clear();
     m_currentIndex = 0;
@@ -473,15 +467,11 @@ void DrawingController::clear()
 
 std::vector<std::string> DrawingController::getHistoryData() const
 {
-    const size_t count = size_t(std::clamp(m_currentIndex, 0, int(m_historyDataStr.size())));
-    std::vector<std::string> texts(count);
-    runInParts(count, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            if (m_historyDataStr[i].empty())
-                appendRecordText(texts[i], m_historyData[i]);
-            else
-                texts[i] = m_historyDataStr[i];
-        }
+    const StrokeList list = strokeList();
+    std::vector<std::string> texts(list.size());
+    runInParts(texts.size(), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            list.source()->appendText(i, texts[i]);
     });
     return texts;
 }
@@ -498,7 +488,7 @@ nlohmann::ordered_json DrawingController::historyDataJson() const
 
 void DrawingController::invalidateDrawables()
 {
-    m_drawables.assign(m_historyData.size(), nullptr);
+    m_drawables.assign(m_history.size(), nullptr);
     m_drawablesOffset = m_viewOffset;
     m_drawablesDark = isDark();
 }
@@ -507,11 +497,11 @@ PaintContentPtr DrawingController::drawableOf(int index)
 {
     if (m_drawablesOffset != m_viewOffset || m_drawablesDark != isDark())
         invalidateDrawables();
-    if (m_drawables.size() < m_historyData.size())
-        m_drawables.resize(m_historyData.size());
+    if (m_drawables.size() < m_history.size())
+        m_drawables.resize(m_history.size());
     PaintContentPtr &slot = m_drawables[size_t(index)];
     if (!slot)
-        slot = dataToPaintContent(m_historyData[size_t(index)], index, m_viewOffset, isDark());
+        slot = dataToPaintContent(m_history[size_t(index)], index, m_viewOffset, isDark());
     return slot;
 }
 
@@ -519,11 +509,11 @@ void DrawingController::makeMissingDrawables(const StrokeBox &view)
 {
     if (m_drawablesOffset != m_viewOffset || m_drawablesDark != isDark())
         invalidateDrawables();
-    if (m_drawables.size() < m_historyData.size())
-        m_drawables.resize(m_historyData.size());
+    if (m_drawables.size() < m_history.size())
+        m_drawables.resize(m_history.size());
     std::vector<int> missing;
     for (int i = 0; i < m_currentIndex; ++i) {
-        const StrokeRecord &record = m_historyData[size_t(i)];
+        const StrokeRecord &record = m_history[size_t(i)];
         if (!m_drawables[size_t(i)] && !record.isPicture() && record.readable && boxMeets(record.bounds, view))
             missing.push_back(i);
     }
@@ -534,7 +524,7 @@ void DrawingController::makeMissingDrawables(const StrokeBox &view)
     runInParts(missing.size(), [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {
             const int i = missing[k];
-            m_drawables[size_t(i)] = dataToPaintContent(m_historyData[size_t(i)], i, offset, dark);
+            m_drawables[size_t(i)] = dataToPaintContent(m_history[size_t(i)], i, offset, dark);
         }
     });
 }
@@ -546,7 +536,7 @@ void DrawingController::updateRenderHistory()
     const StrokeBox view = viewBox();
     makeMissingDrawables(view);
     for (int i = 0; i < m_currentIndex; ++i) {
-        const StrokeRecord &record = m_historyData[size_t(i)];
+        const StrokeRecord &record = m_history[size_t(i)];
         if (record.isPicture() || !record.readable)
             continue;
         if (!boxMeets(record.bounds, view))
@@ -587,6 +577,19 @@ void DrawingController::setRenderHistory(const QPointF &offset, double width, do
 }
 
 void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,
+                                         const StrokeList &historyIn)
+{
+    setViewport(offset, width, height);
+    if (m_history.adopt(historyIn)) {
+        historyLoaded();
+    } else {
+        const std::vector<std::string> texts = historyIn.texts();
+        loadHistory(std::vector<std::string_view>(texts.begin(), texts.end()));
+    }
+    updateRenderHistory();
+}
+
+void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,
                                          const nlohmann::ordered_json &historyIn)
 {
     setViewport(offset, width, height);
@@ -606,20 +609,21 @@ void DrawingController::setRenderHistory(const QPointF &offset, double width, do
 
 void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
 {
-    m_historyData.clear();
-    m_historyDataStr.clear();
+    m_history.clear();
+    for (StoredStrokePtr &stroke : readStrokes(texts)) {
+        if (stroke)
+            m_history.push_back(std::move(stroke));
+    }
+    historyLoaded();
+}
+
+void DrawingController::historyLoaded()
+{
     m_historyRender.clear();
     m_historyCenter.clear();
     m_selection.clear();
-    std::vector<std::string> copies;
-    std::vector<StrokeRecord> records = readRecords(texts, copies);
-    // The lists become the history as they are (empty texts closed up): no
-    // second copy of every record to allocate and fill.
-    size_t kept = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i].empty())
-            continue;
-        StrokeRecord &record = records[i];
+    for (size_t i = 0; i < m_history.size(); ++i) {
+        const StrokeRecord &record = m_history[i];
         if (!record.readable)
             qCWarning(lcDrawingBoard) << "stroke" << i << "cannot be read; it is kept as stored";
         if (record.isPicture()) {
@@ -629,17 +633,8 @@ void DrawingController::loadHistory(const std::vector<std::string_view> &texts)
         } else if (record.readable) {
             updateMaxSecond(record.bounds);
         }
-        if (kept != i) {
-            records[kept] = std::move(record);
-            copies[kept] = std::move(copies[i]);
-        }
-        ++kept;
     }
-    records.resize(kept);
-    copies.resize(kept);
-    m_historyData = std::move(records);
-    m_historyDataStr = std::move(copies);
-    m_currentIndex = int(m_historyData.size());
+    m_currentIndex = int(m_history.size());
     invalidateDrawables();
 }
 
@@ -709,8 +704,8 @@ void DrawingController::selectInsideLasso()
     refreshUp();
     updateHistoryFromCenter();
     m_selection.clear();
-    for (size_t i = 0; i < m_historyData.size(); ++i) {
-        const StrokeRecord &record = m_historyData[i];
+    for (size_t i = 0; i < m_history.size(); ++i) {
+        const StrokeRecord &record = m_history[i];
         if (record.isPicture() || !record.readable)
             continue;
         if (!boxMeets(record.bounds, m_lassoBox))
@@ -762,10 +757,9 @@ void DrawingController::selectSave()
         for (size_t k = 0; k + 1 < m_selection.size(); ++k) {
             const SelectedStroke &selected = m_selection[k];
             const int a = selected.index;
-            if (a < 0 || a >= int(m_historyData.size()))
+            if (a < 0 || a >= int(m_history.size()))
                 continue;
-            m_historyData[size_t(a)] = selected.ori;
-            m_historyDataStr[size_t(a)] = writeStrokeRecord(selected.ori);
+            m_history.replace(size_t(a), storedStrokeOf(selected.ori));
             PaintContentPtr drawable = dataToPaintContent(selected.ori, a, m_viewOffset, isDark());
             if (m_drawables.size() > size_t(a) && m_drawablesOffset == m_viewOffset && m_drawablesDark == isDark())
                 m_drawables[size_t(a)] = drawable;
@@ -899,8 +893,7 @@ void DrawingController::dispose()
     blockSignals(true); // the layer notifiers are gone
     m_historyRender.clear();
     m_historyCenter.clear();
-    m_historyData.clear();
-    m_historyDataStr.clear();
+    m_history.clear();
     m_drawables.clear();
     m_selection.clear();
     m_currentIndex = 0;

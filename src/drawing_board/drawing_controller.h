@@ -3,6 +3,7 @@
 #include "drawing_board/draw_config.h"
 #include "drawing_board/paint_contents/paint_content.h"
 #include "drawing_board/stroke_box.h"
+#include "drawing_board/stroke_history.h"
 #include "drawing_board/stroke_record.h"
 #include "store/json_util.h"
 
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointF>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +68,8 @@ public:
     [[nodiscard]] std::vector<std::string> getHistoryData() const;
     // The same as the JSON list a note keeps in "paint".
     [[nodiscard]] nlohmann::ordered_json historyDataJson() const;
+    // The same as the note keeps it: shares the history's strokes (no text is made).
+    [[nodiscard]] StrokeList strokeList() const { return m_history.strokeList(size_t(std::max(m_currentIndex, 0))); }
     // Moves the center layer into the deep list; true when anything moved.
     bool updateHistoryFromCenter();
     // Drops undone records.
@@ -79,6 +83,9 @@ public:
                           const std::vector<std::string> &historyIn);
     // The same with a note's "paint" list (a JSON list of texts).
     void setRenderHistory(const QPointF &offset, double width, double height, const nlohmann::ordered_json &historyIn);
+    // The same with the strokes a note holds: strokes the store read with this library's builder
+    // (installStrokeListBuilder()) or that a board handed to the note are taken as they are.
+    void setRenderHistory(const QPointF &offset, double width, double height, const StrokeList &historyIn);
 
     // ---- Lasso selection
     [[nodiscard]] bool isInRangeThird(const PathItems &path);
@@ -119,12 +126,17 @@ public:
 
     void dispose();
 
+    // A board whose stored strokes could not all be read shows what could be read and takes no
+    // change: no stroke starts, and undo, redo and clear do nothing.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+
     // ---- What the layer painters and the note editor read
     [[nodiscard]] const std::vector<PaintContentPtr> &historyRender() const { return m_historyRender; }
     [[nodiscard]] const std::vector<PaintContentPtr> &historyCenter() const { return m_historyCenter; }
     [[nodiscard]] std::vector<PaintContentPtr> historySelected() const;
     [[nodiscard]] const std::vector<SelectedStroke> &selection() const { return m_selection; }
-    [[nodiscard]] const std::vector<StrokeRecord> &historyRecords() const { return m_historyData; }
+    [[nodiscard]] const StrokeHistory &historyRecords() const { return m_history; }
     [[nodiscard]] int currentIndex() const { return m_currentIndex; }
     [[nodiscard]] const PaintContentPtr &currentContent() const { return m_currentContent; }
     [[nodiscard]] const std::vector<StrokePoint> &currentPoints() const { return m_currentPoints; }
@@ -173,6 +185,8 @@ private:
     void selectInsideLasso();
     void updateMaxSecond(const StrokeBox &box);
     void loadHistory(const std::vector<std::string_view> &texts);
+    // After the history was replaced: the background picture, the extent and the drawables.
+    void historyLoaded();
     void setViewport(const QPointF &offset, double width, double height);
     // The drawable of history record `index` for the current viewport and theme, made once.
     PaintContentPtr drawableOf(int index);
@@ -187,10 +201,9 @@ private:
     DrawConfig &m_drawConfig;
     DrawCallback m_drawCallback;
 
-    std::vector<StrokeRecord> m_historyData;
-    // The stored text of each record; empty when the record gives its text back byte for byte
-    // (see appendRecordText()), which is then made when the texts are asked for.
-    std::vector<std::string> m_historyDataStr;
+    // The records and, where a record does not give it back byte for byte (appendRecordText()),
+    // their stored texts.
+    StrokeHistory m_history;
     int m_currentIndex = 0;
     std::vector<PaintContentPtr> m_historyRender;
     std::vector<PaintContentPtr> m_historyCenter;
@@ -222,6 +235,7 @@ private:
     int m_maxRight = 0;
     int m_maxBottom = 0;
     bool m_isHistoryChanged = false;
+    bool m_readOnly = false;
     bool m_isDeepDirty = false;
     quint64 m_renderGeneration = 0;
 

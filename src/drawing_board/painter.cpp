@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -33,11 +34,16 @@ struct DeepCache
     QRect rect;       // the part of the board it covers, in device pixels
     double scale = 0;
     QImage image;
-    QImage spare; // the image before the last pan, for the next one
     QRegion valid; // the parts of `rect` that are drawn (the rest is empty until drawn)
     // What the image showed before its content changed (a zoom, an undo): it stands in where the
     // new image is not drawn yet.
     QImage stale;
+    // Images no longer shown, kept for the next ones of their size: filling memory the process
+    // already has costs far less than fresh pages. (A zoom lets go of the image it stood in with
+    // and of the one it replaced at once.)
+    std::vector<QImage> spares;
+    // A spare image being made on the worker (its pages are touched there, not here).
+    bool spareComing = false;
     QRect staleRect;
     double staleScale = 0;
     // The drawing on the worker.
@@ -65,9 +71,10 @@ public:
         static DeepRenderer renderer;
         return renderer;
     }
-    void finished() { emit ready(); }
+    // A part of the deep image (device pixels at the image's scale) is drawn, or was dropped.
+    void finished(const QRect &part = QRect()) { emit ready(part); }
 signals:
-    void ready();
+    void ready(const QRect &part);
 };
 
 bool isPathKind(PaintType type)
@@ -82,6 +89,114 @@ QImage blankImage(const QSize &size)
     image.fill(Qt::transparent);
     return image;
 }
+
+// The size of a layer image that holds a part of `size`: rounded up, so that the next part of about
+// the same size (a pixel more after a zoom or a pan) fits the same memory.
+QSize layerRoom(const QSize &size)
+{
+    constexpr int kStep = 64;
+    const auto up = [](int n) { return (std::max(n, 1) + kStep - 1) / kStep * kStep; };
+    return {up(size.width()), up(size.height())};
+}
+
+// A blank image with room for `size` for the deep cache, made of a spare image that has the room.
+QImage blankDeepImage(const QSize &wanted)
+{
+    DeepCache &cache = deepCache();
+    const QSize size = layerRoom(wanted);
+    for (auto it = cache.spares.begin(); it != cache.spares.end(); ++it) {
+        if (it->size() == size) {
+            // Not cleared: what of it is shown is drawn first, or cleared when it is to be shown
+            // before that (see paintDeep()).
+            QImage image = std::move(*it);
+            cache.spares.erase(it);
+            return image;
+        }
+    }
+    return blankImage(size);
+}
+
+// Blank images made on the worker for the layers of the board in view (two of the layer size,
+// for the live and the center layer): a stroke's first frame then needs no fresh memory.
+std::vector<QImage> &preparedLayerImages()
+{
+    static std::vector<QImage> images;
+    return images;
+}
+
+// Makes, on the worker, a spare deep image with room for `deepRoom` when none is kept, and the two
+// layer images of `layerSize` when they are not there: the next pan, zoom or stroke then needs no
+// fresh memory on the UI thread (each fresh page costs a fault there).
+void prepareImages(const QSize &deepRoom, const QSize &layerSize)
+{
+    DeepCache &cache = deepCache();
+    if (cache.spareComing)
+        return;
+    const QSize deep = layerRoom(deepRoom);
+    const QSize layer = layerRoom(layerSize);
+    const bool needDeep = std::none_of(cache.spares.begin(), cache.spares.end(),
+                                       [&deep](const QImage &spare) { return spare.size() == deep; });
+    std::vector<QImage> &layers = preparedLayerImages();
+    const int needLayers = 2 - int(std::count_if(layers.begin(), layers.end(),
+                                                 [&layer](const QImage &image) { return image.size() == layer; }));
+    if (!needDeep && needLayers <= 0)
+        return;
+    cache.spareComing = true;
+    using Made = std::pair<QImage, std::vector<QImage>>;
+    auto *watcher = new QFutureWatcher<Made>(&DeepRenderer::instance());
+    QObject::connect(watcher, &QFutureWatcher<Made>::finished, watcher, [watcher] {
+        DeepCache &cache = deepCache();
+        cache.spareComing = false;
+        Made made = watcher->future().takeResult();
+        watcher->deleteLater();
+        if (!made.first.isNull() && cache.spares.empty())
+            cache.spares.push_back(std::move(made.first));
+        std::vector<QImage> &layers = preparedLayerImages();
+        for (QImage &image : made.second) {
+            if (layers.size() < 2)
+                layers.push_back(std::move(image));
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([deep, layer, needDeep, needLayers] {
+        Made made;
+        if (needDeep)
+            made.first = blankImage(deep);
+        for (int i = 0; i < needLayers; ++i)
+            made.second.push_back(blankImage(layer));
+        return made;
+    }));
+}
+
+// A blank layer image of `size` (rounded up), a prepared one when there is one.
+QImage blankLayerImage(const QSize &size)
+{
+    std::vector<QImage> &layers = preparedLayerImages();
+    for (auto it = layers.begin(); it != layers.end(); ++it) {
+        if (it->size() == size) {
+            QImage image = std::move(*it);
+            layers.erase(it);
+            return image; // made blank
+        }
+    }
+    return blankImage(size);
+}
+
+// Keeps an image the deep cache lets go of as a spare (the two last ones).
+void keepSpare(QImage image)
+{
+    constexpr size_t kSpares = 2;
+    if (image.isNull())
+        return;
+    DeepCache &cache = deepCache();
+    cache.spares.push_back(std::move(image));
+    if (cache.spares.size() > kSpares)
+        cache.spares.erase(cache.spares.begin());
+}
+
+// The deep image's parts the worker draws are cut into bands of at least this many pixels, at most
+// this many, drawn at once.
+constexpr int kDeepBandPixels = 96;
+constexpr int kDeepBands = 4;
 
 // The board rectangle `rect` (device pixels at `scale`) covers.
 QRectF boardRect(const QRect &rect, double scale)
@@ -109,7 +224,13 @@ Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem
         update();
     });
     connect(&m_controller, &DrawingController::deepRepaint, this, [this] { update(); });
-    connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this] { update(); });
+    connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this](const QRect &part) {
+        // A part beyond the visible one is only kept; the margin goes on being drawn.
+        if (part.isNull() || part.intersects(m_deepVisible) || deepCache().scale != m_deepScale)
+            update();
+        else
+            fillDeepMargin();
+    });
     connect(&m_controller, &DrawingController::selectRepaint, this, [this] {
         m_select.dirty = true;
         update();
@@ -153,10 +274,21 @@ Painter::DeepStats Painter::deepStats()
     return deepCache().stats;
 }
 
+bool Painter::isDeepShown() const
+{
+    const DeepCache &cache = deepCache();
+    if (m_controller.historyRender().empty())
+        return true;
+    return !m_deepVisible.isEmpty() && cache.generation == m_controller.renderGeneration()
+        && cache.scale == m_deepScale && (QRegion(m_deepVisible) - cache.valid).isEmpty();
+}
+
 qint64 Painter::bufferBytes() const
 {
     const auto &cache = deepCache();
-    qint64 bytes = cache.image.sizeInBytes() + cache.spare.sizeInBytes() + cache.stale.sizeInBytes();
+    qint64 bytes = cache.image.sizeInBytes() + cache.stale.sizeInBytes();
+    for (const QImage &spare : cache.spares)
+        bytes += spare.sizeInBytes();
     for (const Buffer *buffer : {&m_center, &m_live, &m_select})
         bytes += buffer->image.sizeInBytes();
     return bytes;
@@ -185,6 +317,7 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (widget) {
+        m_viewportPixels = (QSizeF(widget->size()) * dpr).toSize();
         paintDeep(*painter, rect, scale, target);
     } else {
         // Exported or printed: the layers are drawn for this paint only, the shared image stays.
@@ -197,8 +330,8 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
         paintBuffer(m_center, *painter, rect, scale, target, [this](QPainter &canvas) {
             drawStrokes(canvas, m_controller.historyCenter(), StrokeLayer::center);
         });
-    } else if (!m_center.image.isNull()) {
-        m_center = Buffer(); // nothing to show: no image held
+    } else {
+        m_center.dirty = true; // nothing to show; the image is kept for the next strokes
     }
     if (m_controller.currentContent()) {
         updateLive(rect, scale);
@@ -206,15 +339,18 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
             if (const PaintContentPtr &stroke = m_controller.currentContent())
                 drawStroke(canvas, *stroke, StrokeLayer::live);
         });
-    } else if (!m_live.image.isNull()) {
-        m_live = Buffer(); // nothing in progress: no image held
+    } else {
+        // Nothing in progress: the image is kept, cleared, for the next stroke (a fresh one would
+        // cost a page fault for every 4 KB at the stroke's first frame).
+        m_live.dirty = true;
+        m_liveStroke = nullptr;
     }
     if (!m_controller.selection().empty()) {
         paintBuffer(m_select, *painter, rect, scale, target, [this](QPainter &canvas) {
             drawStrokes(canvas, m_controller.historySelected(), StrokeLayer::select);
         });
-    } else if (!m_select.image.isNull()) {
-        m_select = Buffer();
+    } else {
+        m_select.dirty = true;
     }
     painter->restore();
 }
@@ -223,8 +359,8 @@ void Painter::paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, 
                           const std::function<void(QPainter &)> &draw)
 {
     if (buffer.dirty || buffer.rect != rect || buffer.scale != scale || buffer.image.isNull()) {
-        if (buffer.image.size() != rect.size())
-            buffer.image = blankImage(rect.size());
+        if (buffer.image.size() != layerRoom(rect.size()))
+            buffer.image = blankLayerImage(layerRoom(rect.size()));
         else
             buffer.image.fill(Qt::transparent);
         QPainter canvas(&buffer.image);
@@ -239,49 +375,64 @@ void Painter::paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, 
     painter.drawImage(target, buffer.image, source);
 }
 
+QRect Painter::deepCover(const QRect &rect, double share) const
+{
+    const int dx = int(rect.width() * kDeepMarginX * share);
+    const int dy = int(rect.height() * kDeepMarginY * share);
+    return rect.adjusted(-dx, -dy, dx, dy);
+}
+
 void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target)
 {
     DeepCache &cache = deepCache();
     const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    m_deepVisible = rect;
+    m_deepScale = scale;
     if (list.empty())
         return;
     const quint64 generation = m_controller.renderGeneration();
+    // The image covers the visible part and a margin around it, drawn on the worker while nothing
+    // else waits: a scroll then only shows what is drawn already.
+    const QRect cover = deepCover(rect, 1.0);
+    // The image has room for the cover of the whole window, whatever part of it the board takes,
+    // so that a zoom or a pan hands the same memory on.
+    const QSize room = deepCover(QRect(QPoint(), m_viewportPixels), 1.0).size().expandedTo(cover.size());
+    // Beyond the board there is nothing to draw: those parts of the image count as drawn. (The
+    // image keeps its size at the board's edges, so that the next one can take its memory.)
+    const QRegion beyondBoard = QRegion(cover) - QRegion(QRectF(QPointF(), m_size * scale).toAlignedRect());
     if (cache.image.isNull() || cache.generation != generation || cache.scale != scale || m_controller.isDeepDirty()
         || cache.count > list.size()) {
         // New content: what the old image showed stands in until the new one is drawn.
-        if (!cache.image.isNull() && !cache.valid.isEmpty()) {
-            cache.stale = cache.image;
+        QImage previous = std::move(cache.image);
+        if (!previous.isNull() && !cache.valid.isEmpty()) {
+            keepSpare(std::move(cache.stale));
+            cache.stale = std::move(previous);
             cache.staleRect = cache.rect;
             cache.staleScale = cache.scale;
+        } else {
+            keepSpare(std::move(previous));
         }
-        cache.image = blankImage(rect.size());
-        cache.spare = QImage();
-        cache.rect = rect;
+        cache.image = blankDeepImage(room);
+        cache.rect = cover;
         cache.scale = scale;
         cache.generation = generation;
         cache.count = list.size();
-        cache.valid = QRegion();
+        cache.valid = beyondBoard;
         m_deepWorkAnswer = DeepWorkAnswer();
         ++cache.stats.recorded;
-    } else if (cache.rect != rect) {
-        // A pan: keep what both windows show; the strips that came into view are drawn below.
-        const QRect overlap = cache.rect & rect;
-        // The image of the last pan is used again when it has the size (no allocation per frame).
-        QImage next = cache.spare.size() == rect.size() ? std::move(cache.spare) : QImage();
-        cache.spare = QImage();
-        if (next.isNull())
-            next = blankImage(rect.size());
-        else
-            next.fill(Qt::transparent);
+    } else if (!cache.rect.contains(deepCover(rect, 0.5) & QRectF(QPointF(), m_size * scale).toAlignedRect())) {
+        // A pan near the edge of what is drawn: the image moves to cover the margin around the
+        // visible part again, keeping what both hold; the rest is drawn below or on the worker.
+        const QRect overlap = cache.rect & cover;
+        QImage next = blankDeepImage(room);
         if (!overlap.isEmpty()) {
             QPainter copy(&next);
             copy.setCompositionMode(QPainter::CompositionMode_Source);
-            copy.drawImage(overlap.topLeft() - rect.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+            copy.drawImage(overlap.topLeft() - cover.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
         }
-        cache.spare = std::move(cache.image);
-        cache.image = std::move(next);
-        cache.rect = rect;
-        cache.valid &= QRegion(rect);
+        keepSpare(std::exchange(cache.image, std::move(next)));
+        cache.rect = cover;
+        cache.valid = (cache.valid & QRegion(cover)) + beyondBoard;
         ++cache.stats.panned;
     }
     m_controller.setIsDeepDirty(false);
@@ -298,17 +449,27 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
         needed -= cache.jobRegion;
     if (!needed.isEmpty()) {
         if (neededDeepWork(needed, scale) <= syncDeepPoints) {
-            drawDeepStrokes(cache.image, rect, scale, 0, cache.count, needed, true);
+            drawDeepStrokes(cache.image, cache.rect, scale, 0, cache.count, needed, true);
             cache.valid += needed;
         } else if (!cache.running) {
             startDeepJob(needed);
         }
     }
+    fillDeepMargin();
 
     const QRegion missing = QRegion(rect) - cache.valid;
     if (missing.isEmpty()) {
+        keepSpare(std::move(cache.stale));
         cache.stale = QImage();
-    } else if (!cache.stale.isNull()) {
+        prepareImages(room, rect.size());
+    } else {
+        // The image may hold old pixels where nothing is drawn yet: cleared, the stand-in shows.
+        QPainter clear(&cache.image);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &part : missing)
+            clear.fillRect(part.translated(-cache.rect.topLeft()), Qt::transparent);
+    }
+    if (!missing.isEmpty() && !cache.stale.isNull()) {
         for (const QRect &part : missing) {
             const QRectF local = boardRect(part, scale);
             const QRectF source(local.topLeft() * cache.staleScale - QPointF(cache.staleRect.topLeft()),
@@ -316,18 +477,44 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             painter.drawImage(local, cache.stale, source);
         }
     }
-    const QRectF source((target.topLeft() * scale) - QPointF(rect.topLeft()), target.size() * scale);
+    const QRectF source((target.topLeft() * scale) - QPointF(cache.rect.topLeft()), target.size() * scale);
     painter.drawImage(target, cache.image, source);
+}
+
+void Painter::fillDeepMargin()
+{
+    DeepCache &cache = deepCache();
+    if (cache.running || cache.image.isNull() || cache.generation != m_controller.renderGeneration()
+        || cache.scale != m_deepScale || cache.count != m_controller.historyRender().size())
+        return;
+    const QRegion margin = QRegion(cache.rect) - cache.valid;
+    if (margin.isEmpty())
+        return;
+    // One rectangle at a time, the one nearest the visible part first.
+    const QPoint centre = m_deepVisible.center();
+    const auto distance = [&centre](const QRect &part) {
+        const QPoint d = part.center() - centre;
+        return qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    };
+    QRect next;
+    for (const QRect &part : margin) {
+        if (next.isNull() || distance(part) < distance(next))
+            next = part;
+    }
+    startDeepJob(QRegion(next));
 }
 
 qint64 Painter::deepWork(const QRegion &region, double scale) const
 {
     const QRectF area = boardRect(region.boundingRect(), scale);
     qint64 points = 0;
-    for (const PaintContentPtr &stroke : m_controller.historyRender()) {
+    const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    const std::vector<std::optional<QRectF>> &boxes = renderBounds();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const PaintContentPtr &stroke = list[i];
         if (stroke->type == PaintType::empty)
             continue;
-        if (const std::optional<QRectF> bounds = strokeBounds(*stroke); bounds && !bounds->intersects(area))
+        if (const std::optional<QRectF> &bounds = boxes[i]; bounds && !bounds->intersects(area))
             continue;
         if (stroke->type == PaintType::smoothLine)
             points += qint64(static_cast<const SmoothLine &>(*stroke).points.size());
@@ -362,15 +549,18 @@ void Painter::startDeepJob(const QRegion &region)
     const double scale = cache.scale;
     const QRect box = region.boundingRect();
     const QRectF area = boardRect(box, scale);
-    std::vector<PaintContentPtr> strokes;
+    // The strokes with the board rectangle each may reach (none: drawn in every band).
+    std::vector<std::pair<PaintContentPtr, std::optional<QRectF>>> strokes;
     const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    const std::vector<std::optional<QRectF>> &boxes = renderBounds();
     for (size_t i = 0; i < cache.count && i < list.size(); ++i) {
         const PaintContent &stroke = *list[i];
         if (stroke.type == PaintType::empty)
             continue;
-        if (const std::optional<QRectF> bounds = strokeBounds(stroke); bounds && !bounds->intersects(area))
+        const std::optional<QRectF> &bounds = boxes[i];
+        if (bounds && !bounds->intersects(area))
             continue;
-        strokes.push_back(list[i]);
+        strokes.emplace_back(list[i], bounds);
     }
     cache.running = true;
     cache.jobGeneration = cache.generation;
@@ -393,16 +583,44 @@ void Painter::startDeepJob(const QRegion &region)
             canvas.drawImage(box.topLeft() - cache.rect.topLeft(), part);
             cache.valid += wanted;
         }
-        DeepRenderer::instance().finished();
+        DeepRenderer::instance().finished(box);
     });
     watcher->setFuture(QtConcurrent::run([strokes = std::move(strokes), region, box, scale] {
+        // A tall part is drawn in bands on several threads, each band with the strokes that
+        // reach it (a long stroke leaves out its segments beyond the band).
+        const int bands = std::clamp(box.height() / kDeepBandPixels, 1, kDeepBands);
         QImage part = blankImage(box.size());
+        const auto drawBand = [&](int band) {
+            const int top = box.top() + box.height() * band / bands;
+            const int bottom = box.top() + box.height() * (band + 1) / bands;
+            const QRect rows(box.left(), top, box.width(), bottom - top);
+            const QRegion clip = region & QRegion(rows);
+            if (clip.isEmpty())
+                return QImage();
+            QImage image = bands == 1 ? std::move(part) : blankImage(rows.size());
+            QPainter canvas(&image);
+            canvas.setClipRegion(clip.translated(-rows.topLeft()));
+            canvas.translate(-QPointF(rows.topLeft()));
+            canvas.scale(scale, scale);
+            const QRectF area = boardRect(clip.boundingRect(), scale);
+            for (const auto &[stroke, bounds] : strokes) {
+                if (!bounds || bounds->intersects(area))
+                    drawStroke(canvas, *stroke, StrokeLayer::deep, &area);
+            }
+            canvas.end();
+            return image;
+        };
+        if (bands == 1)
+            return drawBand(0);
+        std::vector<int> indexes(static_cast<size_t>(bands));
+        std::iota(indexes.begin(), indexes.end(), 0);
+        const QList<QImage> drawn = QtConcurrent::blockingMapped<QList<QImage>>(indexes, drawBand);
         QPainter canvas(&part);
-        canvas.setClipRegion(region.translated(-box.topLeft()));
-        canvas.translate(-QPointF(box.topLeft()));
-        canvas.scale(scale, scale);
-        for (const PaintContentPtr &stroke : strokes)
-            drawStroke(canvas, *stroke, StrokeLayer::deep);
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int band = 0; band < bands; ++band) {
+            if (!drawn[band].isNull())
+                canvas.drawImage(QPoint(0, box.height() * band / bands), drawn[band]);
+        }
         canvas.end();
         return part;
     }));
@@ -428,21 +646,36 @@ void Painter::drawDeepStrokes(QImage &image, const QRect &rect, double scale, si
     const QRectF area = boardRect(clip.boundingRect(), scale);
     canvas.translate(-QPointF(rect.topLeft()));
     canvas.scale(scale, scale);
+    const std::vector<std::optional<QRectF>> &boxes = renderBounds();
     for (size_t i = from; i < to; ++i) {
         const PaintContent &stroke = *list[i];
         if (stroke.type == PaintType::empty)
             continue;
-        if (const std::optional<QRectF> bounds = strokeBounds(stroke); bounds && !bounds->intersects(area))
+        if (const std::optional<QRectF> &bounds = boxes[i]; bounds && !bounds->intersects(area))
             continue;
-        drawStroke(canvas, stroke, StrokeLayer::deep);
+        drawStroke(canvas, stroke, StrokeLayer::deep, &area);
     }
+}
+
+const std::vector<std::optional<QRectF>> &Painter::renderBounds() const
+{
+    const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    if (m_renderBoundsGeneration != m_controller.renderGeneration() || m_renderBounds.size() > list.size()) {
+        m_renderBounds.clear();
+        m_renderBoundsGeneration = m_controller.renderGeneration();
+    }
+    // Strokes merged into the list since are added; the list is rebuilt under a new generation.
+    m_renderBounds.reserve(list.size());
+    for (size_t i = m_renderBounds.size(); i < list.size(); ++i)
+        m_renderBounds.push_back(strokeBounds(*list[i]));
+    return m_renderBounds;
 }
 
 std::optional<QRectF> Painter::strokeBounds(const PaintContent &stroke) const
 {
     if (!isPathKind(stroke.type) || !stroke.currentIndex)
         return std::nullopt;
-    const std::vector<StrokeRecord> &records = m_controller.historyRecords();
+    const StrokeHistory &records = m_controller.historyRecords();
     const int index = *stroke.currentIndex;
     if (index < 0 || index >= int(records.size()) || !records[size_t(index)].readable)
         return std::nullopt;

@@ -75,6 +75,11 @@ public:
     // After a lift that leaves pointers down, the count goes back to 0 after this delay (ms).
     int resetDelayMs = 1000;
 
+    // The margin the deep image holds around the visible part, as shares of its width and height
+    // on each side.
+    static constexpr double kDeepMarginX = 0.25;
+    static constexpr double kDeepMarginY = 0.5;
+
     // Parts of the deep image whose strokes hold more points than this are drawn on a worker thread
     // (what the image showed before stands in meanwhile); smaller ones at once.
     static inline qint64 syncDeepPoints = 2000;
@@ -88,6 +93,9 @@ public:
         int panned = 0;
     };
     [[nodiscard]] static DeepStats deepStats();
+    // Whether the deep layer of this board shows every stroke of the part last painted (nothing
+    // left to the worker there).
+    [[nodiscard]] bool isDeepShown() const;
     // Bytes held by the layer images of this painter and the shared deep image.
     [[nodiscard]] qint64 bufferBytes() const;
 
@@ -120,6 +128,12 @@ private:
     [[nodiscard]] QRectF liveBounds() const;
 
     void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
+    // The part of the board the deep image covers for the visible part `rect` (device pixels):
+    // `share` of the margins around it.
+    [[nodiscard]] QRect deepCover(const QRect &rect, double share) const;
+    // Starts drawing the next part of the margin the deep image does not hold yet (when the worker
+    // is free and the image still shows this board as last painted).
+    void fillDeepMargin();
     void paintBuffer(Buffer &buffer, QPainter &painter, const QRect &rect, double scale, const QRectF &target,
                      const std::function<void(QPainter &)> &draw);
     void drawDeepStrokes(QImage &image, const QRect &rect, double scale, size_t from, size_t to, const QRegion &clip,
@@ -132,6 +146,8 @@ private:
     void startDeepJob(const QRegion &region);
     // The board rectangle a committed stroke may touch (none: draw it always).
     [[nodiscard]] std::optional<QRectF> strokeBounds(const PaintContent &stroke) const;
+    // strokeBounds() of every stroke of the render list, in its order, made once per list.
+    [[nodiscard]] const std::vector<std::optional<QRectF>> &renderBounds() const;
 
     DrawingController &m_controller;
     Callback m_callback;
@@ -166,4 +182,11 @@ private:
         qint64 points = -1;
     };
     DeepWorkAnswer m_deepWorkAnswer;
+    // The visible part of the deep image at its last paint (device pixels) and its scale.
+    QRect m_deepVisible;
+    double m_deepScale = 0;
+    // The size of the window the board was last painted in (device pixels).
+    QSize m_viewportPixels;
+    mutable std::vector<std::optional<QRectF>> m_renderBounds;
+    mutable quint64 m_renderBoundsGeneration = 0;
 };

@@ -55,7 +55,7 @@ void drawSmoothPath(QPainter &canvas, const SmoothLine &line, const QString &lay
         drawSmoothNew(canvas, line, layer);
 }
 
-void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &layer)
+void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &layer, const QRectF *area)
 {
     if (layer == kUpLayer) {
         applyPaint(canvas, line.paint);
@@ -76,6 +76,11 @@ void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &laye
         const auto flush = [&] {
             if (run.size() < 2)
                 return;
+            if (area) {
+                const double reach = runWidth / 2 + 1;
+                if (!run.boundingRect().adjusted(-reach, -reach, reach, reach).intersects(*area))
+                    return;
+            }
             pen.setWidthF(runWidth);
             canvas.setPen(pen);
             canvas.drawPolyline(run);
@@ -238,13 +243,18 @@ void eraser(QPainter &canvas, const PathContent &stroke, bool clear)
     canvas.drawPath(stroke.outline());
 }
 
-void drawStroke(QPainter &canvas, const PaintContent &stroke, StrokeLayer layer)
+void drawStroke(QPainter &canvas, const PaintContent &stroke, StrokeLayer layer, const QRectF *area)
 {
     const bool live = layer == StrokeLayer::live;
     switch (stroke.type) {
-    case PaintType::smoothLine:
-        drawSmoothPath(canvas, static_cast<const SmoothLine &>(stroke), live ? kUpLayer : kDeepLayer);
+    case PaintType::smoothLine: {
+        const auto &line = static_cast<const SmoothLine &>(stroke);
+        if (!line.isOld && !live)
+            drawSmoothNew(canvas, line, kDeepLayer, area);
+        else
+            drawSmoothPath(canvas, line, live ? kUpLayer : kDeepLayer);
         break;
+    }
     case PaintType::simpleLine:
         drawPath(canvas, static_cast<const PathContent &>(stroke));
         break;

@@ -23,7 +23,9 @@ void drawSmoothPath(QPainter &canvas, const SmoothLine &line, const QString &lay
 // While drawn ("upLayer"): the live path at one width. Committed: with widths,
 // each segment at the width of the point it ends at (1.6 without one); without,
 // one polyline through the points.
-void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &layer);
+// With `area`, committed segments that lie wholly outside it (board coordinates) are left out:
+// a caller drawing only that part of the board saves the rest of a long stroke.
+void drawSmoothNew(QPainter &canvas, const SmoothLine &line, const QString &layer, const QRectF *area = nullptr);
 // A legacy stroke of quadratic items (control point "x", "y", end "x2", "y2").
 void drawSmoothOld(QPainter &canvas, const SmoothLine &line);
 void drawPath(QPainter &canvas, const PathContent &stroke);
@@ -51,7 +53,9 @@ enum class StrokeLayer { live, center, select, deep };
 
 // Draws one stroke as `layer` draws it (the live layer by the stroke's kind,
 // committed layers with clearing erasers; lassos only where they show).
-void drawStroke(QPainter &canvas, const PaintContent &stroke, StrokeLayer layer);
+// With `area` (board coordinates), a caller that shows only that part lets long pen strokes leave
+// out what lies outside it.
+void drawStroke(QPainter &canvas, const PaintContent &stroke, StrokeLayer layer, const QRectF *area = nullptr);
 // Draws a list of strokes in order.
 void drawStrokes(QPainter &canvas, const std::vector<PaintContentPtr> &strokes, StrokeLayer layer);
 

@@ -256,7 +256,7 @@ void EditorMachine::setIsDark(bool dark)
     if (m_drawingController) {
         m_drawingController->setDark(dark);
         m_drawingController->setRenderHistory(m_renderOffset, m_renderWidth, m_renderHeight,
-                                              m_entity ? std::optional<OrderedJson>(m_entity->paint)
+                                              m_entity ? std::optional<StrokeList>(m_entity->paint)
                                                        : std::nullopt);
     }
     emit changed();

@@ -275,6 +275,8 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
         m_locateStep.start(0, [this] { showMindMapRoot(); });
     m_readAhead.reset();
     m_isInit = false;
+    // What follows the open note (tool bars, notices) shows this one.
+    emit changed();
 }
 
 void EditorMachine::makeCanvases()

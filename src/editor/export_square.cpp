@@ -15,20 +15,16 @@ namespace {
 // The largest right and bottom edges reached by a note's stored stroke records (a picture counts
 // with its size), truncated to integers; records that cannot be read count nothing. The page
 // keeps the strokes of its whiteboard in the note.
-QSizeF storedStrokeExtent(const OrderedJson &paint)
+QSizeF storedStrokeExtent(const StrokeList &paint)
 {
     double right = 0;
     double bottom = 0;
-    if (!paint.is_array())
-        return {};
     const auto number = [](const OrderedJson &record, const char *key) {
         const auto it = record.find(key);
         return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
     };
-    for (const OrderedJson &text : paint) {
-        if (!text.is_string())
-            continue;
-        const OrderedJson record = parseJsonOrDiscarded(text.get<std::string>());
+    for (size_t i = 0; i < paint.size(); ++i) {
+        const OrderedJson record = parseJsonOrDiscarded(paint.text(i));
         if (!record.is_object())
             continue;
         const bool picture = record.value("paintType", std::string()) == "picture";

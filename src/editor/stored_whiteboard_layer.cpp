@@ -11,7 +11,7 @@ StoredWhiteboardLayer::StoredWhiteboardLayer(const WhiteboardSetup &setup)
 StoredWhiteboardLayer::~StoredWhiteboardLayer() = default;
 
 void StoredWhiteboardLayer::setRenderHistory(const QPointF &offset, double width, double height,
-                                             const std::optional<OrderedJson> &history)
+                                             const std::optional<StrokeList> &history)
 {
     m_offset = offset;
     m_width = width;

@@ -16,7 +16,7 @@ public:
     [[nodiscard]] bool isActive() const override { return m_active; }
     [[nodiscard]] QString modeType() const override { return m_setup.modeType; }
     void setRenderHistory(const QPointF &offset, double width, double height,
-                          const std::optional<OrderedJson> &history) override;
+                          const std::optional<StrokeList> &history) override;
     void updateHistoryFromCenter() override {}
     void setDark(bool dark) override { m_setup.isDark = dark; }
     [[nodiscard]] QGraphicsItem *item() override { return m_item.get(); }
@@ -25,7 +25,7 @@ public:
     [[nodiscard]] QPointF renderOffset() const { return m_offset; }
     [[nodiscard]] double renderWidth() const { return m_width; }
     [[nodiscard]] double renderHeight() const { return m_height; }
-    [[nodiscard]] const OrderedJson &history() const { return m_history; }
+    [[nodiscard]] const StrokeList &history() const { return m_history; }
 
 private:
     WhiteboardSetup m_setup;
@@ -33,6 +33,6 @@ private:
     QPointF m_offset;
     double m_width = 0;
     double m_height = 0;
-    OrderedJson m_history = OrderedJson::array();
+    StrokeList m_history;
     std::unique_ptr<LayerSlotItem> m_item;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/json_util.h"
+#include "store/stroke_list.h"
 
 #include <QPointF>
 #include <QString>
@@ -36,7 +36,7 @@ public:
     // Draws the strokes inside the region; `history` (the note's stroke records) replaces the
     // strokes when given.
     virtual void setRenderHistory(const QPointF &offset, double width, double height,
-                                  const std::optional<OrderedJson> &history) = 0;
+                                  const std::optional<StrokeList> &history) = 0;
     // Moves the finished strokes to the lower layer around the view centre.
     virtual void updateHistoryFromCenter() = 0;
     virtual void setDark(bool dark) = 0;

@@ -144,18 +144,59 @@ void Entity::update(const Update& u) {
         updateTime = Clock::now();
 }
 
+namespace {
+
+// The members of a note file that come before "paint".
+OrderedJson membersBeforePaint(const Entity& e) {
+    OrderedJson j = OrderedJson::object();
+    j["id"] = toStd(e.id);
+    j["version"] = toStd(e.version);
+    j["status"] = e.status;
+    j["title"] = toStd(e.title);
+    j["mode"] = toStd(e.mode);
+    j["position"] = toStd(e.position);
+    j["summary"] = toStd(e.summary);
+    j["content"] = e.content ? OrderedJson(toStd(*e.content)) : OrderedJson(nullptr);
+    return j;
+}
+
+// The "paint" member's value: a string holding the list of stroke texts, or a damaged field's
+// value as stored.
+OrderedJson paintValue(const StrokeList& paint) {
+    if (const std::string* stored = paint.storedValue()) {
+        OrderedJson value = parseJsonOrDiscarded(*stored);
+        return value.is_discarded() ? OrderedJson(*stored) : value;
+    }
+    return compactBytes(paint.toJsonList());
+}
+
+} // namespace
+
 OrderedJson Entity::toJson() {
     if (width == 0) width = kDefaultWidth;
-    OrderedJson j = OrderedJson::object();
-    j["id"] = toStd(id);
-    j["version"] = toStd(version);
-    j["status"] = status;
-    j["title"] = toStd(title);
-    j["mode"] = toStd(mode);
-    j["position"] = toStd(position);
-    j["summary"] = toStd(summary);
-    j["content"] = content ? OrderedJson(toStd(*content)) : OrderedJson(nullptr);
-    j["paint"] = toStd(dumpCompact(paint));
+    OrderedJson j = membersBeforePaint(*this);
+    j["paint"] = paintValue(paint);
+    appendMembersAfterPaint(j);
+    return j;
+}
+
+bool Entity::writeJson(const std::function<bool(std::string_view)>& write) {
+    if (width == 0) width = kDefaultWidth;
+    // The members around "paint" are printed whole; the strokes go out a piece at a time.
+    std::string head = compactBytes(membersBeforePaint(*this));
+    head.back() = ',';
+    head += "\"paint\":";
+    if (!write(head)) return false;
+    head = std::string();
+    if (!paint.writeStoredValue(write)) return false;
+    OrderedJson after = OrderedJson::object();
+    appendMembersAfterPaint(after);
+    std::string tail = compactBytes(after);
+    tail.front() = ',';
+    return write(tail);
+}
+
+void Entity::appendMembersAfterPaint(OrderedJson& j) const {
     j["height"] = height == 0 ? kDefaultHeight : height;
     j["isSecret"] = isSecret;
     j["isShowBg"] = isShowBg;
@@ -170,7 +211,6 @@ OrderedJson Entity::toJson() {
     j["bgFilePath"] = toStd(bgFilePath);
     j["mindMapContent"] = mindMapStoredValue ? *mindMapStoredValue : OrderedJson(toStd(mindMapContent));
     j["flowChartContent"] = flowChartStoredValue ? *flowChartStoredValue : OrderedJson(toStd(flowChartContent));
-    return j;
 }
 
 OrderedJson Entity::toSubJson() const {
@@ -214,6 +254,12 @@ bool Entity::save(QString* error) {
     // Copies handed to the writer earlier land first: the newest write is the last one.
     const bool onUiThread = QCoreApplication::instance()
                             && QThread::currentThread() == QCoreApplication::instance()->thread();
+    // A big whiteboard takes a while to write: the window does not wait for it (the writer keeps
+    // and retries what it cannot write, and says so).
+    if (onUiThread && content && paint.size() >= kStrokesWrittenAside) {
+        NoteFileWriter::shared().write(*this);
+        return true;
+    }
     if (onUiThread) NoteFileWriter::shared().waitForWrites();
     QString why;
     const bool ok = writeRecord(&why);
@@ -252,7 +298,21 @@ bool Entity::writeRecord(QString* error) {
         setErrorText(error, QStringLiteral("Refused note id: %1").arg(id));
         return false;
     }
-    if (content) return writeFileBytes(*name, compactBytes(toJson()), error);
+    if (content) {
+        const auto path = localFile(*name);
+        if (!path) {
+            setErrorText(error, QStringLiteral("Refused note file name: %1").arg(*name));
+            return false;
+        }
+        return writeAbsoluteFileInPieces(
+            *path,
+            [this](QIODevice& out) {
+                return writeJson([&out](std::string_view piece) {
+                    return out.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
+                });
+            },
+            error);
+    }
 
     const auto path = localFile(*name);
     if (!path) {
@@ -312,7 +372,7 @@ bool Entity::remove(QString* error) {
 
 void Entity::clearContent() {
     content.reset();
-    paint = OrderedJson::array();
+    paint = StrokeList();
     mindMapContent.clear();
     flowChartContent.clear();
     mindMapStoredValue.reset();

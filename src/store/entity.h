@@ -1,11 +1,14 @@
 #pragma once
 
 #include "store/json_util.h"
+#include "store/stroke_list.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 
 // One note: identity, place in the note tree, text, drawing and diagram
 // layers, tags, AI chat history and times.
@@ -44,7 +47,7 @@ public:
         std::optional<QString> bgFilePath{};
         std::optional<QString> mindMapContent{};
         std::optional<QString> flowChartContent{};
-        std::optional<OrderedJson> paint{};
+        std::optional<StrokeList> paint{};
         std::optional<qint64> height{};
         std::optional<qint64> status{};
         std::optional<bool> isSecret{};
@@ -79,6 +82,9 @@ public:
     // 0 is written as 880 and the field becomes 880 as well (a height of 0 is
     // written as 1258 but the field stays 0).
     [[nodiscard]] OrderedJson toJson();
+    // The same object as compact JSON handed to `write` in pieces (the strokes of a big
+    // whiteboard are never held as one text); false as soon as `write` returns false.
+    bool writeJson(const std::function<bool(std::string_view)> &write);
 
     // The index-entry object stored under "entityVos" in the index file.
     [[nodiscard]] OrderedJson toSubJson() const;
@@ -102,8 +108,14 @@ public:
     [[nodiscard]] IndexFields indexFields() const;
     [[nodiscard]] static OrderedJson subJsonOf(const IndexFields& fields);
 
+    // A loaded note whose whiteboard holds at least this many strokes is saved
+    // on the note writer's thread when save() is called on the UI thread.
+    static constexpr std::size_t kStrokesWrittenAside = 64;
+
     // Writes the note file now, after the copies handed to the note writer
-    // (NoteFileWriter) before it. Loaded: the whole toJson(). Unloaded: the
+    // (NoteFileWriter) before it; a loaded note with a big whiteboard is handed
+    // to the writer instead (see kStrokesWrittenAside), which writes it in
+    // order after them (true: handed over). Loaded: the whole toJson(). Unloaded: the
     // file on disk is read, its index fields patched and written back; a
     // missing file is left alone (true). False with `error` for an id that is
     // not UUID-shaped, a file that cannot be read or holds no JSON object, or a
@@ -149,7 +161,7 @@ public:
     bool isShowBg = false;
     qint64 height = kDefaultHeight;
     qint64 width = kDefaultWidth;
-    OrderedJson paint = OrderedJson::array(); // whiteboard strokes, one JSON text each
+    StrokeList paint; // whiteboard strokes, one JSON text each
     qint64 createTime = 0;
     qint64 updateTime = 0;
     bool isExpanded = false; // memory only
@@ -164,4 +176,8 @@ public:
     // its text form meanwhile).
     std::optional<OrderedJson> flowChartStoredValue;
     std::optional<OrderedJson> mindMapStoredValue;
+
+private:
+    // The members of the note file after "paint", in their stored order.
+    void appendMembersAfterPaint(OrderedJson& j) const;
 };

@@ -66,6 +66,7 @@ void NoteFileWriter::enqueue(const std::shared_ptr<Entity> &copy, std::function<
     }
     const quint64 seq = ++m_seq;
     m_latest.insert(*file, seq);
+    ++m_pending[*file];
     if (done)
         ++m_finishing[*file];
     m_worker.start([this, copy, seq, name = *file, finish = std::move(finish), done = std::move(done)] {
@@ -96,6 +97,19 @@ void NoteFileWriter::waitForWrites()
     collectResults();
 }
 
+void NoteFileWriter::waitForNote(const QString &id)
+{
+    const std::optional<QString> file = Entity::fileNameFor(id);
+    if (file && m_pending.contains(*file))
+        waitForWrites();
+}
+
+bool NoteFileWriter::isWriting(const QString &id) const
+{
+    const std::optional<QString> file = Entity::fileNameFor(id);
+    return file && m_pending.contains(*file);
+}
+
 void NoteFileWriter::collectResults()
 {
     // One result at a time from one list, so that a wait from inside a result's `done` or a
@@ -115,6 +129,8 @@ void NoteFileWriter::collectResults()
 
 void NoteFileWriter::apply(Result result)
 {
+    if (--m_pending[result.file] <= 0)
+        m_pending.remove(result.file);
     if (result.done) {
         if (--m_finishing[result.file] <= 0)
             m_finishing.remove(result.file);

@@ -48,6 +48,11 @@ public:
     void settle(const QString &id);
     // Waits until every copy handed over is written (or kept as failed).
     void waitForWrites();
+    // The same when a copy of note `id` is among them (its file is about to be read); at once when
+    // none is.
+    void waitForNote(const QString &id);
+    // Whether a copy of note `id` handed over is not written yet.
+    [[nodiscard]] bool isWriting(const QString &id) const;
 
     // A write made elsewhere on the UI thread failed: `file` (relative to the data folder) keeps
     // `note`'s copy, or `bytes`, to be written again.
@@ -123,6 +128,8 @@ private:
     QHash<QString, Kept> m_kept;
     // Copies being finished on the worker, by file (UI thread only).
     QHash<QString, int> m_finishing;
+    // Copies handed over and not applied yet, by file (UI thread only).
+    QHash<QString, int> m_pending;
     // Results taken from the worker and not applied yet, oldest first (UI thread only).
     QList<Result> m_toApply;
     QString m_lastFailed;

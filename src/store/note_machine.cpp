@@ -708,6 +708,8 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
         entityVos.insert(id, note);
         return note;
     }
+    // A copy on its way to the file is newer than the file.
+    NoteFileWriter::shared().waitForNote(id);
     NoteRead read = readNoteFile(id);
     if (read.missing && read.problem.kind == NoteReadProblem::Kind::NotUtf8) {
         // There, but not text: as damaged as a torn file, and said the same way.
@@ -794,6 +796,7 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     // A big note's text is decoded straight from the file into the note (held once, not three
     // times); anything that reader is not sure of is read the general way.
     std::optional<QString> splitContent;
+    std::optional<StrokeList> splitPaint;
     std::optional<OrderedJson> obj;
     // A note file of the usual size is read at once, without a look at its size first.
     bool large = false;
@@ -803,6 +806,7 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
         if (std::optional<SplitNoteJson> split = readNoteJsonSplit(*path)) {
             obj = std::move(split->rest);
             splitContent = std::move(split->content);
+            splitPaint = std::move(split->paint);
             unreadable = false;
         }
     }
@@ -840,10 +844,21 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
     }
     QString badField;
     result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why, &badField);
-    if (!result.entity)
+    if (!result.entity) {
         result.problem = {Kind::WrongFieldType, badField};
-    else if (splitContent)
+        return result;
+    }
+    if (splitContent)
         result.entity->content = std::move(*splitContent);
+    if (splitPaint) {
+        result.entity->paint = std::move(*splitPaint);
+    } else if (result.entity->paint.isDamaged()) {
+        // A drawing that cannot be read is written back exactly as the file holds it.
+        if (std::optional<std::string> stored = topLevelMemberText(*path, QByteArrayLiteral("paint")))
+            result.entity->paint = StrokeList::damaged(std::move(*stored), StrokeList(result.entity->paint.source()));
+    }
+    if (result.entity->paint.isDamaged())
+        qCWarning(lcStore) << "note file" << *name << ": its drawing cannot be read; it is kept as stored";
     return result;
 }
 

@@ -3,11 +3,16 @@
 #include "store/file_functions.h"
 #include "store/note_save_queue.h"
 #include "store/stored_json.h"
+#include "store/json_string_decoder.h"
+#include "store/stroke_list.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #ifdef __linux__
@@ -43,7 +48,7 @@ public:
 
     bool seek(qint64 offset)
     {
-        m_buffer.clear();
+        m_buffer.resize(0);
         m_at = 0;
         m_base = offset;
         return m_file.seek(offset);
@@ -84,13 +89,29 @@ public:
         return n;
     }
 
+    // The bytes read ahead and not given yet (a chunk is read when there are none): empty at the
+    // end of the file. skip() gives them.
+    std::string_view buffered()
+    {
+        if (m_at == m_buffer.size() && !refill())
+            return {};
+        return {m_buffer.constData() + m_at, size_t(m_buffer.size() - m_at)};
+    }
+    void skip(qsizetype count) { m_at += count; }
+    // The file read (reading it directly leaves this source to be seek()ed before its next use).
+    [[nodiscard]] QFile &file() const { return m_file; }
+
     [[nodiscard]] bool failed() const { return m_failed; }
 
 private:
     bool refill()
     {
         m_base += m_buffer.size();
-        m_buffer = m_file.read(kSplitChunkBytes);
+        // Read into the same memory every time: a fresh buffer a chunk would cost a page fault for
+        // every 4 KB of the file.
+        m_buffer.resize(kSplitChunkBytes);
+        const qint64 read = m_file.read(m_buffer.data(), kSplitChunkBytes);
+        m_buffer.resize(std::max<qint64>(read, 0));
         m_at = 0;
         if (m_buffer.isEmpty()) {
             m_failed = m_file.error() != QFileDevice::NoError;
@@ -168,9 +189,216 @@ struct SplitContentRange
     qint64 end = -1;
 };
 
-std::optional<SplitContentRange> findTopLevelContent(SplitChunkSource &in)
+// Reads past the rest of a string whose opening quote was read, handing what it holds to the
+// stroke list reader as it goes; false when the file ends first or the string is not valid JSON.
+bool decodeStrokeListString(SplitChunkSource &in, StrokeListReader &strokes)
+{
+    JsonStringDecoder decoder;
+    std::string decoded;
+    for (;;) {
+        const std::string_view piece = in.buffered();
+        if (piece.empty())
+            return false;
+        std::size_t at = 0;
+        const JsonStringDecoder::Result result = decoder.decode(piece, at, decoded);
+        in.skip(qsizetype(at));
+        if (!decoded.empty()) {
+            if (!strokes.feed(decoded)) {
+                // Not a list of texts: the rest of the string is only skipped (it is kept as stored).
+                return result == JsonStringDecoder::Result::closed
+                    || (result == JsonStringDecoder::Result::needMore && skipJsonString(in, nullptr, 0, nullptr));
+            }
+            decoded.clear();
+        }
+        if (result != JsonStringDecoder::Result::needMore)
+            return result == JsonStringDecoder::Result::closed;
+    }
+}
+
+enum class FastStrokes { read, notSure };
+
+// Blocks of the file handed to the builder's threads, used again once they let go of them.
+class BlockPool : public std::enable_shared_from_this<BlockPool>
+{
+public:
+    static constexpr std::size_t kBlockBytes = 1024 * 1024;
+
+    std::shared_ptr<char> take()
+    {
+        std::unique_ptr<char[]> block;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                block = std::move(m_free.back());
+                m_free.pop_back();
+            }
+        }
+        if (!block)
+            block.reset(new char[kBlockBytes]); // filled by the read, not zeroed first
+        std::weak_ptr<BlockPool> pool = weak_from_this();
+        return std::shared_ptr<char>(block.release(), [pool](char *bytes) {
+            std::unique_ptr<char[]> back(bytes);
+            if (const std::shared_ptr<BlockPool> alive = pool.lock()) {
+                std::lock_guard lock(alive->m_mutex);
+                alive->m_free.push_back(std::move(back));
+            }
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<char[]>> m_free;
+};
+
+// Reads the rest of a "paint" string (from `from`, just after its opening quote) as the board
+// writes it: a list of texts, each escaped twice, one after another with nothing between them but
+// the separators. Its items are found by their quotes alone (a quote behind 4n+1 backslashes is a
+// quote of the list, one behind 4n+3 a quote inside a text) and handed to the builder still
+// escaped, where they lie in the file's blocks, so that they are decoded and read on the builder's
+// threads while the file is read on. Every item is checked as it is decoded: the list read is the
+// one the general way reads, or notSure, and the string is read the general way. An empty list is
+// left to the general way as well. `end`: the file offset just past the closing quote.
+FastStrokes readStrokeListFast(QFile &file, qint64 from, StrokeListBuilder &builder, qint64 *end)
+{
+    enum class Step { open, afterOpen, itemQuote, item, afterItem, nextBackslash, closeQuote };
+    const auto pool = std::make_shared<BlockPool>();
+    Step step = Step::open;
+    // An item that began in an earlier block: what it holds so far.
+    std::string carry;
+    bool carrying = false;
+    qint64 offset = from;
+    if (!file.seek(from))
+        return FastStrokes::notSure;
+    for (;;) {
+        std::shared_ptr<char> block = pool->take();
+        const qint64 read = file.read(block.get(), qint64(BlockPool::kBlockBytes));
+        if (read <= 0)
+            return FastStrokes::notSure;
+        const char *p = block.get();
+        const std::size_t n = std::size_t(read);
+        std::size_t at = 0;
+        std::size_t itemStart = 0; // where the item's bytes in this block begin
+        while (at < n) {
+            if (step == Step::item) {
+                const void *found = std::memchr(p + at, '"', n - at);
+                if (!found) {
+                    at = n;
+                    break;
+                }
+                const std::size_t quote = std::size_t(static_cast<const char *>(found) - p);
+                at = quote + 1;
+                std::size_t backslashes = 0;
+                std::size_t i = quote;
+                while (i > itemStart && p[i - 1] == '\\') {
+                    ++backslashes;
+                    --i;
+                }
+                if (i == itemStart && carrying) {
+                    for (std::size_t k = carry.size(); k > 0 && carry[k - 1] == '\\'; --k)
+                        ++backslashes;
+                }
+                if (backslashes % 4 == 3)
+                    continue; // a quote inside the text
+                if (backslashes % 4 != 1)
+                    return FastStrokes::notSure; // the string ends inside a text
+                if (carrying) {
+                    carry.append(p + itemStart, quote - itemStart);
+                    carry.pop_back();
+                    builder.addEscaped(std::move(carry), 2);
+                    carry = std::string();
+                    carrying = false;
+                } else {
+                    builder.addEscaped(block, std::string_view(p + itemStart, quote - 1 - itemStart), 2);
+                }
+                step = Step::afterItem;
+                continue;
+            }
+            const char c = p[at++];
+            switch (step) {
+            case Step::open:
+                if (c != '[')
+                    return FastStrokes::notSure;
+                step = Step::afterOpen;
+                break;
+            case Step::afterOpen:
+            case Step::nextBackslash:
+                if (c != '\\')
+                    return FastStrokes::notSure;
+                step = Step::itemQuote;
+                break;
+            case Step::itemQuote:
+                if (c != '"')
+                    return FastStrokes::notSure;
+                step = Step::item;
+                itemStart = at;
+                break;
+            case Step::afterItem:
+                if (c == ',')
+                    step = Step::nextBackslash;
+                else if (c == ']')
+                    step = Step::closeQuote;
+                else
+                    return FastStrokes::notSure;
+                break;
+            case Step::closeQuote:
+                if (c != '"')
+                    return FastStrokes::notSure;
+                *end = offset + qint64(at);
+                return FastStrokes::read;
+            case Step::item:
+                break;
+            }
+        }
+        // An item goes on into the next block: its bytes in this one are kept.
+        if (step == Step::item) {
+            carry.append(p + itemStart, n - itemStart);
+            carrying = true;
+        }
+        offset += read;
+    }
+}
+
+// A top-level "paint" string met on the way through the file: where it lies and its strokes.
+struct SplitPaint
+{
+    SplitContentRange range;
+    std::optional<StrokeList> list;          // read whole the fast way
+    std::optional<StrokeListReader> reader; // or read the general way (possibly not a list)
+};
+
+// Reads the "paint" string whose opening quote was just read; false when the file ends first or
+// the string is not valid JSON.
+bool readPaintString(SplitChunkSource &in, SplitPaint &paint)
+{
+    paint.range.begin = in.offset() - 1;
+    {
+        std::unique_ptr<StrokeListBuilder> builder = makeStrokeListBuilder();
+        qint64 end = -1;
+        const FastStrokes fast = readStrokeListFast(in.file(), paint.range.begin + 1, *builder, &end);
+        if (fast == FastStrokes::read) {
+            StrokeList list = builder->finish();
+            if (!builder->decodeFailed() && in.seek(end)) {
+                paint.list = std::move(list);
+                paint.range.end = end;
+                return true;
+            }
+        }
+    }
+    if (!in.seek(paint.range.begin + 1))
+        return false;
+    paint.reader.emplace();
+    if (!decodeStrokeListString(in, *paint.reader))
+        return false;
+    paint.range.end = in.offset();
+    return true;
+}
+
+// Finds the top-level "content" string; with `paint`, a top-level "paint" string is read into it
+// on the way.
+std::optional<SplitContentRange> findTopLevelContent(SplitChunkSource &in, SplitPaint *paint = nullptr)
 {
     static const QByteArray contentKey = QByteArrayLiteral("content");
+    static const QByteArray paintKey = QByteArrayLiteral("paint");
     if (!enterTopLevelObject(in))
         return std::nullopt;
     int c = '{';
@@ -194,6 +422,20 @@ std::optional<SplitContentRange> findTopLevelContent(SplitChunkSource &in)
             expectKey = false;
             if (skipJsonSpace(in) != ':')
                 return std::nullopt;
+            if (key == paintKey && paint) {
+                if (paint->range.begin >= 0)
+                    return std::nullopt; // given twice
+                c = skipJsonSpace(in);
+                if (c == '"') {
+                    if (!readPaintString(in, *paint))
+                        return std::nullopt;
+                } else if (c == '{' || c == '[') {
+                    ++depth; // another type: the parser reads it with the rest
+                } else if (c < 0 || c == '}' || c == ']' || c == ',') {
+                    return std::nullopt;
+                }
+                continue;
+            }
             if (key != contentKey)
                 continue;
             if (range.begin >= 0)
@@ -494,22 +736,41 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     SplitChunkSource in(file);
-    const std::optional<SplitContentRange> range = findTopLevelContent(in);
+    // The whiteboard is read into its strokes on the way, never held as text.
+    SplitPaint paint;
+    const std::optional<SplitContentRange> range = findTopLevelContent(in, &paint);
+    const SplitContentRange &paintRange = paint.range;
     if (!range)
         return std::nullopt;
 
-    // The object without its text, parsed by the store's own parser.
+    // The object without its text and its strokes, parsed by the store's own parser.
     const qint64 size = in.offset();
+    struct Cut
+    {
+        SplitContentRange range;
+        QByteArray standIn;
+    };
+    std::vector<Cut> cuts{{*range, QByteArrayLiteral("\"\"")}};
+    if (paintRange.begin >= 0)
+        cuts.push_back({paintRange, QByteArrayLiteral("\"[]\"")});
+    std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.range.begin < b.range.begin; });
     QByteArray rest;
-    rest.reserve(size - (range->end - range->begin) + 2);
-    if (!file.seek(0))
-        return std::nullopt;
-    rest += file.read(range->begin);
-    rest += "\"\"";
-    if (!file.seek(range->end))
+    qint64 kept = size;
+    for (const Cut &cut : cuts)
+        kept -= cut.range.end - cut.range.begin - cut.standIn.size();
+    rest.reserve(kept);
+    qint64 at = 0;
+    for (const Cut &cut : cuts) {
+        if (!file.seek(at))
+            return std::nullopt;
+        rest += file.read(cut.range.begin - at);
+        rest += cut.standIn;
+        at = cut.range.end;
+    }
+    if (!file.seek(at))
         return std::nullopt;
     rest += file.readAll();
-    if (rest.size() != size - (range->end - range->begin) + 2)
+    if (rest.size() != kept)
         return std::nullopt;
     std::optional<OrderedJson> object
         = parseStoredJson<OrderedJson>(std::string_view(rest.constData(), size_t(rest.size())));
@@ -534,7 +795,46 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
     if (split.content.capacity() - units > units / 4)
         split.content.squeeze();
     split.rest = std::move(*object);
+    if (paint.list) {
+        split.paint = std::move(paint.list);
+    } else if (paint.reader) {
+        if (paint.reader->isComplete()) {
+            split.paint = paint.reader->finish();
+        } else {
+            // Kept as stored, byte for byte, with the strokes that could be read.
+            if (!file.seek(paintRange.begin))
+                return std::nullopt;
+            const QByteArray stored = file.read(paintRange.end - paintRange.begin);
+            split.paint = StrokeList::damaged(stored.toStdString(), paint.reader->finish());
+        }
+    }
     return split;
+}
+
+std::optional<std::string> topLevelMemberText(const QString &absolutePath, const QByteArray &key)
+{
+    NoteSaveQueue::waitFor(absolutePath);
+    QFile file(absolutePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    SplitChunkSource in(file);
+    const std::optional<TopLevelLayout> layout = findTopLevelMembers(in);
+    if (!layout)
+        return std::nullopt;
+    const TopLevelMember *found = nullptr;
+    for (const TopLevelMember &member : layout->members) {
+        if (member.key == key) {
+            if (found)
+                return std::nullopt; // given twice: which one counts is the parser's
+            found = &member;
+        }
+    }
+    if (!found || !file.seek(found->valueBegin))
+        return std::nullopt;
+    const QByteArray bytes = file.read(found->valueEnd - found->valueBegin);
+    if (bytes.size() != found->valueEnd - found->valueBegin)
+        return std::nullopt;
+    return bytes.toStdString();
 }
 
 NotePatchOutcome patchNoteFile(const QString &absolutePath, const OrderedJson &fields, QString *error)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "store/json_util.h"
+#include "store/stroke_list.h"
 
 #include <QString>
 
 #include <optional>
+#include <string>
 
 // Reading a big note file without holding its text twice.
 //
@@ -25,14 +27,22 @@ inline constexpr qint64 kSplitNoteFileBytes = 1024 * 1024;
 
 struct SplitNoteJson
 {
-    // The note's object with "content" as the empty string.
+    // The note's object with "content" as the empty string (and a "paint" string as "[]").
     OrderedJson rest;
     // The "content" string.
     QString content;
+    // The strokes of a "paint" string, read straight from the file while the object was read
+    // (damaged, keeping the string as stored, when it is not a JSON list of texts).
+    std::optional<StrokeList> paint;
 };
 
 // Reads the note file at the absolute path as above; none when the general way must read it.
 [[nodiscard]] std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath);
+
+// The value of the top-level member `key` of the note file at the absolute path, exactly as the file
+// holds it; none when the file is not one object whose keys are written without escapes, or the key
+// is missing or given twice.
+[[nodiscard]] std::optional<std::string> topLevelMemberText(const QString &absolutePath, const QByteArray &key);
 
 // Saving a change of a note that is not open into its big file the same way: every top-level
 // field of `fields` gets its new value (in place where the file has it, added at the object's end

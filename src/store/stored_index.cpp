@@ -1113,7 +1113,7 @@ private:
         if (!text(NoteField::Mode, e.mode, QStringLiteral("TEXT")) ||
             !text(NoteField::Position, e.position, QStringLiteral("0-0")))
             return false;
-        if (!embeddedArray(NoteField::Paint, e.paint)) return false;
+        if (!strokes(NoteField::Paint, e.paint)) return false;
         if (!list(NoteField::Children, e.children)) return false;
         m_out.entries.push_back({std::move(entryKey), id, std::move(note)});
         return true;
@@ -1160,6 +1160,16 @@ private:
         std::optional<OrderedJson> parsed = parseStoredJson(f->value.text);
         if (!parsed || !parsed->is_array()) return false;
         out = std::move(*parsed);
+        return true;
+    }
+
+    // A string holding a JSON list of stroke texts (kept as stored when it is not one, as the
+    // note reader keeps it); missing leaves the fresh note's empty list.
+    bool strokes(NoteField field, StrokeList& out) const {
+        const Field* f = nullptr;
+        if (!take(field, Scalar::String, f)) return false;
+        if (!f || f->value.text == "[]") return true;
+        out = readStoredStrokeList(f->value.text);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "store/entity.h"
 #include "store/json_util.h"
 #include "store/stored_json.h"
+#include "store/stroke_list.h"
 
 #include <QString>
 #include <QStringList>
@@ -172,7 +173,7 @@ inline const OrderedJson* arrayOf(const StoredValue& v) {
     const OrderedJson* document = v.document();
     return document && document->is_array() ? document : nullptr;
 }
-inline OrderedJson jsonOf(const OrderedJson& v) { return v; }
+inline const OrderedJson& jsonOf(const OrderedJson& v) { return v; }
 inline OrderedJson jsonOf(const StoredValue& v) { return v.toJson(); }
 inline QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 } // namespace stored_note_detail
@@ -245,7 +246,7 @@ public:
         embeddedArray(NoteField::Messages, e.messages);
         e.mode = string(NoteField::Mode, QStringLiteral("TEXT"));
         e.position = string(NoteField::Position, QStringLiteral("0-0"));
-        embeddedArray(NoteField::Paint, e.paint);
+        strokes(NoteField::Paint, e.paint);
         e.children = textForms(NoteField::Children);
         if (m_error.isEmpty()) return true;
         if (error) *error = m_error;
@@ -377,6 +378,18 @@ private:
         }
         fail(field, "a string holding a JSON array");
         out = OrderedJson::array();
+    }
+
+    // A string holding a JSON list of stroke texts. A value that is not one does not fail the
+    // read: the list keeps it as stored (damaged) with the strokes that could be read from it.
+    void strokes(NoteField field, StrokeList& out) {
+        const Value* v = m_fields.find(field);
+        if (!v)
+            out = StrokeList();
+        else if (v->is_string())
+            out = readStoredStrokeList(stored_note_detail::stringOf(*v));
+        else
+            out = strokeListOfValue(stored_note_detail::jsonOf(*v));
     }
 
     void fail(NoteField field, const char* expected) {

@@ -962,7 +962,7 @@ void TestDrawingController::noteFileRoundTrip()
     board.stroke(PaintType::simpleLine, {{5, -5}, {25, 5}, {45, 9}});
     Entity note(QStringLiteral("3.5.6"), Entity::NewOptions{.id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")});
     Entity::Update update;
-    update.paint = board.controller.historyDataJson();
+    update.paint = board.controller.strokeList();
     note.update(update);
     const std::string file = compactBytes(note.toJson());
 
@@ -973,7 +973,7 @@ void TestDrawingController::noteFileRoundTrip()
     reopened.controller.setRenderHistory({}, 4400, 6290, opened->paint);
     QCOMPARE(int(reopened.controller.historyRender().size()), 3);
     Entity::Update again;
-    again.paint = reopened.controller.historyDataJson();
+    again.paint = reopened.controller.strokeList();
     opened->update(again);
     QCOMPARE(compactBytes(opened->toJson()), file);
 }

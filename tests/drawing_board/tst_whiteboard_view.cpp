@@ -128,6 +128,7 @@ private slots:
     void flowCopyNamesTheFlowchart();
     void toolPresets();
     void colourAndThicknessPersist();
+    void toolBarIsMadeAgainOnlyForAChange();
     void shortcutHooksReachTheBoard();
     void wheelScrollsThePage_data();
     void wheelScrollsThePage();
@@ -293,14 +294,21 @@ void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
     QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
     QVERIFY(darkestNear(shot, {200, 110}) < 128);
     QVERIFY(darkestNear(shot, {200, 210}) > 200);
-    // A scroll moves the image and draws only what came into view.
+    // A scroll within the margin the image holds around the view draws nothing; one beyond it
+    // moves the image and keeps what it holds.
     board.view->verticalScrollBar()->setValue(40);
     shot = board.viewport()->grab().toImage();
-    QCOMPARE(Painter::deepStats().panned, first.panned + 1);
+    QCOMPARE(Painter::deepStats().panned, first.panned);
     QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
     QVERIFY(darkestNear(shot, {200, 70}) < 128);
-    // The images cover the window, not the board.
-    QVERIFY(board.painter().bufferBytes() < qint64(4) * 4 * 600 * 500);
+    board.view->verticalScrollBar()->setValue(0);
+    board.viewport()->grab();
+    board.view->verticalScrollBar()->setValue(300);
+    board.viewport()->grab();
+    QCOMPARE(Painter::deepStats().panned, first.panned + 1);
+    QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
+    // The images cover the window and a margin around it, not the board.
+    QVERIFY(board.painter().bufferBytes() < qint64(8) * 4 * 600 * 500);
 }
 
 void TestWhiteboardView::selectionDragMovesAndTapCommits()
@@ -510,6 +518,34 @@ void TestWhiteboardView::colourAndThicknessPersist()
     QCOMPARE(config.penThickness(), 7.0);
     QCOMPARE(board.preferences->getDouble(QStringLiteral("draw_thickness")), 7.0);
     QCOMPARE(board.editor.drawColor(), colorToString(QColor(Qt::red)));
+}
+
+// The editor says it changed on every scroll across a page: the tool bar keeps its buttons then,
+// and shows a new tool or colour.
+void TestWhiteboardView::toolBarIsMadeAgainOnlyForAChange()
+{
+    ViewBoard board;
+    QWidget parent;
+    DrawTool tool(board.editor, {}, &parent);
+    tool.pickColor = [](const QColor &, QWidget *) { return std::optional<QColor>(QColor(Qt::red)); };
+    const auto shown = [&](const char *name) -> QWidget * {
+        for (QWidget *widget : tool.findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (widget->isVisibleTo(&tool))
+                return widget;
+        return nullptr;
+    };
+    QWidget *pen = shown("drawPen");
+    QVERIFY(pen);
+    board.editor.refresh();
+    QCOMPARE(shown("drawPen"), pen);
+
+    tool.brush();
+    QWidget *brush = shown("drawPen");
+    QVERIFY(brush && brush != pen);
+    const QString bar = shown("drawColorBar")->styleSheet();
+    tool.chooseColor();
+    QVERIFY(shown("drawPen") != brush);
+    QVERIFY(shown("drawColorBar")->styleSheet() != bar);
 }
 
 // What the workspace's "E", Ctrl+Z and Ctrl+Shift+Z call.

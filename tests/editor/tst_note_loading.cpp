@@ -157,7 +157,13 @@ void TestNoteLoading::reInitFlags()
     editor.setIsInit();
     QVERIFY(editor.isInit());
     QVERIFY(editor.isReInit());
+    // What follows the editor (tool bars, notices) is told once the note is in.
+    QString seen;
+    const QMetaObject::Connection follower =
+        connect(&editor, &EditorMachine::changed, this, [&] { seen = editor.isInit() ? QString() : editor.noteId(); });
     editor.reInit(titled);
+    disconnect(follower);
+    QCOMPARE(seen, titled->id);
     QVERIFY(!editor.isCurEntityEmpty());
     QVERIFY(!editor.isTitleFocusNeeded());
     QVERIFY(editor.isInitSelectionNeed());

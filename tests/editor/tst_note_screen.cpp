@@ -441,7 +441,7 @@ private slots:
         if (layer == QLatin1String("pdf"))
             update.bgFilePath = QStringLiteral("doc.pdf");
         if (layer == QLatin1String("paint"))
-            update.paint = OrderedJson::array({"{\"points\":[]}"});
+            update.paint = StrokeList(std::vector<std::string>{"{\"points\":[]}"});
         if (layer == QLatin1String("flow"))
             update.flowChartContent = QStringLiteral("{\"elements\":[{\"id\":\"x\"}]}");
         if (layer == QLatin1String("mind"))

@@ -203,9 +203,9 @@ void TestPageGeometry::exportSquareOfANote()
     auto note = makeNote(QStringLiteral("x"));
     note->flowChartContent = flow;
     // A stroke reaching x = 3000 and a picture 500 x 2500 on the whiteboard.
-    note->paint = OrderedJson::array(
-        {"{\"paintType\":\"simpleLine\",\"xLeft\":10.0,\"xRight\":3000.4,\"yTop\":5.0,\"yBottom\":40.0}",
-         "{\"paintType\":\"picture\",\"width\":500.0,\"height\":2500.0}", "not a record"});
+    note->paint = StrokeList(std::vector<std::string>{
+        "{\"paintType\":\"simpleLine\",\"xLeft\":10.0,\"xRight\":3000.4,\"yTop\":5.0,\"yBottom\":40.0}",
+        "{\"paintType\":\"picture\",\"width\":500.0,\"height\":2500.0}", "not a record"});
     editor.reInit(note);
     editor.setNeedExportType(QStringLiteral("ALL"));
     // Flowchart: 1001 + 460 wide, 1701 + 300 high; the strokes reach further on both axes.

@@ -66,11 +66,11 @@ private slots:
 
 void TestMessageCatalogues::keyListIsComplete() {
     const QStringList keys = expectedKeys();
-    // The 697 keys of the catalogues, 19 of the start-up messages (data folder, lock, index),
+    // The 698 keys of the catalogues, 19 of the start-up messages (data folder, lock, index),
     // 12 of the unreadable-note page and 4 of the changes kept at an ending without a save.
-    QCOMPARE(keys.size(), 732);
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 732);
-    QCOMPARE(kMessageKeyCount, 732);
+    QCOMPARE(keys.size(), 733);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 733);
+    QCOMPARE(kMessageKeyCount, 733);
     QSet<QString> generated;
     for (int i = 0; i < kMessageKeyCount; ++i) {
         generated.insert(messageKeyName(i).toString());
@@ -85,7 +85,7 @@ void TestMessageCatalogues::everyKeyHasTextInEveryCatalogue() {
     const QSet<QString> emptyInEnglish{QStringLiteral("items"), QStringLiteral("pageText2")};
     for (const QString& language : kLanguages) {
         const MessageLookup& lookup = catalogue(language);
-        QCOMPARE(lookup.size(), 732);
+        QCOMPARE(lookup.size(), 733);
         for (const QString& key : expectedKeys()) {
             const QVariantList args = lookup.takesArgument(messageKeyIndex(key)) ? QVariantList{7} : QVariantList{};
             const std::optional<QString> text = lookup.message(key, args);
@@ -106,8 +106,8 @@ void TestMessageCatalogues::gettersCoverExactlyTheKeys() {
     QStringList getterKeys;
     for (const S::Getter& getter : S::getters())
         getterKeys << QString::fromUtf16(getter.key);
-    QCOMPARE(getterKeys.size(), 700); // 732 keys, 32 of them take an argument
-    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 700);
+    QCOMPARE(getterKeys.size(), 701); // 733 keys, 32 of them take an argument
+    QCOMPARE(QSet<QString>(getterKeys.begin(), getterKeys.end()).size(), 701);
     for (const QString& key : getterKeys)
         QVERIFY2(keys.contains(key), qPrintable(key));
     for (const QString& language : kLanguages) {

@@ -44,7 +44,7 @@ Entity fullNote() {
     e.isShowBg = false;
     e.height = 0;
     e.width = 0;
-    e.paint = parse("[\"{\\\"p\\\":[1,2]}\",\"{\\\"p\\\":[3]}\"]");
+    e.paint = StrokeList::fromJsonList(parse("[\"{\\\"p\\\":[1,2]}\",\"{\\\"p\\\":[3]}\"]"));
     e.createTime = kCreated;
     e.updateTime = kNow;
     e.children = {"c-1", "c-2"};
@@ -168,7 +168,7 @@ private slots:
         e.children = {"c"};
         e.mindMapContent = "m";
         e.flowChartContent = "f";
-        e.paint = parse(R"(["s"])");
+        e.paint = StrokeList(std::vector<std::string>{"s"});
         Clock::setNow(kNow);
 
         const QHash<QString, Entity::Update> updates{
@@ -190,7 +190,7 @@ private slots:
             {"mind-new", {.mindMapContent = "n"}},
             {"flow-same", {.flowChartContent = "f"}},
             {"flow-new", {.flowChartContent = "g"}},
-            {"paint-same", {.paint = parse(R"(["s"])")}},
+            {"paint-same", {.paint = StrokeList(std::vector<std::string>{"s"})}},
             {"height", {.height = 2000}},
             {"status-same", {.status = 0}},
             {"isSecret", {.isSecret = true}},
@@ -286,7 +286,7 @@ private slots:
         QTest::newRow("messages as a list") << QByteArray(R"("messages":[])") << false;
         QTest::newRow("messages not JSON") << QByteArray("\"messages\":\"[\"") << false;
         QTest::newRow("messages an object") << QByteArray(R"("messages":"{}")") << false;
-        QTest::newRow("paint as a list") << QByteArray(R"("paint":["a"])") << false;
+        QTest::newRow("paint as a list (kept as stored)") << QByteArray(R"("paint":["a"])") << true;
         QTest::newRow("mode as number") << QByteArray(R"("mode":1)") << false;
         QTest::newRow("position as number") << QByteArray(R"("position":1)") << false;
         QTest::newRow("children not a list") << QByteArray(R"("children":"a")") << false;
