@@ -9,8 +9,8 @@
 //     (goal: at most 3).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "editor/d_editor.h"
-#include "editor/editor_machine.h"
+#include "editor/screen/d_editor.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"

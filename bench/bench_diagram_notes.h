@@ -13,7 +13,7 @@
 
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "editor/diagram_defaults.h"
+#include "editor/page/diagram_defaults.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/data/palette_defaults.h"
 #include "flow_editor/policy/my_policy_set.h"

@@ -18,7 +18,7 @@
 // QT_QPA_PLATFORM says otherwise; the notes are written to a temporary folder.
 
 #include "bench_ui_stall.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"

@@ -11,7 +11,7 @@
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/diagram_editor.h"
-#include "editor/diagram_defaults.h"
+#include "editor/page/diagram_defaults.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_component_data.h"
 #include "mind_editor/mind_map.h"

@@ -4,7 +4,7 @@
 
 #include "document/document_editor.h"
 #include "document/paragraph_node.h"
-#include "editor/outline_entries.h"
+#include "editor/outline/outline_entries.h"
 
 #include <benchmark/benchmark.h>
 

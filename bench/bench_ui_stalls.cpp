@@ -17,7 +17,7 @@
 #include "bench_process_start.h"
 #include "bench_ui_stall.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/device.h"
 #include "store/note_save_queue.h"

@@ -15,7 +15,7 @@
 #include "bench_notes_folder.h"
 #include "bench_process_start.h"
 #include "bench_ui_stall.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"

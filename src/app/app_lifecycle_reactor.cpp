@@ -7,7 +7,7 @@
 #include "workspace/key_map_page.h"
 #include "workspace/settings_page.h"
 
-#include "editor/note_page_parts.h"
+#include "editor/screen/note_page_parts.h"
 
 #include "app/app_fonts.h"
 #include "app/flow_chart_setup.h"
@@ -21,7 +21,7 @@
 #include "app/router.h"
 #include "app/router_ctrl.h"
 #include "app/theme_applier.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "export/export_pdf_page.h"
 #include "export/transfer_pages.h"
 #include "l10n/language_setting.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "app/mind_map_install.h"
 
 #include "drawing_board/paint_panel_tool.h"
-#include "editor/page_overlay_registry.h"
-#include "editor/s_editor.h"
-#include "editor/s_editor_state.h"
+#include "editor/page/page_overlay_registry.h"
+#include "editor/screen/s_editor.h"
+#include "editor/screen/s_editor_state.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_diagram_canvas.h"
 #include "mind_editor/mind_layer_controls.h"

@@ -2,7 +2,7 @@
 
 #include "app/app_lifecycle_reactor.h"
 #include "cloud/cloud_api.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/note_machine.h"
 
 #include <QVBoxLayout>

@@ -1,5 +1,5 @@
 #include "cloud/account_frame.h"
-#include "editor/custom_text_selection_toolbar.h"
+#include "editor/toolbars/custom_text_selection_toolbar.h"
 
 #include "workspace/back_title_bar.h"
 #include "workspace/workspace_context.h"

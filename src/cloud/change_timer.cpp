@@ -2,9 +2,9 @@
 
 #include "cloud/block_diff.h"
 #include "cloud/cloud_api.h"
-#include "editor/diagram_canvas.h"
-#include "editor/diagram_defaults.h"
-#include "editor/editor_machine.h"
+#include "editor/page/diagram_canvas.h"
+#include "editor/page/diagram_defaults.h"
+#include "editor/page/editor_machine.h"
 #include "store/entity.h"
 #include "store/note_file_writer.h"
 #include "store/note_machine.h"

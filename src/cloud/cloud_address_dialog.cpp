@@ -1,10 +1,10 @@
 #include "cloud/cloud_address_dialog.h"
-#include "editor/custom_text_selection_toolbar.h"
+#include "editor/toolbars/custom_text_selection_toolbar.h"
 
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_texts.h"
-#include "editor/dialog_frame.h"
-#include "editor/ai_chat.h"
+#include "editor/page/dialog_frame.h"
+#include "editor/ai/ai_chat.h"
 #include "l10n/s.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"

@@ -3,7 +3,7 @@
 
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_texts.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/entity.h"
 #include "store/note_machine.h"

@@ -1,5 +1,5 @@
 #include "cloud/login_page.h"
-#include "editor/custom_text_selection_toolbar.h"
+#include "editor/toolbars/custom_text_selection_toolbar.h"
 
 #include "cloud/cloud_address_dialog.h"
 #include "cloud/cloud_api.h"

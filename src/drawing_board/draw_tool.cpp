@@ -1,9 +1,9 @@
 #include "drawing_board/draw_tool.h"
 
 #include "drawing_board/drawing_board_layer.h"
-#include "editor/app_icons.h"
-#include "editor/color_dialog.h"
-#include "editor/editor_machine.h"
+#include "editor/icons/app_icons.h"
+#include "editor/pickers/color_dialog.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/color_converter.h"

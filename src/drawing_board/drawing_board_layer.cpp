@@ -1,7 +1,7 @@
 #include "drawing_board/drawing_board_layer.h"
 
 #include "drawing_board/drawing_board_log.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/color_converter.h"
 #include "store/entity.h"
 #include "store/note_file_writer.h"

@@ -3,7 +3,7 @@
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
 #include "drawing_board/painter.h"
-#include "editor/whiteboard_layer.h"
+#include "editor/page/whiteboard_layer.h"
 
 #include <QGraphicsObject>
 #include <QImage>

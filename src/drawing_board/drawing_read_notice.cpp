@@ -1,6 +1,6 @@
 #include "drawing_board/drawing_read_notice.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/entity.h"
 

@@ -1,8 +1,8 @@
 #include "drawing_board/paint_panel_tool.h"
 
 #include "drawing_board/drawing_board_layer.h"
-#include "editor/app_icons.h"
-#include "editor/editor_machine.h"
+#include "editor/icons/app_icons.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/note_machine.h"

@@ -1,7 +1,7 @@
 #include "drawing_board/whiteboard_layer_controls.h"
 
 #include "drawing_board/drawing_board_layer.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 
 WhiteboardLayerControls::WhiteboardLayerControls(EditorMachine &editor)
     : m_editor(editor)

@@ -1,7 +1,7 @@
 #include "export/export_editor_services.h"
 
-#include "editor/editor_machine.h"
-#include "editor/s_editor_state.h"
+#include "editor/page/editor_machine.h"
+#include "editor/screen/s_editor_state.h"
 #include "export/export_dialogs.h"
 #include "export/export_files.h"
 #include "export/export_log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/later_editor_services.h"
+#include "editor/screen/later_editor_services.h"
 
 #include <memory>
 

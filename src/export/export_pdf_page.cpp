@@ -1,8 +1,8 @@
 #include "export/export_pdf_page.h"
 #include "store/file_functions.h"
 
-#include "editor/app_icons.h"
-#include "editor/editor_machine.h"
+#include "editor/icons/app_icons.h"
+#include "editor/page/editor_machine.h"
 #include "export/export_content_state.h"
 #include "export/export_files.h"
 #include "export/export_log.h"

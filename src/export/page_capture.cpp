@@ -1,8 +1,8 @@
 #include "export/page_capture.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "document_editor/default_document_layout.h"
-#include "editor/note_page_scene.h"
+#include "editor/page/note_page_scene.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

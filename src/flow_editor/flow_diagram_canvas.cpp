@@ -2,7 +2,7 @@
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/diagram_editor.h"
-#include "editor/s_editor_state.h"
+#include "editor/screen/s_editor_state.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/flow_chat.h"
 #include "flow_editor/flow_log.h"

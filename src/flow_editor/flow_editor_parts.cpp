@@ -1,14 +1,14 @@
 #include "flow_editor/flow_editor_parts.h"
 
-#include "editor/page_overlay_registry.h"
+#include "editor/page/page_overlay_registry.h"
 #include "flow_editor/draggable_menu.h"
 #include "flow_editor/flow_diagram_canvas.h"
 #include "flow_editor/flow_layer_controls.h"
 #include "flow_editor/flow_style_tools.h"
-#include "editor/s_editor.h"
+#include "editor/screen/s_editor.h"
 #include "store/device.h"
 
-#include "editor/note_page_view.h"
+#include "editor/page/note_page_view.h"
 #include "flow_editor/data/palette_defaults.h"
 #include "flow_editor/flow_chat.h"
 #include "flow_editor/policy/my_policy_set.h"

@@ -1,6 +1,6 @@
 #include "flow_editor/flow_layer_controls.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "flow_editor/flow_diagram_canvas.h"
 #include "flow_editor/policy/my_policy_set.h"
 

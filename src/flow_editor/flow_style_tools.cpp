@@ -1,7 +1,7 @@
 #include "flow_editor/flow_style_tools.h"
 
-#include "editor/canvas_style_bar_area.h"
-#include "editor/editor_machine.h"
+#include "editor/toolbars/canvas_style_bar_area.h"
+#include "editor/page/editor_machine.h"
 #include "flow_editor/flow_diagram_canvas.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/style_bars.h"

@@ -2,8 +2,8 @@
 
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/link_data.h"
-#include "editor/app_icons.h"
-#include "editor/color_dialog.h"
+#include "editor/icons/app_icons.h"
+#include "editor/pickers/color_dialog.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/diagram_canvas.h"
+#include "editor/page/diagram_canvas.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "mind_editor/mind_layer_controls.h"
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "mind_editor/mind_diagram_canvas.h"
 
 namespace {

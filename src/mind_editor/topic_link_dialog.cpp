@@ -1,7 +1,7 @@
 #include "mind_editor/topic_link_dialog.h"
 
 #include "diagram_editor/canvas_context/component_data.h"
-#include "editor/link_dialog.h"
+#include "editor/pickers/link_dialog.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_component_data.h"
 #include "mind_editor/mind_policy_set.h"

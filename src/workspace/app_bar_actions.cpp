@@ -1,6 +1,6 @@
 #include "workspace/app_bar_actions.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/clock.h"
 #include "store/note_machine.h"

@@ -1,7 +1,7 @@
 #include "workspace/app_bar_controller.h"
 
 #include "store/app_theme_notifier.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/note_machine.h"

@@ -1,7 +1,7 @@
 #include "workspace/center_bar.h"
 
 #include "store/app_theme_notifier.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/workspace_context.h"

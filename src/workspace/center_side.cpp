@@ -1,6 +1,6 @@
 #include "workspace/center_side.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/note_machine.h"
 #include "workspace/caption_drag_area.h"
 #include "workspace/list_drawer.h"

@@ -4,7 +4,7 @@
 #include "store/app_theme.h"
 #include "workspace/small_btn.h"
 
-#include "editor/dialog_frame.h"
+#include "editor/page/dialog_frame.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "workspace/editor_pane_bar.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/app_theme.h"
 #include "store/note_machine.h"
 #include "workspace/bar_controller.h"

@@ -1,7 +1,7 @@
 #include "workspace/fold_actions.h"
 #include "store/status_reply.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/cloud_sync_service.h"

@@ -1,8 +1,8 @@
 #include "workspace/fold_list.h"
 
 #include "document_editor/emoji_sequences.h"
-#include "editor/editor_machine.h"
-#include "editor/note_auto_save.h"
+#include "editor/page/editor_machine.h"
+#include "editor/page/note_auto_save.h"
 #include "l10n/s.h"
 #include "store/entity.h"
 #include "store/note_machine.h"

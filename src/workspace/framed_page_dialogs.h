@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/page_dialogs.h"
+#include "editor/page/page_dialogs.h"
 
 // The note page's questions and messages in the frame every dialog of the window shares: the
 // confirm dialog and the message dialog (a message with one "Close" button).

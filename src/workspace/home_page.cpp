@@ -2,7 +2,7 @@
 
 #include "workspace/font_download.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/clock.h"

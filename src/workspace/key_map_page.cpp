@@ -1,7 +1,7 @@
 #include "workspace/key_map_page.h"
 
-#include "editor/tool_catalogue.h"
-#include "editor/tool_panel_look.h"
+#include "editor/page/tool_catalogue.h"
+#include "editor/toolbars/tool_panel_look.h"
 #include "l10n/s.h"
 #include "workspace/back_title_bar.h"
 

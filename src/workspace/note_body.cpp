@@ -1,6 +1,6 @@
 #include "workspace/note_body.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/note_machine.h"
 #include "workspace/cloud_sync_service.h"
 #include "workspace/editor_views.h"

@@ -1,6 +1,6 @@
 #include "workspace/note_editor_placeholder.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/not_available_view.h"

@@ -1,6 +1,6 @@
 #include "workspace/note_row_actions.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/note_opener.h"

@@ -1,6 +1,6 @@
 #include "workspace/pc_view.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/note_machine.h"
 #include "workspace/center_side.h"
 #include "workspace/left_side.h"

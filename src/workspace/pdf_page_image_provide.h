@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/pdf_page_image.h"
+#include "editor/page/pdf_page_image.h"
 
 #include <QImage>
 #include <QString>

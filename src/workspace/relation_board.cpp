@@ -1,6 +1,6 @@
 #include "workspace/relation_board.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/clock.h"

@@ -1,7 +1,7 @@
 #include "workspace/relation_search_bar_controller.h"
 
-#include "editor/focus_node.h"
-#include "editor/text_controller.h"
+#include "editor/page/focus_node.h"
+#include "editor/page/text_controller.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/search_field_controller.h"

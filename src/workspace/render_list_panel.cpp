@@ -1,6 +1,6 @@
 #include "workspace/render_list_panel.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "workspace/pdf_page_image_provide.h"

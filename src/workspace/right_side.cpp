@@ -1,6 +1,6 @@
 #include "workspace/right_side.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme_notifier.h"
 #include "store/note_machine.h"

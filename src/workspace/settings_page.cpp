@@ -1,6 +1,6 @@
 #include "workspace/settings_page.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/contact_settings.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"

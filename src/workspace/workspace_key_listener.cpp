@@ -1,6 +1,6 @@
 #include "workspace/workspace_key_listener.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/note_machine.h"
 #include "workspace/layer_controls.h"

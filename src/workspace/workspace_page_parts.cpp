@@ -1,8 +1,8 @@
 #include "workspace/workspace_page_parts.h"
 
-#include "editor/page_overlay_registry.h"
-#include "editor/s_editor.h"
-#include "editor/s_editor_state.h"
+#include "editor/page/page_overlay_registry.h"
+#include "editor/screen/s_editor.h"
+#include "editor/screen/s_editor_state.h"
 #include "store/device.h"
 #include "workspace/relation_panel_pc.h"
 

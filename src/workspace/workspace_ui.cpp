@@ -4,7 +4,7 @@
 #include "workspace/simple_select_dialog.h"
 #include "workspace/toast.h"
 
-#include "editor/color_dialog.h"
+#include "editor/pickers/color_dialog.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -10,7 +10,7 @@
 #include "app/router_ctrl.h"
 #include "app/signal_watcher.h"
 #include "app/startup.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/device.h"

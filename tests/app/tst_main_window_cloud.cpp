@@ -10,7 +10,7 @@
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_sync_button.h"
 #include "cloud/cloud_texts.h"
-#include "editor/ai_chat.h"
+#include "editor/ai/ai_chat.h"
 #include "workspace/cloud_sync_service.h"
 #include "workspace/toast.h"
 #include "workspace/user_label.h"

@@ -8,9 +8,9 @@
 #include "document/image_node.h"
 #include "document/list_item_node.h"
 #include "document/text_node.h"
-#include "editor/editor_board.h"
-#include "editor/focus_node.h"
-#include "editor/s_editor_state.h"
+#include "editor/screen/editor_board.h"
+#include "editor/page/focus_node.h"
+#include "editor/screen/s_editor_state.h"
 #include "workspace/toast.h"
 
 #include <QLabel>

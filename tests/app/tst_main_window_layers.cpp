@@ -7,7 +7,7 @@
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
-#include "editor/note_auto_save.h"
+#include "editor/page/note_auto_save.h"
 #include "flow_editor/flow_diagram_canvas.h"
 #include "mind_editor/mind_diagram_canvas.h"
 #include "mind_editor/mind_policy_set.h"

@@ -14,7 +14,7 @@
 #include "cloud/secret_page.h"
 #include "cloud/sync_crypto.h"
 #include "cloud/workspace_cloud.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/clock.h"
 #include "store/entity.h"
 #include "workspace/workspace_context.h"

@@ -14,7 +14,7 @@
 #include "cloud/square_cropper.h"
 #include "cloud/verify_code_btn.h"
 #include "cloud/workspace_cloud.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/clock.h"
 #include "workspace/workspace_context.h"
 #include "workspace/workspace_ui.h"

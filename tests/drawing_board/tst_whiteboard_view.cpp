@@ -9,7 +9,7 @@
 #include "drawing_board/paint_panel_tool.h"
 #include "drawing_board/painter.h"
 #include "drawing_board/whiteboard_layer_controls.h"
-#include "editor/note_page_scene.h"
+#include "editor/page/note_page_scene.h"
 #include "l10n/s.h"
 #include "store/color_converter.h"
 #include "store/preference_store.h"

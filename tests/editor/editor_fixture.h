@@ -2,10 +2,10 @@
 
 // Shared set-up of the note editor tests: a temporary data folder, notes and fast timings.
 
-#include "editor/editor_machine.h"
-#include "editor/focus_node.h"
-#include "editor/page_scroll_controller.h"
-#include "editor/text_controller.h"
+#include "editor/page/editor_machine.h"
+#include "editor/page/focus_node.h"
+#include "editor/page/page_scroll_controller.h"
+#include "editor/page/text_controller.h"
 #include "store/data_folder.h"
 #include "store/entity.h"
 #include "store/file_functions.h"

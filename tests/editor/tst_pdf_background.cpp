@@ -5,8 +5,8 @@
 
 #include "editor_fixture.h"
 
-#include "editor/pdf_background_document.h"
-#include "editor/pdf_background_poll.h"
+#include "editor/page/pdf_background_document.h"
+#include "editor/screen/pdf_background_poll.h"
 #include "l10n/s.h"
 #include "store/device.h"
 

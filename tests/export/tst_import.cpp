@@ -1,6 +1,6 @@
 #include "export_fixture.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "export/batch_import.h"
 #include "export/export_text.h"
 #include "export/markdown_import_reader.h"

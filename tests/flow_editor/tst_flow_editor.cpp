@@ -11,7 +11,7 @@
 #include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/diagram_editor_canvas.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "flow_editor/overlay/overlay_items.h"
 #include "flow_editor/flow_chat.h"
 #include "flow_editor/flow_diagram_canvas.h"
@@ -23,7 +23,7 @@
 #include "flow_editor/overlay/overlay_button.h"
 #include "flow_editor/overlay/link_text.h"
 #include "flow_editor/style_bars.h"
-#include "editor/focus_node.h"
+#include "editor/page/focus_node.h"
 #include "l10n/s.h"
 #include "store/color_converter.h"
 

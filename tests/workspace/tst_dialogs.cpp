@@ -1,7 +1,7 @@
 // The small dialogs and their shared rule: exactly one of the opener's two handlers runs, once,
 // whichever way the dialog closes; the radio list, the buttons and the menu row.
 
-#include "editor/link_dialog.h"
+#include "editor/pickers/link_dialog.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "workspace/confirm_dialog.h"

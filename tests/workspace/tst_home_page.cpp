@@ -13,7 +13,7 @@
 #include "workspace/file_center_notice.h"
 #include "workspace/home_page.h"
 #include "workspace/note_body.h"
-#include "editor/d_editor.h"
+#include "editor/screen/d_editor.h"
 #include "workspace/note_page.h"
 #include "workspace/pad_view.h"
 #include "workspace/pc_view.h"

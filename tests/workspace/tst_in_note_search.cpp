@@ -11,13 +11,13 @@
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
 #include "document/table_node.h"
-#include "editor/focus_node.h"
-#include "editor/page_overlay_registry.h"
+#include "editor/page/focus_node.h"
+#include "editor/page/page_overlay_registry.h"
 #include "workspace/note_text_search.h"
 #include "workspace/s_app_bar_search.h"
 #include "workspace/search_bar_note.h"
 #include "workspace/search_hits_item.h"
-#include "editor/note_page_scene.h"
+#include "editor/page/note_page_scene.h"
 #include "workspace/workspace_key_listener.h"
 
 #include <QGraphicsScene>

@@ -1,7 +1,7 @@
 // The page tile layer and the PDF page images: which tiles draw what, the top band, transparent
 // tiles while exporting, and the image source's identity, cache and failures.
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/device.h"
 #include "workspace/pdf_page_image_provide.h"

@@ -5,8 +5,8 @@
 
 #include "workspace_fixture.h"
 
-#include "editor/focus_node.h"
-#include "editor/text_controller.h"
+#include "editor/page/focus_node.h"
+#include "editor/page/text_controller.h"
 #include "workspace/force_layout.h"
 #include "workspace/relation_board.h"
 #include "workspace/relation_graph_view.h"
@@ -17,7 +17,7 @@
 #include "workspace/editor_pane_bar.h"
 #include "workspace/right_side.h"
 #include "workspace/workspace_page_parts.h"
-#include "editor/page_overlay_registry.h"
+#include "editor/page/page_overlay_registry.h"
 
 #include <QLabel>
 #include <QMouseEvent>

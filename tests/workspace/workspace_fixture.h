@@ -5,7 +5,7 @@
 
 #include "../store/note_tree_fixture.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/device.h"
 #include "workspace/cloud_sync_service.h"

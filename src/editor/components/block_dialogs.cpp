@@ -2,7 +2,7 @@
 
 #include "editor/components/full_screen_image_viewer.h"
 #include "editor/components/text_input_dialog.h"
-#include "editor/page_dialogs.h"
+#include "editor/page/page_dialogs.h"
 #include "l10n/s.h"
 #include "store/file_functions.h"
 

@@ -1,6 +1,6 @@
 #include "editor/components/block_icons.h"
 
-#include "editor/app_icons.h"
+#include "editor/icons/app_icons.h"
 
 #include <QFile>
 #include <QHash>

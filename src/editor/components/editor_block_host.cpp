@@ -1,6 +1,6 @@
 #include "editor/components/editor_block_host.h"
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "store/device.h"
 #include "store/note_machine.h"
 

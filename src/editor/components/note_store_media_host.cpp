@@ -5,7 +5,7 @@
 #include "document_editor/default_document_layout.h"
 #include "editor/components/image_component.h"
 #include "editor/components/media_block_box.h"
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/data_folder.h"
 #include "store/note_machine.h"

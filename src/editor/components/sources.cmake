@@ -1,8 +1,8 @@
 # Back ends of the special blocks of the note page (code, formula, table, media, attachments) and
-# the searchable dropdown. Part of the `editor` library.
+# the searchable dropdown. The `editor_components` part of the `editor` library.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Qml Svg Multimedia Network)
 
-target_sources(editor PRIVATE
+target_sources(editor_components PRIVATE
   components/code_language.h components/code_language.cpp
   components/highlight_node.h
   components/highlight_style.h
@@ -60,10 +60,10 @@ target_sources(editor PRIVATE
   components/table_component.h components/table_component.cpp
   components/special_block_builders.h components/special_block_builders.cpp
 )
-target_link_libraries(editor PUBLIC document document_editor l10n Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
+target_link_libraries(editor_components PUBLIC document document_editor l10n Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
 
 # The image, video, file and audio blocks (views on the editor framework).
-target_sources(editor PRIVATE
+target_sources(editor_components PRIVATE
   components/attachment_cloud.h components/attachment_cloud.cpp
   components/block_dialogs.h components/block_dialogs.cpp
   components/text_input_dialog.h components/text_input_dialog.cpp
@@ -89,5 +89,5 @@ target_sources(editor PRIVATE
   components/file_node_builder.h components/file_node_builder.cpp
   components/media_block_builders.h components/media_block_builders.cpp
 )
-target_link_libraries(editor PUBLIC document Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
-target_link_libraries(editor PUBLIC document_editor l10n Qt6::Network)
+target_link_libraries(editor_components PUBLIC document Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
+target_link_libraries(editor_components PUBLIC document_editor l10n Qt6::Network)

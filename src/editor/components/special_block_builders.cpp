@@ -5,7 +5,7 @@
 #include "editor/components/code_component.h"
 #include "editor/components/latex_component.h"
 #include "editor/components/table_component.h"
-#include "editor/text_layer_look.h"
+#include "editor/page/text_layer_look.h"
 
 QList<ComponentBuilder> specialBlockBuilders(std::shared_ptr<BlockHost> host)
 {

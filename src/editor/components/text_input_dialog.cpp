@@ -1,6 +1,6 @@
 #include "editor/components/text_input_dialog.h"
 
-#include "editor/dialog_frame.h"
+#include "editor/page/dialog_frame.h"
 #include "l10n/s.h"
 
 #include <QHBoxLayout>

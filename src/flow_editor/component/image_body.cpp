@@ -1,7 +1,7 @@
 #include "flow_editor/component/image_body.h"
 
 #include "diagram_editor/canvas_context/component_data.h"
-#include "editor/app_icons.h"
+#include "editor/icons/app_icons.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/image/flow_image_services.h"
 #include "flow_editor/image/web_image_loader.h"

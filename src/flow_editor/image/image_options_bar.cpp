@@ -1,7 +1,7 @@
 #include "flow_editor/image/image_options_bar.h"
 
 #include "diagram_editor/canvas_context/component_data.h"
-#include "editor/link_dialog_second.h"
+#include "editor/pickers/link_dialog_second.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/image/flow_image_services.h"
 #include "flow_editor/overlay/overlay_button.h"

@@ -1,7 +1,7 @@
 #include "flow_editor/overlay/component_text.h"
 
 #include "diagram_editor/canvas_context/component_data.h"
-#include "editor/custom_text_selection_toolbar.h"
+#include "editor/toolbars/custom_text_selection_toolbar.h"
 #include "flow_editor/data/my_component_data.h"
 #include "l10n/s.h"
 

@@ -1,7 +1,7 @@
 #include "flow_editor/overlay/link_text.h"
 
 #include "diagram_editor/canvas_context/link_data.h"
-#include "editor/custom_text_selection_toolbar.h"
+#include "editor/toolbars/custom_text_selection_toolbar.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 

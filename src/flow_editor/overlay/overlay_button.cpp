@@ -1,6 +1,6 @@
 #include "flow_editor/overlay/overlay_button.h"
 
-#include "editor/app_icons.h"
+#include "editor/icons/app_icons.h"
 
 #include <QCursor>
 #include <QGraphicsLineItem>

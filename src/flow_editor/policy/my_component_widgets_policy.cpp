@@ -5,8 +5,8 @@
 
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/diagram_editor.h"
-#include "editor/focus_node.h"
-#include "editor/link_dialog.h"
+#include "editor/page/focus_node.h"
+#include "editor/pickers/link_dialog.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/image/flow_image_services.h"
 #include "flow_editor/image/image_options_bar.h"

@@ -6,7 +6,7 @@
 // --demo first writes a small tree of linked notes into that folder. --note picks the note by
 // title (default: the first note of the list).
 
-#include "editor/editor_machine.h"
+#include "editor/page/editor_machine.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/credential_store.h"

@@ -1,0 +1,807 @@
+// EditorMachine: opening a note, parsing its text, and the loaded window of a long note that
+// follows the scroll position.
+//
+// How a long note is kept whole. allNodes holds every node of the note in order, each with its
+// top and height on the page. The document holds allNodes[windowStart, windowEnd) (the window);
+// whatever the user does there (typing, new and deleted blocks) is written back into allNodes
+// before the window moves and whenever the note's text is assembled.
+//
+// How a long note opens at once. The window at the note's start is shown right away; every other
+// node stands at an estimated height. Slices of a few milliseconds then measure the nodes from
+// the top down: the window's blocks as the page lays them out, the others through a layout of
+// their own made with the page's builders and width (and dropped again). When a measured height
+// moves the window's top, the text layer and the view move with it, so nothing in sight moves.
+// Once every node is measured the page is grown to hold the whole text.
+
+#include "editor/page/editor_machine.h"
+#include "editor/page/note_auto_save.h"
+
+#include "document/common_editor_operations.h"
+#include "document/document_composer.h"
+#include "document/document_editor.h"
+#include "document/document_layout.h"
+#include "document/edit_context.h"
+#include "document/image_node.h"
+#include "document/markdown/editor_text_transforms.h"
+#include "document/markdown/markdown_reader.h"
+#include "document/mutable_document.h"
+#include "document/paragraph_node.h"
+#include "document/text_node.h"
+#include "document_editor/default_document_layout.h"
+#include "editor/page/diagram_defaults.h"
+#include "editor/page/focus_node.h"
+#include "editor/page/let_go.h"
+#include "editor/page/note_content.h"
+#include "editor/page/note_page_scene.h"
+#include "editor/page/page_scroll_controller.h"
+#include "editor/page/page_geometry.h"
+
+#include <QGraphicsItem>
+#include "editor/page/stored_diagram_canvas.h"
+#include "editor/page/stored_whiteboard_layer.h"
+#include "editor/page/text_controller.h"
+#include "store/clock.h"
+#include "store/device.h"
+#include "store/entity.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace {
+
+// The layout's top spacer: the first block of a layout stands this far below its top.
+constexpr double kLayoutTopSpacer = DefaultDocumentLayout::topSpacer;
+// A background measuring slice ends once it has taken this long.
+constexpr qint64 kMeasureSliceNs = 5'000'000;
+// While the page has not laid out the window's blocks yet, measuring waits this long.
+constexpr int kMeasureWaitMs = 16;
+
+
+// Whether `text` holds nothing once every "\n\n" is taken out: an even run of line feeds only.
+bool isOnlyBlankLines(const QString &text)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char('\n'); });
+}
+
+} // namespace
+
+// ---- Opening a note ----
+
+void EditorMachine::setIsInit()
+{
+    m_isReInit = true;
+    m_isInit = true;
+    cleanData();
+    emit changed();
+}
+
+void EditorMachine::cleanData()
+{
+    // The flowchart of the open layer belongs to the note that is leaving, as when the layer is
+    // left: written into it now, before its canvas goes.
+    if (m_entity && m_mode == QLatin1String("FLOW") && m_flowCanvas)
+        saveFlowData();
+    // So do the diagram changes waiting for their store.
+    for (const DiagramKind kind : {DiagramKind::flowChart, DiagramKind::mindMap}) {
+        if (m_entity && isDiagramStorePending(kind))
+            storeDiagram(kind, true);
+    }
+    // A pending autosave belongs to the note that is leaving: written now, with its own text.
+    if (m_autoSave)
+        m_autoSave->flush();
+    // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
+    // left: through the note's own save, only when it changed and could be written.
+    if (m_entity && m_mindCanvas && m_mode == QLatin1String("MIND")) {
+        const std::optional<QString> json = getMindData();
+        if (json && *json != m_entity->mindMapContent)
+            saveMindData();
+    }
+    ++m_generation;
+    ++m_loadGeneration;
+    m_flowChangedSince.invalidate();
+    m_mindChangedSince.invalidate();
+    for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep,
+                               &m_pageYStep, &m_pageXStep, &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_locateStep,
+                               &m_tipStep, &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
+        step->stop();
+
+    // The scene first: it shows the items of the layers below.
+    m_editorView.reset();
+    m_drawingController.reset();
+    m_flowCanvas.reset();
+    m_mindCanvas.reset();
+
+    m_bgColor.reset();
+    m_rememberedMode.reset();
+    m_lastSelection.reset();
+    m_lastSelectionIndex.reset();
+    m_historySelection.reset();
+    m_needExport = m_needExportFile = m_needRecord = m_needOpenAi = m_needShowInfo = false;
+    m_isNeedSearchBarShow = false;
+    m_ctrlPress = m_shiftPress = false;
+    m_isFlowMenuVisible = m_isOverLayer = false;
+    m_tableInputFocus = m_latexInputFocus = m_isEditorFocused = false;
+    m_isBatched = false;
+    m_isShowTip = m_isSearchBarShow = false;
+    m_needExportType = QStringLiteral("ALL");
+    m_handleToolType.clear();
+    m_needSearch.clear();
+    m_pdfExportTitle.clear();
+    m_pdfExportPages.clear();
+
+    m_history.clear();
+    m_flowHistory.clear();
+    m_mindHistory.clear();
+
+    m_pageColumns = m_pageRows = 2;
+    m_maxTrueWidth = m_maxTrueHeight = 0;
+    m_diagramExtent = QSizeF();
+    m_renderOffset = QPointF();
+    m_renderWidth = m_renderHeight = 0;
+    m_pageTiles = PageTiles();
+    m_position = m_positionX = 0;
+    m_horizontalHeld = false;
+    m_scale = 1;
+    m_currentPage = m_currentPageX = 1;
+    m_matrix = m_baseMatrix;
+    // A page height taken from the previous note's PDF background does not carry over.
+    if (m_pdf.pageHeight > 0)
+        m_pageHeight = 1258;
+    m_pdf.pageHeight = 0;
+    m_pdf.pages.clear();
+    clearLoadingState();
+    m_document.reset();
+
+    m_titleFocusNeeded = true;
+    m_initSelectionNeed = false;
+    m_mode = QStringLiteral("TEXT");
+
+    m_entity.reset();
+    m_titleController.reset();
+    if (m_searchFocusNode && m_searchFocusKey)
+        m_searchFocusNode->removeListener(m_searchFocusKey);
+    m_searchFocusKey = 0;
+    m_editorFocusNode.reset();
+    m_canvasFocusNode.reset();
+    m_searchFocusNode.reset();
+    m_scrollController.reset();
+    m_horizontalScroll.reset();
+    m_maxWidth.reset();
+    m_maxHeight.reset();
+    m_editContext.reset();
+    m_operations.reset();
+    m_documentEditor.reset();
+    m_composer.reset();
+}
+
+void EditorMachine::clearLoadingState()
+{
+    // A long note's nodes are let go on a worker (the page no longer shows them).
+    if (m_allNodes.size() > kWindowSize)
+        letGoOnWorker(std::exchange(m_allNodes, {}));
+    m_renderedNodes = std::make_shared<QList<DocumentNodePtr>>();
+    m_allNodes.clear();
+    m_window = NodeWindow();
+    m_measured = 0;
+    m_measureWidth = 0;
+    m_measureChunk = 32;
+    m_estimatesCalibrated = false;
+    m_parkedSelection.reset();
+    m_documentBottom = 0;
+    m_startPlaceholderHeight = m_endPlaceholderHeight = 0;
+    m_windowTop = m_windowBottom = 0;
+    m_textTop = 0;
+    m_pendingPosi.reset();
+}
+
+void EditorMachine::reInit(Entity *entity)
+{
+    reInit(entity ? std::shared_ptr<Entity>(entity, [](Entity *) {}) : std::shared_ptr<Entity>());
+}
+
+void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
+{
+    cleanData();
+    m_entity = entity;
+    if (!m_entity) {
+        m_readAhead.reset();
+        m_isInit = false;
+        return;
+    }
+    const std::optional<QString> &content = m_entity->content;
+    m_isCurEntityEmpty = !content || isOnlyBlankLines(*content);
+    if (!m_entity->title.isEmpty()) {
+        m_titleFocusNeeded = false;
+        m_initSelectionNeed = true;
+    }
+    m_isShowBg = m_entity->isShowBg;
+
+    const QString text = content ? *content : QString(10, QLatin1Char('\n'));
+    const bool legacy = isLegacyNote();
+    // The text as opened is an entry of its own: a first change right after opening (a paste)
+    // does not take its place, so undo can always go back to it.
+    const qint64 opened = Clock::now() - timings.historyMerge;
+    if (!legacy)
+        m_history.add(text, QStringLiteral("0-0-0"), opened, timings.historyMerge);
+    getNewDocument(text);
+    // A note in the older inline format starts its history in today's format: undoing back to
+    // it stores the entry with a new change time, after which it is no longer read as legacy.
+    if (legacy)
+        m_history.add(noteTextOf(fullNodeList()), QStringLiteral("0-0-0"), opened, timings.historyMerge);
+
+    m_titleController = std::make_unique<TextController>(m_entity->title);
+    m_editorFocusNode = std::make_unique<FocusNode>();
+    m_canvasFocusNode = std::make_unique<FocusNode>();
+    m_scrollController = std::make_unique<PageScrollController>();
+    m_horizontalScroll = std::make_unique<PageScrollController>();
+    m_searchFocusNode = std::make_unique<FocusNode>();
+    m_searchFocusKey = m_searchFocusNode->addListener([this] { onSearchFocusChange(); });
+
+    WhiteboardSetup setup;
+    setup.penColor = m_drawColor.value_or(QStringLiteral("black"));
+    setup.penThickness = m_drawThickness.value_or(1.6);
+    const QString type = Device::info().value(QStringLiteral("type")).toString();
+    setup.isPhone = type == QLatin1String("Phone");
+    setup.modeType = type == QLatin1String("Pad") ? QStringLiteral("PEN") : QStringLiteral("TOUCH");
+    setup.isDark = m_isDark;
+    m_drawingController = m_whiteboardFactory ? m_whiteboardFactory(setup) : nullptr;
+    if (!m_drawingController)
+        m_drawingController = std::make_unique<StoredWhiteboardLayer>(setup);
+    m_drawingController->setRenderHistory(QPointF(), 5 * m_pageWidth, 5 * effectivePageHeight(), m_entity->paint);
+
+    const QString mode = m_entity->mode == QLatin1String("RELATION") ? QStringLiteral("TEXT") : m_entity->mode;
+    switchMode(mode, true);
+    makeCanvases();
+
+    buildEditorObjects();
+    m_editorView = std::make_unique<NotePageScene>();
+    m_editorView->setTextWidth(m_pageWidth);
+    m_editorView->setLayerItems(m_drawingController->item(), m_flowCanvas ? m_flowCanvas->item() : nullptr,
+                                m_mindCanvas ? m_mindCanvas->item() : nullptr);
+    m_editorView->setMode(m_mode);
+    if (m_tileLayerFactory) {
+        if (QGraphicsItem *tiles = m_tileLayerFactory(*this, *m_entity))
+            m_editorView->addItem(tiles);
+    }
+    buildTextLayer();
+    culPaintSize();
+    updateDiagramExtent();
+    // A note left in the mind-map layer opens with the map's root in view.
+    if (m_mode == QLatin1String("MIND"))
+        m_locateStep.start(0, [this] { showMindMapRoot(); });
+    m_readAhead.reset();
+    m_isInit = false;
+    // What follows the open note (tool bars, notices) shows this one.
+    emit changed();
+}
+
+void EditorMachine::makeCanvases()
+{
+    const auto setupFor = [this](DiagramKind kind, bool grid) {
+        DiagramCanvasSetup setup;
+        setup.kind = kind;
+        setup.grid = grid;
+        setup.focusNode = m_canvasFocusNode.get();
+        setup.refresh = [this] { refresh(); };
+        setup.overLayer = [this](bool over) { switchOverLayerModel(over); };
+        setup.changed = [this, kind] { diagramChanged(kind); };
+        setup.extentChanged = [this] { updateDiagramExtent(); };
+        return setup;
+    };
+    const auto make = [this](const DiagramCanvasSetup &setup) {
+        std::unique_ptr<DiagramCanvas> canvas = m_canvasFactory ? m_canvasFactory(setup) : nullptr;
+        return canvas ? std::move(canvas) : std::make_unique<StoredDiagramCanvas>(setup);
+    };
+
+    m_flowCanvas = make(setupFor(DiagramKind::flowChart, m_isShowBg));
+    const QString flow = m_entity->flowChartContent.isEmpty() ? emptyFlowChartJson() : m_entity->flowChartContent;
+    m_flowCanvas->load(flow);
+    flowHistoryAdd(flow, true);
+
+    m_mindCanvas = make(setupFor(DiagramKind::mindMap, false));
+    const QString &stored = m_entity->mindMapContent;
+    const QString mind = stored.isEmpty() || stored == emptyFlowChartJson() ? m_defaultMindData : stored;
+    m_mindCanvas->load(mind);
+    mindHistoryAdd(mind, true);
+    controlBg();
+}
+
+void EditorMachine::buildEditorObjects()
+{
+    if (!m_document)
+        return;
+    m_composer = std::make_shared<DocumentComposer>();
+    m_documentEditor = std::make_shared<DocumentEditor>(m_document);
+    const LayoutResolver resolver = [this]() { return documentLayout(); };
+    m_operations = std::make_shared<CommonEditorOperations>(m_documentEditor, m_composer, resolver);
+    m_editContext = std::make_unique<EditContext>(m_documentEditor, resolver, m_composer, m_operations);
+}
+
+void EditorMachine::buildTextLayer()
+{
+    if (!m_editorView)
+        return;
+    m_editorView->setTextTop(m_textTop);
+    if (!isTextLayerAllowed()) {
+        m_editorView->setTextEditor(nullptr, nullptr, m_look);
+        return;
+    }
+    m_editorView->setTextEditor(m_documentEditor, m_composer, m_look);
+    // A long note's measuring waits for a text layer to take the page's builders and width from.
+    if (m_isBatched && !isFullyMeasured() && !m_measureStep.isActive())
+        initDocumentNodes();
+}
+
+void EditorMachine::reInitEditor(bool needAddSelection)
+{
+    m_editContext.reset();
+    m_operations.reset();
+    m_documentEditor.reset();
+    m_composer.reset();
+    buildEditorObjects();
+    buildTextLayer();
+    if (needAddSelection)
+        m_initSelectionNeed = true;
+}
+
+bool EditorMachine::isLegacyNote() const
+{
+    return m_entity && m_entity->updateTime <= kLegacyCutOff;
+}
+
+EditorMachine::ReadAhead EditorMachine::readAhead(const Entity &entity)
+{
+    ReadAhead read;
+    read.text = entity.content.value_or(QString(10, QLatin1Char('\n')));
+    read.legacy = entity.updateTime <= kLegacyCutOff;
+    read.nodes = readNoteTextToDocument(read.text, read.legacy);
+    return read;
+}
+
+void EditorMachine::offerReadAhead(ReadAhead readAhead)
+{
+    m_readAhead = std::move(readAhead);
+}
+
+
+// ---- Parsing and the loaded window ----
+
+std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &text)
+{
+    ++m_loadGeneration;
+    for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep})
+        step->stop();
+    clearLoadingState();
+    m_document.reset();
+    // Read without a prepared copy: a block too long to show shares the note's text. Nodes read
+    // ahead (on a worker thread) from this very string stand in for the reading.
+    QList<DocumentNodePtr> nodes;
+    if (m_readAhead && m_readAhead->text.constData() == text.constData() && m_readAhead->text.size() == text.size()
+        && m_readAhead->legacy == isLegacyNote())
+        nodes = std::move(m_readAhead->nodes);
+    else
+        nodes = readNoteTextToDocument(text, isLegacyNote());
+    m_readAhead.reset();
+    if (nodes.size() <= kWindowSize) {
+        m_isBatched = false;
+        m_renderedNodes = std::make_shared<QList<DocumentNodePtr>>(std::move(nodes));
+        m_document = std::make_shared<MutableDocument>(m_renderedNodes);
+        return m_document;
+    }
+    m_isBatched = true;
+    m_allNodes = std::move(nodes);
+    for (const DocumentNodePtr &node : std::as_const(m_allNodes)) {
+        node->setIsShow(true);
+        node->setHeight(estimatedHeight(*node));
+    }
+    chainPositions(0);
+    // The window where the page is scrolled to (a note just opened: its start); a window pass
+    // follows, which also brings back an undo entry's scroll position and caret.
+    const std::optional<NodeWindow> window = windowForScroll(m_allNodes, m_position / m_scale, 0, 0);
+    setWindow(bandAligned(m_allNodes, window.value_or(NodeWindow{0, kWindowSize})));
+    initDocumentNodes();
+    scrollDocumentNodes();
+    return m_document;
+}
+
+double EditorMachine::estimatedHeight(const DocumentNode &node) const
+{
+    // The layout's own estimate: lines of about 8.5 pixels a character, 28.8 pixels high.
+    const double textWidth = m_editorView ? m_editorView->textWidth() : m_pageWidth;
+    const double width = qMax(40.0, textWidth - m_look.padding.left() - m_look.padding.right()
+                                        - DefaultDocumentLayout::contentLeft - DefaultDocumentLayout::slotBorder);
+    const auto *text = dynamic_cast<const TextNode *>(&node);
+    if (!text)
+        return 40;
+    const QString &plain = text->plainText();
+    const int breaks = int(plain.count(QLatin1Char('\n')));
+    const int lines = qMax(1, int(std::ceil(plain.size() * 8.5 / width))) + breaks;
+    return lines * 28.8 + DefaultDocumentLayout::slotBorder;
+}
+
+void EditorMachine::chainPositions(int from)
+{
+    const int count = int(m_allNodes.size());
+    from = qBound(0, from, count);
+    while (from > 0 && from < count && sharesBand(*m_allNodes.at(from - 1), *m_allNodes.at(from)))
+        --from;
+    double top = kLayoutTopSpacer;
+    if (from > 0) {
+        const DocumentNode &previous = *m_allNodes.at(from - 1);
+        top = previous.position() + previous.height();
+    }
+    // A block made since the last measuring (typed in the window) stands at its estimate.
+    const auto heightOf = [this](const DocumentNode &node) {
+        return node.height() > 0 ? node.height() : estimatedHeight(node);
+    };
+    int i = from;
+    while (i < count) {
+        int j = i + 1;
+        double height = heightOf(*m_allNodes.at(i));
+        while (j < count && sharesBand(*m_allNodes.at(j - 1), *m_allNodes.at(j)))
+            height = qMax(height, heightOf(*m_allNodes.at(j++)));
+        for (int k = i; k < j; ++k) {
+            DocumentNode &node = *m_allNodes.at(k);
+            node.setPosition(top);
+            node.setHeight(height);
+        }
+        top += height;
+        i = j;
+    }
+    m_documentBottom = top;
+    if (!m_renderedNodes->isEmpty() && m_window.size() > 0) {
+        const DocumentNode &last = *m_allNodes.at(qMin(m_window.end, count) - 1);
+        m_windowBottom = last.position() + last.height();
+        m_endPlaceholderHeight = qMax(0.0, m_documentBottom - m_windowBottom);
+    }
+}
+
+void EditorMachine::setWindow(const NodeWindow &window)
+{
+    auto rendered = std::make_shared<QList<DocumentNodePtr>>(m_allNodes.mid(window.start, window.size()));
+    for (const DocumentNodePtr &node : std::as_const(*rendered))
+        node->setIsShow(true);
+    m_document.reset();
+    const DocumentNode &first = *rendered->constFirst();
+    const DocumentNode &last = *rendered->constLast();
+    m_startPlaceholderHeight = m_windowTop = first.position();
+    m_windowBottom = last.position() + last.height();
+    m_endPlaceholderHeight = qMax(0.0, m_documentBottom - m_windowBottom);
+    m_textTop = m_windowTop >= kLayoutTopSpacer ? m_windowTop - kLayoutTopSpacer : m_windowTop;
+    m_renderedNodes = rendered;
+    m_document = std::make_shared<MutableDocument>(m_renderedNodes);
+    m_window = window;
+}
+
+void EditorMachine::showWindow(const NodeWindow &window)
+{
+    // The caret and the keyboard stay where the user had them: the caret comes back with its
+    // blocks, now or when they are shown again.
+    std::optional<DocumentSelection> selection = m_composer ? m_composer->selection() : std::nullopt;
+    if (!selection)
+        selection = m_parkedSelection;
+    const bool hadFocus = m_isEditorFocused || (m_editorFocusNode && m_editorFocusNode->hasFocus());
+    setWindow(window);
+    reInitEditor();
+    m_parkedSelection.reset();
+    if (selection) {
+        if (m_composer && m_document->getNodeById(selection->base.nodeId)
+            && m_document->getNodeById(selection->extent.nodeId))
+            m_composer->setSelection(*selection);
+        else
+            m_parkedSelection = selection;
+    }
+    if (hadFocus && m_editorFocusNode)
+        m_editorFocusNode->requestFocus();
+    emit changed();
+}
+
+void EditorMachine::initDocumentNodes()
+{
+    if (m_isBatched)
+        m_measureStep.start(timings.measurePass, [this] { measureSlice(); });
+}
+
+void EditorMachine::scrollDocumentNodes()
+{
+    if (!m_isBatched)
+        return;
+    m_windowStep.start(timings.windowPass, [this] { windowPass(); });
+}
+
+double EditorMachine::textLayerOffset() const
+{
+    return m_textTop;
+}
+
+void EditorMachine::measureSlice()
+{
+    if (!m_isBatched)
+        return;
+    const DefaultDocumentLayout *page = m_editorView ? m_editorView->textLayout() : nullptr;
+    if (!page)
+        return; // taken up again when a text layer is built
+    QElapsedTimer clock;
+    clock.start();
+    writeBackWindow();
+    const int count = int(m_allNodes.size());
+    if (page->width() != m_measureWidth) {
+        m_measured = 0;
+        m_measureWidth = page->width();
+    }
+    const double oldTop = m_windowTop;
+    const int from = m_measured;
+    bool waiting = false;
+    while (m_measured < count && clock.nsecsElapsed() < kMeasureSliceNs) {
+        if (m_measured >= m_window.start && m_measured < m_window.end) {
+            // The window's blocks as the page lays them out (in its own slices).
+            if (!measureWindowFromPage(true)) {
+                waiting = true;
+                break;
+            }
+            m_measured = m_window.end;
+            continue;
+        }
+        int to = qMin(count, m_measured + m_measureChunk);
+        if (m_measured < m_window.start)
+            to = qMin(to, m_window.start);
+        while (to < count && to != m_window.start && sharesBand(*m_allNodes.at(to - 1), *m_allNodes.at(to)))
+            ++to;
+        QElapsedTimer chunk;
+        chunk.start();
+        measureApart(*page, m_measured, to);
+        // About two milliseconds a chunk.
+        const double perNode = double(chunk.nsecsElapsed()) / double(to - m_measured);
+        m_measureChunk = qBound(8, int(2'000'000 / qMax(1.0, perNode)), kWindowSize);
+        m_measured = to;
+    }
+    int chainFrom = from;
+    if (!m_estimatesCalibrated && m_measured >= qMin(count, 64)) {
+        // The nodes still to measure take the measured ones' ratio to their estimates.
+        double measured = 0;
+        double estimated = 0;
+        for (int i = 0; i < m_measured; ++i) {
+            measured += m_allNodes.at(i)->height();
+            estimated += estimatedHeight(*m_allNodes.at(i));
+        }
+        const double ratio = estimated > 0 ? measured / estimated : 1;
+        for (int i = m_measured; i < count; ++i) {
+            if (i < m_window.start || i >= m_window.end)
+                m_allNodes.at(i)->setHeight(m_allNodes.at(i)->height() * ratio);
+        }
+        m_estimatesCalibrated = true;
+    }
+    if (m_measured > chainFrom || m_measured >= count) {
+        const double oldBottom = m_documentBottom;
+        chainPositions(chainFrom);
+        if (m_documentBottom != oldBottom)
+            culPaintSize();
+        followWindowTop(oldTop);
+    }
+    if (m_measured < count) {
+        m_measureStep.start(waiting ? kMeasureWaitMs : 0, [this] { measureSlice(); });
+        return;
+    }
+    // Every node measured: the page holds the whole text.
+    m_heightCheckStep.start(timings.finalHeightCheck, [this] {
+        const double origin = m_editorView ? m_editorView->textOrigin().y() : 0;
+        updatePageY(int(origin + m_documentBottom + kPageMarginBelowText), false, [this](int) { saveEntity(); });
+    });
+}
+
+void EditorMachine::measureApart(const DefaultDocumentLayout &page, int from, int to)
+{
+    auto nodes = std::make_shared<QList<DocumentNodePtr>>(m_allNodes.mid(from, to - from));
+    DefaultDocumentLayout apart(std::make_shared<MutableDocument>(nodes));
+    apart.setComponentBuilders(page.componentBuilders());
+    apart.setExtensions(page.extensions());
+    apart.setPalette(page.palette());
+    apart.setPadding(page.padding());
+    apart.setWidth(page.width());
+    apart.ensureLaidOut();
+    for (int i = 0; i < nodes->size(); ++i) {
+        if (const std::optional<QRectF> band = apart.laidOutBandOfNode(i)) {
+            nodes->at(i)->setHeight(band->height());
+            nodes->at(i)->setWidth(band->width());
+        }
+    }
+}
+
+bool EditorMachine::measureWindowFromPage(bool all)
+{
+    const DefaultDocumentLayout *page = m_editorView ? m_editorView->textLayout() : nullptr;
+    if (!page || !m_isBatched)
+        return false;
+    writeBackWindow();
+    const QList<DocumentNodePtr> &rendered = *m_renderedNodes;
+    if (all && !page->isFullyLaidOut())
+        return false;
+    for (int i = 0; i < rendered.size(); ++i) {
+        const std::optional<QRectF> band = page->laidOutBandOfNode(i);
+        if (!band)
+            return false;
+        rendered.at(i)->setHeight(band->height());
+        rendered.at(i)->setWidth(band->width());
+    }
+    return true;
+}
+
+void EditorMachine::followWindowTop(double oldTop)
+{
+    if (!m_isBatched || m_window.size() <= 0 || m_window.start >= m_allNodes.size())
+        return;
+    const double top = m_allNodes.at(m_window.start)->position();
+    const double delta = top - oldTop;
+    if (delta == 0)
+        return;
+    m_windowTop = m_startPlaceholderHeight = top;
+    m_textTop += delta;
+    if (m_editorView)
+        m_editorView->setTextTop(m_textTop);
+    // The view moves with the text, so what is in sight stays; the page reaches below the text
+    // where it stands now first.
+    culPaintSize();
+    m_position += delta * m_scale;
+    if (m_scrollController)
+        m_scrollController->jumpTo(m_position);
+}
+
+void EditorMachine::windowPass()
+{
+    if (!m_isBatched)
+        return;
+    std::optional<std::pair<int, int>> caret;
+    if (m_pendingPosi) {
+        const QStringList parts = m_pendingPosi->split(QLatin1Char('-'));
+        if (parts.size() >= 2) {
+            bool indexOk = false;
+            bool offsetOk = false;
+            const int index = parts.at(0).toInt(&indexOk);
+            const int offset = parts.at(1).toInt(&offsetOk);
+            if (indexOk && offsetOk)
+                caret = std::make_pair(index, offset);
+        }
+        if (parts.size() >= 3) {
+            bool ok = false;
+            const double scroll = parts.at(2).toDouble(&ok);
+            if (ok && scroll >= 0) {
+                m_position = scroll;
+                if (m_scrollController)
+                    m_scrollController->jumpTo(scroll);
+            }
+        }
+        m_pendingPosi.reset();
+    }
+    double y = m_position;
+    if (m_scale != 1)
+        y /= m_scale;
+    updateDocumentNodesSecond();
+    const std::optional<NodeWindow> window = windowForScroll(m_allNodes, y, m_windowTop, m_windowBottom);
+    if (window) {
+        const NodeWindow aligned = bandAligned(m_allNodes, *window);
+        if (aligned != m_window)
+            showWindow(aligned);
+    }
+    if (caret)
+        m_caretStep.start(timings.batchedCaret, [this, at = *caret] { restoreHistoryCaret(at.first, at.second); });
+}
+
+void EditorMachine::moveCaretToNoteEdge(bool end)
+{
+    if (!m_document || !m_composer)
+        return;
+    const double origin = m_editorView ? m_editorView->textOrigin().y() : 0;
+    const double viewHeight = m_contentHeight / m_scale;
+    if (m_isBatched) {
+        // The window that the scroll position at the note's end (or start) asks for.
+        writeBackWindow();
+        double y = 0;
+        if (end) {
+            const DocumentNode &last = *m_allNodes.constLast();
+            y = qMax(0.0, origin + last.position() + last.height() + DefaultDocumentLayout::tailSpace - viewHeight);
+        }
+        std::optional<NodeWindow> window = windowForScroll(m_allNodes, y, 0, 0);
+        if (!window || (end && window->end < m_allNodes.size()))
+            window = NodeWindow{int(m_allNodes.size()) - kWindowSize, int(m_allNodes.size())};
+        const NodeWindow aligned = bandAligned(m_allNodes, *window);
+        if (aligned != m_window)
+            showWindow(aligned);
+    }
+    const MutableDocument &document = *m_document;
+    if (document.nodeCount() == 0 || !m_composer)
+        return;
+    const DocumentNodePtr node = end ? document.nodeAt(document.nodeCount() - 1) : document.nodeAt(0);
+    const DocumentPosition position(node->id(), end ? node->endPosition() : node->beginningPosition());
+    m_composer->setSelection(DocumentSelection::collapsed(position));
+    if (!end) {
+        setPositionY(0, true);
+        return;
+    }
+    // The caret's line at the view's bottom, with the page's blank tail below it.
+    const DocumentLayout *layout = documentLayout();
+    const std::optional<QRectF> caret = layout ? layout->getRectForPosition(position) : std::nullopt;
+    if (caret) {
+        // The page reaches below the text as it is laid out now.
+        culPaintSize();
+        const double bottom = origin + m_textTop + caret->bottom() + DefaultDocumentLayout::tailSpace;
+        setPositionY(qMax(0.0, bottom - viewHeight) * m_scale, true);
+    }
+}
+
+void EditorMachine::restoreHistoryCaret(int nodeIndex, int offset)
+{
+    const QList<DocumentNodePtr> &nodes = allNodes();
+    if (nodeIndex < 0 || nodeIndex >= nodes.size())
+        return;
+    const DocumentNodePtr &node = nodes.at(nodeIndex);
+    const NodePosition position = dynamic_cast<const TextNode *>(node.get())
+        ? NodePosition(TextNodePosition(offset, TextAffinity::downstream))
+        : node->beginningPosition();
+    m_historySelection = DocumentSelection::collapsed(DocumentPosition(node->id(), position));
+    emit changed();
+}
+
+void EditorMachine::writeBackWindow() const
+{
+    if (!m_isBatched)
+        return;
+    const QList<DocumentNodePtr> &rendered = *m_renderedNodes;
+    const qsizetype count = rendered.size();
+    const int start = qBound(0, m_window.start, int(m_allNodes.size()));
+    const int oldSize = qBound(0, m_window.size(), int(m_allNodes.size()) - start);
+    bool same = count == oldSize;
+    for (qsizetype i = 0; same && i < count; ++i)
+        same = rendered.at(i) == m_allNodes.at(start + i);
+    if (same)
+        return;
+    m_allNodes.remove(start, oldSize);
+    m_allNodes.insert(start, count, DocumentNodePtr());
+    for (qsizetype i = 0; i < count; ++i)
+        m_allNodes[start + i] = rendered.at(i);
+    m_window.end = start + int(count);
+}
+
+void EditorMachine::updateDocumentNodesSecond()
+{
+    if (!m_isBatched)
+        return;
+    writeBackWindow();
+    const double oldTop = m_windowTop;
+    const double oldBottom = m_documentBottom;
+    measureWindowFromPage(false);
+    chainPositions(m_window.start);
+    if (m_documentBottom != oldBottom)
+        culPaintSize();
+    followWindowTop(oldTop);
+}
+
+const QList<DocumentNodePtr> &EditorMachine::renderedNodes() const
+{
+    return *m_renderedNodes;
+}
+
+const QList<DocumentNodePtr> &EditorMachine::allNodes() const
+{
+    if (!m_isBatched)
+        return *m_renderedNodes;
+    writeBackWindow();
+    return m_allNodes;
+}
+
+QList<DocumentNodePtr> EditorMachine::fullNodeList() const
+{
+    return allNodes();
+}
+
+// ---- Images of a long note ----
+
+void EditorMachine::updateDocumentImage(const QString &)
+{
+    // A picture that has loaded changes its block's height: the nodes below follow.
+    if (m_isBatched)
+        m_imageCheckStep.start(timings.imageCheck, [this] { updateDocumentNodesSecond(); });
+}

@@ -1,0 +1,206 @@
+#include "editor/screen/editor_board.h"
+#include "editor/keys/note_page_actions.h"
+
+#include "document_editor/emoji_sequences.h"
+#include "editor/toolbars/custom_text_selection_toolbar.h"
+#include "editor/page/editor_machine.h"
+#include "editor/page/focus_node.h"
+#include "editor/page/note_page_scene.h"
+#include "editor/screen/s_editor_state.h"
+#include "editor/page/text_controller.h"
+#include "l10n/s.h"
+#include "store/app_theme.h"
+
+#include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+// Routes the title field's keys and focus to the page.
+class TitleFilter : public QObject
+{
+public:
+    TitleFilter(SEditorState &state, QLineEdit *field)
+        : QObject(field)
+        , m_state(state)
+        , m_field(field)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_field)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return m_state.titleHandleKey(*static_cast<QKeyEvent *>(event), m_field->inputMethodQuery(Qt::ImAnchorPosition) != m_field->inputMethodQuery(Qt::ImCursorPosition) && !m_field->hasSelectedText());
+        case QEvent::FocusIn:
+            m_state.titleFocusNode().setHasFocus(true);
+            break;
+        case QEvent::FocusOut:
+            m_state.titleFocusNode().setHasFocus(false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    SEditorState &m_state;
+    QLineEdit *m_field;
+};
+
+} // namespace
+
+EditorBoard::EditorBoard(EditorMachine &editor, SEditorState &state, QObject *parent)
+    : QObject(parent)
+    , m_editor(editor)
+    , m_state(state)
+{
+    m_state.titleFocusNode().setRequester([this] {
+        if (m_title && m_title->isVisible()) {
+            if (m_proxy && m_proxy->scene()) {
+                // The page's view must hold the keyboard too, or the title shows a caret that
+                // typing never reaches (after "New note" the button that was pressed keeps it).
+                for (QGraphicsView *view : m_proxy->scene()->views()) {
+                    if (view->isVisible())
+                        view->setFocus(Qt::OtherFocusReason);
+                }
+                m_proxy->setFocus(Qt::OtherFocusReason);
+            }
+            m_title->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+EditorBoard::~EditorBoard()
+{
+    m_state.titleFocusNode().setRequester(nullptr);
+}
+
+double EditorBoard::textTop() const
+{
+    return kTopInset + 1 + kTitleRowHeight + (m_oldLayout ? 6 : kTextTopInset);
+}
+
+void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
+{
+    m_oldLayout = oldLayout;
+    if (m_scene == scene && m_proxy)
+        return;
+    if (m_proxy && m_proxy->scene())
+        m_proxy->scene()->removeItem(m_proxy);
+    delete m_proxy;
+    m_scene = scene;
+    if (!scene)
+        return;
+
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("titleRow"));
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_emoji = new QToolButton(row);
+    m_emoji->setObjectName(QStringLiteral("titleEmojiButton"));
+    m_emoji->setToolTip(S().emoji());
+    m_emoji->setAutoRaise(true);
+    m_emoji->setFixedWidth(int(kEmojiWidth));
+    m_emoji->setText(QStringLiteral("☺"));
+    connect(m_emoji, &QToolButton::clicked, this, &EditorBoard::onEmoji);
+    layout->addWidget(m_emoji);
+
+    m_title = new QLineEdit(row);
+    m_title->setObjectName(QStringLiteral("titleField"));
+    m_title->setFrame(false);
+    m_title->setPlaceholderText(S().untitled1());
+    QFont font = m_title->font();
+    font.setPixelSize(22);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    m_title->setFont(font);
+    m_title->setAttribute(Qt::WA_TranslucentBackground);
+    keepEmojiWhole(m_title);
+    CustomTextSelectionToolbar::install(m_title);
+    m_title->installEventFilter(new TitleFilter(m_state, m_title));
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (TextController *controller = m_editor.titleController())
+            controller->setText(text);
+        m_state.autoSave(text);
+    });
+    connect(m_title, &QLineEdit::returnPressed, this, [this] { m_state.titleSubmitted(); });
+    layout->addWidget(m_title, 1);
+
+    m_proxy = scene->addWidget(row);
+    m_proxy->setObjectName(QStringLiteral("editorBoardTitle"));
+    m_proxy->setZValue(20);
+    m_proxy->setPos(oldLayout ? 38 : kTitleIndent, kTopInset + 1);
+    scene->setTextOrigin(QPointF(0, textTop()));
+    syncTitle();
+    setWidth(m_width);
+    setShowTitle(m_showTitle);
+}
+
+void EditorBoard::setShowTitle(bool show)
+{
+    m_showTitle = show;
+    if (m_proxy)
+        m_proxy->setVisible(show);
+}
+
+void EditorBoard::setWidth(double width)
+{
+    m_width = width;
+    if (m_proxy && m_proxy->widget()) {
+        const double field = qMax(138.0, width - 168);
+        m_proxy->widget()->setFixedSize(int(kEmojiWidth + field), int(kTitleRowHeight));
+    }
+}
+
+void EditorBoard::syncTitle()
+{
+    if (!m_title)
+        return;
+    const TextController *controller = m_editor.titleController();
+    const QString text = controller ? controller->text() : QString();
+    if (m_title->text() != text)
+        m_title->setText(text);
+    // A title wider than its field shows its start while it is not being edited.
+    if (!m_title->hasFocus() && m_title->cursorPosition() != 0)
+        m_title->setCursorPosition(0);
+    // The title is drawn in the theme's text colour: the page's proxy does not follow a theme
+    // changed while the program runs.
+    const ThemePalette &theme = currentAppTheme().palette;
+    const QColor ink = theme.textColor.isValid() ? theme.textColor : m_title->palette().color(QPalette::Text);
+    const QString titleStyle = QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb));
+    if (m_title->styleSheet() != titleStyle)
+        m_title->setStyleSheet(titleStyle);
+    // The emoji icon shows only while the title has the focus; the button still takes clicks.
+    const QColor surface = theme.surface;
+    const QColor shown = m_title->hasFocus() && surface.isValid() ? surface : QColor(Qt::transparent);
+    m_emoji->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }")
+                               .arg(shown.name(QColor::HexArgb)));
+}
+
+void EditorBoard::onEmoji()
+{
+    if (!m_showTitle)
+        return;
+    // The picker then serves the title: the pick goes in front of it, not into the text.
+    if (m_editor.isEmojiShow()) {
+        m_state.actions().setIsTitleEmoji(false);
+        m_editor.hideEmoji();
+        return;
+    }
+    m_state.actions().setIsTitleEmoji(true);
+    m_editor.showEmoji(QRectF(66, 0, 0, 0));
+}
+
+#include "moc_editor_board.cpp"
