@@ -1,6 +1,7 @@
 #include "flow_editor/flow_diagram_canvas.h"
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "diagram_editor/canvas_context/diagram_extent_watch.h"
 #include "diagram_editor/diagram_editor.h"
 #include "editor/screen/s_editor_state.h"
 #include "flow_editor/data/my_component_data.h"
@@ -37,33 +38,7 @@ FlowDiagramCanvas::FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::funct
     m_host = std::make_unique<FlowChat>(kInitialWidth, kInitialHeight, *m_policy, *m_context);
     m_host->setPageSizeSource(std::move(pageSize));
     m_extentChanged = setup.extentChanged;
-    m_extentTimer.setSingleShot(true);
-    m_extentTimer.setInterval(kExtentCheckMs);
-    m_extentTimer.callOnTimeout([this] { checkExtent(); });
-    watchExtent();
-}
-
-void FlowDiagramCanvas::watchExtent()
-{
-    m_extentKey = ChangeNotifier::newListenerKey();
-    m_context->canvasModel().addListener(m_extentKey, [this] {
-        // Looked at once a burst of changes (letters typed, drag steps) pauses, not at every one
-        // of them.
-        m_extentTimer.start();
-    });
-}
-
-void FlowDiagramCanvas::checkExtent()
-{
-    // Told in steps of 100 pixels: a small change does not resize the page.
-    const QRectF now = extent();
-    const auto step = [](double v) { return std::ceil(v / 100); };
-    if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
-        && now.isEmpty() == m_reportedExtent.isEmpty())
-        return;
-    m_reportedExtent = now;
-    if (m_extentChanged)
-        m_extentChanged();
+    m_extentWatch.watch(m_context->canvasModel());
 }
 
 QRectF FlowDiagramCanvas::extent() const
@@ -76,7 +51,7 @@ QRectF FlowDiagramCanvas::extent() const
 
 FlowDiagramCanvas::~FlowDiagramCanvas()
 {
-    m_context->canvasModel().removeListener(m_extentKey);
+    m_extentWatch.unwatch();
     // The host's views observe the context: they go first.
     m_host.reset();
     m_policy->deferred().cancelAll();
@@ -132,10 +107,10 @@ void FlowDiagramCanvas::rebuildContext()
     auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
     fresh->canvasState().editorType = kFlowChartEditorType;
     fresh->setChangeCallback(m_changed);
-    m_context->canvasModel().removeListener(m_extentKey);
+    m_extentWatch.unwatch();
     m_host->setContext(*fresh);
     m_context = std::move(fresh);
-    watchExtent();
+    m_extentWatch.watch(m_context->canvasModel());
 }
 
 void FlowDiagramCanvas::setGrid(bool grid)

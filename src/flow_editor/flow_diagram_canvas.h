@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagram_editor/canvas_context/diagram_extent_watch.h"
 #include "editor/page/diagram_canvas.h"
 
 #include <QSizeF>
@@ -44,11 +45,6 @@ public:
     [[nodiscard]] FlowChat &host() const { return *m_host; }
 
 private:
-    // Tells the note editor when the chart's extent changed (watched on the canvas model).
-    void watchExtent();
-    void checkExtent();
-    // How long after the last change the extent is looked at.
-    static constexpr int kExtentCheckMs = 250;
 
     std::shared_ptr<MyPolicySet> m_policy;
     std::unique_ptr<DiagramEditorContext> m_context;
@@ -57,9 +53,11 @@ private:
     quint64 m_revisionBase = 0;
     std::unique_ptr<FlowChat> m_host;
     std::function<void()> m_extentChanged;
-    quint64 m_extentKey = 0;
-    QRectF m_reportedExtent;
-    QTimer m_extentTimer;
+    // Tells the note editor when the chart's extent changed (watched on the canvas model).
+    DiagramExtentWatch m_extentWatch{[this] { return extent(); }, [this] {
+                                         if (m_extentChanged)
+                                             m_extentChanged();
+                                     }};
 };
 
 // The address filter of the flowchart's links: the note page's rule (web, mail and note links).

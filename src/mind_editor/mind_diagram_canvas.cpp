@@ -1,6 +1,7 @@
 #include "mind_editor/mind_diagram_canvas.h"
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "diagram_editor/canvas_context/diagram_extent_watch.h"
 #include "diagram_editor/diagram_editor.h"
 #include "mind_editor/mind_component_data.h"
 #include "mind_editor/mind_editor_log.h"
@@ -20,44 +21,18 @@ MindDiagramCanvas::MindDiagramCanvas(const DiagramCanvasSetup &setup, Confirm co
     m_policy->confirm = std::move(confirm);
     m_changed = setup.changed;
     m_extentChanged = setup.extentChanged;
-    m_extentTimer.setSingleShot(true);
-    m_extentTimer.setInterval(kExtentCheckMs);
-    m_extentTimer.callOnTimeout([this] { checkExtent(); });
     m_context = std::make_unique<DiagramEditorContext>(m_policy);
     m_context->canvasState().editorType = kMindMapEditorType;
     m_context->setChangeCallback(m_changed);
     m_view = std::make_unique<MindMap>(*m_context, *m_policy);
-    watchExtent();
+    m_extentWatch.watch(m_context->canvasModel());
 }
 
 MindDiagramCanvas::~MindDiagramCanvas()
 {
-    m_context->canvasModel().removeListener(m_extentKey);
+    m_extentWatch.unwatch();
     m_policy->deferred().cancelAll();
     m_view.reset();
-}
-
-void MindDiagramCanvas::watchExtent()
-{
-    m_extentKey = ChangeNotifier::newListenerKey();
-    m_context->canvasModel().addListener(m_extentKey, [this] {
-        // Looked at once a burst of changes (letters typed, drag steps) pauses, not at every one
-        // of them.
-        m_extentTimer.start();
-    });
-}
-
-void MindDiagramCanvas::checkExtent()
-{
-    // Told in steps of 100 pixels: a small change does not resize the page.
-    const QRectF now = extent();
-    const auto step = [](double v) { return std::ceil(v / 100); };
-    if (step(now.right()) == step(m_reportedExtent.right()) && step(now.bottom()) == step(m_reportedExtent.bottom())
-        && now.isEmpty() == m_reportedExtent.isEmpty())
-        return;
-    m_reportedExtent = now;
-    if (m_extentChanged)
-        m_extentChanged();
 }
 
 QRectF MindDiagramCanvas::extent() const
@@ -123,10 +98,10 @@ void MindDiagramCanvas::rebuildContext()
     auto fresh = std::make_unique<DiagramEditorContext>(m_policy);
     fresh->canvasState().editorType = kMindMapEditorType;
     fresh->setChangeCallback(m_changed);
-    m_context->canvasModel().removeListener(m_extentKey);
+    m_extentWatch.unwatch();
     m_view->setContext(*fresh);
     m_context = std::move(fresh);
-    watchExtent();
+    m_extentWatch.watch(m_context->canvasModel());
 }
 
 void MindDiagramCanvas::setGrid(bool grid)

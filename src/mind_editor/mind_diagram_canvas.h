@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagram_editor/canvas_context/diagram_extent_watch.h"
 #include "editor/page/diagram_canvas.h"
 
 #include <QTimer>
@@ -46,17 +47,14 @@ public:
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
 
 private:
-    // Tells the note editor when the map's extent changed (watched on the canvas model).
-    void watchExtent();
-    void checkExtent();
-    // How long after the last change the extent is looked at.
-    static constexpr int kExtentCheckMs = 250;
 
     std::shared_ptr<MindPolicySet> m_policy;
     std::function<void()> m_extentChanged;
-    quint64 m_extentKey = 0;
-    QRectF m_reportedExtent;
-    QTimer m_extentTimer;
+    // Tells the note editor when the map's extent changed (watched on the canvas model).
+    DiagramExtentWatch m_extentWatch{[this] { return extent(); }, [this] {
+                                         if (m_extentChanged)
+                                             m_extentChanged();
+                                     }};
     std::unique_ptr<DiagramEditorContext> m_context;
     // Told whenever something on the canvas changes.
     std::function<void()> m_changed;
