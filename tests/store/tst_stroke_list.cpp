@@ -73,7 +73,7 @@ private slots:
         QTest::newRow("none") << std::vector<std::string>{};
         QTest::newRow("records") << std::vector<std::string>{"{\"path\":\"[\\\"1.0-2.0\\\",\\\"3.5-4.25-2.0\\\"]\",\"x\":80.0}", "{}"};
         QTest::newRow("quotes and backslashes") << std::vector<std::string>{"a\"b\\c\\\\\"d", "\\", "\""};
-        QTest::newRow("control characters") << std::vector<std::string>{std::string("a\nb\tc\rd\be\ff\x01g\x1f", 17)};
+        QTest::newRow("control characters") << std::vector<std::string>{std::string("a\nb\tc\rd\be\ff\x01g\x1f")};
         QTest::newRow("UTF-8") << std::vector<std::string>{"中文 😀 é", "\x7f"};
         QTest::newRow("invalid UTF-8") << std::vector<std::string>{"a\xff" "b", "\xc3"};
         QTest::newRow("empty texts") << std::vector<std::string>{"", "x", ""};
