@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QFileInfo>
 #include <QSemaphore>
+#include <QStandardPaths>
 
 #include <qt6keychain/keychain.h>
 
@@ -58,6 +60,21 @@ QObject *keychainWorker()
     return thread.worker();
 }
 
+// Whether a session bus, on which the secret service lives, can be reached at all: one is named,
+// the user's bus socket is there, or its client library can start one. Without any, every job
+// fails, and asking would still make the client library start a helper process (a fork of this
+// process) for each job: a fork makes the first later write to every page of the process's memory
+// fault, which slows the first frames of a big note by a few hundred milliseconds.
+bool sessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
+        return true;
+    return !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty();
+}
+
 } // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(QString service)
@@ -75,6 +92,13 @@ void KeychainCredentialStore::run(Kind kind, const QString &key, const QString &
     QMetaObject::invokeMethod(
         keychainWorker(),
         [service, kind, key, value, finished = std::move(finished)] {
+            if (!sessionBusReachable()) {
+                Outcome outcome;
+                outcome.error = QStringLiteral("no session bus");
+                qCWarning(lcKeychain) << kindName(int(kind)) << key << "failed:" << outcome.error;
+                finished(outcome);
+                return;
+            }
             QKeychain::Job *job = nullptr;
             switch (kind) {
             case Kind::Read: {

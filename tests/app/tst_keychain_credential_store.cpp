@@ -3,6 +3,7 @@
 
 #include "app/keychain_credential_store.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <QtTest>
@@ -53,6 +54,35 @@ private slots:
         store.removeAsync(key, [&](bool ok) { removed = ok; });
         QTRY_VERIFY(removed && *removed);
         QVERIFY(!store.read(key));
+    }
+
+    // No session bus and no way to start one: every call answers as a failure, none as a success.
+    void noSessionBus()
+    {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const QByteArray saved[] = {qgetenv("DBUS_SESSION_BUS_ADDRESS"), qgetenv("XDG_RUNTIME_DIR"), qgetenv("PATH")};
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", empty.path().toUtf8());
+        qputenv("PATH", empty.path().toUtf8());
+        KeychainCredentialStore store(QStringLiteral("kavenda-test-none"));
+        const QString key = QStringLiteral("user_token");
+        QVERIFY(!store.write(key, QStringLiteral("tok")));
+        QVERIFY(!store.read(key));
+        QVERIFY(!store.remove(key));
+        std::optional<std::optional<QString>> read;
+        store.readAsync(key, [&](std::optional<QString> value) { read.emplace(value); });
+        QTRY_VERIFY(read);
+        QVERIFY(!*read);
+        std::optional<bool> written;
+        store.writeAsync(key, QStringLiteral("tok"), [&](bool ok) { written = ok; });
+        QTRY_VERIFY(written);
+        QVERIFY(!*written);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved[0]);
+        qputenv("XDG_RUNTIME_DIR", saved[1]);
+        qputenv("PATH", saved[2]);
+        if (saved[0].isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 };
 
