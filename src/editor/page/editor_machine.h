@@ -173,6 +173,8 @@ public:
         QString text;
         bool legacy = false;
         QList<DocumentNodePtr> nodes;
+        // Where the undo history cuts the text (TextHistory::chunkEndsOf).
+        QList<qsizetype> historyEnds;
     };
     [[nodiscard]] static ReadAhead readAhead(const Entity &entity);
     // Hands the next reInit the nodes read ahead for the note it opens. They are used only when

@@ -225,8 +225,13 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     // The text as opened is an entry of its own: a first change right after opening (a paste)
     // does not take its place, so undo can always go back to it.
     const qint64 opened = Clock::now() - timings.historyMerge;
-    if (!legacy)
-        m_history.add(text, QStringLiteral("0-0-0"), opened, timings.historyMerge);
+    if (!legacy) {
+        // A long note's text was cut for the history with its blocks, on a worker.
+        if (m_readAhead && m_readAhead->text.constData() == text.constData() && m_readAhead->text.size() == text.size())
+            m_history.add(text, QStringLiteral("0-0-0"), opened, timings.historyMerge, m_readAhead->historyEnds);
+        else
+            m_history.add(text, QStringLiteral("0-0-0"), opened, timings.historyMerge);
+    }
     getNewDocument(text);
     // A note in the older inline format starts its history in today's format: undoing back to
     // it stores the entry with a new change time, after which it is no longer read as legacy.
@@ -359,6 +364,7 @@ EditorMachine::ReadAhead EditorMachine::readAhead(const Entity &entity)
     read.text = entity.content.value_or(QString(10, QLatin1Char('\n')));
     read.legacy = entity.updateTime <= kLegacyCutOff;
     read.nodes = readNoteTextToDocument(read.text, read.legacy);
+    read.historyEnds = TextHistory::chunkEndsOf(read.text);
     return read;
 }
 

@@ -37,6 +37,7 @@ void IncrementalNoteText::clear()
         letGoOnWorker(Left{std::exchange(m_pieces, {}), std::exchange(m_lastNodes, {}),
                            std::exchange(m_lastPieces, {}), std::exchange(m_lastSlots, {})});
     }
+    ++m_calls;
     m_key = ChangeNotifier::newListenerKey();
     m_dirty = std::make_shared<QSet<const DocumentNode *>>();
     m_lastAnyWhole = false;
@@ -131,7 +132,7 @@ QList<QString> IncrementalNoteText::piecesOf(const QList<DocumentNodePtr> &nodes
 
 QList<QString> IncrementalNoteText::takePieces(const QList<DocumentNodePtr> &nodes, bool priming)
 {
-
+    ++m_calls;
     // The nodes the last call had at the same places at the start and the end of the list (most
     // saves: all of them, or all but the few an edit added or removed).
     const qsizetype count = nodes.size();
@@ -237,18 +238,54 @@ QList<QString> IncrementalNoteText::updatePiecesInPlace(const QList<DocumentNode
     return m_lastPieces;
 }
 
-qsizetype IncrementalNoteText::keepBlocks(const QList<DocumentNodePtr> &nodes, qsizetype from, qsizetype count)
+qsizetype IncrementalNoteText::primePart(const QList<DocumentNodePtr> &nodes, qsizetype from, qsizetype count)
 {
-    const qsizetype end = qMin(nodes.size(), from + count);
-    if (from == 0)
-        m_pieces.reserve(nodes.size());
-    for (qsizetype i = qMax<qsizetype>(0, from); i < end; ++i) {
-        // Only blocks never written: one written before may have changed since, and its new text
-        // is taken by the next call that hands it out (which also finds it changed).
-        const DocumentNodePtr &node = nodes.at(i);
-        if (node && !m_pieces.contains(node.get()) && !isKeptWhole(node.get()))
-            (void)keptPiece(node);
+    if (from <= 0) {
+        m_primePieces.clear();
+        m_primePieces.reserve(nodes.size());
+        m_primeSlots.clear();
+        m_primeSlots.reserve(size_t(nodes.size()));
+        m_primeAnyWhole = false;
+        m_primeCalls = m_calls;
+        if (m_pieces.isEmpty())
+            m_pieces.reserve(nodes.size());
+    } else if (m_primeCalls != m_calls || m_primePieces.size() != from) {
+        // A save took the blocks since the last part: its places are newer than these.
+        m_primePieces = {};
+        m_primeSlots = {};
+        return nodes.size();
     }
+    const qsizetype end = qMin(nodes.size(), qMax<qsizetype>(0, from) + count);
+    for (qsizetype i = qMax<qsizetype>(0, from); i < end; ++i) {
+        // As takePieces() primes a node it never met. A block written here that changes later is
+        // marked changed, and the next call writes it again.
+        const DocumentNodePtr &node = nodes.at(i);
+        Slot slot;
+        slot.present = node != nullptr;
+        if (node) {
+            slot.ind = node->ind();
+            slot.wid = node->wid();
+            slot.whole = isKeptWhole(node.get());
+        }
+        m_primePieces.append(node && !slot.whole ? keptPiece(node) : QString());
+        m_primeAnyWhole = m_primeAnyWhole || slot.whole;
+        m_primeSlots.push_back(slot);
+    }
+    if (end < nodes.size())
+        return end;
+    if (onlyIndentedItems(nodes)) {
+        // Written whole at every save (see piecesOf): only the blocks are kept, as prime() does.
+        m_primePieces = {};
+        m_primeSlots = {};
+        dropLeftNodes(nodes);
+        return end;
+    }
+    ++m_calls;
+    m_lastNodes = nodes;
+    m_lastPieces = std::exchange(m_primePieces, {});
+    m_lastSlots = std::exchange(m_primeSlots, {});
+    m_lastAnyWhole = m_primeAnyWhole;
+    dropLeftNodes(nodes);
     return end;
 }
 

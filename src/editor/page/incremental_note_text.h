@@ -46,9 +46,11 @@ public:
     [[nodiscard]] QList<QString> blockTexts(const QList<DocumentNodePtr> &nodes);
     // Writes and keeps the blocks of `nodes` ahead of the first textOf(), without joining them.
     void prime(const QList<DocumentNodePtr> &nodes);
-    // Writes and keeps the blocks of nodes [from, from + count) that were never written (a part of
-    // prime(), which then finds them kept); returns where it stopped.
-    qsizetype keepBlocks(const QList<DocumentNodePtr> &nodes, qsizetype from, qsizetype count);
+    // prime() in parts, for a long note: writes and keeps the blocks of nodes [from, from + count)
+    // and notes their places; the part that reaches the end leaves the blocks as prime(nodes)
+    // would. Parts start at 0 and follow on; any other call meanwhile (a save) took the blocks
+    // itself and ends the priming. Returns where it stopped (nodes.size() once ended).
+    qsizetype primePart(const QList<DocumentNodePtr> &nodes, qsizetype from, qsizetype count);
     // Forgets every kept block (another note).
     void clear();
     // Blocks written again by the last call (for tests and the benchmark).
@@ -93,6 +95,14 @@ private:
     bool m_itemsKnown = false;
     bool m_anyItem = false;
     const ListItemNode *m_topItem = nullptr;
+
+    // primePart(): the places noted so far, and the count of other calls when the priming began.
+    QList<QString> m_primePieces;
+    std::vector<Slot> m_primeSlots;
+    bool m_primeAnyWhole = false;
+    quint64 m_primeCalls = 0;
+    // Calls that took the blocks (takePieces) or forgot them (clear).
+    quint64 m_calls = 0;
 
     ChangeNotifier::ListenerKey m_key;
     QHash<const DocumentNode *, Piece> m_pieces;

@@ -6,6 +6,7 @@
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
 #include "editor/page/editor_machine.h"
+#include "editor/page/let_go.h"
 #include "editor/page/note_page_scene.h"
 #include "store/clock.h"
 #include "store/entity.h"
@@ -176,9 +177,9 @@ void NoteAutoSave::prime()
         m_text.prime(nodes);
         return;
     }
-    // A long note's blocks are written in slices of a few milliseconds (a save meanwhile writes
-    // what is still missing itself).
-    m_priming = std::move(nodes);
+    // A long note's blocks are written in slices of a few milliseconds (a save meanwhile takes
+    // the blocks itself and ends the priming).
+    letGoOnWorker(std::exchange(m_priming, std::move(nodes)));
     m_primed = 0;
     m_primeGeneration = m_editor.loadGeneration();
     m_primeTimer.start(0);
@@ -188,19 +189,20 @@ void NoteAutoSave::primeSlice()
 {
     if (m_primeGeneration != m_editor.loadGeneration() || m_textGeneration != m_primeGeneration
         || !m_editor.entity()) {
-        m_priming.clear();
+        // Perhaps the last hold on a note that left the editor.
+        letGoOnWorker(std::exchange(m_priming, {}));
         return;
     }
     QElapsedTimer slice;
     slice.start();
     while (m_primed < m_priming.size() && slice.nsecsElapsed() < kPrimeSliceNs)
-        m_primed = m_text.keepBlocks(m_priming, m_primed, 64);
+        m_primed = m_text.primePart(m_priming, m_primed, 64);
     if (m_primed < m_priming.size()) {
         m_primeTimer.start(0);
         return;
     }
+    // Blocks added or removed meanwhile are the next save's to find, as after any change.
     m_priming.clear();
-    m_text.prime(m_editor.contentNodes());
 }
 
 QList<QString> NoteAutoSave::blockTexts()

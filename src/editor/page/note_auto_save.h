@@ -134,7 +134,7 @@ private:
     QTimer m_heightTimer;
     // Priming a long note's blocks in slices: its nodes, how far, and for which load.
     static constexpr qsizetype kPrimeAtOnce = 2000;
-    static constexpr qint64 kPrimeSliceNs = 4'000'000;
+    static constexpr qint64 kPrimeSliceNs = 2'000'000;
     QTimer m_primeTimer;
     QList<DocumentNodePtr> m_priming;
     qsizetype m_primed = 0;

@@ -80,6 +80,11 @@ TextHistory::Chunks TextHistory::chunksOf(QStringView text)
     return chunks;
 }
 
+QList<qsizetype> TextHistory::chunkEndsOf(QStringView text)
+{
+    return chunkEndsIn(text);
+}
+
 TextHistory::Entry TextHistory::makeEntry(const QString &cont, const QString &posi) const
 {
     return makeEntry(cont, posi, chunkEndsIn(cont), nullptr);
@@ -158,6 +163,18 @@ void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int 
         return;
     }
     addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi, ends, &chunks.texts); });
+}
+
+void TextHistory::add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs,
+                      const QList<qsizetype> &ends)
+{
+    // Ends that were not worked out for this text are not used.
+    const bool fits = cont.isEmpty() ? ends.isEmpty() : !ends.isEmpty() && ends.constLast() == cont.size();
+    if (!fits) {
+        add(cont, posi, now, mergeWindowMs);
+        return;
+    }
+    addEntry(cont, now, mergeWindowMs, [&] { return makeEntry(cont, posi, ends, nullptr); });
 }
 
 void TextHistory::addEntry(const QString &cont, qint64 now, int mergeWindowMs, const std::function<Entry()> &make)

@@ -40,8 +40,13 @@ public:
         QList<QString> texts; // the chunks as strings of their own
     };
     void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs, const Chunks &chunks);
+    // The same with only the chunk ends known (chunkEndsOf(cont)): the chunks a snapshot does not
+    // share are copied out of `cont`.
+    void add(const QString &cont, const QString &posi, qint64 now, int mergeWindowMs, const QList<qsizetype> &ends);
     // The text cut into chunks as the entries cut it. Runs on any thread.
     [[nodiscard]] static Chunks chunksOf(QStringView text);
+    // Where those chunks end. Runs on any thread.
+    [[nodiscard]] static QList<qsizetype> chunkEndsOf(QStringView text);
     // Steps back / forward; false (and no new stamp) at the first / last entry.
     bool undo(qint64 now);
     bool redo(qint64 now);

@@ -197,6 +197,16 @@ void TestEditorHistories::snapshotsShareTheirBlocks()
     QCOMPARE(first.contAt(0), opened);
     QCOMPARE(first.contAt(1), edited);
     QVERIFY(first.memoryBytes() < 2 * opened.size() * qsizetype(sizeof(QChar)));
+
+    // Chunk ends worked out ahead (on a worker, while the note is read) give the same snapshots;
+    // ends worked out for another text are not used.
+    TextHistory ahead;
+    ahead.add(opened, QStringLiteral("0-0-0"), 10000, kMerge, TextHistory::chunkEndsOf(opened));
+    QCOMPARE(ahead.contAt(0).size(), opened.size());
+    QVERIFY(ahead.contAt(0) == opened);
+    ahead.add(edited, QStringLiteral("0-1-0"), 20000, kMerge, TextHistory::chunkEndsOf(opened));
+    QVERIFY(ahead.contAt(1) == edited);
+    QCOMPARE(ahead.memoryBytes(), first.memoryBytes());
 }
 
 void TestEditorHistories::diagramAdds_data()

@@ -384,11 +384,35 @@ private slots:
         if (const auto paragraphNode = nodeAs<ParagraphNode>(document.nodeAt(0)))
             paragraphNode->setBlockType(QStringLiteral("header2"));
         QVERIFY(same());
-        // Blocks written ahead (a long note primed in slices) never hide a change made since the
+        // Blocks written ahead (a long note primed in parts) never hide a change made since the
         // last call.
         typeAtEnd(*editor, QStringLiteral(" late"));
-        QCOMPARE(text.keepBlocks(editor->contentNodes(), 0, 1000), editor->contentNodes().size());
+        QList<DocumentNodePtr> nodes = editor->contentNodes();
+        QCOMPARE(text.primePart(nodes, 0, 1000), nodes.size());
         QVERIFY(same());
+        // A save between two parts takes a block changed after the first part; the last part
+        // then leaves the save's blocks as they are.
+        IncrementalNoteText parts;
+        qsizetype changed = 0;
+        while (!nodeAs<ParagraphNode>(nodes.at(changed)))
+            ++changed;
+        QVERIFY(changed + 1 < nodes.size());
+        QCOMPARE(parts.primePart(nodes, 0, changed + 1), changed + 1);
+        const std::shared_ptr<ParagraphNode> heading = nodeAs<ParagraphNode>(nodes.at(changed));
+        QVERIFY(heading->blockType() != QStringLiteral("header3"));
+        heading->setBlockType(QStringLiteral("header3"));
+        QCOMPARE(parts.textOf(nodes), noteTextOf(nodes));
+        QCOMPARE(parts.primePart(nodes, changed + 1, 1000), nodes.size());
+        QCOMPARE(parts.textOf(nodes), noteTextOf(nodes));
+        // Parts that run undisturbed leave the blocks as one prime() would: the next save writes
+        // only the block typed into.
+        IncrementalNoteText primed;
+        for (qsizetype at = 0; at < nodes.size();)
+            at = primed.primePart(nodes, at, 2);
+        typeAtEnd(*editor, QStringLiteral(" last"));
+        nodes = editor->contentNodes();
+        QCOMPARE(primed.textOf(nodes), noteTextOf(nodes));
+        QCOMPARE(primed.lastWritten(), 1);
     }
 
     void emptiness_data()
