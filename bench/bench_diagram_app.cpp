@@ -16,6 +16,13 @@
 // exits: DIR/Documents/kavenda with the note of KAVENDA_DIAGRAM_HOME_KIND ("empty", "flow" or
 // "mind"; default "mind") and KAVENDA_DIAGRAM_HOME_COUNT shapes or topics (default 2,000 and
 // 5,000).
+//
+// In the running program a shape is dragged the way a user does it: pressed on a shape that is not
+// selected (a selected one hands the press to its text editor), then moved at once. The first
+// motion has to leave the 3-pixel slop: a motion that stays inside it paints nothing, and a press
+// held still for half a second turns into a long press, which does not move the shape. The frame
+// meter waits up to a second for a repaint after each motion, so steps of 2 by 1 pixels never start
+// the drag (no repaint at all); steps of 4 by 2 do (`xdrag X Y 4 2 100` on "Step 40" of the chart).
 
 #include "bench_diagram_notes.h"
 #include "bench_ui_stall.h"
