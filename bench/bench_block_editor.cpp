@@ -1,10 +1,12 @@
 // Interaction latency of the editor view: a keystroke from the key event to the repainted
-// page, arrow moves, and drag-selection frames, on notes of 400 and 10,000 blocks.
+// page, arrow moves, and drag-selection frames, on notes of 400 and 10,000 blocks; Space and
+// Enter in the middle of a 29,500-character paragraph.
 
 #include "bench_support_editor.h"
 
 #include "document/common_editor_operations.h"
 #include "document_editor/block_editor.h"
+#include "document_editor/caret_selectable_text.h"
 #include "document_editor/document_keyboard_actions.h"
 #include "document_editor/graphics_view_scroll_controller.h"
 
@@ -40,14 +42,14 @@ struct Page {
     std::unique_ptr<GraphicsViewScrollController> scroll;
     QString middle;
 
-    explicit Page(int blocks)
+    explicit Page(int blocks, const QString& middleText = QStringLiteral("type here "), int caret = 0)
     {
         benchApplication();
         document = generatedNote(blocks);
         // Paragraphs only in the middle, so the caret stands in text.
         const int index = blocks / 2;
         middle = QStringLiteral("middle");
-        document->insertNodeAt(index, std::make_shared<ParagraphNode>(middle, AttributedText(QStringLiteral("type here "))));
+        document->insertNodeAt(index, std::make_shared<ParagraphNode>(middle, AttributedText(middleText)));
         auto documentEditor = std::make_shared<DocumentEditor>(document);
         auto composer = std::make_shared<DocumentComposer>();
         editor = new BlockEditor(documentEditor, composer);
@@ -66,8 +68,8 @@ struct Page {
         editor->layout()->ensureLaidOut();
         scene.setSceneRect(QRectF(QPointF(), editor->layout()->size()));
         editor->setFocus();
-        composer->setSelection(DocumentSelection::collapsed({middle, TextNodePosition(0)}));
-        const QRectF rect = *editor->layout()->getRectForPosition({middle, TextNodePosition(0)});
+        composer->setSelection(DocumentSelection::collapsed({middle, TextNodePosition(caret)}));
+        const QRectF rect = *editor->layout()->getRectForPosition({middle, TextNodePosition(caret)});
         scroll->jumpTo(rect.top() - 200);
         updateViewport();
         settle();
@@ -114,6 +116,48 @@ void BM_Keystroke(benchmark::State& state)
     state.counters["typed_chars"] = typed;
 }
 BENCHMARK(BM_Keystroke)->Arg(400)->Arg(10000)->Iterations(1500)->Unit(benchmark::kMillisecond);
+
+// Space (0) or Enter (1) in the middle of a 29,500-character paragraph, then Backspace: each key
+// from the event to the repainted page (the paragraph's layout and the paragraph split or joined).
+// The second argument 1 lays each paragraph out as one piece, for comparison.
+void BM_KeyInLongParagraph(benchmark::State& state)
+{
+    const int pieceLength = CaretSelectableText::layoutPieceLength;
+    if (state.range(1) == 1)
+        CaretSelectableText::layoutPieceLength = 1 << 30;
+    QString text;
+    for (int i = 0; text.size() < 29500; ++i)
+        text += QStringLiteral("lorem ipsum dolor sit amet%1 consectetur adipiscing elit ").arg(i % 7 ? "" : ".");
+    text.truncate(29500);
+    const int caret = int(text.indexOf(QLatin1Char(' '), 15000)) + 1;
+    Page page(40, text, caret);
+    const bool enter = state.range(0) == 1;
+    std::vector<double> samples;
+    QElapsedTimer timer;
+    int keys = 0;
+    int splits = 0;
+    const int blocks = page.document->nodeCount();
+    for (auto _ : state) {
+        const bool back = keys++ % 2 == 1;
+        const Qt::Key key = back ? Qt::Key_Backspace : enter ? Qt::Key_Return : Qt::Key_Space;
+        const QString typed = back ? QString() : enter ? QStringLiteral("\r") : QStringLiteral(" ");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        timer.start();
+        page.deliver(press);
+        samples.push_back(timer.nsecsElapsed() / 1e6);
+        splits += page.document->nodeCount() - blocks;
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(page.view.viewport(), &release);
+    }
+    const Percentiles p = percentiles(samples);
+    state.counters["p50_ms"] = p.p50;
+    state.counters["p99_ms"] = p.p99;
+    state.counters["goal_ms"] = 8;
+    state.counters["ratio_to_goal"] = p.p99 / 8;
+    state.counters["paragraph_splits"] = splits; // Enter split the paragraph each time
+    CaretSelectableText::layoutPieceLength = pieceLength;
+}
+BENCHMARK(BM_KeyInLongParagraph)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // 1,000 arrow presses (Right, then Down through the blocks below), each with its repaint.
 void BM_ThousandArrowMoves(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -65,10 +66,14 @@ CaretSelectableText::CaretSelectableText(QGraphicsItem* parent) : QGraphicsItem(
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemUsesExtendedStyleOption);
-    m_layout.setCacheEnabled(false);
 }
 
-CaretSelectableText::~CaretSelectableText() = default;
+CaretSelectableText::~CaretSelectableText()
+{
+    // A long text going away may show up in another paragraph (joined to the one before).
+    if (m_laid.pieces.size() > 1)
+        leftPieces() = std::move(m_laid);
+}
 
 void CaretSelectableText::setTextSpan(const TextSpan& span)
 {
@@ -151,6 +156,121 @@ void CaretSelectableText::layoutToWidth(double width)
     doLayout();
 }
 
+namespace {
+
+// Whether a line starting at `offset` can start a layout piece: laid out alone from there, its
+// lines break as in the whole text. After a line break, or after a space between two letters or
+// digits (a break opportunity whatever comes before it).
+bool isPieceCut(const QString& text, int offset)
+{
+    if (offset <= 0 || offset >= text.size())
+        return false;
+    const QChar before = text.at(offset - 1);
+    if (before == QChar::LineSeparator)
+        return true;
+    return before == QLatin1Char(' ') && offset >= 2 && text.at(offset - 2).isLetterOrNumber()
+        && text.at(offset).isLetterOrNumber();
+}
+
+// The first piece cut at or after `offset`, or the text's end.
+int pieceCutFrom(const QString& text, qsizetype offset)
+{
+    const int size = int(text.size());
+    if (offset >= size)
+        return size;
+    int at = int(offset);
+    while (at < size && !isPieceCut(text, at))
+        ++at;
+    return at;
+}
+
+// The format ranges over [from, to), moved to start at `from`.
+QList<QTextLayout::FormatRange> formatsIn(const QList<QTextLayout::FormatRange>& formats, int from, int to)
+{
+    QList<QTextLayout::FormatRange> out;
+    for (const QTextLayout::FormatRange& range : formats) {
+        const int start = qMax(from, range.start);
+        const int end = qMin(to, range.start + range.length);
+        if (start < end)
+            out.append({start - from, end - start, range.format});
+    }
+    return out;
+}
+
+// How many characters at the start and at the end both texts show alike, text and formats (the
+// two never overlap in the shorter text). Formats are paired range by range, from the start for
+// the first count and from the end for the second: a pair that differs, or a range without a
+// pair, ends the alike part where it starts (or at its end, for the end's count).
+std::pair<int, int> alikeEnds(const QString& before, const QList<QTextLayout::FormatRange>& beforeFormats,
+                              const QString& after, const QList<QTextLayout::FormatRange>& afterFormats)
+{
+    const int beforeSize = int(before.size());
+    const int afterSize = int(after.size());
+    const int shorter = qMin(beforeSize, afterSize);
+    const QChar* a = before.constData();
+    const QChar* b = after.constData();
+    int head = int(std::mismatch(a, a + shorter, b).first - a);
+    int tail = 0;
+    while (tail < shorter - head && a[beforeSize - 1 - tail] == b[afterSize - 1 - tail])
+        ++tail;
+
+    const qsizetype pairs = qMin(beforeFormats.size(), afterFormats.size());
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const QTextLayout::FormatRange& x = beforeFormats.at(i);
+        const QTextLayout::FormatRange& y = afterFormats.at(i);
+        if (x.start != y.start || !(x.format == y.format))
+            head = qMin(head, qMin(x.start, y.start));
+        else if (x.length != y.length)
+            head = qMin(head, x.start + qMin(x.length, y.length));
+    }
+    for (qsizetype i = pairs; i < beforeFormats.size(); ++i)
+        head = qMin(head, beforeFormats.at(i).start);
+    for (qsizetype i = pairs; i < afterFormats.size(); ++i)
+        head = qMin(head, afterFormats.at(i).start);
+
+    auto fromEnd = [](const QTextLayout::FormatRange& range, int size) { return size - range.start - range.length; };
+    for (qsizetype i = 1; i <= pairs; ++i) {
+        const QTextLayout::FormatRange& x = beforeFormats.at(beforeFormats.size() - i);
+        const QTextLayout::FormatRange& y = afterFormats.at(afterFormats.size() - i);
+        const int xEnd = fromEnd(x, beforeSize);
+        const int yEnd = fromEnd(y, afterSize);
+        if (xEnd != yEnd || !(x.format == y.format))
+            tail = qMin(tail, qMin(xEnd, yEnd));
+        else if (x.length != y.length)
+            tail = qMin(tail, xEnd + qMin(x.length, y.length));
+    }
+    for (qsizetype i = 0; i < beforeFormats.size() - pairs; ++i)
+        tail = qMin(tail, fromEnd(beforeFormats.at(i), beforeSize));
+    for (qsizetype i = 0; i < afterFormats.size() - pairs; ++i)
+        tail = qMin(tail, fromEnd(afterFormats.at(i), afterSize));
+    head = qMax(0, head);
+    tail = qMax(0, qMin(tail, shorter - head));
+    return {head, tail};
+}
+
+} // namespace
+
+double CaretSelectableText::Line::cursorToX(int* offset, QTextLine::Edge edge) const
+{
+    int local = *offset - base;
+    const double x = line.cursorToX(&local, edge);
+    *offset = local + base;
+    return x;
+}
+
+bool CaretSelectableText::Laid::looksAlike(const Laid& other) const
+{
+    return font == other.font && alignment == other.alignment
+        && direction == other.direction && lineWidth == other.lineWidth && lineHeight == other.lineHeight
+        && baseline == other.baseline;
+}
+
+CaretSelectableText::Laid& CaretSelectableText::leftPieces()
+{
+    static Laid* left = new Laid; // never destroyed: its layouts must not outlive the application
+    return *left;
+}
+
 void CaretSelectableText::doLayout()
 {
     const QFont rootFont = m_span.style.font();
@@ -159,8 +279,10 @@ void CaretSelectableText::doLayout()
     const double fontHeight = metrics.ascent() + metrics.descent();
     m_baseline = fontHeight > 0 ? metrics.ascent() * m_lineHeight / fontHeight : m_lineHeight * 0.8;
 
-    QString layoutText = m_plainText;
-    layoutText.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    Laid laid;
+    laid.text = m_plainText;
+    laid.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QString& layoutText = laid.text;
     m_hasRightToLeft = false;
     for (QChar c : std::as_const(m_plainText)) {
         if (isRightToLeftChar(c)) {
@@ -168,47 +290,197 @@ void CaretSelectableText::doLayout()
             break;
         }
     }
-
-    m_layout.clearLayout();
-    m_layout.setText(layoutText);
-    m_layout.setFont(rootFont);
-    QList<QTextLayout::FormatRange> formats;
     int offset = 0;
-    appendFormats(m_span, offset, formats);
-    m_layout.setFormats(withEmojiFont(layoutText, std::move(formats)));
+    appendFormats(m_span, offset, laid.formats);
+    laid.formats = withEmojiFont(layoutText, std::move(laid.formats));
+    const QList<QTextLayout::FormatRange>& formats = laid.formats;
 
     const bool bounded = std::isfinite(m_width);
     QTextOption option;
-    option.setAlignment(bounded ? m_alignment : Qt::Alignment(Qt::AlignLeft));
+    laid.alignment = bounded ? m_alignment : Qt::Alignment(Qt::AlignLeft);
+    laid.direction = m_direction;
+    option.setAlignment(laid.alignment);
     option.setTextDirection(m_direction);
     option.setWrapMode(bounded ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
-    m_layout.setTextOption(option);
+    laid.font = rootFont;
+    laid.lineWidth = bounded ? qMax(0.0, m_width) : 1.0e7;
+    laid.lineHeight = m_lineHeight;
+    laid.baseline = m_baseline;
+    const int size = int(layoutText.size());
+    const bool onePiece = m_hasRightToLeft || m_direction != Qt::LeftToRight;
+    const qsizetype pieceLength = onePiece ? qsizetype(size) + 1 : qMax(1, layoutPieceLength);
+    std::vector<Piece>& pieces = laid.pieces;
 
-    const double lineWidth = bounded ? qMax(0.0, m_width) : 1.0e7;
-    double naturalWidth = 0;
-    int index = 0;
-    m_layout.beginLayout();
-    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF(0, lineTop(index) + m_baseline - line.ascent()));
-        naturalWidth = qMax(naturalWidth, line.naturalTextWidth());
-        ++index;
+    // Old pieces that can be taken: this text's own, and those the last long text that left its
+    // paragraph had. Each is taken from a piece start in the unchanged end of its text, once a
+    // new line starts there.
+    struct Source {
+        Laid laid;
+        int shift = 0;     // from its offsets to the new text's
+        int alikeFrom = 0; // the new text's offset where the unchanged end starts
+        size_t next = 0;   // its first piece not passed yet
+    };
+    Source sources[2];
+    Source& own = sources[0];
+    Source& left = sources[1];
+    own.laid = std::move(m_laid);
+    left.laid = std::move(leftPieces());
+    leftPieces() = Laid();
+    const bool ownAlike = !onePiece && !own.laid.pieces.empty() && own.laid.looksAlike(laid);
+    const bool leftAlike = !onePiece && !left.laid.pieces.empty() && left.laid.looksAlike(laid);
+    int from = 0;
+    int lineIndex = 0;
+    size_t ownRest = 0; // the own pieces after the first one laid out again
+    for (Source* source : {&own, &left}) {
+        source->next = source->laid.pieces.size();
+        if (source == &own ? !ownAlike : !leftAlike)
+            continue;
+        const auto [head, tail] = alikeEnds(source->laid.text, source->laid.formats, layoutText, formats);
+        source->shift = size - int(source->laid.text.size());
+        source->alikeFrom = size - tail;
+        source->next = 0;
+        if (source != &own)
+            continue;
+        // The own pieces before the one holding the line ahead of the changed text stay.
+        std::vector<Piece>& old = own.laid.pieces;
+        const int changed = qMax(0, head - 1);
+        size_t first = 0;
+        while (first + 1 < old.size() && old[first + 1].start <= changed)
+            ++first;
+        const QTextLine line = old[first].layout->lineForTextPosition(changed - old[first].start);
+        const int changedLine =
+            old[first].firstLine + (line.isValid() ? line.lineNumber() : old[first].lineCount - 1);
+        while (first > 0 && old[first].firstLine > changedLine - 1)
+            --first;
+        for (size_t i = 0; i < first; ++i)
+            pieces.push_back(std::move(old[i]));
+        from = old[first].start;
+        lineIndex = old[first].firstLine;
+        own.next = first + 1;
+        ownRest = first + 1;
     }
-    m_layout.endLayout();
 
+    Source* taken = nullptr;
+    // A piece is laid out over a window of text a little longer than it: twice the longest line
+    // seen beyond the piece's length, and again twice as long when a line reaches the window's end.
+    int longestLine = 80;
+    for (;;) {
+        qsizetype windowEnd = pieceCutFrom(layoutText, from + pieceLength + qMax(pieceLength / 2, 2 * qsizetype(longestLine)));
+        Piece piece;
+        for (;;) {
+            piece = Piece{std::make_unique<QTextLayout>(layoutText.mid(from, windowEnd - from), rootFont), from, from,
+                          lineIndex, 0, 0};
+            QTextLayout& layout = *piece.layout;
+            layout.setCacheEnabled(false);
+            layout.setFormats(formatsIn(formats, from, int(windowEnd)));
+            layout.setTextOption(option);
+            bool windowTooShort = false;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(laid.lineWidth);
+                line.setPosition(QPointF(0, lineTop(lineIndex + piece.lineCount) + m_baseline - line.ascent()));
+                piece.naturalWidth = qMax(piece.naturalWidth, line.naturalTextWidth());
+                ++piece.lineCount;
+                longestLine = qMax(longestLine, line.textLength());
+                const int end = from + line.textStart() + line.textLength();
+                piece.end = end;
+                if (end >= windowEnd) {
+                    windowTooShort = windowEnd < size;
+                    break;
+                }
+                if (!isPieceCut(layoutText, end))
+                    continue;
+                for (Source& source : sources) {
+                    const std::vector<Piece>& old = source.laid.pieces;
+                    while (source.next < old.size() && old[source.next].start + source.shift < end)
+                        ++source.next;
+                    if (end >= source.alikeFrom && source.next < old.size()
+                        && old[source.next].start + source.shift == end) {
+                        taken = &source;
+                        break;
+                    }
+                }
+                if (taken || end - from >= pieceLength)
+                    break;
+            }
+            layout.endLayout();
+            if (!windowTooShort)
+                break;
+            windowEnd = pieceCutFrom(layoutText, from + 2 * (windowEnd - from));
+        }
+        lineIndex += piece.lineCount;
+        from = piece.end;
+        pieces.push_back(std::move(piece));
+        if (taken) {
+            std::vector<Piece>& old = taken->laid.pieces;
+            const int lineShift = lineIndex - old[taken->next].firstLine;
+            for (size_t i = taken->next; i < old.size(); ++i) {
+                Piece& kept = old[i];
+                kept.start += taken->shift;
+                kept.end += taken->shift;
+                kept.firstLine += lineShift;
+                if (lineShift != 0) {
+                    for (int l = 0; l < kept.lineCount; ++l) {
+                        QTextLine line = kept.layout->lineAt(l);
+                        line.setPosition(QPointF(0, lineTop(kept.firstLine + l) + m_baseline - line.ascent()));
+                    }
+                }
+                lineIndex += kept.lineCount;
+                pieces.push_back(std::move(kept));
+            }
+            old.erase(old.begin() + std::ptrdiff_t(taken->next), old.end());
+            break;
+        }
+        if (from >= size)
+            break;
+    }
+    // The own pieces after a cut-off end are left for the paragraph that shows that text next.
+    if (ownAlike && taken != &own && ownRest + 1 < own.laid.pieces.size()) {
+        own.laid.pieces.erase(own.laid.pieces.begin(), own.laid.pieces.begin() + std::ptrdiff_t(ownRest));
+        leftPieces() = std::move(own.laid);
+    } else if (taken != &left) {
+        leftPieces() = std::move(left.laid);
+    }
+    m_laid = std::move(laid);
+    m_lineCount = lineIndex;
+
+    double naturalWidth = 0;
+    for (const Piece& piece : m_laid.pieces)
+        naturalWidth = qMax(naturalWidth, piece.naturalWidth);
     prepareGeometryChange();
-    m_size = QSizeF(bounded ? qMax(0.0, m_width) : naturalWidth, qMax(1, index) * m_lineHeight);
+    m_size = QSizeF(bounded ? qMax(0.0, m_width) : naturalWidth, qMax(1, m_lineCount) * m_lineHeight);
     m_laidOut = true;
     updateCaret();
     update();
 }
 
-int CaretSelectableText::lineCount() const { return m_laidOut ? m_layout.lineCount() : 0; }
+int CaretSelectableText::lineCount() const { return m_laidOut ? m_lineCount : 0; }
 
-QTextLine CaretSelectableText::lineAt(int index) const { return m_layout.lineAt(index); }
+CaretSelectableText::Line CaretSelectableText::lineAt(int index) const
+{
+    auto piece = std::upper_bound(m_laid.pieces.begin(), m_laid.pieces.end(), index,
+                                  [](int i, const Piece& p) { return i < p.firstLine; });
+    if (piece == m_laid.pieces.begin())
+        return {};
+    --piece;
+    return Line{piece->layout->lineAt(index - piece->firstLine), piece->start, index};
+}
 
-int CaretSelectableText::lineEndWithoutBreak(const QTextLine& line) const
+CaretSelectableText::Line CaretSelectableText::lineForTextPosition(int offset) const
+{
+    auto piece = std::upper_bound(m_laid.pieces.begin(), m_laid.pieces.end(), offset,
+                                  [](int o, const Piece& p) { return o < p.start; });
+    if (piece == m_laid.pieces.begin())
+        return {};
+    --piece;
+    const QTextLine line = piece->layout->lineForTextPosition(offset - piece->start);
+    if (!line.isValid())
+        return {};
+    return Line{line, piece->start, piece->firstLine + line.lineNumber()};
+}
+
+int CaretSelectableText::lineEndWithoutBreak(const Line& line) const
 {
     const int end = line.textStart() + line.textLength();
     if (end > line.textStart() && end <= m_cachedTextLength && isBreak(m_plainText.at(end - 1)))
@@ -218,12 +490,12 @@ int CaretSelectableText::lineEndWithoutBreak(const QTextLine& line) const
 
 int CaretSelectableText::lineIndexForPosition(const TextNodePosition& position) const
 {
-    const int count = m_layout.lineCount();
+    const int count = m_lineCount;
     if (count <= 1)
         return 0;
     const int offset = qBound(0, position.offset, m_cachedTextLength);
-    QTextLine line = m_layout.lineForTextPosition(offset);
-    int index = line.isValid() ? line.lineNumber() : count - 1;
+    const Line line = lineForTextPosition(offset);
+    int index = line.isValid() ? line.index : count - 1;
     if (position.affinity == TextAffinity::upstream && index > 0 && offset == lineAt(index).textStart()
         && offset > 0 && !isBreak(m_plainText.at(offset - 1)))
         --index;
@@ -232,7 +504,7 @@ int CaretSelectableText::lineIndexForPosition(const TextNodePosition& position) 
 
 int CaretSelectableText::lineIndexAtY(double y) const
 {
-    const int count = m_layout.lineCount();
+    const int count = m_lineCount;
     if (count == 0)
         return 0;
     const int index = int(std::floor(y / m_lineHeight));
@@ -241,14 +513,14 @@ int CaretSelectableText::lineIndexAtY(double y) const
 
 TextNodePosition CaretSelectableText::positionOnLine(int lineIndex, double x) const
 {
-    const QTextLine line = lineAt(lineIndex);
+    const Line line = lineAt(lineIndex);
     if (!line.isValid())
         return TextNodePosition(0);
-    int offset = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    int offset = line.xToCursor(x);
     const int end = line.textStart() + line.textLength();
     const int endWithoutBreak = lineEndWithoutBreak(line);
     offset = qBound(line.textStart(), offset, endWithoutBreak);
-    const bool softWrapEnd = offset == end && endWithoutBreak == end && lineIndex < m_layout.lineCount() - 1;
+    const bool softWrapEnd = offset == end && endWithoutBreak == end && lineIndex < m_lineCount - 1;
     return TextNodePosition(offset, softWrapEnd ? TextAffinity::upstream : TextAffinity::downstream);
 }
 
@@ -269,7 +541,7 @@ QPointF CaretSelectableText::getOffsetAtPosition(const TextNodePosition& positio
 {
     requireLaidOut("SelectableText does not yet have a RenderParagraph. Can't getOffsetForPosition().");
     const int index = lineIndexForPosition(position);
-    const QTextLine line = lineAt(index);
+    const Line line = lineAt(index);
     const int offset = qBound(0, position.offset, m_cachedTextLength);
     return QPointF(line.isValid() ? line.cursorToX(offset) : 0.0, lineTop(index));
 }
@@ -293,7 +565,7 @@ TextBox CaretSelectableText::getCharacterBox(const TextNodePosition& position) c
     if (m_cachedTextLength == 0)
         return TextBox{QRectF(0, 0, 0, m_lineHeight), Qt::LeftToRight};
     auto boxAt = [this](int index) -> std::optional<TextBox> {
-        const QTextLine line = m_layout.lineForTextPosition(index);
+        const Line line = lineForTextPosition(index);
         if (!line.isValid())
             return std::nullopt;
         int leading = index;
@@ -305,7 +577,7 @@ TextBox CaretSelectableText::getCharacterBox(const TextNodePosition& position) c
             return std::nullopt;
         const Qt::LayoutDirection direction =
             isRightToLeftChar(m_plainText.at(index)) ? Qt::RightToLeft : Qt::LeftToRight;
-        return TextBox{QRectF(qMin(x1, x2), lineTop(line.lineNumber()), width, m_lineHeight), direction};
+        return TextBox{QRectF(qMin(x1, x2), lineTop(line.index), width, m_lineHeight), direction};
     };
     int index = qBound(0, position.offset, m_cachedTextLength - 1);
     std::optional<TextBox> box = boxAt(index);
@@ -362,9 +634,9 @@ TextNodePosition CaretSelectableText::getPositionAtEndOfLine(const TextNodePosit
     if (!m_laidOut)
         return TextNodePosition(-1);
     const int index = lineIndexForPosition(position);
-    const QTextLine line = lineAt(index);
+    const Line line = lineAt(index);
     const int end = lineEndWithoutBreak(line);
-    const bool softWrap = end == line.textStart() + line.textLength() && index < m_layout.lineCount() - 1;
+    const bool softWrap = end == line.textStart() + line.textLength() && index < m_lineCount - 1;
     return TextNodePosition(end, softWrap ? TextAffinity::upstream : TextAffinity::downstream);
 }
 
@@ -384,7 +656,7 @@ std::optional<TextNodePosition> CaretSelectableText::getPositionOneLineDown(cons
     if (!m_laidOut)
         return std::nullopt;
     const int index = lineIndexForPosition(position);
-    if (index >= m_layout.lineCount() - 1)
+    if (index >= m_lineCount - 1)
         return std::nullopt;
     const double x = lineAt(index).cursorToX(qBound(0, position.offset, m_cachedTextLength));
     return positionOnLine(index + 1, x);
@@ -401,7 +673,7 @@ TextNodePosition CaretSelectableText::getPositionInLastLineAtX(double x) const
 {
     if (!m_laidOut)
         return TextNodePosition(-1);
-    return positionOnLine(qMax(0, m_layout.lineCount() - 1), x);
+    return positionOnLine(qMax(0, m_lineCount - 1), x);
 }
 
 bool CaretSelectableText::isTextAtOffset(const QPointF& offset) const
@@ -409,10 +681,10 @@ bool CaretSelectableText::isTextAtOffset(const QPointF& offset) const
     if (!m_laidOut || m_cachedTextLength == 0)
         return false;
     const int index = int(std::floor(offset.y() / m_lineHeight));
-    if (index < 0 || index >= m_layout.lineCount())
+    if (index < 0 || index >= m_lineCount)
         return false;
-    const QTextLine line = lineAt(index);
-    const QRectF text = line.naturalTextRect();
+    const Line line = lineAt(index);
+    const QRectF text = line.line.naturalTextRect();
     return offset.x() >= text.left() && offset.x() < text.right() && line.textLength() > 0;
 }
 
@@ -432,8 +704,8 @@ QList<QRectF> CaretSelectableText::selectionBoxes() const
         const double width = std::abs(x2 - x1);
         boxes.append(QRectF(left, top, width > 0 ? width : 5.0, height));
     };
-    for (int i = 0; i < m_layout.lineCount(); ++i) {
-        const QTextLine line = lineAt(i);
+    for (int i = 0; i < m_lineCount; ++i) {
+        const Line line = lineAt(i);
         const int lineStart = line.textStart();
         const int lineEnd = line.textStart() + line.textLength();
         const int textEnd = lineEndWithoutBreak(line);
@@ -528,15 +800,21 @@ void CaretSelectableText::paint(QPainter* painter, const QStyleOptionGraphicsIte
         for (const QRectF& box : boxes)
             painter->fillRect(box, m_decoration.selectionColor);
     }
-    m_layout.draw(painter, QPointF(0, 0), {}, option ? option->exposedRect : QRectF());
+    const QRectF exposed = option ? option->exposedRect : QRectF();
+    for (const Piece& piece : m_laid.pieces) {
+        const double top = lineTop(piece.firstLine) - m_lineHeight;
+        const double bottom = lineTop(piece.firstLine + piece.lineCount) + m_lineHeight;
+        if (exposed.isNull() || (bottom >= exposed.top() && top <= exposed.bottom()))
+            piece.layout->draw(painter, QPointF(0, 0), {}, exposed);
+    }
     // The composing text's underline, one stroke per line it covers.
     const int start = qBound(0, m_composing.first, m_cachedTextLength);
     const int end = qBound(0, m_composing.second, m_cachedTextLength);
     if (m_composing.first >= 0 && end > start) {
         QColor color = m_span.style.color.isValid() ? m_span.style.color : QColor(Qt::black);
         painter->setPen(QPen(color, 1));
-        for (int i = 0; i < m_layout.lineCount(); ++i) {
-            const QTextLine line = lineAt(i);
+        for (int i = 0; i < m_lineCount; ++i) {
+            const Line line = lineAt(i);
             const int from = qMax(start, line.textStart());
             const int to = qMin(end, line.textStart() + line.textLength());
             if (from >= to)

@@ -10,6 +10,8 @@
 #include <QGraphicsItem>
 #include <QTextLayout>
 #include <limits>
+#include <memory>
+#include <vector>
 
 class BlinkingCaret;
 
@@ -27,12 +29,21 @@ using TextSpan = StyledTextSpan<TextRunStyle>;
 // the font's ascent and descent share that height; mixed sizes inside a line keep the baseline.
 // The layout is kept until the span, alignment, direction or width changes.
 //
+// How a long paragraph is laid out: in pieces, each a QTextLayout over a run of whole lines that
+// starts where a line starts after a space between two letters or digits (or after a line break),
+// so a piece breaks its lines as the whole paragraph would. A text change lays out again from the
+// piece holding the line before the changed text and stops once a new line starts where an old
+// piece started (after the change): the pieces from there on are kept, moved. Right-to-left text
+// is laid out as one piece.
+//
 // How it paints: the selection boxes (each line box widened 2 above and below; a selected line
 // break or empty line 5 wide), then the text; the caret is its own child item.
 class CaretSelectableText : public QGraphicsItem {
 public:
     static constexpr double forcedLineHeight = 1.8;
     static constexpr double unbounded = std::numeric_limits<double>::infinity();
+    // About how many characters a layout piece holds (tests make it small).
+    static inline int layoutPieceLength = 256;
 
     explicit CaretSelectableText(QGraphicsItem* parent = nullptr);
     ~CaretSelectableText() override;
@@ -95,14 +106,52 @@ private:
     void invalidateLayout();
     void doLayout();
     void updateCaret();
-    QTextLine lineAt(int index) const;
+    // A line of one piece, answering in the paragraph's offsets and line indexes.
+    struct Line {
+        QTextLine line;
+        int base = 0;
+        int index = 0;
+        bool isValid() const { return line.isValid(); }
+        int textStart() const { return base + line.textStart(); }
+        int textLength() const { return line.textLength(); }
+        double cursorToX(int offset) const { return line.cursorToX(offset - base); }
+        double cursorToX(int* offset, QTextLine::Edge edge) const;
+        int xToCursor(double x) const { return base + line.xToCursor(x, QTextLine::CursorBetweenCharacters); }
+    };
+    struct Piece {
+        std::unique_ptr<QTextLayout> layout; // its text runs from `start` on, past `end`
+        int start = 0;
+        int end = 0;
+        int firstLine = 0;
+        int lineCount = 0;
+        double naturalWidth = 0;
+    };
+    // Pieces and what they were laid out from.
+    struct Laid {
+        std::vector<Piece> pieces;
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        QFont font;
+        Qt::Alignment alignment;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        double lineWidth = -1;
+        double lineHeight = -1;
+        double baseline = -1;
+        bool looksAlike(const Laid& other) const;
+    };
+    // The pieces of the last long text that left its paragraph (the part after a new paragraph
+    // break, a paragraph joined to the one before): the paragraph that shows that text next takes
+    // them where its lines meet theirs, instead of laying the text out again. UI thread only.
+    static Laid& leftPieces();
+    Line lineAt(int index) const;
+    Line lineForTextPosition(int offset) const;
     // The line a caret at the offset stands on (upstream affinity keeps a soft-wrap boundary on
     // the earlier line).
     int lineIndexForPosition(const TextNodePosition& position) const;
     int lineIndexAtY(double y) const;
     double lineTop(int index) const { return index * m_lineHeight; }
     // The end of a line's text without its trailing line break.
-    int lineEndWithoutBreak(const QTextLine& line) const;
+    int lineEndWithoutBreak(const Line& line) const;
     TextNodePosition positionOnLine(int lineIndex, double x) const;
     void requireLaidOut(const char* what) const;
 
@@ -116,7 +165,8 @@ private:
     bool m_showCaret = false;
     QPair<int, int> m_composing{-1, -1};
 
-    QTextLayout m_layout;
+    Laid m_laid;
+    int m_lineCount = 0;
     bool m_laidOut = false;
     bool m_hasRightToLeft = false;
     double m_width = -1;

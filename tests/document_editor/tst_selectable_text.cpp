@@ -15,6 +15,7 @@
 
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QPainter>
 #include <QTest>
@@ -27,6 +28,46 @@ TextSpan span(const QString& text)
     s.text = text;
     s.style = testTextStyle({});
     return s;
+}
+
+// The text with [from, to) in bold.
+TextSpan spanWithBold(const QString& text, int from, int to)
+{
+    TextSpan s = span(QString());
+    for (const auto& [start, end, attributions] :
+         {std::tuple(0, from, AttributionSet{}), std::tuple(from, to, AttributionSet{Attributions::bold()}),
+          std::tuple(to, int(text.size()), AttributionSet{})}) {
+        TextSpan child;
+        child.text = text.mid(start, end - start);
+        child.style = testTextStyle(attributions);
+        s.children.push_back(child);
+    }
+    return s;
+}
+
+// Where two laid-out texts differ: their size, a caret's place (either affinity), or a pixel.
+QString layoutDifference(const CaretSelectableText& got, const CaretSelectableText& expected)
+{
+    if (got.size() != expected.size() || got.lineCount() != expected.lineCount())
+        return QStringLiteral("%1 lines, expected %2").arg(got.lineCount()).arg(expected.lineCount());
+    for (int offset = 0; offset <= expected.plainText().size(); ++offset) {
+        for (TextAffinity affinity : {TextAffinity::downstream, TextAffinity::upstream}) {
+            const TextNodePosition position(offset, affinity);
+            if (got.getOffsetAtPosition(position) != expected.getOffsetAtPosition(position))
+                return QStringLiteral("the caret at %1 differs").arg(offset);
+        }
+    }
+    auto image = [](const CaretSelectableText& text) {
+        QImage out(text.boundingRect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        painter.translate(-text.boundingRect().topLeft());
+        const_cast<CaretSelectableText&>(text).paint(&painter, nullptr, nullptr);
+        return out;
+    };
+    if (image(got) != image(expected))
+        return QStringLiteral("the painted text differs");
+    return {};
 }
 
 } // namespace
@@ -53,6 +94,9 @@ private slots:
     void wordSelection();
     void selectionBoxes();
     void fillWidthAlignment();
+    void editedLinesWrapAsWholeLayout_data();
+    void editedLinesWrapAsWholeLayout();
+    void splitAndJoinedParagraphsWrapAsWholeLayout();
     void emojiSequencesFound_data();
     void emojiSequencesFound();
     void emojiSequencesDrawnWhole();
@@ -302,6 +346,137 @@ void TestSelectableText::fillWidthAlignment()
     text.setTextAlignment(Qt::AlignLeft);
     text.layoutToWidth(CaretSelectableText::unbounded);
     QVERIFY(qAbs(text.size().width() - (right - left)) < 1);
+}
+
+void TestSelectableText::editedLinesWrapAsWholeLayout_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("bold");
+    // Characters are typed one at a time; the bold row puts [at, at + removed) in bold instead. A
+    // negative `removed` shortens the first word of line `at` to its first letter: it may then
+    // fit on the line before.
+    QTest::newRow("insert at start") << 300.0 << 0 << 0 << QStringLiteral("Some words ") << false;
+    QTest::newRow("insert in the middle") << 300.0 << 300 << 0 << QStringLiteral(" typed here,  and") << false;
+    QTest::newRow("insert at end") << 300.0 << -1 << 0 << QStringLiteral(" the end") << false;
+    QTest::newRow("long word in the middle") << 300.0 << 301 << 0 << QString(70, QLatin1Char('w')) << false;
+    QTest::newRow("delete across a line break") << 300.0 << 180 << 60 << QString() << false;
+    QTest::newRow("delete a hard break") << 300.0 << 399 << 1 << QString() << false;
+    QTest::newRow("hard break typed") << 300.0 << 250 << 0 << QStringLiteral("\n") << false;
+    QTest::newRow("Enter in the middle, first half") << 300.0 << 310 << -1 << QString() << false;
+    QTest::newRow("Enter in the middle, second half") << 300.0 << 0 << 310 << QString() << false;
+    QTest::newRow("replace all") << 300.0 << 0 << -1 << QStringLiteral("new") << false;
+    for (int line = 4; line < 8; ++line)
+        QTest::addRow("first word of line %d shortened", line) << 300.0 << line << -2 << QString() << false;
+    QTest::newRow("bold in the middle") << 300.0 << 200 << 40 << QString() << true;
+    QTest::newRow("unbounded, insert") << CaretSelectableText::unbounded << 300 << 0 << QStringLiteral("ab\ncd")
+                                       << false;
+}
+
+// A paragraph is laid out in small pieces, edited, and shows the same lines, carets and pixels
+// as one layout of the edited text, after each typed character.
+void TestSelectableText::editedLinesWrapAsWholeLayout()
+{
+    QFETCH(double, width);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+    QFETCH(bool, bold);
+    QString plain;
+    for (int i = 0; plain.size() < 600; ++i)
+        plain += QStringLiteral("word%1 and some more text, ").arg(i * 37 % 101);
+    plain[150] = QLatin1Char('\n');
+    plain[400] = QLatin1Char('\n');
+    if (at < 0)
+        at = int(plain.size());
+    if (removed == -1)
+        removed = int(plain.size()) - at;
+
+    const int pieceLength = CaretSelectableText::layoutPieceLength;
+    auto restore = qScopeGuard([pieceLength] { CaretSelectableText::layoutPieceLength = pieceLength; });
+    CaretSelectableText edited;
+    CaretSelectableText::layoutPieceLength = 40;
+    edited.setTextSpan(span(plain));
+    edited.layoutToWidth(width);
+    QVERIFY(edited.lineCount() > 2);
+    if (removed == -2) {
+        const double middle = edited.lineHeight() * (at + 0.5);
+        at = edited.getPositionAtOffset(QPointF(-10, middle)).offset + 1;
+        removed = int(plain.indexOf(QLatin1Char(' '), at)) - at;
+    }
+
+    auto check = [&](const TextSpan& expectedSpan) {
+        CaretSelectableText::layoutPieceLength = 40;
+        edited.setTextSpan(expectedSpan);
+        edited.layoutToWidth(width);
+        CaretSelectableText fresh;
+        fresh.setTextSpan(expectedSpan);
+        fresh.layoutToWidth(width);
+        CaretSelectableText::layoutPieceLength = 1 << 30;
+        CaretSelectableText whole;
+        whole.setTextSpan(expectedSpan);
+        whole.layoutToWidth(width);
+        const QString editedDifference = layoutDifference(edited, whole);
+        QVERIFY2(editedDifference.isEmpty(), qPrintable(editedDifference));
+        const QString freshDifference = layoutDifference(fresh, whole);
+        QVERIFY2(freshDifference.isEmpty(), qPrintable(freshDifference));
+    };
+    if (bold) {
+        check(spanWithBold(plain, at, at + removed));
+        QVERIFY(!QTest::currentTestFailed());
+        check(span(plain));
+        return;
+    }
+    plain.remove(at, removed);
+    check(span(plain));
+    for (QChar c : typed) {
+        if (QTest::currentTestFailed())
+            return;
+        plain.insert(at++, c);
+        check(span(plain));
+    }
+}
+
+// Enter in a long paragraph: its first half stays, a new paragraph shows the second half (taking
+// the lines laid out before); Backspace joins them again. Each shows what one layout shows.
+void TestSelectableText::splitAndJoinedParagraphsWrapAsWholeLayout()
+{
+    QString plain;
+    for (int i = 0; plain.size() < 800; ++i)
+        plain += QStringLiteral("word%1 and more, ").arg(i * 37 % 101);
+    const int pieceLength = CaretSelectableText::layoutPieceLength;
+    auto restore = qScopeGuard([pieceLength] { CaretSelectableText::layoutPieceLength = pieceLength; });
+    auto wholeLayout = [](const QString& text) {
+        CaretSelectableText::layoutPieceLength = 1 << 30;
+        auto whole = std::make_unique<CaretSelectableText>();
+        whole->setTextSpan(span(text));
+        whole->layoutToWidth(300);
+        CaretSelectableText::layoutPieceLength = 40;
+        return whole;
+    };
+    CaretSelectableText::layoutPieceLength = 40;
+    for (int at : {0, 1, 9, 10, 11, 333, 799}) {
+        CaretSelectableText first;
+        first.setTextSpan(span(plain));
+        first.layoutToWidth(300);
+        first.setTextSpan(span(plain.left(at)));
+        first.layoutToWidth(300);
+        auto second = std::make_unique<CaretSelectableText>();
+        second->setTextSpan(span(plain.mid(at)));
+        second->layoutToWidth(300);
+        QString difference = layoutDifference(first, *wholeLayout(plain.left(at)));
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("split at %1, first half: ").arg(at) + difference));
+        difference = layoutDifference(*second, *wholeLayout(plain.mid(at)));
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("split at %1, second half: ").arg(at) + difference));
+
+        second.reset();
+        first.setTextSpan(span(plain));
+        first.layoutToWidth(300);
+        difference = layoutDifference(first, *wholeLayout(plain));
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("joined at %1: ").arg(at) + difference));
+    }
 }
 
 void TestSelectableText::emojiSequencesFound_data()
