@@ -105,9 +105,12 @@ void CaretSelectableText::setTextSelection(const TextNodeSelection& selection)
 {
     if (selection == m_selection)
         return;
+    // A collapsed selection paints no box: moving the caret repaints only the caret.
+    const bool boxes = !m_selection.isCollapsed() || !selection.isCollapsed();
     m_selection = selection;
     updateCaret();
-    update();
+    if (boxes)
+        update();
 }
 
 void CaretSelectableText::setSelectionDecoration(const TextSelectionDecoration& decoration)
@@ -362,6 +365,8 @@ void CaretSelectableText::doLayout()
     }
 
     Source* taken = nullptr;
+    const int firstLaidLine = ownAlike ? lineIndex : 0;
+    int lastLaidLine = 0;
     // A piece is laid out over a window of text a little longer than it: twice the longest line
     // seen beyond the piece's length, and again twice as long when a line reaches the window's end.
     int longestLine = 80;
@@ -412,6 +417,7 @@ void CaretSelectableText::doLayout()
         lineIndex += piece.lineCount;
         from = piece.end;
         pieces.push_back(std::move(piece));
+        lastLaidLine = lineIndex;
         if (taken) {
             std::vector<Piece>& old = taken->laid.pieces;
             const int lineShift = lineIndex - old[taken->next].firstLine;
@@ -443,16 +449,26 @@ void CaretSelectableText::doLayout()
         leftPieces() = std::move(left.laid);
     }
     m_laid = std::move(laid);
+    const int oldLineCount = m_lineCount;
     m_lineCount = lineIndex;
 
     double naturalWidth = 0;
     for (const Piece& piece : m_laid.pieces)
         naturalWidth = qMax(naturalWidth, piece.naturalWidth);
-    prepareGeometryChange();
-    m_size = QSizeF(bounded ? qMax(0.0, m_width) : naturalWidth, qMax(1, m_lineCount) * m_lineHeight);
+    const QSizeF laidSize(bounded ? qMax(0.0, m_width) : naturalWidth, qMax(1, m_lineCount) * m_lineHeight);
+    const bool resized = laidSize != m_size;
+    if (resized)
+        prepareGeometryChange();
+    m_size = laidSize;
     m_laidOut = true;
     updateCaret();
-    update();
+    if (resized || !ownAlike) {
+        update();
+    } else {
+        // Only the lines laid out again can look different.
+        const int last = taken ? lastLaidLine : qMax(oldLineCount, m_lineCount);
+        update(QRectF(0, lineTop(firstLaidLine) - 2, m_size.width() + 5, (last - firstLaidLine) * m_lineHeight + 4));
+    }
 }
 
 int CaretSelectableText::lineCount() const { return m_laidOut ? m_lineCount : 0; }

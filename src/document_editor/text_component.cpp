@@ -65,17 +65,24 @@ void TextComponent::apply()
     m_text->setCaretFactory(TextCaretFactory{m_config.caretColor, 1.2, 0});
     m_text->setShowCaret(m_config.showCaret);
     if (m_width >= 0 && !m_text->isLaidOut()) {
-        prepareGeometryChange();
         m_text->layoutToWidth(m_width);
+        fitBounds();
     }
+}
+
+void TextComponent::fitBounds()
+{
+    if (m_text->size() == m_bounds)
+        return;
+    prepareGeometryChange();
+    m_bounds = m_text->size();
 }
 
 void TextComponent::layoutToWidth(double width)
 {
-    if (width != m_width || !m_text->isLaidOut())
-        prepareGeometryChange();
     m_width = width;
     m_text->layoutToWidth(width);
+    fitBounds();
 }
 
 QSizeF TextComponent::size() const { return m_text->size(); }

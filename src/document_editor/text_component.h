@@ -49,7 +49,7 @@ public:
 
     void layoutToWidth(double width) override;
     QSizeF size() const override;
-    QRectF boundingRect() const override { return QRectF(QPointF(), size()); }
+    QRectF boundingRect() const override { return QRectF(QPointF(), m_bounds); }
 
     // DocumentComponent
     NodePosition getBeginningPosition() const override;
@@ -76,9 +76,13 @@ public:
 
 private:
     void apply();
+    // Takes the text's size as the bounds; the scene is told only when it changed, so a text laid
+    // out again at the same size repaints only what it changed.
+    void fitBounds();
     const TextNodePosition& requireTextPosition(const NodePosition& position) const;
 
     TextComponentConfig m_config;
     CaretSelectableText* m_text;
     double m_width = -1;
+    QSizeF m_bounds;
 };
