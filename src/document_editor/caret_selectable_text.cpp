@@ -10,6 +10,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -71,8 +72,12 @@ CaretSelectableText::CaretSelectableText(QGraphicsItem* parent) : QGraphicsItem(
 CaretSelectableText::~CaretSelectableText()
 {
     // A long text going away may show up in another paragraph (joined to the one before).
-    if (m_laid.pieces.size() > 1)
-        leftPieces() = std::move(m_laid);
+    if (m_laid.pieces.size() > 1) {
+        std::deque<Laid>& left = leftPieces();
+        left.push_front(std::move(m_laid));
+        if (left.size() > maxLeftTexts)
+            left.pop_back();
+    }
 }
 
 void CaretSelectableText::setTextSpan(const TextSpan& span)
@@ -200,12 +205,13 @@ QList<QTextLayout::FormatRange> formatsIn(const QList<QTextLayout::FormatRange>&
     return out;
 }
 
-// How many characters at the start and at the end both texts show alike, text and formats (the
-// two never overlap in the shorter text). Formats are paired range by range, from the start for
+// How many characters at the start and at the end both texts show alike, text and formats. The
+// two never overlap in the shorter text unless `overlapping`. Formats are paired range by range, from the start for
 // the first count and from the end for the second: a pair that differs, or a range without a
 // pair, ends the alike part where it starts (or at its end, for the end's count).
 std::pair<int, int> alikeEnds(const QString& before, const QList<QTextLayout::FormatRange>& beforeFormats,
-                              const QString& after, const QList<QTextLayout::FormatRange>& afterFormats)
+                              const QString& after, const QList<QTextLayout::FormatRange>& afterFormats,
+                              bool overlapping = false)
 {
     const int beforeSize = int(before.size());
     const int afterSize = int(after.size());
@@ -214,7 +220,8 @@ std::pair<int, int> alikeEnds(const QString& before, const QList<QTextLayout::Fo
     const QChar* b = after.constData();
     int head = int(std::mismatch(a, a + shorter, b).first - a);
     int tail = 0;
-    while (tail < shorter - head && a[beforeSize - 1 - tail] == b[afterSize - 1 - tail])
+    const int tailLimit = overlapping ? shorter : shorter - head;
+    while (tail < tailLimit && a[beforeSize - 1 - tail] == b[afterSize - 1 - tail])
         ++tail;
 
     const qsizetype pairs = qMin(beforeFormats.size(), afterFormats.size());
@@ -247,7 +254,7 @@ std::pair<int, int> alikeEnds(const QString& before, const QList<QTextLayout::Fo
     for (qsizetype i = 0; i < afterFormats.size() - pairs; ++i)
         tail = qMin(tail, fromEnd(afterFormats.at(i), afterSize));
     head = qMax(0, head);
-    tail = qMax(0, qMin(tail, shorter - head));
+    tail = qMax(0, qMin(tail, overlapping ? shorter : shorter - head));
     return {head, tail};
 }
 
@@ -268,9 +275,9 @@ bool CaretSelectableText::Laid::looksAlike(const Laid& other) const
         && baseline == other.baseline;
 }
 
-CaretSelectableText::Laid& CaretSelectableText::leftPieces()
+std::deque<CaretSelectableText::Laid>& CaretSelectableText::leftPieces()
 {
-    static Laid* left = new Laid; // never destroyed: its layouts must not outlive the application
+    static auto* left = new std::deque<Laid>; // never destroyed: its layouts must not outlive the application
     return *left;
 }
 
@@ -315,31 +322,35 @@ void CaretSelectableText::doLayout()
     const qsizetype pieceLength = onePiece ? qsizetype(size) + 1 : qMax(1, layoutPieceLength);
     std::vector<Piece>& pieces = laid.pieces;
 
-    // Old pieces that can be taken: this text's own, and those the last long text that left its
-    // paragraph had. Each is taken from a piece start in the unchanged end of its text, once a
+    // Old pieces that can be taken: this text's own, and those of the last long texts that left
+    // their paragraphs. Each is taken from a piece start in the unchanged end of its text, once a
     // new line starts there.
     struct Source {
         Laid laid;
+        bool usable = false;
         int shift = 0;     // from its offsets to the new text's
         int alikeFrom = 0; // the new text's offset where the unchanged end starts
         size_t next = 0;   // its first piece not passed yet
     };
-    Source sources[2];
+    std::vector<Source> sources(1 + leftPieces().size());
     Source& own = sources[0];
-    Source& left = sources[1];
     own.laid = std::move(m_laid);
-    left.laid = std::move(leftPieces());
-    leftPieces() = Laid();
-    const bool ownAlike = !onePiece && !own.laid.pieces.empty() && own.laid.looksAlike(laid);
-    const bool leftAlike = !onePiece && !left.laid.pieces.empty() && left.laid.looksAlike(laid);
+    for (size_t i = 0; i < leftPieces().size(); ++i)
+        sources[i + 1].laid = std::move(leftPieces()[i]);
+    leftPieces().clear();
+    for (Source& source : sources)
+        source.usable = !onePiece && !source.laid.pieces.empty() && source.laid.looksAlike(laid);
+    const bool ownAlike = own.usable;
     int from = 0;
     int lineIndex = 0;
     size_t ownRest = 0; // the own pieces after the first one laid out again
-    for (Source* source : {&own, &left}) {
+    for (Source& sourceRef : sources) {
+        Source* source = &sourceRef;
         source->next = source->laid.pieces.size();
-        if (source == &own ? !ownAlike : !leftAlike)
+        if (!source->usable)
             continue;
-        const auto [head, tail] = alikeEnds(source->laid.text, source->laid.formats, layoutText, formats);
+        const auto [head, tail] =
+            alikeEnds(source->laid.text, source->laid.formats, layoutText, formats, source != &own);
         source->shift = size - int(source->laid.text.size());
         source->alikeFrom = size - tail;
         source->next = 0;
@@ -441,13 +452,16 @@ void CaretSelectableText::doLayout()
         if (from >= size)
             break;
     }
-    // The own pieces after a cut-off end are left for the paragraph that shows that text next.
+    // The own pieces after a cut-off end are left for the paragraph that shows that text next;
+    // the left pieces not taken stay, the latest first.
+    std::deque<Laid>& left = leftPieces();
     if (ownAlike && taken != &own && ownRest + 1 < own.laid.pieces.size()) {
         own.laid.pieces.erase(own.laid.pieces.begin(), own.laid.pieces.begin() + std::ptrdiff_t(ownRest));
-        leftPieces() = std::move(own.laid);
-    } else if (taken != &left) {
-        leftPieces() = std::move(left.laid);
+        left.push_back(std::move(own.laid));
     }
+    for (size_t i = 1; i < sources.size() && left.size() < maxLeftTexts; ++i)
+        if (&sources[i] != taken && !sources[i].laid.pieces.empty())
+            left.push_back(std::move(sources[i].laid));
     m_laid = std::move(laid);
     const int oldLineCount = m_lineCount;
     m_lineCount = lineIndex;

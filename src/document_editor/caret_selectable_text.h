@@ -9,6 +9,7 @@
 
 #include <QGraphicsItem>
 #include <QTextLayout>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -139,10 +140,12 @@ private:
         double baseline = -1;
         bool looksAlike(const Laid& other) const;
     };
-    // The pieces of the last long text that left its paragraph (the part after a new paragraph
-    // break, a paragraph joined to the one before): the paragraph that shows that text next takes
-    // them where its lines meet theirs, instead of laying the text out again. UI thread only.
-    static Laid& leftPieces();
+    // The pieces of the last long texts that left their paragraphs (the part after a new
+    // paragraph break, a paragraph joined to the one before), the latest first: a paragraph that
+    // shows such text next takes them where its lines meet theirs, instead of laying the text out
+    // again. UI thread only.
+    static constexpr size_t maxLeftTexts = 3;
+    static std::deque<Laid>& leftPieces();
     Line lineAt(int index) const;
     Line lineForTextPosition(int offset) const;
     // The line a caret at the offset stands on (upstream affinity keeps a soft-wrap boundary on

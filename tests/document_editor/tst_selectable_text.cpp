@@ -457,7 +457,8 @@ void TestSelectableText::splitAndJoinedParagraphsWrapAsWholeLayout()
         return whole;
     };
     CaretSelectableText::layoutPieceLength = 40;
-    for (int at : {0, 1, 9, 10, 11, 333, 799}) {
+    // Twice at each place: the second time the lines left by the first split and join are there.
+    for (int at : {0, 1, 9, 10, 11, 333, 333, 799, 799}) {
         CaretSelectableText first;
         first.setTextSpan(span(plain));
         first.layoutToWidth(300);
