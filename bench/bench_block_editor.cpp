@@ -5,6 +5,7 @@
 #include "bench_support_editor.h"
 
 #include "document/common_editor_operations.h"
+#include "document/edit_context.h"
 #include "document_editor/block_editor.h"
 #include "document_editor/caret_selectable_text.h"
 #include "document_editor/document_keyboard_actions.h"
@@ -28,6 +29,12 @@ KeyboardAction benchKeyHandler()
             moveUpDownLeftAndRightWithArrowKeys(context, event);
             return ExecutionInstruction::blocked;
         }
+        if (event.key() == Qt::Key_Return) { // a new paragraph, as the note page's Enter
+            context.operations().insertBlockLevelNewline();
+            return ExecutionInstruction::blocked;
+        }
+        if (event.key() == Qt::Key_Backspace) // joins a paragraph to the one before at its start
+            return backspaceToRemoveUpstreamContent(context, event);
         return ExecutionInstruction::continueExecution;
     };
 }
