@@ -4,8 +4,9 @@
 // event loop until its notes and the index are written, held the calling thread, the worst of its
 // runs; "ui_cpu_ms" that thread's own CPU time in it) next to its goal ("goal_ms");
 // "ratio_to_goal" at or below 1 meets it.
-//   - deleting a note with 300 sub-notes among 1,500 notes: one index write, under 100 ms
-//     ("delete_ms" the operation, "index_write_ms" the index write after the queued note saves);
+//   - deleting a note with 300 sub-notes among 1,500 notes, and one with 1,000 among 10,000: one
+//     index write, under 16 ms ("delete_ms" the operation, "index_write_ms" the index write after
+//     the queued note saves);
 //   - renumbering 500 and 2,000 root notes after one is dropped first on "All notes": changed
 //     notes written off the UI thread, under 50 ms on it ("move_ms" the drop, "renumber_ms" the
 //     renumbering, "index_write_ms" the index write).
@@ -129,10 +130,16 @@ void report(benchmark::State &state, double worstMs, double worstCpuMs, double g
     state.counters["ratio_to_goal"] = worstMs / goalMs;
 }
 
-// Deleting a note with 300 sub-notes among 1,500 notes.
+// Deleting a note with range(1) sub-notes among range(0) notes.
 void BM_DeleteSubtree(benchmark::State &state)
 {
-    static TreeFolder folder(1500, 300);
+    const int count = int(state.range(0));
+    const int subtree = int(state.range(1));
+    static std::map<std::pair<int, int>, std::unique_ptr<TreeFolder>> folders;
+    std::unique_ptr<TreeFolder> &made = folders[{count, subtree}];
+    if (!made)
+        made = std::make_unique<TreeFolder>(count, subtree);
+    const TreeFolder &folder = *made;
     if (!folder.ok)
         return state.SkipWithError("data folder not generated");
     double worst = 0;
@@ -153,16 +160,16 @@ void BM_DeleteSubtree(benchmark::State &state)
         const double ms = meter.longestMs();
         worstCpu = std::max(worstCpu, meter.longestCpuMs());
         state.PauseTiming();
-        if (!loaded || !written || m->recycleList.size() != 301)
+        if (!loaded || !written || m->recycleList.size() != subtree + 1)
             state.SkipWithError("the subtree did not reach the recycle bin");
         worst = std::max(worst, ms);
         m.reset();
         setDocumentsFolder(QString());
         state.ResumeTiming();
     }
-    report(state, worst, worstCpu, 100);
+    report(state, worst, worstCpu, 16);
 }
-BENCHMARK(BM_DeleteSubtree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteSubtree)->Args({1500, 300})->Args({10000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Dropping the last of `count` root notes first: every root is renumbered.
 void BM_RenumberAfterDrop(benchmark::State &state)

@@ -50,6 +50,13 @@ QString AppFonts::systemMsyhFile()
 
 bool AppFonts::registerMsyh(const QString &fontFile)
 {
+    // The system's copy is usually known to the font database already: naming its family is
+    // enough, and spares reading and parsing a file of several megabytes before the window shows.
+    static const QString kSystemFamily = QStringLiteral("WenQuanYi Micro Hei");
+    if (fontFile.isEmpty() && !systemMsyhFile().isEmpty() && QFontDatabase::hasFamily(kSystemFamily)) {
+        QFont::insertSubstitution(QStringLiteral("msyh"), kSystemFamily);
+        return true;
+    }
     const QString path = fontFile.isEmpty() ? systemMsyhFile() : fontFile;
     const QStringList families = path.isEmpty() ? QStringList() : familiesOf(path);
     if (families.isEmpty()) {

@@ -1,4 +1,4 @@
-// Start-up: device information, media library, data folder, theme settings, language, the data
+// Start-up: device information, data folder, theme settings, language, the data
 // folder's checks and lock, window, root view, and the one-time app-store shortcut copy.
 
 #include "app/app_fonts.h"
@@ -8,7 +8,6 @@
 #include "app/app_store_shortcuts.h"
 #include "app/main_window.h"
 #include "app/main_window_root.h"
-#include "editor/components/media_library.h"
 #include "app/signal_watcher.h"
 #include "app/startup.h"
 #include "app/startup_messages.h"
@@ -43,7 +42,9 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     const QString openFile = args.size() > 1 ? args.at(1) : QString();
 
-    MediaLibrary::initialise();
+    // The media library (libmpv) is loaded by the first audio or video player, not here: it pulls
+    // in about a hundred and fifty libraries, whose loading took longer than building the window,
+    // and a load on another thread holds the library loader the window needs meanwhile.
 
     auto prefs = std::make_shared<PreferenceStore>();
     const QSize firstSize = storedWindowSize(*prefs).expandedTo(kMinimumWindowSize);

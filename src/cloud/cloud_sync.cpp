@@ -1312,6 +1312,10 @@ void CloudApi::getDockNewApi(NoteMachine &notes, const QString &id)
 
 void CloudApi::deleteDocApi(NoteMachine &notes, const QString &id, bool recycled)
 {
+    // Nobody waits for this answer: when no sync could send the call, nothing is queued (a
+    // deleted subtree is a call per note).
+    if (!isOk(verifySync(notes)))
+        return;
     deleteDocApi(notes, id, recycled, [](const QVariantMap &) {});
 }
 

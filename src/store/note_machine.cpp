@@ -493,10 +493,12 @@ bool NoteMachine::init()
 
     // The rows made with the index hold when neither the notes nor their list changed since.
     if (readyRows && readyRows->generation == entityVos.generation()
-        && readyRows->ids.constData() == allNoteList.constData() && readyRows->ids.size() == allNoteList.size())
+        && readyRows->ids.constData() == allNoteList.constData() && readyRows->ids.size() == allNoteList.size()) {
         setSearchList(std::move(readyRows->rows));
-    else
+        m_rowsOfAllNotes = true;
+    } else {
         updateSearchList(allNoteList);
+    }
     if (curEntityId.isEmpty() && !allNoteList.isEmpty())
         curEntityId = allNoteList.first();
     curEntity = readCurrentNote(curEntityId, false);
@@ -1187,6 +1189,7 @@ void NoteMachine::clearAll()
     favList.clear();
     foldList.clear();
     searchList.clear();
+    m_rowsOfAllNotes = false;
     recycleList.clear();
     deletedList.clear();
     allNoteList.clear();

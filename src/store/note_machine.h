@@ -513,6 +513,10 @@ private:
     };
     [[nodiscard]] static ListRows listRowsOf(const QStringList &ids, const EntityMap &notes);
     void setSearchList(ListRows made);
+    // When searchList holds the rows of all notes (`listedBefore` of them): drops the rows of
+    // `gone`, brings the others up to date with their notes and sorts them again, as a list made
+    // anew would be. False, leaving the rows alone, when they are not those of all notes.
+    bool dropListRows(const QSet<QString> &gone, qsizetype listedBefore);
     struct ParsedIndex;
     // A note file read on its own: the note (loaded), or why it could not be read. `missing`
     // tells a file that is not there (or cannot be opened) from one that holds no readable note.
@@ -649,6 +653,8 @@ private:
     bool m_credentialsLoaded = false;
     quint64 m_credentialLoads = 0;
     bool m_initRunning = false;
+    // searchList was made from allNoteList (and has lost only rows of notes gone since).
+    bool m_rowsOfAllNotes = false;
     QTimer m_saveTimer;
     QTimer m_dateFormatTimer;
     // What the index file holds, taken on the UI thread: its fields and the note map's entries

@@ -66,6 +66,36 @@ bool sameText(const QString &a, const QString &b)
 void NoteMachine::updateSearchList(const QStringList &ids)
 {
     setSearchList(listRowsOf(ids, entityVos));
+    m_rowsOfAllNotes = &ids == &allNoteList;
+}
+
+bool NoteMachine::dropListRows(const QSet<QString> &gone, qsizetype listedBefore)
+{
+    if (!m_rowsOfAllNotes || searchList.size() != listedBefore)
+        return false;
+    std::vector<const Entity *> kept;
+    kept.reserve(size_t(searchList.size()));
+    for (const NoteListRow &row : std::as_const(searchList)) {
+        if (gone.contains(row.id))
+            continue;
+        const Entity *note = entityVos.peek(row.id);
+        if (!note || note->id != row.id)
+            return false;
+        kept.push_back(note);
+    }
+    searchList.removeIf([&gone](const NoteListRow &row) { return gone.contains(row.id); });
+    for (qsizetype i = 0; i < searchList.size(); ++i) {
+        const Entity &note = *kept[size_t(i)];
+        NoteListRow &row = searchList[i];
+        if (!row.title.isSharedWith(note.title))
+            row.title = note.title;
+        if (!row.summary.isSharedWith(note.summary))
+            row.summary = note.summary;
+        row.isSecret = note.isSecret;
+        row.updateTime = note.updateTime;
+    }
+    sortRowsByUpdateTime(searchList);
+    return true;
 }
 
 NoteMachine::ListRows NoteMachine::listRowsOf(const QStringList &ids, const EntityMap &notes)
@@ -251,6 +281,7 @@ void NoteMachine::startSearch(const QString &query, bool isTag, int reruns)
     m_searchRun = run;
     isSearching = true;
     searchList.clear();
+    m_rowsOfAllNotes = false;
     emit changed();
 
     // Copies of what the rules look at; the strings are shared, not duplicated.
@@ -419,6 +450,7 @@ void NoteMachine::finishSearch()
     }
     sortRowsByUpdateTime(rows);
     searchList = std::move(rows);
+    m_rowsOfAllNotes = false;
     emit changed();
 }
 

@@ -670,6 +670,7 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     // The lists lose the whole subtree in one pass each; the recycle bin gets it at its start,
     // the note taken last first (as one note at a time would have put them).
     const auto gone = [&batch](const QString &listed) { return batch.recycled.contains(listed); };
+    const qsizetype listedBefore = allNoteList.size();
     foldList.removeIf(gone);
     allNoteList.removeIf(gone);
     favList.removeIf(gone);
@@ -689,11 +690,14 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     copies.reserve(batch.touched.size());
     for (const std::shared_ptr<Entity> &note : std::as_const(batch.touched))
         copies.append(settledCopy(*note));
-    NoteSaveQueue::save(copies);
+    NoteSaveQueue::save(std::move(copies));
     for (const QString &tag : std::as_const(batch.tags))
         removeTag(tag);
 
-    updateSearchList(allNoteList);
+    // The rows shown lose the subtree's; they are made again only when they were not those of
+    // all notes.
+    if (!dropListRows(batch.recycled, listedBefore))
+        updateSearchList(allNoteList);
 
     if (batch.recycled.contains(curEntityId)) {
         curEntityId = searchList.isEmpty() ? QString() : searchList.first().id;

@@ -843,9 +843,28 @@ bool FoldTreeModel::updateShown(Node *node, const Entity *note) const
 // signal per run: opening all of a long tree is a handful of signals, not one per row.
 void FoldTreeModel::refresh()
 {
-    // The rows still waiting are made first, so that the rows are those of one list again.
-    finishStaging();
     const QScopedValueRollback<bool> refreshing(m_refreshing, true);
+    // A list still made in slices goes on in slices while the store wants the same list (the
+    // store tells of changes often while it loads, and making the rest of a list of thousands at
+    // once holds the window); its rows made but not yet shown are made again, with the notes as
+    // they are now. A list that changed is made at once, so that the rows are those of one list.
+    std::vector<Node *> staging = std::exchange(m_staging, {});
+    for (Node *node : staging) {
+        if (wantedChildren(node) == node->waiting) {
+            node->staged.clear();
+            node->waitingAt = int(node->children.size());
+            m_staging.push_back(node);
+            continue;
+        }
+        const int base = int(node->children.size());
+        for (; node->waitingAt < node->waiting.size(); ++node->waitingAt)
+            node->staged.push_back(makeRow(node, node->waiting.at(node->waitingAt), base + int(node->staged.size())));
+        insertStaged(node);
+    }
+    if (m_staging.empty())
+        m_stageTimer.stop();
+    else
+        beginSlices();
     std::vector<Node *> queue;
     queue.reserve(64);
     for (const auto &header : m_root->children)
@@ -855,7 +874,9 @@ void FoldTreeModel::refresh()
     for (size_t at = 0; at < queue.size(); ++at) {
         Node *node = queue[at];
         const bool isNote = node->kind == Kind::Note;
-        if (node->populated && isContainer(node->kind) && !childrenAsWanted(node, isNote ? rowNote(node) : nullptr)) {
+        const bool stillStaged = std::find(m_staging.begin(), m_staging.end(), node) != m_staging.end();
+        if (node->populated && isContainer(node->kind) && !stillStaged
+            && !childrenAsWanted(node, isNote ? rowNote(node) : nullptr)) {
             QStringList wanted = wantedChildren(node);
             if (node->children.empty() && wanted.size() > kFirstRows) {
                 // A long list where there were no rows (the store has just loaded): made in steps.

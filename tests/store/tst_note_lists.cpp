@@ -36,6 +36,8 @@ private slots:
     void filtersAndCaption_data();
     void filtersAndCaption();
     void rowRefresh();
+    void rowsAfterDelete_data();
+    void rowsAfterDelete();
     void staleRowsRemoved();
     void sortRootList_data();
     void sortRootList();
@@ -253,6 +255,44 @@ void TestNoteLists::rowRefresh()
     m.updateSearchListAfterChange(a->id);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(m.searchList.first().id, a->id);
+}
+
+void TestNoteLists::rowsAfterDelete_data()
+{
+    QTest::addColumn<QString>("shown"); // the rows before: all notes, or a search's
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<bool>("withChildren");
+    QTest::addColumn<QStringList>("rows");
+    // A loses a child, so its time changes and it comes first.
+    QTest::newRow("all notes, a subtree") << "all" << "A1" << true << QStringList{"A", "B", "A2", "S", "R"};
+    QTest::newRow("all notes, a root") << "all" << "B" << false << QStringList{"A2", "A1a", "A1", "A", "S", "R"};
+    QTest::newRow("all notes, a tree") << "all" << "A" << true << QStringList{"B", "S", "R"};
+    QTest::newRow("a search, a subtree") << "search" << "A1" << true << QStringList{"A", "B", "A2", "S", "R"};
+}
+
+// After a delete the list shows every live note, newest first, as a list made anew would: the
+// subtree's rows are gone and the parent that lost a child has moved up.
+void TestNoteLists::rowsAfterDelete()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, deleted);
+    QFETCH(bool, withChildren);
+    QFETCH(QStringList, rows);
+    f.buildTree();
+    NoteMachine &m = *f.m;
+    m.updateSearchList(m.allNoteList);
+    if (shown == QLatin1String("search"))
+        runSearch(QStringLiteral("B"));
+    f.tick();
+    m.deleteEntity(f.id(deleted), withChildren);
+    QCOMPARE(f.rowTitles(), rows);
+    const QList<NoteListRow> kept = m.searchList;
+    m.updateSearchList(m.allNoteList);
+    QCOMPARE(kept.size(), m.searchList.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        QCOMPARE(kept.at(i).id, m.searchList.at(i).id);
+        QCOMPARE(kept.at(i).updateTime, m.searchList.at(i).updateTime);
+    }
 }
 
 void TestNoteLists::staleRowsRemoved()

@@ -316,7 +316,8 @@ private slots:
 
     // A long root list is made in steps: its first rows at once, the rest later. Once all are
     // made the rows and their expansion are those of the list made at once, whatever happened
-    // meanwhile: a tap on a row, a change of the store.
+    // meanwhile: a tap on a row, a change of the store. A change that leaves the list as it was
+    // (a note renamed) lets the steps go on instead of making every row at once.
     void longListInSteps_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -331,6 +332,7 @@ private slots:
         };
         QTest::newRow("nothing") << "" << "R A B " + roots(0, 450);
         QTest::newRow("a tap on a row") << "tap" << "R A(A1 A2) B " + roots(0, 450);
+        QTest::newRow("a rename") << "rename" << "R A B " + roots(0, 450, "N320", "Renamed");
         QTest::newRow("a store change") << "change"
                                         << "R A B " + roots(0, 250) + ' ' + roots(251, 450, "N320", "Renamed") + " Z";
     }
@@ -378,6 +380,13 @@ private slots:
             addRoot(QStringLiteral("Z"));
             f.m->refresh();
             QVERIFY(!model.isStaging());
+        } else if (meanwhile == QLatin1String("rename")) {
+            Entity::Update u;
+            u.title = QStringLiteral("Renamed");
+            f.note("N320")->update(u);
+            f.m->refresh();
+            QVERIFY(model.isStaging());
+            QCOMPARE(model.rowCount(model.allNotesIndex()), FoldTreeModel::kFirstRows);
         }
         QTRY_VERIFY(!model.isStaging());
         QCOMPARE(rowsText(model, model.allNotesIndex(), &list), expected);
