@@ -164,12 +164,20 @@ public:
     // Squared distances of a freehand move from the last captured point that are taken.
     static constexpr double kMinMoveSquared = 3.0;
     static constexpr double kMaxMoveSquared = 80000.0;
+    // A viewport that moves by at most a fifth of its size (a page of the render area) and needs at
+    // least this many new drawables gets them made on a worker: the board keeps the viewport it has,
+    // which still holds what is in view, until they are ready (viewportChanged()).
+    static inline size_t asyncDrawables = 2048;
+    // Whether a viewport is being prepared that way.
+    [[nodiscard]] bool isViewportPending() const { return m_pendingViewport.has_value(); }
 
 signals:
     void upRepaint();
     void centerRepaint();
     void deepRepaint();
     void selectRepaint();
+    // The viewport changed after the fact (a prepared viewport was taken).
+    void viewportChanged();
 
 private:
     void cleanCurrentData();
@@ -188,6 +196,9 @@ private:
     // After the history was replaced: the background picture, the extent and the drawables.
     void historyLoaded();
     void setViewport(const QPointF &offset, double width, double height);
+    // Starts making the drawables of a nearby viewport on a worker; false when it is to be taken
+    // at once (see asyncDrawables).
+    bool prepareViewport(const QPointF &offset, double width, double height);
     // The drawable of history record `index` for the current viewport and theme, made once.
     PaintContentPtr drawableOf(int index);
     void invalidateDrawables();
@@ -210,6 +221,16 @@ private:
     std::vector<SelectedStroke> m_selection;
     // Drawables of the history records for the viewport offset and theme they were made for.
     std::vector<PaintContentPtr> m_drawables;
+    // The viewport whose drawables are being made on a worker, and the number of its job.
+    struct PendingViewport
+    {
+        QPointF offset;
+        double width = 0;
+        double height = 0;
+        quint64 job = 0;
+    };
+    std::optional<PendingViewport> m_pendingViewport;
+    quint64 m_viewportJobs = 0;
     QPointF m_drawablesOffset;
     bool m_drawablesDark = false;
 

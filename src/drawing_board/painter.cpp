@@ -46,6 +46,10 @@ struct DeepCache
     bool spareComing = false;
     QRect staleRect;
     double staleScale = 0;
+    // The board's viewport offsets the image and the stand-in were drawn at (a stand-in from before
+    // the viewport moved is shown moved by the difference).
+    QPointF offset;
+    QPointF staleOffset;
     // The drawing on the worker.
     bool running = false;
     quint64 jobGeneration = 0;
@@ -409,12 +413,14 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             cache.stale = std::move(previous);
             cache.staleRect = cache.rect;
             cache.staleScale = cache.scale;
+            cache.staleOffset = cache.offset;
         } else {
             keepSpare(std::move(previous));
         }
         cache.image = blankDeepImage(room);
         cache.rect = cover;
         cache.scale = scale;
+        cache.offset = m_controller.viewOffset();
         cache.generation = generation;
         cache.count = list.size();
         cache.valid = beyondBoard;
@@ -472,7 +478,8 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     if (!missing.isEmpty() && !cache.stale.isNull()) {
         for (const QRect &part : missing) {
             const QRectF local = boardRect(part, scale);
-            const QRectF source(local.topLeft() * cache.staleScale - QPointF(cache.staleRect.topLeft()),
+            const QPointF at = local.topLeft() + m_controller.viewOffset() - cache.staleOffset;
+            const QRectF source(at * cache.staleScale - QPointF(cache.staleRect.topLeft()),
                                 local.size() * cache.staleScale);
             painter.drawImage(local, cache.stale, source);
         }
