@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -195,6 +196,21 @@ void keepSpare(QImage image)
     cache.spares.push_back(std::move(image));
     if (cache.spares.size() > kSpares)
         cache.spares.erase(cache.spares.begin());
+}
+
+// Moves the pixels of `source` (image coordinates) so that its top left lands on `to`, within the
+// same image (the parts may overlap). The rest of the image keeps what it held.
+void moveWithin(QImage &image, const QRect &source, const QPoint &to)
+{
+    const int rows = source.height();
+    const size_t bytes = size_t(source.width()) * 4; // 32-bit pixels
+    const bool down = to.y() > source.y();
+    for (int k = 0; k < rows; ++k) {
+        const int row = down ? rows - 1 - k : k;
+        uchar *target = image.scanLine(to.y() + row) + qsizetype(to.x()) * 4;
+        const uchar *from = image.constScanLine(source.y() + row) + qsizetype(source.x()) * 4;
+        std::memmove(target, from, bytes);
+    }
 }
 
 // The deep image's parts the worker draws are cut into bands of at least this many pixels, at most
@@ -430,13 +446,18 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
         // A pan near the edge of what is drawn: the image moves to cover the margin around the
         // visible part again, keeping what both hold; the rest is drawn below or on the worker.
         const QRect overlap = cache.rect & cover;
-        QImage next = blankDeepImage(room);
-        if (!overlap.isEmpty()) {
-            QPainter copy(&next);
-            copy.setCompositionMode(QPainter::CompositionMode_Source);
-            copy.drawImage(overlap.topLeft() - cover.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+        if (cache.image.size() == layerRoom(room) && !overlap.isEmpty()) {
+            // Moved within its own memory: a pan takes no other image.
+            moveWithin(cache.image, overlap.translated(-cache.rect.topLeft()), overlap.topLeft() - cover.topLeft());
+        } else {
+            QImage next = blankDeepImage(room);
+            if (!overlap.isEmpty()) {
+                QPainter copy(&next);
+                copy.setCompositionMode(QPainter::CompositionMode_Source);
+                copy.drawImage(overlap.topLeft() - cover.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+            }
+            keepSpare(std::exchange(cache.image, std::move(next)));
         }
-        keepSpare(std::exchange(cache.image, std::move(next)));
         cache.rect = cover;
         cache.valid = (cache.valid & QRegion(cover)) + beyondBoard;
         ++cache.stats.panned;

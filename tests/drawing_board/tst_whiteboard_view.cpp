@@ -296,17 +296,24 @@ void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
     QVERIFY(darkestNear(shot, {200, 210}) > 200);
     // A scroll within the margin the image holds around the view draws nothing; one beyond it
     // moves the image and keeps what it holds.
+    board.mouseStroke({100, 420}, {300, 440});
+    board.controller().updateHistoryFromCenter();
+    board.viewport()->grab();
+    const Painter::DeepStats drawn = Painter::deepStats();
     board.view->verticalScrollBar()->setValue(40);
     shot = board.viewport()->grab().toImage();
-    QCOMPARE(Painter::deepStats().panned, first.panned);
-    QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
+    QCOMPARE(Painter::deepStats().panned, drawn.panned);
+    QCOMPARE(Painter::deepStats().recorded, drawn.recorded);
     QVERIFY(darkestNear(shot, {200, 70}) < 128);
     board.view->verticalScrollBar()->setValue(0);
     board.viewport()->grab();
     board.view->verticalScrollBar()->setValue(300);
-    board.viewport()->grab();
-    QCOMPARE(Painter::deepStats().panned, first.panned + 1);
-    QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
+    shot = board.viewport()->grab().toImage();
+    QCOMPARE(Painter::deepStats().panned, drawn.panned + 1);
+    QCOMPARE(Painter::deepStats().recorded, drawn.recorded);
+    QVERIFY(darkestNear(shot, {200, 130}) < 128);
+    QVERIFY(darkestNear(shot, {200, 60}) > 200);
+    QVERIFY(darkestNear(shot, {200, 200}) > 200);
     // The images cover the window and a margin around it, not the board.
     QVERIFY(board.painter().bufferBytes() < qint64(8) * 4 * 600 * 500);
 }
