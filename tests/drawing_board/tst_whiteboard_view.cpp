@@ -163,8 +163,9 @@ void TestWhiteboardView::mouseStrokeIsDrawnAndSaved()
     QCOMPARE(board.strokes(), 2);
     // It reaches the note through the editor's save.
     QTRY_COMPARE(board.note->paint.size(), size_t(2));
-    const std::optional<QString> stored = tryReadFile(*Entity::fileNameFor(board.note->id));
-    QVERIFY(stored && stored->contains(QStringLiteral("smoothLine")));
+    // The note writer writes the file on its own thread.
+    const auto stored = [&board] { return tryReadFile(*Entity::fileNameFor(board.note->id)).value_or(QString()); };
+    QTRY_VERIFY(stored().contains(QStringLiteral("smoothLine")));
 }
 
 void TestWhiteboardView::penModeIgnoresMouseAndTouch()
