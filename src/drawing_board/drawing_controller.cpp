@@ -592,15 +592,11 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
         std::vector<int> indexes;
         std::vector<PaintContentPtr> made;
     };
+    if (size_t(std::max(m_currentIndex, 0)) < asyncDrawables)
+        return false; // too few strokes to be worth it
     auto job = std::make_shared<Job>();
-    for (int i = 0; i < m_currentIndex; ++i) {
-        const StrokeRecord &record = m_history[size_t(i)];
-        if (!record.isPicture() && record.readable && boxMeets(record.bounds, view))
-            job->indexes.push_back(i);
-    }
-    if (job->indexes.size() < asyncDrawables)
-        return false;
     job->records = m_history;
+    const int count = m_currentIndex;
     const quint64 number = ++m_viewportJobs;
     m_pendingViewport = PendingViewport{offset, width, height, number};
     const bool dark = isDark();
@@ -637,7 +633,14 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
         updateRenderHistory();
         emit viewportChanged();
     });
-    watcher->setFuture(QtConcurrent::run([job, offset, dark] {
+    watcher->setFuture(QtConcurrent::run([job, offset, dark, view, count] {
+        // The strokes that meet the new viewport, found here too: a walk over every record of a big
+        // board is itself a few milliseconds.
+        for (int i = 0; i < count; ++i) {
+            const StrokeRecord &record = job->records[size_t(i)];
+            if (!record.isPicture() && record.readable && boxMeets(record.bounds, view))
+                job->indexes.push_back(i);
+        }
         job->made.resize(job->indexes.size());
         runInParts(job->indexes.size(), [&](size_t from, size_t to) {
             for (size_t k = from; k < to; ++k) {

@@ -164,9 +164,9 @@ public:
     // Squared distances of a freehand move from the last captured point that are taken.
     static constexpr double kMinMoveSquared = 3.0;
     static constexpr double kMaxMoveSquared = 80000.0;
-    // A viewport that moves by at most a fifth of its size (a page of the render area) and needs at
-    // least this many new drawables gets them made on a worker: the board keeps the viewport it has,
-    // which still holds what is in view, until they are ready (viewportChanged()).
+    // On a board of at least this many strokes, a viewport that moves by at most a fifth of its size
+    // (a page of the render area) gets its drawables made on a worker: the board keeps the viewport
+    // it has, which still holds what is in view, until they are ready (viewportChanged()).
     static inline size_t asyncDrawables = 2048;
     // Whether a viewport is being prepared that way.
     [[nodiscard]] bool isViewportPending() const { return m_pendingViewport.has_value(); }
