@@ -611,6 +611,9 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
             return;
         }
         const PendingViewport pending = *m_pendingViewport;
+        // Nothing but the viewport changes when no stroke waits in the center layer or is selected.
+        const bool onlyMoved = m_historyCenter.empty() && m_selection.empty() && dark == isDark();
+        const ViewportMove move{m_renderGeneration, 0, m_viewOffset};
         // Thousands of drawables of the old viewport are let go of on a worker.
         auto old = std::make_shared<std::vector<PaintContentPtr>>(std::move(m_drawables));
         old->insert(old->end(), std::make_move_iterator(m_historyRender.begin()),
@@ -631,6 +634,8 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
             }
         }
         updateRenderHistory();
+        if (onlyMoved)
+            m_viewportMove = ViewportMove{move.from, m_renderGeneration, move.offset};
         emit viewportChanged();
     });
     watcher->setFuture(QtConcurrent::run([job, offset, dark, view, count] {

@@ -170,6 +170,15 @@ public:
     static inline size_t asyncDrawables = 2048;
     // Whether a viewport is being prepared that way.
     [[nodiscard]] bool isViewportPending() const { return m_pendingViewport.has_value(); }
+    // The last rebuild of the deep list that only followed such a viewport (no stroke changed with
+    // it): the render generations before and after it and the viewport offset before.
+    struct ViewportMove
+    {
+        quint64 from = 0;
+        quint64 to = 0;
+        QPointF offset;
+    };
+    [[nodiscard]] const std::optional<ViewportMove> &viewportMove() const { return m_viewportMove; }
 
 signals:
     void upRepaint();
@@ -230,6 +239,7 @@ private:
         quint64 job = 0;
     };
     std::optional<PendingViewport> m_pendingViewport;
+    std::optional<ViewportMove> m_viewportMove;
     quint64 m_viewportJobs = 0;
     QPointF m_drawablesOffset;
     bool m_drawablesDark = false;

@@ -420,6 +420,7 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     // Beyond the board there is nothing to draw: those parts of the image count as drawn. (The
     // image keeps its size at the board's edges, so that the next one can take its memory.)
     const QRegion beyondBoard = QRegion(cover) - QRegion(QRectF(QPointF(), m_size * scale).toAlignedRect());
+    keepDeepForMove(generation, scale);
     if (cache.image.isNull() || cache.generation != generation || cache.scale != scale || m_controller.isDeepDirty()
         || cache.count > list.size()) {
         // New content: what the old image showed stands in until the new one is drawn.
@@ -507,6 +508,33 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     }
     const QRectF source((target.topLeft() * scale) - QPointF(cache.rect.topLeft()), target.size() * scale);
     painter.drawImage(target, cache.image, source);
+}
+
+void Painter::keepDeepForMove(quint64 generation, double scale)
+{
+    DeepCache &cache = deepCache();
+    const std::optional<DrawingController::ViewportMove> &move = m_controller.viewportMove();
+    if (!move || move->to != generation || move->from != cache.generation || cache.scale != scale
+        || cache.image.isNull() || m_controller.isDeepDirty())
+        return;
+    // The same strokes lie where both viewports overlap: the image is kept, moved by the change of
+    // the offset (in whole pixels only), and what lies near the edges of either viewport is drawn
+    // again (a stroke just beyond a viewport's edge may reach into it with its width).
+    const QPointF shift = (m_controller.viewOffset() - move->offset) * scale;
+    const QPoint pixels = shift.toPoint();
+    if (QPointF(pixels) != shift)
+        return;
+    constexpr double kEdge = 100; // wider than any pen reaches beyond its points
+    const QRectF both = QRectF(move->offset - m_controller.viewOffset(), m_size) & QRectF(QPointF(), m_size);
+    const QRectF kept = both.adjusted(kEdge, kEdge, -kEdge, -kEdge);
+    cache.rect.translate(-pixels);
+    cache.valid.translate(-pixels);
+    cache.valid &= kept.isEmpty() ? QRegion() : QRegion(QRectF(kept.topLeft() * scale, kept.bottomRight() * scale).toRect());
+    cache.generation = generation;
+    cache.count = m_controller.historyRender().size();
+    cache.offset = m_controller.viewOffset();
+    m_deepWorkAnswer = DeepWorkAnswer();
+    ++cache.stats.panned;
 }
 
 void Painter::fillDeepMargin()

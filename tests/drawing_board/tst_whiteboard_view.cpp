@@ -121,6 +121,7 @@ private slots:
     void secondFingerCancelsTheStroke();
     void tabletPressureAndEraserEnd();
     void deepLayerKeepsAppendsAndRecords();
+    void deepLayerFollowsViewportMove();
     void selectionDragMovesAndTapCommits();
     void zoomSteps_data();
     void zoomSteps();
@@ -317,6 +318,32 @@ void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
     QVERIFY(darkestNear(shot, {200, 200}) > 200);
     // The images cover the window and a margin around it, not the board.
     QVERIFY(board.painter().bufferBytes() < qint64(8) * 4 * 600 * 500);
+}
+
+void TestWhiteboardView::deepLayerFollowsViewportMove()
+{
+    // The render area moving by part of a page (its strokes made on a worker) keeps the deep image,
+    // moved to the new viewport, instead of drawing it again.
+    const size_t threshold = DrawingController::asyncDrawables;
+    DrawingController::asyncDrawables = 1;
+    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    ViewBoard board;
+    board.mouseStroke({100, 300}, {300, 320});
+    board.mouseStroke({100, 400}, {300, 420});
+    board.controller().updateHistoryFromCenter();
+    QVERIFY(darkestNear(board.viewport()->grab().toImage(), {200, 310}) < 128);
+    const Painter::DeepStats before = Painter::deepStats();
+    DrawingController &controller = board.controller();
+    controller.setRenderHistory({0, 100}, controller.viewWidth(), controller.viewHeight());
+    QVERIFY(controller.isViewportPending());
+    QTRY_VERIFY(!controller.isViewportPending());
+    QCOMPARE(controller.viewOffset(), QPointF(0, 100));
+    const QImage shot = board.viewport()->grab().toImage();
+    QCOMPARE(Painter::deepStats().recorded, before.recorded);
+    QVERIFY(darkestNear(shot, {200, 310}) < 128);
+    QVERIFY(darkestNear(shot, {200, 410}) < 128);
+    QVERIFY(darkestNear(shot, {200, 210}) > 200);
+    QVERIFY(darkestNear(shot, {200, 360}) > 200);
 }
 
 void TestWhiteboardView::selectionDragMovesAndTapCommits()
