@@ -23,10 +23,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <random>
 #include <unistd.h>
@@ -190,6 +192,52 @@ void BM_PanFrame(benchmark::State &state)
     state.counters["images_MiB"] = double(board.layer.board().painter().bufferBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PanFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// A scroll into the next page row moves the board's render area by a page (and back): the frame of
+// that step, and the frame in which the board takes the moved area once its strokes are made on a
+// worker (the worker's time is not counted: the window is free meanwhile). Arg 2: 0 makes the
+// strokes at the step itself, for comparison.
+void BM_PageStepFrame(benchmark::State &state)
+{
+    const size_t threshold = DrawingController::asyncDrawables;
+    if (state.range(1) == 0)
+        DrawingController::asyncDrawables = std::numeric_limits<size_t>::max();
+    ShownBoard board(int(state.range(0)));
+    DrawingController &controller = board.layer.controller();
+    std::vector<double> steps;
+    std::vector<double> taken;
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        QElapsedTimer timer;
+        timer.start();
+        board.layer.setRenderHistory(QPointF(0, down ? kHeight / 5 : 0), kWidth, kHeight, std::nullopt);
+        board.view.viewport()->repaint();
+        steps.push_back(timer.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+        timer.restart();
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        board.view.viewport()->repaint();
+        taken.push_back(timer.nsecsElapsed() / 1e6);
+        if (controller.isViewportPending())
+            state.SkipWithError("the moved render area was not taken");
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone(); // the deep image's margin
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    reportPercentiles(state, steps);
+    std::sort(taken.begin(), taken.end());
+    if (!taken.empty()) {
+        state.counters["taken_p50_ms"] = taken[taken.size() / 2];
+        state.counters["taken_max_ms"] = taken.back();
+    }
+    DrawingController::asyncDrawables = threshold;
+}
+BENCHMARK(BM_PageStepFrame)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One frame of a zoom step (alternately 1.0 and 1.25).
 void BM_ZoomFrame(benchmark::State &state)

@@ -31,6 +31,7 @@ PaintBoard::PaintBoard(DrawingController &controller, Painter::Callback callback
     setFlag(QGraphicsItem::ItemHasNoContents, false);
     m_painter = new Painter(controller, std::move(callback), this);
     connect(&controller.drawConfig(), &DrawConfig::changed, this, &PaintBoard::backgroundChanged);
+    connect(&controller, &DrawingController::viewportChanged, this, &PaintBoard::followViewport);
     followViewport();
 }
 

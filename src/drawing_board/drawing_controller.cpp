@@ -10,7 +10,9 @@
 #include "store/note_services.h"
 #include "store/path_guard.h"
 
+#include <QFutureWatcher>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -550,6 +552,7 @@ void DrawingController::updateRenderHistory()
 
 void DrawingController::setViewport(const QPointF &offset, double width, double height)
 {
+    m_pendingViewport.reset(); // a viewport being prepared is dropped
     if (offset == m_viewOffset && width == m_viewWidth && height == m_viewHeight)
         return;
     m_viewOffset = offset;
@@ -563,8 +566,95 @@ void DrawingController::setViewport(const QPointF &offset, double width, double 
 
 void DrawingController::setRenderHistory(const QPointF &offset, double width, double height)
 {
+    if (prepareViewport(offset, width, height))
+        return;
     setViewport(offset, width, height);
     updateRenderHistory();
+}
+
+bool DrawingController::prepareViewport(const QPointF &offset, double width, double height)
+{
+    if (m_pendingViewport && m_pendingViewport->offset == offset && m_pendingViewport->width == width
+        && m_pendingViewport->height == height)
+        return true; // on its way
+    m_pendingViewport.reset();
+    // Only a step to a neighbouring part: the viewport the board keeps meanwhile still holds the
+    // part in view. (A jump far away is taken at once.)
+    const bool near = width == m_viewWidth && height == m_viewHeight
+        && std::abs(offset.x() - m_viewOffset.x()) <= width / 5 + 0.5
+        && std::abs(offset.y() - m_viewOffset.y()) <= height / 5 + 0.5;
+    if (!near || offset == m_viewOffset || m_drawablesOffset != m_viewOffset || m_drawablesDark != isDark())
+        return false;
+    const StrokeBox view{offset.x(), offset.x() + width, offset.y(), offset.y() + height};
+    struct Job
+    {
+        StrokeHistory records; // shares the history's strokes as they are now
+        std::vector<int> indexes;
+        std::vector<PaintContentPtr> made;
+    };
+    if (size_t(std::max(m_currentIndex, 0)) < asyncDrawables)
+        return false; // too few strokes to be worth it
+    auto job = std::make_shared<Job>();
+    job->records = m_history;
+    const int count = m_currentIndex;
+    const quint64 number = ++m_viewportJobs;
+    m_pendingViewport = PendingViewport{offset, width, height, number};
+    const bool dark = isDark();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, job, number, dark] {
+        watcher->deleteLater();
+        const StrokeHistory records = std::move(job->records);
+        std::vector<PaintContentPtr> made = std::move(job->made);
+        if (!m_pendingViewport || m_pendingViewport->job != number) {
+            // Dropped or replaced meanwhile.
+            (void)QtConcurrent::run([made = std::move(made)]() mutable { made.clear(); });
+            return;
+        }
+        const PendingViewport pending = *m_pendingViewport;
+        // Nothing but the viewport changes when no stroke waits in the center layer or is selected.
+        const bool onlyMoved = m_historyCenter.empty() && m_selection.empty() && dark == isDark();
+        const ViewportMove move{m_renderGeneration, 0, m_viewOffset};
+        // Thousands of drawables of the old viewport are let go of on a worker.
+        auto old = std::make_shared<std::vector<PaintContentPtr>>(std::move(m_drawables));
+        old->insert(old->end(), std::make_move_iterator(m_historyRender.begin()),
+                    std::make_move_iterator(m_historyRender.end()));
+        m_drawables.clear();
+        m_historyRender.clear();
+        (void)QtConcurrent::run([old = std::move(old)]() mutable { old.reset(); });
+        setViewport(pending.offset, pending.width, pending.height);
+        m_drawables.assign(m_history.size(), nullptr);
+        m_drawablesOffset = m_viewOffset;
+        m_drawablesDark = isDark();
+        if (dark == isDark()) {
+            // A stroke changed meanwhile (moved, undone and drawn again) is made again below.
+            for (size_t k = 0; k < job->indexes.size(); ++k) {
+                const auto i = size_t(job->indexes[k]);
+                if (i < m_history.size() && &m_history.stroke(i) == &records.stroke(i))
+                    m_drawables[i] = std::move(made[k]);
+            }
+        }
+        updateRenderHistory();
+        if (onlyMoved)
+            m_viewportMove = ViewportMove{move.from, m_renderGeneration, move.offset};
+        emit viewportChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([job, offset, dark, view, count] {
+        // The strokes that meet the new viewport, found here too: a walk over every record of a big
+        // board is itself a few milliseconds.
+        for (int i = 0; i < count; ++i) {
+            const StrokeRecord &record = job->records[size_t(i)];
+            if (!record.isPicture() && record.readable && boxMeets(record.bounds, view))
+                job->indexes.push_back(i);
+        }
+        job->made.resize(job->indexes.size());
+        runInParts(job->indexes.size(), [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k) {
+                const int i = job->indexes[k];
+                job->made[k] = dataToPaintContent(job->records[size_t(i)], i, offset, dark);
+            }
+        });
+    }));
+    return true;
 }
 
 void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,
@@ -891,6 +981,7 @@ void DrawingController::setDrawCallback(DrawCallback callback)
 void DrawingController::dispose()
 {
     blockSignals(true); // the layer notifiers are gone
+    m_pendingViewport.reset();
     m_historyRender.clear();
     m_historyCenter.clear();
     m_history.clear();

@@ -164,12 +164,29 @@ public:
     // Squared distances of a freehand move from the last captured point that are taken.
     static constexpr double kMinMoveSquared = 3.0;
     static constexpr double kMaxMoveSquared = 80000.0;
+    // On a board of at least this many strokes, a viewport that moves by at most a fifth of its size
+    // (a page of the render area) gets its drawables made on a worker: the board keeps the viewport
+    // it has, which still holds what is in view, until they are ready (viewportChanged()).
+    static inline size_t asyncDrawables = 2048;
+    // Whether a viewport is being prepared that way.
+    [[nodiscard]] bool isViewportPending() const { return m_pendingViewport.has_value(); }
+    // The last rebuild of the deep list that only followed such a viewport (no stroke changed with
+    // it): the render generations before and after it and the viewport offset before.
+    struct ViewportMove
+    {
+        quint64 from = 0;
+        quint64 to = 0;
+        QPointF offset;
+    };
+    [[nodiscard]] const std::optional<ViewportMove> &viewportMove() const { return m_viewportMove; }
 
 signals:
     void upRepaint();
     void centerRepaint();
     void deepRepaint();
     void selectRepaint();
+    // The viewport changed after the fact (a prepared viewport was taken).
+    void viewportChanged();
 
 private:
     void cleanCurrentData();
@@ -188,6 +205,9 @@ private:
     // After the history was replaced: the background picture, the extent and the drawables.
     void historyLoaded();
     void setViewport(const QPointF &offset, double width, double height);
+    // Starts making the drawables of a nearby viewport on a worker; false when it is to be taken
+    // at once (see asyncDrawables).
+    bool prepareViewport(const QPointF &offset, double width, double height);
     // The drawable of history record `index` for the current viewport and theme, made once.
     PaintContentPtr drawableOf(int index);
     void invalidateDrawables();
@@ -210,6 +230,17 @@ private:
     std::vector<SelectedStroke> m_selection;
     // Drawables of the history records for the viewport offset and theme they were made for.
     std::vector<PaintContentPtr> m_drawables;
+    // The viewport whose drawables are being made on a worker, and the number of its job.
+    struct PendingViewport
+    {
+        QPointF offset;
+        double width = 0;
+        double height = 0;
+        quint64 job = 0;
+    };
+    std::optional<PendingViewport> m_pendingViewport;
+    std::optional<ViewportMove> m_viewportMove;
+    quint64 m_viewportJobs = 0;
     QPointF m_drawablesOffset;
     bool m_drawablesDark = false;
 

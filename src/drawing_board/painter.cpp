@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -46,6 +47,10 @@ struct DeepCache
     bool spareComing = false;
     QRect staleRect;
     double staleScale = 0;
+    // The board's viewport offsets the image and the stand-in were drawn at (a stand-in from before
+    // the viewport moved is shown moved by the difference).
+    QPointF offset;
+    QPointF staleOffset;
     // The drawing on the worker.
     bool running = false;
     quint64 jobGeneration = 0;
@@ -191,6 +196,21 @@ void keepSpare(QImage image)
     cache.spares.push_back(std::move(image));
     if (cache.spares.size() > kSpares)
         cache.spares.erase(cache.spares.begin());
+}
+
+// Moves the pixels of `source` (image coordinates) so that its top left lands on `to`, within the
+// same image (the parts may overlap). The rest of the image keeps what it held.
+void moveWithin(QImage &image, const QRect &source, const QPoint &to)
+{
+    const int rows = source.height();
+    const size_t bytes = size_t(source.width()) * 4; // 32-bit pixels
+    const bool down = to.y() > source.y();
+    for (int k = 0; k < rows; ++k) {
+        const int row = down ? rows - 1 - k : k;
+        uchar *target = image.scanLine(to.y() + row) + qsizetype(to.x()) * 4;
+        const uchar *from = image.constScanLine(source.y() + row) + qsizetype(source.x()) * 4;
+        std::memmove(target, from, bytes);
+    }
 }
 
 // The deep image's parts the worker draws are cut into bands of at least this many pixels, at most
@@ -400,6 +420,7 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     // Beyond the board there is nothing to draw: those parts of the image count as drawn. (The
     // image keeps its size at the board's edges, so that the next one can take its memory.)
     const QRegion beyondBoard = QRegion(cover) - QRegion(QRectF(QPointF(), m_size * scale).toAlignedRect());
+    keepDeepForMove(generation, scale);
     if (cache.image.isNull() || cache.generation != generation || cache.scale != scale || m_controller.isDeepDirty()
         || cache.count > list.size()) {
         // New content: what the old image showed stands in until the new one is drawn.
@@ -409,12 +430,14 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             cache.stale = std::move(previous);
             cache.staleRect = cache.rect;
             cache.staleScale = cache.scale;
+            cache.staleOffset = cache.offset;
         } else {
             keepSpare(std::move(previous));
         }
         cache.image = blankDeepImage(room);
         cache.rect = cover;
         cache.scale = scale;
+        cache.offset = m_controller.viewOffset();
         cache.generation = generation;
         cache.count = list.size();
         cache.valid = beyondBoard;
@@ -424,13 +447,18 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
         // A pan near the edge of what is drawn: the image moves to cover the margin around the
         // visible part again, keeping what both hold; the rest is drawn below or on the worker.
         const QRect overlap = cache.rect & cover;
-        QImage next = blankDeepImage(room);
-        if (!overlap.isEmpty()) {
-            QPainter copy(&next);
-            copy.setCompositionMode(QPainter::CompositionMode_Source);
-            copy.drawImage(overlap.topLeft() - cover.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+        if (cache.image.size() == layerRoom(room) && !overlap.isEmpty()) {
+            // Moved within its own memory: a pan takes no other image.
+            moveWithin(cache.image, overlap.translated(-cache.rect.topLeft()), overlap.topLeft() - cover.topLeft());
+        } else {
+            QImage next = blankDeepImage(room);
+            if (!overlap.isEmpty()) {
+                QPainter copy(&next);
+                copy.setCompositionMode(QPainter::CompositionMode_Source);
+                copy.drawImage(overlap.topLeft() - cover.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
+            }
+            keepSpare(std::exchange(cache.image, std::move(next)));
         }
-        keepSpare(std::exchange(cache.image, std::move(next)));
         cache.rect = cover;
         cache.valid = (cache.valid & QRegion(cover)) + beyondBoard;
         ++cache.stats.panned;
@@ -472,13 +500,41 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     if (!missing.isEmpty() && !cache.stale.isNull()) {
         for (const QRect &part : missing) {
             const QRectF local = boardRect(part, scale);
-            const QRectF source(local.topLeft() * cache.staleScale - QPointF(cache.staleRect.topLeft()),
+            const QPointF at = local.topLeft() + m_controller.viewOffset() - cache.staleOffset;
+            const QRectF source(at * cache.staleScale - QPointF(cache.staleRect.topLeft()),
                                 local.size() * cache.staleScale);
             painter.drawImage(local, cache.stale, source);
         }
     }
     const QRectF source((target.topLeft() * scale) - QPointF(cache.rect.topLeft()), target.size() * scale);
     painter.drawImage(target, cache.image, source);
+}
+
+void Painter::keepDeepForMove(quint64 generation, double scale)
+{
+    DeepCache &cache = deepCache();
+    const std::optional<DrawingController::ViewportMove> &move = m_controller.viewportMove();
+    if (!move || move->to != generation || move->from != cache.generation || cache.scale != scale
+        || cache.image.isNull() || m_controller.isDeepDirty())
+        return;
+    // The same strokes lie where both viewports overlap: the image is kept, moved by the change of
+    // the offset (in whole pixels only), and what lies near the edges of either viewport is drawn
+    // again (a stroke just beyond a viewport's edge may reach into it with its width).
+    const QPointF shift = (m_controller.viewOffset() - move->offset) * scale;
+    const QPoint pixels = shift.toPoint();
+    if (QPointF(pixels) != shift)
+        return;
+    constexpr double kEdge = 100; // wider than any pen reaches beyond its points
+    const QRectF both = QRectF(move->offset - m_controller.viewOffset(), m_size) & QRectF(QPointF(), m_size);
+    const QRectF kept = both.adjusted(kEdge, kEdge, -kEdge, -kEdge);
+    cache.rect.translate(-pixels);
+    cache.valid.translate(-pixels);
+    cache.valid &= kept.isEmpty() ? QRegion() : QRegion(QRectF(kept.topLeft() * scale, kept.bottomRight() * scale).toRect());
+    cache.generation = generation;
+    cache.count = m_controller.historyRender().size();
+    cache.offset = m_controller.viewOffset();
+    m_deepWorkAnswer = DeepWorkAnswer();
+    ++cache.stats.panned;
 }
 
 void Painter::fillDeepMargin()

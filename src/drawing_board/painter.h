@@ -128,6 +128,9 @@ private:
     [[nodiscard]] QRectF liveBounds() const;
 
     void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
+    // After the viewport only moved (DrawingController::viewportMove()), keeps the deep image for
+    // the new one instead of drawing it again.
+    void keepDeepForMove(quint64 generation, double scale);
     // The part of the board the deep image covers for the visible part `rect` (device pixels):
     // `share` of the margins around it.
     [[nodiscard]] QRect deepCover(const QRect &rect, double share) const;

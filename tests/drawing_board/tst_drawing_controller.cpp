@@ -9,6 +9,7 @@
 #include "store/clock.h"
 #include "store/entity.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -145,6 +146,8 @@ private slots:
     void viewportCulling();
 
     void manyStrokesShown();
+    void nearbyViewportPrepared_data();
+    void nearbyViewportPrepared();
     void lassoSelectsByBox();
     void lassoLongStrokes_data();
     void lassoLongStrokes();
@@ -1078,10 +1081,11 @@ void TestDrawingController::viewportCulling()
     QCOMPARE(shape.startPoint, QPointF(50, 10));
 }
 
-void TestDrawingController::manyStrokesShown()
+namespace {
+
+// 600 short pen and pencil strokes in 20 rows of 30, 300 apart.
+std::vector<std::string> strokeRows()
 {
-    // Enough strokes that reading and making drawables run in parts: every
-    // stroke in view is shown once, in history order, made from its own record.
     std::vector<std::string> texts;
     for (int i = 0; i < 600; ++i) {
         StrokeRecord record;
@@ -1096,25 +1100,42 @@ void TestDrawingController::manyStrokesShown()
         record.bounds = {x, x + 39, y, y + 3.5};
         texts.push_back(writeStrokeRecord(record));
     }
+    return texts;
+}
+
+// Every stroke of the render list is shown once, in history order, as its own record makes it at
+// `offset`.
+void checkRenderList(const DrawingController &controller, const QPointF &offset, int expected)
+{
+    const auto &render = controller.historyRender();
+    QCOMPARE(int(render.size()), expected);
+    int last = -1;
+    for (const auto &drawable : render) {
+        const int index = *drawable->currentIndex;
+        QVERIFY(index > last);
+        last = index;
+        const auto made = dataToPaintContent(controller.historyRecords()[size_t(index)], index, offset, false);
+        QCOMPARE(drawable->type, made->type);
+        if (made->type == PaintType::smoothLine) {
+            QVERIFY(static_cast<const SmoothLine &>(*drawable).points == static_cast<const SmoothLine &>(*made).points);
+        } else if (made->type == PaintType::rectangle) {
+            QCOMPARE(static_cast<const ShapeContent &>(*drawable).startPoint, static_cast<const ShapeContent &>(*made).startPoint);
+        } else {
+            QCOMPARE(static_cast<const PathContent &>(*drawable).outline(), static_cast<const PathContent &>(*made).outline());
+        }
+    }
+}
+
+} // namespace
+
+void TestDrawingController::manyStrokesShown()
+{
+    // Enough strokes that reading and making drawables run in parts: every
+    // stroke in view is shown once, in history order, made from its own record.
+    const std::vector<std::string> texts = strokeRows();
     Board board;
     board.controller.setRenderHistory({}, 4400, 6290, texts);
-    const auto check = [&](const QPointF &offset, int expected) {
-        const auto &render = board.controller.historyRender();
-        QCOMPARE(int(render.size()), expected);
-        int last = -1;
-        for (const auto &drawable : render) {
-            const int index = *drawable->currentIndex;
-            QVERIFY(index > last);
-            last = index;
-            const auto made = dataToPaintContent(board.controller.historyRecords()[size_t(index)], index, offset, false);
-            QCOMPARE(drawable->type, made->type);
-            if (made->type == PaintType::smoothLine) {
-                QVERIFY(static_cast<const SmoothLine &>(*drawable).points == static_cast<const SmoothLine &>(*made).points);
-            } else {
-                QCOMPARE(static_cast<const PathContent &>(*drawable).outline(), static_cast<const PathContent &>(*made).outline());
-            }
-        }
-    };
+    const auto check = [&](const QPointF &offset, int expected) { checkRenderList(board.controller, offset, expected); };
     check({}, 600);
     QCOMPARE(board.controller.getHistoryData()[599], texts[599]);
     // Scrolled down by 10 rows: rows 10 to 19 remain in view.
@@ -1122,6 +1143,49 @@ void TestDrawingController::manyStrokesShown()
     check({0, 3000}, 300);
     board.controller.undo();
     check({0, 3000}, 299);
+}
+
+void TestDrawingController::nearbyViewportPrepared_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<int>("shown");
+    // Rows 5 to 19 meet the viewport a page further down.
+    QTest::newRow("taken when ready") << QString() << QPointF(0, 1258) << 450;
+    // The last stroke is undone and another drawn in its place before the drawables are ready.
+    QTest::newRow("stroke changed meanwhile") << QStringLiteral("redraw") << QPointF(0, 1258) << 450;
+    QTest::newRow("moved back meanwhile") << QStringLiteral("back") << QPointF() << 600;
+}
+
+void TestDrawingController::nearbyViewportPrepared()
+{
+    // A scroll into the next page of a big board makes the drawables of the new viewport on a worker;
+    // until they are there the board keeps its viewport, which still holds what is in view.
+    QFETCH(QString, meanwhile);
+    QFETCH(QPointF, offset);
+    QFETCH(int, shown);
+    const size_t threshold = DrawingController::asyncDrawables;
+    DrawingController::asyncDrawables = 100;
+    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    Board board;
+    board.controller.setRenderHistory({}, 4400, 6290, strokeRows());
+    QSignalSpy moved(&board.controller, &DrawingController::viewportChanged);
+    board.controller.setRenderHistory({0, 1258}, 4400, 6290);
+    QVERIFY(board.controller.isViewportPending());
+    QCOMPARE(board.controller.viewOffset(), QPointF());
+    checkRenderList(board.controller, {}, 600);
+    if (meanwhile == QLatin1String("redraw")) {
+        board.controller.undo();
+        board.stroke(PaintType::rectangle, {{100, 3000}, {200, 3100}});
+    } else if (meanwhile == QLatin1String("back")) {
+        board.controller.setRenderHistory({}, 4400, 6290);
+        QVERIFY(!board.controller.isViewportPending());
+    }
+    QTRY_VERIFY(!board.controller.isViewportPending());
+    QTest::qWait(50); // a dropped job finishes without moving anything
+    QCOMPARE(moved.size(), offset.isNull() ? 0 : 1);
+    QCOMPARE(board.controller.viewOffset(), offset);
+    checkRenderList(board.controller, offset, shown);
 }
 
 void TestDrawingController::lassoSelectsByBox()

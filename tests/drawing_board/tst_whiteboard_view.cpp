@@ -121,6 +121,7 @@ private slots:
     void secondFingerCancelsTheStroke();
     void tabletPressureAndEraserEnd();
     void deepLayerKeepsAppendsAndRecords();
+    void deepLayerFollowsViewportMove();
     void selectionDragMovesAndTapCommits();
     void zoomSteps_data();
     void zoomSteps();
@@ -163,8 +164,9 @@ void TestWhiteboardView::mouseStrokeIsDrawnAndSaved()
     QCOMPARE(board.strokes(), 2);
     // It reaches the note through the editor's save.
     QTRY_COMPARE(board.note->paint.size(), size_t(2));
-    const std::optional<QString> stored = tryReadFile(*Entity::fileNameFor(board.note->id));
-    QVERIFY(stored && stored->contains(QStringLiteral("smoothLine")));
+    // The note writer writes the file on its own thread.
+    const auto stored = [&board] { return tryReadFile(*Entity::fileNameFor(board.note->id)).value_or(QString()); };
+    QTRY_VERIFY(stored().contains(QStringLiteral("smoothLine")));
 }
 
 void TestWhiteboardView::penModeIgnoresMouseAndTouch()
@@ -296,19 +298,52 @@ void TestWhiteboardView::deepLayerKeepsAppendsAndRecords()
     QVERIFY(darkestNear(shot, {200, 210}) > 200);
     // A scroll within the margin the image holds around the view draws nothing; one beyond it
     // moves the image and keeps what it holds.
+    board.mouseStroke({100, 420}, {300, 440});
+    board.controller().updateHistoryFromCenter();
+    board.viewport()->grab();
+    const Painter::DeepStats drawn = Painter::deepStats();
     board.view->verticalScrollBar()->setValue(40);
     shot = board.viewport()->grab().toImage();
-    QCOMPARE(Painter::deepStats().panned, first.panned);
-    QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
+    QCOMPARE(Painter::deepStats().panned, drawn.panned);
+    QCOMPARE(Painter::deepStats().recorded, drawn.recorded);
     QVERIFY(darkestNear(shot, {200, 70}) < 128);
     board.view->verticalScrollBar()->setValue(0);
     board.viewport()->grab();
     board.view->verticalScrollBar()->setValue(300);
-    board.viewport()->grab();
-    QCOMPARE(Painter::deepStats().panned, first.panned + 1);
-    QCOMPARE(Painter::deepStats().recorded, first.recorded + 1);
+    shot = board.viewport()->grab().toImage();
+    QCOMPARE(Painter::deepStats().panned, drawn.panned + 1);
+    QCOMPARE(Painter::deepStats().recorded, drawn.recorded);
+    QVERIFY(darkestNear(shot, {200, 130}) < 128);
+    QVERIFY(darkestNear(shot, {200, 60}) > 200);
+    QVERIFY(darkestNear(shot, {200, 200}) > 200);
     // The images cover the window and a margin around it, not the board.
     QVERIFY(board.painter().bufferBytes() < qint64(8) * 4 * 600 * 500);
+}
+
+void TestWhiteboardView::deepLayerFollowsViewportMove()
+{
+    // The render area moving by part of a page (its strokes made on a worker) keeps the deep image,
+    // moved to the new viewport, instead of drawing it again.
+    const size_t threshold = DrawingController::asyncDrawables;
+    DrawingController::asyncDrawables = 1;
+    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    ViewBoard board;
+    board.mouseStroke({100, 300}, {300, 320});
+    board.mouseStroke({100, 400}, {300, 420});
+    board.controller().updateHistoryFromCenter();
+    QVERIFY(darkestNear(board.viewport()->grab().toImage(), {200, 310}) < 128);
+    const Painter::DeepStats before = Painter::deepStats();
+    DrawingController &controller = board.controller();
+    controller.setRenderHistory({0, 100}, controller.viewWidth(), controller.viewHeight());
+    QVERIFY(controller.isViewportPending());
+    QTRY_VERIFY(!controller.isViewportPending());
+    QCOMPARE(controller.viewOffset(), QPointF(0, 100));
+    const QImage shot = board.viewport()->grab().toImage();
+    QCOMPARE(Painter::deepStats().recorded, before.recorded);
+    QVERIFY(darkestNear(shot, {200, 310}) < 128);
+    QVERIFY(darkestNear(shot, {200, 410}) < 128);
+    QVERIFY(darkestNear(shot, {200, 210}) > 200);
+    QVERIFY(darkestNear(shot, {200, 360}) > 200);
 }
 
 void TestWhiteboardView::selectionDragMovesAndTapCommits()
