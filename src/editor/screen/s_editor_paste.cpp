@@ -9,6 +9,7 @@
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
 #include "document/text_node.h"
+#include "document_editor/document_keyboard_actions.h"
 #include "editor/components/block_dialogs.h"
 #include "editor/page/editor_machine.h"
 #include "editor/screen/is_markdown.h"
@@ -69,6 +70,9 @@ void SEditorState::handlePaste(const std::optional<DocumentSelection> &selection
     std::optional<DocumentPosition> pastedEnd;
     if (const std::shared_ptr<DocumentComposer> composer = m_editor.composer(); composer && composer->selection())
         pastedEnd = composer->selection()->extent;
+    // A long paste: the page shows the blocks around the caret at once and measures the rest in
+    // the background, as a long note that has just been opened.
+    m_editor.windowAfterLongPaste();
     QPointer<SEditorState> self(this);
     QTimer::singleShot(delays.pasteFollowUp, this, [self, selection, pastedEnd] {
         if (self)
@@ -79,9 +83,8 @@ void SEditorState::handlePaste(const std::optional<DocumentSelection> &selection
 void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selection,
                                  const std::optional<DocumentPosition> &pastedEnd)
 {
-    // 1.
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard ? clipboard->text() : QString();
+    // 1. The text the paste read (the clipboard is read again only when it has changed since).
+    const QString text = clipboardTextOfLastPaste();
     const S &texts = S::currentOrEnglish();
     const auto ask = [this, &texts](const QString &message, std::function<void()> onConfirm) {
         if (dialogs.confirm) {

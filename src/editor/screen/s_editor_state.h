@@ -241,6 +241,8 @@ public:
     struct Delays
     {
         int pasteFollowUp = 600;
+        // A long paste whose blocks are still measured after this long shows its progress.
+        int pasteProgress = 300;
         int restoreAfterCancel = 600;
         int noteSwitch = 100;
         int webLink = 500;
