@@ -22,6 +22,8 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -37,6 +39,8 @@ namespace {
 
 const QLatin1String kDiagramStart("{\"components\":[{");
 const QLatin1String kMindRoot("\"id\":\"111111\"");
+// Pasted text from this length on is looked at for Markdown on a worker.
+constexpr qsizetype kMarkdownCheckOnWorker = 64 * 1024;
 
 // The clipboard's image as PNG bytes; empty when it holds none.
 QByteArray clipboardPng()
@@ -125,36 +129,54 @@ void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selecti
         return;
     }
     // 3. Pasted Markdown: the note's stored text is read back, so the syntax becomes structure.
+    // A long text is looked at on a worker; the follow-up goes on once that is known, unless
+    // another note has been opened meanwhile.
     if (!text.isEmpty()) {
-        if (!isLinesMarkdown(text))
+        if (text.size() < kMarkdownCheckOnWorker) {
+            if (isLinesMarkdown(text))
+                readPastedMarkdownBack(selection, pastedEnd);
             return;
-        int index = 0;
-        if (selection && m_editor.document()) {
-            const MutableDocument &document = *m_editor.document();
-            for (int i = 0; i < document.nodeCount(); ++i) {
-                if (document.nodeAt(i)->id() == selection->base.nodeId) {
-                    index = i;
-                    break;
-                }
-            }
         }
-        m_editor.setLastSelection(selection, index);
-        // The pasted text must be in the stored note before it is read back.
-        m_editor.flushPendingSaves();
-        if (selection) {
-            std::optional<DocumentPosition> end = pastedEnd;
-            if (!end && m_editor.composer() && m_editor.composer()->selection())
-                end = m_editor.composer()->selection()->extent;
-            storePastedTextAsMarkdown(*selection, end);
-        }
-        m_editor.reInitContent(true);
-        if (m_notes)
-            emit m_notes->changed();
-        autoSave();
+        auto *check = new QFutureWatcher<bool>(this);
+        connect(check, &QFutureWatcher<bool>::finished, this,
+                [this, check, selection, pastedEnd, generation = m_editor.generation()] {
+                    check->deleteLater();
+                    if (check->result() && generation == m_editor.generation())
+                        readPastedMarkdownBack(selection, pastedEnd);
+                });
+        check->setFuture(QtConcurrent::run([text] { return isLinesMarkdown(text); }));
         return;
     }
     // 5. No text: an image on the clipboard becomes an image block.
     (void)insertClipboardImage(clipboardPng());
+}
+
+void SEditorState::readPastedMarkdownBack(const std::optional<DocumentSelection> &selection,
+                                          const std::optional<DocumentPosition> &pastedEnd)
+{
+    int index = 0;
+    if (selection && m_editor.document()) {
+        const MutableDocument &document = *m_editor.document();
+        for (int i = 0; i < document.nodeCount(); ++i) {
+            if (document.nodeAt(i)->id() == selection->base.nodeId) {
+                index = i;
+                break;
+            }
+        }
+    }
+    m_editor.setLastSelection(selection, index);
+    // The pasted text must be in the stored note before it is read back.
+    m_editor.flushPendingSaves();
+    if (selection) {
+        std::optional<DocumentPosition> end = pastedEnd;
+        if (!end && m_editor.composer() && m_editor.composer()->selection())
+            end = m_editor.composer()->selection()->extent;
+        storePastedTextAsMarkdown(*selection, end);
+    }
+    m_editor.reInitContent(true);
+    if (m_notes)
+        emit m_notes->changed();
+    autoSave();
 }
 
 void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before,

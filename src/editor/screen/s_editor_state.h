@@ -265,6 +265,9 @@ private:
     // Stores the note with the text pasted from `before` to `end` written as Markdown (not
     // escaped).
     void storePastedTextAsMarkdown(const DocumentSelection &before, const std::optional<DocumentPosition> &end);
+    // The note's stored text read back with the text pasted at `selection` as Markdown.
+    void readPastedMarkdownBack(const std::optional<DocumentSelection> &selection,
+                                const std::optional<DocumentPosition> &pastedEnd);
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
