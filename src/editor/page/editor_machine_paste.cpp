@@ -6,6 +6,7 @@
 #include "document/document_layout.h"
 #include "document/mutable_document.h"
 #include "document_editor/default_document_layout.h"
+#include "editor/page/note_auto_save.h"
 #include "editor/page/note_page_scene.h"
 
 bool EditorMachine::windowAfterLongPaste()
@@ -20,6 +21,7 @@ bool EditorMachine::windowAfterLongPaste()
         return false;
     // The note goes on as a long note: every block in allNodes, the ones not measured yet at the
     // height they have (a new block has none and takes its estimate).
+    const bool wasLong = m_isBatched;
     const int changedFrom = m_isBatched ? m_window.start : 0;
     if (m_isBatched) {
         writeBackWindow();
@@ -55,6 +57,10 @@ bool EditorMachine::windowAfterLongPaste()
             setPositionY(qMax(0.0, bottom - viewHeight) * m_scale, true);
         }
     }
+    // The pasted blocks are new to the autosave anyway; the few blocks of a note that was short
+    // are written again with them (in slices) rather than trusted from before the paste.
+    if (!wasLong)
+        m_autoSave->primeAfresh();
     m_measuringPaste = true;
     initDocumentNodes();
     return true;
