@@ -171,6 +171,13 @@ BlockTools::BlockTools(DefaultDocumentLayout* layout, DocumentComposer* composer
     setAcceptedMouseButtons(Qt::NoButton);
     setZValue(10);
     connect(layout, &DefaultDocumentLayout::sizeChanged, this, [this] { refresh(); });
+    m_laterRefresh.setSingleShot(true);
+    m_laterRefresh.setInterval(0);
+    connect(&m_laterRefresh, &QTimer::timeout, this, [this] {
+        m_refreshingLater = true;
+        refresh();
+        m_refreshingLater = false;
+    });
     refresh();
 }
 
@@ -197,6 +204,14 @@ void BlockTools::refresh()
 {
     followBounds();
     const QString id = baseNodeId();
+    if (!id.isEmpty() && !m_refreshingLater && !m_dragging) {
+        const int index = m_layout->nodeIndex(id);
+        if (index >= 0 && !m_layout->laidOutBandOfNode(index)) {
+            m_laterRefresh.start();
+            return;
+        }
+    }
+    m_laterRefresh.stop();
     const std::optional<QRectF> slot = id.isEmpty() ? std::nullopt : m_layout->slotRect(id);
     const bool show = slot && !m_dragging;
     m_handle->setVisible(show || m_dragging);

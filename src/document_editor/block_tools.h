@@ -33,7 +33,9 @@ public:
     BlockTools(DefaultDocumentLayout* layout, DocumentComposer* composer, QGraphicsItem* parent = nullptr);
     ~BlockTools() override;
 
-    // Follows the selection's base and the layout.
+    // Follows the selection's base and the layout. A base block that is not laid out yet (the
+    // caret after a long paste) is followed once the current event is over, so an edit never
+    // waits for the layout of every block above it.
     void refresh();
     // The drop target under a point of the layout (what a drag there would do).
     [[nodiscard]] DropTarget dropTargetAt(const QPointF& point) const;
@@ -78,4 +80,6 @@ private:
     std::function<int()> m_random;
     // The layout's box while a drag runs, else nothing.
     QRectF m_bounds;
+    QTimer m_laterRefresh;
+    bool m_refreshingLater = false;
 };

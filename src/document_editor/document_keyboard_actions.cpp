@@ -261,6 +261,45 @@ void pasteText(EditContext& editContext, const DocumentPosition& pastePosition, 
     }
 }
 
+namespace {
+
+struct PastedClipboard {
+    QString text;
+    bool kept = false;
+};
+
+PastedClipboard& pastedClipboard()
+{
+    static PastedClipboard pasted;
+    return pasted;
+}
+
+// Reads the clipboard's text and keeps it until the clipboard changes.
+QString readClipboardForPaste()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return {};
+    static QMetaObject::Connection watch;
+    if (!watch) {
+        watch = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] {
+            pastedClipboard() = PastedClipboard();
+        });
+    }
+    PastedClipboard& pasted = pastedClipboard();
+    pasted.text = clipboard->text();
+    pasted.kept = true;
+    return pasted.text;
+}
+
+} // namespace
+
+QString clipboardTextOfLastPaste()
+{
+    const PastedClipboard& pasted = pastedClipboard();
+    return pasted.kept ? pasted.text : readClipboardForPaste();
+}
+
 ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext)
 {
     const std::optional<DocumentSelection> selection = editContext.composer().selection();
@@ -278,8 +317,7 @@ ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext)
         }
         editContext.composer().setSelection(DocumentSelection::collapsed(pastePosition));
     }
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    pasteText(editContext, pastePosition, clipboard ? clipboard->text() : QString());
+    pasteText(editContext, pastePosition, readClipboardForPaste());
     return ExecutionInstruction::haltExecution;
 }
 

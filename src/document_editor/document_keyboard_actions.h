@@ -25,6 +25,9 @@ ExecutionInstruction copyWhenCmdCIsPressed(EditContext& editContext);
 ExecutionInstruction cutWhenCmdXIsPressed(EditContext& editContext);
 // Paste of the clipboard's plain text at the caret (an expanded selection is deleted first).
 ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext);
+// The clipboard's text as the last paste read it, while the clipboard has not changed since (a
+// large clipboard of another program takes long to read again); otherwise read now.
+QString clipboardTextOfLastPaste();
 
 ExecutionInstruction cmdBToToggleBold(EditContext& editContext);
 ExecutionInstruction cmdIToToggleItalics(EditContext& editContext);

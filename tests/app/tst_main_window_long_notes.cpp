@@ -6,6 +6,8 @@
 #include "main_window_fixture.h"
 
 #include "document/text_node.h"
+#include "editor/screen/editor_notification_bar.h"
+#include "editor/screen/s_editor_state.h"
 #include "store/note_file_writer.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_tree_model.h"
@@ -189,6 +191,73 @@ private slots:
             QCOMPARE(stored, expected);
             QVERIFY(app.notes().curEntity->summary.startsWith(QStringLiteral("Paragraph 00001")));
         }
+    }
+
+    // A paste of 1,000 paragraphs at the end of a block or inside one, into a short or a long
+    // note: the text is whole on the page and in the stored note, the caret stands after it and
+    // in view, the page shows how far it has measured the pasted blocks until it is done, and one
+    // Ctrl+Z takes all of it back.
+    void longPasteIsWholeAndOneStep_data()
+    {
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<int>("caretOffset"); // in the first block; -1: at its end
+        QTest::newRow("short note, block end") << 3 << -1;
+        QTest::newRow("short note, inside a block") << 3 << 4;
+        QTest::newRow("long note, inside a block") << 1000 << 4;
+    }
+    void longPasteIsWholeAndOneStep()
+    {
+        QFETCH(int, paragraphs);
+        QFETCH(int, caretOffset);
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString before = longNoteParagraphs(paragraphs);
+        QVERIFY(!openLongNote(app, before).isEmpty());
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_Home, Qt::ControlModifier);
+        if (caretOffset < 0)
+            app.keys(Qt::Key_End);
+        else
+            app.keys(Qt::Key_Right, {}, caretOffset);
+        // The progress shows from the first look, before the measuring has started.
+        app.screen().state().delays.pasteProgress = 0;
+        app.editor().timings.measurePass = 300;
+
+        QStringList pasted;
+        for (int i = 1; i <= 1000; ++i)
+            pasted << QStringLiteral("Pasted %1 ").arg(i, 4, 10, QLatin1Char('0')) + QStringLiteral("text ").repeated(i % 7 * 5);
+        QGuiApplication::clipboard()->setText(pasted.join(QStringLiteral("\n\n")));
+        app.chord(QLatin1Char('v'), Qt::ControlModifier);
+
+        QStringList expected = storedBlocksOf(before);
+        const QString first = expected.takeFirst();
+        const int at = caretOffset < 0 ? int(first.size()) : caretOffset;
+        QStringList after{first.left(at) + pasted.first()};
+        after << pasted.mid(1);
+        if (at < first.size())
+            after << first.mid(at);
+        after << expected;
+        QCOMPARE(storedBlocksOf(app.editor().getFullContent()), after);
+
+        const std::optional<DocumentSelection> caret = app.editor().composer()->selection();
+        QVERIFY(caret && caret->isCollapsed());
+        const auto last = std::dynamic_pointer_cast<TextNode>(app.document().getNodeById(caret->extent.nodeId));
+        QVERIFY(last);
+        QCOMPARE(last->plainText(), pasted.last());
+        QCOMPARE(caret->extent.nodePosition.asText()->offset, int(pasted.last().size()));
+        QTRY_VERIFY(longNoteCaretInView(app));
+
+        EditorNotificationBar *progress = app.screen().pasteBar();
+        QTRY_VERIFY(progress->isVisible());
+        QVERIFY(progress->text().endsWith(QLatin1Char('%')));
+        QTRY_VERIFY_WITH_TIMEOUT(app.editor().isFullyMeasured(), 60000);
+        QTRY_VERIFY(!progress->isVisible());
+        QTRY_COMPARE(storedBlocksOf(app.storedContent()), after);
+
+        app.chord(QLatin1Char('z'), Qt::ControlModifier);
+        QTRY_COMPARE(storedBlocksOf(app.editor().getFullContent()), storedBlocksOf(before));
+        QTRY_COMPARE(storedBlocksOf(app.storedContent()), storedBlocksOf(before));
+        QGuiApplication::clipboard()->clear();
     }
 
     // Ctrl+Z pressed right after a long paste, before its save has come back, takes the paste

@@ -193,6 +193,12 @@ public:
     // Ctrl+End and Ctrl+Home: the caret at the real end (or start) of the note, in view; a long
     // note's window is moved there first. The caret goes to the last (first) block with text.
     void moveCaretToNoteEdge(bool end);
+    // After a paste: when the page now holds more blocks than a long note's window, the note goes
+    // on as a long note, its window around the caret and the blocks not measured yet measured in
+    // the background (the caret's line in view). False when nothing changed.
+    bool windowAfterLongPaste();
+    // The blocks of a long paste are still being measured (the page shows its progress).
+    [[nodiscard]] bool isMeasuringPaste() const { return m_measuringPaste && m_isBatched && !isFullyMeasured(); }
 
     [[nodiscard]] const QList<DocumentNodePtr> &renderedNodes() const;
     // Every node of the note, in order (a long note's window written back when asked for).
@@ -640,6 +646,8 @@ private:
     double m_measureWidth = 0;
     // Nodes measured apart per slice (grows or shrinks with the time they take).
     int m_measureChunk = 32;
+    // The measuring was started by a long paste.
+    bool m_measuringPaste = false;
     // Estimated heights are scaled by this once the first nodes are measured.
     bool m_estimatesCalibrated = false;
     double m_documentBottom = 0;

@@ -189,6 +189,7 @@ void EditorMachine::clearLoadingState()
     m_measured = 0;
     m_measureWidth = 0;
     m_measureChunk = 32;
+    m_measuringPaste = false;
     m_estimatesCalibrated = false;
     m_parkedSelection.reset();
     m_documentBottom = 0;

@@ -163,6 +163,13 @@ void NoteAutoSave::settle()
         flush();
 }
 
+void NoteAutoSave::primeAfresh()
+{
+    m_primeTimer.stop();
+    m_text.clear();
+    prime();
+}
+
 void NoteAutoSave::prime()
 {
     if (!m_editor.entity())

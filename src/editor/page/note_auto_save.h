@@ -72,6 +72,8 @@ public:
     // A save still due or on its way is finished now, its undo entry made (an undo then undoes
     // what was typed or pasted last, not the step before).
     void settle();
+    // Forgets the blocks kept from earlier saves and primes again, as for a note just opened.
+    void primeAfresh();
     // Writes the open note's blocks ahead of its first save (after the note has loaded), so that
     // the first keystroke's save writes only the changed block.
     void prime();

@@ -14,6 +14,14 @@ EditorNotificationBar::EditorNotificationBar(const QString &text, int width, QWi
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void EditorNotificationBar::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
 void EditorNotificationBar::showEvent(QShowEvent *)
 {
     if (!m_timer)

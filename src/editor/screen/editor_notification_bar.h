@@ -3,13 +3,14 @@
 #include <QWidget>
 
 // A status strip at the top right of the note screen: a small turning arc and the text
-// (synchronising).
+// (synchronising, or the page measuring a long paste with how far it has got).
 class EditorNotificationBar : public QWidget
 {
     Q_OBJECT
 public:
     EditorNotificationBar(const QString &text, int width, QWidget *parent = nullptr);
     [[nodiscard]] const QString &text() const { return m_text; }
+    void setText(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

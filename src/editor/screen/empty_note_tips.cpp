@@ -111,11 +111,12 @@ void EmptyNoteTips::alignWithText()
 {
     // The placeholder and the tips start where typed text starts, right of the block handle that
     // shows beside the caret's block.
+    // The layout's own first block: while the page changes documents (a long note's window
+    // moves) the layout may still show the old one, where the new first block can stand far down.
     DefaultDocumentLayout *layout = m_scene ? m_scene->textLayout() : nullptr;
-    const std::shared_ptr<MutableDocument> &document = m_state.editorMachine().document();
-    if (!layout || !document || document->nodeCount() == 0 || !m_placeholder || !m_proxy)
+    if (!layout || layout->document().nodeCount() == 0 || !m_placeholder || !m_proxy)
         return;
-    const DocumentNodePtr first = document->nodeAt(0);
+    const DocumentNodePtr first = layout->document().nodeAt(0);
     const std::optional<QRectF> caret = layout->getRectForPosition(DocumentPosition(first->id(), first->beginningPosition()));
     if (!caret)
         return;

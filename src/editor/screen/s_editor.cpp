@@ -285,6 +285,11 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
 
     // The notification bars on top.
     updateSyncBar();
+    m_pasteBar = new EditorNotificationBar(QString(), 300, m_outer);
+    m_pasteBar->setObjectName(QStringLiteral("pasteBar"));
+    m_pasteBar->hide();
+    m_pastePoll.setInterval(100);
+    connect(&m_pastePoll, &QTimer::timeout, this, &SEditor::followPasteMeasuring);
 
     m_restoreTimer.setSingleShot(true);
     connect(&m_restoreTimer, &QTimer::timeout, this, [this] { m_state->restorePass(m_wasEditorFocused); });
@@ -465,6 +470,25 @@ void SEditor::onFocusItemChanged()
     m_editor.setIsEditorFocused(focused);
 }
 
+void SEditor::followPasteMeasuring()
+{
+    if (!m_editor.isMeasuringPaste()) {
+        m_pastePoll.stop();
+        m_pasteBar->hide();
+        return;
+    }
+    if (m_pasteSince.elapsed() < m_state->delays.pasteProgress)
+        return;
+    const qsizetype blocks = qMax<qsizetype>(1, m_editor.allNodes().size());
+    const QString text = S().preRendering() + QStringLiteral(" %1%").arg(int(100 * m_editor.measuredCount() / blocks));
+    m_pasteBar->setText(text);
+    m_pasteBar->setFixedWidth(m_pasteBar->fontMetrics().horizontalAdvance(text) + 48);
+    // Below the synchronising strip when that shows too.
+    m_pasteBar->move(m_outer->width() - m_pasteBar->width(), m_syncBar->isVisible() ? 38 : 4);
+    m_pasteBar->show();
+    m_pasteBar->raise();
+}
+
 void SEditor::updateSyncBar()
 {
     const bool english = QLocale().language() == QLocale::English;
@@ -624,6 +648,10 @@ void SEditor::build()
 
     updateSyncBar();
     m_syncBar->setVisible(m_notes && m_notes->isUpdating);
+    if (m_editor.isMeasuringPaste() && !m_pastePoll.isActive()) {
+        m_pasteSince.start();
+        m_pastePoll.start();
+    }
     placeSideBar(m_editor.isSearchBarShow());
 
     // The page frame and the box around it take the export's background while an image export

@@ -3,6 +3,7 @@
 #include "document/change_notifier.h"
 #include "document/document_selection.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -110,6 +111,8 @@ public:
     // The notice over a flowchart or mind map that could not be read whole.
     [[nodiscard]] QLabel *diagramNotice() const { return m_diagramNotice; }
     [[nodiscard]] EditorNotificationBar *syncBar() const { return m_syncBar; }
+    // How far the page has measured a long paste (shown once that takes a while).
+    [[nodiscard]] EditorNotificationBar *pasteBar() const { return m_pasteBar; }
     [[nodiscard]] AiPanel *aiPanel() const { return m_aiPanel; }
 
 protected:
@@ -133,6 +136,7 @@ private:
     // The panel shown over the page while files are dragged over it.
     void showDropOverlay(bool shown);
     void updateSyncBar();
+    void followPasteMeasuring();
     void updateAiPanel();
     void schedulePasses(bool textMode);
     void placeSideBar(bool shown);
@@ -164,6 +168,9 @@ private:
     QPointer<QWidget> m_canvasBar;
     QLabel *m_diagramNotice = nullptr;
     EditorNotificationBar *m_syncBar = nullptr;
+    EditorNotificationBar *m_pasteBar = nullptr;
+    QTimer m_pastePoll;
+    QElapsedTimer m_pasteSince;
     AiPanel *m_aiPanel = nullptr;
     bool m_syncBarEnglish = true;
     QList<QWidget *> m_textPanels;

@@ -9,6 +9,7 @@
 #include "document/mutable_document.h"
 #include "document/paragraph_node.h"
 #include "document/text_node.h"
+#include "document_editor/document_keyboard_actions.h"
 #include "editor/components/block_dialogs.h"
 #include "editor/page/editor_machine.h"
 #include "editor/screen/is_markdown.h"
@@ -21,6 +22,8 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -36,6 +39,8 @@ namespace {
 
 const QLatin1String kDiagramStart("{\"components\":[{");
 const QLatin1String kMindRoot("\"id\":\"111111\"");
+// Pasted text from this length on is looked at for Markdown on a worker.
+constexpr qsizetype kMarkdownCheckOnWorker = 64 * 1024;
 
 // The clipboard's image as PNG bytes; empty when it holds none.
 QByteArray clipboardPng()
@@ -69,6 +74,9 @@ void SEditorState::handlePaste(const std::optional<DocumentSelection> &selection
     std::optional<DocumentPosition> pastedEnd;
     if (const std::shared_ptr<DocumentComposer> composer = m_editor.composer(); composer && composer->selection())
         pastedEnd = composer->selection()->extent;
+    // A long paste: the page shows the blocks around the caret at once and measures the rest in
+    // the background, as a long note that has just been opened.
+    m_editor.windowAfterLongPaste();
     QPointer<SEditorState> self(this);
     QTimer::singleShot(delays.pasteFollowUp, this, [self, selection, pastedEnd] {
         if (self)
@@ -79,9 +87,8 @@ void SEditorState::handlePaste(const std::optional<DocumentSelection> &selection
 void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selection,
                                  const std::optional<DocumentPosition> &pastedEnd)
 {
-    // 1.
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard ? clipboard->text() : QString();
+    // 1. The text the paste read (the clipboard is read again only when it has changed since).
+    const QString text = clipboardTextOfLastPaste();
     const S &texts = S::currentOrEnglish();
     const auto ask = [this, &texts](const QString &message, std::function<void()> onConfirm) {
         if (dialogs.confirm) {
@@ -122,36 +129,54 @@ void SEditorState::pasteFollowUp(const std::optional<DocumentSelection> &selecti
         return;
     }
     // 3. Pasted Markdown: the note's stored text is read back, so the syntax becomes structure.
+    // A long text is looked at on a worker; the follow-up goes on once that is known, unless
+    // another note has been opened meanwhile.
     if (!text.isEmpty()) {
-        if (!isLinesMarkdown(text))
+        if (text.size() < kMarkdownCheckOnWorker) {
+            if (isLinesMarkdown(text))
+                readPastedMarkdownBack(selection, pastedEnd);
             return;
-        int index = 0;
-        if (selection && m_editor.document()) {
-            const MutableDocument &document = *m_editor.document();
-            for (int i = 0; i < document.nodeCount(); ++i) {
-                if (document.nodeAt(i)->id() == selection->base.nodeId) {
-                    index = i;
-                    break;
-                }
-            }
         }
-        m_editor.setLastSelection(selection, index);
-        // The pasted text must be in the stored note before it is read back.
-        m_editor.flushPendingSaves();
-        if (selection) {
-            std::optional<DocumentPosition> end = pastedEnd;
-            if (!end && m_editor.composer() && m_editor.composer()->selection())
-                end = m_editor.composer()->selection()->extent;
-            storePastedTextAsMarkdown(*selection, end);
-        }
-        m_editor.reInitContent(true);
-        if (m_notes)
-            emit m_notes->changed();
-        autoSave();
+        auto *check = new QFutureWatcher<bool>(this);
+        connect(check, &QFutureWatcher<bool>::finished, this,
+                [this, check, selection, pastedEnd, generation = m_editor.generation()] {
+                    check->deleteLater();
+                    if (check->result() && generation == m_editor.generation())
+                        readPastedMarkdownBack(selection, pastedEnd);
+                });
+        check->setFuture(QtConcurrent::run([text] { return isLinesMarkdown(text); }));
         return;
     }
     // 5. No text: an image on the clipboard becomes an image block.
     (void)insertClipboardImage(clipboardPng());
+}
+
+void SEditorState::readPastedMarkdownBack(const std::optional<DocumentSelection> &selection,
+                                          const std::optional<DocumentPosition> &pastedEnd)
+{
+    int index = 0;
+    if (selection && m_editor.document()) {
+        const MutableDocument &document = *m_editor.document();
+        for (int i = 0; i < document.nodeCount(); ++i) {
+            if (document.nodeAt(i)->id() == selection->base.nodeId) {
+                index = i;
+                break;
+            }
+        }
+    }
+    m_editor.setLastSelection(selection, index);
+    // The pasted text must be in the stored note before it is read back.
+    m_editor.flushPendingSaves();
+    if (selection) {
+        std::optional<DocumentPosition> end = pastedEnd;
+        if (!end && m_editor.composer() && m_editor.composer()->selection())
+            end = m_editor.composer()->selection()->extent;
+        storePastedTextAsMarkdown(*selection, end);
+    }
+    m_editor.reInitContent(true);
+    if (m_notes)
+        emit m_notes->changed();
+    autoSave();
 }
 
 void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before,

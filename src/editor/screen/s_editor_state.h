@@ -241,6 +241,8 @@ public:
     struct Delays
     {
         int pasteFollowUp = 600;
+        // A long paste whose blocks are still measured after this long shows its progress.
+        int pasteProgress = 300;
         int restoreAfterCancel = 600;
         int noteSwitch = 100;
         int webLink = 500;
@@ -263,6 +265,9 @@ private:
     // Stores the note with the text pasted from `before` to `end` written as Markdown (not
     // escaped).
     void storePastedTextAsMarkdown(const DocumentSelection &before, const std::optional<DocumentPosition> &end);
+    // The note's stored text read back with the text pasted at `selection` as Markdown.
+    void readPastedMarkdownBack(const std::optional<DocumentSelection> &selection,
+                                const std::optional<DocumentPosition> &pastedEnd);
 
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
