@@ -354,6 +354,80 @@ void MindLayout::routeLinks(Topic &t)
         route(r);
 }
 
+bool MindLayout::placeAfterWidthChange(ComponentData &topic)
+{
+    if (!m_cache.m_laidOut)
+        return false;
+    // The path from the root down to the topic, as the tree's lists of children make it.
+    std::vector<ComponentData *> above; // parent first, the root last
+    ComponentData *c = &topic;
+    while (!isRoot(*c)) {
+        if (!c->parentId || int(above.size()) >= kMaxDepth - 1)
+            return false;
+        ComponentData *parent = m_model.getComponent(*c->parentId);
+        if (!parent || parent == c || !parent->childrenIds.contains(c->id))
+            return false;
+        above.push_back(parent);
+        c = parent;
+    }
+    ComponentData &root = *c;
+    if (root.id != kRootTopicId || root.childrenIds.isEmpty())
+        return false;
+    Side rootSide = Side::leftRight;
+    if (root.direction == kRight || root.childrenIds.size() < 4)
+        rootSide = Side::right;
+    if (root.direction == kDown)
+        return false;
+
+    // Ancestors are being placed, as in a layout from the root (a list of children that leads
+    // back up stops there).
+    for (ComponentData *a : above)
+        entry(*a).placing = true;
+    const auto unmark = [&] {
+        for (ComponentData *a : above)
+            entry(*a).placing = false;
+    };
+
+    if (&topic == &root) {
+        // Only the children on the right follow the root's right edge.
+        Topic &t = entry(root);
+        t.placing = true;
+        ++m_depth;
+        if (rootSide == Side::right) {
+            t.placing = false;
+            --m_depth;
+            placeChildren(root, t, std::nullopt);
+        } else {
+            const qsizetype k = (root.childrenIds.size() + 1) / 2;
+            calculateRight(root, resolve(root.childrenIds.mid(0, k), root));
+            routeLinks(t);
+            --m_depth;
+            t.placing = false;
+        }
+        return true;
+    }
+
+    // The side is the one the root gave the topic's main branch.
+    const ComponentData &branch = above.size() >= 2 ? *above[above.size() - 2] : topic;
+    Side side = rootSide;
+    if (rootSide == Side::leftRight) {
+        const qsizetype k = (root.childrenIds.size() + 1) / 2;
+        side = root.childrenIds.indexOf(branch.id) < k ? Side::right : Side::left;
+    }
+    // On the left the topic's right edge stays where it was: its left edge follows the width.
+    ComponentData &parent = *above.front();
+    double x = topic.position.x();
+    if (side == Side::left)
+        x = parent.position.x() - (isRoot(parent) ? 107 : 66) - topic.size.width();
+    m_depth = int(above.size());
+    Topic &t = m_cache.m_topics[&topic];
+    place({&topic, &t}, x, topic.position.y(), side);
+    routeLinks(fresh(t, topic)); // the link from the parent
+    m_depth = 0;
+    unmark();
+    return true;
+}
+
 void MindLayout::autoMoveCompsPosition()
 {
     double minX = 0;
@@ -395,4 +469,19 @@ void layoutMindMap(CanvasModel &model, MindLayoutCache *cache)
     layout.updateChildCompsPosition(kRootTopicId);
     layout.autoMoveCompsPosition();
     layout.finish();
+    if (cache && cache->m_modelChanges == model.changeCount())
+        cache->m_laidOut = true;
+}
+
+void layoutMindMapAfterWidthChange(CanvasModel &model, ComponentData &topic, MindLayoutCache *cache)
+{
+    {
+        MindLayout layout(model, cache);
+        if (layout.placeAfterWidthChange(topic)) {
+            layout.autoMoveCompsPosition();
+            layout.finish();
+            return;
+        }
+    }
+    layoutMindMap(model, cache);
 }

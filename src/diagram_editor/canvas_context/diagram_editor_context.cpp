@@ -71,6 +71,16 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
     const std::weak_ptr<Watch> weak = m_watch;
     m_watch->texts = m_texts.get();
     m_modelKey = m_model->addListener([this, weak] {
+        // Links re-routed and nothing else (a drag, a tree layout): only those links changed, and
+        // no record came or went.
+        if (const QList<LinkData *> *routed = m_model->routedLinks()) {
+            if (routed->isEmpty())
+                return;
+            for (const LinkData *link : *routed)
+                m_texts->recordChanged(link);
+            Watch::bump(weak, routed->constFirst());
+            return;
+        }
         Watch::bump(weak, nullptr);
         watchRecords();
     });
