@@ -82,7 +82,10 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
             return;
         }
         Watch::bump(weak, nullptr);
-        watchRecords();
+        // A command changing many records holds the model: the records it added are watched once,
+        // when it lets go (the model notifies then); until then the text compares every record.
+        if (!m_model->isHolding())
+            watchRecords();
     });
 }
 
