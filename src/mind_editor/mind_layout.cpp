@@ -186,7 +186,7 @@ void MindLayout::place(const Child &child, double x, double y, Side side)
         c.position = position;
         if (turned)
             c.direction = name;
-        m_changed[&c] |= turned;
+        markChanged(c, *child.topic, turned);
     }
     placeChildren(c, fresh(*child.topic, c), side);
 }
@@ -342,10 +342,7 @@ void MindLayout::route(MindLayoutCache::Route &r)
     if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
         return;
     link.updateLinkPoints(QList<QPointF>(points, points + count));
-    if (!m_routedSeen[&link]) {
-        m_routedSeen[&link] = true;
-        m_routed << &link;
-    }
+    m_routed << &link;
 }
 
 void MindLayout::routeLinks(Topic &t)
@@ -441,25 +438,41 @@ void MindLayout::autoMoveCompsPosition()
     const QPointF delta(minX < 0 ? 100 - minX : 0, minY < 0 ? 100 - minY : 0);
     for (const auto &c : std::as_const(m_model.components())) {
         c->position += delta;
-        (void)m_changed[c.get()];
+        markChanged(*c, m_cache.m_topics[c.get()], false);
     }
     for (const auto &c : std::as_const(m_model.components()))
         routeLinks(entry(*c));
 }
 
+void MindLayout::markChanged(ComponentData &component, Topic &t, bool restyled)
+{
+    if (t.changedPass != m_cache.m_pass) {
+        t.changedPass = m_cache.m_pass;
+        t.restyled = restyled;
+        m_changed.emplace_back(&component, &t);
+    } else {
+        t.restyled |= restyled;
+    }
+}
+
 void MindLayout::finish()
 {
-    std::unordered_map<ComponentData *, bool> changed;
-    changed.swap(m_changed);
-    for (const auto &[component, look] : changed) {
-        if (look)
+    // Read before anyone is told: a listener may lay the map out again.
+    std::vector<std::pair<ComponentData *, bool>> changed;
+    changed.reserve(m_changed.size());
+    for (const auto &[component, t] : m_changed)
+        changed.emplace_back(component, t->restyled);
+    m_changed.clear();
+    for (const auto &[component, restyled] : changed) {
+        if (restyled)
             component->notifyListeners();
         else
             component->notifyMoved();
     }
     QList<LinkData *> routed;
     routed.swap(m_routed);
-    m_routedSeen.clear();
+    std::sort(routed.begin(), routed.end());
+    routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
     m_model.notifyRouted(routed);
 }
 

@@ -62,6 +62,9 @@ private:
         std::optional<double> height;
         std::optional<int> width;
         bool placing = false;
+        // Moved in the layout of that pass; `restyled`: more than its position changed.
+        quint64 changedPass = 0;
+        bool restyled = false;
     };
     std::unordered_map<const ComponentData *, Topic> m_topics;
     const CanvasModel *m_model = nullptr;
@@ -142,9 +145,10 @@ private:
     CanvasModel &m_model;
     MindLayoutCache m_ownCache;
     MindLayoutCache &m_cache;
-    std::unordered_map<ComponentData *, bool> m_changed; // value: more than the position changed
-    QList<LinkData *> m_routed;
-    std::unordered_map<const LinkData *, bool> m_routedSeen;
+    void markChanged(ComponentData &component, Topic &t, bool restyled);
+
+    std::vector<std::pair<ComponentData *, Topic *>> m_changed; // each once
+    QList<LinkData *> m_routed; // may name a link twice until finish()
     int m_depth = 0;
 };
 
