@@ -1,6 +1,6 @@
 // Mind maps of 100, 1,000 and 5,000 topics (ten main topics, each with a branch of subtopics):
 // opening a stored map and painting it once, one layout after a letter was typed into a topic
-// (the topic grows wider and the whole map is laid out again), and adding a child topic with its
+// (the topic grows wider and what that moves is placed again), and adding a child topic with its
 // layout.
 //
 // Goals: a layout under 2 ms at 1,000 topics, its time per topic ("per_topic") flat from 100 to
@@ -14,6 +14,7 @@
 #include "editor/page/diagram_defaults.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_component_data.h"
+#include "mind_editor/mind_layout.h"
 #include "mind_editor/mind_map.h"
 #include "mind_editor/mind_policy_set.h"
 
@@ -96,24 +97,33 @@ void BM_MindReadOnly(benchmark::State &state)
 }
 BENCHMARK(BM_MindReadOnly)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The layout after a letter: the topic got a letter wider (or narrower again) and the map is
+// placed as the text editor places it (only what the width moves). Arg 1: the typed topic, a deep
+// one in the middle of the map (0) or the root (1), whose right half follows its width.
 void BM_MindLayoutAfterTyping(benchmark::State &state)
 {
     Map map(mapText(int(state.range(0))));
-    const QString id = middleTopic(map);
-    ComponentData *topic = map.context.canvasModel().getComponent(id);
+    const QString id = state.range(1) ? kRoot : middleTopic(map);
+    CanvasModel &model = map.context.canvasModel();
+    ComponentData *topic = model.getComponent(id);
+    MindLayoutCache cache;
+    layoutMindMap(model, &cache);
     double grow = 8;
     for (auto _ : state) {
-        topic->resizeYDelta(QPointF(grow, 0)); // the text got a letter wider (or narrower again)
+        topic->resizeYDelta(QPointF(grow, 0));
         grow = -grow;
-        map.policy->updateChildPosition();
+        layoutMindMapAfterWidthChange(model, *topic, &cache);
     }
     state.counters["topics"] = double(state.range(0));
-    // The time per topic: flat when the layout is linear in the number of topics.
+    // The time per topic of the map: flat (or falling) when a letter costs at most linear time.
     state.counters["per_topic"] = benchmark::Counter(double(state.range(0)),
                                                      benchmark::Counter::kIsIterationInvariantRate
                                                          | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MindLayoutAfterTyping)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MindLayoutAfterTyping)
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
+    ->ArgNames({"topics", "root"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MindAddChild(benchmark::State &state)
 {

@@ -37,13 +37,21 @@ public:
         const DiagramCanvas *canvas = m_flow ? editor.flowCanvas() : editor.mindCanvas();
         if (!canvas)
             return;
-        const Seen seen{editor.generation(), canvas->revision()};
-        if (m_seen == seen)
+        if (m_seen == Seen{editor.generation(), canvas->revision()})
             return;
         if (!canvas->isSerializeReady())
             return; // the next tick
+        // Written out on a worker thread where the canvas does that: the text of an earlier state
+        // while the canvas keeps changing, and the next tick looks again.
+        const EditorMachine::PreparedDiagramData prepared =
+            editor.preparedDiagramData(m_flow ? DiagramKind::flowChart : DiagramKind::mindMap);
+        if (prepared.pending)
+            return; // the next tick
+        const Seen seen{editor.generation(), prepared.revision};
+        if (m_seen == seen)
+            return;
         m_seen = seen;
-        const std::optional<QString> data = m_flow ? editor.getFlowChartData() : editor.getMindData();
+        const std::optional<QString> &data = prepared.data;
         if (!data)
             return;
         const bool changed = m_flow ? (!m_last.isEmpty() && data->isEmpty())

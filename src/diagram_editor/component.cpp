@@ -104,14 +104,17 @@ private:
 } // namespace
 
 Component::Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data, QGraphicsItem *parent)
-    : QGraphicsObject(parent)
+    : QGraphicsObject(nullptr)
     , m_editor(editor)
     , m_data(std::move(data))
     , m_key(ChangeNotifier::newListenerKey())
     , m_gestures(*this)
 {
     setAcceptHoverEvents(true);
+    // Before the item is in a scene: there, a cursor set while the pointer is over a view asks the
+    // window system where the pointer is, a round trip for every shape added.
     setCursor(Qt::PointingHandCursor);
+    setParentItem(parent);
     setFlag(ItemContainsChildrenInShape);
     m_data->addListener(m_key, [this] { rebuild(); });
     rebuild();

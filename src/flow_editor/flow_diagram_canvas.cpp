@@ -71,6 +71,19 @@ bool FlowDiagramCanvas::isSerializeReady() const
     return m_context->isSavingReady();
 }
 
+bool FlowDiagramCanvas::prepareSerialization()
+{
+    return m_context->prepareSaving();
+}
+
+std::optional<DiagramCanvas::PreparedText> FlowDiagramCanvas::preparedSerialization()
+{
+    std::optional<DiagramEditorContext::Prepared> prepared = m_context->preparedForSaving();
+    if (!prepared)
+        return std::nullopt;
+    return PreparedText{prepared->json, m_revisionBase + prepared->revision};
+}
+
 quint64 FlowDiagramCanvas::revision() const
 {
     return m_revisionBase + m_context->revision();

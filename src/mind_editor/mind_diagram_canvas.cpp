@@ -65,6 +65,19 @@ bool MindDiagramCanvas::isSerializeReady() const
     return m_context->isSavingReady();
 }
 
+bool MindDiagramCanvas::prepareSerialization()
+{
+    return m_context->prepareSaving();
+}
+
+std::optional<DiagramCanvas::PreparedText> MindDiagramCanvas::preparedSerialization()
+{
+    std::optional<DiagramEditorContext::Prepared> prepared = m_context->preparedForSaving();
+    if (!prepared)
+        return std::nullopt;
+    return PreparedText{prepared->json, m_revisionBase + prepared->revision};
+}
+
 quint64 MindDiagramCanvas::revision() const
 {
     return m_revisionBase + m_context->revision();

@@ -26,6 +26,8 @@ public:
 
     [[nodiscard]] std::optional<QString> serialize() override;
     [[nodiscard]] bool isSerializeReady() const override;
+    bool prepareSerialization() override;
+    [[nodiscard]] std::optional<PreparedText> preparedSerialization() override;
     void load(const QString &json) override;
     [[nodiscard]] quint64 revision() const override;
     [[nodiscard]] Reading reading() const override;

@@ -186,7 +186,7 @@ void MindLayout::place(const Child &child, double x, double y, Side side)
         c.position = position;
         if (turned)
             c.direction = name;
-        m_changed[&c] |= turned;
+        markChanged(c, *child.topic, turned);
     }
     placeChildren(c, fresh(*child.topic, c), side);
 }
@@ -342,16 +342,87 @@ void MindLayout::route(MindLayoutCache::Route &r)
     if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
         return;
     link.updateLinkPoints(QList<QPointF>(points, points + count));
-    if (!m_routedSeen[&link]) {
-        m_routedSeen[&link] = true;
-        m_routed << &link;
-    }
+    m_routed << &link;
 }
 
 void MindLayout::routeLinks(Topic &t)
 {
     for (MindLayoutCache::Route &r : t.routes)
         route(r);
+}
+
+bool MindLayout::placeAfterWidthChange(ComponentData &topic)
+{
+    if (!m_cache.m_laidOut)
+        return false;
+    // The path from the root down to the topic, as the tree's lists of children make it.
+    std::vector<ComponentData *> above; // parent first, the root last
+    ComponentData *c = &topic;
+    while (!isRoot(*c)) {
+        if (!c->parentId || int(above.size()) >= kMaxDepth - 1)
+            return false;
+        ComponentData *parent = m_model.getComponent(*c->parentId);
+        if (!parent || parent == c || !parent->childrenIds.contains(c->id))
+            return false;
+        above.push_back(parent);
+        c = parent;
+    }
+    ComponentData &root = *c;
+    if (root.id != kRootTopicId || root.childrenIds.isEmpty())
+        return false;
+    Side rootSide = Side::leftRight;
+    if (root.direction == kRight || root.childrenIds.size() < 4)
+        rootSide = Side::right;
+    if (root.direction == kDown)
+        return false;
+
+    // Ancestors are being placed, as in a layout from the root (a list of children that leads
+    // back up stops there).
+    for (ComponentData *a : above)
+        entry(*a).placing = true;
+    const auto unmark = [&] {
+        for (ComponentData *a : above)
+            entry(*a).placing = false;
+    };
+
+    if (&topic == &root) {
+        // Only the children on the right follow the root's right edge.
+        Topic &t = entry(root);
+        t.placing = true;
+        ++m_depth;
+        if (rootSide == Side::right) {
+            t.placing = false;
+            --m_depth;
+            placeChildren(root, t, std::nullopt);
+        } else {
+            const qsizetype k = (root.childrenIds.size() + 1) / 2;
+            calculateRight(root, resolve(root.childrenIds.mid(0, k), root));
+            routeLinks(t);
+            --m_depth;
+            t.placing = false;
+        }
+        return true;
+    }
+
+    // The side is the one the root gave the topic's main branch.
+    const ComponentData &branch = above.size() >= 2 ? *above[above.size() - 2] : topic;
+    Side side = rootSide;
+    if (rootSide == Side::leftRight) {
+        const qsizetype k = (root.childrenIds.size() + 1) / 2;
+        side = root.childrenIds.indexOf(branch.id) < k ? Side::right : Side::left;
+    }
+    // On the left the topic's right edge stays where it was: its left edge follows the width.
+    ComponentData &parent = *above.front();
+    double x = topic.position.x();
+    if (side == Side::left)
+        x = parent.position.x() - (isRoot(parent) ? 107 : 66) - topic.size.width();
+    m_depth = int(above.size());
+    Topic &t = m_cache.m_topics[&topic];
+    place({&topic, &t}, x, topic.position.y(), side);
+    routeLinks(fresh(t, topic)); // the link from the parent
+    m_depth = 0;
+    unmark();
+    return true;
 }
 
 void MindLayout::autoMoveCompsPosition()
@@ -367,25 +438,41 @@ void MindLayout::autoMoveCompsPosition()
     const QPointF delta(minX < 0 ? 100 - minX : 0, minY < 0 ? 100 - minY : 0);
     for (const auto &c : std::as_const(m_model.components())) {
         c->position += delta;
-        (void)m_changed[c.get()];
+        markChanged(*c, m_cache.m_topics[c.get()], false);
     }
     for (const auto &c : std::as_const(m_model.components()))
         routeLinks(entry(*c));
 }
 
+void MindLayout::markChanged(ComponentData &component, Topic &t, bool restyled)
+{
+    if (t.changedPass != m_cache.m_pass) {
+        t.changedPass = m_cache.m_pass;
+        t.restyled = restyled;
+        m_changed.emplace_back(&component, &t);
+    } else {
+        t.restyled |= restyled;
+    }
+}
+
 void MindLayout::finish()
 {
-    std::unordered_map<ComponentData *, bool> changed;
-    changed.swap(m_changed);
-    for (const auto &[component, look] : changed) {
-        if (look)
+    // Read before anyone is told: a listener may lay the map out again.
+    std::vector<std::pair<ComponentData *, bool>> changed;
+    changed.reserve(m_changed.size());
+    for (const auto &[component, t] : m_changed)
+        changed.emplace_back(component, t->restyled);
+    m_changed.clear();
+    for (const auto &[component, restyled] : changed) {
+        if (restyled)
             component->notifyListeners();
         else
             component->notifyMoved();
     }
     QList<LinkData *> routed;
     routed.swap(m_routed);
-    m_routedSeen.clear();
+    std::sort(routed.begin(), routed.end());
+    routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
     m_model.notifyRouted(routed);
 }
 
@@ -395,4 +482,19 @@ void layoutMindMap(CanvasModel &model, MindLayoutCache *cache)
     layout.updateChildCompsPosition(kRootTopicId);
     layout.autoMoveCompsPosition();
     layout.finish();
+    if (cache && cache->m_modelChanges == model.changeCount())
+        cache->m_laidOut = true;
+}
+
+void layoutMindMapAfterWidthChange(CanvasModel &model, ComponentData &topic, MindLayoutCache *cache)
+{
+    {
+        MindLayout layout(model, cache);
+        if (layout.placeAfterWidthChange(topic)) {
+            layout.autoMoveCompsPosition();
+            layout.finish();
+            return;
+        }
+    }
+    layoutMindMap(model, cache);
 }

@@ -23,6 +23,7 @@ class MindLayoutCache
 public:
     void clear()
     {
+        m_laidOut = false;
         m_topics.clear();
         m_model = nullptr;
         m_modelChanges.reset();
@@ -30,6 +31,7 @@ public:
 
 private:
     friend class MindLayout;
+    friend void layoutMindMap(CanvasModel &model, MindLayoutCache *cache);
     struct Route
     {
         LinkData *link;
@@ -60,11 +62,17 @@ private:
         std::optional<double> height;
         std::optional<int> width;
         bool placing = false;
+        // Moved in the layout of that pass; `restyled`: more than its position changed.
+        quint64 changedPass = 0;
+        bool restyled = false;
     };
     std::unordered_map<const ComponentData *, Topic> m_topics;
     const CanvasModel *m_model = nullptr;
     std::optional<quint64> m_modelChanges;
     quint64 m_pass = 0;
+    // The whole tree was placed since the model last changed: the positions are the layout's own,
+    // so a change that moves only part of the tree may place just that part.
+    bool m_laidOut = false;
 };
 
 // The tree layout of a mind map. The map keeps no hand-placed positions: after every edit the
@@ -92,6 +100,12 @@ public:
     // topic that has children. `parentDirection` is "right", "left" or "down", or none for the
     // first call (the root decides by its own direction).
     void updateChildCompsPosition(const QString &topicId, const std::optional<QString> &parentDirection = {});
+    // After only `topic`'s width changed since the last layout of the whole tree: places what the
+    // width moves (the topic and its subtree; for the root, the children on its right), giving
+    // the positions a layout of the whole tree would give. False, with nothing placed, where that
+    // cannot be done (the "down" layout, where a width changes the bands of the topic's
+    // ancestors; a topic the tree does not reach; no earlier layout).
+    bool placeAfterWidthChange(ComponentData &topic);
     // Shifts every component so that none lies left of or above the origin (the leftmost or
     // topmost edge lands at 100); routes the links of the moved components.
     void autoMoveCompsPosition();
@@ -131,12 +145,16 @@ private:
     CanvasModel &m_model;
     MindLayoutCache m_ownCache;
     MindLayoutCache &m_cache;
-    std::unordered_map<ComponentData *, bool> m_changed; // value: more than the position changed
-    QList<LinkData *> m_routed;
-    std::unordered_map<const LinkData *, bool> m_routedSeen;
+    void markChanged(ComponentData &component, Topic &t, bool restyled);
+
+    std::vector<std::pair<ComponentData *, Topic *>> m_changed; // each once
+    QList<LinkData *> m_routed; // may name a link twice until finish()
     int m_depth = 0;
 };
 
 // The layout every edit ends with: the tree from the root "111111", the shift into view, then
 // one notification of everything that changed.
 void layoutMindMap(CanvasModel &model, MindLayoutCache *cache = nullptr);
+// The same after only `topic`'s width changed (a letter typed into it): places only what that
+// moves when it can (MindLayout::placeAfterWidthChange), else the whole tree.
+void layoutMindMapAfterWidthChange(CanvasModel &model, ComponentData &topic, MindLayoutCache *cache = nullptr);

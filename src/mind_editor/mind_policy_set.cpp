@@ -703,7 +703,11 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataO
             dropTextEditor(); // one editor at a time
             TopicTextEditor::Callbacks callbacks;
             callbacks.modify = [this](const QString &topicId, const QString &action) { modifyComp(topicId, action); };
-            callbacks.relayout = [this] { updateChildPosition(); };
+            callbacks.relayout = [this](ComponentData &topic) {
+                if (isInitialized())
+                    layoutMindMapAfterWidthChange(canvasReader().modelReader.canvasModel(), topic,
+                                                  m_layoutCache.get());
+            };
             callbacks.focusChanged = [this](bool focusedNow) {
                 if (!focusedNow && requestKeyboard && m_textEditor && m_textEditor->scene()
                     && !m_textEditor->scene()->focusItem())

@@ -187,7 +187,7 @@ void TopicTextEditor::onTextChanged()
         m_topic->updateSize(QSizeF(m_topic->size.width() + delta, m_topic->size.height()), m_topic->minSize);
     m_topic->notifyListeners();
     if (resized && m_callbacks.relayout)
-        m_callbacks.relayout();
+        m_callbacks.relayout(*m_topic);
     m_writing = false;
     update();
 }

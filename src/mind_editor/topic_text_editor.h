@@ -20,7 +20,8 @@ public:
     struct Callbacks
     {
         std::function<void(const QString &id, const QString &action)> modify;
-        std::function<void()> relayout;
+        // The topic's width changed with its text.
+        std::function<void(ComponentData &topic)> relayout;
         std::function<void(bool focused)> focusChanged;
     };
 

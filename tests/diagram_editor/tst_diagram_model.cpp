@@ -8,6 +8,7 @@
 #include "store/stored_numbers.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QTest>
 
 #include <limits>
@@ -117,6 +118,7 @@ private slots:
     void storedTextIsKeptUntilChanged();
     void revisionFollowsNotifications();
     void textFollowsEveryKindOfChange();
+    void preparedTextFollowsTheCanvas();
 
     void resizeRules_data();
     void resizeRules();
@@ -475,6 +477,41 @@ void DiagramModelTest::textFollowsEveryKindOfChange()
     model.components().insert(QStringLiteral("z"), model.components().take(QStringLiteral("a")));
     model.notifyListeners();
     check("renamed id");
+}
+
+void DiagramModelTest::preparedTextFollowsTheCanvas()
+{
+    // The text written out on a worker thread is the canvas as it was when it was asked for; a
+    // later change leaves it an earlier state (with its revision), never a newer text replaced by
+    // an older one.
+    ContextFixture f;
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
+    CanvasModel &model = f.model();
+    const auto whole = [&] { return encodeDiagram(model.getDiagram()).value_or(QStringLiteral("none")); };
+    QVERIFY(!f.context.preparedForSaving());
+    QVERIFY(f.context.prepareSaving());
+    QCOMPARE(f.context.preparedForSaving()->json, kGolden); // unchanged: as stored, byte for byte
+    QCOMPARE(f.context.preparedForSaving()->revision, f.context.revision());
+
+    ComponentData *a = model.getComponent(QStringLiteral("a"));
+    a->move(QPointF(3, 4));
+    const quint64 moved = f.context.revision();
+    QTRY_VERIFY(f.context.prepareSaving() && f.context.preparedForSaving()->revision == moved);
+    QCOMPARE(f.context.preparedForSaving()->json, whole());
+
+    a->move(QPointF(1, 0));
+    QCOMPARE(f.context.preparedForSaving()->revision, moved);
+    QVERIFY(f.context.prepareSaving());
+    a->move(QPointF(0, 1));
+    const QString now = whole();
+    QCOMPARE(f.context.diagramForSaving().value_or(QString()), now);
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(f.context.preparedForSaving()->revision, f.context.revision());
+    QCOMPARE(f.context.preparedForSaving()->json, now);
+
+    // A new load forgets what was written out for the old canvas.
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
+    QVERIFY(!f.context.preparedForSaving());
 }
 
 void DiagramModelTest::resizeRules_data()

@@ -84,6 +84,8 @@ private slots:
     void linkDialogStart();
     void themeResetsLevelTwoAndKeepsDeeperText();
     void layoutDirectionFromTheMenu();
+    void widthChangePlacesAsTheWholeTree_data();
+    void widthChangePlacesAsTheWholeTree();
     void textEditorGrowsAndTurnsKeysIntoActions();
 };
 
@@ -969,6 +971,72 @@ void TestMindModel::layoutDirectionFromTheMenu()
         QVERIFY(f.c(id)->position.x() > f.c(kRoot)->position.x() + f.c(kRoot)->size.width());
 }
 
+void TestMindModel::widthChangePlacesAsTheWholeTree_data()
+{
+    QTest::addColumn<int>("mains");
+    QTest::addColumn<QString>("direction"); // of the root; empty: as the map has it
+    QTest::addColumn<QString>("path");      // indexes of children from the root down to the topic
+    QTest::addColumn<double>("grow");
+    QTest::newRow("root, two sides") << 5 << QString() << QString() << 23.5;
+    QTest::newRow("root, right only") << 3 << QString() << QString() << 17.0;
+    QTest::newRow("root narrower") << 5 << QString() << QString() << -9.25;
+    QTest::newRow("main topic, right") << 5 << QString() << QStringLiteral("0") << 31.0;
+    QTest::newRow("main topic, left") << 5 << QString() << QStringLiteral("4") << 31.0;
+    QTest::newRow("deep topic, left") << 5 << QString() << QStringLiteral("4.1.0") << 12.75;
+    QTest::newRow("deep topic, right") << 5 << QString() << QStringLiteral("0.1") << -6.5;
+    QTest::newRow("left past the edge") << 5 << QString() << QStringLiteral("4.0.0") << 900.0;
+    QTest::newRow("down") << 4 << QStringLiteral("down") << QStringLiteral("1") << 40.0;
+    QTest::newRow("right") << 5 << QStringLiteral("right") << QStringLiteral("2.0") << 40.0;
+}
+
+// A letter typed into a topic places only what its new width moves: the map, its links and its
+// stored text come out as a layout of the whole tree makes them.
+void TestMindModel::widthChangePlacesAsTheWholeTree()
+{
+    QFETCH(int, mains);
+    QFETCH(QString, direction);
+    QFETCH(QString, path);
+    QFETCH(double, grow);
+    MindFixture made;
+    for (int i = 1; i < mains; ++i)
+        made.addChild(kRoot);
+    for (const QString &main : made.c(kRoot)->childrenIds) {
+        for (int i = 0; i < 2; ++i)
+            made.addChild(made.addChild(main));
+    }
+    if (!direction.isEmpty())
+        made.policy->updateModel(direction);
+    made.layout();
+    const QString before = made.json();
+
+    MindFixture whole(before);
+    MindFixture part(before);
+    MindLayoutCache cache;
+    layoutMindMap(part.model(), &cache);
+    QCOMPARE(part.json(), before);
+    QString id = kRoot;
+    for (const QString &index : path.split(QLatin1Char('.'), Qt::SkipEmptyParts))
+        id = part.c(id)->childrenIds.at(index.toInt());
+    for (MindFixture *f : {&whole, &part}) {
+        ComponentData *topic = f->c(id);
+        topic->updateSize(topic->size + QSizeF(grow, 0), topic->minSize);
+        topic->notifyListeners();
+    }
+    whole.layout();
+    layoutMindMapAfterWidthChange(part.model(), *part.c(id), &cache);
+
+    for (const auto &c : std::as_const(whole.model().components())) {
+        QCOMPARE(part.c(c->id)->position, c->position);
+        QCOMPARE(part.c(c->id)->direction, c->direction);
+    }
+    for (const auto &l : std::as_const(whole.model().links()))
+        QCOMPARE(part.model().getLink(l->id)->linkPoints, l->linkPoints);
+    const QString text = part.json();
+    QVERIFY(text != before);
+    QCOMPARE(text, whole.json());
+    QCOMPARE(text, encodeDiagram(part.model().getDiagram()).value_or(QString()));
+}
+
 void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()
 {
     MindFixture f;
@@ -977,7 +1045,7 @@ void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()
     int relayouts = 0;
     TopicTextEditor::Callbacks callbacks;
     callbacks.modify = [&actions](const QString &, const QString &action) { actions << action; };
-    callbacks.relayout = [&relayouts] { ++relayouts; };
+    callbacks.relayout = [&relayouts](ComponentData &) { ++relayouts; };
     auto *editor = new TopicTextEditor(*f.c(kFirst), callbacks);
     scene.addItem(editor);
     QCOMPARE(editor->toPlainText(), QStringLiteral("Main Topic"));

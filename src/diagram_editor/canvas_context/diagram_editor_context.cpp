@@ -71,8 +71,21 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
     const std::weak_ptr<Watch> weak = m_watch;
     m_watch->texts = m_texts.get();
     m_modelKey = m_model->addListener([this, weak] {
+        // Links re-routed and nothing else (a drag, a tree layout): only those links changed, and
+        // no record came or went.
+        if (const QList<LinkData *> *routed = m_model->routedLinks()) {
+            if (routed->isEmpty())
+                return;
+            for (const LinkData *link : *routed)
+                m_texts->recordChanged(link);
+            Watch::bump(weak, routed->constFirst());
+            return;
+        }
         Watch::bump(weak, nullptr);
-        watchRecords();
+        // A command changing many records holds the model: the records it added are watched once,
+        // when it lets go (the model notifies then); until then the text compares every record.
+        if (!m_model->isHolding())
+            watchRecords();
     });
 }
 
@@ -151,6 +164,8 @@ bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString 
     m_storedText = json;
     m_decoder = decoder;
     m_baseline = {};
+    m_preparing = {};
+    m_prepared.reset();
     m_texts->reset(*m_model);
     m_loadRevision = m_watch->revision;
     m_watch->firstChange = [this] { startBaseline(); };
@@ -187,6 +202,12 @@ std::optional<QString> DiagramEditorContext::diagramForSaving(QString *error)
     // Nothing notified since the load: the canvas holds what the stored text holds.
     if (m_watch->revision == m_loadRevision)
         return m_storedText;
+    // Written out already, or being written out, as the canvas is now.
+    if (m_preparing.valid() && m_preparingRevision == m_watch->revision)
+        m_preparing.wait();
+    collectPrepared();
+    if (m_prepared && m_prepared->revision == m_watch->revision)
+        return m_prepared->json;
     // Records notified without a change that is stored (a highlight, a layout that moved
     // nothing): the stored text stays as it is.
     startBaseline();
@@ -194,7 +215,54 @@ std::optional<QString> DiagramEditorContext::diagramForSaving(QString *error)
     std::optional<DiagramTextCache::Text> text = m_texts->text(*m_model, stored.get(), error);
     if (!text)
         return std::nullopt;
-    if (text->asStored)
-        return m_storedText;
-    return std::move(text->json);
+    // Kept as the newest text written out: a preparation of an earlier state that finishes later
+    // does not replace it.
+    m_prepared = Prepared{m_watch->revision, text->asStored ? m_storedText : std::move(text->json)};
+    return m_prepared->json;
+}
+
+void DiagramEditorContext::collectPrepared()
+{
+    if (!m_preparing.valid() || m_preparing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    if (!m_prepared || m_prepared->revision < m_preparingRevision)
+        m_prepared = Prepared{m_preparingRevision, m_preparing.get()};
+    m_preparing = {};
+}
+
+bool DiagramEditorContext::prepareSaving()
+{
+    if (m_savingHeld)
+        return false;
+    collectPrepared();
+    const quint64 now = m_watch->revision;
+    if (m_preparing.valid() || (m_prepared && m_prepared->revision == now))
+        return true;
+    if (now == m_loadRevision) {
+        m_prepared = Prepared{now, m_storedText};
+        return true;
+    }
+    startBaseline();
+    if (m_baseline.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    std::optional<DiagramTextCache::Pieces> pieces = m_texts->pieces(*m_model, m_baseline.get().get());
+    if (!pieces)
+        return false; // diagramForSaving() tells why
+    if (pieces->asStored) {
+        m_prepared = Prepared{now, m_storedText};
+        return true;
+    }
+    // On the shared pool; nothing here waits for it but a save of this very revision.
+    auto promise = std::make_shared<std::promise<QString>>();
+    m_preparing = promise->get_future().share();
+    m_preparingRevision = now;
+    QThreadPool::globalInstance()->start(
+        [promise, taken = std::move(*pieces)] { promise->set_value(DiagramTextCache::join(taken)); });
+    return true;
+}
+
+std::optional<DiagramEditorContext::Prepared> DiagramEditorContext::preparedForSaving()
+{
+    collectPrepared();
+    return m_prepared;
 }

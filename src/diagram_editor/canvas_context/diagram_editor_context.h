@@ -52,6 +52,19 @@ public:
     // Whether diagramForSaving() answers without waiting.
     [[nodiscard]] bool isSavingReady() const;
     [[nodiscard]] Reading reading() const { return m_reading; }
+    // Writing the canvas out away from the UI thread, for saving while it keeps changing (a big
+    // diagram's text is long). prepareSaving() starts it for the canvas as it is now, unless one
+    // runs already or the last one is of this revision; false when it cannot yet (saving held, the
+    // stored text still being read), and diagramForSaving() answers then. preparedForSaving() gives
+    // what the last finished one wrote, with the revision() it shows (an earlier one when the
+    // canvas changed since); none before one finished after the last load.
+    struct Prepared
+    {
+        quint64 revision = 0;
+        QString json;
+    };
+    bool prepareSaving();
+    [[nodiscard]] std::optional<Prepared> preparedForSaving();
     // The records of the stored text the last load left out.
     [[nodiscard]] int unreadRecords() const { return m_unread; }
 
@@ -68,6 +81,8 @@ private:
     // The stored text's records written out as the canvas writes them, read on a worker thread
     // once the canvas first changes after a load.
     void startBaseline();
+    // Takes the text of a finished preparation.
+    void collectPrepared();
 
     std::shared_ptr<PolicySet> m_policySet;
     std::unique_ptr<CanvasModel> m_model;
@@ -84,4 +99,8 @@ private:
     std::shared_future<std::shared_ptr<const DiagramTextCache::StoredRecords>> m_baseline;
     // The canvas's text record by record: a change writes out the records it touched.
     std::unique_ptr<DiagramTextCache> m_texts;
+    // The preparation running (the revision it was started at) and the last one finished.
+    quint64 m_preparingRevision = 0;
+    std::shared_future<QString> m_preparing;
+    std::optional<Prepared> m_prepared;
 };

@@ -207,6 +207,19 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
 std::optional<DiagramTextCache::Text> DiagramTextCache::text(const CanvasModel &model, const StoredRecords *stored,
                                                              QString *error)
 {
+    std::optional<Pieces> taken = pieces(model, stored, error);
+    if (!taken)
+        return std::nullopt;
+    Text result;
+    result.asStored = taken->asStored;
+    if (!result.asStored)
+        result.json = join(*taken);
+    return result;
+}
+
+std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasModel &model, const StoredRecords *stored,
+                                                                 QString *error)
+{
     if (!refresh(model, stored, error))
         return std::nullopt;
     if (!m_orderValid) {
@@ -227,46 +240,59 @@ std::optional<DiagramTextCache::Text> DiagramTextCache::text(const CanvasModel &
         m_orderValid = true;
     }
 
-    Text result;
+    Pieces result;
     // As stored: the same records, each with the stored record's text.
     bool asStored = stored && stored->components.size() == m_components.size() && stored->links.size() == m_links.size();
     qsizetype size = 32;
+    result.components.reserve(m_componentOrder.size());
     for (const ComponentData *c : m_componentOrder) {
-        const std::shared_ptr<const ComponentEntry> entry = m_components.value(c);
+        const std::shared_ptr<const ComponentEntry> &entry = *m_components.constFind(c);
         size += entry->text.size() + 1;
+        result.components.push_back(entry->text);
         if (asStored) {
             const auto kept = stored->components.constFind(entry->shape.id);
             asStored = kept != stored->components.constEnd() && (*kept == entry || (*kept)->text == entry->text);
         }
     }
+    result.links.reserve(m_linkOrder.size());
     for (const LinkData *l : m_linkOrder) {
-        const std::shared_ptr<const LinkEntry> entry = m_links.value(l);
+        const std::shared_ptr<const LinkEntry> &entry = *m_links.constFind(l);
         size += entry->text.size() + 1;
+        result.links.push_back(entry->text);
         if (asStored) {
             const auto kept = stored->links.constFind(entry->shape.id);
             asStored = kept != stored->links.constEnd() && (*kept == entry || (*kept)->text == entry->text);
         }
     }
+    result.size = size;
     result.asStored = asStored;
-    if (asStored)
-        return result; // the stored text itself stands for the canvas: nothing to join
-    result.json.reserve(size);
-    result.json += QLatin1String("{\"components\":[");
-    bool first = true;
-    for (const ComponentData *c : m_componentOrder) {
-        if (!first)
-            result.json += QLatin1Char(',');
-        result.json += m_components.value(c)->text;
-        first = false;
+    if (asStored) { // the stored text itself stands for the canvas: nothing to join
+        result.components.clear();
+        result.links.clear();
     }
-    result.json += QLatin1String("],\"links\":[");
-    first = true;
-    for (const LinkData *l : m_linkOrder) {
-        if (!first)
-            result.json += QLatin1Char(',');
-        result.json += m_links.value(l)->text;
-        first = false;
-    }
-    result.json += QLatin1String("]}");
     return result;
+}
+
+QString DiagramTextCache::join(const Pieces &pieces)
+{
+    QString json;
+    json.reserve(pieces.size);
+    json += QLatin1String("{\"components\":[");
+    bool first = true;
+    for (const QString &text : pieces.components) {
+        if (!first)
+            json += QLatin1Char(',');
+        json += text;
+        first = false;
+    }
+    json += QLatin1String("],\"links\":[");
+    first = true;
+    for (const QString &text : pieces.links) {
+        if (!first)
+            json += QLatin1Char(',');
+        json += text;
+        first = false;
+    }
+    json += QLatin1String("]}");
+    return json;
 }

@@ -63,6 +63,20 @@ public:
     [[nodiscard]] std::optional<Text> text(const CanvasModel &model, const StoredRecords *stored,
                                            QString *error = nullptr);
 
+    // The records' texts in the order of the diagram JSON: what text() joins. Taking them costs a
+    // reference each; joining them (the whole diagram's length) may be left to another thread.
+    struct Pieces
+    {
+        std::vector<QString> components;
+        std::vector<QString> links;
+        qsizetype size = 0;
+        bool asStored = false; // as in Text: then there is nothing to join
+    };
+    [[nodiscard]] std::optional<Pieces> pieces(const CanvasModel &model, const StoredRecords *stored,
+                                               QString *error = nullptr);
+    // The diagram JSON of `pieces` (any thread).
+    [[nodiscard]] static QString join(const Pieces &pieces);
+
 private:
     bool refresh(const CanvasModel &model, const StoredRecords *stored, QString *error);
 

@@ -41,6 +41,18 @@ public:
     [[nodiscard]] virtual std::optional<QString> serialize() = 0;
     // Whether serialize() answers at once (it may wait for the loaded JSON's reading otherwise).
     [[nodiscard]] virtual bool isSerializeReady() const { return true; }
+    // Writing the canvas out on a worker thread, for a save while the canvas keeps changing:
+    // prepareSerialization() starts it for the canvas as it is now unless one runs already; false
+    // when the canvas does not (serialize() answers then). preparedSerialization() gives the text
+    // the last finished one wrote as serialize() would, with the revision() it shows (earlier than
+    // now when the canvas changed since); none before one finished.
+    struct PreparedText
+    {
+        QString json;
+        quint64 revision = 0;
+    };
+    virtual bool prepareSerialization() { return false; }
+    [[nodiscard]] virtual std::optional<PreparedText> preparedSerialization() { return std::nullopt; }
     // Empties the canvas and reads `json` into it.
     virtual void load(const QString &json) = 0;
     // A number that moves whenever something on the canvas changes: while it stays the same,

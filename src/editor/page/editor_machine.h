@@ -344,6 +344,17 @@ public:
     // stop and at least once a second while they go on (the autosave's delays), as the text is.
     // `now`: without waiting for a later turn (a flush).
     void storeDiagram(DiagramKind kind, bool now = false);
+    // For a check that comes again (the change timer): the diagram's data as getFlowChartData() and
+    // getMindData() give it, written out on a worker thread where the canvas does that, with the
+    // canvas revision it shows (earlier than now while the canvas keeps changing). `pending`: it is
+    // being written out; ask again later.
+    struct PreparedDiagramData
+    {
+        std::optional<QString> data;
+        quint64 revision = 0;
+        bool pending = false;
+    };
+    [[nodiscard]] PreparedDiagramData preparedDiagramData(DiagramKind kind);
     // Whether a change of that diagram waits for storeDiagram().
     [[nodiscard]] bool isDiagramStorePending(DiagramKind kind) const;
     [[nodiscard]] bool isShowBg() const { return m_isShowBg; }
@@ -589,6 +600,11 @@ private:
     void applyPageSize();
     // Layers.
     [[nodiscard]] std::optional<QString> diagramData(DiagramKind kind);
+    // The note's data for a canvas text ("" for the untouched diagram).
+    [[nodiscard]] QString noteDiagramData(DiagramKind kind, const QString &json) const;
+    // Stores `data` in the note and has the note file written, unless the note holds it already;
+    // true when it was stored.
+    bool storeDiagramData(DiagramKind kind, const QString &data);
     void diagramChanged(DiagramKind kind);
     void makeCanvases();
     void startTipTimer();

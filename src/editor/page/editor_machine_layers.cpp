@@ -181,8 +181,28 @@ std::optional<QString> EditorMachine::diagramData(DiagramKind kind)
         }
         return std::nullopt;
     }
+    return noteDiagramData(kind, *json);
+}
+
+QString EditorMachine::noteDiagramData(DiagramKind kind, const QString &json) const
+{
     const QString &untouched = kind == DiagramKind::flowChart ? emptyFlowChartJson() : m_defaultMindData;
-    return *json == untouched ? QString() : *json;
+    return json == untouched ? QString() : json;
+}
+
+EditorMachine::PreparedDiagramData EditorMachine::preparedDiagramData(DiagramKind kind)
+{
+    DiagramCanvas *canvas = kind == DiagramKind::flowChart ? m_flowCanvas.get() : m_mindCanvas.get();
+    if (!canvas)
+        return {QString(), 0, false};
+    if (canvas->prepareSerialization()) {
+        const std::optional<DiagramCanvas::PreparedText> prepared = canvas->preparedSerialization();
+        if (!prepared)
+            return {std::nullopt, 0, true};
+        return {noteDiagramData(kind, prepared->json), prepared->revision, false};
+    }
+    const quint64 revision = canvas->revision();
+    return {diagramData(kind), revision, false};
 }
 
 std::optional<QString> EditorMachine::getFlowChartData()
@@ -261,19 +281,47 @@ void EditorMachine::storeDiagram(DiagramKind kind, bool now)
         step.start(50, [this, kind] { storeDiagram(kind); });
         return;
     }
+    // A big diagram is written out on a worker thread. What it wrote is stored when it is back;
+    // while the canvas keeps changing that is an earlier state, and the changes since then wait
+    // for the next store.
+    if (!now && since.isValid() && canvas->prepareSerialization()) {
+        const std::optional<DiagramCanvas::PreparedText> prepared = canvas->preparedSerialization();
+        const bool current = prepared && prepared->revision == canvas->revision();
+        const bool stored = prepared && storeDiagramData(kind, noteDiagramData(kind, prepared->json));
+        if (current) {
+            since.invalidate();
+            return;
+        }
+        if (stored) {
+            since.restart();
+            step.start(m_autoSave->delayMs, [this, kind] { storeDiagram(kind); });
+            return;
+        }
+        if (since.elapsed() < 4 * m_autoSave->maxWaitMs) {
+            step.start(20, [this, kind] { storeDiagram(kind); });
+            return;
+        }
+    }
     since.invalidate();
-    const std::optional<QString> json = diagramData(kind);
+    if (const std::optional<QString> json = diagramData(kind))
+        storeDiagramData(kind, *json);
+}
+
+bool EditorMachine::storeDiagramData(DiagramKind kind, const QString &data)
+{
+    const bool flow = kind == DiagramKind::flowChart;
     const QString &stored = flow ? m_entity->flowChartContent : m_entity->mindMapContent;
-    if (!json || *json == stored)
-        return;
+    if (data == stored)
+        return false;
     Entity::Update update;
     if (flow)
-        update.flowChartContent = *json;
+        update.flowChartContent = data;
     else
-        update.mindMapContent = *json;
+        update.mindMapContent = data;
     m_entity->update(update);
     // On the note writer, in order with the autosave's writes.
     NoteFileWriter::shared().write(*m_entity);
+    return true;
 }
 
 bool EditorMachine::isFlowDataDefault(const QString &json) const
