@@ -552,8 +552,10 @@ private:
     // Loading.
     void clearLoadingState();
     // A long note's nodes from `from` on stand one band below the other (a row's blocks side by
-    // side, as high as the highest); the document's bottom follows.
-    void chainPositions(int from);
+    // side, as high as the highest); the document's bottom follows. Given `to`, only the nodes
+    // before it (and its band) are stacked anew: the ones below keep their heights and move by as
+    // much as the last of those moved.
+    void chainPositions(int from, int to = -1);
     // A block's height before it is measured.
     [[nodiscard]] double estimatedHeight(const DocumentNode &node) const;
     void measureSlice();

@@ -374,7 +374,7 @@ EditorMachine::ReadAhead EditorMachine::readAhead(const Entity &entity, double e
             node->setIsShow(true);
             node->setHeight(estimatedBlockHeight(*node, estimateWidth));
         }
-        read.bottom = chainBands(read.nodes, 0, kLayoutTopSpacer, [](const DocumentNode &node) { return node.height(); });
+        read.bottom = chainBands(read.nodes, 0, int(read.nodes.size()), kLayoutTopSpacer, [](const DocumentNode &node) { return node.height(); });
         read.estimateWidth = estimateWidth;
     }
     return read;
@@ -446,7 +446,7 @@ double EditorMachine::estimatedHeight(const DocumentNode &node) const
     return estimatedBlockHeight(node, estimateWidth());
 }
 
-void EditorMachine::chainPositions(int from)
+void EditorMachine::chainPositions(int from, int to)
 {
     const int count = int(m_allNodes.size());
     from = qBound(0, from, count);
@@ -461,7 +461,24 @@ void EditorMachine::chainPositions(int from)
     const auto heightOf = [this](const DocumentNode &node) {
         return node.height() > 0 ? node.height() : estimatedHeight(node);
     };
-    m_documentBottom = chainBands(m_allNodes, from, top, heightOf);
+    if (to < 0 || to >= count) {
+        m_documentBottom = chainBands(m_allNodes, from, count, top, heightOf);
+    } else {
+        // Only the nodes up to `to` changed height: the ones below keep theirs and move by as much
+        // as the last of those moved.
+        to = qMax(to, from);
+        while (to > 0 && to < count && sharesBand(*m_allNodes.at(to - 1), *m_allNodes.at(to)))
+            ++to;
+        const double oldTop = to < count ? m_allNodes.at(to)->position() : m_documentBottom;
+        const double delta = chainBands(m_allNodes, from, to, top, heightOf) - oldTop;
+        if (delta != 0) {
+            for (int i = to; i < count; ++i) {
+                DocumentNode &node = *m_allNodes.at(i);
+                node.setPosition(node.position() + delta);
+            }
+        }
+        m_documentBottom += delta;
+    }
     if (!m_renderedNodes->isEmpty() && m_window.size() > 0) {
         const DocumentNode &last = *m_allNodes.at(qMin(m_window.end, count) - 1);
         m_windowBottom = last.position() + last.height();
@@ -574,6 +591,7 @@ void EditorMachine::measureSlice()
         m_measured = to;
     }
     int chainFrom = from;
+    bool calibrated = false;
     if (!m_estimatesCalibrated && m_measured >= qMin(count, 64)) {
         // The nodes still to measure take the measured ones' ratio to their estimates.
         double measured = 0;
@@ -588,10 +606,14 @@ void EditorMachine::measureSlice()
                 m_allNodes.at(i)->setHeight(m_allNodes.at(i)->height() * ratio);
         }
         m_estimatesCalibrated = true;
+        calibrated = true;
     }
     if (m_measured > chainFrom || m_measured >= count) {
         const double oldBottom = m_documentBottom;
-        chainPositions(chainFrom);
+        // Below the measured nodes only the tops move, all by the same amount (unless the window,
+        // where blocks may have been typed, lies down there, or the estimates were just scaled).
+        const bool measuredOnly = !calibrated && m_window.end <= m_measured;
+        chainPositions(chainFrom, measuredOnly ? m_measured : -1);
         if (m_documentBottom != oldBottom)
             culPaintSize();
         followWindowTop(oldTop);

@@ -48,12 +48,13 @@ struct NodeWindow
 // character across `width` (the text's width inside the page's margins), 28.8 pixels high.
 [[nodiscard]] double estimatedBlockHeight(const DocumentNode &node, double width);
 
-// Stacks nodes[from...] band under band from `top`: each node gets its band's top and height (the
-// tallest of the band's `heightOf`). Returns the bottom of the last band.
+// Stacks nodes[from, to) band under band from `top`: each node gets its band's top and height (the
+// tallest of the band's `heightOf`). `to` is moved on to the end of its band. Returns the bottom
+// of the last band stacked.
 template <typename HeightOf>
-double chainBands(const QList<DocumentNodePtr> &nodes, int from, double top, HeightOf heightOf)
+double chainBands(const QList<DocumentNodePtr> &nodes, int from, int to, double top, HeightOf heightOf)
 {
-    const int count = int(nodes.size());
+    const int count = qMin(to, int(nodes.size()));
     int i = from;
     while (i < count) {
         int j = i + 1;

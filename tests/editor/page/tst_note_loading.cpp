@@ -329,6 +329,26 @@ void TestNoteLoading::readAheadStacksBlocksAsTheEditorDoes()
     }
     QCOMPARE(readAhead.documentBottom(), own.documentBottom());
     QCOMPARE(readAhead.endPlaceholderHeight(), own.endPlaceholderHeight());
+
+    // Measured in the background: each block stands right below the one before all the while.
+    const auto stacked = [&readAhead] {
+        const QList<DocumentNodePtr> &all = readAhead.allNodes();
+        for (int i = 1; i < all.size(); ++i) {
+            if (!qFuzzyCompare(all.at(i)->position(), all.at(i - 1)->position() + all.at(i - 1)->height()))
+                return false;
+        }
+        return qFuzzyCompare(readAhead.documentBottom(), all.constLast()->position() + all.constLast()->height());
+    };
+    readAhead.timings.measurePass = 0;
+    readAhead.initDocumentNodes();
+    QElapsedTimer measuring;
+    measuring.start();
+    while (!readAhead.isFullyMeasured() && measuring.elapsed() < 60000) {
+        QTest::qWait(2);
+        QVERIFY(stacked());
+    }
+    QVERIFY(readAhead.isFullyMeasured());
+    QVERIFY(stacked());
 }
 
 void TestNoteLoading::measuringKeepsTheViewStill()
