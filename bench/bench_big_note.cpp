@@ -5,6 +5,8 @@
 //   - time_ms: from the click to the note's page shown;
 //   - stall_ms: the longest time the UI thread did not get to its event loop meanwhile
 //     (goal: long work off the UI thread, so no stall over a frame or two);
+//   - later_stall_ms: the same over the next two seconds, while the rest of the note is laid
+//     out and measured in the background and its autosave prepared (goal: 16 ms);
 //   - peak_ratio: the growth of the resident memory at its peak, over the note's size
 //     (goal: at most 3).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -181,11 +183,21 @@ void BM_OpenOneLineNote(benchmark::State &state)
         }
         const qint64 shown = clock.elapsed();
         longest = std::max(longest, sinceTick.elapsed());
-        ticker.stop();
+        const qint64 untilShown = longest;
         const qint64 peak = statusKb("VmHWM");
+        // The background work that follows, as the user goes on reading.
+        longest = 0;
+        sinceTick.restart();
+        QElapsedTimer later;
+        later.start();
+        while (later.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ticker.stop();
+        const qint64 afterShown = longest;
         state.SetIterationTime(double(shown) / 1000.0);
         state.counters["time_ms"] = double(shown);
-        state.counters["stall_ms"] = double(longest);
+        state.counters["stall_ms"] = double(untilShown);
+        state.counters["later_stall_ms"] = double(afterShown);
         state.counters["note_MB"] = double(noteBytes) / (1024.0 * 1024.0);
         state.counters["peak_growth_MB"] = double(peak - before) / 1024.0;
         state.counters["peak_ratio"] = double(peak - before) * 1024.0 / double(std::max<qint64>(1, noteBytes));
@@ -197,6 +209,7 @@ BENCHMARK(BM_OpenOneLineNote)
     ->ArgNames({"MB", "block"})
     ->Args({50, 0})
     ->Args({50, 500})
+    ->Args({5, 100}) // about 50,000 short blocks
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

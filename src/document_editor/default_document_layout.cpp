@@ -1,4 +1,5 @@
 #include "document_editor/default_document_layout.h"
+#include "document_editor/turn_budget.h"
 
 #include "document/document_exception.h"
 #include "document/list_item_node.h"
@@ -755,7 +756,8 @@ void DefaultDocumentLayout::continueInBackground()
     QElapsedTimer timer;
     timer.start();
     const int start = m_frontier;
-    while (m_frontier < count && timer.nsecsElapsed() < backgroundSliceNs) {
+    const qint64 slice = TurnBudget::sliceNs(backgroundSliceNs);
+    while (m_frontier < count && timer.nsecsElapsed() < slice) {
         layoutBand(m_frontier);
         ++m_frontier;
     }

@@ -200,8 +200,11 @@ void PaintPanelTool::rebuild()
     // Built again only when what it shows changes: the editor and the store notify often.
     const S &texts = S::currentOrEnglish();
     DrawingBoardLayer *shownBoard = drawingBoardOf(m_editor);
+    // The board's pen mode shows only on a tablet's whiteboard: elsewhere a note switch (the board
+    // goes, then comes back) changes nothing here.
+    const bool penModeShown = m_editor.mode() == kPaint && m_isPad && shownBoard;
     const QString key = m_editor.mode() + QLatin1Char('|') + QString::number(!m_notes || m_notes->toolMenu)
-        + QLatin1Char('|') + (shownBoard ? shownBoard->controller().modeType() : QString()) + QLatin1Char('|')
+        + QLatin1Char('|') + (penModeShown ? shownBoard->controller().modeType() : QString()) + QLatin1Char('|')
         + texts.undo() + currentAppTheme().palette.onSecondary.name();
     if (m_row && key == m_builtKey)
         return;

@@ -1,6 +1,7 @@
 #include "workspace/editor_pane_bar.h"
 
 #include "editor/page/editor_machine.h"
+#include "editor/toolbars/tool_bar.h"
 #include "store/app_theme.h"
 #include "store/note_machine.h"
 #include "workspace/bar_controller.h"
@@ -70,8 +71,17 @@ void EditorPaneBar::refresh(const EditorPaneFlags &flags)
     const QString noteId = notes.curEntity ? notes.curEntity->id : QString();
     const QString mode = m_context.editor().mode();
     const bool fileCenter = notes.isFileCenter;
-    const bool changed = !m_built || flags != m_flags || noteId != m_noteId || mode != m_mode
+    bool changed = !m_built || flags != m_flags || noteId != m_noteId || mode != m_mode
         || fileCenter != m_fileCenter;
+    // Another note in the same mode keeps the tool bar, which then serves that note: its tabs and
+    // menu are the same for every note (a whiteboard's drawing tools are made for their note).
+    auto *bar = qobject_cast<ToolBar *>(m_toolBar.data());
+    if (changed && m_built && bar && flags == m_flags && mode == m_mode && fileCenter == m_fileCenter
+        && !m_noteId.isEmpty() && !noteId.isEmpty() && mode != QLatin1String("PAINT")) {
+        bar->setNoteId(noteId);
+        m_noteId = noteId;
+        changed = false;
+    }
 
     // The path follows titles too, so it is rebuilt whenever its texts differ.
     const QList<QVariantMap> ancestors = noteId.isEmpty() ? QList<QVariantMap>() : notes.getEntityPath();

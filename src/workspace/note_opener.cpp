@@ -90,11 +90,11 @@ void NoteOpener::open(const QString &id, Options options)
                 }
                 switchNow(sequence, id, options);
             });
-            watcher->setFuture(QtConcurrent::run([id] {
+            watcher->setFuture(QtConcurrent::run([id, width = m_context.editor().estimateWidth()] {
                 ReadNote read;
                 read.note = NoteMachine::readNoteForOpening(id);
                 if (read.note)
-                    read.text = EditorMachine::readAhead(*read.note);
+                    read.text = EditorMachine::readAhead(*read.note, width);
                 return read;
             }));
             return;
@@ -229,7 +229,9 @@ void NoteOpener::rebuildEditor()
             editor.reInit(note);
             editor.reInitDone();
         });
-        watcher->setFuture(QtConcurrent::run([copy = Entity(*note)] { return EditorMachine::readAhead(copy); }));
+        watcher->setFuture(QtConcurrent::run([copy = Entity(*note), width = editor.estimateWidth()] {
+            return EditorMachine::readAhead(copy, width);
+        }));
         return;
     }
     editor.reInit(note);

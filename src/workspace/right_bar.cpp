@@ -33,9 +33,17 @@ void RightBar::refresh()
 {
     const S &s = S::current();
     const bool shown = m_context.editor().isSearchBarShow();
-    setToolTip((shown ? s.hideContentSearch() : s.showContentSearch()) + QStringLiteral("(Ctrl+F)"));
-    setIcon(workspaceIcon(shown ? WorkspaceIcon::OutlineShown : WorkspaceIcon::OutlineHidden,
-                          workspaceIconColor(*this)));
+    const QString tip = (shown ? s.hideContentSearch() : s.showContentSearch()) + QStringLiteral("(Ctrl+F)");
+    const QColor color = workspaceIconColor(*this);
+    if (tip != m_tip) {
+        m_tip = tip;
+        setToolTip(tip);
+    }
+    if (m_shown == shown && color == m_color)
+        return;
+    m_shown = shown;
+    m_color = color;
+    setIcon(workspaceIcon(shown ? WorkspaceIcon::OutlineShown : WorkspaceIcon::OutlineHidden, color));
 }
 
 #include "moc_right_bar.cpp"

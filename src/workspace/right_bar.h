@@ -2,6 +2,8 @@
 
 #include <QToolButton>
 
+#include <optional>
+
 class WorkspaceContext;
 
 // The outline-and-search button: asks the note editor to show or hide its side bar ("Show
@@ -18,4 +20,9 @@ public:
 private:
     void refresh();
     WorkspaceContext &m_context;
+    // What the button shows now: it is drawn again only when one of them changes (the editor
+    // changes often, a note switch among them).
+    std::optional<bool> m_shown;
+    QColor m_color;
+    QString m_tip;
 };

@@ -18,6 +18,7 @@
 #include "editor/screen/editor_board.h"
 #include "editor/page/focus_node.h"
 #include "editor/page/text_controller.h"
+#include "editor/toolbars/tool_bar.h"
 #include "workspace/editor_pane_bar.h"
 #include "workspace/window_buttons.h"
 #include "workspace/fold_actions.h"
@@ -185,6 +186,33 @@ private slots:
             QVERIFY(waitForNote(app->notes().curEntityId));
             QTest::qWait(app->screen().passDelayMs + 50);
         }
+    }
+
+    // A switch between two text notes keeps the note's tool bar, which then serves the opened
+    // note: its menu acts on that note, never on the one left.
+    void toolBarServesTheOpenedNote()
+    {
+        const QString left = app->notes().curEntityId;
+        const QString opened = otherNoteId();
+        QVERIFY(!opened.isEmpty());
+        auto *list = app->window().findChild<QListView *>(QStringLiteral("noteList"));
+        QVERIFY(list);
+        QModelIndex row;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            if (list->model()->index(r, 0).data(NoteListModel::IdRole).toString() == opened)
+                row = list->model()->index(r, 0);
+        }
+        QVERIFY(row.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        QVERIFY(waitForNote(opened));
+        auto *bar = app->window().findChild<EditorPaneBar *>();
+        QVERIFY(bar);
+        QTRY_VERIFY(qobject_cast<ToolBar *>(bar->toolBar()));
+        const bool leftWasFavourite = app->notes().favList.contains(left);
+        QVERIFY(!app->notes().favList.contains(opened));
+        qobject_cast<ToolBar *>(bar->toolBar())->runMenu(QStringLiteral("fav"));
+        QTRY_VERIFY(app->notes().favList.contains(opened));
+        QCOMPARE(app->notes().favList.contains(left), leftWasFavourite);
     }
 
     // Undo and redo rebuild the text layer; the keyboard stays with the text, and the caret

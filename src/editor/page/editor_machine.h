@@ -175,8 +175,16 @@ public:
         QList<DocumentNodePtr> nodes;
         // Where the undo history cuts the text (TextHistory::chunkEndsOf).
         QList<qsizetype> historyEnds;
+        // A long note's nodes estimated and stacked for this text width (0: not done), and the
+        // bottom of the last one.
+        double estimateWidth = 0;
+        double bottom = 0;
     };
-    [[nodiscard]] static ReadAhead readAhead(const Entity &entity);
+    // Reads `entity`'s text into nodes (on any thread). Given the editor's estimateWidth(), a long
+    // note's nodes also get their estimated heights and tops.
+    [[nodiscard]] static ReadAhead readAhead(const Entity &entity, double estimateWidth = 0);
+    // The width of the page's text that block heights are estimated for.
+    [[nodiscard]] double estimateWidth() const;
     // Hands the next reInit the nodes read ahead for the note it opens. They are used only when
     // they were read from that very text (the same string, not a copy) in the same format;
     // otherwise, and after that reInit either way, they are dropped.
@@ -561,8 +569,10 @@ private:
     // Loading.
     void clearLoadingState();
     // A long note's nodes from `from` on stand one band below the other (a row's blocks side by
-    // side, as high as the highest); the document's bottom follows.
-    void chainPositions(int from);
+    // side, as high as the highest); the document's bottom follows. Given `to`, only the nodes
+    // before it (and its band) are stacked anew: the ones below keep their heights and move by as
+    // much as the last of those moved.
+    void chainPositions(int from, int to = -1);
     // A block's height before it is measured.
     [[nodiscard]] double estimatedHeight(const DocumentNode &node) const;
     void measureSlice();
@@ -664,6 +674,8 @@ private:
     int m_measureChunk = 32;
     // The measuring was started by a long paste.
     bool m_measuringPaste = false;
+    // What measuring one node apart took in the last chunk (ns; 0: none measured yet).
+    double m_measureNsPerNode = 0;
     // Estimated heights are scaled by this once the first nodes are measured.
     bool m_estimatesCalibrated = false;
     double m_documentBottom = 0;

@@ -28,6 +28,7 @@
 #include "document/paragraph_node.h"
 #include "document/text_node.h"
 #include "document_editor/default_document_layout.h"
+#include "document_editor/turn_budget.h"
 #include "editor/page/diagram_defaults.h"
 #include "editor/page/focus_node.h"
 #include "editor/page/let_go.h"
@@ -190,6 +191,7 @@ void EditorMachine::clearLoadingState()
     m_measureWidth = 0;
     m_measureChunk = 32;
     m_measuringPaste = false;
+    m_measureNsPerNode = 0;
     m_estimatesCalibrated = false;
     m_parkedSelection.reset();
     m_documentBottom = 0;
@@ -359,13 +361,23 @@ bool EditorMachine::isLegacyNote() const
     return m_entity && m_entity->updateTime <= kLegacyCutOff;
 }
 
-EditorMachine::ReadAhead EditorMachine::readAhead(const Entity &entity)
+EditorMachine::ReadAhead EditorMachine::readAhead(const Entity &entity, double estimateWidth)
 {
     ReadAhead read;
     read.text = entity.content.value_or(QString(10, QLatin1Char('\n')));
     read.legacy = entity.updateTime <= kLegacyCutOff;
     read.nodes = readNoteTextToDocument(read.text, read.legacy);
     read.historyEnds = TextHistory::chunkEndsOf(read.text);
+    // A long note's blocks stand at their estimated heights until they are measured: estimated
+    // and stacked here, so that opening the note does not walk every block on the UI thread.
+    if (read.nodes.size() > kWindowSize && estimateWidth > 0) {
+        for (const DocumentNodePtr &node : std::as_const(read.nodes)) {
+            node->setIsShow(true);
+            node->setHeight(estimatedBlockHeight(*node, estimateWidth));
+        }
+        read.bottom = chainBands(read.nodes, 0, int(read.nodes.size()), kLayoutTopSpacer, [](const DocumentNode &node) { return node.height(); });
+        read.estimateWidth = estimateWidth;
+    }
     return read;
 }
 
@@ -387,11 +399,15 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
     // Read without a prepared copy: a block too long to show shares the note's text. Nodes read
     // ahead (on a worker thread) from this very string stand in for the reading.
     QList<DocumentNodePtr> nodes;
+    std::optional<double> stackedBottom;
     if (m_readAhead && m_readAhead->text.constData() == text.constData() && m_readAhead->text.size() == text.size()
-        && m_readAhead->legacy == isLegacyNote())
+        && m_readAhead->legacy == isLegacyNote()) {
         nodes = std::move(m_readAhead->nodes);
-    else
+        if (m_readAhead->estimateWidth > 0 && m_readAhead->estimateWidth == estimateWidth())
+            stackedBottom = m_readAhead->bottom;
+    } else {
         nodes = readNoteTextToDocument(text, isLegacyNote());
+    }
     m_readAhead.reset();
     if (nodes.size() <= kWindowSize) {
         m_isBatched = false;
@@ -401,11 +417,15 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
     }
     m_isBatched = true;
     m_allNodes = std::move(nodes);
-    for (const DocumentNodePtr &node : std::as_const(m_allNodes)) {
-        node->setIsShow(true);
-        node->setHeight(estimatedHeight(*node));
+    if (stackedBottom) {
+        m_documentBottom = *stackedBottom; // estimated and stacked by the reader
+    } else {
+        for (const DocumentNodePtr &node : std::as_const(m_allNodes)) {
+            node->setIsShow(true);
+            node->setHeight(estimatedHeight(*node));
+        }
+        chainPositions(0);
     }
-    chainPositions(0);
     // The window where the page is scrolled to (a note just opened: its start); a window pass
     // follows, which also brings back an undo entry's scroll position and caret.
     const std::optional<NodeWindow> window = windowForScroll(m_allNodes, m_position / m_scale, 0, 0);
@@ -415,22 +435,19 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
     return m_document;
 }
 
-double EditorMachine::estimatedHeight(const DocumentNode &node) const
+double EditorMachine::estimateWidth() const
 {
-    // The layout's own estimate: lines of about 8.5 pixels a character, 28.8 pixels high.
     const double textWidth = m_editorView ? m_editorView->textWidth() : m_pageWidth;
-    const double width = qMax(40.0, textWidth - m_look.padding.left() - m_look.padding.right()
-                                        - DefaultDocumentLayout::contentLeft - DefaultDocumentLayout::slotBorder);
-    const auto *text = dynamic_cast<const TextNode *>(&node);
-    if (!text)
-        return 40;
-    const QString &plain = text->plainText();
-    const int breaks = int(plain.count(QLatin1Char('\n')));
-    const int lines = qMax(1, int(std::ceil(plain.size() * 8.5 / width))) + breaks;
-    return lines * 28.8 + DefaultDocumentLayout::slotBorder;
+    return qMax(40.0, textWidth - m_look.padding.left() - m_look.padding.right() - DefaultDocumentLayout::contentLeft
+                          - DefaultDocumentLayout::slotBorder);
 }
 
-void EditorMachine::chainPositions(int from)
+double EditorMachine::estimatedHeight(const DocumentNode &node) const
+{
+    return estimatedBlockHeight(node, estimateWidth());
+}
+
+void EditorMachine::chainPositions(int from, int to)
 {
     const int count = int(m_allNodes.size());
     from = qBound(0, from, count);
@@ -445,21 +462,24 @@ void EditorMachine::chainPositions(int from)
     const auto heightOf = [this](const DocumentNode &node) {
         return node.height() > 0 ? node.height() : estimatedHeight(node);
     };
-    int i = from;
-    while (i < count) {
-        int j = i + 1;
-        double height = heightOf(*m_allNodes.at(i));
-        while (j < count && sharesBand(*m_allNodes.at(j - 1), *m_allNodes.at(j)))
-            height = qMax(height, heightOf(*m_allNodes.at(j++)));
-        for (int k = i; k < j; ++k) {
-            DocumentNode &node = *m_allNodes.at(k);
-            node.setPosition(top);
-            node.setHeight(height);
+    if (to < 0 || to >= count) {
+        m_documentBottom = chainBands(m_allNodes, from, count, top, heightOf);
+    } else {
+        // Only the nodes up to `to` changed height: the ones below keep theirs and move by as much
+        // as the last of those moved.
+        to = qMax(to, from);
+        while (to > 0 && to < count && sharesBand(*m_allNodes.at(to - 1), *m_allNodes.at(to)))
+            ++to;
+        const double oldTop = to < count ? m_allNodes.at(to)->position() : m_documentBottom;
+        const double delta = chainBands(m_allNodes, from, to, top, heightOf) - oldTop;
+        if (delta != 0) {
+            for (int i = to; i < count; ++i) {
+                DocumentNode &node = *m_allNodes.at(i);
+                node.setPosition(node.position() + delta);
+            }
         }
-        top += height;
-        i = j;
+        m_documentBottom += delta;
     }
-    m_documentBottom = top;
     if (!m_renderedNodes->isEmpty() && m_window.size() > 0) {
         const DocumentNode &last = *m_allNodes.at(qMin(m_window.end, count) - 1);
         m_windowBottom = last.position() + last.height();
@@ -543,7 +563,8 @@ void EditorMachine::measureSlice()
     const double oldTop = m_windowTop;
     const int from = m_measured;
     bool waiting = false;
-    while (m_measured < count && clock.nsecsElapsed() < kMeasureSliceNs) {
+    const qint64 slice = TurnBudget::sliceNs(kMeasureSliceNs);
+    while (m_measured < count && clock.nsecsElapsed() < slice) {
         if (m_measured >= m_window.start && m_measured < m_window.end) {
             // The window's blocks as the page lays them out (in its own slices).
             if (!measureWindowFromPage(true)) {
@@ -553,7 +574,10 @@ void EditorMachine::measureSlice()
             m_measured = m_window.end;
             continue;
         }
-        int to = qMin(count, m_measured + m_measureChunk);
+        // As many nodes as fit into what is left of the slice, at the last chunk's pace.
+        const qint64 left = qMax<qint64>(0, slice - clock.nsecsElapsed());
+        const int fit = m_measureNsPerNode > 0 ? int(double(left) / m_measureNsPerNode) : m_measureChunk;
+        int to = qMin(count, m_measured + qBound(8, qMin(fit, m_measureChunk), kWindowSize));
         if (m_measured < m_window.start)
             to = qMin(to, m_window.start);
         while (to < count && to != m_window.start && sharesBand(*m_allNodes.at(to - 1), *m_allNodes.at(to)))
@@ -563,10 +587,12 @@ void EditorMachine::measureSlice()
         measureApart(*page, m_measured, to);
         // About two milliseconds a chunk.
         const double perNode = double(chunk.nsecsElapsed()) / double(to - m_measured);
+        m_measureNsPerNode = perNode;
         m_measureChunk = qBound(8, int(2'000'000 / qMax(1.0, perNode)), kWindowSize);
         m_measured = to;
     }
     int chainFrom = from;
+    bool calibrated = false;
     if (!m_estimatesCalibrated && m_measured >= qMin(count, 64)) {
         // The nodes still to measure take the measured ones' ratio to their estimates.
         double measured = 0;
@@ -581,10 +607,14 @@ void EditorMachine::measureSlice()
                 m_allNodes.at(i)->setHeight(m_allNodes.at(i)->height() * ratio);
         }
         m_estimatesCalibrated = true;
+        calibrated = true;
     }
     if (m_measured > chainFrom || m_measured >= count) {
         const double oldBottom = m_documentBottom;
-        chainPositions(chainFrom);
+        // Below the measured nodes only the tops move, all by the same amount (unless the window,
+        // where blocks may have been typed, lies down there, or the estimates were just scaled).
+        const bool measuredOnly = !calibrated && m_window.end <= m_measured;
+        chainPositions(chainFrom, measuredOnly ? m_measured : -1);
         if (m_documentBottom != oldBottom)
             culPaintSize();
         followWindowTop(oldTop);

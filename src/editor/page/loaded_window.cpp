@@ -1,6 +1,21 @@
 #include "editor/page/loaded_window.h"
 
+#include "document/text_node.h"
+#include "document_editor/default_document_layout.h"
+
 #include <algorithm>
+#include <cmath>
+
+double estimatedBlockHeight(const DocumentNode &node, double width)
+{
+    const auto *text = dynamic_cast<const TextNode *>(&node);
+    if (!text)
+        return 40;
+    const QString &plain = text->plainText();
+    const int breaks = int(plain.count(QLatin1Char('\n')));
+    const int lines = qMax(1, int(std::ceil(plain.size() * 8.5 / qMax(40.0, width)))) + breaks;
+    return lines * 28.8 + DefaultDocumentLayout::slotBorder;
+}
 
 std::optional<NodeWindow> windowForScroll(const QList<DocumentNodePtr> &nodes, double y, double windowTop,
                                           double windowBottom)

@@ -44,5 +44,33 @@ struct NodeWindow
     return a.ind() != 0 && a.ind() == b.ind();
 }
 
+// A block's page height estimated from its text before it is laid out: lines of about 8.5 pixels a
+// character across `width` (the text's width inside the page's margins), 28.8 pixels high.
+[[nodiscard]] double estimatedBlockHeight(const DocumentNode &node, double width);
+
+// Stacks nodes[from, to) band under band from `top`: each node gets its band's top and height (the
+// tallest of the band's `heightOf`). `to` is moved on to the end of its band. Returns the bottom
+// of the last band stacked.
+template <typename HeightOf>
+double chainBands(const QList<DocumentNodePtr> &nodes, int from, int to, double top, HeightOf heightOf)
+{
+    const int count = qMin(to, int(nodes.size()));
+    int i = from;
+    while (i < count) {
+        int j = i + 1;
+        double height = heightOf(*nodes.at(i));
+        while (j < count && sharesBand(*nodes.at(j - 1), *nodes.at(j)))
+            height = qMax(height, heightOf(*nodes.at(j++)));
+        for (int k = i; k < j; ++k) {
+            DocumentNode &node = *nodes.at(k);
+            node.setPosition(top);
+            node.setHeight(height);
+        }
+        top += height;
+        i = j;
+    }
+    return top;
+}
+
 // `window` within `nodes` (end clamped), widened so that it splits no band.
 [[nodiscard]] NodeWindow bandAligned(const QList<DocumentNodePtr> &nodes, NodeWindow window);

@@ -1,4 +1,6 @@
 #include "editor/page/note_auto_save.h"
+
+#include "document_editor/turn_budget.h"
 #include "editor/page/text_history.h"
 
 #include "document/document_composer.h"
@@ -202,7 +204,8 @@ void NoteAutoSave::primeSlice()
     }
     QElapsedTimer slice;
     slice.start();
-    while (m_primed < m_priming.size() && slice.nsecsElapsed() < kPrimeSliceNs)
+    const qint64 length = TurnBudget::sliceNs(kPrimeSliceNs);
+    while (m_primed < m_priming.size() && slice.nsecsElapsed() < length)
         m_primed = m_text.primePart(m_priming, m_primed, 64);
     if (m_primed < m_priming.size()) {
         m_primeTimer.start(0);

@@ -104,7 +104,10 @@ void EmptyNoteTips::update(const QString &placeholder, bool tips, bool isPc)
         }
     }
     m_proxy->setVisible(shown && tips);
-    alignWithText();
+    // Placed only while shown: finding where the text starts lays out the page's first block,
+    // which a note with text (just opened, say) leaves to the page's own first paint.
+    if (shown)
+        alignWithText();
 }
 
 void EmptyNoteTips::alignWithText()

@@ -142,6 +142,14 @@ std::shared_ptr<Entity> ToolBar::note() const
     return m_host->notes().getEntityById(m_noteId);
 }
 
+void ToolBar::setNoteId(const QString &noteId)
+{
+    if (noteId == m_noteId)
+        return;
+    m_noteId = noteId;
+    sync();
+}
+
 bool ToolBar::isRecycledForm() const
 {
     return m_host->notes().recycleList.contains(m_noteId);

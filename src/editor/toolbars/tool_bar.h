@@ -48,6 +48,10 @@ public:
     [[nodiscard]] QToolButton *moreButton() const { return m_more; }
     [[nodiscard]] bool isRecycledForm() const;
     [[nodiscard]] const ToolBarHost &host() const { return *m_host; }
+    // The bar serves note `noteId` from now on (the tabs and the menu are the same for every
+    // note; only the recycle-bin form depends on it).
+    void setNoteId(const QString &noteId);
+    [[nodiscard]] const QString &noteId() const { return m_noteId; }
 
     // A tab was pressed.
     void pressTab(const QString &mode);

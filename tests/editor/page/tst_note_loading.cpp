@@ -74,6 +74,8 @@ private slots:
     void windowThresholds();
     void windowAbove400Nodes_data();
     void windowAbove400Nodes();
+    void readAheadStacksBlocksAsTheEditorDoes_data();
+    void readAheadStacksBlocksAsTheEditorDoes();
     void measuringKeepsTheViewStill();
     void longNoteEditedFarDownSavesEverything();
     void fullContentWhileMeasuring();
@@ -284,6 +286,69 @@ void TestNoteLoading::windowAbove400Nodes()
     QCOMPARE(editor.endPlaceholderHeight(), editor.documentBottom() - editor.windowBottom());
     // The page holds the whole text.
     QVERIFY(editor.maxTrueHeight() >= editor.documentBottom());
+}
+
+void TestNoteLoading::readAheadStacksBlocksAsTheEditorDoes_data()
+{
+    QTest::addColumn<double>("widthChange");
+    QTest::addColumn<bool>("withWidth");
+    QTest::newRow("estimated for the editor's width") << 0.0 << true;
+    QTest::newRow("estimated for another width") << 120.0 << true;
+    QTest::newRow("not estimated") << 0.0 << false;
+}
+
+void TestNoteLoading::readAheadStacksBlocksAsTheEditorDoes()
+{
+    // A long note read on a worker stands every block where the editor would have estimated and
+    // stacked it itself, whether the reader estimated them (for the right width) or not.
+    QFETCH(double, widthChange);
+    QFETCH(bool, withWidth);
+    NoteFolder folder;
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("P%1 ").arg(i) + QString(i % 9 * 37, QLatin1Char('w')) + QStringLiteral("\n\n");
+    EditorMachine own;
+    EditorMachine readAhead;
+    for (EditorMachine *editor : {&own, &readAhead}) {
+        useFastTimings(*editor);
+        editor->timings.measurePass = 60000;
+    }
+    own.reInit(makeNote(text));
+    const std::shared_ptr<Entity> note = makeNote(text);
+    readAhead.offerReadAhead(
+        EditorMachine::readAhead(*note, withWidth ? readAhead.estimateWidth() + widthChange : 0));
+    readAhead.reInit(note);
+    QVERIFY(readAhead.isBatched());
+    QVERIFY(!readAhead.isFullyMeasured());
+    const QList<DocumentNodePtr> &expected = own.allNodes();
+    const QList<DocumentNodePtr> &nodes = readAhead.allNodes();
+    QCOMPARE(nodes.size(), expected.size());
+    for (int i = 0; i < nodes.size(); ++i) {
+        QCOMPARE(nodes.at(i)->height(), expected.at(i)->height());
+        QCOMPARE(nodes.at(i)->position(), expected.at(i)->position());
+    }
+    QCOMPARE(readAhead.documentBottom(), own.documentBottom());
+    QCOMPARE(readAhead.endPlaceholderHeight(), own.endPlaceholderHeight());
+
+    // Measured in the background: each block stands right below the one before all the while.
+    const auto stacked = [&readAhead] {
+        const QList<DocumentNodePtr> &all = readAhead.allNodes();
+        for (int i = 1; i < all.size(); ++i) {
+            if (!qFuzzyCompare(all.at(i)->position(), all.at(i - 1)->position() + all.at(i - 1)->height()))
+                return false;
+        }
+        return qFuzzyCompare(readAhead.documentBottom(), all.constLast()->position() + all.constLast()->height());
+    };
+    readAhead.timings.measurePass = 0;
+    readAhead.initDocumentNodes();
+    QElapsedTimer measuring;
+    measuring.start();
+    while (!readAhead.isFullyMeasured() && measuring.elapsed() < 60000) {
+        QTest::qWait(2);
+        QVERIFY(stacked());
+    }
+    QVERIFY(readAhead.isFullyMeasured());
+    QVERIFY(stacked());
 }
 
 void TestNoteLoading::measuringKeepsTheViewStill()
