@@ -260,6 +260,27 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
 
+    // A long paste of Markdown becomes structure like a short one, although the page then holds
+    // only the blocks around the caret and the paste started far above them.
+    void longMarkdownPasteBecomesStructure()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_Home, Qt::ControlModifier);
+        app.screen().state().delays.pasteFollowUp = 0;
+        QStringList pasted;
+        for (int i = 1; i <= 600; ++i)
+            pasted << QStringLiteral("- item %1").arg(i, 4, 10, QLatin1Char('0'));
+        QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        app.chord(QLatin1Char('v'), Qt::ControlModifier);
+        // The note writer stores list items with "*"; the pasted text escaped would keep "\\-".
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("\n* item 0600")));
+        QVERIFY(app.storedContent().contains(QStringLiteral("\n* item 0002")));
+        QVERIFY(!app.storedContent().contains(QStringLiteral("\\- item 0300")));
+        QGuiApplication::clipboard()->clear();
+    }
+
     // Ctrl+Z pressed right after a long paste, before its save has come back, takes the paste
     // back, on the page and in the stored note, as the tool bar's undo does later.
     void ctrlZRightAfterALongPaste()

@@ -195,10 +195,20 @@ void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before,
         const TextNodePosition *text = position.nodePosition.asText();
         return text ? text->offset : 0;
     };
+    // Every block of the note: a long paste leaves only the blocks around the caret in the
+    // document, while the paste may have started far above them.
+    const QList<DocumentNodePtr> nodes = m_editor.contentNodes();
+    const auto indexOf = [&nodes](const QString &id) {
+        for (int i = 0; i < nodes.size(); ++i) {
+            if (nodes.at(i)->id() == id)
+                return i;
+        }
+        return -1;
+    };
     // Where the paste started: the upstream end of the selection it replaced.
-    int first = document->getNodeIndex(document->getNodeById(before.base.nodeId));
+    int first = indexOf(before.base.nodeId);
     int start = offsetOf(before.base);
-    const int extentIndex = document->getNodeIndex(document->getNodeById(before.extent.nodeId));
+    const int extentIndex = indexOf(before.extent.nodeId);
     if (extentIndex >= 0 && (first < 0 || extentIndex < first || (extentIndex == first && offsetOf(before.extent) < start))) {
         first = extentIndex;
         start = offsetOf(before.extent);
@@ -210,7 +220,7 @@ void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before,
     int last = first;
     std::optional<int> end;
     if (pastedEnd) {
-        const int endIndex = document->getNodeIndex(document->getNodeById(pastedEnd->nodeId));
+        const int endIndex = indexOf(pastedEnd->nodeId);
         if (endIndex >= first) {
             last = endIndex;
             end = offsetOf(*pastedEnd);
@@ -218,7 +228,7 @@ void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before,
     }
     QStringList raw;
     for (int i = first; i <= last; ++i) {
-        const DocumentNodePtr node = document->nodeAt(i);
+        const DocumentNodePtr node = nodes.at(i);
         const auto text = nodeAs<TextNode>(node);
         if (!text || !(nodeAs<ParagraphNode>(node) || nodeAs<ListItemNode>(node)))
             continue;
@@ -233,9 +243,25 @@ void SEditorState::storePastedTextAsMarkdown(const DocumentSelection &before,
     }
     if (raw.isEmpty())
         return;
-    QString content = m_editor.getFullContent();
-    for (int i = 0; i < raw.size(); ++i)
-        content.replace(QChar(0xE000) + QString::number(i) + QChar(0xE001), raw.at(i));
+    // One pass over the note's text puts each part back in place of its marker.
+    const QString marked = m_editor.getFullContent();
+    QString content;
+    content.reserve(marked.size());
+    qsizetype from = 0;
+    for (qsizetype open = marked.indexOf(QChar(0xE000)); open >= 0; open = marked.indexOf(QChar(0xE000), from)) {
+        const qsizetype close = marked.indexOf(QChar(0xE001), open + 1);
+        bool isNumber = false;
+        const int part = close > open ? QStringView(marked).sliced(open + 1, close - open - 1).toInt(&isNumber) : -1;
+        if (!isNumber || part < 0 || part >= raw.size()) {
+            content.append(QStringView(marked).sliced(from, open + 1 - from));
+            from = open + 1;
+            continue;
+        }
+        content.append(QStringView(marked).sliced(from, open - from));
+        content.append(raw.at(part));
+        from = close + 1;
+    }
+    content.append(QStringView(marked).sliced(from));
     Entity::Update update;
     update.content = content;
     note->update(update);
