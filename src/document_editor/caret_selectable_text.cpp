@@ -4,6 +4,7 @@
 #include "document_editor/blinking_caret.h"
 #include "document_editor/emoji_sequences.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -277,7 +278,14 @@ bool CaretSelectableText::Laid::looksAlike(const Laid& other) const
 
 std::deque<CaretSelectableText::Laid>& CaretSelectableText::leftPieces()
 {
-    static auto* left = new std::deque<Laid>; // never destroyed: its layouts must not outlive the application
+    // Never destroyed: its layouts must not outlive the application. They are let go while the
+    // application ends, before its fonts are.
+    static auto* left = [] {
+        auto* pieces = new std::deque<Laid>;
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { leftPieces().clear(); });
+        return pieces;
+    }();
     return *left;
 }
 
