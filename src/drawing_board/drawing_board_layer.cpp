@@ -37,8 +37,7 @@ PaintBoard::PaintBoard(DrawingController &controller, Painter::Callback callback
 
 void PaintBoard::followViewport()
 {
-    m_painter->setPos(m_controller.viewOffset());
-    m_painter->setSize(QSizeF(m_controller.viewWidth(), m_controller.viewHeight()));
+    m_painter->setViewport(m_controller.viewOffset(), QSizeF(m_controller.viewWidth(), m_controller.viewHeight()));
     backgroundChanged();
 }
 

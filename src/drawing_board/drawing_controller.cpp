@@ -533,6 +533,12 @@ void DrawingController::makeMissingDrawables(const StrokeBox &view)
 
 void DrawingController::updateRenderHistory()
 {
+    rebuildRenderList();
+    refreshDeep();
+}
+
+void DrawingController::rebuildRenderList()
+{
     updateHistoryFromCenter();
     m_historyRender.clear();
     const StrokeBox view = viewBox();
@@ -547,7 +553,6 @@ void DrawingController::updateRenderHistory()
             m_historyRender.push_back(std::move(drawable));
     }
     renderChanged();
-    refreshDeep();
 }
 
 void DrawingController::setViewport(const QPointF &offset, double width, double height)
@@ -601,7 +606,7 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
     m_pendingViewport = PendingViewport{offset, width, height, number};
     const bool dark = isDark();
     auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, job, number, dark] {
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, job, number, dark, count] {
         watcher->deleteLater();
         const StrokeHistory records = std::move(job->records);
         std::vector<PaintContentPtr> made = std::move(job->made);
@@ -625,17 +630,33 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
         m_drawables.assign(m_history.size(), nullptr);
         m_drawablesOffset = m_viewOffset;
         m_drawablesDark = isDark();
-        if (dark == isDark()) {
-            // A stroke changed meanwhile (moved, undone and drawn again) is made again below.
+        if (onlyMoved && count == m_currentIndex && m_history.sharesStrokes(records, size_t(count))) {
+            // No stroke changed meanwhile: the worker's strokes are the render list.
+            m_historyRender.reserve(job->indexes.size());
             for (size_t k = 0; k < job->indexes.size(); ++k) {
-                const auto i = size_t(job->indexes[k]);
-                if (i < m_history.size() && &m_history.stroke(i) == &records.stroke(i))
-                    m_drawables[i] = std::move(made[k]);
+                if (made[k]) {
+                    m_historyRender.push_back(made[k]);
+                    m_drawables[size_t(job->indexes[k])] = std::move(made[k]);
+                }
             }
+            renderChanged();
+        } else {
+            if (dark == isDark()) {
+                // A stroke changed meanwhile (moved, undone and drawn again) is made again below.
+                for (size_t k = 0; k < job->indexes.size(); ++k) {
+                    const auto i = size_t(job->indexes[k]);
+                    if (i < m_history.size() && &m_history.stroke(i) == &records.stroke(i))
+                        m_drawables[i] = std::move(made[k]);
+                }
+            }
+            rebuildRenderList();
         }
-        updateRenderHistory();
+        // With nothing but the viewport changed, the board's view repaints what changed in view
+        // when it follows (viewportChanged()); often nothing, the strokes in view being the same.
         if (onlyMoved)
             m_viewportMove = ViewportMove{move.from, m_renderGeneration, move.offset};
+        else
+            refreshDeep();
         emit viewportChanged();
     });
     watcher->setFuture(QtConcurrent::run([job, offset, dark, view, count] {

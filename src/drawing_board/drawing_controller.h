@@ -205,6 +205,8 @@ private:
     // After the history was replaced: the background picture, the extent and the drawables.
     void historyLoaded();
     void setViewport(const QPointF &offset, double width, double height);
+    // updateRenderHistory() without the repaint signal.
+    void rebuildRenderList();
     // Starts making the drawables of a nearby viewport on a worker; false when it is to be taken
     // at once (see asyncDrawables).
     bool prepareViewport(const QPointF &offset, double width, double height);

@@ -245,8 +245,10 @@ Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem
     });
     connect(&m_controller, &DrawingController::deepRepaint, this, [this] { update(); });
     connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this](const QRect &part) {
-        // A part beyond the visible one is only kept; the margin goes on being drawn.
-        if (part.isNull() || part.intersects(m_deepVisible) || deepCache().scale != m_deepScale)
+        // A part beyond the visible one is only kept; the margin goes on being drawn. A dropped
+        // part (the image moved on meanwhile) repaints only when the view still misses something.
+        const bool wanted = part.isNull() ? !isDeepShown() : part.intersects(m_deepVisible);
+        if (wanted || deepCache().scale != m_deepScale)
             update();
         else
             fillDeepMargin();
@@ -263,30 +265,40 @@ Painter::~Painter()
         m_viewport->removeEventFilter(this);
 }
 
-void Painter::setSize(const QSizeF &size)
+void Painter::setViewport(const QPointF &offset, const QSizeF &size)
 {
-    if (size == m_size)
+    const QPointF shift = offset - pos();
+    if (size == m_size && shift == m_shift)
         return;
+    if (size == m_size && !m_span.isEmpty() && m_span.contains(QRectF(shift, size))) {
+        m_shift = shift;
+        if (!keepsPixelsForMove())
+            update();
+        return;
+    }
     prepareGeometryChange();
+    setPos(offset);
     m_size = size;
+    m_shift = QPointF();
+    m_span = QRectF(-size.width(), -size.height(), 3 * size.width(), 3 * size.height());
 }
 
 QRectF Painter::boundingRect() const
 {
-    return QRectF(QPointF(), m_size);
+    return m_span;
 }
 
 QPainterPath Painter::shape() const
 {
     QPainterPath path;
     if (m_controller.active())
-        path.addRect(boundingRect());
+        path.addRect(boardArea().translated(m_shift));
     return path;
 }
 
 bool Painter::contains(const QPointF &point) const
 {
-    return m_controller.active() && boundingRect().contains(point);
+    return m_controller.active() && boardArea().contains(point - m_shift);
 }
 
 Painter::DeepStats Painter::deepStats()
@@ -319,22 +331,24 @@ qint64 Painter::bufferBytes() const
 void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     watchViewport(widget);
-    const QTransform world = painter->worldTransform();
+    // Everything below is in board coordinates.
+    const QTransform world = QTransform::fromTranslate(m_shift.x(), m_shift.y()) * painter->worldTransform();
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const double scale = std::max(1e-3, std::sqrt(std::abs(world.determinant()))) * dpr;
-    QRectF visible = boundingRect();
+    QRectF visible = boardArea();
     if (widget && !world.isRotating())
         visible &= world.inverted().mapRect(QRectF(widget->rect()));
     else if (option)
-        visible &= option->exposedRect;
+        visible &= option->exposedRect.translated(-m_shift);
     if (visible.isEmpty())
         return;
     const QRect rect = QRectF(visible.topLeft() * scale, visible.bottomRight() * scale).toAlignedRect();
-    QRectF target = option ? option->exposedRect & boardRect(rect, scale) : boardRect(rect, scale);
+    QRectF target = option ? option->exposedRect.translated(-m_shift) & boardRect(rect, scale) : boardRect(rect, scale);
     if (target.isEmpty())
         return;
 
     painter->save();
+    painter->translate(m_shift);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (widget) {
         m_viewportPixels = (QSizeF(widget->size()) * dpr).toSize();
@@ -510,6 +524,31 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     painter.drawImage(target, cache.image, source);
 }
 
+bool Painter::keepsPixelsForMove()
+{
+    const std::optional<DrawingController::ViewportMove> &move = m_controller.viewportMove();
+    const quint64 generation = m_controller.renderGeneration();
+    if (!move || move->to != generation || m_deepVisible.isEmpty() || m_controller.historyRender().empty()
+        || m_controller.currentContent() || !m_controller.historyCenter().empty()
+        || !m_controller.selection().empty())
+        return false;
+    const QPointF shift = (m_controller.viewOffset() - move->offset) * m_deepScale;
+    const QPoint pixels = shift.toPoint();
+    if (QPointF(pixels) != shift)
+        return false;
+    // What was in view, in the new viewport's pixels: all of it inside the viewport and drawn.
+    const QRect visible = m_deepVisible.translated(-pixels);
+    if (!QRectF(QPointF(), m_size * m_deepScale).toAlignedRect().contains(visible))
+        return false;
+    keepDeepForMove(generation, m_deepScale);
+    const DeepCache &cache = deepCache();
+    if (cache.generation != generation || cache.scale != m_deepScale || !(QRegion(visible) - cache.valid).isEmpty())
+        return false;
+    m_deepVisible = visible;
+    fillDeepMargin(); // the margins of the new viewport, on the worker
+    return true;
+}
+
 void Painter::keepDeepForMove(quint64 generation, double scale)
 {
     DeepCache &cache = deepCache();
@@ -525,8 +564,13 @@ void Painter::keepDeepForMove(quint64 generation, double scale)
     if (QPointF(pixels) != shift)
         return;
     constexpr double kEdge = 100; // wider than any pen reaches beyond its points
-    const QRectF both = QRectF(move->offset - m_controller.viewOffset(), m_size) & QRectF(QPointF(), m_size);
-    const QRectF kept = both.adjusted(kEdge, kEdge, -kEdge, -kEdge);
+    const QRectF before(move->offset - m_controller.viewOffset(), m_size);
+    const QRectF now(QPointF(), m_size);
+    // Only along an edge that moved (one the viewports share leaves out the same strokes in both).
+    const QRectF kept = (before & now).adjusted(before.left() != now.left() ? kEdge : 0,
+                                                before.top() != now.top() ? kEdge : 0,
+                                                before.right() != now.right() ? -kEdge : 0,
+                                                before.bottom() != now.bottom() ? -kEdge : 0);
     cache.rect.translate(-pixels);
     cache.valid.translate(-pixels);
     cache.valid &= kept.isEmpty() ? QRegion() : QRegion(QRectF(kept.topLeft() * scale, kept.bottomRight() * scale).toRect());
@@ -824,7 +868,7 @@ QRectF Painter::liveBounds() const
         return {};
     const QPainterPath *path = growingPath(*stroke);
     if (!path)
-        return boundingRect(); // shapes and the lasso: cheap to draw, their extent depends on the kind
+        return boardArea(); // shapes and the lasso: cheap to draw, their extent depends on the kind
     const double pad = std::max(stroke->paint.width, 1.0) * 3 + 4;
     QRectF bounds;
     if (m_updatedStroke == stroke.get() && m_updatedCount > 0 && path->elementCount() >= m_updatedCount)
@@ -845,7 +889,7 @@ void Painter::liveChanged()
     const QPainterPath *path = stroke ? growingPath(*stroke) : nullptr;
     const bool growing = path && m_updatedStroke == stroke.get();
     // A growing stroke repaints its new tail; anything else also where the stroke was before.
-    update(growing ? bounds : (m_liveBounds | bounds));
+    update((growing ? bounds : (m_liveBounds | bounds)).translated(m_shift));
     m_liveBounds = growing ? (m_liveBounds | bounds) : bounds;
     m_updatedStroke = stroke ? stroke.get() : nullptr;
     m_updatedCount = path ? path->elementCount() : 0;
@@ -976,21 +1020,21 @@ void Painter::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     event->accept();
-    pointerDown({kMouseId, Device::mouse, event->pos(), 0});
+    pointerDown({kMouseId, Device::mouse, event->pos() - m_shift, 0});
 }
 
 void Painter::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     if (event->source() != Qt::MouseEventNotSynthesized)
         return;
-    pointerMove({kMouseId, Device::mouse, event->pos(), 0});
+    pointerMove({kMouseId, Device::mouse, event->pos() - m_shift, 0});
 }
 
 void Painter::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     if (event->source() != Qt::MouseEventNotSynthesized || event->button() != Qt::LeftButton)
         return;
-    pointerUp({kMouseId, Device::mouse, event->pos(), 0});
+    pointerUp({kMouseId, Device::mouse, event->pos() - m_shift, 0});
 }
 
 bool Painter::sceneEvent(QEvent *event)
@@ -1020,7 +1064,8 @@ void Painter::touchEvent(QTouchEvent *event)
     event->accept();
     const bool pressure = event->device() && event->device()->capabilities().testFlag(QInputDevice::Capability::Pressure);
     for (const QEventPoint &point : event->points()) {
-        Pointer pointer{point.id(), Device::touch, mapFromScene(point.scenePosition()), pressure ? point.pressure() : 0};
+        Pointer pointer{point.id(), Device::touch, mapFromScene(point.scenePosition()) - m_shift,
+                        pressure ? point.pressure() : 0};
         switch (point.state()) {
         case QEventPoint::Pressed:
             pointerDown(pointer);
@@ -1066,9 +1111,9 @@ bool Painter::tabletEvent(QTabletEvent *event, QWidget *viewport)
     auto *view = viewport ? qobject_cast<QGraphicsView *>(viewport->parentWidget()) : nullptr;
     if (!view || view->scene() != scene() || !isEnabled() || !isVisible() || !m_controller.active())
         return false;
-    const QPointF local = mapFromScene(view->viewportTransform().inverted().map(event->position()));
+    const QPointF local = mapFromScene(view->viewportTransform().inverted().map(event->position())) - m_shift;
     const bool tracking = m_activePointer == kStylusId || (m_dragOrigin && m_dragPointer == kStylusId);
-    if (event->type() == QEvent::TabletPress && !boundingRect().contains(local))
+    if (event->type() == QEvent::TabletPress && !boardArea().contains(local))
         return false;
     if (event->type() != QEvent::TabletPress && !tracking && event->buttons() == Qt::NoButton
         && event->type() == QEvent::TabletMove)

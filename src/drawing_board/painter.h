@@ -58,7 +58,13 @@ public:
     Painter(DrawingController &controller, Callback callback, QGraphicsItem *parent = nullptr);
     ~Painter() override;
 
-    void setSize(const QSizeF &size);
+    // Follows the controller's viewport: `offset` in the parent's coordinates (the board's
+    // canvas), `size` in board units. A viewport moved by part of its size keeps the item where it
+    // is while the item's span still holds it (board coordinates then lie shifted in the item):
+    // moving the item would repaint everything it covers on the page although nothing in view
+    // moves. Then only what changed in view is repainted, if anything.
+    void setViewport(const QPointF &offset, const QSizeF &size);
+    // The item's span: the viewport at the last move of the item and as much again on each side.
     [[nodiscard]] QRectF boundingRect() const override;
     // Only an active board is hit by the pointer (an inactive one lets the page have it).
     [[nodiscard]] QPainterPath shape() const override;
@@ -126,6 +132,12 @@ private:
     void liveChanged();
     void updateLive(const QRect &rect, double scale);
     [[nodiscard]] QRectF liveBounds() const;
+    // The viewport in board coordinates.
+    [[nodiscard]] QRectF boardArea() const { return QRectF(QPointF(), m_size); }
+    // After the viewport moved within the item's span with nothing but the viewport changed
+    // (DrawingController::viewportMove()): moves the deep image along and tells whether what the
+    // view showed stays as it was.
+    [[nodiscard]] bool keepsPixelsForMove();
 
     void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
     // After the viewport only moved (DrawingController::viewportMove()), keeps the deep image for
@@ -155,6 +167,9 @@ private:
     DrawingController &m_controller;
     Callback m_callback;
     QSizeF m_size;
+    // Item coordinates are board coordinates plus m_shift (see setViewport()).
+    QPointF m_shift;
+    QRectF m_span;
 
     int m_pointerCount = 0;
     std::optional<int> m_activePointer;

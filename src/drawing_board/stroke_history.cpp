@@ -267,6 +267,22 @@ StrokeHistory::Iterator StrokeHistory::end() const
     return it;
 }
 
+bool StrokeHistory::sharesStrokes(const StrokeHistory &other, std::size_t count) const
+{
+    if (count > m_size || count > other.m_size)
+        return false;
+    for (std::size_t c = 0; c * kChunk < count; ++c) {
+        if (m_chunks[c] == other.m_chunks[c])
+            continue; // a chunk is copied before any of its strokes changes
+        const std::size_t end = std::min(kChunk, count - c * kChunk);
+        for (std::size_t k = 0; k < end; ++k) {
+            if ((*m_chunks[c])[k] != (*other.m_chunks[c])[k])
+                return false;
+        }
+    }
+    return true;
+}
+
 StrokeHistory::Chunk &StrokeHistory::ownChunk(std::size_t chunk)
 {
     std::shared_ptr<Chunk> &held = m_chunks[chunk];

@@ -90,6 +90,9 @@ public:
     // the builder of installStrokeListBuilder()); false, changing nothing, for any other list.
     bool adopt(const StrokeList &list);
 
+    // Whether the first `count` strokes are the very ones `other` holds (none changed since a copy).
+    [[nodiscard]] bool sharesStrokes(const StrokeHistory &other, std::size_t count) const;
+
     // The same records in the same order.
     bool operator==(const StrokeHistory &other) const;
 

@@ -63,6 +63,19 @@ int darkestNear(const QImage &image, QPoint at)
     return darkest;
 }
 
+// Counts the paints a widget gets.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
 // An open note whose page is shown in a view, in the whiteboard mode.
 struct ViewBoard
 {
@@ -122,6 +135,8 @@ private slots:
     void tabletPressureAndEraserEnd();
     void deepLayerKeepsAppendsAndRecords();
     void deepLayerFollowsViewportMove();
+    void viewportMoveRepaintsWhatChanged_data();
+    void viewportMoveRepaintsWhatChanged();
     void selectionDragMovesAndTapCommits();
     void zoomSteps_data();
     void zoomSteps();
@@ -344,6 +359,56 @@ void TestWhiteboardView::deepLayerFollowsViewportMove()
     QVERIFY(darkestNear(shot, {200, 410}) < 128);
     QVERIFY(darkestNear(shot, {200, 210}) > 200);
     QVERIFY(darkestNear(shot, {200, 360}) > 200);
+}
+
+void TestWhiteboardView::viewportMoveRepaintsWhatChanged_data()
+{
+    QTest::addColumn<bool>("strokeWaits");
+    // Only the viewport moves: the view shows the same pixels and is not painted again.
+    QTest::newRow("only the viewport moved") << false;
+    // A stroke still waits in the center layer: it is merged with the move, and painted again.
+    QTest::newRow("stroke merged with the move") << true;
+}
+
+void TestWhiteboardView::viewportMoveRepaintsWhatChanged()
+{
+    QFETCH(bool, strokeWaits);
+    const size_t threshold = DrawingController::asyncDrawables;
+    DrawingController::asyncDrawables = 1;
+    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    ViewBoard board;
+    DrawingController &controller = board.controller();
+    board.mouseStroke({100, 300}, {300, 320});
+    board.mouseStroke({100, 400}, {300, 420});
+    // As the page sets it: a far jump (taken at once) puts the view well inside the render area,
+    // then a nearby move keeps it there.
+    DrawingBoardLayer &layer = board.layer();
+    layer.setRenderHistory({0, -2000}, controller.viewWidth(), controller.viewHeight(), std::nullopt);
+    QVERIFY(!controller.isViewportPending());
+    if (strokeWaits)
+        board.mouseStroke({100, 150}, {300, 170});
+    const QImage before = board.viewport()->grab().toImage();
+    QTest::qWait(30); // updates still posted are done
+    PaintCounter counter(board.viewport());
+    layer.setRenderHistory({0, -1900}, controller.viewWidth(), controller.viewHeight(), std::nullopt);
+    QVERIFY(controller.isViewportPending());
+    QTRY_VERIFY(!controller.isViewportPending());
+    QTest::qWait(30);
+    QCOMPARE(controller.viewOffset(), QPointF(0, -1900));
+    QCOMPARE(counter.paints > 0, strokeWaits);
+    QCOMPARE(board.viewport()->grab().toImage(), before);
+
+    // The pointer draws where it is, in the moved viewport's coordinates.
+    const StrokeBox first = controller.historyRecords()[0].bounds;
+    board.mouseStroke({100, 250}, {300, 270});
+    QCOMPARE(board.strokes(), strokeWaits ? 4 : 3);
+    const StrokeBox drawn = controller.historyRecords().back().bounds;
+    QCOMPARE(drawn.top, first.top - 50);
+    QCOMPARE(drawn.left, first.left);
+    const QImage after = board.viewport()->grab().toImage();
+    QVERIFY(darkestNear(after, {200, 260}) < 128);
+    QVERIFY(darkestNear(after, {200, 310}) < 128);
+    QVERIFY(darkestNear(after, {200, 360}) > 200);
 }
 
 void TestWhiteboardView::selectionDragMovesAndTapCommits()
