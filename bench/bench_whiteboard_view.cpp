@@ -194,8 +194,9 @@ void BM_PanFrame(benchmark::State &state)
 BENCHMARK(BM_PanFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // A scroll into the next page row moves the board's render area by a page (and back): the frame of
-// that step, and the frame in which the board takes the moved area once its strokes are made on a
-// worker (the worker's time is not counted: the window is free meanwhile). Arg 2: 0 makes the
+// that step, and the turn in which the board takes the moved area once its strokes are made on a
+// worker, with the repaints that asks for (the worker's time is not counted: the window is free
+// meanwhile). Arg 2: 0 makes the
 // strokes at the step itself, for comparison.
 void BM_PageStepFrame(benchmark::State &state)
 {
@@ -206,6 +207,7 @@ void BM_PageStepFrame(benchmark::State &state)
     DrawingController &controller = board.layer.controller();
     std::vector<double> steps;
     std::vector<double> taken;
+    int takenPaints = 0;
     bool down = false;
     for (auto _ : state) {
         down = !down;
@@ -217,11 +219,16 @@ void BM_PageStepFrame(benchmark::State &state)
         state.PauseTiming();
         QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
+        // Taking the area repaints only what its posted updates ask for (often nothing).
+        PaintCounter counter;
+        board.view.viewport()->installEventFilter(&counter);
         timer.restart();
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
-        board.view.viewport()->repaint();
+        board.settle();
         taken.push_back(timer.nsecsElapsed() / 1e6);
+        board.view.viewport()->removeEventFilter(&counter);
+        takenPaints += counter.paints;
         if (controller.isViewportPending())
             state.SkipWithError("the moved render area was not taken");
         state.PauseTiming();
@@ -234,6 +241,7 @@ void BM_PageStepFrame(benchmark::State &state)
     if (!taken.empty()) {
         state.counters["taken_p50_ms"] = taken[taken.size() / 2];
         state.counters["taken_max_ms"] = taken.back();
+        state.counters["taken_paints"] = double(takenPaints) / double(taken.size());
     }
     DrawingController::asyncDrawables = threshold;
 }
