@@ -463,6 +463,8 @@ void DiagramModelTest::recordByRecordReadMatchesTheDocument_data()
         many << QString(kComponent).replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"c%1")").arg(i));
     QTest::newRow("many records") << diagramWith(many.join(QLatin1Char(','))) << 600 << 0;
     QTest::newRow("an array") << QStringLiteral(R"([{"components":[],"links":[]}])") << 0 << 0;
+    // The general parser ends the text at a NUL byte.
+    QTest::newRow("a NUL byte after a record") << diagramWith(kComponent + QChar(u'\0')) << 0 << 0;
     QTest::newRow("a comma after the last record")
         << QStringLiteral(R"({"components":[)") + kComponent + QStringLiteral(R"(,],"links":[]})") << 0 << 0;
     QTest::newRow("not JSON") << kGolden.left(300) << 0 << 0;

@@ -417,6 +417,8 @@ std::optional<RecordSpans> findRecordSpans(std::string_view text)
             const char *start = ++p;
             bool escaped = false;
             while (p != end && *p != '"') {
+                if (*p == '\0')
+                    return std::nullopt;
                 if (*p == '\\') {
                     escaped = true;
                     if (++p == end)
@@ -484,6 +486,10 @@ std::optional<RecordSpans> findRecordSpans(std::string_view text)
                 member = nullptr;
             }
             break;
+        case '\0':
+            // The general parser takes a NUL byte for the end of the text: what comes after it
+            // is no part of what it reads.
+            return std::nullopt;
         default:
             break;
         }
