@@ -6,13 +6,23 @@
 #include "diagram_editor/link.h"
 #include "diagram_editor/scene_items.h"
 
+#include <QElapsedTimer>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
+// A diagram bringing this many records without items at once gets items near the views first.
+constexpr qsizetype kDeferFrom = 2000;
+// The time a slice of the other items may take.
+constexpr double kSliceMs = 6;
+// How far around the part the views show records count as shown (canvas pixels).
+constexpr double kShownMargin = 400;
+
 // A layer of the stack: holds items, draws nothing itself.
 class LayerItem : public QGraphicsObject
 {
@@ -43,6 +53,9 @@ DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
     auto *controller = new QVariantAnimation(this);
     controller->setDuration(1000);
     m_editor.policySet().setAnimationController(controller);
+
+    m_pendingSlice.setSingleShot(true);
+    connect(&m_pendingSlice, &QTimer::timeout, this, [this] { buildPending(kSliceMs); });
 
     m_editor.canvasModel().addListener(m_modelKey, [this] { sync(); });
     m_editor.canvasState().addListener(m_stateKey, [this] { rebuild(); });
@@ -183,6 +196,11 @@ void DiagramEditorCanvas::sync()
         m_syncAgain = true;
         return;
     }
+    runSyncs();
+}
+
+void DiagramEditorCanvas::runSyncs()
+{
     m_syncing = true;
     do {
         m_syncAgain = false;
@@ -232,17 +250,27 @@ void DiagramEditorCanvas::syncOnce()
             ++it;
         }
     }
+    // A big diagram coming at once (a note opened): items now for what the views show, the others
+    // in slices on later turns.
+    auto &linkRecords = model.links();
+    const bool defer = !m_pendingComponents.isEmpty() || !m_pendingLinks.isEmpty()
+                       || (records.size() - m_componentItems.size()) + (linkRecords.size() - m_linkItems.size())
+                              >= kDeferFrom;
+    const QRectF area = defer ? shownArea() : QRectF();
+    m_pendingShown = area;
     for (auto it = records.cbegin(); it != records.cend(); ++it) {
         if (m_componentItems.contains(it.key()))
             continue;
-        m_componentItems.insert(it.key(), new Component(m_editor, *it, m_layers[components]));
-        m_underEntries.insert(it.key(), new ComponentLayerEntry(m_editor, *it, false, m_layers[under]));
-        m_overEntries.insert(it.key(), new ComponentLayerEntry(m_editor, *it, true, m_layers[over]));
+        if (defer && !isInArea(**it, area)) {
+            m_pendingComponents.insert(it.key());
+            continue;
+        }
+        m_pendingComponents.remove(it.key());
+        addComponentItem(*it);
         ++updates;
     }
 
     // Links: routing changes points without notifying the link, so re-routed ones are redrawn here.
-    auto &linkRecords = model.links();
     for (auto it = m_linkItems.begin(); it != m_linkItems.end();) {
         const auto record = linkRecords.constFind(it.key());
         if (record == linkRecords.constEnd() || *record != (*it)->data()) {
@@ -260,12 +288,134 @@ void DiagramEditorCanvas::syncOnce()
     for (auto it = linkRecords.cbegin(); it != linkRecords.cend(); ++it) {
         if (m_linkItems.contains(it.key()))
             continue;
-        m_linkItems.insert(it.key(), new Link(m_editor, *it, m_layers[links]));
+        if (defer && !isInArea(**it, area)) {
+            m_pendingLinks.insert(it.key());
+            continue;
+        }
+        m_pendingLinks.remove(it.key());
+        addLinkItem(*it);
         ++updates;
     }
+    if ((!m_pendingComponents.isEmpty() || !m_pendingLinks.isEmpty()) && !m_pendingSlice.isActive())
+        m_pendingSlice.start(0);
     // The background, foreground and select layers follow the canvas state and the set's own
     // flags, not the records: components and links coming or going leave them as they are.
     m_lastSyncUpdates = updates;
+}
+
+void DiagramEditorCanvas::addComponentItem(const std::shared_ptr<ComponentData> &record)
+{
+    const QString &id = record->id;
+    m_componentItems.insert(id, new Component(m_editor, record, m_layers[components]));
+    m_underEntries.insert(id, new ComponentLayerEntry(m_editor, record, false, m_layers[under]));
+    m_overEntries.insert(id, new ComponentLayerEntry(m_editor, record, true, m_layers[over]));
+}
+
+void DiagramEditorCanvas::addLinkItem(const std::shared_ptr<LinkData> &record)
+{
+    m_linkItems.insert(record->id, new Link(m_editor, record, m_layers[links]));
+}
+
+QRectF DiagramEditorCanvas::shownArea() const
+{
+    QGraphicsScene *onScene = scene();
+    if (!onScene)
+        return {};
+    QRectF shown;
+    const QList<QGraphicsView *> views = onScene->views();
+    for (QGraphicsView *view : views) {
+        if (view->isVisible())
+            shown = shown.united(view->mapToScene(view->viewport()->rect()).boundingRect());
+    }
+    if (shown.isEmpty())
+        return {};
+    return m_layers[components]->mapRectFromScene(shown).adjusted(-kShownMargin, -kShownMargin, kShownMargin,
+                                                                   kShownMargin);
+}
+
+bool DiagramEditorCanvas::isInArea(const ComponentData &record, const QRectF &area) const
+{
+    if (area.isEmpty())
+        return false;
+    // Where the item stands on its layer (see Component::rebuild()).
+    const QRectF box(record.position + m_editor.canvasState().position, record.size);
+    return area.intersects(box.adjusted(-1, -1, 1, 1));
+}
+
+bool DiagramEditorCanvas::isInArea(const LinkData &record, const QRectF &area) const
+{
+    if (area.isEmpty())
+        return false;
+    if (record.linkPoints.isEmpty())
+        return true;
+    // Where the item draws on its layer (see Link::rebuild()).
+    const CanvasState &state = m_editor.canvasState();
+    QRectF box;
+    for (const QPointF &p : record.linkPoints) {
+        const QPointF at = p * state.safeScale() + state.position;
+        box = box.united(QRectF(at - QPointF(1, 1), QSizeF(2, 2)));
+    }
+    return area.intersects(box);
+}
+
+void DiagramEditorCanvas::buildPending(double budgetMs)
+{
+    if (m_pendingComponents.isEmpty() && m_pendingLinks.isEmpty())
+        return;
+    // An item made here may change the model: its reconciliation waits until this is done.
+    if (m_syncing || m_editor.canvasModel().isHolding()) {
+        m_pendingSlice.start(0);
+        return;
+    }
+    m_syncing = true;
+    CanvasModel &model = m_editor.canvasModel();
+    const QRectF area = shownArea();
+    QElapsedTimer clock;
+    clock.start();
+    const auto spent = [&] { return budgetMs >= 0 && double(clock.nsecsElapsed()) / 1e6 > budgetMs; };
+    // First every record the views show (when they show another part than at the last look),
+    // then others while the time lasts.
+    const bool shownMoved = area != std::exchange(m_pendingShown, area);
+    for (const bool shownOnly : {true, false}) {
+        if (shownOnly && (area.isEmpty() || !shownMoved))
+            continue;
+        for (auto it = m_pendingComponents.begin(); it != m_pendingComponents.end();) {
+            if (!shownOnly && spent())
+                break;
+            const auto record = model.components().constFind(*it);
+            if (record == model.components().constEnd() || m_componentItems.contains(*it)) {
+                it = m_pendingComponents.erase(it);
+            } else if (shownOnly && !isInArea(**record, area)) {
+                ++it;
+            } else {
+                addComponentItem(*record);
+                it = m_pendingComponents.erase(it);
+            }
+        }
+        for (auto it = m_pendingLinks.begin(); it != m_pendingLinks.end();) {
+            if (!shownOnly && spent())
+                break;
+            const auto record = model.links().constFind(*it);
+            if (record == model.links().constEnd() || m_linkItems.contains(*it)) {
+                it = m_pendingLinks.erase(it);
+            } else if (shownOnly && !isInArea(**record, area)) {
+                ++it;
+            } else {
+                addLinkItem(*record);
+                it = m_pendingLinks.erase(it);
+            }
+        }
+    }
+    m_syncing = false;
+    if (std::exchange(m_syncAgain, false))
+        runSyncs();
+    if (!m_pendingComponents.isEmpty() || !m_pendingLinks.isEmpty())
+        m_pendingSlice.start(0);
+}
+
+void DiagramEditorCanvas::buildAllItems()
+{
+    buildPending(-1);
 }
 
 void DiagramEditorCanvas::mousePressEvent(QGraphicsSceneMouseEvent *event)

@@ -8,15 +8,18 @@
 #include <QSet>
 #include <QColor>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <memory>
 #include <vector>
 
 class Component;
+class ComponentData;
 class ComponentLayerEntry;
 class DiagramEditor;
 class Link;
+class LinkData;
 
 // The layer stack of a diagram canvas and the gestures on its empty area.
 //
@@ -27,6 +30,11 @@ class Link;
 // (added, removed, restacked, re-routed links redrawn; after a drag or a layout only the
 // re-routed links); the background, foreground and select layers are rebuilt when the canvas
 // state notifies (a rubber band being dragged rebuilds only its own layer).
+//
+// A big diagram coming at once (a note opened) gets items at once only for the records near the
+// part the views show; the others follow in slices of a few milliseconds on later turns of the
+// event loop, those the views show first, without moving any view. buildAllItems() makes them all
+// at once (before the canvas is drawn somewhere other than a view).
 class DiagramEditorCanvas : public QGraphicsObject, private DiagramGestureTarget
 {
     Q_OBJECT
@@ -51,6 +59,9 @@ public:
     [[nodiscard]] Link *linkItem(const QString &id) const { return m_linkItems.value(id); }
     [[nodiscard]] int componentItemCount() const { return int(m_componentItems.size()); }
     [[nodiscard]] int linkItemCount() const { return int(m_linkItems.size()); }
+    // Records whose items are still to be made.
+    [[nodiscard]] int pendingItemCount() const { return int(m_pendingComponents.size() + m_pendingLinks.size()); }
+    void buildAllItems();
     // Items the last reconciliation touched (tests and benchmarks read it).
     [[nodiscard]] int lastSyncUpdates() const { return m_lastSyncUpdates; }
 
@@ -65,7 +76,17 @@ private:
     void gestureScaleUpdate(const ScaleUpdateDetails &details) override;
     void gestureScaleEnd(const ScaleEndDetails &details) override;
 
+    void runSyncs();
     void syncOnce();
+    void addComponentItem(const std::shared_ptr<ComponentData> &record);
+    void addLinkItem(const std::shared_ptr<LinkData> &record);
+    // The part of the canvas the views show (layer coordinates, with a margin); empty when no
+    // view shows it.
+    [[nodiscard]] QRectF shownArea() const;
+    [[nodiscard]] bool isInArea(const ComponentData &record, const QRectF &area) const;
+    [[nodiscard]] bool isInArea(const LinkData &record, const QRectF &area) const;
+    // Makes pending items: all of those in the shown area, then others for up to `budgetMs`.
+    void buildPending(double budgetMs);
     // Redraws the links a drag or a layout re-routed.
     void syncRouted(const QSet<QString> &linkIds);
     void arrangeLayers();
@@ -94,4 +115,9 @@ private:
     // What the next reconciliation has to look at: everything, or the re-routed links only.
     bool m_syncAll = true;
     QSet<QString> m_routed;
+    QSet<QString> m_pendingComponents;
+    QSet<QString> m_pendingLinks;
+    // The shown area whose pending records were last made.
+    QRectF m_pendingShown;
+    QTimer m_pendingSlice;
 };

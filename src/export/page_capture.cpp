@@ -1,5 +1,6 @@
 #include "export/page_capture.h"
 
+#include "editor/page/diagram_canvas.h"
 #include "editor/page/editor_machine.h"
 #include "document_editor/default_document_layout.h"
 #include "editor/page/note_page_scene.h"
@@ -44,6 +45,11 @@ QByteArray capturePage(EditorMachine &editor, const QRectF &area, const QColor &
     scene->setViewportRect(area);
     if (DefaultDocumentLayout *layout = scene->textLayout())
         layout->flush();
+    // So are the items of a big diagram's part out of view.
+    for (DiagramCanvas *canvas : {editor.flowCanvas(), editor.mindCanvas()}) {
+        if (canvas)
+            canvas->completeItems();
+    }
     const QBrush sceneBrush = scene->backgroundBrush();
     const bool transparent = !background.isValid() || background.alpha() == 0;
     if (transparent)

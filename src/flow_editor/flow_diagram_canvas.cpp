@@ -3,6 +3,7 @@
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/diagram_extent_watch.h"
 #include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_editor_canvas.h"
 #include "editor/screen/s_editor_state.h"
 #include "flow_editor/data/my_component_data.h"
 #include "flow_editor/flow_chat.h"
@@ -160,6 +161,12 @@ void FlowDiagramCanvas::setLinkTapCallback(std::function<void(const QString &)> 
         }
         callback(address.trimmed());
     });
+}
+
+void FlowDiagramCanvas::completeItems()
+{
+    if (DiagramEditor *editor = m_host->editor())
+        editor->canvas().buildAllItems();
 }
 
 QGraphicsItem *FlowDiagramCanvas::item()

@@ -40,6 +40,7 @@ public:
     // Only web and note addresses reach `callback`; anything else is refused here.
     void setLinkTapCallback(std::function<void(const QString &url)> callback) override;
     [[nodiscard]] QGraphicsItem *item() override;
+    void completeItems() override;
     [[nodiscard]] QRectF extent() const override;
 
     [[nodiscard]] MyPolicySet &policySet() const { return *m_policy; }

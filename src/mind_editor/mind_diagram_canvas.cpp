@@ -3,6 +3,7 @@
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/diagram_extent_watch.h"
 #include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_editor_canvas.h"
 #include "mind_editor/mind_component_data.h"
 #include "mind_editor/mind_editor_log.h"
 #include "mind_editor/mind_map.h"
@@ -143,6 +144,12 @@ void MindDiagramCanvas::hideComponentOptions()
 void MindDiagramCanvas::setLinkTapCallback(std::function<void(const QString &)> callback)
 {
     m_policy->setOnLinkTapCb(std::move(callback));
+}
+
+void MindDiagramCanvas::completeItems()
+{
+    if (DiagramEditor *editor = m_view->editor())
+        editor->canvas().buildAllItems();
 }
 
 QGraphicsItem *MindDiagramCanvas::item()

@@ -38,6 +38,7 @@ public:
     void hideComponentOptions() override;
     void setLinkTapCallback(std::function<void(const QString &url)> callback) override;
     [[nodiscard]] QGraphicsItem *item() override;
+    void completeItems() override;
     [[nodiscard]] QRectF extent() const override;
     // The middle of the root topic.
     [[nodiscard]] std::optional<QPointF> focusPoint() const override;

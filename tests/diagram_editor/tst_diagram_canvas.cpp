@@ -122,6 +122,7 @@ private slots:
     void tapsAndDrags_data();
     void tapsAndDrags();
     void dragTouchesOnlyWhatMoved();
+    void bigDiagramItemsNearTheViewFirst();
     void longPressThenDragOnCanvas();
 };
 
@@ -282,6 +283,48 @@ void DiagramCanvasTest::gridLines()
     QVERIFY(qGray(image.pixel(30, 15)) < 200); // a vertical line at x = 30
     QVERIFY(qGray(image.pixel(60, 45)) < 200);
     QCOMPARE(qGray(image.pixel(45, 15)), 255); // between the lines
+}
+
+// A big diagram coming at once gets items for what the view shows at once; the others follow on
+// later turns, those scrolled to first, and buildAllItems() makes the rest at once.
+void DiagramCanvasTest::bigDiagramItemsNearTheViewFirst()
+{
+    ShownCanvas shown(false);
+    DiagramEditorCanvas &items = shown.items();
+    CanvasModel &model = shown.canvas.context.canvasModel();
+    // 50 by 50 boxes 200 pixels apart, the view shows the top left 660 × 440.
+    DiagramData big;
+    for (int row = 0; row < 50; ++row) {
+        for (int column = 0; column < 50; ++column)
+            big.components.push_back(makeBox(QStringLiteral("b%1-%2").arg(row).arg(column),
+                                             QPointF(200.0 * column, 200.0 * row), QSizeF(100, 50)));
+    }
+    model.addDiagram(big);
+    const int all = int(model.components().size());
+    QVERIFY(items.componentItem(QStringLiteral("b0-0")));
+    QVERIFY(items.componentItem(QStringLiteral("f-step"))); // built before
+    QVERIFY(!items.componentItem(QStringLiteral("b49-49")));
+    QVERIFY(items.componentItemCount() < all / 10);
+    QCOMPARE(items.componentItemCount() + items.pendingItemCount(), all);
+
+    // Scrolled to the far corner: its items come with the next slices; a record removed meanwhile
+    // gets none.
+    model.removeComponent(QStringLiteral("b48-48"));
+    shown.view.setSceneRect(QRectF(0, 0, 10000, 10000));
+    shown.view.centerOn(items.mapToScene(QPointF(9900, 9825)));
+    QTRY_VERIFY(items.componentItem(QStringLiteral("b49-49")));
+    QTRY_COMPARE(items.pendingItemCount(), 0);
+    QCOMPARE(items.componentItemCount(), all - 1);
+    QVERIFY(!items.componentItem(QStringLiteral("b48-48")));
+    QCOMPARE(items.componentItem(QStringLiteral("b49-49"))->pos(), QPointF(9800, 9800));
+
+    // Drawn elsewhere: every item at once.
+    model.removeAllComponents();
+    model.addDiagram(big);
+    QVERIFY(items.pendingItemCount() > 0);
+    items.buildAllItems();
+    QCOMPARE(items.pendingItemCount(), 0);
+    QCOMPARE(items.componentItemCount(), all - 4); // the sample's four went with the rest
 }
 
 void DiagramCanvasTest::layersByEditorType()

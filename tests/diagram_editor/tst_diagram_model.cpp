@@ -5,6 +5,7 @@
 
 #include "diagram_editor/abstraction_layer/policy/deferred_diagram_actions.h"
 #include "store/color_converter.h"
+#include "store/stored_json.h"
 #include "store/stored_numbers.h"
 
 #include <QPointer>
@@ -116,6 +117,8 @@ private slots:
     void nonFiniteNeverReachesJson();
     void storedTextIsKeptUntilChanged_data();
     void storedTextIsKeptUntilChanged();
+    void recordByRecordReadMatchesTheDocument_data();
+    void recordByRecordReadMatchesTheDocument();
     void revisionFollowsNotifications();
     void textFollowsEveryKindOfChange();
     void preparedTextFollowsTheCanvas();
@@ -404,6 +407,100 @@ void DiagramModelTest::storedTextIsKeptUntilChanged()
     QVERIFY(!f.context.loadDiagram(kFlowChartEditorType, QStringLiteral("[]"), testDecoder()));
     QCOMPARE(int(f.model().components().size()), components);
     QVERIFY(!f.context.diagramForSaving());
+}
+
+// A diagram text is read record by record, never as one document: what it reads is what reading
+// the text's document would give, for texts of every shape.
+void DiagramModelTest::recordByRecordReadMatchesTheDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<int>("unread");
+    const QString components = QStringLiteral(R"("components":[)") + kComponent + QStringLiteral("]");
+    const QString links = QStringLiteral(R"("links":[)") + linkWith(kStyle) + QStringLiteral("]");
+    QTest::newRow("golden") << kGolden << 2 << 0;
+    QTest::newRow("links first") << QStringLiteral("{") + links + QLatin1Char(',') + components + QLatin1Char('}') << 1
+                                 << 0;
+    QTest::newRow("other members with lists inside")
+        << QStringLiteral(R"({"meta":{"components":[1],"links":[[2]]},)") + components
+               + QStringLiteral(R"(,"x":[[{"components":[]}]],"links":[],"y":"links"})")
+        << 1 << 0;
+    // A repeated member counts with its last value.
+    QTest::newRow("components repeated")
+        << QStringLiteral("{") + components + QStringLiteral(R"(,"links":[],"components":[)")
+               + QString(kComponent).replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"d")"))
+               + QLatin1Char(',') + kComponent + QStringLiteral("]}")
+        << 2 << 0;
+    QTest::newRow("components repeated as a number")
+        << QStringLiteral("{") + components + QStringLiteral(R"(,"links":[],"components":5})") << 0 << 0;
+    QTest::newRow("elements that are no objects")
+        << QStringLiteral(R"({"components":[1,"x",null,[)") + kComponent + QStringLiteral(R"(],)") + kComponent
+               + QStringLiteral(R"(],"links":[true,{}]})")
+        << 1 << 6;
+    QTest::newRow("escaped texts")
+        << diagramWith(QString(kComponent)
+                           .replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"\u00e9\"c\\")"))
+                           .replace(QStringLiteral(R"("dynamic_data":{})"),
+                                    QStringLiteral(R"("dynamic_data":{"text":"a\nb \ud83d\ude00"})")))
+        << 1 << 0;
+    // An integer beyond 64 bits is left to the general parser, which reads the text again.
+    QTest::newRow("integer beyond 64 bits")
+        << diagramWith(kComponent + QLatin1Char(',')
+                       + QString(kComponent)
+                             .replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"d")"))
+                             .replace(QStringLiteral(R"("z_order":0)"),
+                                      QStringLiteral(R"("z_order":123456789012345678901234567890)")))
+        << 1 << 1;
+    QTest::newRow("components once, a number")
+        << QStringLiteral(R"({"components":5,"links":[]})") << 0 << 0;
+    QTest::newRow("escaped member name")
+        << QStringLiteral(R"({"comp\u006fnents":[)") + kComponent + QStringLiteral(R"(],"links":[]})") << 1 << 0;
+    QTest::newRow("texts holding brackets and quotes")
+        << diagramWith(QString(kComponent).replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"c],[{\"x\\")")))
+        << 1 << 0;
+    QStringList many;
+    for (int i = 0; i < 600; ++i)
+        many << QString(kComponent).replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"c%1")").arg(i));
+    QTest::newRow("many records") << diagramWith(many.join(QLatin1Char(','))) << 600 << 0;
+    QTest::newRow("an array") << QStringLiteral(R"([{"components":[],"links":[]}])") << 0 << 0;
+    // The general parser ends the text at a NUL byte.
+    QTest::newRow("a NUL byte after a record") << diagramWith(kComponent + QChar(u'\0')) << 0 << 0;
+    QTest::newRow("a comma after the last record")
+        << QStringLiteral(R"({"components":[)") + kComponent + QStringLiteral(R"(,],"links":[]})") << 0 << 0;
+    QTest::newRow("not JSON") << kGolden.left(300) << 0 << 0;
+    QTest::newRow("nested too deep")
+        << diagramWith(QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']'))) << 0 << 0;
+}
+
+void DiagramModelTest::recordByRecordReadMatchesTheDocument()
+{
+    QFETCH(QString, text);
+    QFETCH(int, components);
+    QFETCH(int, unread);
+    // As it is, and grown past the size from which the records are read on several threads.
+    const QString padded = QString(text).replace(
+        int(text.indexOf(QLatin1Char('{'))), 1, QStringLiteral(R"({"pad":"%1",)").arg(QString(600 * 1024, QLatin1Char('p'))));
+    for (const QString *form : {static_cast<const QString *>(&text), &padded}) {
+        QString parseError;
+        const std::optional<OrderedJson> document = parseStoredJson(*form, &parseError);
+        int documentUnread = 0;
+        QString documentError;
+        const std::optional<DiagramData> fromDocument =
+            document ? DiagramData::readableParts(*document, testDecoder(), &documentUnread, &documentError)
+                     : std::nullopt;
+        if (!document)
+            documentError = QStringLiteral("the diagram is not JSON: %1").arg(parseError);
+
+        const ReadDiagram read = readDiagram(*form, testDecoder());
+        QCOMPARE(read.diagram.has_value(), fromDocument.has_value());
+        QCOMPARE(read.error, documentError);
+        QCOMPARE(read.unread, documentUnread);
+        QCOMPARE(read.unread, unread);
+        if (!read.diagram)
+            continue;
+        QCOMPARE(int(read.diagram->components.size()), components);
+        QCOMPARE(encodeDiagram(*read.diagram), encodeDiagram(*fromDocument));
+    }
 }
 
 void DiagramModelTest::revisionFollowsNotifications()

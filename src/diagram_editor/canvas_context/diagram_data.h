@@ -32,6 +32,15 @@ struct DiagramData
 [[nodiscard]] std::optional<DiagramData> decodeDiagram(const QString &text, const PayloadDecoder &decoder,
                                                        QString *error = nullptr);
 // The readable parts of a diagram JSON text (DiagramData::readableParts); none when it is not
-// JSON or not a diagram.
+// JSON or not a diagram. Read record by record: no document of the whole text is made.
 [[nodiscard]] std::optional<DiagramData> decodeReadableParts(const QString &text, const PayloadDecoder &decoder,
                                                              int *unread, QString *error = nullptr);
+
+// A diagram JSON text read into its readable parts, with what was left out (any thread).
+struct ReadDiagram
+{
+    std::optional<DiagramData> diagram; // none: the text is no diagram
+    int unread = 0;
+    QString error;
+};
+[[nodiscard]] ReadDiagram readDiagram(const QString &text, const PayloadDecoder &decoder);

@@ -72,6 +72,9 @@ public:
     virtual void setLinkTapCallback(std::function<void(const QString &url)> callback) = 0;
     // The layer's item on the page scene.
     [[nodiscard]] virtual QGraphicsItem *item() = 0;
+    // Makes every item of the layer now: a big diagram gets its items for the part out of view a
+    // little later, and the page is about to be drawn somewhere other than its view.
+    virtual void completeItems() {}
     // The part of item() the diagram covers; empty when it shows nothing.
     [[nodiscard]] virtual QRectF extent() const { return {}; }
     // The point of item() a view centres the diagram on (the mind map's root); none when the
