@@ -23,8 +23,10 @@ bool EditorMachine::holdPageForLongPaste(int addedBlocks)
 
 bool EditorMachine::windowAfterLongPaste()
 {
+    // A page that showing the window replaced stays held until it is deleted: let go, it would
+    // still make the views of every pasted block first.
     const auto letGo = [this] {
-        if (m_heldPage)
+        if (m_heldPage && m_editorView && m_editorView->textLayout() == m_heldPage)
             m_heldPage->holdStructure(false);
         m_heldPage.clear();
     };
