@@ -40,6 +40,10 @@ void appendFormats(const TextSpan& span, int& offset, QList<QTextLayout::FormatR
 
 bool isRightToLeftChar(QChar c)
 {
+    // No character before the Hebrew block is written right to left: the common case is told
+    // without a look-up.
+    if (c.unicode() < 0x0590)
+        return false;
     const QChar::Direction d = c.direction();
     return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO
         || d == QChar::DirRLI;

@@ -248,7 +248,7 @@ void DefaultDocumentLayout::flush()
     m_flushScheduled = false;
     try {
         for (int round = 0; round < 4; ++round) {
-            if (m_structureDirty)
+            if (m_structureDirty && !m_structureHeld)
                 syncStructure();
             for (Slot* slot : m_dirty)
                 if (slot->nodeDirty && dynamic_cast<const ListItemNode*>(slot->node.get()))
@@ -259,7 +259,7 @@ void DefaultDocumentLayout::flush()
                 numberOrderedListItems(m_document->nodes(), from);
             }
             processDirty();
-            if (!m_structureDirty && m_dirty.empty() && m_numberFrom < 0)
+            if ((!m_structureDirty || m_structureHeld) && m_dirty.empty() && m_numberFrom < 0)
                 break;
         }
         updateLive();
@@ -270,6 +270,15 @@ void DefaultDocumentLayout::flush()
     notifySize();
     if (m_frontier < int(m_bands.size()) && !m_backgroundTimer.isActive())
         m_backgroundTimer.start(firstBackgroundSliceDelayMs);
+}
+
+void DefaultDocumentLayout::holdStructure(bool held)
+{
+    if (held == m_structureHeld)
+        return;
+    m_structureHeld = held;
+    if (!held && m_structureDirty)
+        scheduleFlush();
 }
 
 void DefaultDocumentLayout::rebuild()

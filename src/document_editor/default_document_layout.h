@@ -88,6 +88,10 @@ public:
     void ensureLaidOut();
     // Applies pending document changes now (queries do this themselves).
     void flush();
+    // While held, changes of which blocks the document holds are not followed (the blocks kept
+    // still lay out their own changes): for a change that another layout shows right after, such
+    // as a long paste shown as a window of its blocks. Letting go follows them at the next flush.
+    void holdStructure(bool held);
     // Rebuilds every view and regroups the rows: for changes of the plain node fields (`ind`,
     // `wid`, `isShow`, `height`) that notify nobody.
     void rebuild();
@@ -220,6 +224,7 @@ private:
     std::vector<Slot*> m_dirty;
     std::vector<Slot*> m_live;
     bool m_structureDirty = true;
+    bool m_structureHeld = false;
     bool m_flushScheduled = false;
     bool m_flushing = false;
     int m_numberFrom = -1;

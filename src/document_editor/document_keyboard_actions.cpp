@@ -274,7 +274,8 @@ PastedClipboard& pastedClipboard()
     return pasted;
 }
 
-// Reads the clipboard's text and keeps it until the clipboard changes.
+} // namespace
+
 QString readClipboardForPaste()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -292,8 +293,6 @@ QString readClipboardForPaste()
     return pasted.text;
 }
 
-} // namespace
-
 QString clipboardTextOfLastPaste()
 {
     const PastedClipboard& pasted = pastedClipboard();
@@ -301,6 +300,13 @@ QString clipboardTextOfLastPaste()
 }
 
 ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext)
+{
+    if (!editContext.composer().selection())
+        return ExecutionInstruction::continueExecution;
+    return pasteWhenCmdVIsPressed(editContext, readClipboardForPaste());
+}
+
+ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext, const QString& text)
 {
     const std::optional<DocumentSelection> selection = editContext.composer().selection();
     if (!selection)
@@ -317,7 +323,7 @@ ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext)
         }
         editContext.composer().setSelection(DocumentSelection::collapsed(pastePosition));
     }
-    pasteText(editContext, pastePosition, readClipboardForPaste());
+    pasteText(editContext, pastePosition, text);
     return ExecutionInstruction::haltExecution;
 }
 

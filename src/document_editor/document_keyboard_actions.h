@@ -25,6 +25,10 @@ ExecutionInstruction copyWhenCmdCIsPressed(EditContext& editContext);
 ExecutionInstruction cutWhenCmdXIsPressed(EditContext& editContext);
 // Paste of the clipboard's plain text at the caret (an expanded selection is deleted first).
 ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext);
+// The same paste of a text already read with `readClipboardForPaste`.
+ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext, const QString& text);
+// Reads the clipboard's text for a paste now, and keeps it until the clipboard changes.
+QString readClipboardForPaste();
 // The clipboard's text as the last paste read it, while the clipboard has not changed since (a
 // large clipboard of another program takes long to read again); otherwise read now.
 QString clipboardTextOfLastPaste();

@@ -72,6 +72,10 @@ QTextCharFormat emojiFormat(const QString &family)
 QList<EmojiSequence> emojiSequences(const QString &text, bool (*fontHas)(char32_t))
 {
     QList<EmojiSequence> found;
+    // Every sequence holds a presentation selector or a keycap mark: a text with neither (most
+    // text, looked for at each keystroke in a long paragraph) holds none.
+    if (!text.contains(QChar(char16_t(kPresentation))) && !text.contains(QChar(char16_t(kKeycap))))
+        return found;
     const int size = int(text.size());
     for (int i = 0; i < size;) {
         int units = 0;

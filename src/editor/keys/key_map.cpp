@@ -19,6 +19,20 @@
 
 namespace {
 
+// How many blocks a pasted text adds at most: one for each run of line breaks.
+int pastedBreakRuns(const QString &text)
+{
+    int runs = 0;
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool isBreak = c == u'\n' || c == u'\r';
+        if (isBreak && !inRun)
+            ++runs;
+        inRun = isBreak;
+    }
+    return runs;
+}
+
 std::shared_ptr<TextNode> baseTextNode(const EditContext &context)
 {
     return nodeAs<TextNode>(selectionBaseNode(context));
@@ -374,7 +388,13 @@ KeyMapResult handlePaste(EditorKeyEventTarget &target)
 {
     if (!target.editContext.composer().selection())
         return KeyMapResult::ignored;
-    pasteWhenCmdVIsPressed(target.editContext);
+    // A paste of more blocks than a long note's window holds goes on as a long note: the page is
+    // held meanwhile, so that it makes no views for all the pasted blocks.
+    const QString text = readClipboardForPaste();
+    const bool held = target.editor.holdPageForLongPaste(pastedBreakRuns(text));
+    pasteWhenCmdVIsPressed(target.editContext, text);
+    if (held)
+        target.editor.windowAfterLongPaste();
     return KeyMapResult::skip;
 }
 

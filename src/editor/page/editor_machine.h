@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -205,6 +206,10 @@ public:
     // on as a long note, its window around the caret and the blocks not measured yet measured in
     // the background (the caret's line in view). False when nothing changed.
     bool windowAfterLongPaste();
+    // Before a paste that adds up to `addedBlocks` blocks: when the page will then hold more than
+    // a long note's window, its blocks are held as they are until `windowAfterLongPaste` shows
+    // the window, so that no views are made for all the pasted blocks. True when held.
+    bool holdPageForLongPaste(int addedBlocks);
     // The blocks of a long paste are still being measured (the page shows its progress).
     [[nodiscard]] bool isMeasuringPaste() const { return m_measuringPaste && m_isBatched && !isFullyMeasured(); }
 
@@ -674,6 +679,7 @@ private:
     int m_measureChunk = 32;
     // The measuring was started by a long paste.
     bool m_measuringPaste = false;
+    QPointer<DefaultDocumentLayout> m_heldPage;
     // What measuring one node apart took in the last chunk (ns; 0: none measured yet).
     double m_measureNsPerNode = 0;
     // Estimated heights are scaled by this once the first nodes are measured.

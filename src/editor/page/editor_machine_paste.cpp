@@ -9,8 +9,28 @@
 #include "editor/page/note_auto_save.h"
 #include "editor/page/note_page_scene.h"
 
+#include <QScopeGuard>
+
+bool EditorMachine::holdPageForLongPaste(int addedBlocks)
+{
+    DefaultDocumentLayout *page = m_editorView ? m_editorView->textLayout() : nullptr;
+    if (!page || !m_document || m_document->nodeCount() + qint64(addedBlocks) <= kWindowSize)
+        return false;
+    page->holdStructure(true);
+    m_heldPage = page;
+    return true;
+}
+
 bool EditorMachine::windowAfterLongPaste()
 {
+    // A page that showing the window replaced stays held until it is deleted: let go, it would
+    // still make the views of every pasted block first.
+    const auto letGo = [this] {
+        if (m_heldPage && m_editorView && m_editorView->textLayout() == m_heldPage)
+            m_heldPage->holdStructure(false);
+        m_heldPage.clear();
+    };
+    const auto letGoOnReturn = qScopeGuard(letGo);
     if (!m_document || !m_composer || !m_editorView || m_document->nodeCount() <= kWindowSize)
         return false;
     const std::optional<DocumentSelection> selection = m_composer->selection();
@@ -48,6 +68,7 @@ bool EditorMachine::windowAfterLongPaste()
         window = NodeWindow{start, qMin(int(m_allNodes.size()), start + kWindowSize)};
     }
     showWindow(bandAligned(m_allNodes, *window));
+    letGo();
     culPaintSize();
 
     // The caret's line at the view's bottom: only the window's blocks above it are laid out.
