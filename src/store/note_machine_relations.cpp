@@ -98,8 +98,10 @@ void NoteMachine::updateRelation()
     run->currentId = curEntityId;
     run->candidates.reserve(entityVos.size());
     RelationGraphBuilder::Input input;
-    input.notes.reserve(entityVos.size());
-    entityVos.forEach([&run, &input](const QString &id, const std::shared_ptr<Entity> &note) {
+    // The notes' places in the tree, in the order of the candidates (the worker makes the map).
+    QList<RelationNoteInfo> infos;
+    infos.reserve(entityVos.size());
+    entityVos.forEach([&run, &infos](const QString &id, const std::shared_ptr<Entity> &note) {
         if (!note)
             return;
         LinkScanCandidate c{id, note->content, {}, {}};
@@ -108,7 +110,7 @@ void NoteMachine::updateRelation()
             c.flowChartContent = note->flowChartContent;
         }
         run->candidates.append(std::move(c));
-        input.notes.insert(id, RelationNoteInfo{note->title, note->summary, note->parent, note->children});
+        infos.append(RelationNoteInfo{note->title, note->summary, note->parent, note->children});
     });
     input.liveNotes = allNoteList;
     input.showFather = showFather;
@@ -134,8 +136,11 @@ void NoteMachine::updateRelation()
     run->watcher.setFuture(promise->future());
     QThreadPool::globalInstance()->start([promise, candidates = run->candidates, folder, cancel = run->cancel,
                                           threads = workerThreads(), input = std::move(input), current,
-                                          currentId = run->currentId]() mutable {
+                                          infos = std::move(infos), currentId = run->currentId]() mutable {
         promise->start();
+        input.notes.reserve(infos.size());
+        for (qsizetype i = 0; i < infos.size() && i < candidates.size(); ++i)
+            input.notes.insert(candidates.at(i).id, std::move(infos[i]));
         RelationOutcome outcome;
         outcome.scanned = scanNoteLinks(candidates, folder, cancel.get(), threads);
         if (!cancel->load()) {
