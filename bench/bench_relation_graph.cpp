@@ -1,5 +1,7 @@
 // The relation graph with tree relations, 3,000 and 6,000 vertices (each note a child of the one a
-// third of its number), shown in a 1,160 x 720 view: every pass of the UI thread's event loop (a
+// third of its number), shown as the editor pane shows it: over a scrolling page (the note's page
+// lies beneath the graph there), in the pane of a 1,900 x 1,040 window (1,467 x 1,000) and of the
+// default 1,160 x 720 window (727 x 680): every pass of the UI thread's event loop (a
 // layout tick, the steps coming back from the worker, the painting they ask for) while the layout
 // runs for four seconds, then while the user zooms with the wheel, pans and hovers for one more.
 // Goal: no frame over 16 ms. Printed: "worst_frame_ms" and "p99_frame_ms" (wall time of a pass;
@@ -21,6 +23,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWheelEvent>
 
 #include <vector>
@@ -159,6 +162,7 @@ private:
 void BM_RelationGraphFrames(benchmark::State &state)
 {
     const int n = int(state.range(0));
+    const QSize pane(int(state.range(1)), int(state.range(2)));
     const auto vertexes = treeVertexes(n);
     const auto edges = treeEdges(n);
     FramePasses all;
@@ -170,13 +174,23 @@ void BM_RelationGraphFrames(benchmark::State &state)
     double interactCpu = 0;
     double stepMs = 0;
     for (auto _ : state) {
-        RelationGraphView view;
+        // The pane: a page with scroll bars, and the graph over it.
+        QWidget window;
+        window.resize(pane);
+        QScrollArea page(&window);
+        auto *sheet = new QWidget;
+        sheet->resize(pane.width() - 40, pane.height() * 20);
+        page.setWidget(sheet);
+        page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        page.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        page.setGeometry(window.rect());
+        RelationGraphView &view = *new RelationGraphView(&window);
         // Colours and hover panels as the relation board gives them.
         view.tagColor = &RelationBoard::tagColor;
         view.vertexPanelBuilder = &RelationBoard::vertexPanelBuilder;
         view.edgePanelBuilder = &RelationBoard::edgePanelBuilder;
-        view.resize(1160, 720);
-        view.show();
+        view.setGeometry(window.rect());
+        window.show();
         QApplication::processEvents();
         FramePasses run(&view);
         run.call([&] { view.setGraph(vertexes, edges); });
@@ -196,7 +210,7 @@ void BM_RelationGraphFrames(benchmark::State &state)
             if (since.elapsed() < 30)
                 return;
             since.restart();
-            const QPointF middle(580, 360);
+            const QPointF middle(pane.width() / 2.0, pane.height() / 2.0);
             const int phase = events++ % 12;
             if (phase < 4) {
                 QWheelEvent wheel(middle, view.mapToGlobal(middle), QPoint(), QPoint(0, phase < 2 ? 120 : -120),
@@ -249,7 +263,13 @@ void BM_RelationGraphFrames(benchmark::State &state)
     state.counters["ratio_to_goal"] = all.worst() / 16;
     state.counters["p99_ratio_to_goal"] = all.p99() / 16;
 }
-BENCHMARK(BM_RelationGraphFrames)->Arg(3000)->Arg(6000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelationGraphFrames)
+    ->Args({3000, 1467, 1000})
+    ->Args({3000, 727, 680})
+    ->Args({6000, 1467, 1000})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

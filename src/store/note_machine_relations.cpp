@@ -34,19 +34,56 @@ int workerThreads()
 //
 // Every note of the map is handed to the link scan (loaded notes with their texts, as they stand
 // in memory; the others by file), which runs on worker threads and tells for each note whether
-// it can be read and which links it holds. Back on this thread the graph is built from that scan
-// and the note map as it is then, so the UI thread neither reads note files nor keeps thousands of
-// notes loaded.
+// it can be read and which links it holds. The graph is then built on the worker too, from the
+// scan and a copy of the note map (titles, summaries, parents and children) taken when the build
+// began, so the UI thread neither reads note files nor walks thousands of notes. When the store
+// changed while the files were read (or the current note's text did), the graph is built again
+// here from the scan and the note map as it is then.
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct RelationOutcome
+{
+    QList<ScannedNote> scanned;
+    // The graph built on the worker (absent when the scan was cancelled).
+    std::optional<QList<RelationVertex>> vertexes;
+    QList<RelationEdge> edges;
+};
+
+// The builder's input from the scan: only unreadable notes and notes holding links are handed
+// over, with the current note's own links (`current`) when it is loaded.
+QHash<QString, ScannedNote> scannedInput(const QList<LinkScanCandidate> &candidates, const QList<ScannedNote> &scanned)
+{
+    QHash<QString, ScannedNote> out;
+    for (qsizetype i = 0; i < scanned.size() && i < candidates.size(); ++i) {
+        const ScannedNote &s = scanned.at(i);
+        if (!s.readable || !s.links.tails.isEmpty() || !s.links.linksOut.isEmpty())
+            out.insert(candidates.at(i).id, s);
+    }
+    return out;
+}
+
+} // namespace
 
 struct NoteMachine::RelationRun
 {
     QString currentId;
     QList<LinkScanCandidate> candidates;
+    // The current note's text when the build began: the graph made on the worker holds its
+    // links as they were then.
+    const QChar *currentText = nullptr;
+    qsizetype currentTextSize = -1;
+    bool storeChanged = false;
+    QMetaObject::Connection watchStore;
     std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
-    QFutureWatcher<QList<ScannedNote>> watcher;
+    QFutureWatcher<RelationOutcome> watcher;
 
-    ~RelationRun() { cancel->store(true); }
+    ~RelationRun()
+    {
+        cancel->store(true);
+        QObject::disconnect(watchStore);
+    }
 };
 
 void NoteMachine::updateRelation()
@@ -60,7 +97,11 @@ void NoteMachine::updateRelation()
     auto run = std::make_shared<RelationRun>();
     run->currentId = curEntityId;
     run->candidates.reserve(entityVos.size());
-    entityVos.forEach([&run](const QString &id, const std::shared_ptr<Entity> &note) {
+    RelationGraphBuilder::Input input;
+    // The notes' places in the tree, in the order of the candidates (the worker makes the map).
+    QList<RelationNoteInfo> infos;
+    infos.reserve(entityVos.size());
+    entityVos.forEach([&run, &infos](const QString &id, const std::shared_ptr<Entity> &note) {
         if (!note)
             return;
         LinkScanCandidate c{id, note->content, {}, {}};
@@ -69,20 +110,51 @@ void NoteMachine::updateRelation()
             c.flowChartContent = note->flowChartContent;
         }
         run->candidates.append(std::move(c));
+        infos.append(RelationNoteInfo{note->title, note->summary, note->parent, note->children});
     });
+    input.liveNotes = allNoteList;
+    input.showFather = showFather;
+    const StoreTexts &t = texts();
+    input.names = {t.relationEdgeParent(), t.relationEdgeSubNote(), t.relationEdgeParentChild(),
+                   t.relationEdgeLinkTo(), t.relationEdgeLink()};
+    std::optional<ScannedNote> current;
+    if (const std::shared_ptr<Entity> note = entityVos.value(curEntityId); note && note->isLoaded()) {
+        current = ScannedNote{true, extractNoteLinks(*note->content, note->mindMapContent, note->flowChartContent)};
+        run->currentText = note->content->constData();
+        run->currentTextSize = note->content->size();
+    }
     m_relationRun = run;
+    run->watchStore = connect(this, &NoteMachine::changed, this, [run = std::weak_ptr<RelationRun>(run)] {
+        if (const std::shared_ptr<RelationRun> r = run.lock())
+            r->storeChanged = true;
+    });
     emit relationChanged();
 
     const QString folder = localFile(QStringLiteral("entity")).value_or(QString());
-    auto promise = std::make_shared<QPromise<QList<ScannedNote>>>();
+    auto promise = std::make_shared<QPromise<RelationOutcome>>();
     connect(&run->watcher, &QFutureWatcherBase::finished, this, [this] { finishRelation(); });
     run->watcher.setFuture(promise->future());
-    QThreadPool::globalInstance()->start(
-        [promise, candidates = run->candidates, folder, cancel = run->cancel, threads = workerThreads()] {
-            promise->start();
-            promise->addResult(scanNoteLinks(candidates, folder, cancel.get(), threads));
-            promise->finish();
-        });
+    QThreadPool::globalInstance()->start([promise, candidates = run->candidates, folder, cancel = run->cancel,
+                                          threads = workerThreads(), input = std::move(input), current,
+                                          infos = std::move(infos), currentId = run->currentId]() mutable {
+        promise->start();
+        input.notes.reserve(infos.size());
+        for (qsizetype i = 0; i < infos.size() && i < candidates.size(); ++i)
+            input.notes.insert(candidates.at(i).id, std::move(infos[i]));
+        RelationOutcome outcome;
+        outcome.scanned = scanNoteLinks(candidates, folder, cancel.get(), threads);
+        if (!cancel->load()) {
+            input.scanned = scannedInput(candidates, outcome.scanned);
+            if (current)
+                input.scanned.insert(currentId, *current);
+            RelationGraphBuilder builder(std::move(input));
+            builder.build(currentId);
+            outcome.vertexes = builder.vertexes();
+            outcome.edges = builder.edges();
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
 }
 
 void NoteMachine::finishRelation()
@@ -90,41 +162,45 @@ void NoteMachine::finishRelation()
     const std::shared_ptr<RelationRun> run = std::exchange(m_relationRun, nullptr);
     if (!run)
         return;
+    QObject::disconnect(run->watchStore);
     // This runs inside the watcher's finished() signal: keep it alive until control is back in
     // the event loop.
     QTimer::singleShot(0, this, [run] {});
-    const QFuture<QList<ScannedNote>> future = run->watcher.future();
-    const QList<ScannedNote> scanned = future.resultCount() > 0 ? future.result() : QList<ScannedNote>{};
+    const QFuture<RelationOutcome> future = run->watcher.future();
+    RelationOutcome outcome = future.resultCount() > 0 ? future.result() : RelationOutcome{};
 
-    RelationGraphBuilder::Input input;
-    // The visit looks notes up as it meets them; only unreadable notes and notes holding links
-    // are handed over from the scan.
-    input.noteOf = [this](const QString &id) -> std::optional<RelationNoteInfo> {
-        const std::shared_ptr<Entity> note = entityVos.value(id);
-        if (!note)
-            return std::nullopt;
-        return RelationNoteInfo{note->title, note->summary, note->parent, note->children};
-    };
-    input.liveNotes = allNoteList;
-    for (qsizetype i = 0; i < scanned.size() && i < run->candidates.size(); ++i) {
-        const ScannedNote &s = scanned.at(i);
-        if (!s.readable || !s.links.tails.isEmpty() || !s.links.linksOut.isEmpty())
-            input.scanned.insert(run->candidates.at(i).id, s);
+    const std::shared_ptr<Entity> current = entityVos.value(run->currentId);
+    const bool currentSame = current && current->isLoaded()
+        ? current->content->constData() == run->currentText && current->content->size() == run->currentTextSize
+        : run->currentTextSize < 0;
+    if (outcome.vertexes && !run->storeChanged && currentSame) {
+        relationVertexes = std::move(*outcome.vertexes);
+        relationEdges = std::move(outcome.edges);
+    } else {
+        RelationGraphBuilder::Input input;
+        // The visit looks notes up as it meets them; only unreadable notes and notes holding links
+        // are handed over from the scan.
+        input.noteOf = [this](const QString &id) -> std::optional<RelationNoteInfo> {
+            const std::shared_ptr<Entity> note = entityVos.value(id);
+            if (!note)
+                return std::nullopt;
+            return RelationNoteInfo{note->title, note->summary, note->parent, note->children};
+        };
+        input.liveNotes = allNoteList;
+        input.scanned = scannedInput(run->candidates, outcome.scanned);
+        // The current note as it is now (it may have been edited while the files were read).
+        if (current && current->isLoaded())
+            input.scanned.insert(run->currentId, {true, extractNoteLinks(*current->content, current->mindMapContent,
+                                                                         current->flowChartContent)});
+        input.showFather = showFather;
+        const StoreTexts &t = texts();
+        input.names = {t.relationEdgeParent(), t.relationEdgeSubNote(), t.relationEdgeParentChild(),
+                       t.relationEdgeLinkTo(), t.relationEdgeLink()};
+        RelationGraphBuilder builder(std::move(input));
+        builder.build(run->currentId);
+        relationVertexes = builder.vertexes();
+        relationEdges = builder.edges();
     }
-    // The current note as it is now (it may have been edited while the files were read).
-    if (const std::shared_ptr<Entity> current = entityVos.value(run->currentId); current && current->isLoaded())
-        input.scanned.insert(run->currentId,
-                             {true, extractNoteLinks(*current->content, current->mindMapContent,
-                                                     current->flowChartContent)});
-    input.showFather = showFather;
-    const StoreTexts &t = texts();
-    input.names = {t.relationEdgeParent(), t.relationEdgeSubNote(), t.relationEdgeParentChild(),
-                   t.relationEdgeLinkTo(), t.relationEdgeLink()};
-
-    RelationGraphBuilder builder(std::move(input));
-    builder.build(run->currentId);
-    relationVertexes = builder.vertexes();
-    relationEdges = builder.edges();
     isRelationLoading = false;
 
     m_relationUnloadTimer.setSingleShot(true);

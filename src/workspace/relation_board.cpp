@@ -140,6 +140,9 @@ RelationBoard::RelationBoard(NoteMachine &notes, EditorMachine &editor, bool isP
     : QWidget(parent), m_notes(notes), m_editor(editor), m_isPc(isPc), m_openNote(std::move(openNote))
 {
     setObjectName(QStringLiteral("relationBoard"));
+    // The graph fills the board and paints every pixel: the note's page beneath it in the editor
+    // pane is not painted again with each frame of the graph.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_graph = new RelationGraphView(this);
     m_graph->tagColor = &RelationBoard::tagColor;
     m_graph->vertexLabel = [](const RelationGraphView::Vertex &v) {
@@ -268,15 +271,23 @@ void RelationBoard::rebuild()
     m_graph->labelColor = theme.onSurface;
     m_graph->lineColor = theme.outline.isValid() ? theme.outline : QColor(0x999999);
 
-    QList<RelationGraphView::Vertex> vertexes;
-    vertexes.reserve(m_notes.relationVertexes.size());
-    for (const RelationVertex &v : std::as_const(m_notes.relationVertexes))
-        vertexes.append({v.id, v.title, v.summary, v.tag, v.tags()});
-    QList<RelationGraphView::Edge> edges;
-    edges.reserve(m_notes.relationEdges.size());
-    for (const RelationEdge &e : std::as_const(m_notes.relationEdges))
-        edges.append({e.srcId, e.dstId, e.edgeName, int(Clock::now() % 1000)});
-    m_graph->setGraph(vertexes, edges);
+    if (m_shownOnce && m_shownVertexes.isSharedWith(m_notes.relationVertexes)
+        && m_shownEdges.isSharedWith(m_notes.relationEdges)) {
+        m_graph->update(); // the colours above may have changed
+    } else {
+        QList<RelationGraphView::Vertex> vertexes;
+        vertexes.reserve(m_notes.relationVertexes.size());
+        for (const RelationVertex &v : std::as_const(m_notes.relationVertexes))
+            vertexes.append({v.id, v.title, v.summary, v.tag, v.tags()});
+        QList<RelationGraphView::Edge> edges;
+        edges.reserve(m_notes.relationEdges.size());
+        for (const RelationEdge &e : std::as_const(m_notes.relationEdges))
+            edges.append({e.srcId, e.dstId, e.edgeName, int(Clock::now() % 1000)});
+        m_graph->setGraph(vertexes, edges);
+        m_shownVertexes = m_notes.relationVertexes;
+        m_shownEdges = m_notes.relationEdges;
+        m_shownOnce = true;
+    }
 
     QFont small = m_switchLabel->font();
     small.setPixelSize(12);

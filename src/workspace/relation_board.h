@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/note_relations.h"
 #include "workspace/relation_graph_view.h"
 
 #include <QWidget>
@@ -54,6 +55,11 @@ private:
     bool m_isPc;
     std::function<void(const QString &)> m_openNote;
     RelationGraphView *m_graph = nullptr;
+    // The relation data last handed to the graph: a notification that left it as it was (the
+    // store notifies twice when a build ends, and on every other change) does not hand it again.
+    QList<RelationVertex> m_shownVertexes;
+    QList<RelationEdge> m_shownEdges;
+    bool m_shownOnce = false;
     QWidget *m_legend = nullptr;
     QWidget *m_switch = nullptr;
     QLabel *m_switchLabel = nullptr;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegion>
 #include <QThreadPool>
 #include <QStaticText>
 #include <QWheelEvent>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -42,6 +44,9 @@ RelationGraphView::RelationGraphView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("relationGraphView"));
     setMouseTracking(true);
+    // Every paint covers the whole view: what lies beneath it (the note's page in the editor
+    // pane) is not painted with each frame of the graph.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_tick.setInterval(16);
     connect(&m_tick, &QTimer::timeout, this, &RelationGraphView::runSlice);
     m_panelRemoval.setSingleShot(true);
@@ -59,14 +64,22 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
         same = vertexes.at(i).id == m_vertexes.at(i).id;
     for (qsizetype i = 0; same && i < edges.size(); ++i)
         same = edges.at(i).srcId == m_edges.at(i).srcId && edges.at(i).dstId == m_edges.at(i).dstId;
-    m_vertexes = vertexes;
-    m_edges = edges;
-    m_labelTexts.clear();
-    m_labelSizes.clear();
-    m_labelStatic.clear();
+    // The same notes with the same titles (the board hands over its graph at every notification)
+    // keep their measured labels: measuring thousands of them takes several frames.
+    bool sameLabels = same && m_labelSources.size() <= vertexes.size();
+    for (qsizetype i = 0; sameLabels && i < m_labelSources.size(); ++i)
+        sameLabels = m_labelSources.at(i) == labelSource(vertexes.at(i));
+    if (!sameLabels) {
+        m_labelSources.clear();
+        m_labelTexts.clear();
+        m_labelSizes.clear();
+        m_labelStatic.clear();
+    }
     m_circleImages.clear();
     m_circleLook.clear();
     ++m_lookGeneration;
+    m_vertexes = vertexes;
+    m_edges = edges;
     if (same && m_layout.size() == vertexes.size()) {
         update();
         return;
@@ -93,11 +106,33 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     delete m_panel;
     m_panel = nullptr;
     m_dragVertex.reset();
+    m_tick.stop();
+    m_resumeOnShow = false;
     if (m_layout.size() > 0)
-        m_tick.start();
-    else
-        m_tick.stop();
+        startLayout();
     update();
+}
+
+void RelationGraphView::startLayout()
+{
+    if (m_hidden)
+        m_resumeOnShow = true;
+    else
+        m_tick.start();
+}
+
+void RelationGraphView::showEvent(QShowEvent *)
+{
+    m_hidden = false;
+    if (std::exchange(m_resumeOnShow, false))
+        m_tick.start();
+}
+
+void RelationGraphView::hideEvent(QHideEvent *)
+{
+    m_hidden = true;
+    m_resumeOnShow = m_resumeOnShow || m_tick.isActive();
+    m_tick.stop();
 }
 
 void RelationGraphView::runSlice()
@@ -177,6 +212,7 @@ void RelationGraphView::takeSteps(ForceLayout stepped, int made, bool done, int 
         m_reheated = false;
     } else if (done) {
         m_tick.stop();
+        m_resumeOnShow = false;
     }
     update();
 }
@@ -265,7 +301,6 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), background);
     p.translate(m_pan);
     p.scale(m_zoom, m_zoom);
     p.setFont(labelFont());
@@ -289,18 +324,31 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
         SceneFrame wanted = currentFrame(labelsReady);
         if (!m_scene || !m_scene->sameInput(wanted))
             requestScene(std::move(wanted));
+        p.resetTransform();
+        QRegion bare(rect());
         if (m_scene && m_scene->edges == m_layout.edges() && m_scene->positions.size() == m_layout.size()) {
             // Made at another pan or zoom: moved and scaled to the present ones until made again.
-            p.save();
-            p.resetTransform();
-            p.translate(m_pan);
-            p.scale(m_zoom / m_scene->zoom, m_zoom / m_scene->zoom);
-            p.translate(-m_scene->pan);
+            // The image is opaque: only the part of the view it leaves free is filled.
+            const double scale = m_zoom / m_scene->zoom;
+            const QRectF target(m_pan - m_scene->pan * scale, QSizeF(m_scene->size) * scale);
+            const QRect inside(QPoint(int(std::ceil(target.left())), int(std::ceil(target.top()))),
+                               QPoint(int(std::floor(target.right())) - 1, int(std::floor(target.bottom())) - 1));
+            if (inside.isValid())
+                bare -= inside;
+            for (const QRect &r : bare)
+                p.fillRect(r, background);
+            p.translate(target.topLeft());
+            p.scale(scale, scale);
             p.drawImage(QPointF(0, 0), m_scene->image);
-            p.restore();
+            return;
         }
+        p.fillRect(rect(), background);
         return;
     }
+    p.save();
+    p.resetTransform();
+    p.fillRect(rect(), background);
+    p.restore();
     m_scene.reset();
     prepareCircles(m_layout.positions(), visible, true);
     SceneFrame frame = currentFrame(labelsReady);
@@ -563,6 +611,11 @@ void RelationGraphView::requestScene(SceneFrame frame)
     });
 }
 
+QString RelationGraphView::labelSource(const Vertex &vertex) const
+{
+    return vertexLabel ? vertexLabel(vertex) : vertex.title;
+}
+
 QFont RelationGraphView::labelFont() const
 {
     QFont labels = font();
@@ -576,8 +629,8 @@ bool RelationGraphView::measureLabels(const QElapsedTimer &clock, qint64 deadlin
         return true;
     const QFontMetrics metrics(labelFont());
     for (qsizetype i = m_labelTexts.size(); i < m_layout.size(); ++i) {
-        const Vertex &v = m_vertexes.at(i);
-        const QString label = metrics.elidedText(vertexLabel ? vertexLabel(v) : v.title, Qt::ElideRight, 160);
+        m_labelSources.append(labelSource(m_vertexes.at(i)));
+        const QString label = metrics.elidedText(m_labelSources.last(), Qt::ElideRight, 160);
         m_labelTexts.append(label);
         m_labelSizes.append(QSizeF(metrics.horizontalAdvance(label) + 4, metrics.height()));
         m_labelStatic.append(QStaticText());
@@ -793,7 +846,7 @@ void RelationGraphView::mouseMoveEvent(QMouseEvent *event)
             m_reheated = m_stepJob;
             if (!m_tick.isActive() && m_layout.size() > 1) {
                 m_steps = 0;
-                m_tick.start();
+                startLayout();
             }
         } else if (m_panning) {
             m_pan += at - m_lastAt;

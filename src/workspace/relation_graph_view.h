@@ -102,14 +102,22 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A hidden graph (the editor went back to the note) does not go on laying out: its ticks
+    // stop until it is shown again.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void runSlice();
+    // Starts the layout's ticks, or lets them start when the hidden view is shown again.
+    void startLayout();
     // Takes the places of the steps made on the worker (`made` of them, `done` when the layout
     // came to rest), unless another graph is shown since.
     void takeSteps(ForceLayout stepped, int made, bool done, int generation);
     // Measures the labels not measured yet until the clock passes the deadline; true when all are.
     bool measureLabels(const QElapsedTimer &clock, qint64 deadlineNs);
+    // The text a vertex's label is made from.
+    [[nodiscard]] QString labelSource(const Vertex &vertex) const;
     // The labels' font: the view's at 12 pixels.
     [[nodiscard]] QFont labelFont() const;
     // Makes each vertex's look once per graph, drops the circle images when the zoom changed, and
@@ -169,7 +177,9 @@ private:
 
     QList<Vertex> m_vertexes;
     QList<Edge> m_edges;
-    // The labels as drawn (elided) and their sizes, made at the first paint of a graph.
+    // The labels' texts before and as drawn (elided) and their sizes, made at the first paint of
+    // a graph.
+    QStringList m_labelSources;
     QStringList m_labelTexts;
     QList<QSizeF> m_labelSizes;
     QList<QStaticText> m_labelStatic;
@@ -191,6 +201,9 @@ private:
     bool m_stepJob = false;
     int m_layoutGeneration = 0;
     bool m_reheated = false;
+    // Hidden after it was shown, and whether the layout was still running (or asked to run).
+    bool m_hidden = false;
+    bool m_resumeOnShow = false;
     double m_zoom = 1;
     QPointF m_pan;
     std::optional<int> m_hoverVertex;

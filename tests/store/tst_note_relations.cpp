@@ -23,6 +23,7 @@ private slots:
     void graph();
     void unreadableCurrentNoteGivesAnEmptyGraph();
     void longLinkChainDoesNotOverflow();
+    void changesWhileBuildingShow();
     void rebuildIsIgnoredWhileRunningAndUnloadsAfter();
     void showFatherIsSavedWithoutNotifying();
     void searchRelation_data();
@@ -234,6 +235,30 @@ void TestNoteRelations::longLinkChainDoesNotOverflow()
     QCOMPARE(builder.edges().size(), n - 1);
     QCOMPARE(builder.vertexes().at(1).tag, RelationTag::linkTo);
     QCOMPARE(builder.vertexes().last().tag, RelationTag::indirect);
+}
+
+// The graph is built away from the window from the store as it was when the build began; what
+// changed meanwhile still shows: a link typed into the current note, a title the store changed.
+void TestNoteRelations::changesWhileBuildingShow()
+{
+    buildFolder();
+    f.m->switchEntityOnly(f.id(QStringLiteral("C")));
+    f.m->setShowFather(false);
+    f.m->updateRelation();
+    Entity::Update text;
+    text.content = link(QStringLiteral("D"));
+    f.m->curEntity->update(text);
+    QTRY_VERIFY(!f.m->isRelationLoading);
+    QCOMPARE(vertexText(), QStringLiteral("C:tag0 D:tag3"));
+
+    f.m->updateRelation();
+    Entity::Update title;
+    title.title = QStringLiteral("D renamed");
+    f.m->getEntityById(f.id(QStringLiteral("D")))->update(title);
+    emit f.m->changed();
+    QTRY_VERIFY(!f.m->isRelationLoading);
+    QCOMPARE(f.m->relationVertexes.size(), 2);
+    QCOMPARE(f.m->relationVertexes.at(1).title, QStringLiteral("D renamed"));
 }
 
 void TestNoteRelations::rebuildIsIgnoredWhileRunningAndUnloadsAfter()

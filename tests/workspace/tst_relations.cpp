@@ -77,6 +77,7 @@ private slots:
     void labelsNeverOverlap_data();
     void labelsNeverOverlap();
     void linesFromAWorkerLookTheSame();
+    void graphOverThePage();
     void layoutOnAWorkerMakesTheSameSteps_data();
     void layoutOnAWorkerMakesTheSameSteps();
     void boardSwitchRebuildsWithoutTreeRelations();
@@ -269,6 +270,73 @@ void treeGraph(int n, QList<RelationGraphView::Vertex> &vertexes, QList<Relation
 }
 
 } // namespace
+
+namespace {
+
+// Counts the paint events of the widgets it watches.
+struct PaintCount : QObject
+{
+    QHash<QObject *, int> paints;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+} // namespace
+
+// In the editor pane the board lies over the note's page: the graph's frames leave the page beneath
+// unpainted (with a picture made here and one made on a worker), and once the graph is hidden
+// (back to the note) its layout stops until it is shown again.
+void TestRelations::graphOverThePage()
+{
+    QList<RelationGraphView::Vertex> vertexes;
+    QList<RelationGraphView::Edge> edges;
+    treeGraph(30, vertexes, edges);
+    for (const int linesOnWorkerFrom : {1 << 30, 1}) {
+        QWidget pane;
+        pane.resize(500, 400);
+        QScrollArea page(&pane);
+        page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        page.setGeometry(pane.rect());
+        RelationBoard board(*f.m, *f.editor, true, {}, &pane);
+        board.setGeometry(pane.rect());
+        RelationGraphView &view = *board.graph();
+        view.linesOnWorkerFrom = linesOnWorkerFrom;
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+        view.setGraph(vertexes, edges);
+        QVERIFY(view.isLayoutRunning());
+        board.hide();
+        QVERIFY(!view.isLayoutRunning());
+        board.show();
+        QVERIFY(view.isLayoutRunning());
+        // A graph handed over while hidden is laid out once shown.
+        board.hide();
+        view.setGraph(vertexes.mid(0, 20), edges.mid(0, 19));
+        QVERIFY(!view.isLayoutRunning());
+        board.show();
+        QVERIFY(view.isLayoutRunning());
+
+        QTest::qWait(50);
+        PaintCount count;
+        for (QWidget *w : {static_cast<QWidget *>(&view), static_cast<QWidget *>(&page),
+                           page.viewport(), static_cast<QWidget *>(page.verticalScrollBar())})
+            w->installEventFilter(&count);
+        for (int frame = 0; frame < 5; ++frame) {
+            view.repaint();
+            QTest::qWait(5);
+        }
+        QVERIFY(count.paints.value(&view) >= 5);
+        QCOMPARE(count.paints.value(&page) + count.paints.value(page.viewport())
+                     + count.paints.value(page.verticalScrollBar()),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isDrawingLines(), 10000);
+    }
+}
 
 // A big graph's picture is made on a worker: once the image is back, the view looks as when it
 // draws everything itself, at rest, with a vertex hovered (the faded lines, circles and labels)
