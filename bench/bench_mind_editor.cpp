@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 
@@ -124,6 +125,42 @@ BENCHMARK(BM_MindLayoutAfterTyping)
     ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
     ->ArgNames({"topics", "root"})
     ->Unit(benchmark::kMicrosecond);
+
+// A letter typed into the root, to the repainted view: the root grows, the layout places what that
+// moves, the canvas items follow and a 1,600 × 1,000 view around the root paints again. Per topic
+// ("per_topic") it should stay flat: a frame goes over what is in view, not over every item.
+void BM_MindRepaintAfterTyping(benchmark::State &state)
+{
+    Map map(mapText(int(state.range(0))));
+    CanvasModel &model = map.context.canvasModel();
+    ComponentData *root = model.getComponent(kRoot);
+    MindLayoutCache cache;
+    layoutMindMap(model, &cache);
+    QGraphicsScene scene;
+    auto *view = new MindMap(map.context, *map.policy);
+    view->setAreaSize(QSizeF(1600, 1000));
+    scene.addItem(view);
+    QGraphicsView window(&scene);
+    window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    window.resize(1600, 1000);
+    window.centerOn(root->center());
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    double grow = 8;
+    for (auto _ : state) {
+        root->resizeYDelta(QPointF(grow, 0));
+        grow = -grow;
+        layoutMindMapAfterWidthChange(model, *root, &cache);
+        QPainter painter(&image);
+        window.viewport()->render(&painter);
+    }
+    state.counters["topics"] = double(state.range(0));
+    state.counters["per_topic"] = benchmark::Counter(double(state.range(0)),
+                                                     benchmark::Counter::kIsIterationInvariantRate
+                                                         | benchmark::Counter::kInvert);
+    delete view;
+}
+BENCHMARK(BM_MindRepaintAfterTyping)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_MindAddChild(benchmark::State &state)
 {

@@ -114,7 +114,7 @@ Component::Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data,
     // Before the item is in a scene: there, a cursor set while the pointer is over a view asks the
     // window system where the pointer is, a round trip for every shape added.
     setCursor(Qt::PointingHandCursor);
-    setParentItem(parent);
+    m_layer = parent;
     setFlag(ItemContainsChildrenInShape);
     m_data->addListener(m_key, [this] { rebuild(); });
     rebuild();
@@ -126,6 +126,13 @@ Component::~Component()
 }
 
 void Component::rebuild()
+{
+    rebuildContent();
+    // Into the layer's tile for where it now lies (the first build puts it in its layer).
+    CanvasLayer::place(m_layer, this);
+}
+
+void Component::rebuildContent()
 {
     ++m_builds;
     const ComponentData &c = *m_data;

@@ -40,6 +40,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    void rebuildContent();
     void gestureTapUp(const TapUpDetails &details) override;
     void gestureTap() override;
     void gestureScaleStart(const ScaleStartDetails &details) override;
@@ -47,6 +48,7 @@ private:
     void gestureScaleEnd(const ScaleEndDetails &details) override;
 
     DiagramEditor &m_editor;
+    QGraphicsItem *m_layer = nullptr;
     std::shared_ptr<ComponentData> m_data;
     ChangeNotifier::ListenerKey m_key;
     QSizeF m_size;

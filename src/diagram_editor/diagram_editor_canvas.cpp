@@ -22,19 +22,6 @@ constexpr qsizetype kDeferFrom = 2000;
 constexpr double kSliceMs = 6;
 // How far around the part the views show records count as shown (canvas pixels).
 constexpr double kShownMargin = 400;
-
-// A layer of the stack: holds items, draws nothing itself.
-class LayerItem : public QGraphicsObject
-{
-public:
-    explicit LayerItem(QGraphicsItem *parent)
-        : QGraphicsObject(parent)
-    {
-        setFlag(ItemHasNoContents);
-    }
-    [[nodiscard]] QRectF boundingRect() const override { return {}; }
-    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
-};
 } // namespace
 
 DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
@@ -48,7 +35,7 @@ DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
     // canvas must take pointer input everywhere.
     setFlag(ItemClipsChildrenToShape);
     for (auto &layer : m_layers)
-        layer = new LayerItem(this);
+        layer = new CanvasLayer(this);
 
     auto *controller = new QVariantAnimation(this);
     controller->setDuration(1000);
@@ -115,6 +102,10 @@ void DiagramEditorCanvas::arrangeLayers()
     m_layers[components]->setZValue(flow ? 2 : 3);
     m_layers[links]->setZValue(flow ? 3 : 2);
     m_layers[select]->setVisible(flow);
+    // Mind-map topics and their links lie side by side, all at one z value: they go in tiles.
+    const bool mind = m_editor.canvasState().editorType == kMindMapEditorType;
+    static_cast<CanvasLayer *>(m_layers[components])->setTiled(mind);
+    static_cast<CanvasLayer *>(m_layers[links])->setTiled(mind);
 }
 
 void DiagramEditorCanvas::clearItems(Layer which)
@@ -245,6 +236,7 @@ void DiagramEditorCanvas::syncOnce()
         } else {
             if ((*it)->zValue() != (*record)->zOrder) {
                 (*it)->setZValue((*record)->zOrder);
+                static_cast<CanvasLayer *>(m_layers[components])->place(*it);
                 ++updates;
             }
             ++it;

@@ -12,8 +12,9 @@
 #include <algorithm>
 
 Link::Link(DiagramEditor &editor, std::shared_ptr<LinkData> data, QGraphicsItem *parent)
-    : QGraphicsObject(parent)
+    : QGraphicsObject(nullptr)
     , m_editor(editor)
+    , m_layer(parent)
     , m_data(std::move(data))
     , m_key(ChangeNotifier::newListenerKey())
     , m_gestures(*this)
@@ -45,6 +46,13 @@ bool Link::isStale() const
 }
 
 void Link::rebuild()
+{
+    rebuildContent();
+    // Into the layer's tile for where it now lies (the first build puts it in its layer).
+    CanvasLayer::place(m_layer, this);
+}
+
+void Link::rebuildContent()
 {
     ++m_builds;
     const LinkData &link = *m_data;

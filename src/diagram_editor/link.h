@@ -44,6 +44,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    void rebuildContent();
     void gestureTapUp(const TapUpDetails &details) override;
     void gestureScaleStart(const ScaleStartDetails &details) override;
     void gestureScaleUpdate(const ScaleUpdateDetails &details) override;
@@ -54,6 +55,7 @@ private:
     [[nodiscard]] bool endsShown() const;
 
     DiagramEditor &m_editor;
+    QGraphicsItem *m_layer;
     std::shared_ptr<LinkData> m_data;
     ChangeNotifier::ListenerKey m_key;
     std::unique_ptr<LinkPainter> m_painter;

@@ -5,7 +5,7 @@
 #include <vector>
 
 // A small listener list for the observable model objects (text, nodes, document, composer).
-// Copying a notifier never copies its listeners.
+// Copying a notifier never copies its listeners, and a notification copies none either.
 class ChangeNotifier {
 public:
     using Callback = std::function<void()>;
@@ -25,18 +25,28 @@ public:
     void addListener(ListenerKey key, Callback callback);
     void removeListener(ListenerKey key);
     bool hasListener(ListenerKey key) const;
-    bool hasListeners() const { return !m_listeners.empty(); }
-    int listenerCount() const { return int(m_listeners.size()); }
+    bool hasListeners() const;
+    int listenerCount() const;
 
-    // Calls every listener in the order added. A listener removed by an earlier one is skipped.
+    // Calls every listener in the order added. A listener removed by an earlier one is skipped; one
+    // added meanwhile is first called by the next notification (a nested one included). A listener
+    // may destroy the notifier: the remaining ones are then not called.
     void notifyListeners();
     // Drops every listener.
-    void disposeListeners() { m_listeners.clear(); }
+    void disposeListeners();
 
 private:
     struct Entry {
         ListenerKey key;
         Callback callback;
+        bool removed = false;
     };
+    // One running notification; nested ones link to the one they run inside.
+    struct Round;
+
+    void settle(Round &outermost);
+    Round *outermostRound() const;
+
     std::vector<Entry> m_listeners;
+    Round *m_round = nullptr;
 };

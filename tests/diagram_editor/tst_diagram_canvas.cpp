@@ -6,6 +6,7 @@
 #include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor_canvas.h"
 #include "diagram_editor/link.h"
+#include "diagram_editor/scene_items.h"
 #include "diagram_editor/utils/painter/link_painter.h"
 
 #include <QApplication>
@@ -123,6 +124,7 @@ private slots:
     void tapsAndDrags();
     void dragTouchesOnlyWhatMoved();
     void bigDiagramItemsNearTheViewFirst();
+    void mindMapItemsInTiles();
     void longPressThenDragOnCanvas();
 };
 
@@ -519,6 +521,106 @@ void DiagramCanvasTest::dragTouchesOnlyWhatMoved()
         QCOMPARE(items.linkItem(l->id)->builds(), linkBuilds.value(l->id) + (touched ? 1 : 0));
     }
     QCOMPARE(items.componentItem(QStringLiteral("f-step"))->pos(), step->position);
+}
+
+void DiagramCanvasTest::mindMapItemsInTiles()
+{
+    // Topics moved across tile edges, one link longer than a tile, then a branch brought to the
+    // front: every item lies within what holds it, stacking follows z, and the view paints and
+    // hits the same as with every item in its layer.
+    ShownCanvas mind(true);
+    mind.canvas.editor->setCanvasSize(QSizeF(3200, 2400));
+    mind.canvas.scene.setSceneRect(QRectF(0, 0, 3200, 2400));
+    QGraphicsView whole(&mind.canvas.scene);
+    whole.setTransform(QTransform::fromScale(0.25, 0.25));
+    whole.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    whole.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    whole.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    whole.setFrameShape(QFrame::NoFrame);
+    whole.resize(800, 600);
+    whole.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&whole));
+
+    DiagramEditorCanvas &items = mind.items();
+    auto *components = static_cast<CanvasLayer *>(items.layer(DiagramEditorCanvas::components));
+    auto *links = static_cast<CanvasLayer *>(items.layer(DiagramEditorCanvas::links));
+    QVERIFY(components->isTiled() && links->isTiled());
+    QVERIFY(!static_cast<CanvasLayer *>(ShownCanvas(false).items().layer(DiagramEditorCanvas::components))->isTiled());
+
+    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    const auto move = [&w](const char *id, QPointF delta) {
+        ComponentWriter::MoveOptions options;
+        options.isMindMap = true;
+        QVERIFY(w.model.moveComponent(QString::fromLatin1(id), delta, options));
+        w.model.updateComponentLinks(QString::fromLatin1(id), true);
+    };
+    move("m-right", QPointF(700, 1000));
+    move("m-left", QPointF(1500, 1900));
+    move("m-down", QPointF(0, 900));
+
+    const auto render = [&whole](const QRect &part) {
+        QImage image(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        static_cast<QWidget &>(whole).render(&painter, part.topLeft(), QRegion(part));
+        return image;
+    };
+    const auto check = [&](const char *when) {
+        int tiled = 0;
+        for (CanvasLayer *layer : {components, links}) {
+            for (QGraphicsItem *item : layer->items()) {
+                QGraphicsItem *holder = item->parentItem();
+                if (holder == layer)
+                    continue;
+                ++tiled;
+                QCOMPARE(holder->parentItem(), static_cast<QGraphicsItem *>(layer));
+                QVERIFY2(item->boundingRect().isEmpty()
+                             || holder->sceneBoundingRect().contains(item->sceneBoundingRect()),
+                         when);
+                QCOMPARE(item->zValue(), 0.0);
+            }
+        }
+        QVERIFY2(tiled > 0 && components->tileCount() >= 3, when);
+        QCOMPARE(components->items().size(), items.componentItemCount());
+        QCOMPARE(links->items().size(), items.linkItemCount());
+    };
+    check("after the moves");
+    QVERIFY(w.model.moveComponentToTheFrontWithChildren(QStringLiteral("m-right")));
+    check("after bringing a branch to the front");
+    Component *front = items.componentItem(QStringLiteral("m-right"));
+    QCOMPARE(front->parentItem(), static_cast<QGraphicsItem *>(components));
+    // The link from the root to the far topic is longer than a tile.
+    const QString farLink = mind.component(QStringLiteral("m-left"))->connections.front().connectionId;
+    QCOMPARE(items.linkItem(farLink)->parentItem(), static_cast<QGraphicsItem *>(links));
+
+    const QList<QRect> parts = {whole.rect(), QRect(230, 230, 60, 60), QRect(0, 240, 200, 40)};
+    QList<QImage> tiledImages;
+    for (const QRect &part : parts)
+        tiledImages << render(part);
+    // What a click on each topic reaches: the topmost item there that takes the button.
+    const auto clicked = [&mind] {
+        QList<QGraphicsItem *> reached;
+        for (const char *id : {"m-right", "m-left", "m-down", "111111"}) {
+            const QList<QGraphicsItem *> under = mind.canvas.scene.items(mind.component(QString::fromLatin1(id))->center());
+            reached << *std::find_if(under.begin(), under.end(), [](QGraphicsItem *item) {
+                return (item->acceptedMouseButtons() & Qt::LeftButton) != 0;
+            });
+        }
+        return reached;
+    };
+    const QList<QGraphicsItem *> hits = clicked();
+
+    components->setTiled(false);
+    links->setTiled(false);
+    QCOMPARE(components->tileCount(), 0);
+    QCOMPARE(components->childItems().size(), items.componentItemCount());
+    for (int i = 0; i < parts.size(); ++i)
+        QCOMPARE(render(parts[i]), tiledImages[i]);
+    QImage blank(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    QVERIFY(tiledImages[0] != blank);
+    QCOMPARE(clicked(), hits);
+    QCOMPARE(hits[1], static_cast<QGraphicsItem *>(items.componentItem(QStringLiteral("m-left"))));
 }
 
 void DiagramCanvasTest::longPressThenDragOnCanvas()
