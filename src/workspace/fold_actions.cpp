@@ -228,10 +228,11 @@ void FoldActions::runMenu(const QString &value, const QString &id, QWidget *anch
                 QTimer::singleShot(context.delays.switchMs, &context, [&context, id, takesOpenNote] {
                     const bool reopen = takesOpenNote() || context.editor().isInit();
                     context.notes().deleteEntity(id, true);
+                    // The tree and the list follow the editor's notification, as after a rebuild.
                     if (reopen)
                         context.opener().rebuildEditor();
                     else
-                        context.notes().refresh();
+                        context.editor().reInitDone();
                 });
             });
             return;
