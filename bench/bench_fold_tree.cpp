@@ -12,8 +12,9 @@
 //   - "Change the sorting?" confirmed after a note is dropped on its own parent: the longest pass
 //     of the UI thread from the confirmation until the tree shows it and the index is written
 //     (goal 16 ms);
-//   - deleting the 1,000-note subtree: the longest pass of the UI thread from the deletion until
-//     the tree shows it and the notes and the index are written (goal 16 ms).
+//   - deleting the 1,000-note subtree from the tree's menu, confirmed, while the editor shows a
+//     note: the longest pass of the UI thread from the confirmation until the tree shows it and the
+//     notes and the index are written (goal 16 ms).
 // Goal elsewhere: no step stalls the UI thread over 50 ms. Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; the notes are written to a temporary folder.
 
@@ -28,6 +29,8 @@
 #include "store/note_machine.h"
 #include "store/note_save_queue.h"
 #include "store/preference_store.h"
+#include "workspace/confirm_dialog.h"
+#include "workspace/fold_actions.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_machine.h"
 #include "workspace/home_page.h"
@@ -301,12 +304,18 @@ QString lastDeepRootId()
 
 // The longest pass of the UI thread from `work` until the tree has shown it and the store has
 // written the notes and the index.
-double longestPassUntilWritten(Tree &t, const std::function<void()> &work, double *cpu = nullptr)
+double longestPassUntilWritten(Tree &t, const std::function<void()> &work, double *cpu = nullptr,
+                               const std::function<bool()> &started = nullptr, int thenMs = 0)
 {
     UiStallMeter meter;
     meter.call(work);
+    // Work deferred to a timer has first to start (and to reach the store).
+    if (started)
+        meter.pumpUntil(started, 60000);
     meter.pumpUntil([&t] { return !t.notes->hasPendingSaves() && NoteSaveQueue::isIdle(); }, 60000);
     meter.call([&t] { settle(t.page.get()); });
+    // And what follows in the background (a page laid out again, say).
+    meter.pumpFor(thenMs);
     if (cpu)
         *cpu = meter.longestCpuMs();
     return meter.longestMs();
@@ -348,7 +357,10 @@ void BM_ChangeSortingAfterDrop(benchmark::State &state)
 }
 BENCHMARK(BM_ChangeSortingAfterDrop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// Deleting the 1,000-note subtree (the last benchmark: the tree keeps it in the recycle bin).
+// Deleting the 1,000-note subtree (the last benchmark: the tree keeps it in the recycle bin), as the
+// user does it: "Delete" in the subtree root's menu in the tree, then "Confirm", while the editor
+// shows another note; until the tree and the list show the subtree gone and the notes and the index
+// are written.
 void BM_DeleteSubtreeOf1000(benchmark::State &state)
 {
     Tree &t = tree();
@@ -358,13 +370,40 @@ void BM_DeleteSubtreeOf1000(benchmark::State &state)
     }
     t.setAllExpanded(true);
     t.notes->refresh();
+    // The note open in the editor, as after a start: a root note outside the subtree, with a page
+    // of 2,000 short paragraphs.
+    const QString open = treeNoteId(kRoots + 20);
+    if (const std::shared_ptr<Entity> note = t.notes->getEntityDetailById(open)) {
+        QStringList paragraphs;
+        for (int i = 0; i < 2000; ++i)
+            paragraphs.append(QStringLiteral("paragraph %1 of the open note, with **bold** and `code` words").arg(i));
+        Entity::Update u;
+        u.content = paragraphs.join(QStringLiteral("\n\n"));
+        note->update(u);
+        (void)note->save();
+    }
+    t.notes->switchEntity(open);
+    t.editor->reInit(t.notes->curEntity);
+    t.editor->reInitDone();
     settle(t.page.get());
     t.notes->flushPendingSaves();
     const QString root = lastDeepRootId();
     double worst = 0;
     double worstCpu = 0;
     for (auto _ : state) {
-        const double ms = longestPassUntilWritten(t, [&] { t.notes->deleteEntity(root, true); }, &worstCpu);
+        t.view->actions()->runMenu(QStringLiteral("delete"), root, t.view);
+        settle(t.page.get());
+        ConfirmDialog *asked = nullptr;
+        for (QWidget *shown : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<ConfirmDialog *>(shown); dialog && dialog->isVisible())
+                asked = dialog;
+        }
+        if (!asked) {
+            state.SkipWithError("no confirmation was asked");
+            return;
+        }
+        const double ms = longestPassUntilWritten(t, [asked] { asked->submit(); }, &worstCpu,
+                                                  [&t] { return t.notes->recycleList.size() == 1001; }, 1000);
         if (t.notes->recycleList.size() != 1001) {
             state.SkipWithError("the subtree did not reach the recycle bin");
             return;

@@ -73,28 +73,26 @@ bool NoteMachine::dropListRows(const QSet<QString> &gone, qsizetype listedBefore
 {
     if (!m_rowsOfAllNotes || searchList.size() != listedBefore)
         return false;
-    std::vector<const Entity *> kept;
-    kept.reserve(size_t(searchList.size()));
-    for (const NoteListRow &row : std::as_const(searchList)) {
-        if (gone.contains(row.id))
+    // One pass makes the rows kept, brought up to date with their notes; the list as it was
+    // stays whole until then (it is shared with the views), so nothing is copied twice.
+    QList<NoteListRow> rows;
+    rows.reserve(searchList.size());
+    for (const NoteListRow &listed : std::as_const(searchList)) {
+        if (gone.contains(listed.id))
             continue;
-        const Entity *note = entityVos.peek(row.id);
-        if (!note || note->id != row.id)
+        const Entity *note = entityVos.peek(listed.id);
+        if (!note || note->id != listed.id)
             return false;
-        kept.push_back(note);
+        NoteListRow &row = rows.emplaceBack(listed);
+        if (!row.title.isSharedWith(note->title))
+            row.title = note->title;
+        if (!row.summary.isSharedWith(note->summary))
+            row.summary = note->summary;
+        row.isSecret = note->isSecret;
+        row.updateTime = note->updateTime;
     }
-    searchList.removeIf([&gone](const NoteListRow &row) { return gone.contains(row.id); });
-    for (qsizetype i = 0; i < searchList.size(); ++i) {
-        const Entity &note = *kept[size_t(i)];
-        NoteListRow &row = searchList[i];
-        if (!row.title.isSharedWith(note.title))
-            row.title = note.title;
-        if (!row.summary.isSharedWith(note.summary))
-            row.summary = note.summary;
-        row.isSecret = note.isSecret;
-        row.updateTime = note.updateTime;
-    }
-    sortRowsByUpdateTime(searchList);
+    sortRowsByUpdateTime(rows);
+    searchList = std::move(rows);
     return true;
 }
 

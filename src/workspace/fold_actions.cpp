@@ -216,9 +216,23 @@ void FoldActions::runMenu(const QString &value, const QString &id, QWidget *anch
         if (!note->children.isEmpty()) {
             const S &s = S::current();
             context.ui().confirm(anchor, s.deleteConfirm(), s.confirmTip(), [&context, id] {
-                context.opener().afterDelay([&context, id] {
+                // The note open in the editor is opened again only when it goes with the subtree;
+                // otherwise it stays as it is (its place, its undo steps), and only the tree and
+                // the list change.
+                const auto takesOpenNote = [&context, id] {
+                    const NoteMachine &notes = context.notes();
+                    return !notes.curEntity || noteSubtree(notes, id).contains(notes.curEntity->id);
+                };
+                if (takesOpenNote())
+                    context.editor().setIsInit();
+                QTimer::singleShot(context.delays.switchMs, &context, [&context, id, takesOpenNote] {
+                    const bool reopen = takesOpenNote() || context.editor().isInit();
                     context.notes().deleteEntity(id, true);
-                    context.opener().rebuildEditor();
+                    // The tree and the list follow the editor's notification, as after a rebuild.
+                    if (reopen)
+                        context.opener().rebuildEditor();
+                    else
+                        context.editor().reInitDone();
                 });
             });
             return;

@@ -13,7 +13,10 @@
 #include "workspace/menu_drawer.h"
 #include "workspace/menu_item.h"
 
+#include "editor/page/note_page_scene.h"
+
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QMenu>
 
 using Kind = FoldTreeModel::Kind;
@@ -776,6 +779,53 @@ private slots:
         std::unique_ptr<QMenu> menu(shown->list->buildNoteMenu(f.id("A"), nullptr));
         QCOMPARE(menu->actions().size(), 5);
         QVERIFY(!menu->actions().last()->isEnabled());
+    }
+
+    // Deleting a note with its sub-notes from the tree: the note open in the editor stays open as
+    // it was (the same page) unless it goes with them; then the note current afterwards is opened.
+    // The tree and the list lose the deleted notes either way.
+    void deletingASubtreeKeepsTheOpenNote_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("goes");
+        QTest::newRow("another root") << "B" << false;
+        QTest::newRow("the parent") << "A" << false;
+        QTest::newRow("the note deleted") << "A1" << true;
+        QTest::newRow("below it") << "A1a" << true;
+    }
+
+    void deletingASubtreeKeepsTheOpenNote()
+    {
+        QFETCH(QString, open);
+        QFETCH(bool, goes);
+        f.buildTree();
+        f.m->switchEntity(f.id(open));
+        f.editor->reInit(f.m->curEntity);
+        f.editor->reInitDone();
+        const QPointer<NotePageScene> page = f.editor->editorView();
+        QVERIFY(page);
+        FoldMachine fold;
+        FoldList list(*f.context, fold, 200, false);
+        f.ui->answer = true;
+        list.actions()->runMenu(QStringLiteral("delete"), f.id("A1"), nullptr);
+        QTRY_VERIFY(f.m->recycleList.contains(f.id("A1a")));
+        QTRY_VERIFY(!f.editor->isInit());
+        QVERIFY(f.m->recycleList.contains(f.id("A1")));
+        QCOMPARE(f.note("A")->children, QStringList{f.id("A2")});
+        for (const NoteListRow &row : std::as_const(f.m->searchList))
+            QVERIFY(row.id != f.id("A1") && row.id != f.id("A1a"));
+        list.expandAll();
+        QVERIFY(list.treeModel()->match(list.treeModel()->allNotesIndex(), FoldTreeModel::IdRole, f.id("A1"), 1,
+                                        Qt::MatchExactly | Qt::MatchRecursive)
+                    .isEmpty());
+        QVERIFY(f.editor->entity());
+        QCOMPARE(f.editor->entity(), f.m->curEntity.get());
+        if (goes) {
+            QVERIFY(!noteSubtree(*f.m, f.id("A1")).contains(f.m->curEntityId));
+        } else {
+            QCOMPARE(f.m->curEntityId, f.id(open));
+            QCOMPARE(f.editor->editorView(), page.data());
+        }
     }
 
     // Tag rows: the filter ignores letter case, spaces and CJK included; the tag's "+" makes a
