@@ -368,35 +368,28 @@ void DiagramEditorCanvas::buildPending(double budgetMs)
     // First every record the views show (when they show another part than at the last look),
     // then others while the time lasts.
     const bool shownMoved = area != std::exchange(m_pendingShown, area);
+    // Items for the records still waiting: only those in the shown area, or any while time lasts.
+    const auto buildSome = [&](auto &pending, const auto &records, const auto &items, auto add, bool shownOnly) {
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (!shownOnly && spent())
+                break;
+            const auto record = records.constFind(*it);
+            if (record == records.constEnd() || items.contains(*it)) {
+                it = pending.erase(it);
+            } else if (shownOnly && !isInArea(**record, area)) {
+                ++it;
+            } else {
+                (this->*add)(*record);
+                it = pending.erase(it);
+            }
+        }
+    };
     for (const bool shownOnly : {true, false}) {
         if (shownOnly && (area.isEmpty() || !shownMoved))
             continue;
-        for (auto it = m_pendingComponents.begin(); it != m_pendingComponents.end();) {
-            if (!shownOnly && spent())
-                break;
-            const auto record = model.components().constFind(*it);
-            if (record == model.components().constEnd() || m_componentItems.contains(*it)) {
-                it = m_pendingComponents.erase(it);
-            } else if (shownOnly && !isInArea(**record, area)) {
-                ++it;
-            } else {
-                addComponentItem(*record);
-                it = m_pendingComponents.erase(it);
-            }
-        }
-        for (auto it = m_pendingLinks.begin(); it != m_pendingLinks.end();) {
-            if (!shownOnly && spent())
-                break;
-            const auto record = model.links().constFind(*it);
-            if (record == model.links().constEnd() || m_linkItems.contains(*it)) {
-                it = m_pendingLinks.erase(it);
-            } else if (shownOnly && !isInArea(**record, area)) {
-                ++it;
-            } else {
-                addLinkItem(*record);
-                it = m_pendingLinks.erase(it);
-            }
-        }
+        buildSome(m_pendingComponents, model.components(), m_componentItems,
+                  &DiagramEditorCanvas::addComponentItem, shownOnly);
+        buildSome(m_pendingLinks, model.links(), m_linkItems, &DiagramEditorCanvas::addLinkItem, shownOnly);
     }
     m_syncing = false;
     if (std::exchange(m_syncAgain, false))
