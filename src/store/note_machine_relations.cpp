@@ -70,10 +70,10 @@ struct NoteMachine::RelationRun
 {
     QString currentId;
     QList<LinkScanCandidate> candidates;
-    // The current note's text when the build began: the graph made on the worker holds its
-    // links as they were then.
-    const QChar *currentText = nullptr;
-    qsizetype currentTextSize = -1;
+    // The current note's text when the build began (absent when not loaded): the graph made on
+    // the worker holds its links as they were then. Kept as a copy, so the text it shares stays
+    // alive and an edit is told by the note no longer sharing it.
+    std::optional<QString> currentText;
     bool storeChanged = false;
     QMetaObject::Connection watchStore;
     std::shared_ptr<std::atomic_bool> cancel = std::make_shared<std::atomic_bool>(false);
@@ -120,8 +120,7 @@ void NoteMachine::updateRelation()
     std::optional<ScannedNote> current;
     if (const std::shared_ptr<Entity> note = entityVos.value(curEntityId); note && note->isLoaded()) {
         current = ScannedNote{true, extractNoteLinks(*note->content, note->mindMapContent, note->flowChartContent)};
-        run->currentText = note->content->constData();
-        run->currentTextSize = note->content->size();
+        run->currentText = *note->content;
     }
     m_relationRun = run;
     run->watchStore = connect(this, &NoteMachine::changed, this, [run = std::weak_ptr<RelationRun>(run)] {
@@ -171,8 +170,8 @@ void NoteMachine::finishRelation()
 
     const std::shared_ptr<Entity> current = entityVos.value(run->currentId);
     const bool currentSame = current && current->isLoaded()
-        ? current->content->constData() == run->currentText && current->content->size() == run->currentTextSize
-        : run->currentTextSize < 0;
+        ? run->currentText && current->content->isSharedWith(*run->currentText)
+        : !run->currentText;
     if (outcome.vertexes && !run->storeChanged && currentSame) {
         relationVertexes = std::move(*outcome.vertexes);
         relationEdges = std::move(outcome.edges);
