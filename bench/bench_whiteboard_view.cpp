@@ -12,6 +12,7 @@
 
 #include "bench_resident_size.h"
 
+#include "drawing_board/board_workers.h"
 #include "drawing_board/drawing_board_layer.h"
 #include "drawing_board/stroke_numbers.h"
 #include "drawing_board/stroke_record.h"
@@ -37,6 +38,13 @@ namespace {
 
 constexpr double kWidth = 4400;
 constexpr double kHeight = 6290;
+
+// Until the whiteboard's jobs and the rest of the process's are done.
+void waitForWorkers()
+{
+    boardWorkers().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 const OrderedJson &strokeList(int n)
 {
@@ -217,7 +225,7 @@ void BM_PageStepFrame(benchmark::State &state)
         board.view.viewport()->repaint();
         steps.push_back(timer.nsecsElapsed() / 1e6);
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForWorkers();
         state.ResumeTiming();
         // Taking the area repaints only what its posted updates ask for (often nothing).
         PaintCounter counter;
@@ -232,7 +240,7 @@ void BM_PageStepFrame(benchmark::State &state)
         if (controller.isViewportPending())
             state.SkipWithError("the moved render area was not taken");
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone(); // the deep image's margin
+        waitForWorkers(); // the deep image's margin
         QApplication::processEvents();
         state.ResumeTiming();
     }

@@ -1,5 +1,6 @@
 #include "drawing_board/drawing_controller.h"
 
+#include "drawing_board/board_workers.h"
 #include "drawing_board/drawing_board_log.h"
 #include "drawing_board/stroke_numbers.h"
 #include "drawing_board/utils/stroke_optimizer.h"
@@ -612,7 +613,7 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
         std::vector<PaintContentPtr> made = std::move(job->made);
         if (!m_pendingViewport || m_pendingViewport->job != number) {
             // Dropped or replaced meanwhile.
-            (void)QtConcurrent::run([made = std::move(made)]() mutable { made.clear(); });
+            (void)QtConcurrent::run(&boardWorkers(), [made = std::move(made)]() mutable { made.clear(); });
             return;
         }
         const PendingViewport pending = *m_pendingViewport;
@@ -625,7 +626,7 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
                     std::make_move_iterator(m_historyRender.end()));
         m_drawables.clear();
         m_historyRender.clear();
-        (void)QtConcurrent::run([old = std::move(old)]() mutable { old.reset(); });
+        (void)QtConcurrent::run(&boardWorkers(), [old = std::move(old)]() mutable { old.reset(); });
         setViewport(pending.offset, pending.width, pending.height);
         m_drawables.assign(m_history.size(), nullptr);
         m_drawablesOffset = m_viewOffset;
@@ -659,7 +660,7 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
             refreshDeep();
         emit viewportChanged();
     });
-    watcher->setFuture(QtConcurrent::run([job, offset, dark, view, count] {
+    watcher->setFuture(QtConcurrent::run(&boardWorkers(), [job, offset, dark, view, count] {
         // The strokes that meet the new viewport, found here too: a walk over every record of a big
         // board is itself a few milliseconds.
         for (int i = 0; i < count; ++i) {

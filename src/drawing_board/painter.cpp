@@ -1,5 +1,6 @@
 #include "drawing_board/painter.h"
 
+#include "drawing_board/board_workers.h"
 #include "drawing_board/stroke_painter.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -162,7 +163,7 @@ void prepareImages(const QSize &deepRoom, const QSize &layerSize)
                 layers.push_back(std::move(image));
         }
     });
-    watcher->setFuture(QtConcurrent::run([deep, layer, needDeep, needLayers] {
+    watcher->setFuture(QtConcurrent::run(&boardWorkers(), [deep, layer, needDeep, needLayers] {
         Made made;
         if (needDeep)
             made.first = blankImage(deep);
@@ -232,6 +233,7 @@ Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem
     , m_callback(std::move(callback))
 {
     setFlag(QGraphicsItem::ItemUsesExtendedStyleOption); // paint() gets the exposed part
+    startBoardWorkers(); // before the first scroll needs them
     setAcceptTouchEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     m_resetTimer.setSingleShot(true);
@@ -685,7 +687,7 @@ void Painter::startDeepJob(const QRegion &region)
         }
         DeepRenderer::instance().finished(box);
     });
-    watcher->setFuture(QtConcurrent::run([strokes = std::move(strokes), region, box, scale] {
+    watcher->setFuture(QtConcurrent::run(&boardWorkers(), [strokes = std::move(strokes), region, box, scale] {
         // A tall part is drawn in bands on several threads, each band with the strokes that
         // reach it (a long stroke leaves out its segments beyond the band).
         const int bands = std::clamp(box.height() / kDeepBandPixels, 1, kDeepBands);
@@ -714,7 +716,7 @@ void Painter::startDeepJob(const QRegion &region)
             return drawBand(0);
         std::vector<int> indexes(static_cast<size_t>(bands));
         std::iota(indexes.begin(), indexes.end(), 0);
-        const QList<QImage> drawn = QtConcurrent::blockingMapped<QList<QImage>>(indexes, drawBand);
+        const QList<QImage> drawn = QtConcurrent::blockingMapped<QList<QImage>>(&boardWorkers(), indexes, drawBand);
         QPainter canvas(&part);
         canvas.setCompositionMode(QPainter::CompositionMode_Source);
         for (int band = 0; band < bands; ++band) {

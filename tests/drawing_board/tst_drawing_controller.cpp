@@ -10,10 +10,12 @@
 #include "store/entity.h"
 
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cmath>
 #include <random>
@@ -1155,6 +1157,9 @@ void TestDrawingController::nearbyViewportPrepared_data()
     // The last stroke is undone and another drawn in its place before the drawables are ready.
     QTest::newRow("stroke changed meanwhile") << QStringLiteral("redraw") << QPointF(0, 1258) << 450;
     QTest::newRow("moved back meanwhile") << QStringLiteral("back") << QPointF() << 600;
+    // Every thread of the process's shared pool is held by other work meanwhile: the board's own
+    // workers make the drawables all the same.
+    QTest::newRow("shared workers busy") << QStringLiteral("busy") << QPointF(0, 1258) << 450;
 }
 
 void TestDrawingController::nearbyViewportPrepared()
@@ -1170,6 +1175,19 @@ void TestDrawingController::nearbyViewportPrepared()
     Board board;
     board.controller.setRenderHistory({}, 4400, 6290, strokeRows());
     QSignalSpy moved(&board.controller, &DrawingController::viewportChanged);
+    auto release = std::make_shared<QSemaphore>();
+    const auto letGo = qScopeGuard([release] { release->release(1000); });
+    if (meanwhile == QLatin1String("busy")) {
+        QThreadPool *shared = QThreadPool::globalInstance();
+        auto held = std::make_shared<QSemaphore>();
+        for (int i = 0; i < shared->maxThreadCount(); ++i) {
+            shared->start([release, held] {
+                held->release();
+                (void)release->tryAcquire(1, 30000);
+            });
+        }
+        QVERIFY(held->tryAcquire(shared->maxThreadCount(), 5000));
+    }
     board.controller.setRenderHistory({0, 1258}, 4400, 6290);
     QVERIFY(board.controller.isViewportPending());
     QCOMPARE(board.controller.viewOffset(), QPointF());
