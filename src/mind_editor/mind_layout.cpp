@@ -23,6 +23,28 @@ const QString kDown = QStringLiteral("down");
 
 } // namespace
 
+void MindLayoutCache::compact()
+{
+    if (m_staleChildren <= m_children.size() / 2 && m_staleRoutes <= m_routes.size() / 2)
+        return;
+    std::vector<Child> children;
+    std::vector<Route> routes;
+    children.reserve(m_children.size() - m_staleChildren);
+    routes.reserve(m_routes.size() - m_staleRoutes);
+    for (Topic &t : m_topics) {
+        const auto firstChild = m_children.begin() + t.firstChild;
+        t.firstChild = quint32(children.size());
+        children.insert(children.end(), firstChild, firstChild + t.childCount);
+        const auto firstRoute = m_routes.begin() + t.firstRoute;
+        t.firstRoute = quint32(routes.size());
+        routes.insert(routes.end(), firstRoute, firstRoute + t.routeCount);
+    }
+    m_children = std::move(children);
+    m_routes = std::move(routes);
+    m_staleChildren = 0;
+    m_staleRoutes = 0;
+}
+
 MindLayout::MindLayout(CanvasModel &model, MindLayoutCache *cache)
     : m_model(model)
     , m_cache(cache ? *cache : m_ownCache)
@@ -33,63 +55,89 @@ MindLayout::MindLayout(CanvasModel &model, MindLayoutCache *cache)
         m_cache.m_modelChanges = model.changeCount();
     }
     ++m_cache.m_pass;
-    m_cache.m_topics.reserve(std::size_t(model.components().size()));
+    m_cache.compact();
+    const std::size_t count = std::size_t(model.components().size());
+    m_cache.m_index.reserve(count);
+    m_cache.m_topics.reserve(count);
 }
 
-MindLayout::Children MindLayout::resolve(const QStringList &ids, const ComponentData &topic)
+quint32 MindLayout::indexOf(const ComponentData &topic)
 {
-    Children children;
+    const auto [it, added] = m_cache.m_index.try_emplace(&topic, quint32(m_cache.m_topics.size()));
+    if (added)
+        m_cache.m_topics.emplace_back();
+    return it->second;
+}
+
+std::vector<MindLayout::Child> MindLayout::resolve(const QStringList &ids, const ComponentData &topic)
+{
+    std::vector<Child> children;
     children.reserve(std::size_t(ids.size()));
     for (const QString &id : ids) {
         ComponentData *c = m_model.getComponent(id);
         if (c && c != &topic)
-            children.push_back({c, &m_cache.m_topics[c]});
+            children.push_back({c, indexOf(*c)});
     }
     return children;
 }
 
-MindLayout::Topic &MindLayout::entry(ComponentData &topic)
+MindLayout::Children MindLayout::childrenOf(quint32 topic)
 {
-    return fresh(m_cache.m_topics[&topic], topic);
+    const Topic &t = at(topic);
+    return {&m_cache.m_children, t.firstChild, t.childCount};
 }
 
-MindLayout::Topic &MindLayout::fresh(Topic &t, ComponentData &topic)
+quint32 MindLayout::entry(ComponentData &topic)
 {
-    if (t.pass != m_cache.m_pass) {
-        t.pass = m_cache.m_pass;
-        t.height.reset();
-        t.width.reset();
-        t.placing = false;
+    return fresh(indexOf(topic), topic);
+}
+
+quint32 MindLayout::fresh(quint32 topic, ComponentData &component)
+{
+    Topic *t = &at(topic);
+    if (t->pass != m_cache.m_pass) {
+        t->pass = m_cache.m_pass;
+        t->hasHeight = false;
+        t->hasWidth = false;
+        t->placing = false;
     }
     // The children are looked up again when the topic's list changed (a topic added, removed or
     // moved); its links change only with a change the model tells of.
-    if (!t.resolved || t.ids != topic.childrenIds) {
-        t.ids = topic.childrenIds;
-        t.children = resolve(topic.childrenIds, topic);
-        t.routes.clear();
-        for (const Connection &record : topic.connections) {
+    if (!t->resolved || t->ids != component.childrenIds) {
+        t->ids = component.childrenIds;
+        m_cache.m_staleChildren += t->childCount;
+        m_cache.m_staleRoutes += t->routeCount;
+        const std::vector<Child> children = resolve(component.childrenIds, component);
+        t = &at(topic); // resolving may have added topics
+        t->firstChild = quint32(m_cache.m_children.size());
+        t->childCount = quint32(children.size());
+        m_cache.m_children.insert(m_cache.m_children.end(), children.begin(), children.end());
+        t->firstRoute = quint32(m_cache.m_routes.size());
+        for (const Connection &record : component.connections) {
             LinkData *link = m_model.getLink(record.connectionId);
             ComponentData *other = m_model.getComponent(record.otherComponentId);
             if (!link || !other || !(record.isOut() || record.isIn()))
                 continue;
             if (record.isOut())
-                t.routes.push_back({link, &topic, other});
+                m_cache.m_routes.push_back({link, &component, other});
             else
-                t.routes.push_back({link, other, &topic});
+                m_cache.m_routes.push_back({link, other, &component});
         }
-        t.resolved = true;
+        t->routeCount = quint32(m_cache.m_routes.size() - t->firstRoute);
+        t->resolved = true;
     }
-    return t;
+    return topic;
 }
 
-double MindLayout::bandHeight(ComponentData &topic, const Children &children, bool isFirst)
+double MindLayout::bandHeight(ComponentData &topic, Children children, bool isFirst)
 {
     double sum = 0;
-    if (children.empty() && topic.childrenIds.isEmpty()) {
+    if (children.count == 0 && topic.childrenIds.isEmpty()) {
         sum = topic.size.height() + 4;
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
-        for (const Child &c : children) {
+        for (quint32 k = 0; k < children.count; ++k) {
+            const Child c = children[k];
             if (c.component->isShow == 1)
                 sum += ownHeight(c);
         }
@@ -101,24 +149,27 @@ double MindLayout::bandHeight(ComponentData &topic, const Children &children, bo
     return std::max(sum, minimum);
 }
 
-double MindLayout::ownHeight(const Child &child)
+double MindLayout::ownHeight(Child child)
 {
-    Topic &t = fresh(*child.topic, *child.component);
-    if (t.height)
-        return *t.height;
-    const double height = bandHeight(*child.component, t.children, false);
-    t.height = height;
+    const quint32 t = fresh(child.topic, *child.component);
+    if (at(t).hasHeight)
+        return at(t).height;
+    const double height = bandHeight(*child.component, childrenOf(t), false);
+    Topic &entry = at(t);
+    entry.height = height;
+    entry.hasHeight = true;
     return height;
 }
 
-int MindLayout::bandWidth(ComponentData &topic, const Children &children)
+int MindLayout::bandWidth(ComponentData &topic, Children children)
 {
     int sum = 0;
-    if (children.empty() && topic.childrenIds.isEmpty()) {
+    if (children.count == 0 && topic.childrenIds.isEmpty()) {
         sum = int(topic.size.width()) + (topic.leve == 2 ? 20 : 6);
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
-        for (const Child &c : children) {
+        for (quint32 k = 0; k < children.count; ++k) {
+            const Child c = children[k];
             if (c.component->isShow == 1)
                 sum += ownWidth(c);
         }
@@ -127,20 +178,22 @@ int MindLayout::bandWidth(ComponentData &topic, const Children &children)
     return std::max(sum, topic.leve == 2 ? 130 : 76);
 }
 
-int MindLayout::ownWidth(const Child &child)
+int MindLayout::ownWidth(Child child)
 {
-    Topic &t = fresh(*child.topic, *child.component);
-    if (t.width)
-        return *t.width;
-    const int width = bandWidth(*child.component, t.children);
-    t.width = width;
+    const quint32 t = fresh(child.topic, *child.component);
+    if (at(t).hasWidth)
+        return at(t).width;
+    const int width = bandWidth(*child.component, childrenOf(t));
+    Topic &entry = at(t);
+    entry.width = width;
+    entry.hasWidth = true;
     return width;
 }
 
 double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *children, bool isFirst)
 {
     if (!children && !isFirst)
-        return ownHeight({&topic, &m_cache.m_topics[&topic]});
+        return ownHeight({&topic, indexOf(topic)});
     const QStringList &ids = children ? *children : topic.childrenIds;
     if (ids.isEmpty()) {
         double minimum = topic.leve == 2 ? 64 : 36;
@@ -162,7 +215,7 @@ double MindLayout::getAllChildHeight(ComponentData &topic, const QStringList *ch
 int MindLayout::getAllChildWidth(ComponentData &topic, const QStringList *children)
 {
     if (!children)
-        return ownWidth({&topic, &m_cache.m_topics[&topic]});
+        return ownWidth({&topic, indexOf(topic)});
     if (children->isEmpty())
         return std::max(int(topic.size.width()) + (topic.leve == 2 ? 20 : 6), topic.leve == 2 ? 130 : 76);
     int sum = 0;
@@ -173,7 +226,7 @@ int MindLayout::getAllChildWidth(ComponentData &topic, const QStringList *childr
     return std::max(sum, topic.leve == 2 ? 130 : 76);
 }
 
-void MindLayout::place(const Child &child, double x, double y, Side side)
+void MindLayout::place(Child child, double x, double y, Side side)
 {
     ComponentData &c = *child.component;
     const QString &name = side == Side::left ? kLeft : side == Side::down ? kDown : kRight;
@@ -186,9 +239,9 @@ void MindLayout::place(const Child &child, double x, double y, Side side)
         c.position = position;
         if (turned)
             c.direction = name;
-        markChanged(c, *child.topic, turned);
+        markChanged(c, child.topic, turned);
     }
-    placeChildren(c, fresh(*child.topic, c), side);
+    placeChildren(c, fresh(child.topic, c), side);
 }
 
 void MindLayout::updateChildCompsPosition(const QString &topicId, const std::optional<QString> &parentDirection)
@@ -212,13 +265,13 @@ void MindLayout::updateChildCompsPosition(const QString &topicId, const std::opt
     placeChildren(*topic, entry(*topic), side);
 }
 
-void MindLayout::placeChildren(ComponentData &topic, Topic &t, std::optional<Side> parentSide)
+void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Side> parentSide)
 {
     if (topic.childrenIds.isEmpty() || m_depth >= kMaxDepth)
         return;
-    if (t.placing)
+    if (at(t).placing)
         return;
-    t.placing = true;
+    at(t).placing = true;
     ++m_depth;
 
     Side side = Side::none;
@@ -246,10 +299,10 @@ void MindLayout::placeChildren(ComponentData &topic, Topic &t, std::optional<Sid
     const double w = topic.size.width();
     const double h = topic.size.height();
     // Placing the children changes no list of children: the topic's own list stays as it is.
-    const Children &children = t.children;
+    const Children children = childrenOf(t);
     if (topic.childrenIds.size() == 1) {
-        if (!children.empty()) {
-            const Child &only = children.front();
+        if (children.count != 0) {
+            const Child only = children[0];
             const ComponentData &c = *only.component;
             if (side == Side::down) {
                 const double gap = isRoot(topic) ? 100 : 60;
@@ -270,49 +323,52 @@ void MindLayout::placeChildren(ComponentData &topic, Topic &t, std::optional<Sid
         calculateDown(topic, children);
     } else if (side == Side::leftRight) {
         const qsizetype k = (topic.childrenIds.size() + 1) / 2;
-        const Children right = resolve(topic.childrenIds.mid(0, k), topic);
-        const Children left = resolve(topic.childrenIds.mid(k), topic);
-        calculateRight(topic, right);
-        calculateLeft(topic, left);
+        const std::vector<Child> right = resolve(topic.childrenIds.mid(0, k), topic);
+        const std::vector<Child> left = resolve(topic.childrenIds.mid(k), topic);
+        calculateRight(topic, all(right));
+        calculateLeft(topic, all(left));
     }
     routeLinks(t);
     --m_depth;
-    t.placing = false;
+    at(t).placing = false;
 }
 
-void MindLayout::calculateRight(ComponentData &topic, const Children &children)
+void MindLayout::calculateRight(ComponentData &topic, Children children)
 {
     const double band = bandHeight(topic, children, true);
     const double sx = topic.position.x() + topic.size.width() + (isRoot(topic) ? 107 : 65.5);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (const Child &c : children) {
+    for (quint32 k = 0; k < children.count; ++k) {
+        const Child c = children[k];
         const double d = ownHeight(c);
         place(c, sx, sy + sum + d / 2 - c.component->size.height() / 2, Side::right);
         sum += d;
     }
 }
 
-void MindLayout::calculateLeft(ComponentData &topic, const Children &children)
+void MindLayout::calculateLeft(ComponentData &topic, Children children)
 {
     const double band = bandHeight(topic, children, true);
     const double sx = topic.position.x() - (isRoot(topic) ? 107 : 66);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
-    for (const Child &c : children) {
+    for (quint32 k = 0; k < children.count; ++k) {
+        const Child c = children[k];
         const double d = ownHeight(c);
         place(c, sx - c.component->size.width(), sy + sum + d / 2 - c.component->size.height() / 2, Side::left);
         sum += d;
     }
 }
 
-void MindLayout::calculateDown(ComponentData &topic, const Children &children)
+void MindLayout::calculateDown(ComponentData &topic, Children children)
 {
     const int band = bandWidth(topic, children);
     const double sx = topic.position.x() + topic.size.width() / 2 - band / 2.0;
     const double sy = topic.position.y() + topic.size.height() + (isRoot(topic) ? 100 : 60);
     double sum = 0;
-    for (const Child &c : children) {
+    for (quint32 k = 0; k < children.count; ++k) {
+        const Child c = children[k];
         const int b = ownWidth(c);
         place(c, sx + sum + b / 2.0 - c.component->size.width() / 2, sy, Side::down);
         sum += b;
@@ -341,14 +397,18 @@ void MindLayout::route(MindLayoutCache::Route &r)
     const QList<QPointF> &now = link.linkPoints;
     if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
         return;
-    link.updateLinkPoints(QList<QPointF>(points, points + count));
+    m_points.resize(count); // one list for every route of the layout
+    std::copy(points, points + count, m_points.begin());
+    link.updateLinkPoints(m_points);
     m_routed << &link;
 }
 
-void MindLayout::routeLinks(Topic &t)
+void MindLayout::routeLinks(quint32 t)
 {
-    for (MindLayoutCache::Route &r : t.routes)
-        route(r);
+    const Topic &entry = at(t);
+    MindLayoutCache::Route *routes = m_cache.m_routes.data() + entry.firstRoute;
+    for (quint32 k = 0; k < entry.routeCount; ++k)
+        route(routes[k]);
 }
 
 bool MindLayout::placeAfterWidthChange(ComponentData &topic)
@@ -379,27 +439,28 @@ bool MindLayout::placeAfterWidthChange(ComponentData &topic)
     // Ancestors are being placed, as in a layout from the root (a list of children that leads
     // back up stops there).
     for (ComponentData *a : above)
-        entry(*a).placing = true;
+        at(entry(*a)).placing = true;
     const auto unmark = [&] {
         for (ComponentData *a : above)
-            entry(*a).placing = false;
+            at(entry(*a)).placing = false;
     };
 
     if (&topic == &root) {
         // Only the children on the right follow the root's right edge.
-        Topic &t = entry(root);
-        t.placing = true;
+        const quint32 t = entry(root);
+        at(t).placing = true;
         ++m_depth;
         if (rootSide == Side::right) {
-            t.placing = false;
+            at(t).placing = false;
             --m_depth;
             placeChildren(root, t, std::nullopt);
         } else {
             const qsizetype k = (root.childrenIds.size() + 1) / 2;
-            calculateRight(root, resolve(root.childrenIds.mid(0, k), root));
+            const std::vector<Child> right = resolve(root.childrenIds.mid(0, k), root);
+            calculateRight(root, all(right));
             routeLinks(t);
             --m_depth;
-            t.placing = false;
+            at(t).placing = false;
         }
         return true;
     }
@@ -417,8 +478,8 @@ bool MindLayout::placeAfterWidthChange(ComponentData &topic)
     if (side == Side::left)
         x = parent.position.x() - (isRoot(parent) ? 107 : 66) - topic.size.width();
     m_depth = int(above.size());
-    Topic &t = m_cache.m_topics[&topic];
-    place({&topic, &t}, x, topic.position.y(), side);
+    const quint32 t = indexOf(topic);
+    place({&topic, t}, x, topic.position.y(), side);
     routeLinks(fresh(t, topic)); // the link from the parent
     m_depth = 0;
     unmark();
@@ -438,20 +499,21 @@ void MindLayout::autoMoveCompsPosition()
     const QPointF delta(minX < 0 ? 100 - minX : 0, minY < 0 ? 100 - minY : 0);
     for (const auto &c : std::as_const(m_model.components())) {
         c->position += delta;
-        markChanged(*c, m_cache.m_topics[c.get()], false);
+        markChanged(*c, indexOf(*c), false);
     }
     for (const auto &c : std::as_const(m_model.components()))
         routeLinks(entry(*c));
 }
 
-void MindLayout::markChanged(ComponentData &component, Topic &t, bool restyled)
+void MindLayout::markChanged(ComponentData &component, quint32 t, bool restyled)
 {
-    if (t.changedPass != m_cache.m_pass) {
-        t.changedPass = m_cache.m_pass;
-        t.restyled = restyled;
-        m_changed.emplace_back(&component, &t);
+    Topic &entry = at(t);
+    if (entry.changedPass != m_cache.m_pass) {
+        entry.changedPass = m_cache.m_pass;
+        entry.restyled = restyled;
+        m_changed.emplace_back(&component, t);
     } else {
-        t.restyled |= restyled;
+        entry.restyled |= restyled;
     }
 }
 
@@ -461,7 +523,7 @@ void MindLayout::finish()
     std::vector<std::pair<ComponentData *, bool>> changed;
     changed.reserve(m_changed.size());
     for (const auto &[component, t] : m_changed)
-        changed.emplace_back(component, t->restyled);
+        changed.emplace_back(component, at(t).restyled);
     m_changed.clear();
     for (const auto &[component, restyled] : changed) {
         if (restyled)

@@ -18,13 +18,21 @@ class LinkData;
 // once and used again while the topic's list of children and the canvas's records stay the same
 // (the canvas model's change count tells when they did not). A map being typed into is laid out
 // after every letter without one lookup by id.
+//
+// The records sit in a few flat arrays (a topic is a number into them), so that a layout of a big
+// map walks memory in the order it was resolved in instead of hopping between heap nodes.
 class MindLayoutCache
 {
 public:
     void clear()
     {
         m_laidOut = false;
+        m_index.clear();
         m_topics.clear();
+        m_children.clear();
+        m_routes.clear();
+        m_staleChildren = 0;
+        m_staleRoutes = 0;
         m_model = nullptr;
         m_modelChanges.reset();
     }
@@ -39,34 +47,47 @@ private:
         ComponentData *target;
         // What the route was last worked out from: while both ends stay as they were, it stands.
         bool known = false;
-        QRectF sourceBox;
-        QRectF targetBox;
+        int sourceLevel = 0;
         const QChar *sourceDirection = nullptr;
         const QChar *targetDirection = nullptr;
-        int sourceLevel = 0;
+        QRectF sourceBox;
+        QRectF targetBox;
     };
-    struct Topic;
     struct Child
     {
         ComponentData *component;
-        Topic *topic;
+        quint32 topic;
     };
     struct Topic
     {
-        QStringList ids; // the children it was resolved for (shares the topic's list)
-        bool resolved = false;
-        std::vector<Child> children; // those that exist, the topic itself left out
-        std::vector<Route> routes;   // every link of the topic, as its records say
         // For the length of one layout.
         quint64 pass = 0;
-        std::optional<double> height;
-        std::optional<int> width;
+        double height = 0;
+        int width = 0;
+        bool hasHeight = false;
+        bool hasWidth = false;
         bool placing = false;
-        // Moved in the layout of that pass; `restyled`: more than its position changed.
-        quint64 changedPass = 0;
+        // Moved in the layout of `changedPass`; `restyled`: more than its position changed.
         bool restyled = false;
+        quint64 changedPass = 0;
+        // Its children that exist (the topic itself left out) and every link of the topic, as its
+        // records say: ranges of the cache's arrays.
+        quint32 firstChild = 0;
+        quint32 childCount = 0;
+        quint32 firstRoute = 0;
+        quint32 routeCount = 0;
+        bool resolved = false;
+        QStringList ids; // the children it was resolved for (shares the topic's list)
     };
-    std::unordered_map<const ComponentData *, Topic> m_topics;
+    // Drops the ranges no topic uses any more once they outgrow the ones in use.
+    void compact();
+
+    std::unordered_map<const ComponentData *, quint32> m_index;
+    std::vector<Topic> m_topics;
+    std::vector<Child> m_children;
+    std::vector<Route> m_routes;
+    std::size_t m_staleChildren = 0;
+    std::size_t m_staleRoutes = 0;
     const CanvasModel *m_model = nullptr;
     std::optional<quint64> m_modelChanges;
     quint64 m_pass = 0;
@@ -124,31 +145,45 @@ private:
     enum class Side { right, left, down, leftRight, none };
     using Topic = MindLayoutCache::Topic;
     using Child = MindLayoutCache::Child;
-    using Children = std::vector<Child>;
+    // Children being walked: a range of the cache's array (read by index, as placing a child may
+    // add to the array), or a list of their own.
+    struct Children
+    {
+        const std::vector<Child> *list;
+        quint32 first;
+        quint32 count;
+        [[nodiscard]] Child operator[](quint32 k) const { return (*list)[first + k]; }
+    };
 
+    Topic &at(quint32 topic) { return m_cache.m_topics[topic]; }
+    // The cache's number of a topic, a new one for a topic it has not seen.
+    quint32 indexOf(const ComponentData &topic);
     // The cache entry of a topic, brought up to date for this layout.
-    Topic &entry(ComponentData &topic);
-    Topic &fresh(Topic &t, ComponentData &topic);
-    [[nodiscard]] Children resolve(const QStringList &ids, const ComponentData &topic);
-    double bandHeight(ComponentData &topic, const Children &children, bool isFirst);
-    int bandWidth(ComponentData &topic, const Children &children);
-    double ownHeight(const Child &child);
-    int ownWidth(const Child &child);
-    void placeChildren(ComponentData &topic, Topic &t, std::optional<Side> parentSide);
-    void calculateRight(ComponentData &topic, const Children &children);
-    void calculateLeft(ComponentData &topic, const Children &children);
-    void calculateDown(ComponentData &topic, const Children &children);
-    void place(const Child &child, double x, double y, Side side);
-    void routeLinks(Topic &t);
+    quint32 entry(ComponentData &topic);
+    quint32 fresh(quint32 topic, ComponentData &component);
+    [[nodiscard]] std::vector<Child> resolve(const QStringList &ids, const ComponentData &topic);
+    [[nodiscard]] Children childrenOf(quint32 topic);
+    [[nodiscard]] static Children all(const std::vector<Child> &list) { return {&list, 0, quint32(list.size())}; }
+    double bandHeight(ComponentData &topic, Children children, bool isFirst);
+    int bandWidth(ComponentData &topic, Children children);
+    double ownHeight(Child child);
+    int ownWidth(Child child);
+    void placeChildren(ComponentData &topic, quint32 t, std::optional<Side> parentSide);
+    void calculateRight(ComponentData &topic, Children children);
+    void calculateLeft(ComponentData &topic, Children children);
+    void calculateDown(ComponentData &topic, Children children);
+    void place(Child child, double x, double y, Side side);
+    void routeLinks(quint32 t);
     void route(MindLayoutCache::Route &route);
 
     CanvasModel &m_model;
     MindLayoutCache m_ownCache;
     MindLayoutCache &m_cache;
-    void markChanged(ComponentData &component, Topic &t, bool restyled);
+    void markChanged(ComponentData &component, quint32 t, bool restyled);
 
-    std::vector<std::pair<ComponentData *, Topic *>> m_changed; // each once
+    std::vector<std::pair<ComponentData *, quint32>> m_changed; // each once
     QList<LinkData *> m_routed; // may name a link twice until finish()
+    QList<QPointF> m_points;
     int m_depth = 0;
 };
 
