@@ -389,7 +389,7 @@ bool NoteMachine::init()
         return false;
     }
     m_initRunning = true;
-    getUserFromLocal();
+    readUserFromLocal();
     const QString indexFile = indexFileName();
     // The index file name is made here (percent-encoded for accounts), so it is one plain name.
     const QString indexPath = localPath + QLatin1Char('/') + indexFile;
@@ -1258,6 +1258,12 @@ void NoteMachine::setMainPage(const QString &page)
 
 void NoteMachine::getUserFromLocal()
 {
+    readUserFromLocal();
+    emit changed();
+}
+
+void NoteMachine::readUserFromLocal()
+{
     QVariantMap info;
     info.insert(QStringLiteral("phone"), QString());
     PreferenceStore &prefs = preferences();
@@ -1286,13 +1292,17 @@ void NoteMachine::getUserFromLocal()
     userInfo = info;
     QPointer<NoteMachine> self(this);
     credentials().load({kTokenCredential}, [self] {
-        if (!self)
+        // While the secrets of the index file load, their answer brings the token too, and tells
+        // once for all of them.
+        if (!self || (!self->m_credentialsLoaded && self->m_credentialLoads > 0))
             return;
-        self->userInfo.insert(QStringLiteral("token"), self->credentials().read(kTokenCredential).value_or(QString()));
-        if (!self->m_initRunning)
+        const QString token = self->credentials().read(kTokenCredential).value_or(QString());
+        // An answer that brings the token already held (none, mostly) changes nothing shown.
+        const bool changed = token != self->userInfo.value(QStringLiteral("token")).toString();
+        self->userInfo.insert(QStringLiteral("token"), token);
+        if (changed && !self->m_initRunning)
             emit self->changed();
     });
-    emit changed();
 }
 
 void NoteMachine::loadCredentials(const QString &indexFile)
@@ -1307,12 +1317,19 @@ void NoteMachine::loadCredentials(const QString &indexFile)
     credentials().load(keys, [self, load, indexFile] {
         if (!self || load != self->m_credentialLoads)
             return; // a later load reads its own
-        self->md5key = self->credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
-        self->userInfo.insert(QStringLiteral("token"), self->credentials().read(kTokenCredential).value_or(QString()));
+        const QString md5key = self->credentials().read(syncKeyCredentialName(indexFile)).value_or(QString());
+        const QString token = self->credentials().read(kTokenCredential).value_or(QString());
+        // The views are told again only when what they show can differ: the whole tree and
+        // list are refreshed on every notification. What waits for the answer itself (the
+        // sign-in state, the start-up sign-in) listens to credentialsLoaded().
+        const bool changed = md5key != self->md5key || token != self->userInfo.value(QStringLiteral("token")).toString();
+        self->md5key = md5key;
+        self->userInfo.insert(QStringLiteral("token"), token);
         self->m_credentialsLoaded = true;
         if (self->m_initRunning)
             return; // init() tells
-        emit self->changed();
+        if (changed)
+            emit self->changed();
         emit self->credentialsLoaded();
     });
 }

@@ -165,7 +165,7 @@ public:
     // Fills userInfo from the preference store ("user_" + field) and the login token from the
     // credential store. A token left in the preference store by an earlier version is moved.
     // The credential store may answer later: the token is then filled in when it does (a
-    // notification follows) and is empty until then.
+    // notification follows when it differs from the one held) and is empty until then.
     void getUserFromLocal();
     // The login token and the sync keys of the current index file have been read from the
     // credential store (init() reads them without waiting for it).
@@ -497,7 +497,8 @@ signals:
     void loaded();
     // A refresh of the note files' summaries finished.
     void contentIndexUpdated();
-    // The login token and the sync keys are in (see areCredentialsLoaded()).
+    // The login token and the sync keys are in (see areCredentialsLoaded()). changed() comes
+    // before it only when the token or the sync key differs from the one held until then.
     void credentialsLoaded();
     // The credential store refused to keep a secret: secrets are held for this session only
     // (sent once per run).
@@ -650,6 +651,8 @@ private:
     // Reads the token and the sync keys of `indexFile` (and the preloaded secrets) without
     // waiting; the store takes them when they are in.
     void loadCredentials(const QString &indexFile);
+    // getUserFromLocal() without its notification (init() tells once it has loaded).
+    void readUserFromLocal();
     bool m_credentialsLoaded = false;
     quint64 m_credentialLoads = 0;
     bool m_initRunning = false;

@@ -68,6 +68,8 @@ UserLabel::UserLabel(WorkspaceContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("userLabel"));
     connect(&context.notes(), &NoteMachine::changed, this, &UserLabel::rebuild);
+    // A known name stands for the sign-in only until the credential store has answered.
+    connect(&context.notes(), &NoteMachine::credentialsLoaded, this, &UserLabel::rebuild);
     // Texts and colours are made with the rows: a new theme makes them anew.
     connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, this, [this] {
         m_built = false;

@@ -32,6 +32,7 @@
 #include "file_center/file_drop_targets.h"
 #include "file_center/file_sync_center.h"
 #include "workspace/menu_drawer.h"
+#include "workspace/workspace_context.h"
 #include "workspace/menu_item.h"
 #include "workspace/note_list_model.h"
 #include "workspace/toast.h"
@@ -208,6 +209,20 @@ private slots:
         QTRY_VERIFY(app.markdown().contains(QStringLiteral("typed in the window")));
         QVERIFY2(app.storedContent().contains(QStringLiteral("typed in the window")),
                  qPrintable(app.storedContent()));
+    }
+
+    // The note current at start-up is opened once: the page it came up in stays, with the caret
+    // where the user put it, after the store's load has been followed.
+    void currentNoteOpensOnceAtStart()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QPointer<NotePageScene> page = app.scene();
+        QVERIFY(page);
+        QTest::qWait(3 * app.root().workspace().delays.switchMs);
+        QCOMPARE(app.scene(), page.data());
+        QVERIFY(!app.editor().isInit());
+        QVERIFY(app.editor().composer() && app.editor().composer()->selection());
     }
 
     // Ctrl+/ opens the insert panel with every tool; Down moves the highlight and scrolls the

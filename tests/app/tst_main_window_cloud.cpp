@@ -169,11 +169,13 @@ private slots:
         QVERIFY(windowUserLabel(app)->isSignedIn());
     }
 
-    // The keyring lost the login (none kept it): the window shows the signed-out state, not the
-    // account, and nothing local asks for a sign-in.
+    // The keyring lost the login (none kept it): once it has answered, after the window is up,
+    // the window shows the signed-out state, not the account, and nothing local asks for a
+    // sign-in.
     void profileWithoutTokenIsSignedOut()
     {
         MainWindowFixture app;
+        app.credentialStore = std::make_shared<SlowKeyring>();
         storeSignedInProfile(app, QStringLiteral("13800000022"), QStringLiteral("Ann"));
         QVERIFY(app.start());
         QTRY_VERIFY(app.notes().areCredentialsLoaded());

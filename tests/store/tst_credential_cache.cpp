@@ -129,6 +129,53 @@ private slots:
         setDocumentsFolder(QString());
     }
 
+    // Every notification refreshes the whole tree and list: loading tells once, and the store's
+    // later answer tells again only when it brings a token or a sync key (a signed-out user's
+    // store has neither). Those who wait for the answer itself hear of it in any case.
+    void answerNotifiesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("syncKey");
+        QTest::addColumn<int>("notifications");
+        QTest::newRow("nothing stored") << QString() << QString() << 0;
+        QTest::newRow("a token") << QStringLiteral("tok") << QString() << 1;
+        QTest::newRow("a sync key") << QString() << QStringLiteral("key") << 1;
+        QTest::newRow("both") << QStringLiteral("tok") << QStringLiteral("key") << 1;
+    }
+
+    void answerNotifiesOnlyWhatChanged()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, syncKey);
+        QFETCH(int, notifications);
+        QTemporaryDir dir;
+        setDocumentsFolder(dir.path());
+        auto store = std::make_shared<ScriptedStore>();
+        if (!token.isEmpty())
+            store->values.insert(kTokenKey, token);
+        if (!syncKey.isEmpty())
+            store->values.insert(NoteMachine::syncKeyCredentialName(QStringLiteral("db.json")), syncKey);
+        NoteMachine::Services s;
+        s.preferences = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
+        s.credentials = store;
+        s.autoInit = false;
+        s.analysisDelayMs = 60000;
+        s.contentIndexDelayMs = -1;
+        NoteMachine m(s);
+        QSignalSpy changed(&m, &NoteMachine::changed);
+        QSignalSpy loaded(&m, &NoteMachine::credentialsLoaded);
+        QVERIFY(m.init());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!m.areCredentialsLoaded());
+        changed.clear();
+        QTRY_COMPARE(loaded.count(), 1);
+        QTest::qWait(2 * store->delayMs);
+        QCOMPARE(changed.count(), notifications);
+        QCOMPARE(m.userInfo.value(QStringLiteral("token")).toString(), token);
+        QCOMPARE(m.md5key, syncKey);
+        setDocumentsFolder(QString());
+    }
+
     // A store that refuses (no keyring): the first secret is asked for once, every later one is
     // held in memory without asking again, also those written while the store had not answered
     // yet (a sign-in stores the token, the profile and the sync key at once), and the refusal is
