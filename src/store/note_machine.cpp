@@ -711,6 +711,7 @@ std::shared_ptr<Entity> NoteMachine::getEntityDetailById(const QString &id, bool
         return note;
     }
     // A copy on its way to the file is newer than the file.
+    finishRecycledSaves();
     NoteFileWriter::shared().waitForNote(id);
     NoteRead read = readNoteFile(id);
     if (read.missing && read.problem.kind == NoteReadProblem::Kind::NotUtf8) {
@@ -767,6 +768,10 @@ void NoteMachine::adoptReadNote(Entity note)
     const QString id = note.id;
     const std::shared_ptr<Entity> known = entityVos.value(id);
     if (id.isEmpty() || (known && known->isLoaded()))
+        return;
+    // Read while notes taken to the recycle bin were still on their way to their files: the
+    // read may predate them, so the note is read again when it is opened.
+    if (!m_recycledSaves.isEmpty())
         return;
     auto read = std::make_shared<Entity>(std::move(note));
     if (known && known->isExpanded)
@@ -1097,7 +1102,7 @@ void NoteMachine::writePendingSaves()
     // time; the index follows without waiting on this thread for either.
     const bool writing =
         m_indexWrite.valid() && m_indexWrite.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    if (writing || !NoteSaveQueue::isIdle()) {
+    if (writing || !m_recycledSaves.isEmpty() || !NoteSaveQueue::isIdle()) {
         m_saveTimer.start(kNoteQueuePollMs);
         return;
     }
@@ -1148,6 +1153,7 @@ bool NoteMachine::flushPendingSaves()
         queueIndexSave(indexFileName(), indexSnapshot());
     }
     m_saveTimer.stop();
+    finishRecycledSaves();
     finishRenumbering();
     bool ok = takeIndexWrite();
     ok = NoteSaveQueue::waitForAll() && ok;

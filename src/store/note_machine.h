@@ -111,7 +111,8 @@ public:
     bool flushPendingSaves();
     [[nodiscard]] bool hasPendingSaves() const
     {
-        return !m_pendingSaves.isEmpty() || m_indexWrite.valid() || !m_renumberRuns.isEmpty() || *m_slicedSaves > 0;
+        return !m_pendingSaves.isEmpty() || m_indexWrite.valid() || !m_renumberRuns.isEmpty() || *m_slicedSaves > 0
+            || !m_recycledSaves.isEmpty();
     }
     // The index file's object.
     [[nodiscard]] OrderedJson toJson() const;
@@ -216,6 +217,7 @@ public:
         int upload = 100;    // upload of a new or copied note and of a command-line PDF
         int renumber = 1000; // renumbering of a sibling list after a move
         int renumberSliceUs = 3000; // the longest part of a renumbering made in one go
+        int recycleSliceUs = 3000;  // the longest part of handing recycled notes to the save queue
     };
     TreeDelays treeDelays;
 
@@ -618,6 +620,15 @@ private:
     void finishRenumbering();
     // The renumbering under way per owner ("" for the root list); a newer one replaces it.
     QHash<QString, std::shared_ptr<RenumberRun>> m_renumberRuns;
+    // Notes taken to the recycle bin whose copies are still to go to the save queue: handed over
+    // a slice at a time, each copied as it is then, before the index is written and before any
+    // of their files is read again.
+    QList<std::shared_ptr<Entity>> m_recycledSaves;
+    qsizetype m_recycledSavesNext = 0;
+    // Hands over the next recycled notes for at most `budgetNs` (0: all of them); false once done.
+    bool saveRecycledSlice(qint64 budgetNs);
+    void scheduleRecycledSaves();
+    void finishRecycledSaves();
     static constexpr int kMaxSearchReruns = 3;
     void startSearch(const QString &query, bool isTag, int reruns = 0);
     [[nodiscard]] bool changedDuringSearch(const SearchRun &run) const;

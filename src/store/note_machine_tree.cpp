@@ -685,12 +685,14 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     recycleList = std::move(bin);
 
     // Each note is written once, after every change to it is made, and the index once for the
-    // whole subtree: a note with hundreds of sub-notes is one batch, not hundreds of rounds.
-    QList<Entity> copies;
-    copies.reserve(batch.touched.size());
-    for (const std::shared_ptr<Entity> &note : std::as_const(batch.touched))
-        copies.append(settledCopy(*note));
-    NoteSaveQueue::save(std::move(copies));
+    // whole subtree, after the notes. Copying a note for the save queue costs a few microseconds:
+    // a subtree of thousands is copied in slices from the event loop (see saveRecycledSlice()).
+    const bool running = !m_recycledSaves.isEmpty();
+    m_recycledSaves.append(batch.touched);
+    if (!saveRecycledSlice(qMax(1, treeDelays.recycleSliceUs) * qint64(1000)))
+        finishRecycledSaves();
+    else if (!running)
+        scheduleRecycledSaves();
     for (const QString &tag : std::as_const(batch.tags))
         removeTag(tag);
 
@@ -707,6 +709,44 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
     save();
     for (const QString &recycledId : std::as_const(batch.order))
         cloud().deleteDocApi(*this, recycledId, true);
+}
+
+bool NoteMachine::saveRecycledSlice(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<Entity> copies;
+    while (m_recycledSavesNext < m_recycledSaves.size()) {
+        // The note as it is now; one deleted for good meanwhile keeps no file.
+        const QString &id = m_recycledSaves.at(m_recycledSavesNext++)->id;
+        if (const std::shared_ptr<Entity> note = entityVos.value(id))
+            copies.append(settledCopy(*note));
+        if (budgetNs > 0 && (m_recycledSavesNext & 15) == 0 && clock.nsecsElapsed() >= budgetNs)
+            break;
+    }
+    NoteSaveQueue::save(std::move(copies));
+    return m_recycledSavesNext < m_recycledSaves.size();
+}
+
+void NoteMachine::scheduleRecycledSaves()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_recycledSaves.isEmpty())
+            return; // finished by a flush or a read
+        if (saveRecycledSlice(qMax(1, treeDelays.recycleSliceUs) * qint64(1000)))
+            scheduleRecycledSaves();
+        else
+            finishRecycledSaves();
+    });
+}
+
+void NoteMachine::finishRecycledSaves()
+{
+    if (m_recycledSaves.isEmpty())
+        return;
+    (void)saveRecycledSlice(0);
+    m_recycledSaves.clear();
+    m_recycledSavesNext = 0;
 }
 
 bool NoteMachine::recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch)

@@ -228,11 +228,15 @@ void FoldActions::runMenu(const QString &value, const QString &id, QWidget *anch
                 QTimer::singleShot(context.delays.switchMs, &context, [&context, id, takesOpenNote] {
                     const bool reopen = takesOpenNote() || context.editor().isInit();
                     context.notes().deleteEntity(id, true);
-                    // The tree and the list follow the editor's notification, as after a rebuild.
-                    if (reopen)
-                        context.opener().rebuildEditor();
-                    else
-                        context.editor().reInitDone();
+                    // The tree and the list follow the editor's notification, as after a rebuild,
+                    // on the next turn of the event loop: the window answers between the store's
+                    // part and theirs.
+                    QTimer::singleShot(0, &context, [&context, reopen] {
+                        if (reopen)
+                            context.opener().rebuildEditor();
+                        else
+                            context.editor().reInitDone();
+                    });
                 });
             });
             return;

@@ -40,6 +40,7 @@ private slots:
     void deleteCurrentPicksNewest();
     void deleteForeverLeavesNoDanglingId();
     void deleteSubtreeInOneBatch();
+    void deleteSubtreeSavedInSlices();
     void largeIndexSavedInSlices();
     void switchUnloadsPreviousNote();
     void breadcrumb();
@@ -501,6 +502,47 @@ void TestNoteTree::deleteSubtreeInOneBatch()
     QVERIFY(restored);
     QCOMPARE(restored->status, qint64(0));
     QVERIFY(again->allNoteList.contains(f.id("A2")));
+}
+
+// The notes of a large subtree reach the save queue over turns of the event loop: a note read
+// from its file meanwhile is read as recycled, and what lands on disk is the whole subtree in
+// the recycle bin.
+void TestNoteTree::deleteSubtreeSavedInSlices()
+{
+    f.buildTree();
+    NoteMachine &m = *f.m;
+    QStringList made;
+    for (int i = 0; i < 40; ++i)
+        made.append(f.add(QStringLiteral("c%1").arg(i), QStringLiteral("A2")));
+    m.switchEntity(f.id("B"));
+    QVERIFY(m.flushPendingSaves());
+    // Unloaded: asking for one reads its file.
+    for (const QString &id : std::as_const(made))
+        m.entityVos.value(id)->clearContent();
+    m.treeDelays.recycleSliceUs = 1; // a few notes a slice
+
+    m.deleteEntity(f.id("A"), true);
+    QVERIFY(m.hasPendingSaves());
+    for (const QString &id : std::as_const(made)) {
+        const std::shared_ptr<Entity> read = m.getEntityDetailById(id);
+        QVERIFY(read);
+        QCOMPARE(read->status, qint64(1));
+        QVERIFY(read->parent.isEmpty());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m.hasPendingSaves(), 20000);
+
+    std::unique_ptr<NoteMachine> again = f.makeMachine();
+    QVERIFY(again->init());
+    QCOMPARE(again->recycleList.size(), made.size() + 4);
+    for (const QString &id : std::as_const(made)) {
+        QVERIFY(again->recycleList.contains(id));
+        const std::shared_ptr<Entity> e = again->getEntityDetailById(id);
+        QVERIFY(e);
+        QCOMPARE(e->status, qint64(1));
+        QVERIFY(e->parent.isEmpty());
+    }
+    QCOMPARE(again->foldList, m.foldList);
+    QVERIFY(!again->foldList.contains(f.id("A")));
 }
 
 // The index of a large store is copied for saving over turns of the event loop: a save made
