@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,6 +28,18 @@ namespace {
 constexpr qsizetype kPasteOnWorker = 64 * 1024;
 // How long a paste waits for the program that holds the clipboard.
 constexpr int kClipboardTimeoutMs = 5000;
+
+// The thread a paste is read and made on: one of its own, so that a program slow to send its
+// clipboard holds none of the threads that painting and other work share.
+QThreadPool *pastePool()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return pool;
+}
 
 bool isLongPaste(const QString &text)
 {
@@ -442,7 +455,7 @@ KeyMapResult handlePaste(EditorKeyEventTarget &target)
     const QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard && !clipboard->ownsClipboard() && QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto read = std::make_shared<PasteRead>();
-        editor.pasteWhenMade(QtConcurrent::run([read, intoCode] {
+        editor.pasteWhenMade(QtConcurrent::run(pastePool(), [read, intoCode] {
                                  if (const std::optional<QByteArray> bytes = readX11ClipboardText(kClipboardTimeoutMs))
                                      read->text = QString::fromUtf8(*bytes);
                                  if (read->text && isLongPaste(*read->text))
@@ -468,7 +481,7 @@ KeyMapResult handlePaste(EditorKeyEventTarget &target)
     }
     // A long text's blocks are made on a worker; the window answers meanwhile.
     auto blocks = std::make_shared<NodeList>();
-    editor.pasteWhenMade(QtConcurrent::run([blocks, text, intoCode] { *blocks = pastedBlocksOf(text, intoCode); }),
+    editor.pasteWhenMade(QtConcurrent::run(pastePool(), [blocks, text, intoCode] { *blocks = pastedBlocksOf(text, intoCode); }),
                          [&editor, blocks] { pasteBlocksAtCaret(editor, *blocks); });
     return KeyMapResult::skip;
 }
