@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -299,7 +300,9 @@ BENCHMARK(BM_UndoSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Ctrl+V of 1 MB of text (about 6,000 paragraphs) at the end of the first block of a 20-paragraph
 // note, through the page's key handler, until the pasted note is measured: the longest time the UI
-// thread was held (the key's own turn, then each pass of the event loop). The clipboard here is the
+// thread was held: the key's own turn, the turn that puts the blocks made on the worker in the note
+// ("apply_ms"), then each pass of the event loop while the pasted blocks are measured
+// ("longest_ms"; a pass handles every event waiting then). The clipboard here is the
 // offscreen platform's, in this process: the running app also waits for the program that copied
 // the text (reported beside this by the stall monitor). Goal: no stall over 50 ms.
 void BM_PasteOneMegabyte(benchmark::State &state)
@@ -311,6 +314,8 @@ void BM_PasteOneMegabyte(benchmark::State &state)
         pasted += QStringLiteral("Pasted %1 ").arg(i, 5, 10, QLatin1Char('0'))
             + QStringLiteral("lorem ipsum dolor sit amet ").repeated(1 + i % 7) + QStringLiteral("end.\n\n");
     double key = 0;
+    double apply = 0;
+    double applyCpu = 0;
     double longest = 0;
     double longestCpu = 0;
     int overFrame = 0;
@@ -338,6 +343,12 @@ void BM_PasteOneMegabyte(benchmark::State &state)
         QKeyEvent ctrlV(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
         meter.call([&] { actions.keyHandler(*editor.editContext(), ctrlV); });
         key = std::max(key, meter.longestMs());
+        // The worker's part done, the paste is put in the note in one turn of the UI thread.
+        QThread::msleep(300);
+        meter.reset();
+        meter.call([&] { editor.finishPasteBeingMade(); });
+        apply = std::max(apply, meter.longestMs());
+        applyCpu = std::max(applyCpu, meter.longestCpuMs());
         if (!meter.pumpUntil([&editor] { return !editor.isPasteBeingMade() && !editor.isMeasuringPaste(); }, 120000))
             state.SkipWithError("the paste was not measured in time");
         longest = std::max(longest, meter.longestMs());
@@ -351,6 +362,8 @@ void BM_PasteOneMegabyte(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["key_ms"] = key;
+    state.counters["apply_ms"] = apply;
+    state.counters["apply_cpu_ms"] = applyCpu;
     state.counters["longest_ms"] = longest;
     state.counters["longest_cpu_ms"] = longestCpu;
     state.counters["passes_over_16ms"] = overFrame;
