@@ -1,13 +1,15 @@
 // Opening a 1 MB note of 5,000 blocks in the note editor: time to the first paint of the page,
 // time to the end of the batched load, and undo on it after 200 edits (latency and the memory of
-// the text history).
+// the text history). Pasting 1 MB of text with Ctrl+V: the longest hold of the UI thread.
 
 #include "bench_support_editor.h"
 #include "bench_ui_stall.h"
 
+#include "document/document_composer.h"
 #include "document/document_editor.h"
 #include "document/mutable_document.h"
 #include "document/text_node.h"
+#include "editor/keys/note_page_actions.h"
 #include "editor/page/editor_machine.h"
 #include "editor/page/note_auto_save.h"
 #include "editor/page/note_page_scene.h"
@@ -16,10 +18,14 @@
 #include "store/entity.h"
 #include "store/file_functions.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -291,6 +297,81 @@ void BM_UndoSteps(benchmark::State &state)
     state.counters["layer_paint_ms"] = rebuild / runs;
 }
 BENCHMARK(BM_UndoSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Ctrl+V of 1 MB of text (about 6,000 paragraphs) at the end of the first block of a 20-paragraph
+// note, through the page's key handler, until the pasted note is measured: the longest time the UI
+// thread was held: the key's own turn, the turn that puts the blocks made on the worker in the note
+// ("apply_ms"), then each pass of the event loop while the pasted blocks are measured
+// ("longest_ms"; a pass handles every event waiting then). The clipboard here is the
+// offscreen platform's, in this process: the running app also waits for the program that copied
+// the text (reported beside this by the stall monitor). Goal: no stall over 50 ms.
+void BM_PasteOneMegabyte(benchmark::State &state)
+{
+    benchApplication();
+    Folder folder;
+    QString pasted;
+    for (int i = 1; pasted.size() < 1000000; ++i)
+        pasted += QStringLiteral("Pasted %1 ").arg(i, 5, 10, QLatin1Char('0'))
+            + QStringLiteral("lorem ipsum dolor sit amet ").repeated(1 + i % 7) + QStringLiteral("end.\n\n");
+    double key = 0;
+    double apply = 0;
+    double applyCpu = 0;
+    double longest = 0;
+    double longestCpu = 0;
+    int overFrame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EditorMachine editor;
+        editor.setTextLayerLook(benchLook());
+        auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
+        QStringList paragraphs;
+        for (int i = 1; i <= 20; ++i)
+            paragraphs << QStringLiteral("Note paragraph %1 lorem ipsum dolor sit amet.").arg(i);
+        note->content = paragraphs.join(QStringLiteral("\n\n"));
+        editor.setIsInit();
+        editor.reInit(note);
+        editor.reInitDone();
+        waitFor([&editor] { return editor.isFullyMeasured(); });
+        const DocumentNodePtr first = editor.document()->nodeAt(0);
+        editor.composer()->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
+        NotePageActions actions(editor, nullptr, nullptr);
+        QGuiApplication::clipboard()->setText(pasted);
+        settle();
+        state.ResumeTiming();
+
+        UiStallMeter meter;
+        QKeyEvent ctrlV(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+        meter.call([&] { actions.keyHandler(*editor.editContext(), ctrlV); });
+        key = std::max(key, meter.longestMs());
+        // The worker's part done, the paste is put in the note in one turn of the UI thread.
+        QThread::msleep(300);
+        meter.reset();
+        meter.call([&] { editor.finishPasteBeingMade(); });
+        apply = std::max(apply, meter.longestMs());
+        applyCpu = std::max(applyCpu, meter.longestCpuMs());
+        if (!meter.pumpUntil([&editor] { return !editor.isPasteBeingMade() && !editor.isMeasuringPaste(); }, 120000))
+            state.SkipWithError("the paste was not measured in time");
+        longest = std::max(longest, meter.longestMs());
+        longestCpu = std::max(longestCpu, meter.longestCpuMs());
+        overFrame = std::max(overFrame, meter.overFrame());
+        state.PauseTiming();
+        if (!editor.getFullContent().contains(pasted.right(40).trimmed()))
+            state.SkipWithError("the paste is not whole");
+        editor.setIsInit();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["key_ms"] = key;
+    state.counters["apply_ms"] = apply;
+    state.counters["apply_cpu_ms"] = applyCpu;
+    state.counters["longest_ms"] = longest;
+    state.counters["longest_cpu_ms"] = longestCpu;
+    state.counters["passes_over_16ms"] = overFrame;
+    state.counters["goal_ms"] = 50;
+    state.counters["ratio_to_goal"] = longest / 50;
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(BM_PasteOneMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -16,7 +16,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QRegularExpression>
 
 namespace {
 
@@ -60,11 +59,64 @@ ExecutionInstruction toggle(EditContext& editContext, const Attribution& attribu
 }
 
 // Each run of line breaks (and Windows line ends) becomes `separator`.
-QString normalizeBreaks(QString text, const QString& separator)
+// One pass over the text; a text whose runs are all `separator` already (the usual case for a
+// long paste) comes back shared, not copied.
+QString normalizeBreaks(QString text, QStringView separator)
 {
-    static const QRegularExpression breaks(QStringLiteral("(\\r\\n|\\n)+"));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.replace(breaks, separator);
+    if (text.contains(QLatin1String("\r\n")))
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QChar* chars = text.constData();
+    const qsizetype size = text.size();
+    const auto breakAt = [chars, size](qsizetype i) -> qsizetype {
+        if (chars[i] == u'\n')
+            return 1;
+        return chars[i] == u'\r' && i + 1 < size && chars[i + 1] == u'\n' ? 2 : 0;
+    };
+    QString out;
+    bool changed = false;
+    qsizetype copied = 0; // text before this is in `out` once something changed
+    for (qsizetype i = 0; i < size;) {
+        qsizetype start = text.indexOf(u'\n', i);
+        if (start < 0)
+            break;
+        if (start > i && chars[start - 1] == u'\r')
+            --start;
+        qsizetype end = start;
+        while (end < size) {
+            const qsizetype step = breakAt(end);
+            if (!step)
+                break;
+            end += step;
+        }
+        if (QStringView(chars + start, end - start) != separator) {
+            if (!changed) {
+                out.reserve(size + separator.size());
+                changed = true;
+            }
+            out.append(QStringView(chars + copied, start - copied));
+            out.append(separator);
+            copied = end;
+        }
+        i = end;
+    }
+    if (!changed)
+        return text;
+    out.append(QStringView(chars + copied, size - copied));
+    return out;
+}
+
+// Where each run of three or more backticks starts.
+QList<qsizetype> fenceStarts(const QString& text)
+{
+    QList<qsizetype> starts;
+    const qsizetype size = text.size();
+    for (qsizetype i = text.indexOf(QLatin1String("```")); i >= 0 && i < size;) {
+        starts.append(i);
+        while (i < size && text.at(i) == u'`')
+            ++i;
+        i = text.indexOf(QLatin1String("```"), i);
+    }
+    return starts;
 }
 
 } // namespace
@@ -227,20 +279,17 @@ QString normalizePastedText(const QString& text, bool intoCodeBlock)
     if (text.startsWith(diagramPrefix))
         return QString();
     if (intoCodeBlock)
-        return normalizeBreaks(text, QStringLiteral("\n"));
-    static const QRegularExpression fence(QStringLiteral("(`{3,})"));
-    QList<int> fences;
-    for (auto it = fence.globalMatch(text); it.hasNext();)
-        fences.append(int(it.next().capturedStart()));
+        return normalizeBreaks(text, u"\n");
+    const QList<qsizetype> fences = fenceStarts(text);
     if (fences.size() < 2)
-        return normalizeBreaks(text, QStringLiteral("\n\n"));
+        return normalizeBreaks(text, u"\n\n");
     // Pieces between fences alternate: outside code (paragraph breaks), inside code (single breaks).
-    QList<int> cuts{0};
-    cuts << fences << int(text.size());
+    QList<qsizetype> cuts{0};
+    cuts << fences << text.size();
     QString result;
-    for (int i = 0; i + 1 < cuts.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
         const QString piece = text.mid(cuts[i], cuts[i + 1] - cuts[i]);
-        result += normalizeBreaks(piece, i % 2 == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n"));
+        result += normalizeBreaks(piece, i % 2 == 0 ? QStringView(u"\n\n") : QStringView(u"\n"));
     }
     return result;
 }
@@ -281,6 +330,14 @@ QString readClipboardForPaste()
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return {};
+    return keepClipboardTextOfPaste(clipboard->text());
+}
+
+QString keepClipboardTextOfPaste(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return text;
     static QMetaObject::Connection watch;
     if (!watch) {
         watch = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] {
@@ -288,7 +345,7 @@ QString readClipboardForPaste()
         });
     }
     PastedClipboard& pasted = pastedClipboard();
-    pasted.text = clipboard->text();
+    pasted.text = text;
     pasted.kept = true;
     return pasted.text;
 }
@@ -306,24 +363,70 @@ ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext)
     return pasteWhenCmdVIsPressed(editContext, readClipboardForPaste());
 }
 
+namespace {
+
+// Deletes the selection a paste replaces and answers where the paste goes; none when that failed.
+std::optional<DocumentPosition> clearForPaste(EditContext& editContext, const DocumentSelection& selection)
+{
+    actionLog().log(QStringLiteral("pasteWhenCmdVIsPressed"), QStringLiteral("Pasting clipboard content..."));
+    if (selection.isCollapsed())
+        return selection.extent;
+    DocumentPosition pastePosition = selection.extent;
+    try {
+        pastePosition = getDocumentPositionAfterDeletion(editContext.editor().document(), selection);
+        editContext.editor().executeCommand(DeleteSelectionCommand(selection));
+    } catch (const DocumentException& e) {
+        actionLog().log(QStringLiteral("pasteWhenCmdVIsPressed"), e.message());
+        return std::nullopt;
+    }
+    editContext.composer().setSelection(DocumentSelection::collapsed(pastePosition));
+    return pastePosition;
+}
+
+} // namespace
+
 ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext, const QString& text)
 {
     const std::optional<DocumentSelection> selection = editContext.composer().selection();
     if (!selection)
         return ExecutionInstruction::continueExecution;
-    actionLog().log(QStringLiteral("pasteWhenCmdVIsPressed"), QStringLiteral("Pasting clipboard content..."));
-    DocumentPosition pastePosition = selection->extent;
-    if (!selection->isCollapsed()) {
-        try {
-            pastePosition = getDocumentPositionAfterDeletion(editContext.editor().document(), *selection);
-            editContext.editor().executeCommand(DeleteSelectionCommand(*selection));
-        } catch (const DocumentException& e) {
-            actionLog().log(QStringLiteral("pasteWhenCmdVIsPressed"), e.message());
-            return ExecutionInstruction::haltExecution;
-        }
-        editContext.composer().setSelection(DocumentSelection::collapsed(pastePosition));
+    if (const std::optional<DocumentPosition> pastePosition = clearForPaste(editContext, *selection))
+        pasteText(editContext, *pastePosition, text);
+    return ExecutionInstruction::haltExecution;
+}
+
+bool pastesIntoCode(const EditContext& editContext)
+{
+    const std::optional<DocumentSelection> selection = editContext.composer().selection();
+    if (!selection)
+        return false;
+    const MutableDocument& document = editContext.editor().document();
+    try {
+        return bool(nodeAs<CodeNode>(document.getNode(getDocumentPositionAfterDeletion(document, *selection))));
+    } catch (const DocumentException&) {
+        return false;
     }
-    pasteText(editContext, pastePosition, text);
+}
+
+NodeList pastedBlocksOf(const QString& text, bool intoCodeBlock)
+{
+    return PasteEditorCommand::blocksOf(normalizePastedText(text, intoCodeBlock));
+}
+
+ExecutionInstruction pasteBlocksWhenCmdVIsPressed(EditContext& editContext, const NodeList& blocks)
+{
+    const std::optional<DocumentSelection> selection = editContext.composer().selection();
+    if (!selection)
+        return ExecutionInstruction::continueExecution;
+    const std::optional<DocumentPosition> pastePosition = clearForPaste(editContext, *selection);
+    if (!pastePosition)
+        return ExecutionInstruction::haltExecution;
+    actionLog().log(QStringLiteral("_paste"), QStringLiteral("Content from clipboard: %1 blocks").arg(blocks.size()));
+    try {
+        editContext.editor().executeCommand(PasteEditorCommand(blocks, *pastePosition, editContext.composerPtr()));
+    } catch (const DocumentException& e) {
+        actionLog().log(QStringLiteral("_paste"), e.message());
+    }
     return ExecutionInstruction::haltExecution;
 }
 

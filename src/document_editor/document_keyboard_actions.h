@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/mutable_document.h"
 #include "document_editor/keyboard_action.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext);
 ExecutionInstruction pasteWhenCmdVIsPressed(EditContext& editContext, const QString& text);
 // Reads the clipboard's text for a paste now, and keeps it until the clipboard changes.
 QString readClipboardForPaste();
+// Keeps `text`, read from the clipboard another way, as readClipboardForPaste does; returns it.
+QString keepClipboardTextOfPaste(const QString& text);
 // The clipboard's text as the last paste read it, while the clipboard has not changed since (a
 // large clipboard of another program takes long to read again); otherwise read now.
 QString clipboardTextOfLastPaste();
@@ -58,5 +61,11 @@ ExecutionInstruction convertToHeader(EditContext& editContext, int level, const 
 // backslash-r-backslash-n stays text. Empty when the text is diagram JSON (the note editor pastes
 // that).
 [[nodiscard]] QString normalizePastedText(const QString& text, bool intoCodeBlock);
+// A long paste in two steps: the blocks are made from the text anywhere (plain data work, for a
+// worker thread), then pasted at the caret on the UI thread as the paste key does. `intoCodeBlock`
+// is pastesIntoCode of the caret the paste goes to.
+[[nodiscard]] bool pastesIntoCode(const EditContext& editContext);
+[[nodiscard]] NodeList pastedBlocksOf(const QString& text, bool intoCodeBlock);
+ExecutionInstruction pasteBlocksWhenCmdVIsPressed(EditContext& editContext, const NodeList& blocks);
 // Pastes `text` at the caret as the paste key does (without reading the clipboard).
 void pasteText(EditContext& editContext, const DocumentPosition& pastePosition, const QString& text);

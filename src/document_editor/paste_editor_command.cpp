@@ -13,16 +13,39 @@
 
 PasteEditorCommand::PasteEditorCommand(QString content, DocumentPosition pastePosition,
                                        std::shared_ptr<DocumentComposer> composer)
-    : m_content(std::move(content)), m_pastePosition(std::move(pastePosition)), m_composer(std::move(composer))
+    : PasteEditorCommand(blocksOf(content), std::move(pastePosition), std::move(composer))
 {
+}
+
+PasteEditorCommand::PasteEditorCommand(NodeList blocks, DocumentPosition pastePosition,
+                                       std::shared_ptr<DocumentComposer> composer)
+    : m_blocks(std::move(blocks)), m_pastePosition(std::move(pastePosition)), m_composer(std::move(composer))
+{
+}
+
+NodeList PasteEditorCommand::blocksOf(const QString& content)
+{
+    NodeList blocks;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype cut = content.indexOf(QLatin1String("\n\n"), from);
+        const qsizetype end = cut < 0 ? content.size() : cut;
+        blocks.append(std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(),
+                                                      AttributedText(content.mid(from, end - from))));
+        if (cut < 0)
+            return blocks;
+        from = cut + 2;
+    }
 }
 
 void PasteEditorCommand::execute(MutableDocument& document, DocumentEditorTransaction& transaction)
 {
     const Logger log(QStringLiteral("document_keyboard_actions"));
-    QStringList parts = m_content.split(QStringLiteral("\n\n"));
+    NodeList newNodes = m_blocks;
     // The pasted text itself is never logged: it may be anything the user copied.
-    log.log(QStringLiteral("_PasteEditorCommand"), QStringLiteral("Split content: %1 parts").arg(parts.size()));
+    log.log(QStringLiteral("_PasteEditorCommand"), QStringLiteral("Split content: %1 parts").arg(newNodes.size()));
+    if (newNodes.isEmpty())
+        return;
 
     DocumentNodePtr node = document.getNode(m_pastePosition);
     std::optional<DocumentPosition> caret;
@@ -32,22 +55,20 @@ void PasteEditorCommand::execute(MutableDocument& document, DocumentEditorTransa
         && (nodeAs<ParagraphNode>(node) || nodeAs<ListItemNode>(node) || nodeAs<CodeNode>(node))) {
         const int offset = qBound(0, textPosition->offset, textNode->text()->length());
         const AttributionSet attributions = textNode->text()->getAllAttributionsAt(offset);
-        if (parts.size() > 1 && offset < textNode->text()->length()) {
+        if (newNodes.size() > 1 && offset < textNode->text()->length()) {
             if (!nodeAs<ParagraphNode>(node))
                 throw DocumentException(QStringLiteral("Can't handle pasting text within node of type: ")
                                         + node->toString());
             SplitParagraphCommand(node->id(), TextNodePosition(offset), DocumentEditor::createNodeId(), false)
                 .execute(document, transaction);
         }
-        InsertTextCommand(DocumentPosition(node->id(), TextNodePosition(offset)), parts.first(), attributions)
+        const QString first = nodeAs<TextNode>(newNodes.first())->plainText();
+        InsertTextCommand(DocumentPosition(node->id(), TextNodePosition(offset)), first, attributions)
             .execute(document, transaction);
-        caret = DocumentPosition(node->id(), TextNodePosition(offset + int(parts.first().size())));
-        parts.removeFirst();
+        caret = DocumentPosition(node->id(), TextNodePosition(offset + int(first.size())));
+        newNodes.removeFirst();
     }
 
-    NodeList newNodes;
-    for (const QString& part : std::as_const(parts))
-        newNodes.append(std::make_shared<ParagraphNode>(DocumentEditor::createNodeId(), AttributedText(part)));
     log.log(QStringLiteral("_PasteEditorCommand"), QStringLiteral(" - new nodes: %1").arg(newNodes.size()));
 
     node = document.getNodeById(m_pastePosition.nodeId);

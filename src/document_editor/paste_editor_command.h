@@ -2,6 +2,7 @@
 
 #include "document/document_composer.h"
 #include "document/editor_command.h"
+#include "document/mutable_document.h"
 
 #include <memory>
 
@@ -13,10 +14,16 @@
 class PasteEditorCommand : public EditorCommand {
 public:
     PasteEditorCommand(QString content, DocumentPosition pastePosition, std::shared_ptr<DocumentComposer> composer);
+    // The same paste with its parts made already (by blocksOf), one paragraph each.
+    PasteEditorCommand(NodeList blocks, DocumentPosition pastePosition, std::shared_ptr<DocumentComposer> composer);
     void execute(MutableDocument& document, DocumentEditorTransaction& transaction) override;
 
+    // One plain paragraph, with a new id, for each part of `content` between "\n\n". Plain data
+    // work: a long paste makes them on a worker thread.
+    static NodeList blocksOf(const QString& content);
+
 private:
-    QString m_content;
+    NodeList m_blocks;
     DocumentPosition m_pastePosition;
     std::shared_ptr<DocumentComposer> m_composer;
 };

@@ -237,7 +237,8 @@ private slots:
         if (at < first.size())
             after << first.mid(at);
         after << expected;
-        QCOMPARE(storedBlocksOf(app.editor().getFullContent()), after);
+        // A long text's blocks are made on a worker: the paste lands once they are made.
+        QTRY_COMPARE(storedBlocksOf(app.editor().getFullContent()), after);
 
         const std::optional<DocumentSelection> caret = app.editor().composer()->selection();
         QVERIFY(caret && caret->isCollapsed());
@@ -281,8 +282,8 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
 
-    // Ctrl+Z pressed right after a long paste, before its save has come back, takes the paste
-    // back, on the page and in the stored note, as the tool bar's undo does later.
+    // Ctrl+Z pressed right after a long paste, before its blocks are in or its save has come back,
+    // takes the paste back, on the page and in the stored note, as the tool bar's undo does later.
     void ctrlZRightAfterALongPaste()
     {
         MainWindowFixture app;
@@ -290,7 +291,6 @@ private slots:
         const QString before = app.markdown();
         QGuiApplication::clipboard()->setText(longNoteParagraphs(1000));
         app.chord(QLatin1Char('v'), Qt::ControlModifier);
-        QVERIFY(app.markdown().contains(QStringLiteral("Paragraph 01000")));
         app.chord(QLatin1Char('z'), Qt::ControlModifier);
         QTRY_VERIFY(!app.markdown().contains(QStringLiteral("Paragraph 0")));
         QCOMPARE(app.markdown(), before);
@@ -299,6 +299,23 @@ private slots:
         QTRY_VERIFY(app.editor().composer() && app.editor().composer()->selection());
         app.chord(QLatin1Char('z'), Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(app.editor().getFullContent().contains(QStringLiteral("Paragraph 01000")));
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // Letters typed right after a long paste, before its blocks are in, follow the pasted text;
+    // the whole of it reaches the stored note.
+    void typingRightAfterALongPaste()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QVERIFY(app.focusText());
+        const QString pasted = longNoteParagraphs(1000);
+        QGuiApplication::clipboard()->setText(pasted);
+        app.chord(QLatin1Char('v'), Qt::ControlModifier);
+        app.type(QStringLiteral("xy"));
+        QVERIFY(app.editor().getFullContent().contains(pasted + QStringLiteral("xy")));
+        app.flush();
+        QVERIFY(app.storedContent().contains(pasted + QStringLiteral("xy")));
         QGuiApplication::clipboard()->clear();
     }
 };

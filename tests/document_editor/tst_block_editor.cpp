@@ -149,6 +149,10 @@ void TestBlockEditor::pasteNormalization_data()
     QTest::newRow("literal backslashes stay") << "a\\r\\nb" << false << "a\\r\\nb";
     QTest::newRow("into code") << "a\r\n\n\nb" << true << "a\nb";
     QTest::newRow("fenced") << "x\n```\nc1\nc2\n```\ny" << false << "x\n\n```\nc1\nc2\n```\n\ny";
+    QTest::newRow("longer fences") << "x\n````\nc1\n\nc2\n`````\ny" << false << "x\n\n````\nc1\nc2\n`````\n\ny";
+    QTest::newRow("two backticks are no fence") << "a\n``\nb\n``" << false << "a\n\n``\n\nb\n\n``";
+    QTest::newRow("paragraphs already") << "a\n\nb\n\n" << false << "a\n\nb\n\n";
+    QTest::newRow("carriage returns") << "a\r\r\n\nb\rc\r\n" << false << "a\n\nb\rc\n\n";
     QTest::newRow("diagram") << "{\"components\":[{\"id\":1}]}" << false << "";
 }
 

@@ -373,8 +373,13 @@ ExecutionInstruction NotePageActions::keyHandler(EditContext &editContext, QKeyE
     case KeyMapResult::skip:
         if (chord == QLatin1String("Ctrl + V")) {
             // The pasted text is saved (and becomes an undo step) like typed text.
-            m_host->onChange();
-            m_host->handlePaste(selection);
+            QPointer<NotePageActions> self(this);
+            m_editor.afterPasteMade([self, selection] {
+                if (!self)
+                    return;
+                self->m_host->onChange();
+                self->m_host->handlePaste(selection);
+            });
         } else if (chord == QLatin1String("KEY + SPACE")) {
             m_host->handleRelationSpace();
         } else {

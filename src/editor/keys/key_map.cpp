@@ -13,11 +13,46 @@
 #include "editor/page/editor_machine.h"
 #include "editor/keys/enter_tab_keys.h"
 #include "editor/keys/space_shortcuts.h"
+#include "editor/keys/x11_clipboard_text.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+// Pasted text from this length on has its blocks made on a worker.
+constexpr qsizetype kPasteOnWorker = 64 * 1024;
+// How long a paste waits for the program that holds the clipboard.
+constexpr int kClipboardTimeoutMs = 5000;
+
+// The thread a paste is read and made on: one of its own, so that a program slow to send its
+// clipboard holds none of the threads that painting and other work share.
+QThreadPool *pastePool()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        return threads;
+    }();
+    return pool;
+}
+
+bool isLongPaste(const QString &text)
+{
+    return text.size() >= kPasteOnWorker && !text.startsWith(QLatin1String("{\"components\":[{"));
+}
+
+// The clipboard as a worker read it: its text (none when it could not be read there) and, for a
+// long text, its blocks.
+struct PasteRead
+{
+    std::optional<QString> text;
+    std::optional<NodeList> blocks;
+};
 
 // How many blocks a pasted text adds at most: one for each run of line breaks.
 int pastedBreakRuns(const QString &text)
@@ -31,6 +66,30 @@ int pastedBreakRuns(const QString &text)
         inRun = isBreak;
     }
     return runs;
+}
+
+// A paste of more blocks than a long note's window holds goes on as a long note: the page is
+// held meanwhile, so that it makes no views for all the pasted blocks.
+void pasteTextAtCaret(EditorMachine &editor, const QString &text)
+{
+    EditContext *context = editor.editContext();
+    if (!context)
+        return;
+    const bool held = editor.holdPageForLongPaste(pastedBreakRuns(text));
+    pasteWhenCmdVIsPressed(*context, text);
+    if (held)
+        editor.windowAfterLongPaste();
+}
+
+void pasteBlocksAtCaret(EditorMachine &editor, const NodeList &blocks)
+{
+    EditContext *context = editor.editContext();
+    if (!context)
+        return;
+    const bool held = editor.holdPageForLongPaste(int(blocks.size()));
+    pasteBlocksWhenCmdVIsPressed(*context, blocks);
+    if (held)
+        editor.windowAfterLongPaste();
 }
 
 std::shared_ptr<TextNode> baseTextNode(const EditContext &context)
@@ -388,13 +447,42 @@ KeyMapResult handlePaste(EditorKeyEventTarget &target)
 {
     if (!target.editContext.composer().selection())
         return KeyMapResult::ignored;
-    // A paste of more blocks than a long note's window holds goes on as a long note: the page is
-    // held meanwhile, so that it makes no views for all the pasted blocks.
+    EditorMachine &editor = target.editor;
+    const bool intoCode = pastesIntoCode(target.editContext);
+    // Read here, the clipboard of another program holds the window until that program has sent
+    // all of it; on X it is read on a worker's own connection instead (and a long text's blocks
+    // are made there too). A clipboard of this program is read here, where it is answered.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard && !clipboard->ownsClipboard() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto read = std::make_shared<PasteRead>();
+        editor.pasteWhenMade(QtConcurrent::run(pastePool(), [read, intoCode] {
+                                 if (const std::optional<QByteArray> bytes = readX11ClipboardText(kClipboardTimeoutMs))
+                                     read->text = QString::fromUtf8(*bytes);
+                                 if (read->text && isLongPaste(*read->text))
+                                     read->blocks = pastedBlocksOf(*read->text, intoCode);
+                             }),
+                             [&editor, read] {
+                                 if (!read->text) {
+                                     pasteTextAtCaret(editor, readClipboardForPaste());
+                                     return;
+                                 }
+                                 const QString text = keepClipboardTextOfPaste(*read->text);
+                                 if (read->blocks)
+                                     pasteBlocksAtCaret(editor, *read->blocks);
+                                 else
+                                     pasteTextAtCaret(editor, text);
+                             });
+        return KeyMapResult::skip;
+    }
     const QString text = readClipboardForPaste();
-    const bool held = target.editor.holdPageForLongPaste(pastedBreakRuns(text));
-    pasteWhenCmdVIsPressed(target.editContext, text);
-    if (held)
-        target.editor.windowAfterLongPaste();
+    if (!isLongPaste(text)) {
+        pasteTextAtCaret(editor, text);
+        return KeyMapResult::skip;
+    }
+    // A long text's blocks are made on a worker; the window answers meanwhile.
+    auto blocks = std::make_shared<NodeList>();
+    editor.pasteWhenMade(QtConcurrent::run(pastePool(), [blocks, text, intoCode] { *blocks = pastedBlocksOf(text, intoCode); }),
+                         [&editor, blocks] { pasteBlocksAtCaret(editor, *blocks); });
     return KeyMapResult::skip;
 }
 

@@ -40,7 +40,8 @@ const QSet<QString> &chordMappedTools()
 
 void NotePageActions::handleTool(const QString &id, QKeyEvent *keyEvent, EditContext *editCont)
 {
-    // 1.
+    // 1. A tool used while a paste is being made comes after the paste.
+    m_editor.finishPasteBeingMade();
     EditContext *context = editCont ? editCont : pageContext();
     if (!context)
         return;
@@ -107,9 +108,15 @@ void NotePageActions::handleTool(const QString &id, QKeyEvent *keyEvent, EditCon
     if (chord.isEmpty() || entry == map.constEnd())
         return;
     (*entry)(target);
-    if (chord == QLatin1String("Ctrl + V"))
-        m_host->handlePaste(selection);
-    m_host->onChange();
+    // A paste may go in later (a long one, or one read on a worker).
+    QPointer<NotePageActions> self(this);
+    m_editor.afterPasteMade([self, selection, isPaste = chord == QLatin1String("Ctrl + V")] {
+        if (!self)
+            return;
+        if (isPaste)
+            self->m_host->handlePaste(selection);
+        self->m_host->onChange();
+    });
 }
 
 void NotePageActions::onTapAdd()

@@ -102,6 +102,7 @@ NotePageScene *EditorMachine::entityToEditor(const std::shared_ptr<Entity> &enti
 
 void EditorMachine::flushPendingSaves()
 {
+    finishPasteBeingMade();
     // An open flowchart layer is written as leaving it would (on quitting, for instance).
     if (m_entity && m_mode == QLatin1String("FLOW") && m_flowCanvas)
         saveFlowData();

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CommonEditorOperations;
 class DocumentComposer;
@@ -75,6 +77,8 @@ public:
     // (none: not read or written).
     explicit EditorMachine(QObject *parent = nullptr, PreferenceStore *preferences = nullptr);
     ~EditorMachine() override;
+    // The page's keys, typed text and clicks while a paste is being made: the paste goes in first.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Delays of the deferred steps (tests shorten them).
     EditorTimings timings;
@@ -210,6 +214,14 @@ public:
     // a long note's window, its blocks are held as they are until `windowAfterLongPaste` shows
     // the window, so that no views are made for all the pasted blocks. True when held.
     bool holdPageForLongPaste(int addedBlocks);
+    // A paste that a worker is reading or making blocks of: `apply` puts it in the note on this
+    // thread once `made` has finished, or at once (after waiting for it) when something needs the
+    // note as it will be: a key, an undo, a save, another note (finishPasteBeingMade). The
+    // functions given to `afterPasteMade` run after it.
+    void pasteWhenMade(QFuture<void> made, std::function<void()> apply);
+    [[nodiscard]] bool isPasteBeingMade() const { return bool(m_pasteBeingMade); }
+    void afterPasteMade(std::function<void()> then);
+    void finishPasteBeingMade();
     // The blocks of a long paste are still being measured (the page shows its progress).
     [[nodiscard]] bool isMeasuringPaste() const { return m_measuringPaste && m_isBatched && !isFullyMeasured(); }
 
@@ -679,6 +691,14 @@ private:
     int m_measureChunk = 32;
     // The measuring was started by a long paste.
     bool m_measuringPaste = false;
+    struct PasteBeingMade
+    {
+        QFuture<void> made;
+        std::function<void()> apply;
+        std::vector<std::function<void()>> then;
+    };
+    std::unique_ptr<PasteBeingMade> m_pasteBeingMade;
+    quint64 m_pasteTicket = 0;
     QPointer<DefaultDocumentLayout> m_heldPage;
     // What measuring one node apart took in the last chunk (ns; 0: none measured yet).
     double m_measureNsPerNode = 0;

@@ -426,6 +426,7 @@ void EditorMachine::mindHistoryAdd(const QString &json, bool isInit)
 
 void EditorMachine::historyUndo()
 {
+    finishPasteBeingMade();
     // What was typed or pasted last becomes an entry once its save is back: finished first.
     m_autoSave->settle();
     if (m_history.undo(Clock::now()))
@@ -434,6 +435,7 @@ void EditorMachine::historyUndo()
 
 void EditorMachine::historyRedo()
 {
+    finishPasteBeingMade();
     m_autoSave->settle();
     if (m_history.redo(Clock::now()))
         historyChange();

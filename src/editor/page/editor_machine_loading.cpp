@@ -208,6 +208,8 @@ void EditorMachine::reInit(Entity *entity)
 
 void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
 {
+    // A paste still being made goes into the note it was made for.
+    finishPasteBeingMade();
     cleanData();
     m_entity = entity;
     if (!m_entity) {
@@ -267,6 +269,7 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
 
     buildEditorObjects();
     m_editorView = std::make_unique<NotePageScene>();
+    m_editorView->installEventFilter(this);
     m_editorView->setTextWidth(m_pageWidth);
     m_editorView->setLayerItems(m_drawingController->item(), m_flowCanvas ? m_flowCanvas->item() : nullptr,
                                 m_mindCanvas ? m_mindCanvas->item() : nullptr);

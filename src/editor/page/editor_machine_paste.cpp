@@ -9,7 +9,10 @@
 #include "editor/page/note_auto_save.h"
 #include "editor/page/note_page_scene.h"
 
+#include <QEvent>
 #include <QScopeGuard>
+
+#include <utility>
 
 bool EditorMachine::holdPageForLongPaste(int addedBlocks)
 {
@@ -85,4 +88,55 @@ bool EditorMachine::windowAfterLongPaste()
     m_measuringPaste = true;
     initDocumentNodes();
     return true;
+}
+
+void EditorMachine::pasteWhenMade(QFuture<void> made, std::function<void()> apply)
+{
+    finishPasteBeingMade();
+    m_pasteBeingMade = std::make_unique<PasteBeingMade>();
+    m_pasteBeingMade->made = made;
+    m_pasteBeingMade->apply = std::move(apply);
+    const quint64 ticket = ++m_pasteTicket;
+    made.then(this, [this, ticket] {
+        if (ticket == m_pasteTicket)
+            finishPasteBeingMade();
+    });
+}
+
+void EditorMachine::afterPasteMade(std::function<void()> then)
+{
+    if (m_pasteBeingMade)
+        m_pasteBeingMade->then.push_back(std::move(then));
+    else
+        then();
+}
+
+void EditorMachine::finishPasteBeingMade()
+{
+    if (!m_pasteBeingMade)
+        return;
+    const std::unique_ptr<PasteBeingMade> paste = std::move(m_pasteBeingMade);
+    paste->made.waitForFinished();
+    paste->apply();
+    for (const std::function<void()> &then : paste->then)
+        then();
+}
+
+bool EditorMachine::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the page hands the event on: the paste may give the page a new text layer, which
+    // then takes the event.
+    if (m_pasteBeingMade && m_editorView && watched == m_editorView.get()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::GraphicsSceneMousePress:
+        case QEvent::GraphicsSceneMouseDoubleClick:
+            finishPasteBeingMade();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
