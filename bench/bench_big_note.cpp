@@ -2,7 +2,8 @@
 // another note, through the editor pane the way a click in the list does. The second argument is
 // the length of its paragraphs in characters; 0 makes the note one long line.
 // Counters:
-//   - time_ms: from the click to the note's page shown;
+//   - time_ms: from the click to the note's page shown (a long note: its start, read-only);
+//   - whole_ms: from the click to the whole note in the editor, editable;
 //   - stall_ms: the longest time the UI thread did not get to its event loop meanwhile
 //     (goal: long work off the UI thread, so no stall over a frame or two);
 //   - later_stall_ms: the same over the next two seconds, while the rest of the note is laid
@@ -190,12 +191,17 @@ void BM_OpenOneLineNote(benchmark::State &state)
         sinceTick.restart();
         QElapsedTimer later;
         later.start();
-        while (later.elapsed() < 2000)
+        qint64 whole = editor.isReadingRest() ? -1 : shown;
+        while (later.elapsed() < 2000 || (whole < 0 && later.elapsed() < 60000)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (whole < 0 && !editor.isReadingRest())
+                whole = clock.elapsed();
+        }
         ticker.stop();
         const qint64 afterShown = longest;
         state.SetIterationTime(double(shown) / 1000.0);
         state.counters["time_ms"] = double(shown);
+        state.counters["whole_ms"] = double(whole);
         state.counters["stall_ms"] = double(untilShown);
         state.counters["later_stall_ms"] = double(afterShown);
         state.counters["note_MB"] = double(noteBytes) / (1024.0 * 1024.0);

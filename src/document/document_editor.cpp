@@ -7,6 +7,8 @@
 
 void DocumentEditor::executeCommand(EditorCommand& command)
 {
+    if (m_refuses && m_refuses())
+        return;
     DocumentEditorTransaction transaction(*m_document);
     command.execute(*m_document, transaction);
 }

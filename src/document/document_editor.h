@@ -4,6 +4,7 @@
 #include "document/editor_command.h"
 #include "document/mutable_document.h"
 
+#include <functional>
 #include <memory>
 
 // Runs editing commands against one document. Keeps no history: undo belongs to the note editor.
@@ -23,6 +24,11 @@ public:
     // A new random version-4 UUID in its 36-character form; every node id comes from here.
     static QString createNodeId();
 
+    // Asked before every command; a command it answers true for is not run (the document is
+    // read-only for now).
+    void setRefusal(std::function<bool()> refuses) { m_refuses = std::move(refuses); }
+
 private:
     std::shared_ptr<MutableDocument> m_document;
+    std::function<bool()> m_refuses;
 };

@@ -22,16 +22,22 @@ namespace {
 constexpr qint64 kReadAsideBytes = 1024 * 1024;
 // A note text longer than this (in characters) is read into its blocks on a worker thread.
 constexpr qsizetype kReadAsideChars = 512 * 1024;
-
-// What the worker reads of a big note: the note and its text read into document nodes.
-struct ReadNote
-{
-    std::optional<Entity> note;
-    EditorMachine::ReadAhead text;
-};
+// A big note shows its first this many blocks while the rest is read.
+constexpr int kStartBlocks = 800;
 
 using StatusReply::isOk;
 } // namespace
+
+struct NoteOpener::BigRead
+{
+    bool delayed = false;   // the switch delay is over
+    bool startRead = false; // the note and its first blocks are read
+    bool restRead = false;  // the whole note is read into its blocks
+    bool shown = false;     // the editor shows the note (its start or the whole)
+    std::optional<Entity> note;
+    EditorMachine::ReadAhead start;
+    EditorMachine::ReadAhead rest;
+};
 
 NoteOpener::NoteOpener(WorkspaceContext &context)
     : m_context(context)
@@ -68,39 +74,111 @@ void NoteOpener::open(const QString &id, Options options)
     const quint64 sequence = ++m_sequence;
     m_context.editor().setIsInit();
     const int delay = options.delayMs >= 0 ? options.delayMs : m_context.delays.switchMs;
-    QTimer::singleShot(delay, this, [this, sequence, id, options] {
+    // A big note is read on worker threads from the tap on, while the editor shows its spinner:
+    // the note and its first blocks, then all its blocks. The UI thread only takes what they read.
+    const std::shared_ptr<Entity> known = m_context.notes().getEntityById(id);
+    const std::optional<QString> name = Entity::fileNameFor(id);
+    const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
+    std::shared_ptr<BigRead> read;
+    if (known && !known->isLoaded() && path && QFileInfo(*path).size() > kReadAsideBytes) {
+        read = std::make_shared<BigRead>();
+        startBigRead(sequence, id, options, read);
+    }
+    QTimer::singleShot(delay, this, [this, sequence, id, options, read] {
         if (sequence != m_sequence)
             return; // a later open took over
-        // A big note is read, parsed and read into document nodes on a worker thread while the
-        // editor shows its spinner; the UI thread only takes the finished note and nodes.
-        const std::shared_ptr<Entity> known = m_context.notes().getEntityById(id);
-        const std::optional<QString> name = Entity::fileNameFor(id);
-        const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
-        if (known && !known->isLoaded() && path && QFileInfo(*path).size() > kReadAsideBytes) {
-            auto *watcher = new QFutureWatcher<ReadNote>(this);
-            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, sequence, id, options] {
-                watcher->deleteLater();
-                if (sequence != m_sequence)
-                    return;
-                // Taken out of the future: nothing of the note stays behind with the watcher.
-                ReadNote read = watcher->future().takeResult();
-                if (read.note) {
-                    m_context.notes().adoptReadNote(std::move(*read.note));
-                    m_context.editor().offerReadAhead(std::move(read.text));
-                }
-                switchNow(sequence, id, options);
-            });
-            watcher->setFuture(QtConcurrent::run([id, width = m_context.editor().estimateWidth()] {
-                ReadNote read;
-                read.note = NoteMachine::readNoteForOpening(id);
-                if (read.note)
-                    read.text = EditorMachine::readAhead(*read.note, width);
-                return read;
-            }));
+        if (!read) {
+            switchNow(sequence, id, options);
             return;
         }
-        switchNow(sequence, id, options);
+        read->delayed = true;
+        goOn(sequence, id, options, read);
     });
+}
+
+void NoteOpener::startBigRead(quint64 sequence, const QString &id, Options options, const std::shared_ptr<BigRead> &read)
+{
+    struct Start
+    {
+        std::optional<Entity> note;
+        EditorMachine::ReadAhead start;
+    };
+    const double width = m_context.editor().estimateWidth();
+    auto *watcher = new QFutureWatcher<Start>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, sequence, id, options, read, width] {
+        watcher->deleteLater();
+        if (sequence != m_sequence)
+            return;
+        // Taken out of the future: nothing of the note stays behind with the watcher.
+        Start start = watcher->future().takeResult();
+        read->note = std::move(start.note);
+        read->start = std::move(start.start);
+        read->startRead = true;
+        if (read->note) {
+            // The whole note, read from the same text (shared, not copied).
+            auto *rest = new QFutureWatcher<EditorMachine::ReadAhead>(this);
+            connect(rest, &QFutureWatcherBase::finished, this, [this, rest, sequence, id, options, read] {
+                rest->deleteLater();
+                if (sequence != m_sequence)
+                    return;
+                read->rest = rest->future().takeResult();
+                read->restRead = true;
+                goOn(sequence, id, options, read);
+            });
+            rest->setFuture(QtConcurrent::run([note = Entity(*read->note), width, count = read->start.nodes.size(),
+                                               text = read->start.startText, gate = beforeWholeRead] {
+                if (gate)
+                    gate();
+                return count > 0 ? EditorMachine::readAheadAfterStart(note, width, count, text)
+                                 : EditorMachine::readAhead(note, width);
+            }));
+        }
+        goOn(sequence, id, options, read);
+    });
+    watcher->setFuture(QtConcurrent::run([id, width] {
+        Start start;
+        start.note = NoteMachine::readNoteForOpening(id);
+        if (start.note && start.note->content && start.note->content->size() > kReadAsideChars
+            && (start.note->mode == QLatin1String("TEXT") || start.note->mode == QLatin1String("RELATION")))
+            start.start = EditorMachine::readStartAhead(*start.note, width, kStartBlocks);
+        return start;
+    }));
+}
+
+void NoteOpener::goOn(quint64 sequence, const QString &id, Options options, const std::shared_ptr<BigRead> &read)
+{
+    if (sequence != m_sequence || !read->delayed || !read->startRead)
+        return;
+    EditorMachine &editor = m_context.editor();
+    if (!read->shown) {
+        if (!read->note) {
+            // Not readable: the switch reads it again and says why.
+            read->shown = true;
+            switchNow(sequence, id, options);
+            return;
+        }
+        const bool fromStart = !read->restRead && !read->start.nodes.isEmpty();
+        if (!fromStart && !read->restRead)
+            return; // a note too short for a start: shown whole
+        read->shown = true;
+        m_context.notes().adoptReadNote(std::move(*read->note));
+        read->note.reset();
+        // The note's start, read-only until the rest is in; or the whole, read already.
+        editor.offerReadAhead(fromStart ? std::move(read->start) : std::move(read->rest));
+        read->start = EditorMachine::ReadAhead();
+        switchNow(sequence, id, options);
+        if (!fromStart)
+            return;
+    }
+    if (!read->restRead || !editor.isReadingRest() || !isCurrent(sequence, id))
+        return;
+    editor.takeRest(std::move(read->rest));
+    read->rest = EditorMachine::ReadAhead();
+    if (options.handOverSearch) {
+        const QString text = m_context.notes().searchController()->text();
+        if (!text.isEmpty())
+            editor.setNeedSearch(text);
+    }
 }
 
 void NoteOpener::switchNow(quint64 sequence, const QString &id, Options options)
@@ -121,7 +199,8 @@ void NoteOpener::switchNow(quint64 sequence, const QString &id, Options options)
     }
     const std::shared_ptr<Entity> note = notes.curEntity;
     editor.reInit(note);
-    if (options.handOverSearch) {
+    // A note shown from its start is searched once the rest is in.
+    if (options.handOverSearch && !editor.isReadingRest()) {
         const QString text = notes.searchController()->text();
         if (!text.isEmpty())
             editor.setNeedSearch(text);

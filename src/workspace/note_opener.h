@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class WorkspaceContext;
 
@@ -47,6 +48,10 @@ public:
     // Rebuilds the editor for the current note, or empties it when no note is current.
     void rebuildEditor();
 
+    // Run on the worker before a big note is read whole (after its start): tests hold the whole
+    // read back there to look at the note while it shows only its start.
+    static inline std::function<void()> beforeWholeRead;
+
     // Number of the latest opening sequence.
     [[nodiscard]] quint64 sequence() const { return m_sequence; }
 
@@ -55,6 +60,12 @@ signals:
     void opened(const QString &id);
 
 private:
+    // A big note read on workers from the tap on: its first blocks, then the whole.
+    struct BigRead;
+    void startBigRead(quint64 sequence, const QString &id, Options options, const std::shared_ptr<BigRead> &read);
+    // Shows the note (its start, or the whole) once the switch delay is over and enough is read,
+    // and hands the editor the rest once it is in.
+    void goOn(quint64 sequence, const QString &id, Options options, const std::shared_ptr<BigRead> &read);
     // After the store has reloaded: the editor opens the store's current note.
     void followReload();
     void switchNow(quint64 sequence, const QString &id, Options options);

@@ -28,6 +28,9 @@ private slots:
         QTest::newRow("torn") << QByteArray("{\"id\":\"ID\",\"status\":0,\"title\":\"Torn\",\"content\":\"half");
         QTest::newRow("NUL byte") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"a\0b\"}", 38);
         QTest::newRow("lone surrogate") << QByteArray("{\"id\":\"ID\",\"status\":0,\"content\":\"x\\ud800y\"}");
+        // Big enough to be read on a worker, its first blocks first: torn after them.
+        QTest::newRow("big, torn") << QByteArray("{\"id\":\"ID\",\"status\":0,\"title\":\"Torn\",\"content\":\"")
+                + QByteArray("Block of a big note, torn after many blocks.\\n\\n").repeated(30000);
     }
     void damagedNoteIsNamedAndKept()
     {

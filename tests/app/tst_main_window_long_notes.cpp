@@ -9,10 +9,15 @@
 #include "editor/screen/editor_notification_bar.h"
 #include "editor/screen/s_editor_state.h"
 #include "store/note_file_writer.h"
+#include "document/markdown/markdown_reader.h"
+#include "editor/page/note_content.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_tree_model.h"
+#include "workspace/note_opener.h"
+#include "workspace/toast.h"
 
 #include <QClipboard>
+#include <QSemaphore>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -90,6 +95,47 @@ QString openLongNote(MainWindowFixture &app, const QString &content)
     return opened ? id : QString();
 }
 
+// The texts of the toasts shown over the window.
+QStringList longNoteToasts(const MainWindowFixture &app)
+{
+    QStringList texts;
+    for (const Toast *toast : app.window().findChildren<Toast *>()) {
+        if (toast->isVisible())
+            texts << toast->text();
+    }
+    return texts;
+}
+
+QByteArray longNoteFileBytes(const MainWindowFixture &app, const QString &id)
+{
+    QFile file(app.dataFolder() + QStringLiteral("/entity/") + id + QStringLiteral(".json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Holds a big note's whole read back (its start shows meanwhile) until released; releases it
+// when it goes, whatever happened. A read may still be waking up (or not yet have come to the
+// gate) when the gate goes, its window long closed: each read holds the semaphore it waits on.
+struct WholeReadGate
+{
+    WholeReadGate()
+    {
+        NoteOpener::beforeWholeRead = [held = held] { held->acquire(); };
+    }
+    ~WholeReadGate()
+    {
+        release();
+        NoteOpener::beforeWholeRead = nullptr;
+    }
+    void release()
+    {
+        if (!released)
+            held->release(1000);
+        released = true;
+    }
+    std::shared_ptr<QSemaphore> held = std::make_shared<QSemaphore>();
+    bool released = false;
+};
+
 } // namespace
 
 class TestMainWindowLongNotes : public QObject
@@ -116,6 +162,77 @@ private slots:
         QCOMPARE(stored.size(), 5000);
         QCOMPARE(stored.first(), storedBlocksOf(text).first() + QStringLiteral(" one two three"));
         QCOMPARE(stored.last(), storedBlocksOf(text).last());
+    }
+
+    // A note of several megabytes shows its start before the rest is read, read-only until the
+    // whole note is in: keys and clicks on the page are refused with a notice, and neither a
+    // switch to another note nor quitting meanwhile writes anything of it. Then it is whole and
+    // takes typing.
+    void bigNoteShowsItsStartReadOnly_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("keys and clicks") << QStringLiteral("keys and clicks");
+        QTest::newRow("switch away") << QStringLiteral("switch away");
+        QTest::newRow("quit") << QStringLiteral("quit");
+    }
+    void bigNoteShowsItsStartReadOnly()
+    {
+        QFETCH(QString, meanwhile);
+        MainWindowFixture app;
+        // Gone (released) before the window, whatever fails.
+        auto gate = std::make_unique<WholeReadGate>();
+        QVERIFY(app.start());
+        const QString before = app.notes().curEntityId;
+        const QString text = longNoteParagraphs(12000);
+        const QString id = openLongNote(app, text);
+        QVERIFY(!id.isEmpty());
+        const QByteArray stored = longNoteFileBytes(app, id);
+        QVERIFY(stored.size() > 1024 * 1024);
+        QVERIFY(app.editor().isReadingRest());
+        QVERIFY(app.document().nodeCount() > 0);
+        QCOMPARE(storedBlocksOf(noteTextOf(app.document().nodes())).first(), storedBlocksOf(text).first());
+
+        if (meanwhile == QLatin1String("keys and clicks")) {
+            // Keys, a paste and a click on the page are refused (typing held while the spinner
+            // showed arrives once the note is whole), with a notice.
+            QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+            QVERIFY(app.clickAt(QPointF(120, 120)));
+            QTRY_VERIFY(longNoteToasts(app).contains(S().loading()));
+            QTest::keyClicks(app.pageView(), QStringLiteral("typed"));
+            QTest::keyClick(app.pageView(), Qt::Key_V, Qt::ControlModifier);
+        } else if (meanwhile == QLatin1String("switch away")) {
+            auto *list = app.window().findChild<FoldList *>();
+            const QModelIndex row = list->treeModel()->findNote(before);
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            QTRY_VERIFY(app.editor().entity() && app.editor().entity()->id == before && !app.editor().isInit());
+        } else if (meanwhile == QLatin1String("quit")) {
+            // Released while the window starts again; never after the gate is gone, when the
+            // start took less.
+            QObject whileRestarting;
+            QTimer::singleShot(300, &whileRestarting, [&gate] { gate->release(); });
+            QVERIFY(app.restart());
+            QCOMPARE(longNoteFileBytes(app, id), stored);
+            return;
+        }
+        app.flush();
+        QCOMPARE(longNoteFileBytes(app, id), stored);
+        gate->release();
+        if (meanwhile == QLatin1String("switch away")) {
+            QTest::qWait(200);
+            app.flush();
+            QCOMPARE(longNoteFileBytes(app, id), stored);
+            QCOMPARE(app.editor().entity()->id, before);
+            return;
+        }
+        // The whole note comes in, editable.
+        QTRY_VERIFY_WITH_TIMEOUT(!app.editor().isReadingRest(), 30000);
+        QCOMPARE(app.editor().allNodes().size(), storedBlocksOf(text).size());
+        QCOMPARE(noteTextOf(app.editor().allNodes()), noteTextOf(readNoteTextToDocument(text, false)));
+        QVERIFY(!app.storedContent().contains(QStringLiteral("pasted")));
+        const QStringList after = storedBlocksOf(app.storedContent());
+        QCOMPARE(after.size(), storedBlocksOf(text).size());
+        QCOMPARE(after.mid(1), storedBlocksOf(text).mid(1));
     }
 
     // Ctrl+End puts the caret at the note's real end (the end of its last block), in view, and

@@ -184,10 +184,31 @@ public:
         // bottom of the last one.
         double estimateWidth = 0;
         double bottom = 0;
+        // The nodes are only the note's first blocks (readStartAhead); the rest follows.
+        bool onlyStart = false;
+        // The start's nodes as a note text, as read.
+        QString startText;
+        // Of a whole read (readAhead with `start`): its first nodes are the blocks the start
+        // read made, so the nodes shown from the start can stay.
+        bool startMatches = false;
     };
     // Reads `entity`'s text into nodes (on any thread). Given the editor's estimateWidth(), a long
     // note's nodes also get their estimated heights and tops.
     [[nodiscard]] static ReadAhead readAhead(const Entity &entity, double estimateWidth = 0);
+    // The same for a note's text cut after its first `blocks` blocks, to show while the rest is
+    // read: no nodes when the note is not that long or is in the older inline format.
+    [[nodiscard]] static ReadAhead readStartAhead(const Entity &entity, double estimateWidth, int blocks);
+    // The whole read that follows readStartAhead(): also tells whether its first nodes are the
+    // blocks `start` read (a block running over the cut would differ).
+    [[nodiscard]] static ReadAhead readAheadAfterStart(const Entity &entity, double estimateWidth,
+                                                      qsizetype startCount, const QString &startText);
+    // Opened from readStartAhead()'s nodes, the note is read-only until takeRest(): no edit
+    // reaches it and nothing of it is saved.
+    [[nodiscard]] bool isReadingRest() const { return m_readingRest; }
+    // The rest of the note opened from its start; nothing when it is not that note's read.
+    void takeRest(ReadAhead rest);
+    // An edit refused while the rest is read: the user is told.
+    void refuseWhileReading();
     // The width of the page's text that block heights are estimated for.
     [[nodiscard]] double estimateWidth() const;
     // Hands the next reInit the nodes read ahead for the note it opens. They are used only when
@@ -579,6 +600,8 @@ public:
 
 signals:
     void changed();
+    // An edit was refused because the note's rest is still being read.
+    void editRefusedWhileReading();
 
 private:
     // The snap of a position just right of the left edge back to it, once the page rests.
@@ -643,6 +666,10 @@ private:
 
     // Lifecycle.
     bool m_isInit = false;
+    // Opened from its first blocks; the rest is being read (see isReadingRest).
+    bool m_readingRest = false;
+    // How many nodes the start read made.
+    int m_startBlocks = 0;
     bool m_isReInit = false;
     QString m_mode = QStringLiteral("TEXT");
     std::optional<QString> m_rememberedMode;

@@ -199,6 +199,8 @@ void EditorMachine::clearLoadingState()
     m_windowTop = m_windowBottom = 0;
     m_textTop = 0;
     m_pendingPosi.reset();
+    m_readingRest = false;
+    m_startBlocks = 0;
 }
 
 void EditorMachine::reInit(Entity *entity)
@@ -327,6 +329,12 @@ void EditorMachine::buildEditorObjects()
         return;
     m_composer = std::make_shared<DocumentComposer>();
     m_documentEditor = std::make_shared<DocumentEditor>(m_document);
+    m_documentEditor->setRefusal([this] {
+        if (!m_readingRest)
+            return false;
+        refuseWhileReading();
+        return true;
+    });
     const LayoutResolver resolver = [this]() { return documentLayout(); };
     m_operations = std::make_shared<CommonEditorOperations>(m_documentEditor, m_composer, resolver);
     m_editContext = std::make_unique<EditContext>(m_documentEditor, resolver, m_composer, m_operations);
@@ -384,9 +392,106 @@ EditorMachine::ReadAhead EditorMachine::readAhead(const Entity &entity, double e
     return read;
 }
 
+EditorMachine::ReadAhead EditorMachine::readStartAhead(const Entity &entity, double estimateWidth, int blocks)
+{
+    ReadAhead read;
+    if (!entity.content || entity.updateTime <= kLegacyCutOff || estimateWidth <= 0)
+        return read;
+    read.text = *entity.content;
+    // The text up to the end of its first `blocks` blocks.
+    const QLatin1StringView separator("\n\n");
+    qsizetype cut = 0;
+    for (int found = 0; found < blocks; ++found) {
+        cut = read.text.indexOf(separator, cut);
+        if (cut < 0)
+            return ReadAhead();
+        cut += separator.size();
+    }
+    read.nodes = readNoteTextToDocument(read.text.left(cut - separator.size()), false);
+    if (read.nodes.size() <= kWindowSize)
+        return ReadAhead();
+    read.historyEnds = TextHistory::chunkEndsOf(read.text);
+    for (const DocumentNodePtr &node : std::as_const(read.nodes)) {
+        node->setIsShow(true);
+        node->setHeight(estimatedBlockHeight(*node, estimateWidth));
+    }
+    read.bottom = chainBands(read.nodes, 0, int(read.nodes.size()), kLayoutTopSpacer, [](const DocumentNode &node) { return node.height(); });
+    read.estimateWidth = estimateWidth;
+    read.onlyStart = true;
+    read.startText = noteTextOf(read.nodes);
+    return read;
+}
+
+EditorMachine::ReadAhead EditorMachine::readAheadAfterStart(const Entity &entity, double estimateWidth,
+                                                           qsizetype startCount, const QString &startText)
+{
+    ReadAhead read = readAhead(entity, estimateWidth);
+    // The start's nodes are on the page (the UI thread's): their text as the start read made them
+    // stands for them.
+    if (read.nodes.size() > startCount && read.estimateWidth > 0)
+        read.startMatches = noteTextOf(read.nodes.mid(0, startCount)) == startText;
+    return read;
+}
+
 void EditorMachine::offerReadAhead(ReadAhead readAhead)
 {
     m_readAhead = std::move(readAhead);
+}
+
+void EditorMachine::takeRest(ReadAhead rest)
+{
+    if (!m_readingRest || !m_entity || !m_entity->content)
+        return;
+    const QString &text = *m_entity->content;
+    if (rest.text.constData() != text.constData() || rest.text.size() != text.size() || rest.onlyStart) {
+        // Not a read of the text the note holds: read now, as an opening without one would.
+        offerReadAhead(ReadAhead());
+        getNewDocument(text);
+        reInitEditor();
+        emit changed();
+        return;
+    }
+    m_readingRest = false;
+    writeBackWindow();
+    const int startCount = m_startBlocks;
+    m_startBlocks = 0;
+    const bool sameWidth = rest.estimateWidth > 0 && rest.estimateWidth == estimateWidth();
+    if (rest.startMatches && rest.nodes.size() > startCount) {
+        // The nodes of the start stay (the page shows them); the rest's follow below them.
+        const int keep = int(m_allNodes.size());
+        m_allNodes.reserve(keep + rest.nodes.size() - startCount);
+        for (qsizetype i = startCount; i < rest.nodes.size(); ++i)
+            m_allNodes.append(std::move(rest.nodes[i]));
+        if (!sameWidth) {
+            for (int i = keep; i < m_allNodes.size(); ++i) {
+                m_allNodes.at(i)->setIsShow(true);
+                m_allNodes.at(i)->setHeight(estimatedHeight(*m_allNodes.at(i)));
+            }
+        }
+        chainPositions(keep);
+        culPaintSize();
+    } else {
+        // A block ran over the cut: the whole read takes the start's place.
+        m_allNodes = std::move(rest.nodes);
+        if (!sameWidth) {
+            for (const DocumentNodePtr &node : std::as_const(m_allNodes)) {
+                node->setIsShow(true);
+                node->setHeight(estimatedHeight(*node));
+            }
+        }
+        chainPositions(0);
+        const std::optional<NodeWindow> window = windowForScroll(m_allNodes, m_position / m_scale, 0, 0);
+        showWindow(bandAligned(m_allNodes, window.value_or(NodeWindow{0, kWindowSize})));
+        culPaintSize();
+    }
+    initDocumentNodes();
+    scrollDocumentNodes();
+    emit changed();
+}
+
+void EditorMachine::refuseWhileReading()
+{
+    emit editRefusedWhileReading();
 }
 
 
@@ -403,9 +508,11 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
     // ahead (on a worker thread) from this very string stand in for the reading.
     QList<DocumentNodePtr> nodes;
     std::optional<double> stackedBottom;
+    bool onlyStart = false;
     if (m_readAhead && m_readAhead->text.constData() == text.constData() && m_readAhead->text.size() == text.size()
         && m_readAhead->legacy == isLegacyNote()) {
         nodes = std::move(m_readAhead->nodes);
+        onlyStart = m_readAhead->onlyStart;
         if (m_readAhead->estimateWidth > 0 && m_readAhead->estimateWidth == estimateWidth())
             stackedBottom = m_readAhead->bottom;
     } else {
@@ -420,6 +527,11 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
     }
     m_isBatched = true;
     m_allNodes = std::move(nodes);
+    if (onlyStart) {
+        // Only the note's first blocks: read-only until the rest is in (takeRest).
+        m_readingRest = true;
+        m_startBlocks = int(m_allNodes.size());
+    }
     if (stackedBottom) {
         m_documentBottom = *stackedBottom; // estimated and stacked by the reader
     } else {
@@ -532,7 +644,8 @@ void EditorMachine::showWindow(const NodeWindow &window)
 
 void EditorMachine::initDocumentNodes()
 {
-    if (m_isBatched)
+    // The rest of a note opened from its start is measured once it is in.
+    if (m_isBatched && !m_readingRest)
         m_measureStep.start(timings.measurePass, [this] { measureSlice(); });
 }
 

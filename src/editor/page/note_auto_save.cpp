@@ -92,6 +92,11 @@ void NoteAutoSave::schedule()
 {
     if (!m_editor.entity())
         return;
+    // The page holds only the note's first blocks: its text is not the note's and is never saved.
+    if (m_editor.isReadingRest()) {
+        m_editor.refuseWhileReading();
+        return;
+    }
     if (!m_timer.isActive() || m_generation != m_editor.generation())
         m_generation = m_editor.generation();
     m_textPending = true;
@@ -259,6 +264,8 @@ void NoteAutoSave::fire(bool flushing)
             m_notes->updateSearchListWithoutChange();
         changed = true;
     }
+    if (text && m_editor.isReadingRest())
+        text = false;
     if (!text && !changed)
         return;
     if (text) {

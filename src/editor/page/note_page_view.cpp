@@ -11,6 +11,7 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTouchEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
@@ -148,6 +149,27 @@ void NotePageView::scrollMayHaveEnded(Qt::Orientation orientation)
 
 bool NotePageView::viewportEvent(QEvent *event)
 {
+    if (m_editor.isReadingRest()) {
+        // The note shows its first blocks while the rest is read: it can be scrolled, nothing
+        // else. A click or a drop is answered with a notice.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Drop:
+            m_editor.refuseWhileReading();
+            event->accept();
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::ContextMenu:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
     switch (event->type()) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
@@ -273,6 +295,45 @@ void NotePageView::wheelEvent(QWheelEvent *event)
         return;
     }
     QGraphicsView::wheelEvent(event);
+}
+
+void NotePageView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_editor.isReadingRest()) {
+        // Read-only while the rest of the note is read: moving about only.
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+            break;
+        default:
+            if (!(event->modifiers() & Qt::ControlModifier) || event->key() != Qt::Key_C) {
+                m_editor.refuseWhileReading();
+                event->accept();
+                return;
+            }
+        }
+    }
+    QGraphicsView::keyPressEvent(event);
+}
+
+void NotePageView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_editor.isReadingRest()) {
+        m_editor.refuseWhileReading();
+        event->accept();
+        return;
+    }
+    QGraphicsView::inputMethodEvent(event);
 }
 
 void NotePageView::keyReleaseEvent(QKeyEvent *event)

@@ -104,13 +104,14 @@ bool DEditor::isPageReady() const
     // text) holds the keyboard.
     QWidget *focus = QApplication::focusWidget();
     const auto *view = qobject_cast<QGraphicsView *>(focus);
-    return !isShowingSpinner() && !m_editor.isInit() && !m_editor.isTitleFocusNeeded() && focus
+    return !isShowingSpinner() && !m_editor.isInit() && !m_editor.isReadingRest() && !m_editor.isTitleFocusNeeded() && focus
         && isAncestorOf(focus) && (!view || (view->scene() && view->scene()->focusItem()));
 }
 
 void DEditor::releaseKeysWhenFocused()
 {
-    if (isPageReady() || m_heldSince.elapsed() >= maxKeyHoldMs)
+    // Held for as long as the note is read-only (its rest being read), however long that takes.
+    if (isPageReady() || (m_heldSince.elapsed() >= maxKeyHoldMs && !m_editor.isReadingRest()))
         releaseKeys();
 }
 

@@ -297,6 +297,13 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     connect(&m_requestTimer, &QTimer::timeout, this, [this] { m_state->requestPass(); });
 
     connect(&editor, &EditorMachine::changed, this, &SEditor::build);
+    // A long note shows its start while the rest is read; an edit meanwhile is refused, and said.
+    connect(&editor, &EditorMachine::editRefusedWhileReading, this, [this] {
+        if (m_state->toast && (!m_refusedToast.isValid() || m_refusedToast.elapsed() > 1000)) {
+            m_refusedToast.start();
+            m_state->toast(S().loading(), PageToastKind::warning);
+        }
+    });
     if (notes)
         connect(notes, &NoteMachine::changed, this, &SEditor::build);
     connect(m_state.get(), &SEditorState::rebuildNeeded, this, &SEditor::build);

@@ -146,6 +146,8 @@ private:
     EditorMachine &m_editor;
     NoteMachine *m_notes = nullptr;
     std::unique_ptr<SEditorState> m_state;
+    // Since the last "still loading" notice.
+    QElapsedTimer m_refusedToast;
     QWidget *m_outer = nullptr;
     NotePageView *m_view = nullptr;
     // The page view's vertical scroll as the text layer sees it: keeps the caret in view and

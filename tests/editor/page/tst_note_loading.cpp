@@ -14,6 +14,7 @@
 
 #include "document/attributed_text.h"
 #include "document/document_editor.h"
+#include "document/editor_command.h"
 #include "document/image_node.h"
 #include "document/markdown/editor_text_transforms.h"
 #include "document/markdown/markdown_reader.h"
@@ -22,6 +23,7 @@
 #include "store/clock.h"
 #include "store/device.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -76,6 +78,8 @@ private slots:
     void windowAbove400Nodes();
     void readAheadStacksBlocksAsTheEditorDoes_data();
     void readAheadStacksBlocksAsTheEditorDoes();
+    void startShownReadOnlyUntilTheRest_data();
+    void startShownReadOnlyUntilTheRest();
     void measuringKeepsTheViewStill();
     void longNoteEditedFarDownSavesEverything();
     void fullContentWhileMeasuring();
@@ -349,6 +353,63 @@ void TestNoteLoading::readAheadStacksBlocksAsTheEditorDoes()
     }
     QVERIFY(readAhead.isFullyMeasured());
     QVERIFY(stacked());
+}
+
+void TestNoteLoading::startShownReadOnlyUntilTheRest_data()
+{
+    QTest::addColumn<bool>("listOverTheCut");
+    QTest::newRow("paragraphs") << false;
+    QTest::newRow("list depths decided after the cut") << true;
+}
+
+void TestNoteLoading::startShownReadOnlyUntilTheRest()
+{
+    // A note opened from its first blocks refuses every edit and saves nothing until the rest is
+    // in; then it holds the whole note, as a note read at once would, also where blocks after
+    // the cut change how the start reads (the depths of list items).
+    QFETCH(bool, listOverTheCut);
+    NoteFolder folder;
+    QString text;
+    for (int i = 0; i < 1500; ++i) {
+        if (listOverTheCut && i >= 590 && i < 600)
+            text += QStringLiteral("  * nested %1\n\n").arg(i);
+        else if (listOverTheCut && i >= 600 && i < 610)
+            text += QStringLiteral("* top %1\n\n").arg(i);
+        else
+            text += QStringLiteral("P%1 ").arg(i) + QString(i % 9 * 37, QLatin1Char('w')) + QStringLiteral("\n\n");
+    }
+    EditorMachine editor;
+    useFastTimings(editor);
+    const std::shared_ptr<Entity> note = makeNote(text);
+    const double width = editor.estimateWidth();
+    EditorMachine::ReadAhead start = EditorMachine::readStartAhead(*note, width, 600);
+    QVERIFY(start.onlyStart);
+    const qsizetype startCount = start.nodes.size();
+    const QString startText = start.startText;
+    editor.offerReadAhead(std::move(start));
+    editor.reInit(note);
+    QVERIFY(editor.isReadingRest());
+    QCOMPARE(editor.allNodes().size(), startCount);
+    QSignalSpy refused(&editor, &EditorMachine::editRefusedWhileReading);
+    const QString stored = *note->content;
+    bool ran = false;
+    editor.documentEditor()->executeCommand(EditorCommandFunction([&ran](MutableDocument &, DocumentEditorTransaction &) { ran = true; }));
+    QVERIFY(!ran);
+    editor.autoSave().schedule();
+    editor.autoSave().flush();
+    QVERIFY(refused.size() >= 1);
+    QCOMPARE(*note->content, stored);
+    QVERIFY(!editor.isFullyMeasured());
+
+    EditorMachine::ReadAhead rest = EditorMachine::readAheadAfterStart(*note, width, startCount, startText);
+    QCOMPARE(rest.startMatches, !listOverTheCut);
+    editor.takeRest(std::move(rest));
+    QVERIFY(!editor.isReadingRest());
+    QCOMPARE(serializeForCompare(editor.allNodes()), serializeForCompare(readNoteTextToDocument(text, false)));
+    const QList<DocumentNodePtr> &all = editor.allNodes();
+    for (int i = 1; i < all.size(); ++i)
+        QVERIFY(qFuzzyCompare(all.at(i)->position(), all.at(i - 1)->position() + all.at(i - 1)->height()));
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isFullyMeasured(), 60000);
 }
 
 void TestNoteLoading::measuringKeepsTheViewStill()
