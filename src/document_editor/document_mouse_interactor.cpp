@@ -419,3 +419,4 @@ void DocumentMouseInteractor::updateCursor(const QPointF& position)
 }
 
 #include "moc_document_mouse_interactor.cpp"
+#include "moc_document_gesture_system.cpp"

@@ -177,3 +177,4 @@ void DocumentTouchEditingControls::placeGlobalItems()
 }
 
 #include "moc_document_touch_editing_controls.cpp"
+#include "moc_overlay_box.cpp"

@@ -232,3 +232,5 @@ QString themeFontFamilyFor(const QString &family, const QString &dataPath,
         return msyh;
     return registerFont && registerFont(path, family) ? family : msyh;
 }
+
+#include "moc_app_theme_notifier.cpp"

@@ -202,6 +202,10 @@ private slots:
     {
         Clock::reset();
         setDocumentsFolder(QString());
+        // The preferences write what they hold when they go; gone after their folder, they would
+        // make it again and leave it behind among the temporary files.
+        m_prefs.reset();
+        m_dir.reset();
     }
 
     void newDataFolderGetsExampleNotes()

@@ -396,3 +396,5 @@ ExecutionInstruction NotePageActions::keyHandler(EditContext &editContext, QKeyE
     }
     return ExecutionInstruction::continueExecution;
 }
+
+#include "moc_note_page_actions.cpp"
