@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // A paragraph of `length` characters: sentences with links, ending in plain words.
@@ -76,6 +79,52 @@ void BM_SpaceInLongParagraph(benchmark::State &state)
     setDocumentsFolder(QString());
 }
 BENCHMARK(BM_SpaceInLongParagraph)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Space in the middle of a 29,500-character paragraph of plain words: the Space shortcuts' checks
+// alone (part of the key's path to the repaint, whose goal is 8 ms at p99). They look at the few
+// characters a shortcut can start with, not through the paragraph ("ui_us" per key, median).
+void BM_SpaceInPlainParagraph(benchmark::State &state)
+{
+    benchApplication();
+    QTemporaryDir dir;
+    setDocumentsFolder(dir.path());
+    (void)checkDir(QStringLiteral("entity"));
+    EditorMachine editor;
+    TextLayerLook look;
+    look.styles = benchStyle;
+    editor.setTextLayerLook(look);
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 29500; ++i)
+        paragraph += QStringLiteral("lorem ipsum dolor sit amet%1 consectetur adipiscing elit ").arg(i % 7 ? "" : ".");
+    paragraph.truncate(29500);
+    auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
+    note->content = paragraph + QStringLiteral("\n\nLast paragraph.");
+    editor.setIsInit();
+    editor.reInit(note);
+    editor.reInitDone();
+    while (!editor.isFullyMeasured())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const DocumentNodePtr node = editor.document()->nodeAt(0);
+    if (!nodeAs<TextNode>(node) || nodeAs<TextNode>(node)->plainText() != paragraph)
+        return state.SkipWithError("the paragraph was not loaded");
+    const int caret = int(paragraph.indexOf(QLatin1Char(' '), 15000)) + 1;
+    editor.composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(caret)}));
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        EditorKeyEventTarget target{*editor.editContext(), editor, space};
+        QElapsedTimer timer;
+        timer.start();
+        const KeyMapResult result = handleSpace(target);
+        samples.push_back(double(timer.nsecsElapsed()) / 1e3);
+        if (result != KeyMapResult::ignored)
+            state.SkipWithError("Space changed the paragraph");
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["ui_us"] = samples[samples.size() / 2];
+    setDocumentsFolder(QString());
+}
+BENCHMARK(BM_SpaceInPlainParagraph)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 } // namespace
 

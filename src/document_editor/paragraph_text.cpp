@@ -1,14 +1,17 @@
 #include "document_editor/paragraph_text.h"
 
-#include <QRegularExpression>
-
 Qt::LayoutDirection getParagraphDirection(const QString& text)
 {
-    static const QRegularExpression rtl(QStringLiteral("^[\\x{0591}-\\x{07FF}\\x{FB1D}-\\x{FDFD}\\x{FE70}-\\x{FEFC}]"));
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return Qt::LeftToRight;
-    return rtl.match(trimmed).hasMatch() ? Qt::RightToLeft : Qt::LeftToRight;
+    // Only the first character that is not white space decides: a long paragraph is not looked
+    // through at each key. A surrogate lies outside every range.
+    for (QChar c : text) {
+        if (c.isSpace())
+            continue;
+        const char16_t u = c.unicode();
+        const bool rightToLeft = (u >= 0x0591 && u <= 0x07FF) || (u >= 0xFB1D && u <= 0xFDFD) || (u >= 0xFE70 && u <= 0xFEFC);
+        return rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    }
+    return Qt::LeftToRight;
 }
 
 TextNodeSelection expandPositionToParagraph(const QString& text, const TextNodePosition& position)

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QPainter>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -80,6 +81,8 @@ private slots:
 
     void graphemeBounds_data();
     void graphemeBounds();
+    void graphemeBoundsInLongText_data();
+    void graphemeBoundsInLongText();
     void paragraphDirection_data();
     void paragraphDirection();
     void paragraphRange_data();
@@ -140,6 +143,52 @@ void TestSelectableText::graphemeBounds()
     QCOMPARE(getCharacterStartBounds(text, offset), fetch<int>("start"));
 }
 
+void TestSelectableText::graphemeBoundsInLongText_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString family = QString::fromUtf8("👨‍👩‍👧");
+    const QString flag = QString::fromUtf8("🇫");
+    QTest::newRow("clusters far into latin text")
+        << QStringLiteral("ab ").repeated(400) + QString::fromUtf8("👍🏽") + QStringLiteral("e\u0301\u0302x").repeated(3)
+               + family + QStringLiteral("z").repeated(300);
+    QTest::newRow("regional indicators beyond the reach")
+        << QStringLiteral("abc ") + flag.repeated(301) + QStringLiteral("z") + flag.repeated(3);
+    QTest::newRow("ideographs, marks and line ends")
+        << QStringLiteral("\u6F22\u5B57").repeated(300) + QStringLiteral("a\u0301\r\nb\n\u0301c") + QStringLiteral("\uAC00\u11A8").repeated(5);
+    QTest::newRow("joined emoji between words") << (QStringLiteral("hello ") + family + QStringLiteral(" world")).repeated(60);
+}
+
+// A step over a long text gives what a look at the whole text gives, at every offset.
+void TestSelectableText::graphemeBoundsInLongText()
+{
+    QFETCH(QString, text);
+    const int length = int(text.size());
+    QList<int> boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary())
+        boundaries.append(int(at));
+    for (int offset = 0; offset <= length; ++offset) {
+        const auto after = std::upper_bound(boundaries.cbegin(), boundaries.cend(), offset);
+        const auto atOrAfter = std::lower_bound(boundaries.cbegin(), boundaries.cend(), offset);
+        const int next = after == boundaries.cend() ? length : *after;
+        const int previous = offset == 0 ? 0 : *(atOrAfter - 1);
+        const int up = *atOrAfter;
+        const int down = *atOrAfter == offset ? offset : *(atOrAfter - 1);
+        if (getCharacterEndBounds(text, offset) != next || getCharacterStartBounds(text, offset) != previous
+            || snapToCharacterBoundary(text, offset, true) != up || snapToCharacterBoundary(text, offset, false) != down)
+            QFAIL(qPrintable(QStringLiteral("offset %1: end %2 (want %3), start %4 (want %5), snap %6/%7 (want %8/%9)")
+                                 .arg(offset)
+                                 .arg(getCharacterEndBounds(text, offset))
+                                 .arg(next)
+                                 .arg(getCharacterStartBounds(text, offset))
+                                 .arg(previous)
+                                 .arg(snapToCharacterBoundary(text, offset, true))
+                                 .arg(snapToCharacterBoundary(text, offset, false))
+                                 .arg(up)
+                                 .arg(down)));
+    }
+}
+
 void TestSelectableText::paragraphDirection_data()
 {
     QTest::addColumn<QString>("text");
@@ -150,6 +199,10 @@ void TestSelectableText::paragraphDirection_data()
     QTest::newRow("hebrew after blanks") << QStringLiteral("  \u05E9\u05DC\u05D5\u05DD") << true;
     QTest::newRow("arabic") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627") << true;
     QTest::newRow("latin then hebrew") << QStringLiteral("a \u05E9") << false;
+    QTest::newRow("line break then hebrew") << QStringLiteral("\n\u05E9 a") << true;
+    QTest::newRow("arabic presentation form") << QStringLiteral("\uFEFC") << true;
+    QTest::newRow("before the hebrew points") << QStringLiteral("\u0590") << false;
+    QTest::newRow("after the presentation forms") << QStringLiteral("\uFEFD") << false;
 }
 
 void TestSelectableText::paragraphDirection()

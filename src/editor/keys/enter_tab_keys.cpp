@@ -109,7 +109,15 @@ KeyMapResult handleEnter(EditorKeyEventTarget &target)
         return KeyMapResult::handled;
     CommonEditorOperations &operations = context.operations();
     const auto node = nodeAs<TextNode>(selectionBaseNode(context));
-    if (node && !nodeAs<ListItemNode>(node) && !nodeAs<CodeNode>(node)
+    // Every shortcut below starts with one of these characters: a paragraph that starts
+    // otherwise is not matched against them (each match looks through the whole text).
+    const auto mayStartShortcut = [](const QString &text) {
+        if (text.isEmpty())
+            return false;
+        const QChar first = text.front();
+        return first.isSpace() || first.isDigit() || QStringView(u"|-!#[*+>\u300B`").contains(first);
+    };
+    if (node && !nodeAs<ListItemNode>(node) && !nodeAs<CodeNode>(node) && mayStartShortcut(node->plainText())
         && !node->plainText().startsWith(QLatin1String("[-]"))) {
         static const QRegularExpression tableRow(QStringLiteral("\\A\\|" ANY "+\\|\\z"));
         static const QRegularExpression rule(QStringLiteral("\\A-{3,}\\z"));

@@ -178,7 +178,6 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
         return KeyMapResult::ignored;
     const int caret = qBound(0, base->offset, int(text.size()));
     const QString before = text.left(caret);
-    const QString after = text.mid(caret);
     const bool isParagraph = !nodeAs<ListItemNode>(node);
     CommonEditorOperations &operations = context.operations();
 
@@ -191,42 +190,45 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
     static const QRegularExpression fence(QStringLiteral("\\A(`{3,})\\z"));
     static const QRegularExpression tableRow(QStringLiteral("\\A\\|" ANY "+\\|\\z"));
     static const QRegularExpression rule(QStringLiteral("\\A-{3,}\\z"));
-    static const QRegularExpression noteLink(QStringLiteral("(\\[\\[|\\x{3010}\\x{3010})\\z"));
 
-    if (heading.match(before).hasMatch()) {
-        convertToHeading(context, int(before.size()), node, after);
+    // The block markers are a few characters before the caret, or a run of one character: the
+    // patterns are tried only where they can match, never over a long paragraph at each space.
+    const bool shortBefore = before.size() <= 6;
+    const QChar first = before.isEmpty() ? QChar() : before.front();
+    if (shortBefore && heading.match(before).hasMatch()) {
+        convertToHeading(context, int(before.size()), node, text.mid(caret));
         return KeyMapResult::handled;
     }
-    if (ordered.match(before).hasMatch()) {
+    if (shortBefore && ordered.match(before).hasMatch()) {
         const QRegularExpressionMatch number = orderedNumber.match(before.trimmed());
         const int index = number.hasMatch() ? number.captured(1).toInt() : 0;
         convertListItem(ListItemType::ordered, selection, context, index, false, caret);
         return KeyMapResult::handled;
     }
-    if (bullet.match(before).hasMatch()) {
+    if (shortBefore && bullet.match(before).hasMatch()) {
         convertListItem(ListItemType::unordered, selection, context, 0, false, caret);
         return KeyMapResult::handled;
     }
-    if (todo.match(before).hasMatch()) {
+    if (shortBefore && todo.match(before).hasMatch()) {
         convertListItem(ListItemType::checkbox, selection, context, 0, before.contains(QLatin1String("[x]")), caret);
         return KeyMapResult::handled;
     }
-    if (quote.match(before).hasMatch()) {
+    if (shortBefore && quote.match(before).hasMatch()) {
         convertListItem(ListItemType::blockquote, selection, context, 0, false, caret);
         return KeyMapResult::handled;
     }
-    if (fence.match(before).hasMatch()) {
+    if (first == u'`' && fence.match(before).hasMatch()) {
         convertCode(selection, context, &target.editor, caret);
         return KeyMapResult::handled;
     }
-    if (tableRow.match(text).hasMatch()) {
+    if (text.startsWith(u'|') && text.endsWith(u'|') && tableRow.match(text).hasMatch()) {
         if (isParagraph) {
             const TableShortcut table = tableFromMarkdownRow(text);
             operations.insertTable(table.rows, table.colAlign);
         }
         return KeyMapResult::handled;
     }
-    if (rule.match(before).hasMatch()) {
+    if (first == u'-' && rule.match(before).hasMatch()) {
         if (isParagraph)
             operations.insertHorizontalRule();
         return KeyMapResult::handled;
@@ -257,7 +259,7 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
         operations.clearComposerAttributions();
         return KeyMapResult::handled;
     }
-    if (noteLink.match(before).hasMatch())
+    if (before.endsWith(QLatin1String("[[")) || before.endsWith(QStringView(u"\u3010\u3010")))
         return KeyMapResult::skip;
     if (const auto web = lastWebAddress(before)) {
         const auto [start, matched] = *web;

@@ -7,11 +7,26 @@
 
 namespace {
 
+// Whether `count` copies of `c` follow each other in the text. Looks for the character alone (a
+// fast scan), then at what follows it.
+bool holdsRun(QStringView text, QChar c, qsizetype count)
+{
+    for (qsizetype at = text.indexOf(c); at >= 0 && at + count <= text.size(); at = text.indexOf(c, at + 1)) {
+        qsizetype n = 1;
+        while (n < count && text.at(at + n) == c)
+            ++n;
+        if (n == count)
+            return true;
+        at += n - 1;
+    }
+    return false;
+}
+
 // A doubled marker that one of the merge passes could remove.
 bool mayHoldDoubledMarker(QStringView text)
 {
-    return text.contains(u"~~") || text.contains(u"****") || text.contains(u"____")
-        || text.contains(u"@@@@") || text.contains(u"%%%%");
+    return holdsRun(text, u'~', 2) || holdsRun(text, u'*', 4) || holdsRun(text, u'_', 4) || holdsRun(text, u'@', 4)
+        || holdsRun(text, u'%', 4);
 }
 
 // The block without its "[ind|wid]" row prefix.
