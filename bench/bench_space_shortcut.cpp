@@ -37,6 +37,21 @@ QString linkParagraph(int length)
     return text;
 }
 
+// Opens a note holding `content` in `editor` with the bench's look and waits until it is measured.
+void openMeasured(EditorMachine &editor, const QString &content)
+{
+    TextLayerLook look;
+    look.styles = benchStyle;
+    editor.setTextLayerLook(look);
+    auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
+    note->content = content;
+    editor.setIsInit();
+    editor.reInit(note);
+    editor.reInitDone();
+    while (!editor.isFullyMeasured())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void BM_SpaceInLongParagraph(benchmark::State &state)
 {
     benchApplication();
@@ -44,17 +59,8 @@ void BM_SpaceInLongParagraph(benchmark::State &state)
     setDocumentsFolder(dir.path());
     (void)checkDir(QStringLiteral("entity"));
     EditorMachine editor;
-    TextLayerLook look;
-    look.styles = benchStyle;
-    editor.setTextLayerLook(look);
-    auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
     const int length = int(state.range(0));
-    note->content = linkParagraph(length) + QString(10, QLatin1Char('\n'));
-    editor.setIsInit();
-    editor.reInit(note);
-    editor.reInitDone();
-    while (!editor.isFullyMeasured())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    openMeasured(editor, linkParagraph(length) + QString(10, QLatin1Char('\n')));
     // The text as typed: the Markdown reader would have turned the links into linked text.
     const DocumentNodePtr node = editor.document()->nodeAt(0);
     const auto text = nodeAs<TextNode>(node);
@@ -90,20 +96,11 @@ void BM_SpaceInPlainParagraph(benchmark::State &state)
     setDocumentsFolder(dir.path());
     (void)checkDir(QStringLiteral("entity"));
     EditorMachine editor;
-    TextLayerLook look;
-    look.styles = benchStyle;
-    editor.setTextLayerLook(look);
     QString paragraph;
     for (int i = 0; paragraph.size() < 29500; ++i)
         paragraph += QStringLiteral("lorem ipsum dolor sit amet%1 consectetur adipiscing elit ").arg(i % 7 ? "" : ".");
     paragraph.truncate(29500);
-    auto note = std::make_shared<Entity>(QStringLiteral("3.5.6"), Entity::NewOptions{});
-    note->content = paragraph + QStringLiteral("\n\nLast paragraph.");
-    editor.setIsInit();
-    editor.reInit(note);
-    editor.reInitDone();
-    while (!editor.isFullyMeasured())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    openMeasured(editor, paragraph + QStringLiteral("\n\nLast paragraph."));
     const DocumentNodePtr node = editor.document()->nodeAt(0);
     if (!nodeAs<TextNode>(node) || nodeAs<TextNode>(node)->plainText() != paragraph)
         return state.SkipWithError("the paragraph was not loaded");

@@ -613,6 +613,8 @@ private:
     // before it (and its band) are stacked anew: the ones below keep their heights and move by as
     // much as the last of those moved.
     void chainPositions(int from, int to = -1);
+    // Shows the nodes from `first` on with the heights estimated for the page's width.
+    void estimateHeightsFrom(int first);
     // A block's height before it is measured.
     [[nodiscard]] double estimatedHeight(const DocumentNode &node) const;
     void measureSlice();

@@ -462,23 +462,15 @@ void EditorMachine::takeRest(ReadAhead rest)
         m_allNodes.reserve(keep + rest.nodes.size() - startCount);
         for (qsizetype i = startCount; i < rest.nodes.size(); ++i)
             m_allNodes.append(std::move(rest.nodes[i]));
-        if (!sameWidth) {
-            for (int i = keep; i < m_allNodes.size(); ++i) {
-                m_allNodes.at(i)->setIsShow(true);
-                m_allNodes.at(i)->setHeight(estimatedHeight(*m_allNodes.at(i)));
-            }
-        }
+        if (!sameWidth)
+            estimateHeightsFrom(keep);
         chainPositions(keep);
         culPaintSize();
     } else {
         // A block ran over the cut: the whole read takes the start's place.
         m_allNodes = std::move(rest.nodes);
-        if (!sameWidth) {
-            for (const DocumentNodePtr &node : std::as_const(m_allNodes)) {
-                node->setIsShow(true);
-                node->setHeight(estimatedHeight(*node));
-            }
-        }
+        if (!sameWidth)
+            estimateHeightsFrom(0);
         chainPositions(0);
         const std::optional<NodeWindow> window = windowForScroll(m_allNodes, m_position / m_scale, 0, 0);
         showWindow(bandAligned(m_allNodes, window.value_or(NodeWindow{0, kWindowSize})));
@@ -487,6 +479,14 @@ void EditorMachine::takeRest(ReadAhead rest)
     initDocumentNodes();
     scrollDocumentNodes();
     emit changed();
+}
+
+void EditorMachine::estimateHeightsFrom(int first)
+{
+    for (qsizetype i = first; i < m_allNodes.size(); ++i) {
+        m_allNodes.at(i)->setIsShow(true);
+        m_allNodes.at(i)->setHeight(estimatedHeight(*m_allNodes.at(i)));
+    }
 }
 
 void EditorMachine::refuseWhileReading()
@@ -535,10 +535,7 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
     if (stackedBottom) {
         m_documentBottom = *stackedBottom; // estimated and stacked by the reader
     } else {
-        for (const DocumentNodePtr &node : std::as_const(m_allNodes)) {
-            node->setIsShow(true);
-            node->setHeight(estimatedHeight(*node));
-        }
+        estimateHeightsFrom(0);
         chainPositions(0);
     }
     // The window where the page is scrolled to (a note just opened: its start); a window pass
