@@ -264,11 +264,13 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
     if (const auto web = lastWebAddress(before)) {
         const auto [start, matched] = *web;
         const LinkAttribution linkTo(uriText(matched));
-        if (caret > start && node->text()->hasAttributionsWithin(AttributionSet{linkTo}, SpanRange{start, caret - 1})) {
+        // The address alone is linked, wherever it stands before the caret.
+        const int end = start + int(matched.size());
+        if (node->text()->hasAttributionsWithin(AttributionSet{linkTo}, SpanRange{start, end - 1})) {
             operations.clearComposerAttributions();
             return KeyMapResult::ignored;
         }
-        operations.addSelection(node->id(), start, caret);
+        operations.addSelection(node->id(), start, end);
         operations.toggleAttributionsOnSelection(AttributionSet{linkTo});
         operations.addSelection(node->id(), caret, caret);
         operations.clearComposerAttributions();

@@ -346,6 +346,8 @@ void TestNoteKeys::typing_data()
     QTest::newRow("link") << "" << 0 << 0 << "see [t](u)<Space>" << "see [t](u)" << 0 << 5;
     QTest::newRow("web address linked, then a space")
         << "go http://x.com" << 0 << 15 << "<Space><Space>" << "go [http://x.com](http://x.com) " << 0 << 16;
+    QTest::newRow("web address earlier in the text: the address alone is linked")
+        << "go http://x.com now" << 0 << 19 << "<Space>" << "go [http://x.com](http://x.com) now" << 0 << 19;
     QTest::newRow("bold") << "a" << 0 << 1 << " **b**<Space>c" << "a **b**c" << 0 << 4;
     QTest::newRow("underline") << "" << 0 << 0 << "~u~<Space>" << "~u~" << 0 << 1;
     QTest::newRow("strikethrough") << "" << 0 << 0 << "~~s~~<Space>" << "~~s~~" << 0 << 1;
