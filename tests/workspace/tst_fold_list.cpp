@@ -814,10 +814,16 @@ private slots:
         QCOMPARE(f.note("A")->children, QStringList{f.id("A2")});
         for (const NoteListRow &row : std::as_const(f.m->searchList))
             QVERIFY(row.id != f.id("A1") && row.id != f.id("A1a"));
-        list.expandAll();
-        QVERIFY(list.treeModel()->match(list.treeModel()->allNotesIndex(), FoldTreeModel::IdRole, f.id("A1"), 1,
-                                        Qt::MatchExactly | Qt::MatchRecursive)
-                    .isEmpty());
+        // The tree follows on a later turn of the event loop.
+        const auto treeHolds = [&](const QString &id) {
+            list.expandAll();
+            return !list.treeModel()
+                        ->match(list.treeModel()->allNotesIndex(), FoldTreeModel::IdRole, id, 1,
+                                Qt::MatchExactly | Qt::MatchRecursive)
+                        .isEmpty();
+        };
+        QTRY_VERIFY(!treeHolds(f.id("A1")));
+        QVERIFY(treeHolds(f.id("A2")));
         QVERIFY(f.editor->entity());
         QCOMPARE(f.editor->entity(), f.m->curEntity.get());
         if (goes) {
