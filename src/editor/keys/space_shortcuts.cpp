@@ -266,7 +266,13 @@ KeyMapResult handleSpace(EditorKeyEventTarget &target)
         const LinkAttribution linkTo(uriText(matched));
         // The address alone is linked, wherever it stands before the caret.
         const int end = start + int(matched.size());
-        if (node->text()->hasAttributionsWithin(AttributionSet{linkTo}, SpanRange{start, end - 1})) {
+        // Linked already, wholly or in part (a link never overlaps another: the overlap would
+        // lose the text of both when the note is written).
+        const QList<AttributionSpan> spans = node->text()->getAttributionSpansInRange(SpanRange{start, end - 1});
+        const bool linked = std::any_of(spans.begin(), spans.end(), [](const AttributionSpan &span) {
+            return span.attribution.id() == QLatin1String("link");
+        });
+        if (linked) {
             operations.clearComposerAttributions();
             return KeyMapResult::ignored;
         }

@@ -346,6 +346,9 @@ void TestNoteKeys::typing_data()
     QTest::newRow("link") << "" << 0 << 0 << "see [t](u)<Space>" << "see [t](u)" << 0 << 5;
     QTest::newRow("web address linked, then a space")
         << "go http://x.com" << 0 << 15 << "<Space><Space>" << "go [http://x.com](http://x.com) " << 0 << 16;
+    // A comma and a word after a linked address make a longer address: the Space is typed.
+    QTest::newRow("text after a linked address is kept")
+        << "see [http://x.com](http://x.com),and" << 0 << 20 << "<Space>more" << "see [http://x.com](http://x.com),and more" << 0 << 25;
     QTest::newRow("web address earlier in the text: the address alone is linked")
         << "go http://x.com now" << 0 << 19 << "<Space>" << "go [http://x.com](http://x.com) now" << 0 << 19;
     QTest::newRow("bold") << "a" << 0 << 1 << " **b**<Space>c" << "a **b**c" << 0 << 4;
