@@ -103,6 +103,7 @@ void EditorMachine::cleanData()
     }
     ++m_generation;
     ++m_loadGeneration;
+    m_previewing = false;
     m_flowChangedSince.invalidate();
     m_mindChangedSince.invalidate();
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep,
@@ -213,6 +214,7 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     // A paste still being made goes into the note it was made for.
     finishPasteBeingMade();
     cleanData();
+    m_previewing = std::exchange(m_previewNext, false) && entity;
     m_entity = entity;
     if (!m_entity) {
         m_readAhead.reset();
@@ -287,8 +289,31 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     if (m_mode == QLatin1String("MIND"))
         m_locateStep.start(0, [this] { showMindMapRoot(); });
     m_readAhead.reset();
-    m_isInit = false;
+    // A preview stays opening until its switch.
+    m_isInit = m_previewing;
     // What follows the open note (tool bars, notices) shows this one.
+    emit changed();
+}
+
+bool EditorMachine::showPreview(const std::shared_ptr<Entity> &note, ReadAhead &start)
+{
+    // Only a long note's start, read from the very text the note holds: the page is read-only
+    // until the rest is in, so nothing typed can be lost when the switch takes it over.
+    if (!note || !note->content || !start.onlyStart || start.nodes.size() <= kWindowSize
+        || start.text.constData() != note->content->constData() || start.text.size() != note->content->size())
+        return false;
+    m_readAhead = std::exchange(start, ReadAhead());
+    m_previewNext = true;
+    reInit(note);
+    return m_previewing;
+}
+
+void EditorMachine::endPreview()
+{
+    if (!m_previewing)
+        return;
+    m_previewing = false;
+    m_isInit = false;
     emit changed();
 }
 
