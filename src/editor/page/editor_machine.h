@@ -682,6 +682,8 @@ private:
     // The page shows a note ahead of its switch (showPreview); set for the reInit that builds it.
     bool m_previewing = false;
     bool m_previewNext = false;
+    // The text width of the last page shown (0: none yet).
+    double m_lastTextWidth = 0;
     // Opened from its first blocks; the rest is being read (see isReadingRest).
     bool m_readingRest = false;
     // How many nodes the start read made.

@@ -111,7 +111,10 @@ void EditorMachine::cleanData()
                                &m_tipStep, &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
         step->stop();
 
-    // The scene first: it shows the items of the layers below.
+    // The scene first: it shows the items of the layers below. Its text width stays the width
+    // that the next note's blocks are estimated for until it has a page of its own.
+    if (m_editorView)
+        m_lastTextWidth = m_editorView->textWidth();
     m_editorView.reset();
     m_drawingController.reset();
     m_flowCanvas.reset();
@@ -574,7 +577,7 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
 
 double EditorMachine::estimateWidth() const
 {
-    const double textWidth = m_editorView ? m_editorView->textWidth() : m_pageWidth;
+    const double textWidth = m_editorView ? m_editorView->textWidth() : m_lastTextWidth > 0 ? m_lastTextWidth : m_pageWidth;
     return qMax(40.0, textWidth - m_look.padding.left() - m_look.padding.right() - DefaultDocumentLayout::contentLeft
                           - DefaultDocumentLayout::slotBorder);
 }
