@@ -765,18 +765,25 @@ std::optional<Entity> NoteMachine::readNoteForOpening(const QString &id)
 
 void NoteMachine::adoptReadNote(Entity note)
 {
-    const QString id = note.id;
+    adoptReadNote(std::make_shared<Entity>(std::move(note)));
+}
+
+bool NoteMachine::adoptReadNote(const std::shared_ptr<Entity> &read)
+{
+    if (!read)
+        return false;
+    const QString id = read->id;
     const std::shared_ptr<Entity> known = entityVos.value(id);
     if (id.isEmpty() || (known && known->isLoaded()))
-        return;
+        return known == read;
     // Read while notes taken to the recycle bin were still on their way to their files: the
     // read may predate them, so the note is read again when it is opened.
     if (!m_recycledSaves.isEmpty())
-        return;
-    auto read = std::make_shared<Entity>(std::move(note));
+        return false;
     if (known && known->isExpanded)
         read->isExpanded = true;
     entityVos.insert(id, read);
+    return true;
 }
 
 namespace {

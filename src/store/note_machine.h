@@ -138,6 +138,9 @@ public:
     // Takes a note read by readNoteForOpening() into the note map as getEntityDetailById() would;
     // a note the map already holds loaded is kept as it is.
     void adoptReadNote(Entity note);
+    // The same for a note object already made (shown ahead of its switch): the map holds this
+    // very object. Returns whether it does.
+    bool adoptReadNote(const std::shared_ptr<Entity> &note);
     // The first `maxBytes` of the note file of `id` as they are on disk (nothing is parsed or
     // changed), and the file's whole size in `size`; none when the file cannot be read.
     [[nodiscard]] std::optional<QByteArray> rawNoteBytes(const QString &id, qint64 maxBytes,

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace {
 // Note files larger than this are read on a worker thread.
 constexpr qint64 kReadAsideBytes = 1024 * 1024;
@@ -30,11 +32,14 @@ using StatusReply::isOk;
 
 struct NoteOpener::BigRead
 {
+    std::atomic<bool> dropped{false}; // another opening took over: the whole read is not needed
     bool delayed = false;   // the switch delay is over
     bool startRead = false; // the note and its first blocks are read
     bool restRead = false;  // the whole note is read into its blocks
     bool shown = false;     // the editor shows the note (its start or the whole)
     std::optional<Entity> note;
+    // The note shown from its start ahead of the switch (the editor's, until the store adopts it).
+    std::shared_ptr<Entity> preview;
     EditorMachine::ReadAhead start;
     EditorMachine::ReadAhead rest;
 };
@@ -72,6 +77,9 @@ bool NoteOpener::isCurrent(quint64 sequence, const QString &id) const
 void NoteOpener::open(const QString &id, Options options)
 {
     const quint64 sequence = ++m_sequence;
+    if (const std::shared_ptr<BigRead> earlier = m_bigRead.lock())
+        earlier->dropped = true;
+    m_bigRead.reset();
     m_context.editor().setIsInit();
     const int delay = options.delayMs >= 0 ? options.delayMs : m_context.delays.switchMs;
     // A big note is read on worker threads from the tap on, while the editor shows its spinner:
@@ -82,6 +90,7 @@ void NoteOpener::open(const QString &id, Options options)
     std::shared_ptr<BigRead> read;
     if (known && !known->isLoaded() && path && QFileInfo(*path).size() > kReadAsideBytes) {
         read = std::make_shared<BigRead>();
+        m_bigRead = read;
         startBigRead(sequence, id, options, read);
     }
     QTimer::singleShot(delay, this, [this, sequence, id, options, read] {
@@ -126,9 +135,11 @@ void NoteOpener::startBigRead(quint64 sequence, const QString &id, Options optio
                 goOn(sequence, id, options, read);
             });
             rest->setFuture(QtConcurrent::run([note = Entity(*read->note), width, count = read->start.nodes.size(),
-                                               text = read->start.startText, gate = beforeWholeRead] {
+                                               text = read->start.startText, gate = beforeWholeRead, read] {
                 if (gate)
                     gate();
+                if (read->dropped)
+                    return EditorMachine::ReadAhead();
                 return count > 0 ? EditorMachine::readAheadAfterStart(note, width, count, text)
                                  : EditorMachine::readAhead(note, width);
             }));
@@ -147,9 +158,32 @@ void NoteOpener::startBigRead(quint64 sequence, const QString &id, Options optio
 
 void NoteOpener::goOn(quint64 sequence, const QString &id, Options options, const std::shared_ptr<BigRead> &read)
 {
-    if (sequence != m_sequence || !read->delayed || !read->startRead)
+    if (sequence != m_sequence || !read->startRead)
         return;
     EditorMachine &editor = m_context.editor();
+    if (!read->delayed) {
+        // Before the switch: the note's start, read-only, as soon as it is read. The note being
+        // left was saved at the tap; this one is saved only once the switch has made it current.
+        if (!read->preview && read->note && !read->start.nodes.isEmpty() && editor.isInit() && !editor.entity()) {
+            auto note = std::make_shared<Entity>(std::move(*read->note));
+            read->note.reset();
+            if (editor.showPreview(note, read->start))
+                read->preview = std::move(note);
+            else
+                read->note = std::move(*note);
+        }
+        return;
+    }
+    if (!read->shown && read->preview) {
+        // The store takes the very note the editor shows; the page stays as it stands.
+        read->shown = true;
+        std::shared_ptr<Entity> preview = std::move(read->preview);
+        if (!m_context.notes().adoptReadNote(preview) || !editor.isPreviewing() || editor.entity() != preview.get()) {
+            // Not the note the store holds: opened as any other note would be.
+            preview.reset();
+        }
+        switchNow(sequence, id, options, preview);
+    }
     if (!read->shown) {
         if (!read->note) {
             // Not readable: the switch reads it again and says why.
@@ -181,7 +215,7 @@ void NoteOpener::goOn(quint64 sequence, const QString &id, Options options, cons
     }
 }
 
-void NoteOpener::switchNow(quint64 sequence, const QString &id, Options options)
+void NoteOpener::switchNow(quint64 sequence, const QString &id, Options options, const std::shared_ptr<Entity> &preview)
 {
     NoteMachine &notes = m_context.notes();
     EditorMachine &editor = m_context.editor();
@@ -198,7 +232,10 @@ void NoteOpener::switchNow(quint64 sequence, const QString &id, Options options)
         return;
     }
     const std::shared_ptr<Entity> note = notes.curEntity;
-    editor.reInit(note);
+    if (preview && note == preview && editor.isPreviewing() && editor.entity() == note.get())
+        editor.endPreview();
+    else
+        editor.reInit(note);
     // A note shown from its start is searched once the rest is in.
     if (options.handOverSearch && !editor.isReadingRest()) {
         const QString text = notes.searchController()->text();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class Entity;
 class WorkspaceContext;
 
 // The note-opening sequence every workspace view uses: the editor shows its spinner at once, the
@@ -68,11 +69,15 @@ private:
     void goOn(quint64 sequence, const QString &id, Options options, const std::shared_ptr<BigRead> &read);
     // After the store has reloaded: the editor opens the store's current note.
     void followReload();
-    void switchNow(quint64 sequence, const QString &id, Options options);
+    // `preview`: the note object the editor shows ahead of the switch (adopted by the store).
+    void switchNow(quint64 sequence, const QString &id, Options options,
+                   const std::shared_ptr<Entity> &preview = nullptr);
     void check(quint64 sequence, const QString &id, qint64 updateTime, Options options);
     void finish(quint64 sequence, Options options);
     [[nodiscard]] bool isCurrent(quint64 sequence, const QString &id) const;
 
     WorkspaceContext &m_context;
     quint64 m_sequence = 0;
+    // The big read of the latest opening: dropped when another opening takes over.
+    std::weak_ptr<BigRead> m_bigRead;
 };

@@ -10,11 +10,13 @@
 #include "editor/screen/s_editor_state.h"
 #include "store/note_file_writer.h"
 #include "document/markdown/markdown_reader.h"
+#include "editor/page/note_auto_save.h"
 #include "editor/page/note_content.h"
 #include "workspace/fold_list.h"
 #include "workspace/fold_tree_model.h"
 #include "workspace/note_opener.h"
 #include "workspace/toast.h"
+#include "workspace/workspace_context.h"
 
 #include <QClipboard>
 #include <QSemaphore>
@@ -60,24 +62,25 @@ bool longNoteCaretInView(const MainWindowFixture &app)
     return rect && longNoteVisiblePage(app).contains(layout->mapRectToScene(*rect).center());
 }
 
-// Another note of the list gets `content` (in its file, as a note that is not held in memory)
-// and is opened by a click on its row. Returns its id; empty when it did not open.
-QString openLongNote(MainWindowFixture &app, const QString &content)
+// The notes of the list other than the current one, that show a row.
+QStringList otherListedNotes(MainWindowFixture &app)
 {
-    NoteMachine &notes = app.notes();
     auto *list = app.window().findChild<FoldList *>();
-    if (!list)
-        return {};
-    QString id;
-    for (const QString &candidate : notes.allNoteList) {
-        if (candidate != notes.curEntityId && !list->visualRect(list->treeModel()->findNote(candidate)).isEmpty()) {
-            id = candidate;
-            break;
-        }
+    QStringList ids;
+    for (const QString &candidate : app.notes().allNoteList) {
+        if (list && candidate != app.notes().curEntityId
+            && !list->visualRect(list->treeModel()->findNote(candidate)).isEmpty())
+            ids << candidate;
     }
-    const std::shared_ptr<Entity> note = notes.getEntityById(id);
+    return ids;
+}
+
+// Note `id` gets `content` in its file, as a note that is not held in memory.
+bool storeLongNote(MainWindowFixture &app, const QString &id, const QString &content)
+{
+    const std::shared_ptr<Entity> note = app.notes().getEntityById(id);
     if (!note)
-        return {};
+        return false;
     app.flush();
     Entity::Update update;
     update.content = content;
@@ -85,9 +88,25 @@ QString openLongNote(MainWindowFixture &app, const QString &content)
     NoteFileWriter::shared().write(*note);
     NoteFileWriter::shared().waitForWrites();
     note->clearContent();
+    return true;
+}
+
+void clickNoteRow(MainWindowFixture &app, const QString &id)
+{
+    auto *list = app.window().findChild<FoldList *>();
     const QModelIndex row = list->treeModel()->findNote(id);
     list->scrollTo(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+}
+
+// Another note of the list gets `content` (in its file, as a note that is not held in memory)
+// and is opened by a click on its row. Returns its id; empty when it did not open.
+QString openLongNote(MainWindowFixture &app, const QString &content)
+{
+    const QString id = otherListedNotes(app).value(0);
+    if (!storeLongNote(app, id, content))
+        return {};
+    clickNoteRow(app, id);
     const bool opened = QTest::qWaitFor([&app, &id] {
         return app.editor().entity() && app.editor().entity()->id == id && !app.editor().isInit() && app.textLayer()
             && app.host() && !app.host()->isShowingSpinner();
@@ -232,6 +251,87 @@ private slots:
         QVERIFY(!app.storedContent().contains(QStringLiteral("pasted")));
         const QStringList after = storedBlocksOf(app.storedContent());
         QCOMPARE(after.size(), storedBlocksOf(text).size());
+        QCOMPARE(after.mid(1), storedBlocksOf(text).mid(1));
+    }
+
+    // A big note's start is on the page before the switch delay after the tap is over: read-only,
+    // nothing of it saved, the note being left still the current one. The switch then keeps that
+    // very page where it stands. A second tap meanwhile shows the second note and drops the first.
+    void bigNoteStartShowsBeforeTheSwitch_data()
+    {
+        QTest::addColumn<bool>("secondTap");
+        QTest::newRow("one tap") << false;
+        QTest::newRow("second tap before the switch") << true;
+    }
+    void bigNoteStartShowsBeforeTheSwitch()
+    {
+        QFETCH(bool, secondTap);
+        MainWindowFixture app;
+        auto gate = std::make_unique<WholeReadGate>();
+        QVERIFY(app.start());
+        NoteMachine &notes = app.notes();
+        const QString before = notes.curEntityId;
+        const QString id = otherListedNotes(app).value(0);
+        const QString text = longNoteParagraphs(12000);
+        QVERIFY(storeLongNote(app, id, text));
+        const QByteArray stored = longNoteFileBytes(app, id);
+        QVERIFY(stored.size() > 1024 * 1024);
+        // Long enough to look at the page before the switch.
+        app.root().workspace().delays.switchMs = 2000;
+        QElapsedTimer sinceTap;
+        sinceTap.start();
+        clickNoteRow(app, id);
+        QTRY_VERIFY(app.editor().isPreviewing());
+        QVERIFY(sinceTap.elapsed() < 2000);
+        QCOMPARE(notes.curEntityId, before);
+        QCOMPARE(app.editor().entity()->id, id);
+        QVERIFY(!app.host()->isShowingSpinner());
+        QVERIFY(app.editor().isReadingRest());
+        QCOMPARE(storedBlocksOf(noteTextOf(app.document().nodes())).first(), storedBlocksOf(text).first());
+        // Read-only: a click on the page is refused with a notice, nothing is written.
+        QVERIFY(app.clickAt(QPointF(120, 120)));
+        QTRY_VERIFY(longNoteToasts(app).contains(S().loading()));
+        app.editor().autoSave().scheduleTitle(QStringLiteral("retitled"));
+        app.flush();
+        QCOMPARE(longNoteFileBytes(app, id), stored);
+
+        if (secondTap) {
+            // Back to the note being left: the big note's page and read go.
+            clickNoteRow(app, before);
+            QVERIFY(!app.editor().isPreviewing());
+            QVERIFY(!app.editor().entity());
+            gate->release();
+            QTRY_VERIFY_WITH_TIMEOUT(notes.curEntityId == before && !app.editor().isInit(), 10000);
+            QCOMPARE(app.editor().entity(), notes.curEntity.get());
+            QVERIFY(!app.host()->isShowingSpinner());
+            // The big note was never taken in: its file as it was, nothing of it in memory.
+            QVERIFY(!notes.getEntityById(id)->isLoaded());
+            app.flush();
+            QCOMPARE(longNoteFileBytes(app, id), stored);
+            return;
+        }
+        NotePageScene *const previewed = app.scene();
+        app.pageView()->verticalScrollBar()->setValue(40);
+        const int scrolled = app.pageView()->verticalScrollBar()->value();
+        QTRY_VERIFY_WITH_TIMEOUT(notes.curEntityId == id && !app.editor().isInit(), 10000);
+        // The page of the preview, not built again, where it was scrolled to.
+        QCOMPARE(app.scene(), previewed);
+        QCOMPARE(app.pageView()->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(app.editor().entity(), notes.curEntity.get());
+        QVERIFY(app.editor().isReadingRest());
+        app.flush();
+        QCOMPARE(longNoteFileBytes(app, id), stored);
+        gate->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.editor().isReadingRest(), 30000);
+        QCOMPARE(app.scene(), previewed);
+        QCOMPARE(notes.curEntity->title, notes.getEntityById(id)->title);
+        QVERIFY(!notes.curEntity->title.contains(QStringLiteral("retitled")));
+        // Whole now, and it takes typing.
+        QVERIFY(app.focusText());
+        app.type(QStringLiteral("typed"));
+        const QStringList after = storedBlocksOf(app.storedContent());
+        QCOMPARE(after.size(), storedBlocksOf(text).size());
+        QVERIFY(after.first().contains(QStringLiteral("typed")));
         QCOMPARE(after.mid(1), storedBlocksOf(text).mid(1));
     }
 

@@ -207,6 +207,17 @@ public:
     [[nodiscard]] bool isReadingRest() const { return m_readingRest; }
     // The rest of the note opened from its start; nothing when it is not that note's read.
     void takeRest(ReadAhead rest);
+    // Shows `note`, which the store does not yet hold as its current note, from its first blocks
+    // (`start`, read by readStartAhead) while the switch to it waits: built as reInit builds it,
+    // but the editor stays opening (isInit) and read-only, and nothing of the note is saved.
+    // The switch takes the page over (endPreview); the next opening drops it. Returns false (and
+    // shows nothing, `start` left as it is) when `start` holds no start of `note`'s text.
+    bool showPreview(const std::shared_ptr<Entity> &note, ReadAhead &start);
+    // The page shows a note ahead of its switch (showPreview).
+    [[nodiscard]] bool isPreviewing() const { return m_previewing; }
+    // The switch to the previewed note is done: its page becomes the open note's page as it
+    // stands (nothing is built again), still read-only until takeRest().
+    void endPreview();
     // An edit refused while the rest is read: the user is told.
     void refuseWhileReading();
     // The width of the page's text that block heights are estimated for.
@@ -668,6 +679,11 @@ private:
 
     // Lifecycle.
     bool m_isInit = false;
+    // The page shows a note ahead of its switch (showPreview); set for the reInit that builds it.
+    bool m_previewing = false;
+    bool m_previewNext = false;
+    // The text width of the last page shown (0: none yet).
+    double m_lastTextWidth = 0;
     // Opened from its first blocks; the rest is being read (see isReadingRest).
     bool m_readingRest = false;
     // How many nodes the start read made.

@@ -103,6 +103,7 @@ void EditorMachine::cleanData()
     }
     ++m_generation;
     ++m_loadGeneration;
+    m_previewing = false;
     m_flowChangedSince.invalidate();
     m_mindChangedSince.invalidate();
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep,
@@ -110,7 +111,10 @@ void EditorMachine::cleanData()
                                &m_tipStep, &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
         step->stop();
 
-    // The scene first: it shows the items of the layers below.
+    // The scene first: it shows the items of the layers below. Its text width stays the width
+    // that the next note's blocks are estimated for until it has a page of its own.
+    if (m_editorView)
+        m_lastTextWidth = m_editorView->textWidth();
     m_editorView.reset();
     m_drawingController.reset();
     m_flowCanvas.reset();
@@ -213,6 +217,7 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     // A paste still being made goes into the note it was made for.
     finishPasteBeingMade();
     cleanData();
+    m_previewing = std::exchange(m_previewNext, false) && entity;
     m_entity = entity;
     if (!m_entity) {
         m_readAhead.reset();
@@ -287,8 +292,31 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     if (m_mode == QLatin1String("MIND"))
         m_locateStep.start(0, [this] { showMindMapRoot(); });
     m_readAhead.reset();
-    m_isInit = false;
+    // A preview stays opening until its switch.
+    m_isInit = m_previewing;
     // What follows the open note (tool bars, notices) shows this one.
+    emit changed();
+}
+
+bool EditorMachine::showPreview(const std::shared_ptr<Entity> &note, ReadAhead &start)
+{
+    // Only a long note's start, read from the very text the note holds: the page is read-only
+    // until the rest is in, so nothing typed can be lost when the switch takes it over.
+    if (!note || !note->content || !start.onlyStart || start.nodes.size() <= kWindowSize
+        || start.text.constData() != note->content->constData() || start.text.size() != note->content->size())
+        return false;
+    m_readAhead = std::exchange(start, ReadAhead());
+    m_previewNext = true;
+    reInit(note);
+    return m_previewing;
+}
+
+void EditorMachine::endPreview()
+{
+    if (!m_previewing)
+        return;
+    m_previewing = false;
+    m_isInit = false;
     emit changed();
 }
 
@@ -549,7 +577,7 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
 
 double EditorMachine::estimateWidth() const
 {
-    const double textWidth = m_editorView ? m_editorView->textWidth() : m_pageWidth;
+    const double textWidth = m_editorView ? m_editorView->textWidth() : m_lastTextWidth > 0 ? m_lastTextWidth : m_pageWidth;
     return qMax(40.0, textWidth - m_look.padding.left() - m_look.padding.right() - DefaultDocumentLayout::contentLeft
                           - DefaultDocumentLayout::slotBorder);
 }

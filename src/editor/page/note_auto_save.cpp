@@ -93,7 +93,7 @@ void NoteAutoSave::schedule()
     if (!m_editor.entity())
         return;
     // The page holds only the note's first blocks: its text is not the note's and is never saved.
-    if (m_editor.isReadingRest()) {
+    if (m_editor.isReadingRest() || m_editor.isPreviewing()) {
         m_editor.refuseWhileReading();
         return;
     }
@@ -118,6 +118,11 @@ void NoteAutoSave::scheduleTitle(const QString &title)
 {
     if (!m_editor.entity())
         return;
+    // A note shown ahead of its switch is not yet the open note: nothing of it is saved.
+    if (m_editor.isPreviewing()) {
+        m_editor.refuseWhileReading();
+        return;
+    }
     if (m_timer.isActive() && m_generation != m_editor.generation())
         m_textPending = false;
     m_generation = m_editor.generation();
@@ -142,7 +147,7 @@ void NoteAutoSave::waitForWrites()
 void NoteAutoSave::saveRecord()
 {
     Entity *note = m_editor.entity();
-    if (!note || isPending())
+    if (!note || isPending() || m_editor.isPreviewing())
         return;
     if (m_textsInFlight > 0) {
         m_recordAfterTexts = m_editor.generation();

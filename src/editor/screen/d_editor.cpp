@@ -150,7 +150,9 @@ void DEditor::refresh()
     if (!m_screen)
         return;
     const bool loaded = m_notes.curEntity && m_notes.curEntity->isLoaded();
-    if (m_editor.isInit() || !loaded) {
+    // A note shown ahead of its switch (read-only, its start) has its page while it opens.
+    const bool preview = m_editor.isPreviewing() && m_editor.editorView();
+    if (!preview && (m_editor.isInit() || !loaded)) {
         m_spinnerText->setText(!m_notes.errorTxt.isEmpty() ? m_notes.errorTxt : QStringLiteral("  ") + S().loading());
         // Held unless another field of the window takes the typing (the search field, say).
         QWidget *focus = QApplication::focusWidget();

@@ -66,29 +66,38 @@ void EmptyNoteTips::attach(NotePageScene *scene, const QPointF &textOrigin)
         m_placeholder->setZValue(15);
         m_placeholder->setAcceptedMouseButtons(Qt::NoButton);
         m_placeholder->setVisible(false);
-        auto *label = new QLabel;
-        label->setObjectName(QStringLiteral("emptyNoteTips"));
-        label->setTextFormat(Qt::RichText);
-        label->setWordWrap(true);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        connect(label, &QLabel::linkActivated, this, [this](const QString &name) { m_state.tipLink(name); });
-        m_label = label;
-        m_proxy = scene->addWidget(label);
-        m_proxy->setZValue(15);
-        m_proxy->setVisible(false);
     }
+    m_textOrigin = textOrigin;
     if (m_scene && m_placeholder)
         m_placeholder->setPos(textOrigin + QPointF(42, 8));
     if (m_proxy)
         m_proxy->setPos(textOrigin + QPointF(42, 44));
 }
 
+void EmptyNoteTips::makeTips()
+{
+    // Only an empty note shows them: a note with text opens without a widget on its page.
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("emptyNoteTips"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(label, &QLabel::linkActivated, this, [this](const QString &name) { m_state.tipLink(name); });
+    m_label = label;
+    m_proxy = m_scene->addWidget(label);
+    m_proxy->setZValue(15);
+    m_proxy->setVisible(false);
+    m_proxy->setPos(m_textOrigin + QPointF(42, 44));
+}
+
 void EmptyNoteTips::update(const QString &placeholder, bool tips, bool isPc)
 {
-    if (!m_scene || !m_placeholder || !m_proxy)
+    if (!m_scene || !m_placeholder)
         return;
     const bool shown = !placeholder.isEmpty();
+    if (shown && tips && !m_proxy)
+        makeTips();
     m_placeholder->setText(S().placeHolder());
     // The text size can change while the page is shown (the settings page): the placeholder and
     // the tips take it at once, and the tips their new height.
@@ -103,7 +112,8 @@ void EmptyNoteTips::update(const QString &placeholder, bool tips, bool isPc)
             m_label->adjustSize();
         }
     }
-    m_proxy->setVisible(shown && tips);
+    if (m_proxy)
+        m_proxy->setVisible(shown && tips);
     // Placed only while shown: finding where the text starts lays out the page's first block,
     // which a note with text (just opened, say) leaves to the page's own first paint.
     if (shown)
@@ -117,7 +127,7 @@ void EmptyNoteTips::alignWithText()
     // The layout's own first block: while the page changes documents (a long note's window
     // moves) the layout may still show the old one, where the new first block can stand far down.
     DefaultDocumentLayout *layout = m_scene ? m_scene->textLayout() : nullptr;
-    if (!layout || layout->document().nodeCount() == 0 || !m_placeholder || !m_proxy)
+    if (!layout || layout->document().nodeCount() == 0 || !m_placeholder)
         return;
     const DocumentNodePtr first = layout->document().nodeAt(0);
     const std::optional<QRectF> caret = layout->getRectForPosition(DocumentPosition(first->id(), first->beginningPosition()));
@@ -125,7 +135,8 @@ void EmptyNoteTips::alignWithText()
         return;
     const double left = layout->mapRectToScene(*caret).left();
     m_placeholder->setX(left);
-    m_proxy->setX(left);
+    if (m_proxy)
+        m_proxy->setX(left);
 }
 
 bool EmptyNoteTips::isPlaceholderShown() const

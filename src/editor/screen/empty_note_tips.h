@@ -40,4 +40,8 @@ private:
     QGraphicsSimpleTextItem *m_placeholder = nullptr;
     QPointer<QGraphicsProxyWidget> m_proxy;
     QPointer<QLabel> m_label;
+    // Where the page's text starts (the tips stand below it).
+    QPointF m_textOrigin;
+    // The tips' label on the page, made the first time a note shows them.
+    void makeTips();
 };

@@ -535,7 +535,9 @@ void SEditor::build()
 
     Entity *note = m_editor.entity();
     const QString mode = m_editor.mode();
-    if (!note || m_editor.isInit() || mode == kRelation) {
+    // A note shown ahead of its switch is laid out as it will stand once open.
+    const bool preview = m_editor.isPreviewing();
+    if (!note || (m_editor.isInit() && !preview) || mode == kRelation) {
         m_values = values;
         m_view->follow(true);
         for (QWidget *widget : {static_cast<QWidget *>(m_tagRow), static_cast<QWidget *>(m_pdf),
@@ -607,7 +609,8 @@ void SEditor::build()
     m_tips->update(textMode ? values.tipText : QString(), values.showTips, values.isPc);
 
     m_tagRow->setTags(note->tags);
-    m_tagRow->setVisible(textMode && !note->tags.isEmpty() && !values.locked);
+    // Its tags can be taken off once it is open.
+    m_tagRow->setVisible(textMode && !note->tags.isEmpty() && !values.locked && !preview);
     for (QWidget *panel : std::as_const(m_textPanels)) {
         if (!textMode)
             panel->hide();
