@@ -2,6 +2,7 @@
 
 #include "editor/page/editor_machine.h"
 #include "editor/page/note_page_scene.h"
+#include "editor/page/page_scroll_bar.h"
 #include "editor/page/page_scroll_behaviour.h"
 #include "editor/page/page_scroll_controller.h"
 #include "editor/page/whiteboard_layer.h"
@@ -53,6 +54,7 @@ NotePageView::NotePageView(EditorMachine &editor, QWidget *parent)
     , m_editor(editor)
     , m_gestures(editor, isDesktopDevice())
 {
+    setVerticalScrollBar(new PageScrollBar(Qt::Vertical, this));
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     for (QTimer *timer : {&m_verticalEnd, &m_horizontalEnd})
         timer->setSingleShot(true);

@@ -6,6 +6,7 @@
 #include "editor/page/note_page_view.h"
 #include "editor/page/page_geometry.h"
 #include "editor/page/page_gesture_tracker.h"
+#include "editor/page/page_scroll_bar.h"
 #include "editor/page/pdf_background_document.h"
 #include "editor/page/stored_whiteboard_layer.h"
 #include "../editor_fixture.h"
@@ -16,9 +17,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include <atomic>
 
 class TestPageGeometry : public QObject
 {
@@ -51,6 +57,9 @@ private slots:
     void pdfPagesRenderOffTheUiThread();
     void twoFingersPanAndPinch();
     void pointerKindsAndCrossAxisScroll();
+    void scrollBarInStripsLooksTheSame_data();
+    void scrollBarInStripsLooksTheSame();
+    void scrollBarPaintsWhilePoolIsBusy();
 };
 
 void TestPageGeometry::init()
@@ -571,6 +580,80 @@ void TestPageGeometry::pointerKindsAndCrossAxisScroll()
     tracker.pointerDown(5, Kind::touch, QPointF(2, 2));
     tracker.pointerUp(4, Kind::touch);
     QTRY_COMPARE(tracker.pointerCount(), 0);
+}
+
+void TestPageGeometry::scrollBarInStripsLooksTheSame_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QList<int>>("values");
+    QTest::newRow("scrolled down and up") << QSize(16, 640) << 10000 << QList<int>{0, 120, 240, 4321, 4400, 4300, 0};
+    QTest::newRow("to the ends") << QSize(16, 640) << 10000 << QList<int>{9880, 10000, 9880, 120, 0};
+    QTest::newRow("long handle") << QSize(16, 1000) << 900 << QList<int>{300, 310, 899, 900};
+    QTest::newRow("shorter than a strip") << QSize(16, 33) << 10 << QList<int>{5, 6, 10};
+    QTest::newRow("wide") << QSize(40, 500) << 2000 << QList<int>{777, 2000, 1000};
+}
+
+void TestPageGeometry::scrollBarInStripsLooksTheSame()
+{
+    // The page's vertical scroll bar at rest is painted in strips and keeps what the handle did
+    // not cross: after each step the same pixels as a bar painted in one go.
+    QFETCH(QSize, size);
+    QFETCH(int, maximum);
+    QFETCH(QList<int>, values);
+    PageScrollBar strips(Qt::Vertical);
+    QScrollBar whole(Qt::Vertical);
+    for (QScrollBar *bar : {static_cast<QScrollBar *>(&strips), &whole}) {
+        bar->setRange(0, maximum);
+        bar->setPageStep(700);
+        bar->resize(size);
+    }
+    for (const int value : values) {
+        strips.setValue(value);
+        whole.setValue(value);
+        QVERIFY(strips.paintsInStrips());
+        QCOMPARE(strips.grab().toImage(), whole.grab().toImage());
+    }
+    // A new look (the bar disabled) is drawn whole.
+    strips.setEnabled(false);
+    whole.setEnabled(false);
+    QCOMPARE(strips.grab().toImage(), whole.grab().toImage());
+}
+
+void TestPageGeometry::scrollBarPaintsWhilePoolIsBusy()
+{
+    // A scroll step repaints the page's vertical bar; it must not wait for the global pool's
+    // threads (the raster engine hands tall fills to them), which may be busy or not yet running.
+    NoteFolder folder;
+    EditorMachine editor;
+    useFastTimings(editor);
+    editor.setContentHeight(700);
+    editor.reInit(makeNote(QStringLiteral("x")));
+    NotePageView view(editor);
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setRange(0, 10000);
+    bar->setValue(2500);
+    bar->resize(16, 700);
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore arrived;
+    QSemaphore leave;
+    std::atomic<int> left{0};
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            arrived.release();
+            (void)leave.tryAcquire(1, 5000);
+            ++left;
+        });
+    }
+    QVERIFY(arrived.tryAcquire(threads, 5000));
+    const QImage painted = bar->grab().toImage();
+    const int leftWhilePainting = left;
+    leave.release(threads);
+    QTRY_COMPARE(left.load(), threads);
+    QCOMPARE(leftWhilePainting, 0);
+    QVERIFY(!painted.isNull());
 }
 
 QTEST_MAIN(TestPageGeometry)
