@@ -780,6 +780,11 @@ bool NoteMachine::adoptReadNote(const std::shared_ptr<Entity> &read)
     // read may predate them, so the note is read again when it is opened.
     if (!m_recycledSaves.isEmpty())
         return false;
+    // Read while a copy of it was on its way to its file, or kept after a failed write: the read
+    // may be older than that copy. So is a read whose time of change differs from the index's.
+    NoteFileWriter &writer = NoteFileWriter::shared();
+    if (writer.isWriting(id) || writer.unsavedCopy(id) || (known && known->updateTime != read->updateTime))
+        return false;
     if (known && known->isExpanded)
         read->isExpanded = true;
     entityVos.insert(id, read);

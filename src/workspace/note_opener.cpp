@@ -3,6 +3,7 @@
 
 #include "editor/page/editor_machine.h"
 #include "l10n/s.h"
+#include "store/note_file_writer.h"
 #include "store/note_machine.h"
 #include "workspace/cloud_sync_service.h"
 #include "workspace/workspace_context.h"
@@ -88,7 +89,11 @@ void NoteOpener::open(const QString &id, Options options)
     const std::optional<QString> name = Entity::fileNameFor(id);
     const std::optional<QString> path = name ? localFile(*name) : std::nullopt;
     std::shared_ptr<BigRead> read;
-    if (known && !known->isLoaded() && path && QFileInfo(*path).size() > kReadAsideBytes) {
+    // A note with a copy on its way to its file, or kept after a failed write, is newer than its
+    // file: it is opened the usual way, which waits for that copy or takes it.
+    NoteFileWriter &writer = NoteFileWriter::shared();
+    if (known && !known->isLoaded() && !writer.isWriting(id) && !writer.unsavedCopy(id) && path
+        && QFileInfo(*path).size() > kReadAsideBytes) {
         read = std::make_shared<BigRead>();
         m_bigRead = read;
         startBigRead(sequence, id, options, read);

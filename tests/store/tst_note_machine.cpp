@@ -740,6 +740,47 @@ private slots:
         QCOMPARE(read->width, 880);
     }
 
+    // A note read on a worker for opening is taken into the map only while nothing newer of it
+    // can exist: a note changed since the read (the index has another time of change) is read
+    // again the usual way when it is opened.
+    void aReadNoteIsTakenOnlyWhenCurrent_data()
+    {
+        QTest::addColumn<qint64>("changedBy");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as read") << qint64(0) << true;
+        QTest::newRow("changed since the read") << qint64(1) << false;
+    }
+    void aReadNoteIsTakenOnlyWhenCurrent()
+    {
+        QFETCH(qint64, changedBy);
+        QFETCH(bool, taken);
+        writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
+        writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
+        OrderedJson index;
+        index["version"] = "3.5.6";
+        index["totalCount"] = 2;
+        index["curEntity"] = kNoteA.toStdString();
+        index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+        index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+        index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, QStringLiteral("B"));
+        writeIndex(index);
+        auto m = makeMachine();
+        QVERIFY(m->init());
+        const std::shared_ptr<Entity> known = m->getEntityById(kNoteB);
+        QVERIFY(known && !known->isLoaded());
+
+        std::optional<Entity> read = NoteMachine::readNoteForOpening(kNoteB);
+        QVERIFY(read);
+        known->updateTime += changedBy;
+        auto note = std::make_shared<Entity>(std::move(*read));
+        QCOMPARE(m->adoptReadNote(note), taken);
+        QCOMPARE(m->getEntityById(kNoteB) == note, taken);
+        const std::shared_ptr<Entity> opened = m->getEntityDetailById(kNoteB);
+        QVERIFY(opened && opened->isLoaded());
+        QCOMPARE(opened->title, QStringLiteral("B"));
+    }
+
     void accountIndexFileNameIsSafe_data()
     {
         QTest::addColumn<QString>("account");
