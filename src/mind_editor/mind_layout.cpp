@@ -21,6 +21,17 @@ const QString kRight = QStringLiteral("right");
 const QString kLeft = QStringLiteral("left");
 const QString kDown = QStringLiteral("down");
 
+// Asks for the memory at `p` ahead of its use, so that records spread over the heap are fetched
+// side by side instead of one after another.
+inline void fetchSoon(const void *p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
+
 } // namespace
 
 void MindLayoutCache::compact()
@@ -326,6 +337,12 @@ void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Si
     const double h = topic.size.height();
     // Placing the children changes no list of children: the topic's own list stays as it is.
     const Children children = childrenOf(t);
+    for (quint32 k = 0; k < children.count; ++k) {
+        const ComponentData *c = children[k].component;
+        fetchSoon(&c->isShow);
+        fetchSoon(&c->position);
+        fetchSoon(&c->size);
+    }
     if (idCount == 1) {
         if (children.count != 0) {
             const Child only = children[0];
@@ -433,6 +450,8 @@ void MindLayout::routeLinks(quint32 t)
 {
     const Topic &entry = at(t);
     MindLayoutCache::Route *routes = m_cache.m_routes.data() + entry.firstRoute;
+    for (quint32 k = 0; k < entry.routeCount; ++k)
+        fetchSoon(&routes[k].link->linkPoints);
     for (quint32 k = 0; k < entry.routeCount; ++k)
         route(routes[k]);
 }
@@ -557,7 +576,14 @@ void MindLayout::finish()
     for (const auto &[component, t] : m_changed)
         changed.emplace_back(component, at(t).restyled);
     m_changed.clear();
-    for (const auto &[component, restyled] : changed) {
+    // The components are spread over the heap: each is asked for a few turns before it is told.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < std::min(kAhead, changed.size()); ++k)
+        fetchSoon(changed[k].first);
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        if (k + kAhead < changed.size())
+            fetchSoon(changed[k + kAhead].first);
+        const auto &[component, restyled] = changed[k];
         if (restyled)
             component->notifyListeners();
         else
