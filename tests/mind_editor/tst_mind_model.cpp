@@ -1043,7 +1043,7 @@ void TestMindModel::letterAfterAChangeOfTheTree_data()
 {
     QTest::addColumn<QString>("edit");
     for (const char *edit : {"add child", "add sibling", "delete", "swap siblings", "re-parent", "fold", "unfold",
-                             "theme", "down", "down and back", "reload"})
+                             "theme", "down", "down and back", "reload", "taller", "lists swapped"})
         QTest::newRow(edit) << QString::fromLatin1(edit);
 }
 
@@ -1112,6 +1112,13 @@ void TestMindModel::letterAfterAChangeOfTheTree()
         f.policy->updateModel(QStringLiteral("right"));
     } else if (edit == QLatin1String("reload")) {
         QVERIFY(f.context.loadDiagram(kMindMapEditorType, f.json(), MindComponentData::decoder()));
+    } else if (edit == QLatin1String("taller")) {
+        // The resize handle: the model is not told, the layout that follows sees the new height.
+        QVERIFY(f.policy->canvasWriter().model.resizeYComponent(deep, QPointF(0, 45)));
+    } else if (edit == QLatin1String("lists swapped")) {
+        // A drop onto a sibling exchanges the two in their parent's list without telling the model.
+        f.c(kRoot)->childrenIds.swapItemsAt(0, 1);
+        f.c(mains[1])->childrenIds.swapItemsAt(0, 2);
     }
     layoutMindMap(model, &cache); // as every change of the tree ends
     letter(typed, 13);
