@@ -21,6 +21,17 @@ const QString kRight = QStringLiteral("right");
 const QString kLeft = QStringLiteral("left");
 const QString kDown = QStringLiteral("down");
 
+// Asks for the memory at `p` ahead of its use, so that records spread over the heap are fetched
+// side by side instead of one after another.
+inline void fetchSoon(const void *p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
+
 } // namespace
 
 void MindLayoutCache::compact()
@@ -59,13 +70,31 @@ MindLayout::MindLayout(CanvasModel &model, MindLayoutCache *cache)
     const std::size_t count = std::size_t(model.components().size());
     m_cache.m_index.reserve(count);
     m_cache.m_topics.reserve(count);
+    m_cache.m_ids.reserve(count);
+    m_changed.swap(m_cache.m_spareChanged);
+    m_changed.clear();
+    m_routed.swap(m_cache.m_spareRouted);
+    m_routed.clear();
+}
+
+MindLayout::~MindLayout()
+{
+    // A layout run by a listener while this one told of its changes may have taken the lists.
+    m_changed.clear();
+    if (m_cache.m_spareChanged.capacity() < m_changed.capacity())
+        m_cache.m_spareChanged.swap(m_changed);
+    m_routed.clear();
+    if (m_cache.m_spareRouted.capacity() < m_routed.capacity())
+        m_cache.m_spareRouted.swap(m_routed);
 }
 
 quint32 MindLayout::indexOf(const ComponentData &topic)
 {
     const auto [it, added] = m_cache.m_index.try_emplace(&topic, quint32(m_cache.m_topics.size()));
-    if (added)
+    if (added) {
         m_cache.m_topics.emplace_back();
+        m_cache.m_ids.emplace_back();
+    }
     return it->second;
 }
 
@@ -97,14 +126,19 @@ quint32 MindLayout::fresh(quint32 topic, ComponentData &component)
     Topic *t = &at(topic);
     if (t->pass != m_cache.m_pass) {
         t->pass = m_cache.m_pass;
-        t->hasHeight = false;
+        // A width changes no band height: placing part of the tree takes the heights the last
+        // layouts found.
+        if (!m_partial)
+            t->hasHeight = false;
         t->hasWidth = false;
         t->placing = false;
     }
     // The children are looked up again when the topic's list changed (a topic added, removed or
-    // moved); its links change only with a change the model tells of.
-    if (!t->resolved || t->ids != component.childrenIds) {
-        t->ids = component.childrenIds;
+    // moved); its links change only with a change the model tells of. Placing part of the tree
+    // takes the lists the last layout looked up.
+    if (!t->resolved || (!m_partial && m_cache.m_ids[topic] != component.childrenIds)) {
+        m_cache.m_ids[topic] = component.childrenIds;
+        t->idCount = quint32(component.childrenIds.size());
         m_cache.m_staleChildren += t->childCount;
         m_cache.m_staleRoutes += t->routeCount;
         const std::vector<Child> children = resolve(component.childrenIds, component);
@@ -129,10 +163,10 @@ quint32 MindLayout::fresh(quint32 topic, ComponentData &component)
     return topic;
 }
 
-double MindLayout::bandHeight(ComponentData &topic, Children children, bool isFirst)
+double MindLayout::bandHeight(ComponentData &topic, Children children, bool isFirst, bool noIds)
 {
     double sum = 0;
-    if (children.count == 0 && topic.childrenIds.isEmpty()) {
+    if (children.count == 0 && noIds) {
         sum = topic.size.height() + 4;
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
@@ -154,17 +188,17 @@ double MindLayout::ownHeight(Child child)
     const quint32 t = fresh(child.topic, *child.component);
     if (at(t).hasHeight)
         return at(t).height;
-    const double height = bandHeight(*child.component, childrenOf(t), false);
+    const double height = bandHeight(*child.component, childrenOf(t), false, at(t).idCount == 0);
     Topic &entry = at(t);
     entry.height = height;
     entry.hasHeight = true;
     return height;
 }
 
-int MindLayout::bandWidth(ComponentData &topic, Children children)
+int MindLayout::bandWidth(ComponentData &topic, Children children, bool noIds)
 {
     int sum = 0;
-    if (children.count == 0 && topic.childrenIds.isEmpty()) {
+    if (children.count == 0 && noIds) {
         sum = int(topic.size.width()) + (topic.leve == 2 ? 20 : 6);
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
@@ -183,7 +217,7 @@ int MindLayout::ownWidth(Child child)
     const quint32 t = fresh(child.topic, *child.component);
     if (at(t).hasWidth)
         return at(t).width;
-    const int width = bandWidth(*child.component, childrenOf(t));
+    const int width = bandWidth(*child.component, childrenOf(t), at(t).idCount == 0);
     Topic &entry = at(t);
     entry.width = width;
     entry.hasWidth = true;
@@ -237,6 +271,8 @@ void MindLayout::place(Child child, double x, double y, Side side)
         c.direction = name;
     if (c.position != position || turned) {
         c.position = position;
+        m_movedMinX = std::min(m_movedMinX, x);
+        m_movedMinY = std::min(m_movedMinY, y);
         if (turned)
             c.direction = name;
         markChanged(c, child.topic, turned);
@@ -267,7 +303,8 @@ void MindLayout::updateChildCompsPosition(const QString &topicId, const std::opt
 
 void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Side> parentSide)
 {
-    if (topic.childrenIds.isEmpty() || m_depth >= kMaxDepth)
+    const quint32 idCount = at(t).idCount;
+    if (idCount == 0 || m_depth >= kMaxDepth)
         return;
     if (at(t).placing)
         return;
@@ -281,7 +318,7 @@ void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Si
         else if (topic.direction == kDown)
             side = Side::down;
         else
-            side = topic.childrenIds.size() < 4 ? Side::right : Side::leftRight;
+            side = idCount < 4 ? Side::right : Side::leftRight;
     } else if (parentSide) {
         side = *parentSide;
     } else if (topic.direction == kRight) {
@@ -300,7 +337,13 @@ void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Si
     const double h = topic.size.height();
     // Placing the children changes no list of children: the topic's own list stays as it is.
     const Children children = childrenOf(t);
-    if (topic.childrenIds.size() == 1) {
+    for (quint32 k = 0; k < children.count; ++k) {
+        const ComponentData *c = children[k].component;
+        fetchSoon(&c->isShow);
+        fetchSoon(&c->position);
+        fetchSoon(&c->size);
+    }
+    if (idCount == 1) {
         if (children.count != 0) {
             const Child only = children[0];
             const ComponentData &c = *only.component;
@@ -335,7 +378,7 @@ void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Si
 
 void MindLayout::calculateRight(ComponentData &topic, Children children)
 {
-    const double band = bandHeight(topic, children, true);
+    const double band = bandHeight(topic, children, true, false);
     const double sx = topic.position.x() + topic.size.width() + (isRoot(topic) ? 107 : 65.5);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
@@ -349,7 +392,7 @@ void MindLayout::calculateRight(ComponentData &topic, Children children)
 
 void MindLayout::calculateLeft(ComponentData &topic, Children children)
 {
-    const double band = bandHeight(topic, children, true);
+    const double band = bandHeight(topic, children, true, false);
     const double sx = topic.position.x() - (isRoot(topic) ? 107 : 66);
     const double sy = topic.position.y() + topic.size.height() / 2 - band / 2;
     double sum = 0;
@@ -363,7 +406,7 @@ void MindLayout::calculateLeft(ComponentData &topic, Children children)
 
 void MindLayout::calculateDown(ComponentData &topic, Children children)
 {
-    const int band = bandWidth(topic, children);
+    const int band = bandWidth(topic, children, false);
     const double sx = topic.position.x() + topic.size.width() / 2 - band / 2.0;
     const double sy = topic.position.y() + topic.size.height() + (isRoot(topic) ? 100 : 60);
     double sum = 0;
@@ -408,6 +451,8 @@ void MindLayout::routeLinks(quint32 t)
     const Topic &entry = at(t);
     MindLayoutCache::Route *routes = m_cache.m_routes.data() + entry.firstRoute;
     for (quint32 k = 0; k < entry.routeCount; ++k)
+        fetchSoon(&routes[k].link->linkPoints);
+    for (quint32 k = 0; k < entry.routeCount; ++k)
         route(routes[k]);
 }
 
@@ -436,6 +481,7 @@ bool MindLayout::placeAfterWidthChange(ComponentData &topic)
     if (root.direction == kDown)
         return false;
 
+    m_partial = true;
     // Ancestors are being placed, as in a layout from the root (a list of children that leads
     // back up stops there).
     for (ComponentData *a : above)
@@ -488,6 +534,9 @@ bool MindLayout::placeAfterWidthChange(ComponentData &topic)
 
 void MindLayout::autoMoveCompsPosition()
 {
+    // What this layout did not move still lies where the last one left it, in view.
+    if (m_partial && m_movedMinX >= 0 && m_movedMinY >= 0)
+        return;
     double minX = 0;
     double minY = 0;
     for (const auto &c : std::as_const(m_model.components())) {
@@ -521,21 +570,36 @@ void MindLayout::finish()
 {
     // Read before anyone is told: a listener may lay the map out again.
     std::vector<std::pair<ComponentData *, bool>> changed;
+    changed.swap(m_cache.m_spareTold);
+    changed.clear();
     changed.reserve(m_changed.size());
     for (const auto &[component, t] : m_changed)
         changed.emplace_back(component, at(t).restyled);
     m_changed.clear();
-    for (const auto &[component, restyled] : changed) {
+    // The components are spread over the heap: each is asked for a few turns before it is told.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < std::min(kAhead, changed.size()); ++k)
+        fetchSoon(changed[k].first);
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        if (k + kAhead < changed.size())
+            fetchSoon(changed[k + kAhead].first);
+        const auto &[component, restyled] = changed[k];
         if (restyled)
             component->notifyListeners();
         else
             component->notifyMoved();
     }
+    changed.clear();
+    if (m_cache.m_spareTold.capacity() < changed.capacity())
+        m_cache.m_spareTold.swap(changed);
     QList<LinkData *> routed;
     routed.swap(m_routed);
     std::sort(routed.begin(), routed.end());
     routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
     m_model.notifyRouted(routed);
+    routed.clear();
+    if (m_routed.capacity() < routed.capacity())
+        m_routed.swap(routed);
 }
 
 void layoutMindMap(CanvasModel &model, MindLayoutCache *cache)

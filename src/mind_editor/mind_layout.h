@@ -29,6 +29,7 @@ public:
         m_laidOut = false;
         m_index.clear();
         m_topics.clear();
+        m_ids.clear();
         m_children.clear();
         m_routes.clear();
         m_staleChildren = 0;
@@ -60,7 +61,7 @@ private:
     };
     struct Topic
     {
-        // For the length of one layout.
+        // For the length of one layout (the height: until a layout of the whole tree).
         quint64 pass = 0;
         double height = 0;
         int width = 0;
@@ -76,14 +77,18 @@ private:
         quint32 childCount = 0;
         quint32 firstRoute = 0;
         quint32 routeCount = 0;
+        // How many ids the topic's list of children held (missing ones included).
+        quint32 idCount = 0;
         bool resolved = false;
-        QStringList ids; // the children it was resolved for (shares the topic's list)
     };
     // Drops the ranges no topic uses any more once they outgrow the ones in use.
     void compact();
 
     std::unordered_map<const ComponentData *, quint32> m_index;
     std::vector<Topic> m_topics;
+    // Per topic, the list of children it was resolved for (shares the topic's list); apart from
+    // the topics, which a layout of part of the tree reads without it.
+    std::vector<QStringList> m_ids;
     std::vector<Child> m_children;
     std::vector<Route> m_routes;
     std::size_t m_staleChildren = 0;
@@ -94,6 +99,11 @@ private:
     // The whole tree was placed since the model last changed: the positions are the layout's own,
     // so a change that moves only part of the tree may place just that part.
     bool m_laidOut = false;
+    // Lists a layout fills and empties again, kept for the next one so that a layout after a
+    // letter allocates nothing.
+    std::vector<std::pair<ComponentData *, quint32>> m_spareChanged;
+    std::vector<std::pair<ComponentData *, bool>> m_spareTold;
+    QList<LinkData *> m_spareRouted;
 };
 
 // The tree layout of a mind map. The map keeps no hand-placed positions: after every edit the
@@ -116,6 +126,9 @@ class MindLayout
 public:
     // `cache`: what earlier layouts of this canvas looked up (none: a cache of its own).
     explicit MindLayout(CanvasModel &model, MindLayoutCache *cache = nullptr);
+    ~MindLayout();
+    MindLayout(const MindLayout &) = delete;
+    MindLayout &operator=(const MindLayout &) = delete;
 
     // Places the children of `topicId` and all their descendants, and routes the links of every
     // topic that has children. `parentDirection` is "right", "left" or "down", or none for the
@@ -164,8 +177,8 @@ private:
     [[nodiscard]] std::vector<Child> resolve(const QStringList &ids, const ComponentData &topic);
     [[nodiscard]] Children childrenOf(quint32 topic);
     [[nodiscard]] static Children all(const std::vector<Child> &list) { return {&list, 0, quint32(list.size())}; }
-    double bandHeight(ComponentData &topic, Children children, bool isFirst);
-    int bandWidth(ComponentData &topic, Children children);
+    double bandHeight(ComponentData &topic, Children children, bool isFirst, bool noIds);
+    int bandWidth(ComponentData &topic, Children children, bool noIds);
     double ownHeight(Child child);
     int ownWidth(Child child);
     void placeChildren(ComponentData &topic, quint32 t, std::optional<Side> parentSide);
@@ -182,6 +195,13 @@ private:
     void markChanged(ComponentData &component, quint32 t, bool restyled);
 
     std::vector<std::pair<ComponentData *, quint32>> m_changed; // each once
+    // Only part of the tree is placed, the rest stands where the last layout left it: the lists
+    // of children are the ones that layout looked up (every change of the tree ends with a layout
+    // of the whole tree), and every component lies right of and below the origin.
+    bool m_partial = false;
+    // The smallest coordinates a component was moved to by this layout.
+    double m_movedMinX = 0;
+    double m_movedMinY = 0;
     QList<LinkData *> m_routed; // may name a link twice until finish()
     QList<QPointF> m_points;
     int m_depth = 0;

@@ -86,6 +86,8 @@ private slots:
     void layoutDirectionFromTheMenu();
     void widthChangePlacesAsTheWholeTree_data();
     void widthChangePlacesAsTheWholeTree();
+    void letterAfterAChangeOfTheTree_data();
+    void letterAfterAChangeOfTheTree();
     void textEditorGrowsAndTurnsKeysIntoActions();
 };
 
@@ -1035,6 +1037,104 @@ void TestMindModel::widthChangePlacesAsTheWholeTree()
     QVERIFY(text != before);
     QCOMPARE(text, whole.json());
     QCOMPARE(text, encodeDiagram(part.model().getDiagram()).value_or(QString()));
+}
+
+void TestMindModel::letterAfterAChangeOfTheTree_data()
+{
+    QTest::addColumn<QString>("edit");
+    for (const char *edit : {"add child", "add sibling", "delete", "swap siblings", "re-parent", "fold", "unfold",
+                             "theme", "down", "down and back", "reload", "taller", "lists swapped"})
+        QTest::newRow(edit) << QString::fromLatin1(edit);
+}
+
+// The layout after a letter keeps what earlier layouts looked up: after a change of the tree (and
+// the layout of the whole tree every change ends with), letters typed into the changed part and
+// into the root place the map as a fresh layout of the whole tree does.
+void TestMindModel::letterAfterAChangeOfTheTree()
+{
+    QFETCH(QString, edit);
+    MindFixture f;
+    QStringList mains{kFirst};
+    for (int i = 0; i < 4; ++i)
+        mains << f.addChild(kRoot);
+    for (const QString &main : std::as_const(mains)) {
+        for (int i = 0; i < 3; ++i)
+            f.addChild(f.addChild(main));
+    }
+    f.layout();
+    CanvasModel &model = f.model();
+    MindLayoutCache cache;
+    const auto letter = [&](const QString &id, double grow) {
+        ComponentData *topic = f.c(id);
+        topic->updateSize(topic->size + QSizeF(grow, 0), topic->minSize);
+        topic->notifyListeners();
+        layoutMindMapAfterWidthChange(model, *topic, &cache);
+    };
+    layoutMindMap(model, &cache);
+    const QString deep = f.c(mains[1])->childrenIds.at(1);
+    letter(deep, 9); // what the cache holds when the tree changes
+    letter(kRoot, 7);
+
+    QString typed = mains[1];
+    if (edit == QLatin1String("add child")) {
+        typed = f.addChild(deep);
+    } else if (edit == QLatin1String("add sibling")) {
+        f.policy->modifyComp(deep, QStringLiteral("Brother"));
+        f.settle();
+        typed = f.c(mains[1])->childrenIds.last();
+    } else if (edit == QLatin1String("delete")) {
+        f.policy->modifyComp(f.c(deep)->childrenIds.first(), QStringLiteral("Delete"));
+        f.settle();
+        typed = deep;
+    } else if (edit == QLatin1String("swap siblings")) {
+        dragOnto(f, mains[0], f.c(mains[1])->position);
+        QCOMPARE(f.c(kRoot)->childrenIds.at(1), mains[0]);
+    } else if (edit == QLatin1String("re-parent")) {
+        dragOnto(f, deep, f.c(mains[3])->position);
+        QCOMPARE(f.c(deep)->parentId.value_or(QString()), mains[3]);
+        typed = deep;
+    } else if (edit == QLatin1String("fold")) {
+        f.policy->closeComponentChildren(mains[1]);
+    } else if (edit == QLatin1String("unfold")) {
+        f.policy->closeComponentChildren(mains[1]);
+        layoutMindMap(model, &cache);
+        letter(kRoot, 5);
+        f.policy->openComponentChildren(mains[1]);
+        typed = deep;
+    } else if (edit == QLatin1String("theme")) {
+        f.policy->updateTheme(QStringLiteral("blue"));
+    } else if (edit == QLatin1String("down")) {
+        f.policy->updateModel(QStringLiteral("down"));
+    } else if (edit == QLatin1String("down and back")) {
+        f.policy->updateModel(QStringLiteral("down"));
+        layoutMindMap(model, &cache);
+        letter(deep, 11);
+        f.policy->updateModel(QStringLiteral("right"));
+    } else if (edit == QLatin1String("reload")) {
+        QVERIFY(f.context.loadDiagram(kMindMapEditorType, f.json(), MindComponentData::decoder()));
+    } else if (edit == QLatin1String("taller")) {
+        // The resize handle: the model is not told, the layout that follows sees the new height.
+        QVERIFY(f.policy->canvasWriter().model.resizeYComponent(deep, QPointF(0, 45)));
+    } else if (edit == QLatin1String("lists swapped")) {
+        // A drop onto a sibling exchanges the two in their parent's list without telling the model.
+        f.c(kRoot)->childrenIds.swapItemsAt(0, 1);
+        f.c(mains[1])->childrenIds.swapItemsAt(0, 2);
+    }
+    layoutMindMap(model, &cache); // as every change of the tree ends
+    letter(typed, 13);
+    letter(kRoot, -4);
+
+    QHash<QString, QPointF> positions;
+    QHash<QString, QList<QPointF>> routes;
+    for (const auto &c : std::as_const(model.components()))
+        positions.insert(c->id, c->position);
+    for (const auto &l : std::as_const(model.links()))
+        routes.insert(l->id, l->linkPoints);
+    layoutMindMap(model); // afresh
+    for (const auto &c : std::as_const(model.components()))
+        QCOMPARE(positions.value(c->id), c->position);
+    for (const auto &l : std::as_const(model.links()))
+        QCOMPARE(routes.value(l->id), l->linkPoints);
 }
 
 void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()
