@@ -530,6 +530,21 @@ private:
     // `gone`, brings the others up to date with their notes and sorts them again, as a list made
     // anew would be. False, leaving the rows alone, when they are not those of all notes.
     bool dropListRows(const QSet<QString> &gone, qsizetype listedBefore);
+    // The same a slice of about `budgetNs` at a time (0: to the end), the rows kept so far held
+    // by `drop`; the steps of inTurnOfItsOwn() wait for its last slice. A list made again
+    // meanwhile is left as it is made.
+    struct RowDrop
+    {
+        QSet<QString> gone;
+        qsizetype listedBefore = 0;
+        const NoteListRow *of = nullptr; // the list it drops from, as it was then
+        qsizetype ofSize = 0;
+        QList<NoteListRow> rows;
+        qsizetype next = 0;
+    };
+    enum class RowDropDone { Dropped, More, Refused };
+    RowDropDone dropListRowsSlice(RowDrop &drop, qint64 budgetNs);
+    void dropListRowsInTurns(const std::shared_ptr<RowDrop> &drop);
     struct ParsedIndex;
     // A note file read on its own: the note (loaded), or why it could not be read. `missing`
     // tells a file that is not there (or cannot be opened) from one that holds no readable note.
@@ -689,6 +704,7 @@ private:
     std::deque<std::function<void()>> m_sliceSteps;
     QTimer m_stepTimer;
     static constexpr int kStepGapMs = 2;
+    static constexpr int kRowDropSliceMs = 3;
     void queueSlice(std::function<void()> step);
     void runStep();
     // What the index file holds, taken on the UI thread: its fields and the note map's entries

@@ -713,11 +713,12 @@ void NoteMachine::recycle(const QString &id, bool deleteChildren, bool rowsInTur
     // is made.
     const bool currentGoes = batch.recycled.contains(curEntityId);
     if (rowsInTurn && !currentGoes) {
-        inTurnOfItsOwn([this, gone = std::move(batch.recycled), listedBefore, rows = searchList.constData(),
-                        rowCount = searchList.size()] {
-            if (searchList.constData() == rows && searchList.size() == rowCount && !dropListRows(gone, listedBefore))
-                updateSearchList(allNoteList);
-        });
+        auto drop = std::make_shared<RowDrop>();
+        drop->gone = std::move(batch.recycled);
+        drop->listedBefore = listedBefore;
+        drop->of = searchList.constData();
+        drop->ofSize = searchList.size();
+        inTurnOfItsOwn([this, drop] { dropListRowsInTurns(drop); });
     } else if (!dropListRows(batch.recycled, listedBefore)) {
         updateSearchList(allNoteList);
     }
