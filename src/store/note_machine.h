@@ -224,6 +224,7 @@ public:
         int renumber = 1000; // renumbering of a sibling list after a move
         int renumberSliceUs = 3000; // the longest part of a renumbering made in one go
         int recycleSliceUs = 3000;  // the longest part of handing recycled notes to the save queue
+        int rowDropSliceUs = 3000;  // the longest part of dropping a deleted subtree's list rows
     };
     TreeDelays treeDelays;
 
@@ -652,7 +653,7 @@ private:
     // of their files is read again.
     QList<std::shared_ptr<Entity>> m_recycledSaves;
     qsizetype m_recycledSavesNext = 0;
-    static constexpr qsizetype kRecycledSavedAtOnce = 64;
+    static constexpr qsizetype kRecycledSavedAtOnce = 16;
     // Hands over the next recycled notes for at most `budgetNs` (0: all of them); false once done.
     bool saveRecycledSlice(qint64 budgetNs);
     void scheduleRecycledSaves();
@@ -704,7 +705,6 @@ private:
     std::deque<std::function<void()>> m_sliceSteps;
     QTimer m_stepTimer;
     static constexpr int kStepGapMs = 2;
-    static constexpr int kRowDropSliceMs = 3;
     void queueSlice(std::function<void()> step);
     void runStep();
     // What the index file holds, taken on the UI thread: its fields and the note map's entries

@@ -119,7 +119,7 @@ void NoteMachine::dropListRowsInTurns(const std::shared_ptr<RowDrop> &drop)
 {
     if (searchList.constData() != drop->of || searchList.size() != drop->ofSize)
         return;
-    switch (dropListRowsSlice(*drop, qint64(kRowDropSliceMs) * 1'000'000)) {
+    switch (dropListRowsSlice(*drop, qMax(1, treeDelays.rowDropSliceUs) * qint64(1000))) {
     case RowDropDone::Dropped:
         return;
     case RowDropDone::More:
