@@ -324,6 +324,9 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
     connect(&m_contentIndexTimer, &QTimer::timeout, this, [this] { updateContentIndex(); });
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { writePendingSaves(); });
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_stepTimer, &QTimer::timeout, this, [this] { runStep(); });
 
     // Warm up the locale data used by date formatting once the first frame is up.
     m_dateFormatTimer.setSingleShot(true);
@@ -1049,7 +1052,7 @@ void NoteMachine::saveInSlices(int sliceMs, std::function<void(bool queued)> don
             if (const std::shared_ptr<Entity> note = entityVos.value(id))
                 run->snapshot->notes.emplace_back(id, note->indexFields());
             if ((run->next & 63) == 0 && clock.elapsed() >= sliceMs) {
-                QTimer::singleShot(0, this, [self] { (*self)(); });
+                queueSlice([self] { (*self)(); });
                 return;
             }
         }
@@ -1088,7 +1091,36 @@ void NoteMachine::saveInSlices(int sliceMs, std::function<void(bool queued)> don
         *self = nullptr;
         std::exchange(state->done, nullptr)(true);
     };
-    QTimer::singleShot(0, this, [slice] { (*slice)(); });
+    queueSlice([slice] { (*slice)(); });
+}
+
+void NoteMachine::inTurnOfItsOwn(std::function<void()> step)
+{
+    m_viewSteps.push_back(std::move(step));
+    if (!m_stepTimer.isActive())
+        m_stepTimer.start(kStepGapMs);
+}
+
+void NoteMachine::queueSlice(std::function<void()> step)
+{
+    m_sliceSteps.push_back(std::move(step));
+    if (!m_stepTimer.isActive())
+        m_stepTimer.start(kStepGapMs);
+}
+
+// How it works: a timer a little longer than nothing starts each step, so the events the turn
+// before left behind (its painting above all, which Qt posts) are handled in a turn between the
+// two steps rather than in the same one.
+void NoteMachine::runStep()
+{
+    std::deque<std::function<void()>> &steps = m_viewSteps.empty() ? m_sliceSteps : m_viewSteps;
+    if (steps.empty())
+        return;
+    const std::function<void()> step = std::move(steps.front());
+    steps.pop_front();
+    step();
+    if ((!m_viewSteps.empty() || !m_sliceSteps.empty()) && !m_stepTimer.isActive())
+        m_stepTimer.start(kStepGapMs);
 }
 
 bool NoteMachine::writeIndexText(const QString &path, const QByteArray &text)

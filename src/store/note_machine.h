@@ -20,6 +20,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -109,6 +110,11 @@ public:
     void saveInSlices(int sliceMs, std::function<void(bool queued)> done);
     // Writes every pending index save now. False when a write failed.
     bool flushPendingSaves();
+    // Runs `step` on a later turn of the event loop, a turn of its own: the steps queued here (the
+    // views following a change, then the store's slices of saving) run one per turn, each started
+    // a little after the turn before, so that what that turn left to do (its painting) is done
+    // first and no two of them add up to one wait of the window. The views' steps go first.
+    void inTurnOfItsOwn(std::function<void()> step);
     [[nodiscard]] bool hasPendingSaves() const
     {
         return !m_pendingSaves.isEmpty() || m_indexWrite.valid() || !m_renumberRuns.isEmpty() || *m_slicedSaves > 0
@@ -221,6 +227,7 @@ public:
         int renumber = 1000; // renumbering of a sibling list after a move
         int renumberSliceUs = 3000; // the longest part of a renumbering made in one go
         int recycleSliceUs = 3000;  // the longest part of handing recycled notes to the save queue
+        int rowDropSliceUs = 3000;  // the longest part of dropping a deleted subtree's list rows
     };
     TreeDelays treeDelays;
 
@@ -276,6 +283,10 @@ public:
     // Moves a note to the recycle bin; with `deleteChildren` its descendants too, each as a note
     // of its own. The note keeps its tags there, for recycleEntity. Does not notify by itself.
     void deleteEntity(const QString &id, bool deleteChildren = false);
+    // deleteEntity(id, true) with the rows of the note list dropped on a later turn of the event
+    // loop of their own (inTurnOfItsOwn()) unless the current note goes with the subtree: the
+    // steps queued after this call find them dropped.
+    void deleteSubtreeInTurns(const QString &id);
     void deleteChildrenEntity(const QStringList &ids);
     // Restores a note of the recycle bin as the last root note, with its tags.
     void recycleEntity(const QString &id);
@@ -523,6 +534,21 @@ private:
     // `gone`, brings the others up to date with their notes and sorts them again, as a list made
     // anew would be. False, leaving the rows alone, when they are not those of all notes.
     bool dropListRows(const QSet<QString> &gone, qsizetype listedBefore);
+    // The same a slice of about `budgetNs` at a time (0: to the end), the rows kept so far held
+    // by `drop`; the steps of inTurnOfItsOwn() wait for its last slice. A list made again
+    // meanwhile is left as it is made.
+    struct RowDrop
+    {
+        QSet<QString> gone;
+        qsizetype listedBefore = 0;
+        const NoteListRow *of = nullptr; // the list it drops from, as it was then
+        qsizetype ofSize = 0;
+        QList<NoteListRow> rows;
+        qsizetype next = 0;
+    };
+    enum class RowDropDone { Dropped, More, Refused };
+    RowDropDone dropListRowsSlice(RowDrop &drop, qint64 budgetNs);
+    void dropListRowsInTurns(const std::shared_ptr<RowDrop> &drop);
     struct ParsedIndex;
     // A note file read on its own: the note (loaded), or why it could not be read. `missing`
     // tells a file that is not there (or cannot be opened) from one that holds no readable note.
@@ -608,6 +634,8 @@ private:
         QStringList visited;
     };
     bool recycleInMemory(const QString &id, bool deleteChildren, RecycleBatch &batch);
+    // deleteEntity(), the list rows dropped on a turn of their own with `rowsInTurn`.
+    void recycle(const QString &id, bool deleteChildren, bool rowsInTurn);
     void purgeFromLists(const QString &id);
     // A sibling list being renumbered a slice at a time (see updateIndex()).
     struct RenumberRun
@@ -628,6 +656,7 @@ private:
     // of their files is read again.
     QList<std::shared_ptr<Entity>> m_recycledSaves;
     qsizetype m_recycledSavesNext = 0;
+    static constexpr qsizetype kRecycledSavedAtOnce = 16;
     // Hands over the next recycled notes for at most `budgetNs` (0: all of them); false once done.
     bool saveRecycledSlice(qint64 budgetNs);
     void scheduleRecycledSaves();
@@ -674,6 +703,13 @@ private:
     bool m_rowsOfAllNotes = false;
     QTimer m_saveTimer;
     QTimer m_dateFormatTimer;
+    // The steps of inTurnOfItsOwn() and the store's own slices (queueSlice()), one per turn.
+    std::deque<std::function<void()>> m_viewSteps;
+    std::deque<std::function<void()>> m_sliceSteps;
+    QTimer m_stepTimer;
+    static constexpr int kStepGapMs = 2;
+    void queueSlice(std::function<void()> step);
+    void runStep();
     // What the index file holds, taken on the UI thread: its fields and the note map's entries
     // as copies (Qt's texts and lists share their data), made into text on another thread.
     struct IndexSnapshot {

@@ -2,6 +2,8 @@
 
 #include "store/note_machine.h"
 
+#include <QElapsedTimer>
+
 #include "store/file_functions.h"
 #include "store/note_file_writer.h"
 #include "store/note_save_queue.h"
@@ -11,6 +13,7 @@
 #include "store/path_guard.h"
 #include "store/store_log.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QSet>
@@ -71,29 +74,63 @@ void NoteMachine::updateSearchList(const QStringList &ids)
 
 bool NoteMachine::dropListRows(const QSet<QString> &gone, qsizetype listedBefore)
 {
-    if (!m_rowsOfAllNotes || searchList.size() != listedBefore)
-        return false;
+    RowDrop drop{gone, listedBefore, searchList.constData(), searchList.size(), {}, 0};
+    return dropListRowsSlice(drop, 0) == RowDropDone::Dropped;
+}
+
+NoteMachine::RowDropDone NoteMachine::dropListRowsSlice(RowDrop &drop, qint64 budgetNs)
+{
+    if (!m_rowsOfAllNotes || searchList.size() != drop.listedBefore)
+        return RowDropDone::Refused;
+    QElapsedTimer clock;
+    clock.start();
     // One pass makes the rows kept, brought up to date with their notes; the list as it was
     // stays whole until then (it is shared with the views), so nothing is copied twice.
-    QList<NoteListRow> rows;
-    rows.reserve(searchList.size());
-    for (const NoteListRow &listed : std::as_const(searchList)) {
-        if (gone.contains(listed.id))
+    if (drop.next == 0)
+        drop.rows.reserve(searchList.size());
+    while (drop.next < searchList.size()) {
+        const NoteListRow &listed = searchList.at(drop.next++);
+        if (drop.gone.contains(listed.id))
             continue;
         const Entity *note = entityVos.peek(listed.id);
         if (!note || note->id != listed.id)
-            return false;
-        NoteListRow &row = rows.emplaceBack(listed);
+            return RowDropDone::Refused;
+        NoteListRow &row = drop.rows.emplaceBack(listed);
         if (!row.title.isSharedWith(note->title))
             row.title = note->title;
         if (!row.summary.isSharedWith(note->summary))
             row.summary = note->summary;
         row.isSecret = note->isSecret;
         row.updateTime = note->updateTime;
+        if (budgetNs > 0 && (drop.next & 63) == 0 && drop.next < searchList.size()
+            && clock.nsecsElapsed() >= budgetNs)
+            return RowDropDone::More;
     }
-    sortRowsByUpdateTime(rows);
-    searchList = std::move(rows);
-    return true;
+    sortRowsByUpdateTime(drop.rows);
+    searchList = std::move(drop.rows);
+    return RowDropDone::Dropped;
+}
+
+// How it works: the rows kept are made a slice at a time; each next slice goes before any other
+// step, so the views that follow find the rows dropped. A note changed between two slices is
+// taken as it is when its row is made, and a list made again between them (its rows no longer
+// the same) is the list shown: the drop ends there.
+void NoteMachine::dropListRowsInTurns(const std::shared_ptr<RowDrop> &drop)
+{
+    if (searchList.constData() != drop->of || searchList.size() != drop->ofSize)
+        return;
+    switch (dropListRowsSlice(*drop, qMax(1, treeDelays.rowDropSliceUs) * qint64(1000))) {
+    case RowDropDone::Dropped:
+        return;
+    case RowDropDone::More:
+        m_viewSteps.push_front([this, drop] { dropListRowsInTurns(drop); });
+        if (!m_stepTimer.isActive())
+            m_stepTimer.start(kStepGapMs);
+        return;
+    case RowDropDone::Refused:
+        updateSearchList(allNoteList);
+        return;
+    }
 }
 
 NoteMachine::ListRows NoteMachine::listRowsOf(const QStringList &ids, const EntityMap &notes)

@@ -663,6 +663,16 @@ void NoteMachine::finishRenumbering()
 
 void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
 {
+    recycle(id, deleteChildren, false);
+}
+
+void NoteMachine::deleteSubtreeInTurns(const QString &id)
+{
+    recycle(id, true, true);
+}
+
+void NoteMachine::recycle(const QString &id, bool deleteChildren, bool rowsInTurn)
+{
     RecycleBatch batch;
     if (!recycleInMemory(id, deleteChildren, batch))
         return;
@@ -686,10 +696,11 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
 
     // Each note is written once, after every change to it is made, and the index once for the
     // whole subtree, after the notes. Copying a note for the save queue costs a few microseconds:
-    // a subtree of thousands is copied in slices from the event loop (see saveRecycledSlice()).
+    // a few notes are handed over at once, a subtree of thousands in slices on later turns of the
+    // event loop, none of them in this one (see saveRecycledSlice()).
     const bool running = !m_recycledSaves.isEmpty();
     m_recycledSaves.append(batch.touched);
-    if (!saveRecycledSlice(qMax(1, treeDelays.recycleSliceUs) * qint64(1000)))
+    if (!running && batch.touched.size() <= kRecycledSavedAtOnce)
         finishRecycledSaves();
     else if (!running)
         scheduleRecycledSaves();
@@ -697,11 +708,22 @@ void NoteMachine::deleteEntity(const QString &id, bool deleteChildren)
         removeTag(tag);
 
     // The rows shown lose the subtree's; they are made again only when they were not those of
-    // all notes.
-    if (!dropListRows(batch.recycled, listedBefore))
+    // all notes. Going over thousands of rows takes a turn of the event loop of its own when the
+    // current note stays (it is not chosen from them); a list made again meanwhile is left as it
+    // is made.
+    const bool currentGoes = batch.recycled.contains(curEntityId);
+    if (rowsInTurn && !currentGoes) {
+        auto drop = std::make_shared<RowDrop>();
+        drop->gone = std::move(batch.recycled);
+        drop->listedBefore = listedBefore;
+        drop->of = searchList.constData();
+        drop->ofSize = searchList.size();
+        inTurnOfItsOwn([this, drop] { dropListRowsInTurns(drop); });
+    } else if (!dropListRows(batch.recycled, listedBefore)) {
         updateSearchList(allNoteList);
+    }
 
-    if (batch.recycled.contains(curEntityId)) {
+    if (currentGoes) {
         curEntityId = searchList.isEmpty() ? QString() : searchList.first().id;
         curEntity = getEntityDetailById(curEntityId);
     }
@@ -730,7 +752,7 @@ bool NoteMachine::saveRecycledSlice(qint64 budgetNs)
 
 void NoteMachine::scheduleRecycledSaves()
 {
-    QTimer::singleShot(0, this, [this] {
+    queueSlice([this] {
         if (m_recycledSaves.isEmpty())
             return; // finished by a flush or a read
         if (saveRecycledSlice(qMax(1, treeDelays.recycleSliceUs) * qint64(1000)))

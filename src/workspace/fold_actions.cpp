@@ -215,7 +215,8 @@ void FoldActions::runMenu(const QString &value, const QString &id, QWidget *anch
     if (value == QLatin1String("delete")) {
         if (!note->children.isEmpty()) {
             const S &s = S::current();
-            context.ui().confirm(anchor, s.deleteConfirm(), s.confirmTip(), [&context, id] {
+            QPointer<FoldActions> self(this);
+            context.ui().confirm(anchor, s.deleteConfirm(), s.confirmTip(), [&context, self, id] {
                 // The note open in the editor is opened again only when it goes with the subtree;
                 // otherwise it stays as it is (its place, its undo steps), and only the tree and
                 // the list change.
@@ -225,13 +226,20 @@ void FoldActions::runMenu(const QString &value, const QString &id, QWidget *anch
                 };
                 if (takesOpenNote())
                     context.editor().setIsInit();
-                QTimer::singleShot(context.delays.switchMs, &context, [&context, id, takesOpenNote] {
+                QTimer::singleShot(context.delays.switchMs, &context, [&context, self, id, takesOpenNote] {
                     const bool reopen = takesOpenNote() || context.editor().isInit();
-                    context.notes().deleteEntity(id, true);
-                    // The tree and the list follow the editor's notification, as after a rebuild,
-                    // on the next turn of the event loop: the window answers between the store's
-                    // part and theirs.
-                    QTimer::singleShot(0, &context, [&context, reopen] {
+                    NoteMachine &notes = context.notes();
+                    const std::shared_ptr<Entity> taken = notes.entityVos.value(id);
+                    const QString parentId = taken ? taken->parent : QString();
+                    notes.deleteSubtreeInTurns(id);
+                    // The tree drops the subtree's rows, then the list and the rest of the window
+                    // follow the editor's notification, as after a rebuild: each on a turn of the
+                    // event loop of its own, the window answering between them.
+                    notes.inTurnOfItsOwn([self, id, parentId] {
+                        if (self && self->followSubtreeDelete)
+                            self->followSubtreeDelete(id, parentId);
+                    });
+                    notes.inTurnOfItsOwn([&context, reopen] {
                         if (reopen)
                             context.opener().rebuildEditor();
                         else

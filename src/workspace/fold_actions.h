@@ -23,6 +23,9 @@ public:
 
     // Closes the slide-in drawer that holds the tree (tablet and phone).
     std::function<void()> closeDrawer;
+    // Makes the tree follow note `id` (a child of `parentId`, "" for a root note) taken to the
+    // recycle bin with its subtree, without going over all of its rows; set by the tree.
+    std::function<void(const QString &id, const QString &parentId)> followSubtreeDelete;
 
     // ---- the three header rows ----
     void switchFav();

@@ -44,6 +44,9 @@ FoldList::FoldList(WorkspaceContext &context, FoldMachine &fold, int paneWidth, 
     m_model = new FoldTreeModel(context.notes(), fold, this);
     m_delegate = new FoldItemLine(touch, this);
     m_actions = new FoldActions(context, fold, this);
+    m_actions->followSubtreeDelete = [this](const QString &id, const QString &parentId) {
+        followSubtreeDelete(id, parentId);
+    };
     setModel(m_model);
     setItemDelegate(m_delegate);
     setHeaderHidden(true);
@@ -142,7 +145,7 @@ bool FoldList::treeMayHaveChanged() const
         || notes.recycleList.size() != m_seenRecycled || (current ? current->title : QString()) != m_seenTitle;
 }
 
-void FoldList::syncExpansion()
+void FoldList::rememberSeen()
 {
     const NoteMachine &notes = m_context.notes();
     m_seenCurrent = notes.curEntityId;
@@ -150,7 +153,24 @@ void FoldList::syncExpansion()
     m_seenTitle = current ? current->title : QString();
     m_seenRoots = notes.foldList.size();
     m_seenRecycled = notes.recycleList.size();
+}
+
+void FoldList::syncExpansion()
+{
+    rememberSeen();
     expandRows({m_model->tagsIndex(), m_model->allNotesIndex()}, true);
+}
+
+// The rows left keep their open or closed state: only the tag rows can be new.
+void FoldList::followSubtreeDelete(const QString &id, const QString &parentId)
+{
+    if (m_model->dropSubtree(id, parentId)) {
+        rememberSeen();
+        expandRows({m_model->tagsIndex()}, true);
+        return;
+    }
+    m_model->refresh();
+    syncExpansion();
 }
 
 void FoldList::expandRows(std::vector<QModelIndex> pending, bool refreshed)

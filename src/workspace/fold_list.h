@@ -55,6 +55,9 @@ public:
     void syncExpansion();
     // The store changed what the rows show without notifying (see the constructor).
     [[nodiscard]] bool treeMayHaveChanged() const;
+    // Follows note `id` (a child of `parentId`, "" for a root note) taken to the recycle bin with
+    // its subtree: the subtree's rows go, the others stay as they are.
+    void followSubtreeDelete(const QString &id, const QString &parentId);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -72,6 +75,8 @@ protected:
     void initViewItemOption(QStyleOptionViewItem *option) const override;
 
 private:
+    // Takes note of what treeMayHaveChanged() compares with.
+    void rememberSeen();
     // Expands and collapses the rows `pending` and the rows below them as their flags say;
     // `refreshed`: the model was refreshed just before.
     void expandRows(std::vector<QModelIndex> pending, bool refreshed);

@@ -594,16 +594,66 @@ void FoldTreeModel::finishStaging()
 
 QModelIndex FoldTreeModel::findNote(const QString &id) const
 {
+    return indexOf(noteNode(id));
+}
+
+FoldTreeModel::Node *FoldTreeModel::noteNode(const QString &id) const
+{
     std::vector<const Node *> queue{m_root.get()};
     for (size_t i = 0; i < queue.size(); ++i) {
         for (const auto &child : queue[i]->children) {
             if (child->kind == Kind::Note && child->id == id)
-                return indexOf(child.get());
+                return child.get();
             if (child->populated)
                 queue.push_back(child.get());
         }
     }
-    return {};
+    return nullptr;
+}
+
+void FoldTreeModel::announceShown(Node *node)
+{
+    if (node && updateShown(node, node->kind == Kind::Note ? rowNote(node) : nullptr)) {
+        const QModelIndex at = indexOf(node);
+        emit dataChanged(at, at);
+    }
+}
+
+// How it works: in a sound tree a note has one row, below its parent's row (or "All notes"), so
+// the subtree is that one row with everything below it. The row is found among its siblings only;
+// the parent row may lose its arrow, the current note may have moved to a note outside the
+// subtree, and tags carried only by the subtree's notes leave the tag list. Every other row shows
+// a note the delete did not change.
+bool FoldTreeModel::dropSubtree(const QString &id, const QString &parentId)
+{
+    if (!m_staging.empty())
+        return false;
+    Node *parent = parentId.isEmpty() ? m_root->children[2].get() : noteNode(parentId);
+    if (parent && parent->populated) {
+        const auto &rows = parent->children;
+        const auto isGone = [&id](const std::unique_ptr<Node> &row) { return row->id == id; };
+        const auto found = std::find_if(rows.begin(), rows.end(), isGone);
+        // A note listed twice, or a row whose note is still live, is a tree refresh() mends.
+        if (found == rows.end() || std::find_if(found + 1, rows.end(), isGone) != rows.end())
+            return false;
+        if (const Entity *note = m_notes.entityVos.peek(id); note && note->status == 0)
+            return false;
+        const int row = int(found - rows.begin());
+        beginRemoveRows(indexOf(parent), row, row);
+        parent->children.erase(parent->children.begin() + row);
+        for (size_t i = size_t(row); i < parent->children.size(); ++i)
+            parent->children[i]->row = int(i);
+        endRemoveRows();
+    }
+    announceShown(parent);
+    Node *tags = m_root->children[1].get();
+    if (tags->populated)
+        syncChildren(tags, wantedChildren(tags));
+    announceShown(tags);
+    announceShown(m_root->children[2].get());
+    if (m_notes.curEntity)
+        announceShown(noteNode(m_notes.curEntity->id));
+    return true;
 }
 
 // How it works: the rows of `node` become `wanted` in three passes, each announced to the views:

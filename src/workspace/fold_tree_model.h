@@ -76,6 +76,12 @@ public:
     // Brings the rows up to date with the store; runs on every notification of the store and the
     // FoldMachine.
     void refresh();
+    // Follows note `id`, a child of `parentId` ("" for a root note), taken to the recycle bin with
+    // its subtree: its row goes with the rows below it in one removal, and only the rows that
+    // could look different after it (the parent's, the current note's, the tags) are looked at,
+    // not the whole tree. False, with nothing changed, when the rows are not as that expects (a
+    // list still made in slices, a damaged tree): refresh() is then due.
+    bool dropSubtree(const QString &id, const QString &parentId);
 
     // Lists longer than this are made in steps (see above); the first slice of them comes this
     // long after.
@@ -134,6 +140,10 @@ private:
     [[nodiscard]] Shown shownOf(const Node *node) const;
     // The looks of note row `node` whose note is `note` (null when gone).
     [[nodiscard]] Shown noteShown(const Node *node, const Entity *note) const;
+    // The row of note `id` among the rows made, or null.
+    [[nodiscard]] Node *noteNode(const QString &id) const;
+    // Brings the looks of `node` up to date and announces them when they changed.
+    void announceShown(Node *node);
 
     NoteMachine &m_notes;
     FoldMachine &m_fold;

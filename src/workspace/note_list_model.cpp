@@ -97,7 +97,11 @@ void NoteListModel::refresh()
     }
     const QSet<QString> recycled(m_notes.recycleList.cbegin(), m_notes.recycleList.cend());
 
-    if (m_rows != m_notes.searchList) {
+    if (m_rows != m_notes.searchList && dropRowsGone(m_notes.searchList)) {
+        // Notes taken out of the list (deleted): their rows go, the others stay where they are.
+        m_rows = m_notes.searchList;
+        scheduleAgeRefresh();
+    } else if (m_rows != m_notes.searchList) {
         beginResetModel();
         m_rows = m_notes.searchList;
         m_recycled = recycled;
@@ -120,6 +124,36 @@ void NoteListModel::refresh()
         emit dataChanged(index(0), index(int(m_rows.size()) - 1),
                          {SummaryRole, IsCurrentRole, IsRecycledRole});
     }
+}
+
+// How it works: the rows kept must be the same rows in the same order, so one walk side by side
+// finds the rows that went; they are removed in runs of neighbours, the last run first. A list
+// that changed any other way (rows new, changed or moved) is not taken this way.
+bool NoteListModel::dropRowsGone(const QList<NoteListRow> &now)
+{
+    if (now.size() >= m_rows.size())
+        return false;
+    std::vector<std::pair<int, int>> runs; // first and last row of each run of rows that went
+    qsizetype kept = 0;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (kept < now.size() && m_rows.at(i) == now.at(kept)) {
+            ++kept;
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == i - 1)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
+    }
+    // Scattered rows are one reset rather than a removal each.
+    if (kept != now.size() || runs.size() > kMaxRemovedRuns)
+        return false;
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        beginRemoveRows(QModelIndex(), run->first, run->second);
+        m_rows.remove(run->first, run->second - run->first + 1);
+        endRemoveRows();
+    }
+    return true;
 }
 
 #include "moc_note_list_model.cpp"

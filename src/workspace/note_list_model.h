@@ -51,6 +51,10 @@ signals:
     void searchingChanged(bool searching);
 
 private:
+    // Removes the rows that are not in `now` when `now` is the rows with some of them taken out;
+    // false, with nothing changed, otherwise.
+    bool dropRowsGone(const QList<NoteListRow> &now);
+    static constexpr size_t kMaxRemovedRuns = 64;
     void scheduleAgeRefresh();
 
     NoteMachine &m_notes;

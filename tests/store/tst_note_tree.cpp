@@ -41,6 +41,8 @@ private slots:
     void deleteForeverLeavesNoDanglingId();
     void deleteSubtreeInOneBatch();
     void deleteSubtreeSavedInSlices();
+    void deleteSubtreeListRowsInTurns_data();
+    void deleteSubtreeListRowsInTurns();
     void largeIndexSavedInSlices();
     void switchUnloadsPreviousNote();
     void breadcrumb();
@@ -543,6 +545,47 @@ void TestNoteTree::deleteSubtreeSavedInSlices()
     }
     QCOMPARE(again->foldList, m.foldList);
     QVERIFY(!again->foldList.contains(f.id("A")));
+}
+
+// The list rows of a subtree deleted from the tree are dropped over later turns of the event loop
+// (a few rows a slice here), before any step queued after the delete runs: the list is then the
+// one made afresh from the notes left. A list made again meanwhile is kept as it was made.
+void TestNoteTree::deleteSubtreeListRowsInTurns_data()
+{
+    QTest::addColumn<bool>("remadeMeanwhile");
+    QTest::newRow("dropped in slices") << false;
+    QTest::newRow("list made again meanwhile") << true;
+}
+
+void TestNoteTree::deleteSubtreeListRowsInTurns()
+{
+    QFETCH(bool, remadeMeanwhile);
+    f.buildTree();
+    NoteMachine &m = *f.m;
+    for (int i = 0; i < 150; ++i)
+        f.add(QStringLiteral("a%1").arg(i), QStringLiteral("A2"));
+    for (int i = 0; i < 150; ++i)
+        f.add(QStringLiteral("b%1").arg(i), QStringLiteral("B"));
+    m.switchEntity(f.id("B"));
+    m.updateSearchList(m.allNoteList);
+    QVERIFY(m.flushPendingSaves());
+    m.treeDelays.rowDropSliceUs = 1; // 64 rows a slice
+
+    const qsizetype left = m.allNoteList.size() - 154;
+    m.deleteSubtreeInTurns(f.id("A"));
+    QCOMPARE(m.allNoteList.size(), left);
+    if (remadeMeanwhile)
+        m.updateSearchList(m.allNoteList);
+    bool listedAfter = false;
+    m.inTurnOfItsOwn([&] {
+        listedAfter = true;
+        QCOMPARE(m.searchList.size(), left);
+    });
+    QTRY_VERIFY(listedAfter);
+    const QList<NoteListRow> dropped = m.searchList;
+    m.updateSearchList(m.allNoteList);
+    QCOMPARE(dropped, m.searchList);
+    QCOMPARE(m.curEntityId, f.id("B"));
 }
 
 // The index of a large store is copied for saving over turns of the event loop: a save made

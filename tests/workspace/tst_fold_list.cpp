@@ -12,14 +12,38 @@
 #include "workspace/fold_tree_model.h"
 #include "workspace/menu_drawer.h"
 #include "workspace/menu_item.h"
+#include "workspace/note_list_model.h"
 
 #include "editor/page/note_page_scene.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QMenu>
 
 using Kind = FoldTreeModel::Kind;
+
+namespace {
+// Every row of the tree model and what it shows, one line a row, indented by depth.
+QString rowLooks(FoldTreeModel &model, const QModelIndex &parent = {}, int depth = 0)
+{
+    QString text;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex row = model.index(r, 0, parent);
+        text += QString(depth * 2, QLatin1Char(' ')) + row.data().toString() + QLatin1Char(' ')
+            + row.data(FoldTreeModel::IdRole).toString()
+            + QStringLiteral(" kind=%1 depth=%2 arrow=%3 open=%4 selected=%5 secret=%6\n")
+                  .arg(row.data(FoldTreeModel::KindRole).toInt())
+                  .arg(row.data(FoldTreeModel::DepthRole).toInt())
+                  .arg(row.data(FoldTreeModel::HasChildrenRole).toBool())
+                  .arg(row.data(FoldTreeModel::ExpandedRole).toBool())
+                  .arg(row.data(FoldTreeModel::SelectedRole).toBool())
+                  .arg(row.data(FoldTreeModel::IsSecretRole).toBool());
+        text += rowLooks(model, row, depth + 1);
+    }
+    return text;
+}
+} // namespace
 
 class TestFoldList : public QObject
 {
@@ -783,22 +807,29 @@ private slots:
 
     // Deleting a note with its sub-notes from the tree: the note open in the editor stays open as
     // it was (the same page) unless it goes with them; then the note current afterwards is opened.
-    // The tree and the list lose the deleted notes either way.
+    // The tree and the list lose the deleted notes either way: the tree by dropping the subtree's
+    // rows alone, which must leave it as a tree made afresh from the store would be (rows, titles,
+    // arrows, the current note); the list by dropping the rows that went.
     void deletingASubtreeKeepsTheOpenNote_data()
     {
+        QTest::addColumn<QString>("deleted");
         QTest::addColumn<QString>("open");
         QTest::addColumn<bool>("goes");
-        QTest::newRow("another root") << "B" << false;
-        QTest::newRow("the parent") << "A" << false;
-        QTest::newRow("the note deleted") << "A1" << true;
-        QTest::newRow("below it") << "A1a" << true;
+        QTest::newRow("another root") << "A1" << "B" << false;
+        QTest::newRow("the parent") << "A1" << "A" << false;
+        QTest::newRow("the note deleted") << "A1" << "A1" << true;
+        QTest::newRow("below it") << "A1" << "A1a" << true;
+        QTest::newRow("a root, another root open") << "A" << "B" << false;
+        QTest::newRow("a root, a note below it open") << "A" << "A2" << true;
     }
 
     void deletingASubtreeKeepsTheOpenNote()
     {
+        QFETCH(QString, deleted);
         QFETCH(QString, open);
         QFETCH(bool, goes);
         f.buildTree();
+        f.add(QStringLiteral("B1"), QStringLiteral("B"));
         f.m->switchEntity(f.id(open));
         f.editor->reInit(f.m->curEntity);
         f.editor->reInitDone();
@@ -806,15 +837,24 @@ private slots:
         QVERIFY(page);
         FoldMachine fold;
         FoldList list(*f.context, fold, 200, false);
+        list.expandAll();
+        NoteListModel listModel(*f.m, *f.editor);
+        const QSet<QString> gone = noteSubtree(*f.m, f.id(deleted));
+        const bool root = f.note(deleted)->parent.isEmpty();
+        QSignalSpy listResets(&listModel, &QAbstractItemModel::modelAboutToBeReset);
         f.ui->answer = true;
-        list.actions()->runMenu(QStringLiteral("delete"), f.id("A1"), nullptr);
-        QTRY_VERIFY(f.m->recycleList.contains(f.id("A1a")));
-        QTRY_VERIFY(!f.editor->isInit());
-        QVERIFY(f.m->recycleList.contains(f.id("A1")));
-        QCOMPARE(f.note("A")->children, QStringList{f.id("A2")});
-        for (const NoteListRow &row : std::as_const(f.m->searchList))
-            QVERIFY(row.id != f.id("A1") && row.id != f.id("A1a"));
-        // The tree follows on a later turn of the event loop.
+        list.actions()->runMenu(QStringLiteral("delete"), f.id(deleted), nullptr);
+        QTRY_VERIFY(!f.editor->isInit() && f.m->recycleList.contains(f.id(deleted)));
+        for (const QString &id : gone)
+            QVERIFY(f.m->recycleList.contains(id));
+        if (!root)
+            QCOMPARE(f.note("A")->children, QStringList{f.id("A2")});
+        // The list rows, the tree and the list follow on later turns of the event loop.
+        const auto rowsHold = [&] {
+            return std::any_of(f.m->searchList.cbegin(), f.m->searchList.cend(),
+                               [&gone](const NoteListRow &row) { return gone.contains(row.id); });
+        };
+        QTRY_VERIFY(!rowsHold());
         const auto treeHolds = [&](const QString &id) {
             list.expandAll();
             return !list.treeModel()
@@ -822,12 +862,30 @@ private slots:
                                 Qt::MatchExactly | Qt::MatchRecursive)
                         .isEmpty();
         };
-        QTRY_VERIFY(!treeHolds(f.id("A1")));
-        QVERIFY(treeHolds(f.id("A2")));
+        QTRY_VERIFY(!treeHolds(f.id(deleted)));
+        for (const QString &id : gone)
+            QVERIFY(!treeHolds(id));
+        QVERIFY(treeHolds(f.id("B1")));
+        FoldTreeModel fresh(*f.m, fold);
+        QCOMPARE(rowLooks(*list.treeModel()), rowLooks(fresh));
+        QVERIFY(rowLooks(fresh).contains(QStringLiteral("B1")));
+        // The list shows the rows of the store; a root's notes went without the other rows moving.
+        const auto listed = [&listModel] {
+            QStringList ids;
+            for (int r = 0; r < listModel.rowCount(); ++r)
+                ids.append(listModel.index(r).data(NoteListModel::IdRole).toString());
+            return ids;
+        };
+        QStringList stored;
+        for (const NoteListRow &row : std::as_const(f.m->searchList))
+            stored.append(row.id);
+        QTRY_COMPARE(listed(), stored);
+        if (root)
+            QCOMPARE(listResets.size(), 0);
         QVERIFY(f.editor->entity());
         QCOMPARE(f.editor->entity(), f.m->curEntity.get());
         if (goes) {
-            QVERIFY(!noteSubtree(*f.m, f.id("A1")).contains(f.m->curEntityId));
+            QVERIFY(!gone.contains(f.m->curEntityId));
         } else {
             QCOMPARE(f.m->curEntityId, f.id(open));
             QCOMPARE(f.editor->editorView(), page.data());
