@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBoundaryFinder>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -280,6 +282,48 @@ bool CaretSelectableText::Laid::looksAlike(const Laid& other) const
         && baseline == other.baseline;
 }
 
+qsizetype CaretSelectableText::keptGlyphCharacters() { return PieceLayout::keptCharacters(); }
+
+CaretSelectableText::PieceLayout::~PieceLayout() { unlink(); }
+
+void CaretSelectableText::PieceLayout::unlink()
+{
+    if (!m_kept)
+        return;
+    (m_newer ? m_newer->m_older : s_newest) = m_older;
+    (m_older ? m_older->m_newer : s_oldest) = m_newer;
+    m_newer = m_older = nullptr;
+    s_characters -= m_keptLength;
+    m_kept = false;
+}
+
+void CaretSelectableText::PieceLayout::keepGlyphs()
+{
+    if (m_kept && s_newest == this)
+        return;
+    unlink();
+    m_kept = true;
+    m_keptLength = text().size();
+    m_older = s_newest;
+    (s_newest ? s_newest->m_newer : s_oldest) = this;
+    s_newest = this;
+    s_characters += m_keptLength;
+    setCacheEnabled(true);
+    while (s_characters > glyphBudget && s_oldest)
+        s_oldest->dropGlyphs();
+}
+
+void CaretSelectableText::PieceLayout::dropGlyphs()
+{
+    unlink();
+    setCacheEnabled(false);
+    // A layout lets its shaped text go when it draws without the cache: it draws nothing here,
+    // the area given lying above its lines.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&pixel);
+    draw(&painter, QPointF(0, 0), {}, QRectF(0, -1.0e6, 1, 1));
+}
+
 std::deque<CaretSelectableText::Laid>& CaretSelectableText::leftPieces()
 {
     // Never destroyed: its layouts must not outlive the application. They are let go while the
@@ -387,6 +431,8 @@ void CaretSelectableText::doLayout()
         ownRest = first + 1;
     }
 
+    // The lines an edit lays out again are drawn next: their glyphs are kept from the layout.
+    const bool keepLaidGlyphs = ownAlike;
     Source* taken = nullptr;
     const int firstLaidLine = ownAlike ? lineIndex : 0;
     int lastLaidLine = 0;
@@ -397,10 +443,13 @@ void CaretSelectableText::doLayout()
         qsizetype windowEnd = pieceCutFrom(layoutText, from + pieceLength + qMax(pieceLength / 2, 2 * qsizetype(longestLine)));
         Piece piece;
         for (;;) {
-            piece = Piece{std::make_unique<QTextLayout>(layoutText.mid(from, windowEnd - from), rootFont), from, from,
+            piece = Piece{std::make_unique<PieceLayout>(layoutText.mid(from, windowEnd - from), rootFont), from, from,
                           lineIndex, 0, 0};
-            QTextLayout& layout = *piece.layout;
-            layout.setCacheEnabled(false);
+            PieceLayout& layout = *piece.layout;
+            if (keepLaidGlyphs)
+                layout.keepGlyphs();
+            else
+                layout.setCacheEnabled(false);
             layout.setFormats(formatsIn(formats, from, int(windowEnd)));
             layout.setTextOption(option);
             bool windowTooShort = false;
@@ -842,12 +891,21 @@ void CaretSelectableText::paint(QPainter* painter, const QStyleOptionGraphicsIte
         for (const QRectF& box : boxes)
             painter->fillRect(box, m_decoration.selectionColor);
     }
+    // The scene gives the part of the text to draw; it may be empty when only a neighbour needs
+    // drawing. Without an option the whole text is drawn.
     const QRectF exposed = option ? option->exposedRect : QRectF();
+    if (option && exposed.isEmpty())
+        return;
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool onApplicationThread = app && QThread::currentThread() == app->thread();
     for (const Piece& piece : m_laid.pieces) {
         const double top = lineTop(piece.firstLine) - m_lineHeight;
         const double bottom = lineTop(piece.firstLine + piece.lineCount) + m_lineHeight;
-        if (exposed.isNull() || (bottom >= exposed.top() && top <= exposed.bottom()))
+        if (exposed.isNull() || (bottom >= exposed.top() && top <= exposed.bottom())) {
+            if (onApplicationThread)
+                piece.layout->keepGlyphs();
             piece.layout->draw(painter, QPointF(0, 0), {}, exposed);
+        }
     }
     // The composing text's underline, one stroke per line it covers.
     const int start = qBound(0, m_composing.first, m_cachedTextLength);

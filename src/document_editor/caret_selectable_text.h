@@ -45,6 +45,11 @@ public:
     static constexpr double unbounded = std::numeric_limits<double>::infinity();
     // About how many characters a layout piece holds (tests make it small).
     static inline int layoutPieceLength = 256;
+    // How many characters, over all texts, keep their shaped glyphs between paints: the pieces
+    // drawn last (or laid out again by an edit), so that a repaint does not shape them again.
+    static inline qsizetype glyphBudget = 32768;
+    // The characters whose glyphs are kept now.
+    static qsizetype keptGlyphCharacters();
 
     explicit CaretSelectableText(QGraphicsItem* parent = nullptr);
     ~CaretSelectableText() override;
@@ -119,8 +124,35 @@ private:
         double cursorToX(int* offset, QTextLine::Edge edge) const;
         int xToCursor(double x) const { return base + line.xToCursor(x, QTextLine::CursorBetweenCharacters); }
     };
+    // A piece's layout, which may keep its shaped glyphs (QTextLayout's cache) while it is among
+    // the latest kept, within glyphBudget. UI thread only.
+    class PieceLayout : public QTextLayout {
+    public:
+        using QTextLayout::QTextLayout;
+        PieceLayout(const PieceLayout&) = delete;
+        PieceLayout& operator=(const PieceLayout&) = delete;
+        ~PieceLayout();
+        // Keeps the glyphs from now on (those shaped by the layout under way, or at the next
+        // drawing), as the latest kept; the oldest kept beyond the budget are let go.
+        void keepGlyphs();
+
+        // The characters of the layouts keeping their glyphs.
+        static qsizetype keptCharacters() { return s_characters; }
+
+    private:
+        void dropGlyphs();
+        void unlink();
+        // The layouts keeping their glyphs, newest to oldest.
+        static inline PieceLayout* s_newest = nullptr;
+        static inline PieceLayout* s_oldest = nullptr;
+        static inline qsizetype s_characters = 0;
+        PieceLayout* m_newer = nullptr;
+        PieceLayout* m_older = nullptr;
+        qsizetype m_keptLength = 0;
+        bool m_kept = false;
+    };
     struct Piece {
-        std::unique_ptr<QTextLayout> layout; // its text runs from `start` on, past `end`
+        std::unique_ptr<PieceLayout> layout; // its text runs from `start` on, past `end`
         int start = 0;
         int end = 0;
         int firstLine = 0;

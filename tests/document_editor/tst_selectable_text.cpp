@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTest>
 #include <QTextBoundaryFinder>
 
@@ -100,6 +101,8 @@ private slots:
     void editedLinesWrapAsWholeLayout_data();
     void editedLinesWrapAsWholeLayout();
     void splitAndJoinedParagraphsWrapAsWholeLayout();
+    void keptGlyphsPaintAsShapedAnew();
+    void nothingExposedPaintsNothing();
     void emojiSequencesFound_data();
     void emojiSequencesFound();
     void emojiSequencesDrawnWhole();
@@ -531,6 +534,90 @@ void TestSelectableText::splitAndJoinedParagraphsWrapAsWholeLayout()
         difference = layoutDifference(first, *wholeLayout(plain));
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("joined at %1: ").arg(at) + difference));
     }
+}
+
+namespace {
+
+// The text painted on white; with `exposed`, as the scene paints the part it gives.
+QImage paintedText(CaretSelectableText& text, const std::optional<QRectF>& exposed = std::nullopt)
+{
+    QImage out(text.boundingRect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.translate(-text.boundingRect().topLeft());
+    QStyleOptionGraphicsItem option;
+    if (exposed)
+        option.exposedRect = *exposed;
+    text.paint(&painter, exposed ? &option : nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+// The glyphs a long paragraph keeps between paints draw the same pixels as glyphs shaped anew for
+// each paint: painted again, after an edit (the lines laid out again keep theirs from the layout)
+// and with a budget too small for all of them, which they then stay within.
+void TestSelectableText::keptGlyphsPaintAsShapedAnew()
+{
+    QString plain;
+    for (int i = 0; plain.size() < 900; ++i)
+        plain += QStringLiteral("word%1 and some more text, ").arg(i * 37 % 101);
+    const int pieceLength = CaretSelectableText::layoutPieceLength;
+    const qsizetype budget = CaretSelectableText::glyphBudget;
+    auto restore = qScopeGuard([=] {
+        CaretSelectableText::layoutPieceLength = pieceLength;
+        CaretSelectableText::glyphBudget = budget;
+    });
+    CaretSelectableText::layoutPieceLength = 40;
+    auto shapedAnew = [](const TextSpan& textSpan) {
+        CaretSelectableText::glyphBudget = 0;
+        CaretSelectableText text;
+        text.setTextSpan(textSpan);
+        text.layoutToWidth(300);
+        QImage image = paintedText(text);
+        paintedText(text);
+        [&] { QCOMPARE(CaretSelectableText::keptGlyphCharacters(), qsizetype(0)); }();
+        CaretSelectableText::glyphBudget = 1 << 20;
+        return image;
+    };
+
+    CaretSelectableText::glyphBudget = 1 << 20;
+    CaretSelectableText text;
+    text.setTextSpan(spanWithBold(plain, 200, 260));
+    text.layoutToWidth(300);
+    QVERIFY(text.lineCount() > 20);
+    const QImage first = paintedText(text);
+    QVERIFY(CaretSelectableText::keptGlyphCharacters() >= plain.size());
+    QCOMPARE(paintedText(text), first);
+    QCOMPARE(first, shapedAnew(spanWithBold(plain, 200, 260)));
+
+    plain.insert(450, QStringLiteral("typed words "));
+    text.setTextSpan(spanWithBold(plain, 200, 260));
+    text.layoutToWidth(300);
+    QCOMPARE(paintedText(text), shapedAnew(spanWithBold(plain, 200, 260)));
+
+    CaretSelectableText::glyphBudget = 200;
+    QCOMPARE(paintedText(text), shapedAnew(spanWithBold(plain, 200, 260)));
+    CaretSelectableText::glyphBudget = 200;
+    paintedText(text);
+    QVERIFY(CaretSelectableText::keptGlyphCharacters() <= 200);
+}
+
+// The scene asks a text to paint when a neighbour needs painting, with nothing of the text
+// exposed: none of it is drawn (a long paragraph would be shaped whole for nothing).
+void TestSelectableText::nothingExposedPaintsNothing()
+{
+    QString plain;
+    for (int i = 0; plain.size() < 400; ++i)
+        plain += QStringLiteral("word%1 and some more text, ").arg(i);
+    CaretSelectableText text;
+    text.setTextSpan(span(plain));
+    text.layoutToWidth(300);
+    QImage blank(text.boundingRect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    QCOMPARE(paintedText(text, QRectF()), blank);
+    QVERIFY(paintedText(text, text.boundingRect()) != blank);
+    QCOMPARE(paintedText(text, text.boundingRect()), paintedText(text));
 }
 
 void TestSelectableText::emojiSequencesFound_data()
