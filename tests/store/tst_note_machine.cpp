@@ -102,6 +102,20 @@ OrderedJson indexEntry(const QString &id, const OrderedJson &status, const QStri
     return o;
 }
 
+// An index of two notes, A (current) and B titled `titleB`.
+OrderedJson twoNoteIndex(const QString &titleB)
+{
+    OrderedJson index;
+    index["version"] = "3.5.6";
+    index["totalCount"] = 2;
+    index["curEntity"] = kNoteA.toStdString();
+    index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+    index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
+    index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
+    index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, titleB);
+    return index;
+}
+
 class FakeDownloads final : public DownloadQueue
 {
 public:
@@ -269,18 +283,7 @@ private slots:
         // A is the current note (read from its file), B is known from the index alone.
         writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
         writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
-        const auto indexTitled = [](const QString &title) {
-            OrderedJson index;
-            index["version"] = "3.5.6";
-            index["totalCount"] = 2;
-            index["curEntity"] = kNoteA.toStdString();
-            index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
-            index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
-            index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
-            index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, title);
-            return index;
-        };
-        writeIndex(indexTitled(QStringLiteral("read ahead")));
+        writeIndex(twoNoteIndex(QStringLiteral("read ahead")));
         // Written a while ago, as an index is at start-up.
         {
             QFile index(dataFile(QStringLiteral("db.json")));
@@ -294,7 +297,7 @@ private slots:
             // The index is read by then (the event loop, which loads, does not run meanwhile).
             QThread::msleep(100);
             // As the store saves it: a new file renamed over the old one.
-            writeIndex(indexTitled(QStringLiteral("replaced")), QStringLiteral("db.json.new"));
+            writeIndex(twoNoteIndex(QStringLiteral("replaced")), QStringLiteral("db.json.new"));
             QVERIFY(::rename(qPrintable(dataFile(QStringLiteral("db.json.new"))),
                              qPrintable(dataFile(QStringLiteral("db.json")))) == 0);
         }
@@ -756,15 +759,7 @@ private slots:
         QFETCH(bool, taken);
         writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
         writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
-        OrderedJson index;
-        index["version"] = "3.5.6";
-        index["totalCount"] = 2;
-        index["curEntity"] = kNoteA.toStdString();
-        index["allNoteList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
-        index["foldList"] = {kNoteA.toStdString(), kNoteB.toStdString()};
-        index["entityVos"][kNoteA.toStdString()] = indexEntry(kNoteA, 0, QStringLiteral("A"));
-        index["entityVos"][kNoteB.toStdString()] = indexEntry(kNoteB, 0, QStringLiteral("B"));
-        writeIndex(index);
+        writeIndex(twoNoteIndex(QStringLiteral("B")));
         auto m = makeMachine();
         QVERIFY(m->init());
         const std::shared_ptr<Entity> known = m->getEntityById(kNoteB);
