@@ -43,7 +43,7 @@ BlockEditor::BlockEditor(std::shared_ptr<DocumentEditor> editor, std::shared_ptr
     setAcceptedMouseButtons(Qt::LeftButton);
     setCursor(Qt::IBeamCursor);
     makeEditContext();
-    m_bounds = m_layout->size();
+    m_bounds = m_size = m_layout->size();
     connect(m_layout, &DefaultDocumentLayout::sizeChanged, this, &BlockEditor::followLayoutSize);
     m_layoutBuilder = std::make_unique<MultiListenableBuilder>(
         QList<ChangeNotifier*>{m_composer.get(), &m_focusNotifier}, [this] { rebuildLayoutState(); });
@@ -270,17 +270,32 @@ bool BlockEditor::handleKey(QKeyEvent& event) { return runKeyboardActions(m_keyb
 
 QRectF BlockEditor::boundingRect() const { return QRectF(QPointF(), m_bounds); }
 
+QPainterPath BlockEditor::shape() const
+{
+    QPainterPath path;
+    path.addRect(QRectF(QPointF(), m_size));
+    return path;
+}
+
 void BlockEditor::followLayoutSize()
 {
     // The layout's size moves as its blocks are laid out, before it says so. The scene's index
     // drops an item from the places its rect covers when told of a change; a rect that shrank
     // before that would leave the editor listed where it no longer is, and reached there after
     // it is gone. So the rect changes here, and only after the scene was told.
+    // The rect keeps its height while the blocks take at least half of it: telling the scene of
+    // a change repaints every block in view, which a new paragraph or a joined one (the page a
+    // line shorter) cannot afford. Blocks repaint what they leave themselves; hits are taken on
+    // the shape.
     const QSizeF size = m_layout->size();
-    if (size == m_bounds)
+    m_size = size;
+    QSizeF bounds = size;
+    if (bounds.width() == m_bounds.width() && bounds.height() >= m_bounds.height() / 2)
+        bounds.setHeight(qMax(bounds.height(), m_bounds.height()));
+    if (bounds == m_bounds)
         return;
     prepareGeometryChange();
-    m_bounds = size;
+    m_bounds = bounds;
 }
 
 void BlockEditor::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) {}

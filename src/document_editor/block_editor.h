@@ -88,7 +88,9 @@ public:
     // Runs the keyboard actions for a key (what the input system does for every key press).
     bool handleKey(QKeyEvent& event);
 
+    // The rect may reach below the blocks (see followLayoutSize); the shape is the blocks' own.
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -123,6 +125,8 @@ private:
     std::unique_ptr<EditContext> m_editContext;
     DefaultDocumentLayout* m_layout;
     QSizeF m_bounds;
+    // The layout's size as last followed.
+    QSizeF m_size;
     BlockTools* m_tools;
     OnPanUpdateNoti m_panNotifier;
     ChangeNotifier m_focusNotifier;

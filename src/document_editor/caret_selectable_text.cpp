@@ -531,17 +531,21 @@ void CaretSelectableText::doLayout()
     for (const Piece& piece : m_laid.pieces)
         naturalWidth = qMax(naturalWidth, piece.naturalWidth);
     const QSizeF laidSize(bounded ? qMax(0.0, m_width) : naturalWidth, qMax(1, m_lineCount) * m_lineHeight);
-    const bool resized = laidSize != m_size;
+    QSizeF bounds = laidSize;
+    if (ownAlike && laidSize.width() == m_boundsSize.width())
+        bounds.setHeight(qMax(laidSize.height(), m_boundsSize.height()));
+    const bool resized = bounds != m_boundsSize;
     if (resized)
         prepareGeometryChange();
     m_size = laidSize;
+    m_boundsSize = bounds;
     m_laidOut = true;
     updateCaret();
     if (resized || !ownAlike) {
         update();
     } else {
-        // Only the lines laid out again can look different.
-        const int last = taken ? lastLaidLine : qMax(oldLineCount, m_lineCount);
+        // Only the lines laid out again can look different, and those that moved or went.
+        const int last = taken && m_lineCount == oldLineCount ? lastLaidLine : qMax(oldLineCount, m_lineCount);
         update(QRectF(0, lineTop(firstLaidLine) - 2, m_size.width() + 5, (last - firstLaidLine) * m_lineHeight + 4));
     }
 }
@@ -879,7 +883,7 @@ void CaretSelectableText::updateCaret()
 
 QRectF CaretSelectableText::boundingRect() const
 {
-    return QRectF(0, -2, m_size.width() + 5, m_size.height() + 4);
+    return QRectF(0, -2, m_boundsSize.width() + 5, m_boundsSize.height() + 4);
 }
 
 void CaretSelectableText::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)

@@ -38,7 +38,9 @@ using TextSpan = StyledTextSpan<TextRunStyle>;
 // is laid out as one piece.
 //
 // How it paints: the selection boxes (each line box widened 2 above and below; a selected line
-// break or empty line 5 wide), then the text; the caret is its own child item.
+// break or empty line 5 wide), then the text; the caret is its own child item. A text that an
+// edit made shorter keeps the height of its item's rect (a change of the rect repaints all of the
+// text); it repaints the lines it left instead.
 class CaretSelectableText : public QGraphicsItem {
 public:
     static constexpr double forcedLineHeight = 1.8;
@@ -206,6 +208,8 @@ private:
     bool m_hasRightToLeft = false;
     double m_width = -1;
     QSizeF m_size;
+    // The size the item's rect covers: the text's, or taller after an edit shortened the text.
+    QSizeF m_boundsSize;
     double m_lineHeight = 28.8;
     double m_baseline = 0;
     int m_cachedTextLength = 0;

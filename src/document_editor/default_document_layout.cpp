@@ -9,6 +9,7 @@
 #include "document_editor/hidden_node_view.h"
 #include "document_editor/ordered_list_numbering.h"
 #include "document_editor/row_grouping.h"
+#include "document_editor/text_component.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsScene>
@@ -938,7 +939,10 @@ std::optional<QRectF> DefaultDocumentLayout::keyItemRect(Slot& slot) const
     if (!item)
         item = slot.view.get();
     const QPointF inView = item == slot.view.get() ? QPointF() : item->mapToItem(slot.view.get(), QPointF());
-    return item->boundingRect().translated(viewOrigin(slot) + inView);
+    // A text's item may reach below its text (see TextComponent::fitBounds).
+    const auto* text = dynamic_cast<const TextComponent*>(item);
+    const QRectF rect = text ? QRectF(QPointF(), text->size()) : item->boundingRect();
+    return rect.translated(viewOrigin(slot) + inView);
 }
 
 std::optional<DefaultDocumentLayout::Hit> DefaultDocumentLayout::componentAt(const QPointF& offset) const

@@ -55,9 +55,13 @@ void GraphicsViewScrollController::jumpTo(double offset)
 void GraphicsViewScrollController::animateTo(double offset, int durationMs)
 {
     m_animation.stop();
+    const double target = qBound(0.0, offset, maxScrollExtent());
+    // Already there (at the end of the page, say): no frames to run.
+    if (!m_view || qRound(target * zoom()) == m_view->verticalScrollBar()->value())
+        return;
     m_animation.setDuration(durationMs);
     m_animation.setStartValue(this->offset());
-    m_animation.setEndValue(qBound(0.0, offset, maxScrollExtent()));
+    m_animation.setEndValue(target);
     m_animation.start();
 }
 

@@ -22,6 +22,7 @@ public:
     double viewportHeight() const override;
     void jumpTo(double offset) override;
     void animateTo(double offset, int durationMs) override;
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
 private:
     double zoom() const;

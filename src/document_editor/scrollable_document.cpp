@@ -51,7 +51,7 @@ QSizeF ScrollableDocument::viewportSize() const
         return v->viewport()->size();
     if (ScrollController* scroll = scrollController())
         return QSizeF(m_editor.boundingRect().width(), scroll->viewportHeight());
-    return m_editor.boundingRect().size();
+    return m_editor.shape().boundingRect().size();
 }
 
 QPointF ScrollableDocument::sceneToGlobal(const QPointF& point) const

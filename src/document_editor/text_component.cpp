@@ -72,10 +72,13 @@ void TextComponent::apply()
 
 void TextComponent::fitBounds()
 {
-    if (m_text->size() == m_bounds)
+    QSizeF bounds = m_text->size();
+    if (bounds.width() == m_bounds.width())
+        bounds.setHeight(qMax(bounds.height(), m_bounds.height()));
+    if (bounds == m_bounds)
         return;
     prepareGeometryChange();
-    m_bounds = m_text->size();
+    m_bounds = bounds;
 }
 
 void TextComponent::layoutToWidth(double width)

@@ -77,7 +77,9 @@ public:
 private:
     void apply();
     // Takes the text's size as the bounds; the scene is told only when it changed, so a text laid
-    // out again at the same size repaints only what it changed.
+    // out again at the same size repaints only what it changed. A text that got shorter at the
+    // same width keeps the taller bounds: telling the scene would repaint all of the text (the
+    // text repaints the lines it left itself). size() is the text's own.
     void fitBounds();
     const TextNodePosition& requireTextPosition(const NodePosition& position) const;
 

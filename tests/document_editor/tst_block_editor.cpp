@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +52,9 @@ private slots:
     void autoScroller();
 
     void clickAndType();
+    void longParagraphEditRepaintsFromTheChangeDown_data();
+    void longParagraphEditRepaintsFromTheChangeDown();
+    void scrollToWhereThePageIsRunsNoAnimation();
     void typeOverSelection();
     void backspaceAndDelete();
     void backspaceOnHeadingDropsItsType();
@@ -245,6 +249,105 @@ void TestBlockEditor::clickAndType()
     QTest::keyClick(f.target(), Qt::Key_Return);
     QTest::keyClicks(f.target(), QStringLiteral("new"));
     QCOMPARE(f.markdown(), QStringLiteral("hello there\n\nnew world\n\nsecond\n\n"));
+}
+
+namespace {
+
+// Collects the regions a widget is asked to paint while `on`.
+struct PaintSpy : QObject {
+    QRegion region;
+    bool on = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (on && event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+void TestBlockEditor::longParagraphEditRepaintsFromTheChangeDown_data()
+{
+    QTest::addColumn<QString>("edit");
+    // The steps before the last one lead up to it (the page grew once already).
+    QTest::newRow("new paragraph") << QStringLiteral("return backspace return");
+    QTest::newRow("joined again") << QStringLiteral("return backspace");
+    QTest::newRow("a line's worth deleted") << QStringLiteral("backspace-line");
+}
+
+// An edit in a long paragraph repaints the lines from the change down, and every pixel that
+// changed lies in what it repainted.
+void TestBlockEditor::longParagraphEditRepaintsFromTheChangeDown()
+{
+    QFETCH(QString, edit);
+    QString words;
+    for (int i = 0; words.size() < 12000; ++i)
+        words += QStringLiteral("word%1 ").arg(i % 17);
+    EditorFixture f(QStringLiteral("intro\n\n") + words.trimmed() + QStringLiteral("\n\nlast"));
+    const int offset = 9000;
+    f.caret(1, offset);
+    QScrollBar* bar = f.view.verticalScrollBar();
+    const QRectF caret = *f.blockEditor->layout()->getRectForPosition({f.id(1), TextNodePosition(offset)});
+    bar->setValue(int(f.blockEditor->layout()->mapToScene(caret.topLeft()).y()) - 300);
+    QCoreApplication::processEvents();
+    const int caretY = f.pointAt(1, offset).y();
+    QVERIFY(caretY > 250 && caretY < 350);
+    const QList<QString> steps = edit.split(QLatin1Char(' '));
+    auto run = [&](const QString& step) {
+        if (step == QStringLiteral("return"))
+            QTest::keyClick(f.target(), Qt::Key_Return);
+        else if (step == QStringLiteral("backspace"))
+            QTest::keyClick(f.target(), Qt::Key_Backspace);
+        else
+            for (int i = 0; i < 90; ++i)
+                QTest::keyClick(f.target(), Qt::Key_Backspace);
+    };
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        run(steps[i]);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+
+    PaintSpy spy;
+    f.view.viewport()->installEventFilter(&spy);
+    const QImage before = f.view.viewport()->grab().toImage();
+    spy.on = true;
+    run(steps.last());
+    QTRY_VERIFY(!spy.region.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    spy.on = false;
+    const QImage after = f.view.viewport()->grab().toImage();
+    QCOMPARE(after.size(), before.size());
+
+    // What lies well above the change was not painted again.
+    QVERIFY2(spy.region.boundingRect().top() > caretY - 150, qPrintable(QStringLiteral("repainted from y %1, the caret at %2")
+                                                                           .arg(spy.region.boundingRect().top()).arg(caretY)));
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                if (!spy.region.contains(QPoint(x, y)))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 changed but was not repainted").arg(x).arg(y)));
+            }
+    QVERIFY(changed > 0);
+}
+
+void TestBlockEditor::scrollToWhereThePageIsRunsNoAnimation()
+{
+    EditorFixture f(QStringLiteral("one\n\n") + QString(4000, QLatin1Char('a')).replace(QLatin1String("aaaa"), QLatin1String("aaa ")),
+                    QSize(400, 300));
+    QScrollBar* bar = f.view.verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    bar->setValue(bar->maximum());
+    f.scroll->animateTo(f.scroll->offset() + 200, 100); // past the end: it stays
+    QVERIFY(!f.scroll->isAnimating());
+    QCOMPARE(bar->value(), bar->maximum());
+    f.scroll->animateTo(0, 100);
+    QVERIFY(f.scroll->isAnimating());
+    QTRY_COMPARE(bar->value(), 0);
 }
 
 void TestBlockEditor::typeOverSelection()

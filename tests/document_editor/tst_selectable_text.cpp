@@ -60,10 +60,12 @@ QString layoutDifference(const CaretSelectableText& got, const CaretSelectableTe
         }
     }
     auto image = [](const CaretSelectableText& text) {
-        QImage out(text.boundingRect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        // The text's own area (an edited text's item may reach further down).
+        const QRectF area(0, -2, text.size().width() + 5, text.size().height() + 4);
+        QImage out(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
         out.fill(Qt::white);
         QPainter painter(&out);
-        painter.translate(-text.boundingRect().topLeft());
+        painter.translate(-area.topLeft());
         const_cast<CaretSelectableText&>(text).paint(&painter, nullptr, nullptr);
         return out;
     };
