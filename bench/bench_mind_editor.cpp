@@ -11,6 +11,7 @@
 
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_editor_canvas.h"
 #include "editor/page/diagram_defaults.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_component_data.h"
@@ -98,21 +99,39 @@ void BM_MindReadOnly(benchmark::State &state)
 }
 BENCHMARK(BM_MindReadOnly)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The layout after a letter: the topic got a letter wider (or narrower again) and the map is
-// placed as the text editor places it (only what the width moves). Arg 1: the typed topic, a deep
-// one in the middle of the map (0) or the root (1), whose right half follows its width.
+// The layout after a letter, as typing into a topic runs it: the topic's text changes and it
+// grows a letter wider (or narrower again), it tells its views, and the map is placed as the text
+// editor places it (only what the width moves); every topic that moved and every link whose route
+// changed is told. Arg 1: the typed topic, a deep one in the middle of the map (0) or the root
+// (1), whose right half follows its width. Arg 2: with the map's view on a scene (1), whose items
+// follow what they are told as in the program (nothing is painted: BM_MindRepaintAfterTyping), or
+// with only the canvas's own listeners (0).
 void BM_MindLayoutAfterTyping(benchmark::State &state)
 {
     Map map(mapText(int(state.range(0))));
     const QString id = state.range(1) ? kRoot : middleTopic(map);
     CanvasModel &model = map.context.canvasModel();
     ComponentData *topic = model.getComponent(id);
+    MindComponentData *record = topic->data->mindData();
     MindLayoutCache cache;
     layoutMindMap(model, &cache);
+    QGraphicsScene scene;
+    std::unique_ptr<MindMap> view;
+    if (state.range(2)) {
+        view = std::make_unique<MindMap>(map.context, *map.policy);
+        view->setAreaSize(QSizeF(1600, 1000));
+        scene.addItem(view.get());
+        // Every item made, as in a program that has shown the map for a moment.
+        while (view->editor()->canvas().pendingItemCount() > 0)
+            QCoreApplication::processEvents();
+    }
+    const QString text = record->text;
     double grow = 8;
     for (auto _ : state) {
-        topic->resizeYDelta(QPointF(grow, 0));
+        record->text = grow > 0 ? text + QLatin1Char('a') : text;
+        topic->updateSize(topic->size + QSizeF(grow, 0), topic->minSize);
         grow = -grow;
+        topic->notifyListeners();
         layoutMindMapAfterWidthChange(model, *topic, &cache);
     }
     state.counters["topics"] = double(state.range(0));
@@ -122,8 +141,8 @@ void BM_MindLayoutAfterTyping(benchmark::State &state)
                                                          | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MindLayoutAfterTyping)
-    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
-    ->ArgNames({"topics", "root"})
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}, {0, 1}})
+    ->ArgNames({"topics", "root", "view"})
     ->Unit(benchmark::kMicrosecond);
 
 // A letter typed into the root, to the repainted view: the root grows, the layout places what that

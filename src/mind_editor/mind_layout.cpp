@@ -152,10 +152,15 @@ quint32 MindLayout::fresh(quint32 topic, ComponentData &component)
             ComponentData *other = m_model.getComponent(record.otherComponentId);
             if (!link || !other || !(record.isOut() || record.isIn()))
                 continue;
-            if (record.isOut())
-                m_cache.m_routes.push_back({link, &component, other});
+            ComponentData *source = record.isOut() ? &component : other;
+            ComponentData *target = record.isOut() ? other : &component;
+            const auto [basis, added] =
+                m_cache.m_baseIndex.try_emplace({link, source}, quint32(m_cache.m_bases.size()));
+            if (added)
+                m_cache.m_bases.emplace_back();
             else
-                m_cache.m_routes.push_back({link, other, &component});
+                m_cache.m_bases[basis->second].known = false; // worked out again, as for a new record
+            m_cache.m_routes.push_back({link, source, target, basis->second});
         }
         t->routeCount = quint32(m_cache.m_routes.size() - t->firstRoute);
         t->resolved = true;
@@ -418,10 +423,11 @@ void MindLayout::calculateDown(ComponentData &topic, Children children)
     }
 }
 
-void MindLayout::route(MindLayoutCache::Route &r)
+void MindLayout::route(const MindLayoutCache::Route &route)
 {
-    const ComponentData &source = *r.source;
-    const ComponentData &target = *r.target;
+    MindLayoutCache::RouteBasis &r = m_cache.m_bases[route.basis];
+    const ComponentData &source = *route.source;
+    const ComponentData &target = *route.target;
     const QRectF sourceBox(source.position, source.size);
     const QRectF targetBox(target.position, target.size);
     if (r.known && r.sourceBox == sourceBox && r.targetBox == targetBox
@@ -436,7 +442,7 @@ void MindLayout::route(MindLayoutCache::Route &r)
     r.sourceLevel = source.leve;
     QPointF points[4];
     const int count = m_model.mindRoute(source, target, points);
-    LinkData &link = *r.link;
+    LinkData &link = *route.link;
     const QList<QPointF> &now = link.linkPoints;
     if (now.size() == count && std::equal(now.cbegin(), now.cend(), points))
         return;
@@ -450,8 +456,10 @@ void MindLayout::routeLinks(quint32 t)
 {
     const Topic &entry = at(t);
     MindLayoutCache::Route *routes = m_cache.m_routes.data() + entry.firstRoute;
-    for (quint32 k = 0; k < entry.routeCount; ++k)
+    for (quint32 k = 0; k < entry.routeCount; ++k) {
         fetchSoon(&routes[k].link->linkPoints);
+        fetchSoon(&m_cache.m_bases[routes[k].basis]);
+    }
     for (quint32 k = 0; k < entry.routeCount; ++k)
         route(routes[k]);
 }

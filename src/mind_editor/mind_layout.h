@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,8 @@ public:
         m_ids.clear();
         m_children.clear();
         m_routes.clear();
+        m_bases.clear();
+        m_baseIndex.clear();
         m_staleChildren = 0;
         m_staleRoutes = 0;
         m_model = nullptr;
@@ -41,18 +44,24 @@ public:
 private:
     friend class MindLayout;
     friend void layoutMindMap(CanvasModel &model, MindLayoutCache *cache);
-    struct Route
+    // What a link's route was last worked out from: while both ends stay as they were, it stands.
+    // One for each link, shared by the link's records at both of its ends, so that a link both
+    // ends route in one layout is worked out once.
+    struct RouteBasis
     {
-        LinkData *link;
-        ComponentData *source;
-        ComponentData *target;
-        // What the route was last worked out from: while both ends stay as they were, it stands.
         bool known = false;
         int sourceLevel = 0;
         const QChar *sourceDirection = nullptr;
         const QChar *targetDirection = nullptr;
         QRectF sourceBox;
         QRectF targetBox;
+    };
+    struct Route
+    {
+        LinkData *link;
+        ComponentData *source;
+        ComponentData *target;
+        quint32 basis; // in m_bases
     };
     struct Child
     {
@@ -91,6 +100,22 @@ private:
     std::vector<QStringList> m_ids;
     std::vector<Child> m_children;
     std::vector<Route> m_routes;
+    std::vector<RouteBasis> m_bases;
+    // Under the link and the end it leaves (records that disagree on it keep a basis each).
+    struct BasisKey
+    {
+        const LinkData *link;
+        const ComponentData *source;
+        bool operator==(const BasisKey &) const = default;
+    };
+    struct BasisKeyHash
+    {
+        std::size_t operator()(const BasisKey &k) const noexcept
+        {
+            return std::hash<const void *>()(k.link) ^ (std::hash<const void *>()(k.source) << 1);
+        }
+    };
+    std::unordered_map<BasisKey, quint32, BasisKeyHash> m_baseIndex;
     std::size_t m_staleChildren = 0;
     std::size_t m_staleRoutes = 0;
     const CanvasModel *m_model = nullptr;
@@ -187,7 +212,7 @@ private:
     void calculateDown(ComponentData &topic, Children children);
     void place(Child child, double x, double y, Side side);
     void routeLinks(quint32 t);
-    void route(MindLayoutCache::Route &route);
+    void route(const MindLayoutCache::Route &route);
 
     CanvasModel &m_model;
     MindLayoutCache m_ownCache;

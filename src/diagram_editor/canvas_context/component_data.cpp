@@ -13,11 +13,11 @@ ComponentPayload::~ComponentPayload() = default;
 
 ComponentData::ComponentData(std::unique_ptr<ComponentPayload> payload, QSizeF minimum, QSizeF initialSize,
                              std::optional<QString> shapeType, const Options &options)
-    : id(QUuid::createUuid().toString(QUuid::WithoutBraces))
-    , leve(options.leve)
-    , theme(options.theme)
+    : leve(options.leve)
     , position(options.position)
     , size(initialSize)
+    , id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , theme(options.theme)
     , minSize(minimum)
     , type(std::move(shapeType))
     , parentId(options.parentId)

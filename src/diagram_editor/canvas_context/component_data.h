@@ -43,13 +43,19 @@ public:
     ComponentData(const ComponentData &) = delete;
     ComponentData &operator=(const ComponentData &) = delete;
 
-    QString id;
+private:
+    bool m_moving = false;
+
+public:
+    // What a layout and a move read and write for each of thousands of components comes first,
+    // next to the listeners: two cache lines of a component instead of four or five.
     int leve = 0;   // depth in the mind-map tree (1 is the root); 0 in a flowchart
     int isShow = 1; // 0 while hidden (a folded mind-map branch)
     QString direction = QStringLiteral("right");
-    QString theme;
     QPointF position; // top-left corner in canvas coordinates
     QSizeF size;
+    QString id;
+    QString theme;
     QSizeF minSize;
     std::optional<QString> type;
     int zOrder = 0;
@@ -95,6 +101,4 @@ public:
 
 private:
     ComponentData() = default;
-
-    bool m_moving = false;
 };
