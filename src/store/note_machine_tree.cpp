@@ -7,6 +7,7 @@
 #include "store/note_file_writer.h"
 #include "store/note_save_queue.h"
 #include "store/note_services.h"
+#include "store/note_text_split_reader.h"
 #include "store/path_guard.h"
 #include "store/store_log.h"
 
@@ -949,6 +950,9 @@ void NoteMachine::switchTo(const QString &requested, bool showAllNotes)
 
     // Unload the previous note and put it back under its own id, unless it has left the map.
     if (curEntity) {
+        // A big text's memory serves the next big note read.
+        if (curEntity->content)
+            keepTextForNextRead(*curEntity->content);
         curEntity->clearContent();
         if (entityVos.contains(curEntity->id))
             entityVos.insert(curEntity->id, curEntity);

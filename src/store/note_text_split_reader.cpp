@@ -7,6 +7,7 @@
 #include "store/stroke_list.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -723,7 +724,48 @@ void askForLargePages(void *data, qsizetype bytes)
 #endif
 }
 
+// The text kept by keepTextForNextRead().
+struct KeptText
+{
+    QMutex lock;
+    QString text;
+};
+
+KeptText &keptText()
+{
+    static KeptText kept;
+    return kept;
+}
+
+// The kept text's memory, when it holds `units` UTF-16 units without leaving much of it unused
+// (the reader would give that back, which costs a new allocation); otherwise an empty string.
+QString takeKeptText(qsizetype units)
+{
+    KeptText &kept = keptText();
+    const QMutexLocker locker(&kept.lock);
+    const qsizetype capacity = kept.text.capacity();
+    if (capacity < units || capacity - units > units / 8 || !kept.text.isDetached())
+        return QString();
+    QString text = std::exchange(kept.text, QString());
+    text.resize(0); // keeps the memory
+    return text;
+}
+
 } // namespace
+
+void keepTextForNextRead(QString &text)
+{
+    QString taken = std::exchange(text, QString());
+    // Worth keeping only where a big note's text goes, and only when no one else holds it: a
+    // shared text would be copied at the reader's first write, and its other holder's next change
+    // copied too while it is kept.
+    if (taken.size() < kSplitNoteFileBytes / 2 || !taken.isDetached())
+        return;
+    KeptText &kept = keptText();
+    const QMutexLocker locker(&kept.lock);
+    // The one let go last is kept; the one kept before goes (outside the lock, with `taken`).
+    std::swap(kept.text, taken);
+}
 
 std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
 {
@@ -783,7 +825,13 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
     if (length > std::numeric_limits<qsizetype>::max() / 4)
         return std::nullopt;
     SplitNoteJson split;
-    split.content.resize(qsizetype(length));
+    // Room for as many units as the string has bytes, no more (a text kept from an earlier read
+    // when it has that room).
+    split.content = takeKeptText(qsizetype(length));
+    if (split.content.capacity() >= length)
+        split.content.resize(qsizetype(length));
+    else
+        split.content = QString(qsizetype(length), Qt::Uninitialized);
     askForLargePages(split.content.data(), split.content.size() * qsizetype(sizeof(QChar)));
     if (!in.seek(range->begin + 1))
         return std::nullopt;

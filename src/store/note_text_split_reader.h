@@ -39,6 +39,12 @@ struct SplitNoteJson
 // Reads the note file at the absolute path as above; none when the general way must read it.
 [[nodiscard]] std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath);
 
+// The text of a big note that was let go, kept for the next big note read: the reader decodes that
+// note's text into the kept memory when it fits, instead of into memory fresh from the system,
+// whose first touch costs a page fault every 4 KB (tens of milliseconds for a few megabytes). Only
+// a text nothing else holds is kept (one at a time); `text` is left empty either way.
+void keepTextForNextRead(QString &text);
+
 // The value of the top-level member `key` of the note file at the absolute path, exactly as the file
 // holds it; none when the file is not one object whose keys are written without escapes, or the key
 // is missing or given twice.

@@ -155,6 +155,35 @@ struct WholeReadGate
     bool released = false;
 };
 
+// Whether the page's first paint showing note `id` had the text in sight laid out (set once).
+class FirstPageFrame : public QObject
+{
+public:
+    FirstPageFrame(MainWindowFixture &app, QString id)
+        : m_app(app)
+        , m_id(std::move(id))
+    {
+        app.pageView()->viewport()->installEventFilter(this);
+    }
+    std::optional<bool> withText;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const Entity *shown = m_app.editor().entity();
+        if (event->type() == QEvent::Paint && !withText && shown && shown->id == m_id && m_app.scene()
+            && m_app.pageView()->pageScene() == m_app.scene()) {
+            const DefaultDocumentLayout *text = m_app.scene()->textLayout();
+            withText = text && text->liveViewCount() > 0;
+        }
+        return false;
+    }
+
+private:
+    MainWindowFixture &m_app;
+    QString m_id;
+};
+
 } // namespace
 
 class TestMainWindowLongNotes : public QObject
@@ -333,6 +362,28 @@ private slots:
         QCOMPARE(after.size(), storedBlocksOf(text).size());
         QVERIFY(after.first().contains(QStringLiteral("typed")));
         QCOMPARE(after.mid(1), storedBlocksOf(text).mid(1));
+    }
+
+    // A note's page shows its text in its first frame, never a bare page first: a short note, and
+    // a big note's start shown before the switch.
+    void pageShowsTextInItsFirstFrame_data()
+    {
+        QTest::addColumn<int>("paragraphs");
+        QTest::newRow("short note") << 20;
+        QTest::newRow("big note's start") << 12000;
+    }
+    void pageShowsTextInItsFirstFrame()
+    {
+        QFETCH(int, paragraphs);
+        MainWindowFixture app;
+        WholeReadGate gate;
+        QVERIFY(app.start());
+        const QString id = otherListedNotes(app).value(0);
+        QVERIFY(storeLongNote(app, id, longNoteParagraphs(paragraphs)));
+        FirstPageFrame frame(app, id);
+        clickNoteRow(app, id);
+        QTRY_VERIFY(frame.withText.has_value());
+        QVERIFY(*frame.withText);
     }
 
     // Ctrl+End puts the caret at the note's real end (the end of its last block), in view, and

@@ -522,6 +522,42 @@ private slots:
         QVERIFY(read->content.capacity() <= read->content.size() + read->content.size() / 4 + 16);
     }
 
+    // A big note's text let go is the memory the next big note's text is read into, only when
+    // nothing else holds it and it has the room: whatever else holds it keeps its text, and the
+    // note read is whole either way.
+    void splitReaderReadsIntoAKeptText_data() {
+        QTest::addColumn<double>("room"); // the kept text's size, to the file's string's bytes
+        QTest::addColumn<bool>("heldElsewhere");
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("kept, the same room") << 1.0 << false << true;
+        QTest::newRow("held elsewhere") << 1.0 << true << false;
+        QTest::newRow("too small") << 0.99 << false << false;
+        QTest::newRow("far too big") << 1.25 << false << false;
+    }
+    void splitReaderReadsIntoAKeptText() {
+        QFETCH(double, room);
+        QFETCH(bool, heldElsewhere);
+        QFETCH(bool, reused);
+        const QByteArray stored = QByteArray("ab\\ncd ").repeated(100000);
+        const QString path = m_tmp->filePath("note.json");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(q("{'id':'x','content':'") + stored + q("','t':1}"));
+        f.close();
+        QString kept(qsizetype(double(stored.size()) * room), QLatin1Char('z'));
+        const QString holder = heldElsewhere ? kept : QString();
+        const QChar* memory = kept.constData();
+        keepTextForNextRead(kept);
+        QVERIFY(kept.isEmpty());
+        const std::optional<SplitNoteJson> read = readNoteJsonSplit(path);
+        QVERIFY(read);
+        QCOMPARE(read->content, QStringLiteral("ab\ncd ").repeated(100000));
+        QCOMPARE(dump(read->rest), dump(parse(R"({"id":"x","content":"","t":1})")));
+        QCOMPARE(read->content.constData() == memory, reused);
+        if (heldElsewhere)
+            QCOMPARE(holder, QString(holder.size(), QLatin1Char('z')));
+    }
+
     void idsThatAreNotUuidsNeverBecomePaths_data() {
         QTest::addColumn<QString>("id");
         QTest::newRow("traversal") << "../../base_data";

@@ -191,7 +191,10 @@ void NoteAutoSave::prime()
         m_textGeneration = m_editor.loadGeneration();
     }
     QList<DocumentNodePtr> nodes = m_editor.contentNodes();
-    if (nodes.size() <= kPrimeAtOnce) {
+    // A big note's start, shown while the rest is read, cannot be saved yet: its blocks wait
+    // until it is on the screen.
+    const bool later = m_editor.isReadingRest();
+    if (nodes.size() <= kPrimeAtOnce && !later) {
         m_primeTimer.stop();
         m_text.prime(nodes);
         return;
@@ -201,7 +204,7 @@ void NoteAutoSave::prime()
     letGoOnWorker(std::exchange(m_priming, std::move(nodes)));
     m_primed = 0;
     m_primeGeneration = m_editor.loadGeneration();
-    m_primeTimer.start(0);
+    m_primeTimer.start(later ? kPrimeAfterStartMs : 0);
 }
 
 void NoteAutoSave::primeSlice()

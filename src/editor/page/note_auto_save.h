@@ -137,6 +137,8 @@ private:
     // Priming a long note's blocks in slices: its nodes, how far, and for which load.
     static constexpr qsizetype kPrimeAtOnce = 2000;
     static constexpr qint64 kPrimeSliceNs = 2'000'000;
+    // A big note's start is painted before its blocks are primed.
+    static constexpr int kPrimeAfterStartMs = 50;
     QTimer m_primeTimer;
     QList<DocumentNodePtr> m_priming;
     qsizetype m_primed = 0;

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -90,6 +91,45 @@ double EditorBoard::textTop() const
     return kTopInset + 1 + kTitleRowHeight + (m_oldLayout ? 6 : kTextTopInset);
 }
 
+std::unique_ptr<QWidget> EditorBoard::makeRow()
+{
+    auto row = std::make_unique<QWidget>();
+    row->setObjectName(QStringLiteral("titleRow"));
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QHBoxLayout(row.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *emoji = new QToolButton(row.get());
+    emoji->setObjectName(QStringLiteral("titleEmojiButton"));
+    emoji->setAutoRaise(true);
+    emoji->setFixedWidth(int(kEmojiWidth));
+    emoji->setText(QStringLiteral("☺"));
+    connect(emoji, &QToolButton::clicked, this, &EditorBoard::onEmoji);
+    layout->addWidget(emoji);
+
+    auto *title = new QLineEdit(row.get());
+    title->setObjectName(QStringLiteral("titleField"));
+    title->setFrame(false);
+    QFont font = title->font();
+    font.setPixelSize(22);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    title->setFont(font);
+    title->setAttribute(Qt::WA_TranslucentBackground);
+    keepEmojiWhole(title);
+    CustomTextSelectionToolbar::install(title);
+    title->installEventFilter(new TitleFilter(m_state, title));
+    connect(title, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (TextController *controller = m_editor.titleController())
+            controller->setText(text);
+        m_state.autoSave(text);
+    });
+    connect(title, &QLineEdit::returnPressed, this, [this] { m_state.titleSubmitted(); });
+    layout->addWidget(title, 1);
+    (void)row->winId();
+    return row;
+}
+
 void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
 {
     m_oldLayout = oldLayout;
@@ -102,43 +142,13 @@ void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
     if (!scene)
         return;
 
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("titleRow"));
-    row->setAttribute(Qt::WA_TranslucentBackground);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_emoji = new QToolButton(row);
-    m_emoji->setObjectName(QStringLiteral("titleEmojiButton"));
+    std::unique_ptr<QWidget> row = m_spareRow ? std::move(m_spareRow) : makeRow();
+    m_emoji = row->findChild<QToolButton *>(QStringLiteral("titleEmojiButton"));
     m_emoji->setToolTip(S().emoji());
-    m_emoji->setAutoRaise(true);
-    m_emoji->setFixedWidth(int(kEmojiWidth));
-    m_emoji->setText(QStringLiteral("☺"));
-    connect(m_emoji, &QToolButton::clicked, this, &EditorBoard::onEmoji);
-    layout->addWidget(m_emoji);
-
-    m_title = new QLineEdit(row);
-    m_title->setObjectName(QStringLiteral("titleField"));
-    m_title->setFrame(false);
+    m_title = row->findChild<QLineEdit *>(QStringLiteral("titleField"));
     m_title->setPlaceholderText(S().untitled1());
-    QFont font = m_title->font();
-    font.setPixelSize(22);
-    font.setBold(true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    m_title->setFont(font);
-    m_title->setAttribute(Qt::WA_TranslucentBackground);
-    keepEmojiWhole(m_title);
-    CustomTextSelectionToolbar::install(m_title);
-    m_title->installEventFilter(new TitleFilter(m_state, m_title));
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (TextController *controller = m_editor.titleController())
-            controller->setText(text);
-        m_state.autoSave(text);
-    });
-    connect(m_title, &QLineEdit::returnPressed, this, [this] { m_state.titleSubmitted(); });
-    layout->addWidget(m_title, 1);
 
-    m_proxy = scene->addWidget(row);
+    m_proxy = scene->addWidget(row.release());
     m_proxy->setObjectName(QStringLiteral("editorBoardTitle"));
     m_proxy->setZValue(20);
     m_proxy->setPos(oldLayout ? 38 : kTitleIndent, kTopInset + 1);
@@ -146,6 +156,11 @@ void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
     syncTitle();
     setWidth(m_width);
     setShowTitle(m_showTitle);
+    // The next note's row, once this page has been painted.
+    QTimer::singleShot(kSpareRowDelayMs, this, [this] {
+        if (!m_spareRow)
+            m_spareRow = makeRow();
+    });
 }
 
 void EditorBoard::setShowTitle(bool show)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <memory>
+
 class EditorMachine;
 class NotePageScene;
 class QGraphicsProxyWidget;
@@ -28,6 +30,8 @@ public:
     static constexpr double kTextLeft = 38;      // the title row margin of the desktop page
     static constexpr double kTextRightInset = 80;
     static constexpr double kEmojiWidth = 30;
+    // The next note's title row is made this long after a page is built.
+    static constexpr int kSpareRowDelayMs = 500;
 
     EditorBoard(EditorMachine &editor, SEditorState &state, QObject *parent = nullptr);
     ~EditorBoard() override;
@@ -48,6 +52,8 @@ public:
 
 private:
     void onEmoji();
+    // A new title row (a top-level widget, as the scene's proxy wants it), with its window made.
+    [[nodiscard]] std::unique_ptr<QWidget> makeRow();
 
     EditorMachine &m_editor;
     SEditorState &m_state;
@@ -55,6 +61,9 @@ private:
     QPointer<QGraphicsProxyWidget> m_proxy;
     QPointer<QLineEdit> m_title;
     QPointer<QToolButton> m_emoji;
+    // The next note's title row, made ahead once a page is shown: making a row's window takes
+    // round trips to the X server, which opening a note then does not wait for.
+    std::unique_ptr<QWidget> m_spareRow;
     bool m_oldLayout = false;
     bool m_showTitle = true;
     double m_width = 880;

@@ -585,7 +585,9 @@ void SEditor::build()
 
     const bool textMode = mode == kText;
     attachScene();
+    NotePageScene *const shownBefore = m_view->pageScene();
     m_view->follow(values.locked);
+    const bool newPage = m_view->pageScene() && m_view->pageScene() != shownBefore;
     m_view->setVisible(!values.locked);
     if (NotePageScene *scene = m_editor.editorView()) {
         scene->setLayerOffset(QPointF(0, values.strokeShift));
@@ -684,6 +686,12 @@ void SEditor::build()
 
     layoutOverlays();
     schedulePasses(textMode);
+    // A page just put in the view has its text in sight laid out now, so that its first frame
+    // shows the text rather than a bare page followed by the text a frame later.
+    if (newPage && textMode) {
+        if (DefaultDocumentLayout *text = m_view->pageScene()->textLayout())
+            text->flush();
+    }
     m_building = false;
 }
 
