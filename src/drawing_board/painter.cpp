@@ -499,7 +499,10 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             startDeepJob(needed);
         }
     }
-    fillDeepMargin();
+    // The margin's next part is started once this frame is out: the worker woken for it may take
+    // this thread's processor before the frame reaches the screen.
+    if (!cache.running && !(QRegion(cache.rect) - cache.valid).isEmpty())
+        QMetaObject::invokeMethod(this, [this] { fillDeepMargin(); }, Qt::QueuedConnection);
 
     const QRegion missing = QRegion(rect) - cache.valid;
     if (missing.isEmpty()) {

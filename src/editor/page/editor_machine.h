@@ -340,7 +340,8 @@ public:
     bool updateRenderList(bool needRefresh = true);
     // Grows the note's stored height 1 s later when the wanted height is larger: with
     // `needUpdate` by a page area (at least six pages), else to `newHeight` or to position plus
-    // content height. `cb` gets the new height.
+    // content height. `cb` gets the new height. A growth that falls due while the page is being
+    // scrolled waits until the scroll has ended (setPageScrolling()).
     void updatePageY(std::optional<int> newHeight = {}, bool needUpdate = false,
                      std::function<void(int)> cb = nullptr);
     // The same for the width (1.6 s; at least six pages and 1000).
@@ -351,6 +352,8 @@ public:
     void autoSetSquare(int usedWidth, int usedHeight, std::optional<double> totalPdfHeight = {});
     void setPositionY(double y, bool needScroll = false);
     void setPositionX(double x, bool needScroll = false);
+    // Set by the page view from a scroll's first step until its end.
+    void setPageScrolling(bool scrolling) { m_pageScrolling = scrolling; }
     // Set while a finger or the scroll bar holds the page sideways: a position just right of the
     // left edge snaps back to it only once the page is let go.
     void setHorizontalHeld(bool held);
@@ -615,6 +618,10 @@ signals:
     void editRefusedWhileReading();
 
 private:
+    // Runs `grow` on `step` after `ms`, or, while the page is being scrolled then, `ms` after that
+    // again: a growth sets the scroll range and repaints the page and its bars, which a scroll step
+    // in progress would wait for.
+    void startPageGrowth(DeferredStep &step, int ms, std::function<void()> grow);
     // The snap of a position just right of the left edge back to it, once the page rests.
     void armHorizontalSnap();
     // Loading.
@@ -865,6 +872,7 @@ private:
     DeferredStep m_pdfStep;
     DeferredStep m_snapStep;
     bool m_horizontalHeld = false;
+    bool m_pageScrolling = false;
     DeferredStep m_zoomScrollStep;
     DeferredStep m_locateStep;
     DeferredStep m_tipStep;

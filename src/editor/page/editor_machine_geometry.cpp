@@ -177,7 +177,7 @@ void EditorMachine::updatePageY(std::optional<int> newHeight, bool needUpdate, s
         wanted = newHeight ? *newHeight : int(m_position + m_contentHeight);
     if (m_entity->height >= wanted)
         return;
-    m_pageYStep.start(timings.pageHeightGrowth, [this, wanted, cb = std::move(cb)] {
+    startPageGrowth(m_pageYStep, timings.pageHeightGrowth, [this, wanted, cb = std::move(cb)] {
         if (!m_entity)
             return;
         Entity::Update update;
@@ -203,7 +203,7 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, bool needUpdate, st
         return;
     if (m_entity->width >= wanted)
         return;
-    m_pageXStep.start(timings.pageWidthGrowth, [this, wanted, cb = std::move(cb)] {
+    startPageGrowth(m_pageXStep, timings.pageWidthGrowth, [this, wanted, cb = std::move(cb)] {
         if (!m_entity)
             return;
         Entity::Update update;
@@ -213,6 +213,17 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, bool needUpdate, st
         refresh();
         if (cb)
             cb(wanted);
+    });
+}
+
+void EditorMachine::startPageGrowth(DeferredStep &step, int ms, std::function<void()> grow)
+{
+    step.start(ms, [this, &step, ms, grow = std::move(grow)]() mutable {
+        if (m_pageScrolling) {
+            startPageGrowth(step, ms, std::move(grow));
+            return;
+        }
+        grow();
     });
 }
 

@@ -123,6 +123,7 @@ void NotePageView::scrolled(Qt::Orientation orientation)
     bool &running = vertical ? m_verticalScrolling : m_horizontalScrolling;
     if (!running) {
         running = true;
+        m_editor.setPageScrolling(true);
         if (vertical)
             m_gestures.setVerticalScrolling(true);
         else
@@ -141,6 +142,7 @@ void NotePageView::scrollMayHaveEnded(Qt::Orientation orientation)
         return;
     }
     (vertical ? m_verticalScrolling : m_horizontalScrolling) = false;
+    m_editor.setPageScrolling(m_verticalScrolling || m_horizontalScrolling);
     if (vertical)
         m_gestures.setVerticalScrolling(false);
     else

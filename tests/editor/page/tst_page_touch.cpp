@@ -15,6 +15,7 @@
 
 #include <QPointingDevice>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(PageScrollBehaviour)
@@ -305,6 +306,41 @@ private slots:
         QTRY_COMPARE(note->width, wider);
         QTRY_COMPARE(storedNumber(id, "width"), wider);
         QCOMPARE(f.cloud->extras.last(), id + "|width|" + QString::number(wider));
+    }
+
+    void growthWaitsWhileThePageScrolls_data()
+    {
+        QTest::addColumn<Qt::Orientation>("axis");
+        QTest::newRow("height") << Qt::Vertical;
+        QTest::newRow("width") << Qt::Horizontal;
+    }
+
+    // A growth that falls due while the page is being scrolled again is applied once that scroll
+    // has ended (it would repaint the page in the middle of a scroll step).
+    void growthWaitsWhileThePageScrolls()
+    {
+        QFETCH(Qt::Orientation, axis);
+        openScreen(QStringLiteral("Pc"));
+        editor->timings.pageHeightGrowth = 100;
+        editor->timings.pageWidthGrowth = 100;
+        Entity *note = editor->entity();
+        const bool vertical = axis == Qt::Vertical;
+        const qint64 before = vertical ? note->height : note->width;
+        NotePageView *view = screen->pageView();
+        QScrollBar *bar = vertical ? view->verticalScrollBar() : view->horizontalScrollBar();
+        QSignalSpy atEdge(view, &NotePageView::scrollEndedAtEdge);
+
+        bar->setValue(bar->maximum());
+        QVERIFY(atEdge.wait(1000)); // the growth is due 100 ms from now
+        view->scrollEndDelayMs = 60000; // the next scroll goes on until it is ended below
+        bar->setValue(bar->maximum() - 50);
+        QTest::qWait(250);
+        QCOMPARE(vertical ? note->height : note->width, before);
+
+        view->scrollEndDelayMs = 1;
+        bar->setValue(bar->maximum() - 60); // ends inside the range: nothing more to grow
+        QTRY_VERIFY((vertical ? note->height : note->width) > before);
+        QCOMPARE(atEdge.count(), 1);
     }
 };
 
