@@ -282,9 +282,11 @@ ComponentLayerEntry::~ComponentLayerEntry()
 
 void ComponentLayerEntry::rebuild()
 {
-    // The items lie in canvas coordinates: after a move of the component they follow it.
+    // The items lie in canvas coordinates: after a move of the component they follow it (an entry
+    // with nothing to show has nothing to move; its next full build places it anew).
     if (m_data->isMoving() && m_built) {
-        setPos(pos() + m_data->position - m_builtPosition);
+        if (m_content)
+            setPos(pos() + m_data->position - m_builtPosition);
         m_builtPosition = m_data->position;
         return;
     }

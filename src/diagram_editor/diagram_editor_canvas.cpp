@@ -172,7 +172,20 @@ void DiagramEditorCanvas::sync()
 {
     // What the model says changed: only the points of some links (a drag, a layout), or anything.
     CanvasModel &model = m_editor.canvasModel();
-    if (const QList<LinkData *> *routed = model.routedLinks(); routed && !m_syncAll) {
+    const QList<LinkData *> *routed = model.routedLinks();
+    // A layout or a drag with nothing else waiting: its links are redrawn right away.
+    if (routed && !m_syncAll && m_routed.isEmpty() && !model.isHolding() && !m_syncing) {
+        m_syncing = true;
+        int updates = 0;
+        for (const LinkData *link : *routed)
+            updates += syncRouted(link->id) ? 1 : 0;
+        m_lastSyncUpdates = updates;
+        m_syncing = false;
+        if (m_syncAgain)
+            runSyncs();
+        return;
+    }
+    if (routed && !m_syncAll) {
         for (LinkData *link : *routed)
             m_routed.insert(link->id);
     } else {
@@ -205,16 +218,20 @@ void DiagramEditorCanvas::runSyncs()
     m_syncing = false;
 }
 
+bool DiagramEditorCanvas::syncRouted(const QString &linkId)
+{
+    Link *item = m_linkItems.value(linkId);
+    if (!item || !item->isStale())
+        return false;
+    item->rebuild();
+    return true;
+}
+
 void DiagramEditorCanvas::syncRouted(const QSet<QString> &linkIds)
 {
     int updates = 0;
-    for (const QString &id : linkIds) {
-        Link *item = m_linkItems.value(id);
-        if (item && item->isStale()) {
-            item->rebuild();
-            ++updates;
-        }
-    }
+    for (const QString &id : linkIds)
+        updates += syncRouted(id) ? 1 : 0;
     m_lastSyncUpdates = updates;
 }
 

@@ -89,6 +89,8 @@ private:
     void buildPending(double budgetMs);
     // Redraws the links a drag or a layout re-routed.
     void syncRouted(const QSet<QString> &linkIds);
+    // Redraws one link if its record moved on; true when it did.
+    bool syncRouted(const QString &linkId);
     void arrangeLayers();
     void rebuildDecorations();
     void clearItems(Layer which);

@@ -28,16 +28,30 @@ Link::~Link()
     m_data->removeListener(m_key);
 }
 
-bool Link::endsShown() const
+bool Link::endsShown(const ComponentData **sourceOut) const
 {
     if (m_data->isFree())
         return true;
     const CanvasModel &model = m_editor.canvasModel();
     const ComponentData *source = model.getComponent(m_data->sourceComponentId);
+    if (sourceOut)
+        *sourceOut = source;
+    if (!source)
+        return false;
     const ComponentData *target = model.getComponent(m_data->targetComponentId);
-    if (!source || !target)
+    if (!target)
         return false;
     return source->isShow != 0 && target->isShow != 0;
+}
+
+QPainterPath Link::shape() const
+{
+    if (!m_bandBuilt) {
+        m_bandBuilt = true;
+        if (m_painter)
+            m_band = m_painter->makeWiderLinePath(m_paintedStyle.lineWidth + 5);
+    }
+    return m_band;
 }
 
 bool Link::isStale() const
@@ -57,17 +71,19 @@ void Link::rebuildContent()
     ++m_builds;
     const LinkData &link = *m_data;
     m_builtPoints = link.linkPoints;
-    m_builtShown = endsShown();
+    const ComponentData *source = nullptr;
+    m_builtShown = endsShown(&source);
     // The old views go only after the new ones are built: a policy may hand a view of the old
     // set on to the new one (an editor that keeps its caret while the link changes).
     std::vector<std::unique_ptr<QGraphicsItem>> oldWidgets = std::move(m_widgets);
     m_widgets.clear();
     if (!m_builtShown) {
         prepareGeometryChange();
-        if (!link.isFree() && !m_editor.canvasModel().getComponent(link.sourceComponentId))
+        if (!link.isFree() && !source)
             qCWarning(lcDiagram) << "link" << link.id << "names a component that is not on the canvas";
         m_painter.reset();
         m_band = QPainterPath();
+        m_bandBuilt = true;
         m_bounds = QRectF();
         m_paintedPoints.clear();
         setVisible(false);
@@ -83,10 +99,8 @@ void Link::rebuildContent()
         points.append(p * state.safeScale() + state.position);
 
     bool smooth = false;
-    if (!link.isFree() && points.size() == 3) {
-        const ComponentData *source = m_editor.canvasModel().getComponent(link.sourceComponentId);
+    if (!link.isFree() && points.size() == 3)
         smooth = source && source->leve == 1 && source->direction == QLatin1String("leftRight");
-    }
     // The painting stays while it would come out the same (a notification for the link's
     // selection, or for the joints of every link).
     if (!m_painter || smooth != m_smooth || points != m_paintedPoints || link.linkStyle != m_paintedStyle) {
@@ -99,10 +113,12 @@ void Link::rebuildContent()
         else
             m_painter = std::make_unique<LinkPainter>(points, 1, link.linkStyle);
 
-        m_band = m_painter->makeWiderLinePath(link.linkStyle.lineWidth + 5);
+        // The band itself waits until a hit test asks for it; its bounds are worked out here.
+        m_band = QPainterPath();
+        m_bandBuilt = false;
         const double tip =
             std::max(link.linkStyle.arrowSize, link.linkStyle.backArrowSize) * 2 + link.linkStyle.lineWidth;
-        QRectF bounds = m_band.boundingRect();
+        QRectF bounds = m_painter->widerLineBounds(link.linkStyle.lineWidth + 5);
         for (const QPointF &p : std::as_const(points))
             bounds = bounds.united(QRectF(p - QPointF(tip, tip), p + QPointF(tip, tip)));
         m_bounds = bounds;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class ComponentData;
 class DiagramEditor;
 class LinkData;
 class LinkPainter;
@@ -35,7 +36,8 @@ public:
     [[nodiscard]] int builds() const { return m_builds; }
 
     [[nodiscard]] QRectF boundingRect() const override { return m_bounds; }
-    [[nodiscard]] QPainterPath shape() const override { return m_band; }
+    // The band a pointer hits, built when first asked for after the link changed.
+    [[nodiscard]] QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override;
 
 protected:
@@ -52,7 +54,8 @@ private:
     void gestureLongPressStart(const LongPressDetails &details) override;
     void gestureLongPressMoveUpdate(const LongPressDetails &details) override;
 
-    [[nodiscard]] bool endsShown() const;
+    // Whether both ends are shown (a free link's always are); `source` gets the source record.
+    [[nodiscard]] bool endsShown(const ComponentData **source = nullptr) const;
 
     DiagramEditor &m_editor;
     QGraphicsItem *m_layer;
@@ -67,7 +70,8 @@ private:
     bool m_builtShown = true;
     bool m_smooth = false;
     QRectF m_bounds;
-    QPainterPath m_band;
+    mutable QPainterPath m_band;
+    mutable bool m_bandBuilt = true;
     DiagramGestureRecognizer m_gestures;
     int m_builds = 0;
 };

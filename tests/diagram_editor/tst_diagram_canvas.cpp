@@ -111,6 +111,8 @@ private slots:
     void lineShortening();
     void hitBands_data();
     void hitBands();
+    void bandBounds_data();
+    void bandBounds();
     void highlightFrame();
     void gridLines();
 
@@ -257,6 +259,27 @@ void DiagramCanvasTest::hitBands()
     QCOMPARE(LinkPainter(points, 1, solidStyle(1.5)).hitTest(point), hit);
     // The curve painter tests the same straight band.
     QCOMPARE(LinkSmoothPainter(points, 1, solidStyle(1.5)).hitTest(point), hit);
+}
+
+void DiagramCanvasTest::bandBounds_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::newRow("elbow") << QList<QPointF>{{0, 0}, {100, 0}, {100, 100}};
+    QTest::newRow("slanted, fractional") << QList<QPointF>{{0.3, -7.1}, {41.7, 12.9}, {-5.5, 80.25}, {3, 3}};
+    QTest::newRow("one point") << QList<QPointF>{{5, 5}};
+    QTest::newRow("a segment of no length") << QList<QPointF>{{5, 5}, {5, 5}};
+    QTest::newRow("no points") << QList<QPointF>{};
+    QTest::newRow("ends on a segment of no length") << QList<QPointF>{{0, 0}, {10, 20}, {10, 20}};
+    QTest::newRow("a segment of no length between") << QList<QPointF>{{0, 0}, {10, 20}, {10, 20}, {-3, 4}};
+}
+
+void DiagramCanvasTest::bandBounds()
+{
+    // The link view takes its bounds from these without building the band: they must be the
+    // band's own, to the last bit.
+    QFETCH(QList<QPointF>, points);
+    const LinkPainter painter(points, 1, solidStyle(1.5));
+    QCOMPARE(painter.widerLineBounds(6.5), painter.makeWiderLinePath(6.5).boundingRect());
 }
 
 void DiagramCanvasTest::highlightFrame()

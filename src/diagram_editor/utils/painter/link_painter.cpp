@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 QPen linePen(const LinkStyle &style)
 {
@@ -92,6 +95,42 @@ QPainterPath LinkPainter::makeWiderLinePath(double width) const
         band.addPath(VectorUtils::getRectAroundLine(m_points[i], m_points[i + 1], width));
     band.setFillRule(Qt::WindingFill);
     return band;
+}
+
+QRectF LinkPainter::widerLineBounds(double width) const
+{
+    // The corners of the bands, as the path would hold them (it leaves out points that are not
+    // finite, and a segment of no length leaves nothing that counts).
+    bool any = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    const auto take = [&](QPointF p) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return;
+        if (!any) {
+            any = true;
+            left = right = p.x();
+            top = bottom = p.y();
+            return;
+        }
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    };
+    for (qsizetype i = 0; i + 1 < m_points.size(); ++i) {
+        const QPointF a = m_points[i];
+        const QPointF b = m_points[i + 1];
+        if (a.x() == b.x() && a.y() == b.y())
+            continue;
+        const QPointF m = VectorUtils::normalizeVector(VectorUtils::getPerpendicularVector(a, b)) * width;
+        take(a + m);
+        take(b + m);
+        take(b - m);
+        take(a - m);
+    }
+    if (!any)
+        return QRectF();
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 bool LinkPainter::hitTest(QPointF point) const

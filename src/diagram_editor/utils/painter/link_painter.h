@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 class QPainter;
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] bool hitTest(QPointF point) const;
     // The union (non-zero fill) of the bands of `width` around each segment.
     [[nodiscard]] QPainterPath makeWiderLinePath(double width) const;
+    // makeWiderLinePath(width).boundingRect(), without building the path.
+    [[nodiscard]] QRectF widerLineBounds(double width) const;
     // How far a link end is pulled back for the tip drawn there.
     [[nodiscard]] static double getTipShortening(ArrowType type, double size);
 
