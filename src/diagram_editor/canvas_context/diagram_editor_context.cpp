@@ -22,8 +22,9 @@ struct DiagramEditorContext::Watch
     // Told which record notified (none: the model); the context's, while it lives.
     DiagramTextCache *texts = nullptr;
 
-    // `record`: the record that notified; none for the model.
-    static void bump(const std::weak_ptr<Watch> &weak, const void *record)
+    // `record`: the record that notified; none for the model. `moved`: a component told only of a
+    // move.
+    static void bump(const std::weak_ptr<Watch> &weak, const void *record, bool moved = false)
     {
         const std::shared_ptr<Watch> self = weak.lock();
         if (!self)
@@ -31,7 +32,7 @@ struct DiagramEditorContext::Watch
         ++self->revision;
         if (self->texts) {
             if (record)
-                self->texts->recordChanged(record);
+                self->texts->recordChanged(record, moved);
             else
                 self->texts->modelChanged();
         }
@@ -113,7 +114,8 @@ void DiagramEditorContext::watchRecords()
     const std::weak_ptr<Watch> weak = m_watch;
     for (const auto &component : std::as_const(m_model->components())) {
         if (!component->hasListener(key))
-            component->addListener(key, [weak, record = component.get()] { Watch::bump(weak, record); });
+            component->addListener(key,
+                                   [weak, record = component.get()] { Watch::bump(weak, record, record->isMoving()); });
     }
     for (const auto &link : std::as_const(m_model->links())) {
         if (!link->hasListener(key))
@@ -166,6 +168,7 @@ bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString 
     m_baseline = {};
     m_preparing = {};
     m_prepared.reset();
+    m_failedRevision.reset();
     m_texts->reset(*m_model);
     m_loadRevision = m_watch->revision;
     m_watch->firstChange = [this] { startBaseline(); };
@@ -225,8 +228,11 @@ void DiagramEditorContext::collectPrepared()
 {
     if (!m_preparing.valid() || m_preparing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
-    if (!m_prepared || m_prepared->revision < m_preparingRevision)
-        m_prepared = Prepared{m_preparingRevision, m_preparing.get()};
+    std::optional<QString> json = m_preparing.get();
+    if (!json)
+        m_failedRevision = m_preparingRevision; // diagramForSaving() tells why
+    else if (!m_prepared || m_prepared->revision < m_preparingRevision)
+        m_prepared = Prepared{m_preparingRevision, std::move(*json)};
     m_preparing = {};
 }
 
@@ -236,6 +242,8 @@ bool DiagramEditorContext::prepareSaving()
         return false;
     collectPrepared();
     const quint64 now = m_watch->revision;
+    if (m_failedRevision == now)
+        return false;
     if (m_preparing.valid() || (m_prepared && m_prepared->revision == now))
         return true;
     if (now == m_loadRevision) {
@@ -253,7 +261,7 @@ bool DiagramEditorContext::prepareSaving()
         return true;
     }
     // On the shared pool; nothing here waits for it but a save of this very revision.
-    auto promise = std::make_shared<std::promise<QString>>();
+    auto promise = std::make_shared<std::promise<std::optional<QString>>>();
     m_preparing = promise->get_future().share();
     m_preparingRevision = now;
     QThreadPool::globalInstance()->start(

@@ -17,7 +17,13 @@
 // How a changed record is found: a record that notified is written again; after the model
 // notified (records added, removed, reconnected, restacked) every record's own fields are compared
 // with those it was written with, and a link has no others. A component's payload is written again
-// when the component notifies, which every change of it does (its view repaints on that).
+// when the component notifies, which every change of it does (its view repaints on that), but for
+// a move: a component that only moved keeps its payload's text.
+//
+// Where the time goes: finding the changed records and taking a copy of their fields happens on
+// the calling (UI) thread; writing their JSON happens when the text is joined, which a save
+// leaves to a worker thread. A layout that moves half of a big map thus costs the UI thread a copy
+// of the moved records' fields, not their text.
 //
 // The stored text a canvas was read from is read the same way (StoredRecords, made away from the UI
 // thread): until a record changes, its text is the stored one, and a canvas whose records all
@@ -25,8 +31,7 @@
 class DiagramTextCache
 {
 public:
-    struct ComponentShape;
-    struct LinkShape;
+    class RecordText;
     struct ComponentEntry;
     struct LinkEntry;
 
@@ -47,8 +52,13 @@ public:
     // Everything written is forgotten (a new load): the records of `model` now are those just read
     // from the stored text, whose stored text stands for each until it changes.
     void reset(const CanvasModel &model);
-    // A record notified.
-    void recordChanged(const void *record) { m_dirty.insert(record); }
+    // A record notified; `moved`: a component told only of a move (its payload is as it was).
+    void recordChanged(const void *record, bool moved = false)
+    {
+        m_dirty.insert(record);
+        if (!moved)
+            m_rewritten.insert(record);
+    }
     // The model notified.
     void modelChanged() { m_structure = true; }
 
@@ -63,19 +73,20 @@ public:
     [[nodiscard]] std::optional<Text> text(const CanvasModel &model, const StoredRecords *stored,
                                            QString *error = nullptr);
 
-    // The records' texts in the order of the diagram JSON: what text() joins. Taking them costs a
-    // reference each; joining them (the whole diagram's length) may be left to another thread.
+    // The records in the order of the diagram JSON: what text() joins. Taking them costs a
+    // reference each; joining them (writing the text of the records that changed, then the whole
+    // diagram's length) may be left to another thread.
     struct Pieces
     {
-        std::vector<QString> components;
-        std::vector<QString> links;
-        qsizetype size = 0;
+        std::vector<std::shared_ptr<const ComponentEntry>> components;
+        std::vector<std::shared_ptr<const LinkEntry>> links;
         bool asStored = false; // as in Text: then there is nothing to join
     };
     [[nodiscard]] std::optional<Pieces> pieces(const CanvasModel &model, const StoredRecords *stored,
                                                QString *error = nullptr);
-    // The diagram JSON of `pieces` (any thread).
-    [[nodiscard]] static QString join(const Pieces &pieces);
+    // The diagram JSON of `pieces` (any thread; more than one may join the same records). None
+    // when a record holds a number that is not finite.
+    [[nodiscard]] static std::optional<QString> join(const Pieces &pieces);
 
 private:
     bool refresh(const CanvasModel &model, const StoredRecords *stored, QString *error);
@@ -87,6 +98,8 @@ private:
     std::vector<const LinkData *> m_linkOrder;
     bool m_orderValid = false;
     QSet<const void *> m_dirty;
+    // The records of m_dirty told of more than a move.
+    QSet<const void *> m_rewritten;
     bool m_structure = true;
     // The records read by the last load that have not been written since.
     QSet<const void *> m_loaded;

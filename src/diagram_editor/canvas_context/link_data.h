@@ -62,3 +62,24 @@ public:
     [[nodiscard]] OrderedJson toJson() const;
     [[nodiscard]] static std::unique_ptr<LinkData> fromJson(const OrderedJson &map, QString *error = nullptr);
 };
+
+// A link's fields as plain values: kept with the text written for them, and written out again on
+// another thread while the link goes on changing.
+struct LinkFields
+{
+    QString id;
+    QString type;
+    QString sourceComponentId;
+    QString targetComponentId;
+    std::optional<QString> startPoint;
+    std::optional<QString> endPoint;
+    LinkStyle linkStyle;
+    QList<QPointF> linkPoints;
+
+    [[nodiscard]] static LinkFields of(const LinkData &link);
+    // The link object as LinkData::toJson() writes it.
+    [[nodiscard]] OrderedJson toJson() const;
+
+    friend bool operator==(const LinkFields &, const LinkFields &) = default;
+};
+
