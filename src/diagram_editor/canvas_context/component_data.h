@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // Both coordinates are finite numbers.
@@ -122,6 +123,14 @@ struct ComponentFields
     std::vector<Connection> connections;
 
     [[nodiscard]] static ComponentFields of(const ComponentData &component);
+    // Equal in every field but the position.
+    [[nodiscard]] bool sameButPosition(const ComponentFields &o) const
+    {
+        return std::tie(id, size, minSize, leve, isShow, direction, theme, type, zOrder, parentId, childrenIds,
+                        connections)
+               == std::tie(o.id, o.size, o.minSize, o.leve, o.isShow, o.direction, o.theme, o.type, o.zOrder,
+                           o.parentId, o.childrenIds, o.connections);
+    }
     // The component object as ComponentData::toJson() writes it, with `dynamicData` as its payload.
     [[nodiscard]] OrderedJson toJson(OrderedJson dynamicData) const;
 

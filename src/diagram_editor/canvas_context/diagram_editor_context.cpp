@@ -22,17 +22,20 @@ struct DiagramEditorContext::Watch
     // Told which record notified (none: the model); the context's, while it lives.
     DiagramTextCache *texts = nullptr;
 
-    // `record`: the record that notified; none for the model. `moved`: a component told only of a
-    // move.
-    static void bump(const std::weak_ptr<Watch> &weak, const void *record, bool moved = false)
+    // `component` or `link`: the record that notified; none for the model. `moved`: the component
+    // was told only of a move.
+    static void bump(const std::weak_ptr<Watch> &weak, const ComponentData *component, const LinkData *link,
+                     bool moved = false)
     {
         const std::shared_ptr<Watch> self = weak.lock();
         if (!self)
             return;
         ++self->revision;
         if (self->texts) {
-            if (record)
-                self->texts->recordChanged(record, moved);
+            if (component)
+                self->texts->recordChanged(component, moved);
+            else if (link)
+                self->texts->recordChanged(link);
             else
                 self->texts->modelChanged();
         }
@@ -79,10 +82,10 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
                 return;
             for (const LinkData *link : *routed)
                 m_texts->recordChanged(link);
-            Watch::bump(weak, routed->constFirst());
+            Watch::bump(weak, nullptr, routed->constFirst());
             return;
         }
-        Watch::bump(weak, nullptr);
+        Watch::bump(weak, nullptr, nullptr);
         // A command changing many records holds the model: the records it added are watched once,
         // when it lets go (the model notifies then); until then the text compares every record.
         if (!m_model->isHolding())
@@ -114,12 +117,12 @@ void DiagramEditorContext::watchRecords()
     const std::weak_ptr<Watch> weak = m_watch;
     for (const auto &component : std::as_const(m_model->components())) {
         if (!component->hasListener(key))
-            component->addListener(key,
-                                   [weak, record = component.get()] { Watch::bump(weak, record, record->isMoving()); });
+            component->addListener(
+                key, [weak, record = component.get()] { Watch::bump(weak, record, nullptr, record->isMoving()); });
     }
     for (const auto &link : std::as_const(m_model->links())) {
         if (!link->hasListener(key))
-            link->addListener(key, [weak, record = link.get()] { Watch::bump(weak, record); });
+            link->addListener(key, [weak, record = link.get()] { Watch::bump(weak, nullptr, record); });
     }
 }
 

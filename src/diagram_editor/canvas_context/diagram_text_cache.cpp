@@ -63,45 +63,68 @@ constexpr QLatin1String kPayloadKey(",\"dynamic_data\":");
 
 } // namespace
 
+// What the entries of a component share while it only moves: its fields (the position is the
+// entry's own) and its payload's text (null for a stored record: its text holds it).
+struct ComponentBody
+{
+    ComponentFields fields;
+    QString payload;
+};
+
+// What the entries of a link share while only its points change.
+struct LinkBody
+{
+    LinkFields fields;
+};
+
 struct DiagramTextCache::ComponentEntry
 {
-    ComponentFields shape;
-    // The text of its "dynamic_data" value; null for an entry made with its text (the stored ones).
-    QString payload;
+    std::shared_ptr<const ComponentBody> body;
+    QPointF position;
     RecordText written;
 
-    // `payloadText` with a null `text`: the text is written when first needed.
-    ComponentEntry(ComponentFields fields, QString payloadText, QString text = QString())
-        : shape(std::move(fields))
-        , payload(std::move(payloadText))
+    // A null `text` is written when first needed (then the body holds the payload's text).
+    ComponentEntry(std::shared_ptr<const ComponentBody> shared, QPointF at, QString text = QString())
+        : body(std::move(shared))
+        , position(at)
         , written(std::move(text))
     {
+    }
+
+    [[nodiscard]] const ComponentFields &fields() const { return body->fields; }
+    [[nodiscard]] const QString &id() const { return body->fields.id; }
+    // Equal to `f` (reals compared as Qt does).
+    [[nodiscard]] bool sameAs(const ComponentFields &f) const
+    {
+        return position == f.position && body->fields.sameButPosition(f);
     }
 
     // The record's text; null when a number is not finite.
     const QString &text() const
     {
         return written.get([this]() -> std::optional<QString> {
+            ComponentFields at = body->fields;
+            at.position = position;
             // The fields with an empty payload end in `"dynamic_data":{}}`: the payload's text
             // goes in place of the `{}`.
-            std::optional<std::string> head = recordBytes(shape.toJson(OrderedJson::object()));
+            std::optional<std::string> head = recordBytes(at.toJson(OrderedJson::object()));
             if (!head)
                 return std::nullopt;
             Q_ASSERT(head->ends_with("{}}"));
             const qsizetype headSize = qsizetype(head->size()) - 3;
             QString text = QString::fromUtf8(head->data(), headSize);
-            text.reserve(text.size() + payload.size() + 1);
-            text += payload;
+            text.reserve(text.size() + body->payload.size() + 1);
+            text += body->payload;
             text += QLatin1Char('}');
             return text;
         });
     }
 
     // The text of its "dynamic_data" value; null when it cannot be found.
-    QString payloadText() const
+    [[nodiscard]] QString payloadText() const
     {
-        if (!payload.isNull())
-            return payload;
+        if (!body->payload.isNull())
+            return body->payload;
         const QString &json = text();
         const qsizetype at = json.indexOf(kPayloadKey);
         if (at < 0 || !json.endsWith(QLatin1Char('}')))
@@ -113,20 +136,30 @@ struct DiagramTextCache::ComponentEntry
 
 struct DiagramTextCache::LinkEntry
 {
-    LinkFields shape;
+    std::shared_ptr<const LinkBody> body;
+    QList<QPointF> points;
     RecordText written;
 
     // A null `text` is written when first needed.
-    explicit LinkEntry(LinkFields fields, QString text = QString())
-        : shape(std::move(fields))
+    LinkEntry(std::shared_ptr<const LinkBody> shared, QList<QPointF> linkPoints, QString text = QString())
+        : body(std::move(shared))
+        , points(std::move(linkPoints))
         , written(std::move(text))
     {
+    }
+
+    [[nodiscard]] const QString &id() const { return body->fields.id; }
+    [[nodiscard]] bool sameAs(const LinkFields &f) const
+    {
+        return points == f.linkPoints && body->fields.sameButPoints(f);
     }
 
     const QString &text() const
     {
         return written.get([this]() -> std::optional<QString> {
-            std::optional<std::string> bytes = recordBytes(shape.toJson());
+            LinkFields at = body->fields;
+            at.linkPoints = points;
+            std::optional<std::string> bytes = recordBytes(at.toJson());
             if (!bytes)
                 return std::nullopt;
             return QString::fromStdString(*bytes);
@@ -138,6 +171,20 @@ namespace {
 
 using ComponentEntry = DiagramTextCache::ComponentEntry;
 using LinkEntry = DiagramTextCache::LinkEntry;
+
+std::shared_ptr<const ComponentEntry> newEntry(ComponentFields fields, QString payload)
+{
+    const QPointF position = fields.position;
+    return std::make_shared<const ComponentEntry>(
+        std::make_shared<const ComponentBody>(ComponentBody{std::move(fields), std::move(payload)}), position);
+}
+
+std::shared_ptr<const LinkEntry> newEntry(LinkFields fields)
+{
+    QList<QPointF> points = fields.linkPoints;
+    return std::make_shared<const LinkEntry>(std::make_shared<const LinkBody>(LinkBody{std::move(fields)}),
+                                             std::move(points));
+}
 
 // Reals that are written the same: the very same bits (Qt compares points and sizes fuzzily, and
 // 0.0 equals -0.0).
@@ -156,15 +203,60 @@ bool sameBits(QSizeF a, QSizeF b)
     return sameBits(a.width(), b.width()) && sameBits(a.height(), b.height());
 }
 
+// The very same text data: a record whose field still shares it with a copy taken earlier has not
+// changed that field (a change would have made it its own). Reads no text.
+bool sameData(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+bool sameData(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameData(*a, *b));
+}
+
+// Whether a component's fields but its position are still those of `b`, found without reading
+// its texts (a few cache lines of the component instead of a copy of its fields). False may also
+// mean "cannot tell".
+bool unchangedButPosition(const ComponentData &c, const ComponentFields &b)
+{
+    if (!(sameBits(c.size, b.size) && sameBits(c.minSize, b.minSize) && c.leve == b.leve && c.isShow == b.isShow
+          && c.zOrder == b.zOrder && sameData(c.id, b.id) && sameData(c.direction, b.direction)
+          && sameData(c.theme, b.theme) && sameData(c.type, b.type) && sameData(c.parentId, b.parentId)
+          && c.childrenIds.constData() == b.childrenIds.constData() && c.childrenIds.size() == b.childrenIds.size()
+          && c.connections.size() == b.connections.size()))
+        return false;
+    for (std::size_t i = 0; i < c.connections.size(); ++i) {
+        const Connection &x = c.connections[i];
+        const Connection &y = b.connections[i];
+        if (x.kind != y.kind || !sameData(x.connectionId, y.connectionId)
+            || !sameData(x.otherComponentId, y.otherComponentId))
+            return false;
+    }
+    return true;
+}
+
+bool unchangedButPoints(const LinkData &l, const LinkFields &b)
+{
+    const LinkStyle &x = l.linkStyle;
+    const LinkStyle &y = b.linkStyle;
+    return sameData(l.id, b.id) && sameData(l.type, b.type) && sameData(l.sourceComponentId, b.sourceComponentId)
+           && sameData(l.targetComponentId, b.targetComponentId) && sameData(l.startPoint, b.startPoint)
+           && sameData(l.endPoint, b.endPoint) && x.lineType == y.lineType && x.arrowType == y.arrowType
+           && x.backArrowType == y.backArrowType && sameBits(x.arrowSize, y.arrowSize)
+           && sameBits(x.backArrowSize, y.backArrowSize) && sameBits(x.lineWidth, y.lineWidth)
+           && sameData(x.labelText, y.labelText) && x.color == y.color;
+}
+
 // Whether two entries write the same text. A record's text follows from its fields and its
 // payload's text, so equal ones with the very same reals are enough; where the reals are only
 // nearly the same, the texts decide.
 bool sameText(const ComponentEntry &a, const ComponentEntry &b)
 {
-    if (!(a.shape == b.shape) || a.payloadText() != b.payloadText())
+    if (!(a.position == b.position) || !a.fields().sameButPosition(b.fields()) || a.payloadText() != b.payloadText())
         return false;
-    if (sameBits(a.shape.position, b.shape.position) && sameBits(a.shape.size, b.shape.size)
-        && sameBits(a.shape.minSize, b.shape.minSize))
+    if (sameBits(a.position, b.position) && sameBits(a.fields().size, b.fields().size)
+        && sameBits(a.fields().minSize, b.fields().minSize))
         return true;
     const QString &text = a.text();
     return !text.isNull() && text == b.text();
@@ -172,30 +264,18 @@ bool sameText(const ComponentEntry &a, const ComponentEntry &b)
 
 bool sameText(const LinkEntry &a, const LinkEntry &b)
 {
-    if (!(a.shape == b.shape))
+    if (!(a.points == b.points) || !a.body->fields.sameButPoints(b.body->fields))
         return false;
-    const LinkStyle &sa = a.shape.linkStyle;
-    const LinkStyle &sb = b.shape.linkStyle;
+    const LinkStyle &sa = a.body->fields.linkStyle;
+    const LinkStyle &sb = b.body->fields.linkStyle;
     bool same = sameBits(sa.arrowSize, sb.arrowSize) && sameBits(sa.backArrowSize, sb.backArrowSize)
                 && sameBits(sa.lineWidth, sb.lineWidth);
-    for (qsizetype i = 0; same && i < a.shape.linkPoints.size(); ++i)
-        same = sameBits(a.shape.linkPoints.at(i), b.shape.linkPoints.at(i));
+    for (qsizetype i = 0; same && i < a.points.size(); ++i)
+        same = sameBits(a.points.at(i), b.points.at(i));
     if (same)
         return true;
     const QString &text = a.text();
     return !text.isNull() && text == b.text();
-}
-
-// The payload's text of the stored record a component was read from, when it has only moved since
-// (its other fields are as stored); null otherwise.
-QString storedPayload(const QHash<QString, std::shared_ptr<const ComponentEntry>> &stored, const ComponentFields &shape)
-{
-    const auto kept = stored.constFind(shape.id);
-    if (kept == stored.constEnd())
-        return QString();
-    ComponentFields moved = (*kept)->shape;
-    moved.position = shape.position;
-    return moved == shape ? (*kept)->payloadText() : QString();
 }
 
 } // namespace
@@ -213,15 +293,18 @@ std::shared_ptr<const DiagramTextCache::StoredRecords> DiagramTextCache::readSto
         std::optional<std::string> json = recordBytes(c->toJson());
         if (!json)
             return nullptr;
-        stored->components.insert(c->id, std::make_shared<const ComponentEntry>(ComponentFields::of(*c), QString(),
-                                                                                QString::fromStdString(*json)));
+        stored->components.insert(c->id, std::make_shared<const ComponentEntry>(
+                                             std::make_shared<const ComponentBody>(ComponentBody{ComponentFields::of(*c), {}}),
+                                             c->position, QString::fromStdString(*json)));
     }
     stored->links.reserve(qsizetype(diagram->links.size()));
     for (const auto &l : diagram->links) {
         std::optional<std::string> json = recordBytes(l->toJson());
         if (!json)
             return nullptr;
-        stored->links.insert(l->id, std::make_shared<const LinkEntry>(LinkFields::of(*l), QString::fromStdString(*json)));
+        stored->links.insert(l->id, std::make_shared<const LinkEntry>(
+                                        std::make_shared<const LinkBody>(LinkBody{LinkFields::of(*l)}), l->linkPoints,
+                                        QString::fromStdString(*json)));
     }
     return stored;
 }
@@ -236,7 +319,8 @@ void DiagramTextCache::reset(const CanvasModel &model)
     m_componentOrder.clear();
     m_linkOrder.clear();
     m_orderValid = false;
-    m_dirty.clear();
+    m_dirtyComponents.clear();
+    m_dirtyLinks.clear();
     m_rewritten.clear();
     m_structure = true;
     m_loaded.clear();
@@ -248,70 +332,115 @@ void DiagramTextCache::reset(const CanvasModel &model)
         m_loaded.insert(l.get());
 }
 
+bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecords *stored, QString *error)
+{
+    const auto it = m_components.find(&c);
+    const bool known = it != m_components.end();
+    const bool notified = m_dirtyComponents.contains(&c);
+    const bool moved = notified && !m_rewritten.contains(&c);
+    // Only moved, and nothing else changed: the entry shares what it had.
+    if (known && moved && unchangedButPosition(c, (*it)->fields()) && !(*it)->body->payload.isNull()) {
+        *it = std::make_shared<const ComponentEntry>((*it)->body, c.position);
+        return true;
+    }
+    ComponentFields fields = ComponentFields::of(c);
+    if (known && !notified && (*it)->sameAs(fields))
+        return true;
+    // The stored record it was read from, while it was not written since the load.
+    const std::shared_ptr<const ComponentEntry> *kept = nullptr;
+    if (!known && stored && m_loaded.contains(&c)) {
+        if (const auto found = stored->components.constFind(fields.id); found != stored->components.constEnd())
+            kept = &*found;
+    }
+    // Untouched since the load and as stored: the stored record's text stands for it.
+    if (kept && !notified && (*kept)->sameAs(fields)) {
+        m_components.insert(&c, *kept);
+        m_orderValid = false;
+        return true;
+    }
+    // A component that only moved keeps its payload's text (its own, or the stored record's while
+    // nothing else changed since the load); any other change writes it again, here: the payload
+    // can only be read on this thread.
+    QString payload;
+    if (moved && known)
+        payload = (*it)->payloadText();
+    else if (moved && kept && (*kept)->fields().sameButPosition(fields))
+        payload = (*kept)->payloadText();
+    if (payload.isNull()) {
+        std::optional<QString> text = payloadText(c.data ? c.data->toJson() : OrderedJson::object(), error);
+        if (!text)
+            return false;
+        payload = std::move(*text);
+    }
+    if (!known || (*it)->id() != fields.id)
+        m_orderValid = false;
+    m_components.insert(&c, newEntry(std::move(fields), std::move(payload)));
+    m_loaded.remove(&c);
+    return true;
+}
+
+void DiagramTextCache::updateLink(const LinkData &l, const StoredRecords *stored)
+{
+    const auto it = m_links.find(&l);
+    const bool known = it != m_links.end();
+    const bool notified = m_dirtyLinks.contains(&l);
+    // Re-routed, and nothing else changed: the entry shares what it had.
+    if (known && notified && unchangedButPoints(l, (*it)->body->fields)) {
+        *it = std::make_shared<const LinkEntry>((*it)->body, l.linkPoints);
+        return;
+    }
+    LinkFields fields = LinkFields::of(l);
+    if (known && !notified && (*it)->sameAs(fields))
+        return;
+    if (!known && !notified && stored && m_loaded.contains(&l)) {
+        const auto kept = stored->links.constFind(fields.id);
+        if (kept != stored->links.constEnd() && (*kept)->sameAs(fields)) {
+            m_links.insert(&l, *kept);
+            m_orderValid = false;
+            return;
+        }
+    }
+    if (!known || (*it)->id() != fields.id)
+        m_orderValid = false;
+    m_links.insert(&l, newEntry(std::move(fields)));
+    m_loaded.remove(&l);
+}
+
 bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *stored, QString *error)
 {
     CanvasModel &records = const_cast<CanvasModel &>(model);
-    // Whether the cached entry of a record stands as it is, or the stored one does (a record
-    // untouched since the load and as stored). Else its fields are taken now, to be written later.
-    const auto keep = [&](auto &cache, const auto &record, const auto &shape, bool notified, const auto *storedEntries) {
-        const void *key = record.get();
-        const auto it = cache.constFind(record.get());
-        if (it != cache.constEnd())
-            return !notified && (*it)->shape == shape;
-        if (notified || !storedEntries || !m_loaded.contains(key))
-            return false;
-        const auto kept = storedEntries->constFind(shape.id);
-        if (kept == storedEntries->constEnd() || !((*kept)->shape == shape))
-            return false;
-        cache.insert(record.get(), *kept);
-        m_orderValid = false;
-        return true;
-    };
-    const auto replace = [&](auto &cache, const auto &record, auto entry) {
-        const auto it = cache.constFind(record.get());
-        if (it == cache.constEnd() || (*it)->shape.id != entry->shape.id)
-            m_orderValid = false;
-        cache.insert(record.get(), std::move(entry));
-        m_loaded.remove(record.get());
-    };
-
-    for (const auto &c : std::as_const(records.components())) {
-        const bool notified = m_dirty.contains(c.get());
-        if (!notified && !m_structure && m_components.contains(c.get()))
-            continue;
-        ComponentFields shape = ComponentFields::of(*c);
-        if (keep(m_components, c, shape, notified, stored ? &stored->components : nullptr))
-            continue;
-        // A component that only moved keeps its payload's text; any other change writes it again
-        // (here: the payload can only be read on this thread).
-        QString payload;
-        if (notified && !m_rewritten.contains(c.get())) {
-            if (const auto it = m_components.constFind(c.get()); it != m_components.constEnd())
-                payload = (*it)->payloadText();
-            else if (stored && m_loaded.contains(c.get()))
-                payload = storedPayload(stored->components, shape);
-        }
-        if (payload.isNull()) {
-            std::optional<QString> text = payloadText(c->data ? c->data->toJson() : OrderedJson::object(), error);
-            if (!text)
+    // Records come, go and change only with the model telling: until it does, the records that
+    // notified are all that changed, each of them known already.
+    bool whole = m_structure || m_components.size() != records.components().size()
+                 || m_links.size() != records.links().size();
+    for (auto it = m_dirtyComponents.cbegin(); !whole && it != m_dirtyComponents.cend(); ++it)
+        whole = !m_components.contains(*it);
+    for (auto it = m_dirtyLinks.cbegin(); !whole && it != m_dirtyLinks.cend(); ++it)
+        whole = !m_links.contains(*it);
+    if (whole) {
+        for (const auto &c : std::as_const(records.components())) {
+            if (!m_structure && !m_dirtyComponents.contains(c.get()) && m_components.contains(c.get()))
+                continue;
+            if (!updateComponent(*c, stored, error))
                 return false; // a record that could not be written stays to be written
-            payload = std::move(*text);
         }
-        replace(m_components, c, std::make_shared<const ComponentEntry>(std::move(shape), std::move(payload)));
-    }
-    for (const auto &l : std::as_const(records.links())) {
-        const bool notified = m_dirty.contains(l.get());
-        if (!notified && !m_structure && m_links.contains(l.get()))
-            continue;
-        LinkFields shape = LinkFields::of(*l);
-        if (keep(m_links, l, shape, notified, stored ? &stored->links : nullptr))
-            continue;
-        replace(m_links, l, std::make_shared<const LinkEntry>(std::move(shape)));
+        for (const auto &l : std::as_const(records.links())) {
+            if (!m_structure && !m_dirtyLinks.contains(l.get()) && m_links.contains(l.get()))
+                continue;
+            updateLink(*l, stored);
+        }
+    } else {
+        for (const ComponentData *c : std::as_const(m_dirtyComponents)) {
+            if (!updateComponent(*c, stored, error))
+                return false;
+        }
+        for (const LinkData *l : std::as_const(m_dirtyLinks))
+            updateLink(*l, stored);
     }
     // Records that left the model.
     if (m_components.size() != records.components().size()) {
         for (auto it = m_components.begin(); it != m_components.end();) {
-            if (records.getComponent(it.value()->shape.id) != it.key()) {
+            if (records.getComponent(it.value()->id()) != it.key()) {
                 m_loaded.remove(it.key());
                 it = m_components.erase(it);
             } else {
@@ -322,7 +451,7 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
     }
     if (m_links.size() != records.links().size()) {
         for (auto it = m_links.begin(); it != m_links.end();) {
-            if (records.getLink(it.value()->shape.id) != it.key()) {
+            if (records.getLink(it.value()->id()) != it.key()) {
                 m_loaded.remove(it.key());
                 it = m_links.erase(it);
             } else {
@@ -331,7 +460,8 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
         }
         m_orderValid = false;
     }
-    m_dirty.clear();
+    m_dirtyComponents.clear();
+    m_dirtyLinks.clear();
     m_rewritten.clear();
     m_structure = false;
     return true;
@@ -368,14 +498,14 @@ std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasMod
         for (auto it = m_components.cbegin(); it != m_components.cend(); ++it)
             m_componentOrder.push_back(it.key());
         std::sort(m_componentOrder.begin(), m_componentOrder.end(), [this](const auto *a, const auto *b) {
-            return m_components.value(a)->shape.id < m_components.value(b)->shape.id;
+            return m_components.value(a)->id() < m_components.value(b)->id();
         });
         m_linkOrder.clear();
         m_linkOrder.reserve(std::size_t(m_links.size()));
         for (auto it = m_links.cbegin(); it != m_links.cend(); ++it)
             m_linkOrder.push_back(it.key());
         std::sort(m_linkOrder.begin(), m_linkOrder.end(), [this](const auto *a, const auto *b) {
-            return m_links.value(a)->shape.id < m_links.value(b)->shape.id;
+            return m_links.value(a)->id() < m_links.value(b)->id();
         });
         m_orderValid = true;
     }
@@ -386,7 +516,7 @@ std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasMod
     result.components.reserve(m_componentOrder.size());
     // A record written the same as stored takes the stored entry again (compared once).
     const auto asKept = [](auto &entry, const auto &storedEntries) {
-        const auto kept = storedEntries.constFind(entry->shape.id);
+        const auto kept = storedEntries.constFind(entry->id());
         if (kept == storedEntries.constEnd())
             return false;
         if (*kept == entry)

@@ -52,13 +52,15 @@ public:
     // Everything written is forgotten (a new load): the records of `model` now are those just read
     // from the stored text, whose stored text stands for each until it changes.
     void reset(const CanvasModel &model);
-    // A record notified; `moved`: a component told only of a move (its payload is as it was).
-    void recordChanged(const void *record, bool moved = false)
+    // A component notified; `moved`: told only of a move (its payload is as it was).
+    void recordChanged(const ComponentData *component, bool moved)
     {
-        m_dirty.insert(record);
+        m_dirtyComponents.insert(component);
         if (!moved)
-            m_rewritten.insert(record);
+            m_rewritten.insert(component);
     }
+    // A link notified.
+    void recordChanged(const LinkData *link) { m_dirtyLinks.insert(link); }
     // The model notified.
     void modelChanged() { m_structure = true; }
 
@@ -90,6 +92,9 @@ public:
 
 private:
     bool refresh(const CanvasModel &model, const StoredRecords *stored, QString *error);
+    // Makes the entry of a component that is new, notified or (after the model notified) changed.
+    bool updateComponent(const ComponentData &component, const StoredRecords *stored, QString *error);
+    void updateLink(const LinkData &link, const StoredRecords *stored);
 
     QHash<const ComponentData *, std::shared_ptr<const ComponentEntry>> m_components;
     QHash<const LinkData *, std::shared_ptr<const LinkEntry>> m_links;
@@ -97,9 +102,11 @@ private:
     std::vector<const ComponentData *> m_componentOrder;
     std::vector<const LinkData *> m_linkOrder;
     bool m_orderValid = false;
-    QSet<const void *> m_dirty;
-    // The records of m_dirty told of more than a move.
-    QSet<const void *> m_rewritten;
+    // The records that notified since the last refresh, and the components of them told of more
+    // than a move.
+    QSet<const ComponentData *> m_dirtyComponents;
+    QSet<const LinkData *> m_dirtyLinks;
+    QSet<const ComponentData *> m_rewritten;
     bool m_structure = true;
     // The records read by the last load that have not been written since.
     QSet<const void *> m_loaded;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 
 inline const QString kNormalLinkType = QStringLiteral("normal");
 inline const QString kFreeLinkType = QStringLiteral("free");
@@ -77,6 +78,13 @@ struct LinkFields
     QList<QPointF> linkPoints;
 
     [[nodiscard]] static LinkFields of(const LinkData &link);
+    // Equal in every field but the points.
+    [[nodiscard]] bool sameButPoints(const LinkFields &o) const
+    {
+        return std::tie(id, type, sourceComponentId, targetComponentId, startPoint, endPoint, linkStyle)
+               == std::tie(o.id, o.type, o.sourceComponentId, o.targetComponentId, o.startPoint, o.endPoint,
+                           o.linkStyle);
+    }
     // The link object as LinkData::toJson() writes it.
     [[nodiscard]] OrderedJson toJson() const;
 
