@@ -171,6 +171,7 @@ bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString 
     m_baseline = {};
     m_preparing = {};
     m_prepared.reset();
+    m_replacedText.reset();
     m_failedRevision.reset();
     m_texts->reset(*m_model);
     m_loadRevision = m_watch->revision;
@@ -234,8 +235,12 @@ void DiagramEditorContext::collectPrepared()
     std::optional<QString> json = m_preparing.get();
     if (!json)
         m_failedRevision = m_preparingRevision; // diagramForSaving() tells why
-    else if (!m_prepared || m_prepared->revision < m_preparingRevision)
+    else if (!m_prepared || m_prepared->revision < m_preparingRevision) {
+        // The text it replaces (the diagram's length) is freed by the next preparation's worker.
+        if (m_prepared)
+            m_replacedText = std::make_shared<const QString>(std::move(m_prepared->json));
         m_prepared = Prepared{m_preparingRevision, std::move(*json)};
+    }
     m_preparing = {};
 }
 
@@ -263,6 +268,8 @@ bool DiagramEditorContext::prepareSaving()
         m_prepared = Prepared{now, m_storedText};
         return true;
     }
+    if (m_replacedText)
+        pieces->retired.push_back(std::move(m_replacedText));
     // On the shared pool; nothing here waits for it but a save of this very revision.
     auto promise = std::make_shared<std::promise<std::optional<QString>>>();
     m_preparing = promise->get_future().share();

@@ -103,6 +103,8 @@ private:
     quint64 m_preparingRevision = 0;
     std::shared_future<std::optional<QString>> m_preparing;
     std::optional<Prepared> m_prepared;
+    // The text of a preparation that a later one replaced, left for a worker to free.
+    std::shared_ptr<const QString> m_replacedText;
     // The revision whose preparation failed (a number JSON cannot hold): saved the waiting way,
     // which tells why.
     std::optional<quint64> m_failedRevision;

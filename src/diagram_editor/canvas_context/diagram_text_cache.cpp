@@ -316,8 +316,9 @@ void DiagramTextCache::reset(const CanvasModel &model)
 {
     m_components.clear();
     m_links.clear();
-    m_componentOrder.clear();
-    m_linkOrder.clear();
+    m_componentList.reset();
+    m_linkList.reset();
+    m_retired.clear();
     m_orderValid = false;
     m_dirtyComponents.clear();
     m_dirtyLinks.clear();
@@ -332,19 +333,35 @@ void DiagramTextCache::reset(const CanvasModel &model)
         m_loaded.insert(l.get());
 }
 
+template <class Entry>
+void DiagramTextCache::setEntry(Slot<Entry> &slot, std::shared_ptr<const Entry> entry,
+                                std::shared_ptr<List<Entry>> &list)
+{
+    if (m_orderValid) {
+        // Pieces taken earlier keep the list as it was.
+        if (list.use_count() > 1)
+            list = std::make_shared<List<Entry>>(*list);
+        (*list)[slot.index] = entry;
+    }
+    if (slot.entry)
+        m_retired.push_back(std::move(slot.entry));
+    slot.entry = std::move(entry);
+}
+
 bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecords *stored, QString *error)
 {
     const auto it = m_components.find(&c);
     const bool known = it != m_components.end();
+    const std::shared_ptr<const ComponentEntry> *entry = known ? &it->entry : nullptr;
     const bool notified = m_dirtyComponents.contains(&c);
     const bool moved = notified && !m_rewritten.contains(&c);
     // Only moved, and nothing else changed: the entry shares what it had.
-    if (known && moved && unchangedButPosition(c, (*it)->fields()) && !(*it)->body->payload.isNull()) {
-        *it = std::make_shared<const ComponentEntry>((*it)->body, c.position);
+    if (entry && moved && unchangedButPosition(c, (*entry)->fields()) && !(*entry)->body->payload.isNull()) {
+        setEntry(*it, std::make_shared<const ComponentEntry>((*entry)->body, c.position), m_componentList);
         return true;
     }
     ComponentFields fields = ComponentFields::of(c);
-    if (known && !notified && (*it)->sameAs(fields))
+    if (entry && !notified && (*entry)->sameAs(fields))
         return true;
     // The stored record it was read from, while it was not written since the load.
     const std::shared_ptr<const ComponentEntry> *kept = nullptr;
@@ -354,7 +371,7 @@ bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecor
     }
     // Untouched since the load and as stored: the stored record's text stands for it.
     if (kept && !notified && (*kept)->sameAs(fields)) {
-        m_components.insert(&c, *kept);
+        m_components.insert(&c, Slot<ComponentEntry>{*kept});
         m_orderValid = false;
         return true;
     }
@@ -362,8 +379,8 @@ bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecor
     // nothing else changed since the load); any other change writes it again, here: the payload
     // can only be read on this thread.
     QString payload;
-    if (moved && known)
-        payload = (*it)->payloadText();
+    if (moved && entry)
+        payload = (*entry)->payloadText();
     else if (moved && kept && (*kept)->fields().sameButPosition(fields))
         payload = (*kept)->payloadText();
     if (payload.isNull()) {
@@ -372,10 +389,13 @@ bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecor
             return false;
         payload = std::move(*text);
     }
-    if (!known || (*it)->id() != fields.id)
-        m_orderValid = false;
-    m_components.insert(&c, newEntry(std::move(fields), std::move(payload)));
     m_loaded.remove(&c);
+    if (!entry || (*entry)->id() != fields.id) {
+        m_orderValid = false;
+        m_components.insert(&c, Slot<ComponentEntry>{newEntry(std::move(fields), std::move(payload))});
+        return true;
+    }
+    setEntry(*it, newEntry(std::move(fields), std::move(payload)), m_componentList);
     return true;
 }
 
@@ -383,27 +403,31 @@ void DiagramTextCache::updateLink(const LinkData &l, const StoredRecords *stored
 {
     const auto it = m_links.find(&l);
     const bool known = it != m_links.end();
+    const std::shared_ptr<const LinkEntry> *entry = known ? &it->entry : nullptr;
     const bool notified = m_dirtyLinks.contains(&l);
     // Re-routed, and nothing else changed: the entry shares what it had.
-    if (known && notified && unchangedButPoints(l, (*it)->body->fields)) {
-        *it = std::make_shared<const LinkEntry>((*it)->body, l.linkPoints);
+    if (entry && notified && unchangedButPoints(l, (*entry)->body->fields)) {
+        setEntry(*it, std::make_shared<const LinkEntry>((*entry)->body, l.linkPoints), m_linkList);
         return;
     }
     LinkFields fields = LinkFields::of(l);
-    if (known && !notified && (*it)->sameAs(fields))
+    if (entry && !notified && (*entry)->sameAs(fields))
         return;
     if (!known && !notified && stored && m_loaded.contains(&l)) {
         const auto kept = stored->links.constFind(fields.id);
         if (kept != stored->links.constEnd() && (*kept)->sameAs(fields)) {
-            m_links.insert(&l, *kept);
+            m_links.insert(&l, Slot<LinkEntry>{*kept});
             m_orderValid = false;
             return;
         }
     }
-    if (!known || (*it)->id() != fields.id)
-        m_orderValid = false;
-    m_links.insert(&l, newEntry(std::move(fields)));
     m_loaded.remove(&l);
+    if (!entry || (*entry)->id() != fields.id) {
+        m_orderValid = false;
+        m_links.insert(&l, Slot<LinkEntry>{newEntry(std::move(fields))});
+        return;
+    }
+    setEntry(*it, newEntry(std::move(fields)), m_linkList);
 }
 
 bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *stored, QString *error)
@@ -440,7 +464,7 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
     // Records that left the model.
     if (m_components.size() != records.components().size()) {
         for (auto it = m_components.begin(); it != m_components.end();) {
-            if (records.getComponent(it.value()->id()) != it.key()) {
+            if (records.getComponent(it.value().entry->id()) != it.key()) {
                 m_loaded.remove(it.key());
                 it = m_components.erase(it);
             } else {
@@ -451,7 +475,7 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
     }
     if (m_links.size() != records.links().size()) {
         for (auto it = m_links.begin(); it != m_links.end();) {
-            if (records.getLink(it.value()->id()) != it.key()) {
+            if (records.getLink(it.value().entry->id()) != it.key()) {
                 m_loaded.remove(it.key());
                 it = m_links.erase(it);
             } else {
@@ -493,56 +517,45 @@ std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasMod
     if (!refresh(model, stored, error))
         return std::nullopt;
     if (!m_orderValid) {
-        m_componentOrder.clear();
-        m_componentOrder.reserve(std::size_t(m_components.size()));
-        for (auto it = m_components.cbegin(); it != m_components.cend(); ++it)
-            m_componentOrder.push_back(it.key());
-        std::sort(m_componentOrder.begin(), m_componentOrder.end(), [this](const auto *a, const auto *b) {
-            return m_components.value(a)->id() < m_components.value(b)->id();
-        });
-        m_linkOrder.clear();
-        m_linkOrder.reserve(std::size_t(m_links.size()));
-        for (auto it = m_links.cbegin(); it != m_links.cend(); ++it)
-            m_linkOrder.push_back(it.key());
-        std::sort(m_linkOrder.begin(), m_linkOrder.end(), [this](const auto *a, const auto *b) {
-            return m_links.value(a)->id() < m_links.value(b)->id();
-        });
+        // A new list each (pieces taken earlier keep theirs), in id order; each record learns its
+        // place in it.
+        const auto order = [](auto &table, auto &list) {
+            std::vector<std::remove_reference_t<decltype(*table.begin())> *> sorted;
+            sorted.reserve(std::size_t(table.size()));
+            for (auto it = table.begin(); it != table.end(); ++it)
+                sorted.push_back(&*it);
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const auto *a, const auto *b) { return a->entry->id() < b->entry->id(); });
+            list = std::make_shared<std::decay_t<decltype(*list)>>();
+            list->reserve(sorted.size());
+            for (auto *slot : sorted) {
+                slot->index = list->size();
+                list->push_back(slot->entry);
+            }
+        };
+        order(m_components, m_componentList);
+        order(m_links, m_linkList);
         m_orderValid = true;
     }
 
     Pieces result;
+    result.components = m_componentList;
+    result.links = m_linkList;
+    result.retired.swap(m_retired);
     // As stored: the same records, each with the stored record's text.
     bool asStored = stored && stored->components.size() == m_components.size() && stored->links.size() == m_links.size();
-    result.components.reserve(m_componentOrder.size());
-    // A record written the same as stored takes the stored entry again (compared once).
-    const auto asKept = [](auto &entry, const auto &storedEntries) {
+    const auto asKept = [](const auto &entry, const auto &storedEntries) {
         const auto kept = storedEntries.constFind(entry->id());
-        if (kept == storedEntries.constEnd())
-            return false;
-        if (*kept == entry)
-            return true;
-        if (!sameText(**kept, *entry))
-            return false;
-        entry = *kept;
-        return true;
+        return kept != storedEntries.constEnd() && (*kept == entry || sameText(**kept, *entry));
     };
-    for (const ComponentData *c : m_componentOrder) {
-        std::shared_ptr<const ComponentEntry> &entry = *m_components.find(c);
-        if (asStored)
-            asStored = asKept(entry, stored->components);
-        result.components.push_back(entry);
-    }
-    result.links.reserve(m_linkOrder.size());
-    for (const LinkData *l : m_linkOrder) {
-        std::shared_ptr<const LinkEntry> &entry = *m_links.find(l);
-        if (asStored)
-            asStored = asKept(entry, stored->links);
-        result.links.push_back(entry);
-    }
+    for (auto it = m_componentList->cbegin(); asStored && it != m_componentList->cend(); ++it)
+        asStored = asKept(*it, stored->components);
+    for (auto it = m_linkList->cbegin(); asStored && it != m_linkList->cend(); ++it)
+        asStored = asKept(*it, stored->links);
     result.asStored = asStored;
     if (asStored) { // the stored text itself stands for the canvas: nothing to join
-        result.components.clear();
-        result.links.clear();
+        result.components.reset();
+        result.links.reset();
     }
     return result;
 }
@@ -550,14 +563,18 @@ std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasMod
 std::optional<QString> DiagramTextCache::join(const Pieces &pieces)
 {
     // Every record's text first (writing those not written yet), then the diagram at its length.
+    static const List<ComponentEntry> noComponents;
+    static const List<LinkEntry> noLinks;
+    const List<ComponentEntry> &components = pieces.components ? *pieces.components : noComponents;
+    const List<LinkEntry> &links = pieces.links ? *pieces.links : noLinks;
     qsizetype size = 32;
-    for (const auto &entry : pieces.components) {
+    for (const auto &entry : components) {
         const QString &text = entry->text();
         if (text.isNull())
             return std::nullopt;
         size += text.size() + 1;
     }
-    for (const auto &entry : pieces.links) {
+    for (const auto &entry : links) {
         const QString &text = entry->text();
         if (text.isNull())
             return std::nullopt;
@@ -567,7 +584,7 @@ std::optional<QString> DiagramTextCache::join(const Pieces &pieces)
     json.reserve(size);
     json += QLatin1String("{\"components\":[");
     bool first = true;
-    for (const auto &entry : pieces.components) {
+    for (const auto &entry : components) {
         if (!first)
             json += QLatin1Char(',');
         json += entry->text();
@@ -575,7 +592,7 @@ std::optional<QString> DiagramTextCache::join(const Pieces &pieces)
     }
     json += QLatin1String("],\"links\":[");
     first = true;
-    for (const auto &entry : pieces.links) {
+    for (const auto &entry : links) {
         if (!first)
             json += QLatin1Char(',');
         json += entry->text();

@@ -76,13 +76,18 @@ public:
                                            QString *error = nullptr);
 
     // The records in the order of the diagram JSON: what text() joins. Taking them costs a
-    // reference each; joining them (writing the text of the records that changed, then the whole
+    // reference to the cache's list (copied only when a change comes while an earlier take is
+    // still held); joining them (writing the text of the records that changed, then the whole
     // diagram's length) may be left to another thread.
+    template <class Entry>
+    using List = std::vector<std::shared_ptr<const Entry>>;
     struct Pieces
     {
-        std::vector<std::shared_ptr<const ComponentEntry>> components;
-        std::vector<std::shared_ptr<const LinkEntry>> links;
+        std::shared_ptr<const List<ComponentEntry>> components;
+        std::shared_ptr<const List<LinkEntry>> links;
         bool asStored = false; // as in Text: then there is nothing to join
+        // What the canvas no longer holds, freed with the pieces (by whoever joins them).
+        std::vector<std::shared_ptr<const void>> retired;
     };
     [[nodiscard]] std::optional<Pieces> pieces(const CanvasModel &model, const StoredRecords *stored,
                                                QString *error = nullptr);
@@ -96,12 +101,23 @@ private:
     bool updateComponent(const ComponentData &component, const StoredRecords *stored, QString *error);
     void updateLink(const LinkData &link, const StoredRecords *stored);
 
-    QHash<const ComponentData *, std::shared_ptr<const ComponentEntry>> m_components;
-    QHash<const LinkData *, std::shared_ptr<const LinkEntry>> m_links;
-    // The records sorted by id; made again when records come, go or change their id.
-    std::vector<const ComponentData *> m_componentOrder;
-    std::vector<const LinkData *> m_linkOrder;
+    // Each record's entry, and its place in the list of its kind while that is in order.
+    template <class Entry>
+    struct Slot
+    {
+        std::shared_ptr<const Entry> entry;
+        std::size_t index = 0;
+    };
+    template <class Entry>
+    void setEntry(Slot<Entry> &slot, std::shared_ptr<const Entry> entry, std::shared_ptr<List<Entry>> &list);
+    QHash<const ComponentData *, Slot<ComponentEntry>> m_components;
+    QHash<const LinkData *, Slot<LinkEntry>> m_links;
+    // The entries sorted by id; made again when records come, go or change their id.
+    std::shared_ptr<List<ComponentEntry>> m_componentList;
+    std::shared_ptr<List<LinkEntry>> m_linkList;
     bool m_orderValid = false;
+    // Entries replaced since the last pieces were taken: freed with the next ones.
+    std::vector<std::shared_ptr<const void>> m_retired;
     // The records that notified since the last refresh, and the components of them told of more
     // than a move.
     QSet<const ComponentData *> m_dirtyComponents;
