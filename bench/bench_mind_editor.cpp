@@ -25,6 +25,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -217,6 +218,44 @@ void BM_MindTextForStoring(benchmark::State &state)
 BENCHMARK(BM_MindTextForStoring)
     ->ArgsProduct({{1000, 5000}, {0, 1}})
     ->ArgNames({"topics", "changed"})
+    ->Unit(benchmark::kMillisecond);
+
+// What the delayed save costs the UI thread after a letter typed into the root moved the right half
+// of the map: taking the records that changed (their text is written and joined on a worker,
+// waited for outside the timing). The root was typed wider first, so that the map never returns
+// to what was stored. Arg: the letter's layout runs first ("grows" 1) or nothing changed since the
+// last save (0).
+void BM_MindSavePreparedAfterGrowth(benchmark::State &state)
+{
+    Map map(mapText(int(state.range(0))));
+    const bool grows = state.range(1) != 0;
+    CanvasModel &model = map.context.canvasModel();
+    ComponentData *root = model.getComponent(kRoot);
+    MindLayoutCache cache;
+    layoutMindMap(model, &cache);
+    root->resizeYDelta(QPointF(128, 0));
+    layoutMindMapAfterWidthChange(model, *root, &cache);
+    map.context.prepareSaving();
+    QThreadPool::globalInstance()->waitForDone();
+    double grow = 8;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (grows) {
+            root->resizeYDelta(QPointF(grow, 0));
+            grow = -grow;
+            layoutMindMapAfterWidthChange(model, *root, &cache);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(map.context.prepareSaving());
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+    }
+    state.counters["topics"] = double(state.range(0));
+}
+BENCHMARK(BM_MindSavePreparedAfterGrowth)
+    ->ArgsProduct({{1000, 5000}, {0, 1}})
+    ->ArgNames({"topics", "grows"})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "store/stored_numbers.h"
 
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTest>
 
@@ -122,6 +123,7 @@ private slots:
     void revisionFollowsNotifications();
     void textFollowsEveryKindOfChange();
     void preparedTextFollowsTheCanvas();
+    void savingWritesWhatChangedOnly();
 
     void resizeRules_data();
     void resizeRules();
@@ -609,6 +611,107 @@ void DiagramModelTest::preparedTextFollowsTheCanvas()
     // A new load forgets what was written out for the old canvas.
     QVERIFY(f.context.loadDiagram(kFlowChartEditorType, kGolden, testDecoder()));
     QVERIFY(!f.context.preparedForSaving());
+}
+
+namespace {
+
+// A payload that counts how often the UI thread writes it out.
+class CountingPayload : public TestPayload
+{
+public:
+    CountingPayload(OrderedJson map, int &writes)
+        : TestPayload(std::move(map))
+        , m_writes(writes)
+    {
+    }
+    [[nodiscard]] OrderedJson toJson() const override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++m_writes;
+        return TestPayload::toJson();
+    }
+
+private:
+    int &m_writes;
+};
+
+} // namespace
+
+void DiagramModelTest::savingWritesWhatChangedOnly()
+{
+    // A change writes out the records it touched and no other: a record that only moved keeps its
+    // payload's text, so a layout moving most of a map writes no payload at all. Whatever the
+    // change, the saved text is the canvas written out whole, whether it was written here or
+    // prepared on a worker thread.
+    int writes = 0;
+    const PayloadDecoder counting = [&writes](const OrderedJson &map) -> std::unique_ptr<ComponentPayload> {
+        return std::make_unique<CountingPayload>(map, writes);
+    };
+    // Ids and payloads holding what the payload is found after in a record's text.
+    QStringList boxes;
+    for (int i = 0; i < 40; ++i) {
+        boxes << QString(kComponent)
+                     .replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"c%1,\"dynamic_data\":")").arg(i))
+                     .replace(QStringLiteral(R"("dynamic_data":{})"),
+                              QStringLiteral(R"("dynamic_data":{"text":"t%1 ,\"dynamic_data\":{}}","n":[%1.5]})").arg(i));
+    }
+    ContextFixture f;
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, diagramWith(boxes.join(QLatin1Char(',')), linkWith(kStyle)),
+                                  counting));
+    CanvasModel &model = f.model();
+    const auto whole = [&] {
+        const int before = writes;
+        const QString text = encodeDiagram(model.getDiagram()).value_or(QStringLiteral("none"));
+        writes = before;
+        return text;
+    };
+    const auto saved = [&](const char *step, int payloads) {
+        writes = 0;
+        QVERIFY2(f.context.diagramForSaving().value_or(QString()) == whole(), step);
+        QVERIFY2(writes == payloads, qPrintable(QStringLiteral("%1: %2 payloads written").arg(QLatin1String(step)).arg(writes)));
+    };
+    std::vector<ComponentData *> all;
+    for (const auto &c : std::as_const(model.components()))
+        all.push_back(c.get());
+
+    for (std::size_t i = 0; i < all.size(); i += 2)
+        all[i]->move(QPointF(0.25, -3));
+    saved("half moved", 0);
+    model.getLink(QStringLiteral("l"))->updateLinkPoints({{2, 2}, {9, 9}});
+    model.getLink(QStringLiteral("l"))->notifyListeners();
+    saved("link re-routed", 0);
+    all[1]->data = std::make_unique<CountingPayload>(OrderedJson::object({{"text", "typed"}}), writes);
+    all[1]->notifyListeners();
+    saved("one payload", 1);
+    all[1]->move(QPointF(1, 0));
+    all[3]->move(QPointF(1, 0));
+    saved("moved after its payload changed", 0);
+    all[5]->size = QSizeF(30, 4); // not notified...
+    model.notifyListeners();     // ...until the model is: that record is written again
+    saved("model notified", 1);
+
+    // On a worker: the same text.
+    for (std::size_t i = 0; i < all.size(); i += 3)
+        all[i]->move(QPointF(-2, 0));
+    writes = 0;
+    QVERIFY(f.context.prepareSaving());
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(writes, 0);
+    QCOMPARE(f.context.preparedForSaving()->revision, f.context.revision());
+    QCOMPARE(f.context.preparedForSaving()->json, whole());
+
+    // A moved record JSON cannot hold fails the preparation; saving then tells why.
+    all[2]->position.setX(std::numeric_limits<double>::infinity());
+    all[2]->notifyMoved();
+    QVERIFY(f.context.prepareSaving());
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!f.context.prepareSaving());
+    QString error;
+    QVERIFY(!f.context.diagramForSaving(&error));
+    QVERIFY(!error.isEmpty());
+    all[2]->position.setX(4);
+    all[2]->notifyMoved();
+    saved("finite again", 0);
 }
 
 void DiagramModelTest::resizeRules_data()

@@ -96,31 +96,54 @@ QPointF ComponentData::getPointOnComponent(QPointF alignment) const
     return QPointF(size.width() * (alignment.x() + 1) / 2, size.height() * (alignment.y() + 1) / 2);
 }
 
-OrderedJson ComponentData::toJson() const
+namespace {
+
+// The component object of the diagram JSON, keys in their stored order; `c` is a component or a
+// copy of its fields.
+template <class Fields>
+OrderedJson componentJson(const Fields &c, OrderedJson dynamicData)
 {
     using namespace diagram_json;
     OrderedJson map = OrderedJson::object();
     // Appended in order: the keys are known to be new, so no lookup is needed.
     auto &fields = map.get_ref<OrderedJson::object_t &>();
     fields.reserve(14);
-    fields.emplace_back("id", toStd(id));
-    fields.emplace_back("position", pointJson(position));
-    fields.emplace_back("size", sizeJson(size));
-    fields.emplace_back("min_size", sizeJson(minSize));
-    fields.emplace_back("leve", leve);
-    fields.emplace_back("isShow", isShow);
-    fields.emplace_back("direction", toStd(direction));
-    fields.emplace_back("theme", toStd(theme));
-    fields.emplace_back("type", nullableString(type));
-    fields.emplace_back("z_order", zOrder);
-    fields.emplace_back("parent_id", nullableString(parentId));
-    fields.emplace_back("children_ids", jsonList(childrenIds));
+    fields.emplace_back("id", toStd(c.id));
+    fields.emplace_back("position", pointJson(c.position));
+    fields.emplace_back("size", sizeJson(c.size));
+    fields.emplace_back("min_size", sizeJson(c.minSize));
+    fields.emplace_back("leve", c.leve);
+    fields.emplace_back("isShow", c.isShow);
+    fields.emplace_back("direction", toStd(c.direction));
+    fields.emplace_back("theme", toStd(c.theme));
+    fields.emplace_back("type", nullableString(c.type));
+    fields.emplace_back("z_order", c.zOrder);
+    fields.emplace_back("parent_id", nullableString(c.parentId));
+    fields.emplace_back("children_ids", jsonList(c.childrenIds));
     OrderedJson records = OrderedJson::array();
-    for (const Connection &connection : connections)
+    for (const Connection &connection : c.connections)
         records.push_back(connection.toJson());
     fields.emplace_back("connections", std::move(records));
-    fields.emplace_back("dynamic_data", data ? data->toJson() : OrderedJson::object());
+    fields.emplace_back("dynamic_data", std::move(dynamicData));
     return map;
+}
+
+} // namespace
+
+OrderedJson ComponentData::toJson() const
+{
+    return componentJson(*this, data ? data->toJson() : OrderedJson::object());
+}
+
+ComponentFields ComponentFields::of(const ComponentData &c)
+{
+    return ComponentFields{c.id,   c.position, c.size,   c.minSize,  c.leve,        c.isShow,     c.direction,
+                           c.theme, c.type,    c.zOrder, c.parentId, c.childrenIds, c.connections};
+}
+
+OrderedJson ComponentFields::toJson(OrderedJson dynamicData) const
+{
+    return componentJson(*this, std::move(dynamicData));
 }
 
 std::unique_ptr<ComponentData> ComponentData::fromJson(const OrderedJson &map, const PayloadDecoder &decoder,

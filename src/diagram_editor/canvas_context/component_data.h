@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // Both coordinates are finite numbers.
@@ -101,4 +102,37 @@ public:
 
 private:
     ComponentData() = default;
+};
+
+// A component's own fields, all but its payload, as plain values: kept with the text written for
+// them, and written out again on another thread while the component goes on changing.
+struct ComponentFields
+{
+    QString id;
+    QPointF position;
+    QSizeF size;
+    QSizeF minSize;
+    int leve = 0;
+    int isShow = 1;
+    QString direction;
+    QString theme;
+    std::optional<QString> type;
+    int zOrder = 0;
+    std::optional<QString> parentId;
+    QStringList childrenIds;
+    std::vector<Connection> connections;
+
+    [[nodiscard]] static ComponentFields of(const ComponentData &component);
+    // Equal in every field but the position.
+    [[nodiscard]] bool sameButPosition(const ComponentFields &o) const
+    {
+        return std::tie(id, size, minSize, leve, isShow, direction, theme, type, zOrder, parentId, childrenIds,
+                        connections)
+               == std::tie(o.id, o.size, o.minSize, o.leve, o.isShow, o.direction, o.theme, o.type, o.zOrder,
+                           o.parentId, o.childrenIds, o.connections);
+    }
+    // The component object as ComponentData::toJson() writes it, with `dynamicData` as its payload.
+    [[nodiscard]] OrderedJson toJson(OrderedJson dynamicData) const;
+
+    friend bool operator==(const ComponentFields &, const ComponentFields &) = default;
 };

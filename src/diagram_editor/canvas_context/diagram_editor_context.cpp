@@ -22,16 +22,20 @@ struct DiagramEditorContext::Watch
     // Told which record notified (none: the model); the context's, while it lives.
     DiagramTextCache *texts = nullptr;
 
-    // `record`: the record that notified; none for the model.
-    static void bump(const std::weak_ptr<Watch> &weak, const void *record)
+    // `component` or `link`: the record that notified; none for the model. `moved`: the component
+    // was told only of a move.
+    static void bump(const std::weak_ptr<Watch> &weak, const ComponentData *component, const LinkData *link,
+                     bool moved = false)
     {
         const std::shared_ptr<Watch> self = weak.lock();
         if (!self)
             return;
         ++self->revision;
         if (self->texts) {
-            if (record)
-                self->texts->recordChanged(record);
+            if (component)
+                self->texts->recordChanged(component, moved);
+            else if (link)
+                self->texts->recordChanged(link);
             else
                 self->texts->modelChanged();
         }
@@ -78,10 +82,10 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
                 return;
             for (const LinkData *link : *routed)
                 m_texts->recordChanged(link);
-            Watch::bump(weak, routed->constFirst());
+            Watch::bump(weak, nullptr, routed->constFirst());
             return;
         }
-        Watch::bump(weak, nullptr);
+        Watch::bump(weak, nullptr, nullptr);
         // A command changing many records holds the model: the records it added are watched once,
         // when it lets go (the model notifies then); until then the text compares every record.
         if (!m_model->isHolding())
@@ -113,11 +117,12 @@ void DiagramEditorContext::watchRecords()
     const std::weak_ptr<Watch> weak = m_watch;
     for (const auto &component : std::as_const(m_model->components())) {
         if (!component->hasListener(key))
-            component->addListener(key, [weak, record = component.get()] { Watch::bump(weak, record); });
+            component->addListener(
+                key, [weak, record = component.get()] { Watch::bump(weak, record, nullptr, record->isMoving()); });
     }
     for (const auto &link : std::as_const(m_model->links())) {
         if (!link->hasListener(key))
-            link->addListener(key, [weak, record = link.get()] { Watch::bump(weak, record); });
+            link->addListener(key, [weak, record = link.get()] { Watch::bump(weak, nullptr, record); });
     }
 }
 
@@ -166,6 +171,8 @@ bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString 
     m_baseline = {};
     m_preparing = {};
     m_prepared.reset();
+    m_replacedText.reset();
+    m_failedRevision.reset();
     m_texts->reset(*m_model);
     m_loadRevision = m_watch->revision;
     m_watch->firstChange = [this] { startBaseline(); };
@@ -225,8 +232,15 @@ void DiagramEditorContext::collectPrepared()
 {
     if (!m_preparing.valid() || m_preparing.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
-    if (!m_prepared || m_prepared->revision < m_preparingRevision)
-        m_prepared = Prepared{m_preparingRevision, m_preparing.get()};
+    std::optional<QString> json = m_preparing.get();
+    if (!json)
+        m_failedRevision = m_preparingRevision; // diagramForSaving() tells why
+    else if (!m_prepared || m_prepared->revision < m_preparingRevision) {
+        // The text it replaces (the diagram's length) is freed by the next preparation's worker.
+        if (m_prepared)
+            m_replacedText = std::make_shared<const QString>(std::move(m_prepared->json));
+        m_prepared = Prepared{m_preparingRevision, std::move(*json)};
+    }
     m_preparing = {};
 }
 
@@ -236,6 +250,8 @@ bool DiagramEditorContext::prepareSaving()
         return false;
     collectPrepared();
     const quint64 now = m_watch->revision;
+    if (m_failedRevision == now)
+        return false;
     if (m_preparing.valid() || (m_prepared && m_prepared->revision == now))
         return true;
     if (now == m_loadRevision) {
@@ -252,8 +268,10 @@ bool DiagramEditorContext::prepareSaving()
         m_prepared = Prepared{now, m_storedText};
         return true;
     }
+    if (m_replacedText)
+        pieces->retired.push_back(std::move(m_replacedText));
     // On the shared pool; nothing here waits for it but a save of this very revision.
-    auto promise = std::make_shared<std::promise<QString>>();
+    auto promise = std::make_shared<std::promise<std::optional<QString>>>();
     m_preparing = promise->get_future().share();
     m_preparingRevision = now;
     QThreadPool::globalInstance()->start(

@@ -101,6 +101,11 @@ private:
     std::unique_ptr<DiagramTextCache> m_texts;
     // The preparation running (the revision it was started at) and the last one finished.
     quint64 m_preparingRevision = 0;
-    std::shared_future<QString> m_preparing;
+    std::shared_future<std::optional<QString>> m_preparing;
     std::optional<Prepared> m_prepared;
+    // The text of a preparation that a later one replaced, left for a worker to free.
+    std::shared_ptr<const QString> m_replacedText;
+    // The revision whose preparation failed (a number JSON cannot hold): saved the waiting way,
+    // which tells why.
+    std::optional<quint64> m_failedRevision;
 };

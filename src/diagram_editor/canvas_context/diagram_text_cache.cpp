@@ -4,82 +4,278 @@
 #include "diagram_editor/canvas_context/diagram_json.h"
 
 #include <algorithm>
+#include <bit>
+#include <mutex>
 
-// A component's fields but its payload, as they were when its text was written.
-struct DiagramTextCache::ComponentShape
+// A record's text: given when it is made, or written by whoever needs it first, on any thread and
+// once (others wait for that one).
+class DiagramTextCache::RecordText
 {
-    QString id;
-    QPointF position;
-    QSizeF size;
-    QSizeF minSize;
-    int leve = 0;
-    int isShow = 1;
-    QString direction;
-    QString theme;
-    std::optional<QString> type;
-    int zOrder = 0;
-    std::optional<QString> parentId;
-    QStringList childrenIds;
-    std::vector<Connection> connections;
+public:
+    // `text`: the record's text, or null to have it written when first needed.
+    explicit RecordText(QString text = QString())
+        : m_text(std::move(text))
+    {
+        if (!m_text.isNull())
+            std::call_once(m_once, [] {});
+    }
 
-    friend bool operator==(const ComponentShape &, const ComponentShape &) = default;
-};
+    // `write` gives the text, or none when it holds a number JSON cannot hold (then this gives a
+    // null string, now and later).
+    template <class Write>
+    const QString &get(const Write &write) const
+    {
+        std::call_once(m_once, [&] {
+            if (std::optional<QString> text = write())
+                m_text = std::move(*text);
+        });
+        return m_text;
+    }
 
-// A link's fields, as they were when its text was written.
-struct DiagramTextCache::LinkShape
-{
-    QString id;
-    QString type;
-    QString sourceComponentId;
-    QString targetComponentId;
-    std::optional<QString> startPoint;
-    std::optional<QString> endPoint;
-    LinkStyle linkStyle;
-    QList<QPointF> linkPoints;
-
-    friend bool operator==(const LinkShape &, const LinkShape &) = default;
-};
-
-struct DiagramTextCache::ComponentEntry
-{
-    QString text;
-    ComponentShape shape;
-};
-
-struct DiagramTextCache::LinkEntry
-{
-    QString text;
-    LinkShape shape;
+private:
+    mutable std::once_flag m_once;
+    mutable QString m_text;
 };
 
 namespace {
 
-using ComponentShape = DiagramTextCache::ComponentShape;
-using LinkShape = DiagramTextCache::LinkShape;
-using ComponentEntry = DiagramTextCache::ComponentEntry;
-using LinkEntry = DiagramTextCache::LinkEntry;
-
-ComponentShape shapeOf(const ComponentData &c)
+// The text of a "dynamic_data" value; none when it holds a number JSON cannot hold.
+std::optional<QString> payloadText(const OrderedJson &payload, QString *error)
 {
-    return ComponentShape{c.id,   c.position, c.size,   c.minSize,  c.leve,        c.isShow,     c.direction,
-                          c.theme, c.type,    c.zOrder, c.parentId, c.childrenIds, c.connections};
-}
-
-LinkShape shapeOf(const LinkData &l)
-{
-    return LinkShape{l.id, l.type, l.sourceComponentId, l.targetComponentId, l.startPoint, l.endPoint, l.linkStyle,
-                     l.linkPoints};
-}
-
-// One record's compact text; none when it holds a number JSON cannot hold.
-std::optional<QString> recordText(const OrderedJson &record, QString *error)
-{
-    if (!diagram_json::allFinite(record)) {
+    if (!diagram_json::allFinite(payload)) {
         if (error)
             *error = QStringLiteral("the diagram holds a number that is not finite");
         return std::nullopt;
     }
-    return QString::fromStdString(compactBytes(record));
+    return QString::fromStdString(compactBytes(payload));
+}
+
+// A record's compact text from its object; none when it holds a number JSON cannot hold.
+std::optional<std::string> recordBytes(const OrderedJson &record)
+{
+    if (!diagram_json::allFinite(record))
+        return std::nullopt;
+    return compactBytes(record);
+}
+
+// "dynamic_data" comes last in a component's text; its value is what follows the key.
+constexpr QLatin1String kPayloadKey(",\"dynamic_data\":");
+
+} // namespace
+
+// What the entries of a component share while it only moves: its fields (the position is the
+// entry's own) and its payload's text (null for a stored record: its text holds it).
+struct ComponentBody
+{
+    ComponentFields fields;
+    QString payload;
+};
+
+// What the entries of a link share while only its points change.
+struct LinkBody
+{
+    LinkFields fields;
+};
+
+struct DiagramTextCache::ComponentEntry
+{
+    std::shared_ptr<const ComponentBody> body;
+    QPointF position;
+    RecordText written;
+
+    // A null `text` is written when first needed (then the body holds the payload's text).
+    ComponentEntry(std::shared_ptr<const ComponentBody> shared, QPointF at, QString text = QString())
+        : body(std::move(shared))
+        , position(at)
+        , written(std::move(text))
+    {
+    }
+
+    [[nodiscard]] const ComponentFields &fields() const { return body->fields; }
+    [[nodiscard]] const QString &id() const { return body->fields.id; }
+    // Equal to `f` (reals compared as Qt does).
+    [[nodiscard]] bool sameAs(const ComponentFields &f) const
+    {
+        return position == f.position && body->fields.sameButPosition(f);
+    }
+
+    // The record's text; null when a number is not finite.
+    const QString &text() const
+    {
+        return written.get([this]() -> std::optional<QString> {
+            ComponentFields at = body->fields;
+            at.position = position;
+            // The fields with an empty payload end in `"dynamic_data":{}}`: the payload's text
+            // goes in place of the `{}`.
+            std::optional<std::string> head = recordBytes(at.toJson(OrderedJson::object()));
+            if (!head)
+                return std::nullopt;
+            Q_ASSERT(head->ends_with("{}}"));
+            const qsizetype headSize = qsizetype(head->size()) - 3;
+            QString text = QString::fromUtf8(head->data(), headSize);
+            text.reserve(text.size() + body->payload.size() + 1);
+            text += body->payload;
+            text += QLatin1Char('}');
+            return text;
+        });
+    }
+
+    // The text of its "dynamic_data" value; null when it cannot be found.
+    [[nodiscard]] QString payloadText() const
+    {
+        if (!body->payload.isNull())
+            return body->payload;
+        const QString &json = text();
+        const qsizetype at = json.indexOf(kPayloadKey);
+        if (at < 0 || !json.endsWith(QLatin1Char('}')))
+            return QString();
+        const qsizetype from = at + kPayloadKey.size();
+        return json.mid(from, json.size() - 1 - from);
+    }
+};
+
+struct DiagramTextCache::LinkEntry
+{
+    std::shared_ptr<const LinkBody> body;
+    QList<QPointF> points;
+    RecordText written;
+
+    // A null `text` is written when first needed.
+    LinkEntry(std::shared_ptr<const LinkBody> shared, QList<QPointF> linkPoints, QString text = QString())
+        : body(std::move(shared))
+        , points(std::move(linkPoints))
+        , written(std::move(text))
+    {
+    }
+
+    [[nodiscard]] const QString &id() const { return body->fields.id; }
+    [[nodiscard]] bool sameAs(const LinkFields &f) const
+    {
+        return points == f.linkPoints && body->fields.sameButPoints(f);
+    }
+
+    const QString &text() const
+    {
+        return written.get([this]() -> std::optional<QString> {
+            LinkFields at = body->fields;
+            at.linkPoints = points;
+            std::optional<std::string> bytes = recordBytes(at.toJson());
+            if (!bytes)
+                return std::nullopt;
+            return QString::fromStdString(*bytes);
+        });
+    }
+};
+
+namespace {
+
+using ComponentEntry = DiagramTextCache::ComponentEntry;
+using LinkEntry = DiagramTextCache::LinkEntry;
+
+std::shared_ptr<const ComponentEntry> newEntry(ComponentFields fields, QString payload)
+{
+    const QPointF position = fields.position;
+    return std::make_shared<const ComponentEntry>(
+        std::make_shared<const ComponentBody>(ComponentBody{std::move(fields), std::move(payload)}), position);
+}
+
+std::shared_ptr<const LinkEntry> newEntry(LinkFields fields)
+{
+    QList<QPointF> points = fields.linkPoints;
+    return std::make_shared<const LinkEntry>(std::make_shared<const LinkBody>(LinkBody{std::move(fields)}),
+                                             std::move(points));
+}
+
+// Reals that are written the same: the very same bits (Qt compares points and sizes fuzzily, and
+// 0.0 equals -0.0).
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
+}
+
+bool sameBits(QPointF a, QPointF b)
+{
+    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y());
+}
+
+bool sameBits(QSizeF a, QSizeF b)
+{
+    return sameBits(a.width(), b.width()) && sameBits(a.height(), b.height());
+}
+
+// The very same text data: a record whose field still shares it with a copy taken earlier has not
+// changed that field (a change would have made it its own). Reads no text.
+bool sameData(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+bool sameData(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameData(*a, *b));
+}
+
+// Whether a component's fields but its position are still those of `b`, found without reading
+// its texts (a few cache lines of the component instead of a copy of its fields). False may also
+// mean "cannot tell".
+bool unchangedButPosition(const ComponentData &c, const ComponentFields &b)
+{
+    if (!(sameBits(c.size, b.size) && sameBits(c.minSize, b.minSize) && c.leve == b.leve && c.isShow == b.isShow
+          && c.zOrder == b.zOrder && sameData(c.id, b.id) && sameData(c.direction, b.direction)
+          && sameData(c.theme, b.theme) && sameData(c.type, b.type) && sameData(c.parentId, b.parentId)
+          && c.childrenIds.constData() == b.childrenIds.constData() && c.childrenIds.size() == b.childrenIds.size()
+          && c.connections.size() == b.connections.size()))
+        return false;
+    for (std::size_t i = 0; i < c.connections.size(); ++i) {
+        const Connection &x = c.connections[i];
+        const Connection &y = b.connections[i];
+        if (x.kind != y.kind || !sameData(x.connectionId, y.connectionId)
+            || !sameData(x.otherComponentId, y.otherComponentId))
+            return false;
+    }
+    return true;
+}
+
+bool unchangedButPoints(const LinkData &l, const LinkFields &b)
+{
+    const LinkStyle &x = l.linkStyle;
+    const LinkStyle &y = b.linkStyle;
+    return sameData(l.id, b.id) && sameData(l.type, b.type) && sameData(l.sourceComponentId, b.sourceComponentId)
+           && sameData(l.targetComponentId, b.targetComponentId) && sameData(l.startPoint, b.startPoint)
+           && sameData(l.endPoint, b.endPoint) && x.lineType == y.lineType && x.arrowType == y.arrowType
+           && x.backArrowType == y.backArrowType && sameBits(x.arrowSize, y.arrowSize)
+           && sameBits(x.backArrowSize, y.backArrowSize) && sameBits(x.lineWidth, y.lineWidth)
+           && sameData(x.labelText, y.labelText) && x.color == y.color;
+}
+
+// Whether two entries write the same text. A record's text follows from its fields and its
+// payload's text, so equal ones with the very same reals are enough; where the reals are only
+// nearly the same, the texts decide.
+bool sameText(const ComponentEntry &a, const ComponentEntry &b)
+{
+    if (!(a.position == b.position) || !a.fields().sameButPosition(b.fields()) || a.payloadText() != b.payloadText())
+        return false;
+    if (sameBits(a.position, b.position) && sameBits(a.fields().size, b.fields().size)
+        && sameBits(a.fields().minSize, b.fields().minSize))
+        return true;
+    const QString &text = a.text();
+    return !text.isNull() && text == b.text();
+}
+
+bool sameText(const LinkEntry &a, const LinkEntry &b)
+{
+    if (!(a.points == b.points) || !a.body->fields.sameButPoints(b.body->fields))
+        return false;
+    const LinkStyle &sa = a.body->fields.linkStyle;
+    const LinkStyle &sb = b.body->fields.linkStyle;
+    bool same = sameBits(sa.arrowSize, sb.arrowSize) && sameBits(sa.backArrowSize, sb.backArrowSize)
+                && sameBits(sa.lineWidth, sb.lineWidth);
+    for (qsizetype i = 0; same && i < a.points.size(); ++i)
+        same = sameBits(a.points.at(i), b.points.at(i));
+    if (same)
+        return true;
+    const QString &text = a.text();
+    return !text.isNull() && text == b.text();
 }
 
 } // namespace
@@ -94,17 +290,21 @@ std::shared_ptr<const DiagramTextCache::StoredRecords> DiagramTextCache::readSto
     auto stored = std::make_shared<StoredRecords>();
     stored->components.reserve(qsizetype(diagram->components.size()));
     for (const auto &c : diagram->components) {
-        std::optional<QString> json = recordText(c->toJson(), nullptr);
+        std::optional<std::string> json = recordBytes(c->toJson());
         if (!json)
             return nullptr;
-        stored->components.insert(c->id, std::make_shared<const ComponentEntry>(ComponentEntry{*json, shapeOf(*c)}));
+        stored->components.insert(c->id, std::make_shared<const ComponentEntry>(
+                                             std::make_shared<const ComponentBody>(ComponentBody{ComponentFields::of(*c), {}}),
+                                             c->position, QString::fromStdString(*json)));
     }
     stored->links.reserve(qsizetype(diagram->links.size()));
     for (const auto &l : diagram->links) {
-        std::optional<QString> json = recordText(l->toJson(), nullptr);
+        std::optional<std::string> json = recordBytes(l->toJson());
         if (!json)
             return nullptr;
-        stored->links.insert(l->id, std::make_shared<const LinkEntry>(LinkEntry{*json, shapeOf(*l)}));
+        stored->links.insert(l->id, std::make_shared<const LinkEntry>(
+                                        std::make_shared<const LinkBody>(LinkBody{LinkFields::of(*l)}), l->linkPoints,
+                                        QString::fromStdString(*json)));
     }
     return stored;
 }
@@ -116,10 +316,13 @@ void DiagramTextCache::reset(const CanvasModel &model)
 {
     m_components.clear();
     m_links.clear();
-    m_componentOrder.clear();
-    m_linkOrder.clear();
+    m_componentList.reset();
+    m_linkList.reset();
+    m_retired.clear();
     m_orderValid = false;
-    m_dirty.clear();
+    m_dirtyComponents.clear();
+    m_dirtyLinks.clear();
+    m_rewritten.clear();
     m_structure = true;
     m_loaded.clear();
     CanvasModel &records = const_cast<CanvasModel &>(model); // read only: the maps have no const getters
@@ -130,56 +333,138 @@ void DiagramTextCache::reset(const CanvasModel &model)
         m_loaded.insert(l.get());
 }
 
+template <class Entry>
+void DiagramTextCache::setEntry(Slot<Entry> &slot, std::shared_ptr<const Entry> entry,
+                                std::shared_ptr<List<Entry>> &list)
+{
+    if (m_orderValid) {
+        // Pieces taken earlier keep the list as it was.
+        if (list.use_count() > 1)
+            list = std::make_shared<List<Entry>>(*list);
+        (*list)[slot.index] = entry;
+    }
+    if (slot.entry)
+        m_retired.push_back(std::move(slot.entry));
+    slot.entry = std::move(entry);
+}
+
+bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecords *stored, QString *error)
+{
+    const auto it = m_components.find(&c);
+    const bool known = it != m_components.end();
+    const std::shared_ptr<const ComponentEntry> *entry = known ? &it->entry : nullptr;
+    const bool notified = m_dirtyComponents.contains(&c);
+    const bool moved = notified && !m_rewritten.contains(&c);
+    // Only moved, and nothing else changed: the entry shares what it had.
+    if (entry && moved && unchangedButPosition(c, (*entry)->fields()) && !(*entry)->body->payload.isNull()) {
+        setEntry(*it, std::make_shared<const ComponentEntry>((*entry)->body, c.position), m_componentList);
+        return true;
+    }
+    ComponentFields fields = ComponentFields::of(c);
+    if (entry && !notified && (*entry)->sameAs(fields))
+        return true;
+    // The stored record it was read from, while it was not written since the load.
+    const std::shared_ptr<const ComponentEntry> *kept = nullptr;
+    if (!known && stored && m_loaded.contains(&c)) {
+        if (const auto found = stored->components.constFind(fields.id); found != stored->components.constEnd())
+            kept = &*found;
+    }
+    // Untouched since the load and as stored: the stored record's text stands for it.
+    if (kept && !notified && (*kept)->sameAs(fields)) {
+        m_components.insert(&c, Slot<ComponentEntry>{*kept});
+        m_orderValid = false;
+        return true;
+    }
+    // A component that only moved keeps its payload's text (its own, or the stored record's while
+    // nothing else changed since the load); any other change writes it again, here: the payload
+    // can only be read on this thread.
+    QString payload;
+    if (moved && entry)
+        payload = (*entry)->payloadText();
+    else if (moved && kept && (*kept)->fields().sameButPosition(fields))
+        payload = (*kept)->payloadText();
+    if (payload.isNull()) {
+        std::optional<QString> text = payloadText(c.data ? c.data->toJson() : OrderedJson::object(), error);
+        if (!text)
+            return false;
+        payload = std::move(*text);
+    }
+    m_loaded.remove(&c);
+    if (!entry || (*entry)->id() != fields.id) {
+        m_orderValid = false;
+        m_components.insert(&c, Slot<ComponentEntry>{newEntry(std::move(fields), std::move(payload))});
+        return true;
+    }
+    setEntry(*it, newEntry(std::move(fields), std::move(payload)), m_componentList);
+    return true;
+}
+
+void DiagramTextCache::updateLink(const LinkData &l, const StoredRecords *stored)
+{
+    const auto it = m_links.find(&l);
+    const bool known = it != m_links.end();
+    const std::shared_ptr<const LinkEntry> *entry = known ? &it->entry : nullptr;
+    const bool notified = m_dirtyLinks.contains(&l);
+    // Re-routed, and nothing else changed: the entry shares what it had.
+    if (entry && notified && unchangedButPoints(l, (*entry)->body->fields)) {
+        setEntry(*it, std::make_shared<const LinkEntry>((*entry)->body, l.linkPoints), m_linkList);
+        return;
+    }
+    LinkFields fields = LinkFields::of(l);
+    if (entry && !notified && (*entry)->sameAs(fields))
+        return;
+    if (!known && !notified && stored && m_loaded.contains(&l)) {
+        const auto kept = stored->links.constFind(fields.id);
+        if (kept != stored->links.constEnd() && (*kept)->sameAs(fields)) {
+            m_links.insert(&l, Slot<LinkEntry>{*kept});
+            m_orderValid = false;
+            return;
+        }
+    }
+    m_loaded.remove(&l);
+    if (!entry || (*entry)->id() != fields.id) {
+        m_orderValid = false;
+        m_links.insert(&l, Slot<LinkEntry>{newEntry(std::move(fields))});
+        return;
+    }
+    setEntry(*it, newEntry(std::move(fields)), m_linkList);
+}
+
 bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *stored, QString *error)
 {
     CanvasModel &records = const_cast<CanvasModel &>(model);
-    // Kept only while nothing failed: a record that could not be written stays to be written.
-    const auto update = [&](auto &cache, const auto &record, const auto &storedEntries, auto makeEntry) -> bool {
-        using Shape = decltype(shapeOf(*record));
-        const void *key = record.get();
-        const auto it = cache.constFind(record.get());
-        const bool notified = m_dirty.contains(key);
-        if (it != cache.constEnd() && !notified && !m_structure)
-            return true;
-        const Shape shape = shapeOf(*record);
-        if (it != cache.constEnd() && !notified && (*it)->shape == shape)
-            return true;
-        // Untouched since the load and as stored: the stored record's text stands for it.
-        if (it == cache.constEnd() && !notified && stored && m_loaded.contains(key)) {
-            const auto kept = storedEntries.constFind(shape.id);
-            if (kept != storedEntries.constEnd() && (*kept)->shape == shape) {
-                cache.insert(record.get(), *kept);
-                m_orderValid = false;
-                return true;
-            }
+    // Records come, go and change only with the model telling: until it does, the records that
+    // notified are all that changed, each of them known already.
+    bool whole = m_structure || m_components.size() != records.components().size()
+                 || m_links.size() != records.links().size();
+    for (auto it = m_dirtyComponents.cbegin(); !whole && it != m_dirtyComponents.cend(); ++it)
+        whole = !m_components.contains(*it);
+    for (auto it = m_dirtyLinks.cbegin(); !whole && it != m_dirtyLinks.cend(); ++it)
+        whole = !m_links.contains(*it);
+    if (whole) {
+        for (const auto &c : std::as_const(records.components())) {
+            if (!m_structure && !m_dirtyComponents.contains(c.get()) && m_components.contains(c.get()))
+                continue;
+            if (!updateComponent(*c, stored, error))
+                return false; // a record that could not be written stays to be written
         }
-        const std::optional<QString> json = recordText(record->toJson(), error);
-        if (!json)
-            return false;
-        if (it == cache.constEnd() || (*it)->shape.id != shape.id)
-            m_orderValid = false;
-        cache.insert(record.get(), makeEntry(*json, shape));
-        m_loaded.remove(key);
-        return true;
-    };
-    for (const auto &c : std::as_const(records.components())) {
-        if (!update(m_components, c, stored ? stored->components : QHash<QString, std::shared_ptr<const ComponentEntry>>(),
-                    [](const QString &json, const ComponentShape &shape) {
-                        return std::make_shared<const ComponentEntry>(ComponentEntry{json, shape});
-                    }))
-            return false;
-    }
-    for (const auto &l : std::as_const(records.links())) {
-        if (!update(m_links, l, stored ? stored->links : QHash<QString, std::shared_ptr<const LinkEntry>>(),
-                    [](const QString &json, const LinkShape &shape) {
-                        return std::make_shared<const LinkEntry>(LinkEntry{json, shape});
-                    }))
-            return false;
+        for (const auto &l : std::as_const(records.links())) {
+            if (!m_structure && !m_dirtyLinks.contains(l.get()) && m_links.contains(l.get()))
+                continue;
+            updateLink(*l, stored);
+        }
+    } else {
+        for (const ComponentData *c : std::as_const(m_dirtyComponents)) {
+            if (!updateComponent(*c, stored, error))
+                return false;
+        }
+        for (const LinkData *l : std::as_const(m_dirtyLinks))
+            updateLink(*l, stored);
     }
     // Records that left the model.
     if (m_components.size() != records.components().size()) {
         for (auto it = m_components.begin(); it != m_components.end();) {
-            if (records.getComponent(it.value()->shape.id) != it.key()) {
+            if (records.getComponent(it.value().entry->id()) != it.key()) {
                 m_loaded.remove(it.key());
                 it = m_components.erase(it);
             } else {
@@ -190,7 +475,7 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
     }
     if (m_links.size() != records.links().size()) {
         for (auto it = m_links.begin(); it != m_links.end();) {
-            if (records.getLink(it.value()->shape.id) != it.key()) {
+            if (records.getLink(it.value().entry->id()) != it.key()) {
                 m_loaded.remove(it.key());
                 it = m_links.erase(it);
             } else {
@@ -199,7 +484,9 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
         }
         m_orderValid = false;
     }
-    m_dirty.clear();
+    m_dirtyComponents.clear();
+    m_dirtyLinks.clear();
+    m_rewritten.clear();
     m_structure = false;
     return true;
 }
@@ -212,8 +499,15 @@ std::optional<DiagramTextCache::Text> DiagramTextCache::text(const CanvasModel &
         return std::nullopt;
     Text result;
     result.asStored = taken->asStored;
-    if (!result.asStored)
-        result.json = join(*taken);
+    if (!result.asStored) {
+        std::optional<QString> json = join(*taken);
+        if (!json) {
+            if (error)
+                *error = QStringLiteral("the diagram holds a number that is not finite");
+            return std::nullopt;
+        }
+        result.json = std::move(*json);
+    }
     return result;
 }
 
@@ -223,74 +517,85 @@ std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasMod
     if (!refresh(model, stored, error))
         return std::nullopt;
     if (!m_orderValid) {
-        m_componentOrder.clear();
-        m_componentOrder.reserve(std::size_t(m_components.size()));
-        for (auto it = m_components.cbegin(); it != m_components.cend(); ++it)
-            m_componentOrder.push_back(it.key());
-        std::sort(m_componentOrder.begin(), m_componentOrder.end(), [this](const auto *a, const auto *b) {
-            return m_components.value(a)->shape.id < m_components.value(b)->shape.id;
-        });
-        m_linkOrder.clear();
-        m_linkOrder.reserve(std::size_t(m_links.size()));
-        for (auto it = m_links.cbegin(); it != m_links.cend(); ++it)
-            m_linkOrder.push_back(it.key());
-        std::sort(m_linkOrder.begin(), m_linkOrder.end(), [this](const auto *a, const auto *b) {
-            return m_links.value(a)->shape.id < m_links.value(b)->shape.id;
-        });
+        // A new list each (pieces taken earlier keep theirs), in id order; each record learns its
+        // place in it.
+        const auto order = [](auto &table, auto &list) {
+            std::vector<std::remove_reference_t<decltype(*table.begin())> *> sorted;
+            sorted.reserve(std::size_t(table.size()));
+            for (auto it = table.begin(); it != table.end(); ++it)
+                sorted.push_back(&*it);
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const auto *a, const auto *b) { return a->entry->id() < b->entry->id(); });
+            list = std::make_shared<std::decay_t<decltype(*list)>>();
+            list->reserve(sorted.size());
+            for (auto *slot : sorted) {
+                slot->index = list->size();
+                list->push_back(slot->entry);
+            }
+        };
+        order(m_components, m_componentList);
+        order(m_links, m_linkList);
         m_orderValid = true;
     }
 
     Pieces result;
+    result.components = m_componentList;
+    result.links = m_linkList;
+    result.retired.swap(m_retired);
     // As stored: the same records, each with the stored record's text.
     bool asStored = stored && stored->components.size() == m_components.size() && stored->links.size() == m_links.size();
-    qsizetype size = 32;
-    result.components.reserve(m_componentOrder.size());
-    for (const ComponentData *c : m_componentOrder) {
-        const std::shared_ptr<const ComponentEntry> &entry = *m_components.constFind(c);
-        size += entry->text.size() + 1;
-        result.components.push_back(entry->text);
-        if (asStored) {
-            const auto kept = stored->components.constFind(entry->shape.id);
-            asStored = kept != stored->components.constEnd() && (*kept == entry || (*kept)->text == entry->text);
-        }
-    }
-    result.links.reserve(m_linkOrder.size());
-    for (const LinkData *l : m_linkOrder) {
-        const std::shared_ptr<const LinkEntry> &entry = *m_links.constFind(l);
-        size += entry->text.size() + 1;
-        result.links.push_back(entry->text);
-        if (asStored) {
-            const auto kept = stored->links.constFind(entry->shape.id);
-            asStored = kept != stored->links.constEnd() && (*kept == entry || (*kept)->text == entry->text);
-        }
-    }
-    result.size = size;
+    const auto asKept = [](const auto &entry, const auto &storedEntries) {
+        const auto kept = storedEntries.constFind(entry->id());
+        return kept != storedEntries.constEnd() && (*kept == entry || sameText(**kept, *entry));
+    };
+    for (auto it = m_componentList->cbegin(); asStored && it != m_componentList->cend(); ++it)
+        asStored = asKept(*it, stored->components);
+    for (auto it = m_linkList->cbegin(); asStored && it != m_linkList->cend(); ++it)
+        asStored = asKept(*it, stored->links);
     result.asStored = asStored;
     if (asStored) { // the stored text itself stands for the canvas: nothing to join
-        result.components.clear();
-        result.links.clear();
+        result.components.reset();
+        result.links.reset();
     }
     return result;
 }
 
-QString DiagramTextCache::join(const Pieces &pieces)
+std::optional<QString> DiagramTextCache::join(const Pieces &pieces)
 {
+    // Every record's text first (writing those not written yet), then the diagram at its length.
+    static const List<ComponentEntry> noComponents;
+    static const List<LinkEntry> noLinks;
+    const List<ComponentEntry> &components = pieces.components ? *pieces.components : noComponents;
+    const List<LinkEntry> &links = pieces.links ? *pieces.links : noLinks;
+    qsizetype size = 32;
+    for (const auto &entry : components) {
+        const QString &text = entry->text();
+        if (text.isNull())
+            return std::nullopt;
+        size += text.size() + 1;
+    }
+    for (const auto &entry : links) {
+        const QString &text = entry->text();
+        if (text.isNull())
+            return std::nullopt;
+        size += text.size() + 1;
+    }
     QString json;
-    json.reserve(pieces.size);
+    json.reserve(size);
     json += QLatin1String("{\"components\":[");
     bool first = true;
-    for (const QString &text : pieces.components) {
+    for (const auto &entry : components) {
         if (!first)
             json += QLatin1Char(',');
-        json += text;
+        json += entry->text();
         first = false;
     }
     json += QLatin1String("],\"links\":[");
     first = true;
-    for (const QString &text : pieces.links) {
+    for (const auto &entry : links) {
         if (!first)
             json += QLatin1Char(',');
-        json += text;
+        json += entry->text();
         first = false;
     }
     json += QLatin1String("]}");

@@ -17,7 +17,13 @@
 // How a changed record is found: a record that notified is written again; after the model
 // notified (records added, removed, reconnected, restacked) every record's own fields are compared
 // with those it was written with, and a link has no others. A component's payload is written again
-// when the component notifies, which every change of it does (its view repaints on that).
+// when the component notifies, which every change of it does (its view repaints on that), but for
+// a move: a component that only moved keeps its payload's text.
+//
+// Where the time goes: finding the changed records and taking a copy of their fields happens on
+// the calling (UI) thread; writing their JSON happens when the text is joined, which a save
+// leaves to a worker thread. A layout that moves half of a big map thus costs the UI thread a copy
+// of the moved records' fields, not their text.
 //
 // The stored text a canvas was read from is read the same way (StoredRecords, made away from the UI
 // thread): until a record changes, its text is the stored one, and a canvas whose records all
@@ -25,8 +31,7 @@
 class DiagramTextCache
 {
 public:
-    struct ComponentShape;
-    struct LinkShape;
+    class RecordText;
     struct ComponentEntry;
     struct LinkEntry;
 
@@ -47,8 +52,15 @@ public:
     // Everything written is forgotten (a new load): the records of `model` now are those just read
     // from the stored text, whose stored text stands for each until it changes.
     void reset(const CanvasModel &model);
-    // A record notified.
-    void recordChanged(const void *record) { m_dirty.insert(record); }
+    // A component notified; `moved`: told only of a move (its payload is as it was).
+    void recordChanged(const ComponentData *component, bool moved)
+    {
+        m_dirtyComponents.insert(component);
+        if (!moved)
+            m_rewritten.insert(component);
+    }
+    // A link notified.
+    void recordChanged(const LinkData *link) { m_dirtyLinks.insert(link); }
     // The model notified.
     void modelChanged() { m_structure = true; }
 
@@ -63,30 +75,54 @@ public:
     [[nodiscard]] std::optional<Text> text(const CanvasModel &model, const StoredRecords *stored,
                                            QString *error = nullptr);
 
-    // The records' texts in the order of the diagram JSON: what text() joins. Taking them costs a
-    // reference each; joining them (the whole diagram's length) may be left to another thread.
+    // The records in the order of the diagram JSON: what text() joins. Taking them costs a
+    // reference to the cache's list (copied only when a change comes while an earlier take is
+    // still held); joining them (writing the text of the records that changed, then the whole
+    // diagram's length) may be left to another thread.
+    template <class Entry>
+    using List = std::vector<std::shared_ptr<const Entry>>;
     struct Pieces
     {
-        std::vector<QString> components;
-        std::vector<QString> links;
-        qsizetype size = 0;
+        std::shared_ptr<const List<ComponentEntry>> components;
+        std::shared_ptr<const List<LinkEntry>> links;
         bool asStored = false; // as in Text: then there is nothing to join
+        // What the canvas no longer holds, freed with the pieces (by whoever joins them).
+        std::vector<std::shared_ptr<const void>> retired;
     };
     [[nodiscard]] std::optional<Pieces> pieces(const CanvasModel &model, const StoredRecords *stored,
                                                QString *error = nullptr);
-    // The diagram JSON of `pieces` (any thread).
-    [[nodiscard]] static QString join(const Pieces &pieces);
+    // The diagram JSON of `pieces` (any thread; more than one may join the same records). None
+    // when a record holds a number that is not finite.
+    [[nodiscard]] static std::optional<QString> join(const Pieces &pieces);
 
 private:
     bool refresh(const CanvasModel &model, const StoredRecords *stored, QString *error);
+    // Makes the entry of a component that is new, notified or (after the model notified) changed.
+    bool updateComponent(const ComponentData &component, const StoredRecords *stored, QString *error);
+    void updateLink(const LinkData &link, const StoredRecords *stored);
 
-    QHash<const ComponentData *, std::shared_ptr<const ComponentEntry>> m_components;
-    QHash<const LinkData *, std::shared_ptr<const LinkEntry>> m_links;
-    // The records sorted by id; made again when records come, go or change their id.
-    std::vector<const ComponentData *> m_componentOrder;
-    std::vector<const LinkData *> m_linkOrder;
+    // Each record's entry, and its place in the list of its kind while that is in order.
+    template <class Entry>
+    struct Slot
+    {
+        std::shared_ptr<const Entry> entry;
+        std::size_t index = 0;
+    };
+    template <class Entry>
+    void setEntry(Slot<Entry> &slot, std::shared_ptr<const Entry> entry, std::shared_ptr<List<Entry>> &list);
+    QHash<const ComponentData *, Slot<ComponentEntry>> m_components;
+    QHash<const LinkData *, Slot<LinkEntry>> m_links;
+    // The entries sorted by id; made again when records come, go or change their id.
+    std::shared_ptr<List<ComponentEntry>> m_componentList;
+    std::shared_ptr<List<LinkEntry>> m_linkList;
     bool m_orderValid = false;
-    QSet<const void *> m_dirty;
+    // Entries replaced since the last pieces were taken: freed with the next ones.
+    std::vector<std::shared_ptr<const void>> m_retired;
+    // The records that notified since the last refresh, and the components of them told of more
+    // than a move.
+    QSet<const ComponentData *> m_dirtyComponents;
+    QSet<const LinkData *> m_dirtyLinks;
+    QSet<const ComponentData *> m_rewritten;
     bool m_structure = true;
     // The records read by the last load that have not been written since.
     QSet<const void *> m_loaded;

@@ -43,25 +43,48 @@ std::optional<int> LinkData::determineLinkSegmentIndex(QPointF point, QPointF ca
     return std::nullopt;
 }
 
-OrderedJson LinkData::toJson() const
+namespace {
+
+// The link object of the diagram JSON, keys in their stored order; `l` is a link or a copy of its
+// fields.
+template <class Fields>
+OrderedJson linkJson(const Fields &l)
 {
     using namespace diagram_json;
     OrderedJson map = OrderedJson::object();
     // Appended in order: the keys are known to be new, so no lookup is needed.
     auto &fields = map.get_ref<OrderedJson::object_t &>();
     fields.reserve(8);
-    fields.emplace_back("id", toStd(id));
-    fields.emplace_back("source_component_id", toStd(sourceComponentId));
-    fields.emplace_back("target_component_id", toStd(targetComponentId));
-    fields.emplace_back("type", toStd(type));
-    fields.emplace_back("start_point", nullableString(startPoint));
-    fields.emplace_back("end_point", nullableString(endPoint));
-    fields.emplace_back("link_style", linkStyle.toJson());
+    fields.emplace_back("id", toStd(l.id));
+    fields.emplace_back("source_component_id", toStd(l.sourceComponentId));
+    fields.emplace_back("target_component_id", toStd(l.targetComponentId));
+    fields.emplace_back("type", toStd(l.type));
+    fields.emplace_back("start_point", nullableString(l.startPoint));
+    fields.emplace_back("end_point", nullableString(l.endPoint));
+    fields.emplace_back("link_style", l.linkStyle.toJson());
     OrderedJson points = OrderedJson::array();
-    for (const QPointF &p : linkPoints)
+    for (const QPointF &p : l.linkPoints)
         points.push_back(pointJson(p));
     fields.emplace_back("link_points", std::move(points));
     return map;
+}
+
+} // namespace
+
+OrderedJson LinkData::toJson() const
+{
+    return linkJson(*this);
+}
+
+LinkFields LinkFields::of(const LinkData &l)
+{
+    return LinkFields{l.id, l.type, l.sourceComponentId, l.targetComponentId, l.startPoint, l.endPoint, l.linkStyle,
+                      l.linkPoints};
+}
+
+OrderedJson LinkFields::toJson() const
+{
+    return linkJson(*this);
 }
 
 std::unique_ptr<LinkData> LinkData::fromJson(const OrderedJson &map, QString *error)

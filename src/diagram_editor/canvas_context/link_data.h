@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 
 inline const QString kNormalLinkType = QStringLiteral("normal");
 inline const QString kFreeLinkType = QStringLiteral("free");
@@ -62,3 +63,31 @@ public:
     [[nodiscard]] OrderedJson toJson() const;
     [[nodiscard]] static std::unique_ptr<LinkData> fromJson(const OrderedJson &map, QString *error = nullptr);
 };
+
+// A link's fields as plain values: kept with the text written for them, and written out again on
+// another thread while the link goes on changing.
+struct LinkFields
+{
+    QString id;
+    QString type;
+    QString sourceComponentId;
+    QString targetComponentId;
+    std::optional<QString> startPoint;
+    std::optional<QString> endPoint;
+    LinkStyle linkStyle;
+    QList<QPointF> linkPoints;
+
+    [[nodiscard]] static LinkFields of(const LinkData &link);
+    // Equal in every field but the points.
+    [[nodiscard]] bool sameButPoints(const LinkFields &o) const
+    {
+        return std::tie(id, type, sourceComponentId, targetComponentId, startPoint, endPoint, linkStyle)
+               == std::tie(o.id, o.type, o.sourceComponentId, o.targetComponentId, o.startPoint, o.endPoint,
+                           o.linkStyle);
+    }
+    // The link object as LinkData::toJson() writes it.
+    [[nodiscard]] OrderedJson toJson() const;
+
+    friend bool operator==(const LinkFields &, const LinkFields &) = default;
+};
+

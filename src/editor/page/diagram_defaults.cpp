@@ -2,7 +2,6 @@
 
 #include "store/json_util.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -125,12 +124,27 @@ bool isMindDataDefault(const QString &json, const QString &centralTopic, const Q
 {
     if (json.isEmpty())
         return true;
-    static const QRegularExpression member(QStringLiteral("\"text\":\"([^\"]+)\""));
+    // The "text" members with a value that holds no quote, in the order of the text: exactly the
+    // two default topics. Found with plain searches: a big map is told apart at its first topics,
+    // with no pass over the whole text.
+    static constexpr QLatin1String key("\"text\":\"");
     int count = 0;
-    for (auto it = member.globalMatch(json); it.hasNext();) {
-        const QString value = it.next().captured(1);
+    for (qsizetype from = 0;;) {
+        const qsizetype at = json.indexOf(key, from);
+        if (at < 0)
+            break;
+        const qsizetype start = at + key.size();
+        const qsizetype end = json.indexOf(QLatin1Char('"'), start);
+        if (end < 0)
+            break;
+        if (end == start) { // an empty value: the search goes on from the next character
+            from = at + 1;
+            continue;
+        }
+        const QStringView value = QStringView(json).sliced(start, end - start);
         if (++count > 2 || (value != centralTopic && value != mainTopic))
             return false;
+        from = end + 1;
     }
     return count == 2;
 }

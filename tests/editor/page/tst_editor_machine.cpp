@@ -85,6 +85,8 @@ private slots:
     void init();
     void defaultMindMapIsByteExact();
     void untouchedDiagrams();
+    void mindDefaultByTopicTexts_data();
+    void mindDefaultByTopicTexts();
     void requestSettersStoreWithoutNotifying();
     void ctrlFlagClearsItself();
     void contentWidthAndWindowHeight();
@@ -127,6 +129,31 @@ void TestEditorMachine::untouchedDiagrams()
     QVERIFY(!editor.isMindDataDefault(renamed));
     // A default mind map saved in another language is not the default of this one.
     QVERIFY(!editor.isMindDataDefault(defaultMindMapJson(QStringLiteral("中心主题"), QStringLiteral("分支主题"))));
+}
+
+void TestEditorMachine::mindDefaultByTopicTexts_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("untouched");
+    const auto topics = [](const char *texts) {
+        return QStringLiteral(R"({"components":[%1],"links":[]})").arg(QString::fromUtf8(texts));
+    };
+    QTest::newRow("the two topics") << topics(R"({"text":"C"},{"text":"M"})") << true;
+    QTest::newRow("an empty text besides") << topics(R"({"text":""},{"text":"C"},{"text":"M"})") << true;
+    QTest::newRow("a third topic") << topics(R"({"text":"C"},{"text":"M"},{"text":"C"})") << false;
+    QTest::newRow("one topic") << topics(R"({"text":"C"})") << false;
+    QTest::newRow("a renamed topic") << topics(R"({"text":"C"},{"text":"Mx"})") << false;
+    QTest::newRow("an escaped quote ends the text") << topics(R"({"text":"C\"x"},{"text":"M"})") << false;
+    QTest::newRow("a text left open at the end") << QStringLiteral(R"({"text":"C"},{"text":"M"},{"text":"x)") << true;
+    QTest::newRow("an empty text running into the next")
+        << QStringLiteral(R"({"a":"text":""text":"C","text":"M"})") << true;
+}
+
+void TestEditorMachine::mindDefaultByTopicTexts()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, untouched);
+    QCOMPARE(isMindDataDefault(json, QStringLiteral("C"), QStringLiteral("M")), untouched);
 }
 
 void TestEditorMachine::requestSettersStoreWithoutNotifying()
