@@ -183,11 +183,11 @@ void DiagramEditorCanvas::sync()
     // what the views show; the others when they come near).
     if (routed && !m_syncAll && m_routed.isEmpty() && !model.isHolding() && !m_syncing) {
         m_syncing = true;
-        const QRectF area = shownArea();
+        const std::optional<QRectF> area = viewsArea();
         placeMoved(area);
         int updates = 0;
         for (const LinkData *link : *routed)
-            updates += syncRouted(m_linkByRecord.value(link), &area) ? 1 : 0;
+            updates += syncRouted(m_linkByRecord.value(link), area ? &*area : nullptr) ? 1 : 0;
         // Items left behind catch up once the canvas has been still for a while.
         if (std::exchange(m_lateAdded, false))
             m_lateSlice.start(kLateIdleMs);
@@ -198,7 +198,7 @@ void DiagramEditorCanvas::sync()
         return;
     }
     if (!m_moved.empty())
-        placeMoved(shownArea());
+        placeMoved(viewsArea());
     if (routed && !m_syncAll) {
         for (LinkData *link : *routed)
             m_routed.insert(link->id);
@@ -293,23 +293,23 @@ void DiagramEditorCanvas::componentMoved(Component *item)
             [this] {
                 m_movedPosted = false;
                 if (!m_moved.empty())
-                    placeMoved(shownArea());
+                    placeMoved(viewsArea());
             },
             Qt::QueuedConnection);
     }
 }
 
-void DiagramEditorCanvas::placeMoved(const QRectF &area)
+void DiagramEditorCanvas::placeMoved(const std::optional<QRectF> &area)
 {
     std::vector<Component *> moved;
     moved.swap(m_moved);
     const QPointF offset = m_editor.canvasState().position;
     for (Component *item : moved) {
         item->movedListed = false;
-        if (item->liesNear(area, offset))
+        if (!area || item->liesNear(*area, offset))
             item->followMove();
         else
-            lateItem(item, m_lateComponents, area);
+            lateItem(item, m_lateComponents, *area);
     }
     // The list's memory serves the next layout.
     moved.clear();
@@ -374,6 +374,8 @@ bool DiagramEditorCanvas::eventFilter(QObject *watched, QEvent *event)
 {
     // A view about to paint (scrolled, zoomed, resized, or drawn into an image) first brings the
     // items it is to show up to date.
+    if (event->type() == QEvent::Paint && !m_moved.empty() && !m_syncing)
+        placeMoved(viewsArea());
     if (event->type() == QEvent::Paint && (!m_lateComponents.isEmpty() || !m_lateLinks.isEmpty())) {
         auto *view = qobject_cast<QGraphicsView *>(watched->parent());
         if (view && view->scene() == scene() && view->viewport() == watched) {
@@ -522,6 +524,20 @@ QRectF DiagramEditorCanvas::shownArea() const
                                                                    kShownMargin);
 }
 
+std::optional<QRectF> DiagramEditorCanvas::viewsArea() const
+{
+    QGraphicsScene *onScene = scene();
+    if (!onScene)
+        return std::nullopt;
+    const QList<QGraphicsView *> views = onScene->views();
+    if (views.isEmpty())
+        return std::nullopt;
+    QRectF shown;
+    for (QGraphicsView *view : views)
+        shown = shown.united(viewArea(*view));
+    return shown;
+}
+
 QRectF DiagramEditorCanvas::viewArea(const QGraphicsView &view) const
 {
     const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
@@ -606,7 +622,7 @@ void DiagramEditorCanvas::buildAllItems()
 {
     buildPending(-1);
     if (!m_moved.empty())
-        placeMoved(shownArea());
+        placeMoved(std::nullopt);
     placeLate(QRectF(), -1);
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Component;
@@ -39,8 +40,9 @@ class LinkData;
 //
 // Likewise after a layout or a drag: moved components and re-routed links near the part the views
 // show take their new place at once, the others when a view comes to show them (checked before a
-// view paints) or in slices once the canvas has been still for a while. The records are exact at
-// once; buildAllItems() also brings every item up to date.
+// view paints) or in slices once the canvas has been still for a while. On a scene without views
+// they all follow at once. The records are exact at once; buildAllItems() also brings every item
+// up to date.
 class DiagramEditorCanvas : public QGraphicsObject, private DiagramGestureTarget
 {
     Q_OBJECT
@@ -96,6 +98,9 @@ private:
     [[nodiscard]] QRectF shownArea() const;
     // The part one view shows (with the same margin), whether visible or drawn into an image.
     [[nodiscard]] QRectF viewArea(const QGraphicsView &view) const;
+    // What all views of the scene show, shown or not; none without a view (items then follow
+    // their records at once).
+    [[nodiscard]] std::optional<QRectF> viewsArea() const;
     [[nodiscard]] bool isInArea(const ComponentData &record, const QRectF &area) const;
     [[nodiscard]] bool isInArea(const LinkData &record, const QRectF &area) const;
     // Makes pending items: all of those in the shown area, then others for up to `budgetMs`.
@@ -111,8 +116,9 @@ private:
     // Leaves an item behind, away from `area`.
     template<typename Item>
     void lateItem(Item *item, QSet<Item *> &late, const QRectF &area);
-    // Moves the components that told they moved: those near `area` now, the others later.
-    void placeMoved(const QRectF &area);
+    // Moves the components that told they moved: those near `area` now, the others later (all
+    // now without an area: no view shows the canvas).
+    void placeMoved(const std::optional<QRectF> &area);
     // Brings late items up to date: those near `area` (any when it is null) while `budgetMs` lasts
     // (no limit when negative).
     void placeLate(const QRectF &area, double budgetMs);
