@@ -105,8 +105,9 @@ BENCHMARK(BM_MindReadOnly)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(5)->Unit(
 // editor places it (only what the width moves); every topic that moved and every link whose route
 // changed is told. Arg 1: the typed topic, a deep one in the middle of the map (0) or the root
 // (1), whose right half follows its width. Arg 2: with the map's view on a scene (1), whose items
-// follow what they are told as in the program (nothing is painted: BM_MindRepaintAfterTyping), or
-// with only the canvas's own listeners (0).
+// follow what they are told as in the program (nothing is painted: BM_MindRepaintAfterTyping), the
+// same with a 1,600 × 1,000 window on the typed topic (2), where only the items near it follow at
+// once, or with only the canvas's own listeners (0).
 void BM_MindLayoutAfterTyping(benchmark::State &state)
 {
     Map map(mapText(int(state.range(0))));
@@ -126,6 +127,14 @@ void BM_MindLayoutAfterTyping(benchmark::State &state)
         while (view->editor()->canvas().pendingItemCount() > 0)
             QCoreApplication::processEvents();
     }
+    std::unique_ptr<QGraphicsView> window;
+    if (state.range(2) == 2) {
+        window = std::make_unique<QGraphicsView>(&scene);
+        window->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        window->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        window->resize(1600, 1000);
+        window->centerOn(view->mapToScene(topic->center()));
+    }
     const QString text = record->text;
     double grow = 8;
     for (auto _ : state) {
@@ -142,7 +151,7 @@ void BM_MindLayoutAfterTyping(benchmark::State &state)
                                                          | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MindLayoutAfterTyping)
-    ->ArgsProduct({{100, 1000, 5000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}, {0, 1, 2}})
     ->ArgNames({"topics", "root", "view"})
     ->Unit(benchmark::kMicrosecond);
 

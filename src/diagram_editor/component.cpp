@@ -2,6 +2,7 @@
 
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/diagram_editor.h"
+#include "diagram_editor/diagram_editor_canvas.h"
 #include "diagram_editor/scene_items.h"
 #include "store/app_theme.h"
 
@@ -103,9 +104,11 @@ private:
 
 } // namespace
 
-Component::Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data, QGraphicsItem *parent)
+Component::Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data, QGraphicsItem *parent,
+                     DiagramEditorCanvas *canvas)
     : QGraphicsObject(nullptr)
     , m_editor(editor)
+    , m_canvas(canvas)
     , m_data(std::move(data))
     , m_key(ChangeNotifier::newListenerKey())
     , m_gestures(*this)
@@ -127,16 +130,39 @@ Component::~Component()
 
 void Component::rebuild()
 {
+    // A move changes nothing inside the view: the canvas says when the item takes its new place.
+    const ComponentData &c = *m_data;
+    if (m_canvas && c.isMoving() && m_built && m_shown == (c.isShow != 0)) {
+        m_canvas->componentMoved(this);
+        return;
+    }
     rebuildContent();
     // Into the layer's tile for where it now lies (the first build puts it in its layer).
     CanvasLayer::place(m_layer, this);
+}
+
+void Component::followMove()
+{
+    const QPointF at = m_data->position + m_editor.canvasState().position;
+    if (at == pos())
+        return;
+    ++m_builds;
+    setPos(at);
+    m_placedAt = at;
+    CanvasLayer::place(m_layer, this);
+}
+
+bool Component::liesNear(const QRectF &area, QPointF offset) const
+{
+    return area.intersects(m_bounds.translated(m_placedAt)) || area.intersects(m_bounds.translated(m_data->position + offset));
 }
 
 void Component::rebuildContent()
 {
     ++m_builds;
     const ComponentData &c = *m_data;
-    setPos(c.position + m_editor.canvasState().position);
+    m_placedAt = c.position + m_editor.canvasState().position;
+    setPos(m_placedAt);
     setZValue(c.zOrder);
     // A move changes nothing inside the view.
     if (c.isMoving() && m_built && isVisible() == (c.isShow != 0))
@@ -145,6 +171,7 @@ void Component::rebuildContent()
     if (c.isShow == 0) {
         // Nothing shown, no input.
         setVisible(false);
+        m_shown = false;
         discardItem(m_body);
         discardItem(m_badge);
         discardItem(m_squares);
@@ -152,6 +179,7 @@ void Component::rebuildContent()
         return;
     }
     setVisible(true);
+    m_shown = true;
     m_size = c.size;
     PolicySet &policy = m_editor.policySet();
     if (!m_body || !policy.isComponentBodyCurrent(c, *m_body)) {

@@ -9,16 +9,20 @@
 
 class ComponentData;
 class DiagramEditor;
+class DiagramEditorCanvas;
 
 // The view of one component: its body from the policy set at its position and size, the fold
 // badge of a collapsed mind-map topic, and the four connect squares while connect mode is on and
 // the pointer is over it. It observes its record and rebuilds when the record notifies; a hidden
 // component (isShow 0) shows nothing and takes no input. Hit tests follow the body's shape.
+// After a move alone it leaves its new place to `canvas` (when given), which moves the items near
+// the views at once and the others when they come near (see DiagramEditorCanvas).
 class Component : public QGraphicsObject, private DiagramGestureTarget
 {
     Q_OBJECT
 public:
-    Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data, QGraphicsItem *parent);
+    Component(DiagramEditor &editor, std::shared_ptr<ComponentData> data, QGraphicsItem *parent,
+              DiagramEditorCanvas *canvas = nullptr);
     ~Component() override;
 
     [[nodiscard]] const std::shared_ptr<ComponentData> &data() const { return m_data; }
@@ -27,6 +31,14 @@ public:
     [[nodiscard]] bool showsConnectSquares() const { return m_squares != nullptr; }
     [[nodiscard]] int builds() const { return m_builds; }
     void rebuild();
+    // Takes the position of its record (after a move the canvas held back).
+    void followMove();
+    // Whether it stands, or is to stand, within `area` (its layer's coordinates, the canvas
+    // offset given).
+    [[nodiscard]] bool liesNear(const QRectF &area, QPointF offset) const;
+    // Membership in the canvas's lists of moved items (kept by the canvas).
+    bool movedListed = false;
+    bool lateListed = false;
 
     [[nodiscard]] QRectF boundingRect() const override;
     [[nodiscard]] QPainterPath shape() const override;
@@ -48,6 +60,7 @@ private:
     void gestureScaleEnd(const ScaleEndDetails &details) override;
 
     DiagramEditor &m_editor;
+    DiagramEditorCanvas *m_canvas;
     QGraphicsItem *m_layer = nullptr;
     std::shared_ptr<ComponentData> m_data;
     ChangeNotifier::ListenerKey m_key;
@@ -60,6 +73,8 @@ private:
     DiagramGestureRecognizer m_gestures;
     bool m_hovered = false;
     bool m_built = false;
+    bool m_shown = false;
+    QPointF m_placedAt; // its position, kept beside its bounds for the canvas's checks
     int m_builds = 0;
 };
 

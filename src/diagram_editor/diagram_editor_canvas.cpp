@@ -22,6 +22,10 @@ constexpr qsizetype kDeferFrom = 2000;
 constexpr double kSliceMs = 6;
 // How far around the part the views show records count as shown (canvas pixels).
 constexpr double kShownMargin = 400;
+// How long the canvas stays still before the items left behind away from the views catch up, and
+// the time a slice of them may take.
+constexpr int kLateIdleMs = 400;
+constexpr double kLateSliceMs = 4;
 } // namespace
 
 DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
@@ -43,6 +47,8 @@ DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
 
     m_pendingSlice.setSingleShot(true);
     connect(&m_pendingSlice, &QTimer::timeout, this, [this] { buildPending(kSliceMs); });
+    m_lateSlice.setSingleShot(true);
+    connect(&m_lateSlice, &QTimer::timeout, this, [this] { placeLate(QRectF(), kLateSliceMs); });
 
     m_editor.canvasModel().addListener(m_modelKey, [this] { sync(); });
     m_editor.canvasState().addListener(m_stateKey, [this] { rebuild(); });
@@ -173,18 +179,26 @@ void DiagramEditorCanvas::sync()
     // What the model says changed: only the points of some links (a drag, a layout), or anything.
     CanvasModel &model = m_editor.canvasModel();
     const QList<LinkData *> *routed = model.routedLinks();
-    // A layout or a drag with nothing else waiting: its links are redrawn right away.
+    // A layout or a drag with nothing else waiting: its links are redrawn right away (those near
+    // what the views show; the others when they come near).
     if (routed && !m_syncAll && m_routed.isEmpty() && !model.isHolding() && !m_syncing) {
         m_syncing = true;
+        const std::optional<QRectF> area = viewsArea();
+        placeMoved(area);
         int updates = 0;
         for (const LinkData *link : *routed)
-            updates += syncRouted(link->id) ? 1 : 0;
+            updates += syncRouted(m_linkByRecord.value(link), area ? &*area : nullptr) ? 1 : 0;
+        // Items left behind catch up once the canvas has been still for a while.
+        if (std::exchange(m_lateAdded, false))
+            m_lateSlice.start(kLateIdleMs);
         m_lastSyncUpdates = updates;
         m_syncing = false;
         if (m_syncAgain)
             runSyncs();
         return;
     }
+    if (!m_moved.empty())
+        placeMoved(viewsArea());
     if (routed && !m_syncAll) {
         for (LinkData *link : *routed)
             m_routed.insert(link->id);
@@ -220,11 +234,174 @@ void DiagramEditorCanvas::runSyncs()
 
 bool DiagramEditorCanvas::syncRouted(const QString &linkId)
 {
-    Link *item = m_linkItems.value(linkId);
-    if (!item || !item->isStale())
+    return syncRouted(m_linkItems.value(linkId), nullptr);
+}
+
+bool DiagramEditorCanvas::syncRouted(Link *item, const QRectF *area)
+{
+    if (!item)
+        return false;
+    // Whether it is stale is asked only near the views (it looks up both ends).
+    if (area && !isNear(*item, *area)) {
+        lateItem(item, m_lateLinks, *area);
+        return false;
+    }
+    if (!item->isStale())
         return false;
     item->rebuild();
     return true;
+}
+
+bool DiagramEditorCanvas::isNear(const Component &item, const QRectF &area) const
+{
+    return item.liesNear(area, m_editor.canvasState().position);
+}
+
+bool DiagramEditorCanvas::isNear(const Link &item, const QRectF &area) const
+{
+    return area.intersects(item.boundingRect()) || isInArea(*item.data(), area);
+}
+
+template<typename Item>
+void DiagramEditorCanvas::lateItem(Item *item, QSet<Item *> &late, const QRectF &area)
+{
+    if (m_lateComponents.isEmpty() && m_lateLinks.isEmpty()) {
+        m_lateShown = area;
+        watchViews();
+    } else {
+        // Every late item lies away from this area.
+        m_lateShown = m_lateShown.intersected(area);
+    }
+    if (!item->lateListed) {
+        item->lateListed = true;
+        late.insert(item);
+    }
+    m_lateAdded = true;
+}
+
+void DiagramEditorCanvas::componentMoved(Component *item)
+{
+    if (!item->movedListed) {
+        item->movedListed = true;
+        m_moved.push_back(item);
+    }
+    // The model tells its views after a layout or a drag; this is for a move told alone.
+    if (!m_movedPosted) {
+        m_movedPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_movedPosted = false;
+                if (!m_moved.empty())
+                    placeMoved(viewsArea());
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DiagramEditorCanvas::placeMoved(const std::optional<QRectF> &area)
+{
+    std::vector<Component *> moved;
+    moved.swap(m_moved);
+    const QPointF offset = m_editor.canvasState().position;
+    for (Component *item : moved) {
+        item->movedListed = false;
+        if (!area || item->liesNear(*area, offset))
+            item->followMove();
+        else
+            lateItem(item, m_lateComponents, *area);
+    }
+    // The list's memory serves the next layout.
+    moved.clear();
+    if (m_moved.empty())
+        m_moved.swap(moved);
+    if (std::exchange(m_lateAdded, false))
+        m_lateSlice.start(kLateIdleMs);
+}
+
+void DiagramEditorCanvas::placeLate(const QRectF &area, double budgetMs)
+{
+    if (m_lateComponents.isEmpty() && m_lateLinks.isEmpty())
+        return;
+    // A link redrawn here may change the model: its reconciliation waits until this is done.
+    if (m_syncing || m_editor.canvasModel().isHolding()) {
+        m_lateSlice.start(0);
+        return;
+    }
+    m_syncing = true;
+    QElapsedTimer clock;
+    clock.start();
+    const auto spent = [&] { return budgetMs >= 0 && double(clock.nsecsElapsed()) / 1e6 > budgetMs; };
+    const bool anywhere = area.isNull();
+    for (auto it = m_lateComponents.begin(); it != m_lateComponents.end() && !spent();) {
+        Component *item = *it;
+        if (!anywhere && !isNear(*item, area)) {
+            ++it;
+            continue;
+        }
+        item->lateListed = false;
+        it = m_lateComponents.erase(it);
+        item->followMove();
+    }
+    for (auto it = m_lateLinks.begin(); it != m_lateLinks.end() && !spent();) {
+        Link *item = *it;
+        if (!anywhere && !isNear(*item, area)) {
+            ++it;
+            continue;
+        }
+        item->lateListed = false;
+        it = m_lateLinks.erase(it);
+        if (item->isStale())
+            item->rebuild();
+    }
+    m_syncing = false;
+    if (std::exchange(m_syncAgain, false))
+        runSyncs();
+    if (anywhere && (!m_lateComponents.isEmpty() || !m_lateLinks.isEmpty()))
+        m_lateSlice.start(0);
+}
+
+void DiagramEditorCanvas::watchViews()
+{
+    if (QGraphicsScene *onScene = scene()) {
+        const QList<QGraphicsView *> views = onScene->views();
+        for (QGraphicsView *view : views)
+            view->viewport()->installEventFilter(this);
+    }
+}
+
+bool DiagramEditorCanvas::eventFilter(QObject *watched, QEvent *event)
+{
+    // A view about to paint (scrolled, zoomed, resized, or drawn into an image) first brings the
+    // items it is to show up to date.
+    if (event->type() == QEvent::Paint && !m_moved.empty() && !m_syncing)
+        placeMoved(viewsArea());
+    if (event->type() == QEvent::Paint && (!m_lateComponents.isEmpty() || !m_lateLinks.isEmpty())) {
+        auto *view = qobject_cast<QGraphicsView *>(watched->parent());
+        if (view && view->scene() == scene() && view->viewport() == watched) {
+            const QRectF area = viewArea(*view);
+            if (!m_lateShown.contains(area)) {
+                placeLate(area, -1);
+                if (!m_syncing)
+                    m_lateShown = area;
+            }
+        }
+    }
+    return QGraphicsObject::eventFilter(watched, event);
+}
+
+void DiagramEditorCanvas::forget(Component *item)
+{
+    if (item->movedListed)
+        std::erase(m_moved, item);
+    if (item->lateListed)
+        m_lateComponents.remove(item);
+}
+
+void DiagramEditorCanvas::forget(Link *item)
+{
+    if (item->lateListed)
+        m_lateLinks.remove(item);
 }
 
 void DiagramEditorCanvas::syncRouted(const QSet<QString> &linkIds)
@@ -245,6 +422,7 @@ void DiagramEditorCanvas::syncOnce()
     for (auto it = m_componentItems.begin(); it != m_componentItems.end();) {
         const auto record = records.constFind(it.key());
         if (record == records.constEnd() || *record != (*it)->data()) {
+            forget(*it);
             discardItem(*it);
             discardItem(m_underEntries.take(it.key()));
             discardItem(m_overEntries.take(it.key()));
@@ -283,6 +461,8 @@ void DiagramEditorCanvas::syncOnce()
     for (auto it = m_linkItems.begin(); it != m_linkItems.end();) {
         const auto record = linkRecords.constFind(it.key());
         if (record == linkRecords.constEnd() || *record != (*it)->data()) {
+            forget(*it);
+            m_linkByRecord.remove((*it)->data().get());
             discardItem(*it);
             it = m_linkItems.erase(it);
             ++updates;
@@ -315,14 +495,16 @@ void DiagramEditorCanvas::syncOnce()
 void DiagramEditorCanvas::addComponentItem(const std::shared_ptr<ComponentData> &record)
 {
     const QString &id = record->id;
-    m_componentItems.insert(id, new Component(m_editor, record, m_layers[components]));
+    m_componentItems.insert(id, new Component(m_editor, record, m_layers[components], this));
     m_underEntries.insert(id, new ComponentLayerEntry(m_editor, record, false, m_layers[under]));
     m_overEntries.insert(id, new ComponentLayerEntry(m_editor, record, true, m_layers[over]));
 }
 
 void DiagramEditorCanvas::addLinkItem(const std::shared_ptr<LinkData> &record)
 {
-    m_linkItems.insert(record->id, new Link(m_editor, record, m_layers[links]));
+    auto *item = new Link(m_editor, record, m_layers[links]);
+    m_linkItems.insert(record->id, item);
+    m_linkByRecord.insert(record.get(), item);
 }
 
 QRectF DiagramEditorCanvas::shownArea() const
@@ -338,6 +520,27 @@ QRectF DiagramEditorCanvas::shownArea() const
     }
     if (shown.isEmpty())
         return {};
+    return m_layers[components]->mapRectFromScene(shown).adjusted(-kShownMargin, -kShownMargin, kShownMargin,
+                                                                   kShownMargin);
+}
+
+std::optional<QRectF> DiagramEditorCanvas::viewsArea() const
+{
+    QGraphicsScene *onScene = scene();
+    if (!onScene)
+        return std::nullopt;
+    const QList<QGraphicsView *> views = onScene->views();
+    if (views.isEmpty())
+        return std::nullopt;
+    QRectF shown;
+    for (QGraphicsView *view : views)
+        shown = shown.united(viewArea(*view));
+    return shown;
+}
+
+QRectF DiagramEditorCanvas::viewArea(const QGraphicsView &view) const
+{
+    const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
     return m_layers[components]->mapRectFromScene(shown).adjusted(-kShownMargin, -kShownMargin, kShownMargin,
                                                                    kShownMargin);
 }
@@ -418,6 +621,9 @@ void DiagramEditorCanvas::buildPending(double budgetMs)
 void DiagramEditorCanvas::buildAllItems()
 {
     buildPending(-1);
+    if (!m_moved.empty())
+        placeMoved(std::nullopt);
+    placeLate(QRectF(), -1);
 }
 
 void DiagramEditorCanvas::mousePressEvent(QGraphicsSceneMouseEvent *event)

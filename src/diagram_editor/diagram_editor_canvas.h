@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Component;
@@ -19,6 +20,7 @@ class ComponentData;
 class ComponentLayerEntry;
 class DiagramEditor;
 class Link;
+class QGraphicsView;
 class LinkData;
 
 // The layer stack of a diagram canvas and the gestures on its empty area.
@@ -35,6 +37,12 @@ class LinkData;
 // part the views show; the others follow in slices of a few milliseconds on later turns of the
 // event loop, those the views show first, without moving any view. buildAllItems() makes them all
 // at once (before the canvas is drawn somewhere other than a view).
+//
+// Likewise after a layout or a drag: moved components and re-routed links near the part the views
+// show take their new place at once, the others when a view comes to show them (checked before a
+// view paints) or in slices once the canvas has been still for a while. On a scene without views
+// they all follow at once. The records are exact at once; buildAllItems() also brings every item
+// up to date.
 class DiagramEditorCanvas : public QGraphicsObject, private DiagramGestureTarget
 {
     Q_OBJECT
@@ -62,10 +70,15 @@ public:
     // Records whose items are still to be made.
     [[nodiscard]] int pendingItemCount() const { return int(m_pendingComponents.size() + m_pendingLinks.size()); }
     void buildAllItems();
+    // A component's record moved and nothing else changed (its item tells, instead of moving).
+    void componentMoved(Component *item);
+    // Items whose move or redraw still waits.
+    [[nodiscard]] int lateItemCount() const { return int(m_lateComponents.size() + m_lateLinks.size()); }
     // Items the last reconciliation touched (tests and benchmarks read it).
     [[nodiscard]] int lastSyncUpdates() const { return m_lastSyncUpdates; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
@@ -83,14 +96,35 @@ private:
     // The part of the canvas the views show (layer coordinates, with a margin); empty when no
     // view shows it.
     [[nodiscard]] QRectF shownArea() const;
+    // The part one view shows (with the same margin), whether visible or drawn into an image.
+    [[nodiscard]] QRectF viewArea(const QGraphicsView &view) const;
+    // What all views of the scene show, shown or not; none without a view (items then follow
+    // their records at once).
+    [[nodiscard]] std::optional<QRectF> viewsArea() const;
     [[nodiscard]] bool isInArea(const ComponentData &record, const QRectF &area) const;
     [[nodiscard]] bool isInArea(const LinkData &record, const QRectF &area) const;
     // Makes pending items: all of those in the shown area, then others for up to `budgetMs`.
     void buildPending(double budgetMs);
     // Redraws the links a drag or a layout re-routed.
     void syncRouted(const QSet<QString> &linkIds);
-    // Redraws one link if its record moved on; true when it did.
+    // Redraws one link if its record moved on (or leaves it for later when it lies away from
+    // `area`, if that is not empty); true when it did.
     bool syncRouted(const QString &linkId);
+    bool syncRouted(Link *item, const QRectF *area);
+    [[nodiscard]] bool isNear(const Component &item, const QRectF &area) const;
+    [[nodiscard]] bool isNear(const Link &item, const QRectF &area) const;
+    // Leaves an item behind, away from `area`.
+    template<typename Item>
+    void lateItem(Item *item, QSet<Item *> &late, const QRectF &area);
+    // Moves the components that told they moved: those near `area` now, the others later (all
+    // now without an area: no view shows the canvas).
+    void placeMoved(const std::optional<QRectF> &area);
+    // Brings late items up to date: those near `area` (any when it is null) while `budgetMs` lasts
+    // (no limit when negative).
+    void placeLate(const QRectF &area, double budgetMs);
+    void watchViews();
+    void forget(Component *item);
+    void forget(Link *item);
     void arrangeLayers();
     void rebuildDecorations();
     void clearItems(Layer which);
@@ -100,6 +134,7 @@ private:
     std::array<QGraphicsItem *, layerCount> m_layers{};
     QHash<QString, Component *> m_componentItems;
     QHash<QString, Link *> m_linkItems;
+    QHash<const LinkData *, Link *> m_linkByRecord;
     QHash<QString, ComponentLayerEntry *> m_underEntries;
     QHash<QString, ComponentLayerEntry *> m_overEntries;
     ChangeNotifier::ListenerKey m_modelKey;
@@ -122,4 +157,13 @@ private:
     // The shown area whose pending records were last made.
     QRectF m_pendingShown;
     QTimer m_pendingSlice;
+    // Components that moved since the last look, and items left behind away from the views.
+    std::vector<Component *> m_moved;
+    bool m_movedPosted = false;
+    QSet<Component *> m_lateComponents;
+    QSet<Link *> m_lateLinks;
+    // The shown area late items were last checked against.
+    QRectF m_lateShown;
+    bool m_lateAdded = false;
+    QTimer m_lateSlice;
 };

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] bool isStale() const;
     [[nodiscard]] bool isSmooth() const { return m_smooth; }
     [[nodiscard]] int builds() const { return m_builds; }
+    // Membership in the canvas's list of links whose redraw waits (kept by the canvas).
+    bool lateListed = false;
 
     [[nodiscard]] QRectF boundingRect() const override { return m_bounds; }
     // The band a pointer hits, built when first asked for after the link changed.

@@ -126,6 +126,7 @@ private slots:
     void tapsAndDrags();
     void dragTouchesOnlyWhatMoved();
     void bigDiagramItemsNearTheViewFirst();
+    void farMovesFollowWhenShown();
     void mindMapItemsInTiles();
     void longPressThenDragOnCanvas();
 };
@@ -350,6 +351,61 @@ void DiagramCanvasTest::bigDiagramItemsNearTheViewFirst()
     items.buildAllItems();
     QCOMPARE(items.pendingItemCount(), 0);
     QCOMPARE(items.componentItemCount(), all - 4); // the sample's four went with the rest
+}
+
+void DiagramCanvasTest::farMovesFollowWhenShown()
+{
+    ShownCanvas flow(false);
+    flow.canvas.editor->setCanvasSize(QSizeF(10000, 10000));
+    flow.view.setSceneRect(QRectF(0, 0, 10000, 10000));
+    DiagramEditorCanvas &items = flow.items();
+    CanvasWriter &w = flow.canvas.context.policySet().canvasWriter();
+    // Two boxes and their link far below and right of the 660 × 440 the view shows.
+    w.model.addComponent(makeBox(QStringLiteral("far-a"), QPointF(3000, 3000), QSizeF(100, 50)));
+    w.model.addComponent(makeBox(QStringLiteral("far-b"), QPointF(3400, 3000), QSizeF(100, 50)));
+    CanvasModel::ConnectOptions options;
+    options.sourceComponentId = QStringLiteral("far-a");
+    options.targetComponentId = QStringLiteral("far-b");
+    options.linkStyle = solidStyle();
+    w.model.connectTwoComponents(options);
+    const ComponentData *farA = flow.component(QStringLiteral("far-a"));
+    const QString farLink = farA->connections.front().connectionId;
+    const auto placed = [&](const QString &id) {
+        return items.componentItem(id)->pos() == flow.component(id)->position;
+    };
+    const auto drawn = [&](const QString &id) { return !items.linkItem(id)->isStale(); };
+    QVERIFY(placed(QStringLiteral("far-a")) && drawn(farLink));
+
+    // Moves near the view show at once; far ones wait while the view shows something else.
+    QVERIFY(w.model.moveComponent(QStringLiteral("f-step"), QPointF(0, 30)));
+    QVERIFY(w.model.moveComponent(QStringLiteral("far-a"), QPointF(0, 40)));
+    QVERIFY(placed(QStringLiteral("f-step")));
+    QCOMPARE(farA->position, QPointF(3000, 3040));
+    QVERIFY(items.lateItemCount() > 0);
+
+    // Scrolled there: in place before the view paints.
+    flow.view.centerOn(items.mapToScene(QPointF(3200, 3000)));
+    flow.view.viewport()->repaint();
+    QVERIFY(placed(QStringLiteral("far-a")));
+    QVERIFY(drawn(farLink));
+    QVERIFY(items.linkItem(farLink)->boundingRect().contains(QPointF(3100, 3065)));
+
+    // Back to the start, a far move again: drawn elsewhere (an export), every item is in place.
+    flow.view.centerOn(items.mapToScene(QPointF(330, 220)));
+    flow.view.viewport()->repaint();
+    QVERIFY(w.model.moveComponent(QStringLiteral("far-a"), QPointF(0, -40)));
+    QVERIFY(!placed(QStringLiteral("far-a")));
+    items.buildAllItems();
+    QVERIFY(placed(QStringLiteral("far-a")));
+    QVERIFY(drawn(farLink));
+
+    // Left alone, waiting items catch up; one whose record goes meanwhile is forgotten.
+    QVERIFY(w.model.moveComponent(QStringLiteral("far-a"), QPointF(20, 0)));
+    QVERIFY(w.model.moveComponent(QStringLiteral("far-b"), QPointF(20, 0)));
+    w.model.removeComponent(QStringLiteral("far-b"));
+    QVERIFY(!items.componentItem(QStringLiteral("far-b")));
+    QTRY_COMPARE(items.lateItemCount(), 0);
+    QVERIFY(placed(QStringLiteral("far-a")));
 }
 
 void DiagramCanvasTest::layersByEditorType()
