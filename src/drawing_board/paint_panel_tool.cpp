@@ -3,6 +3,7 @@
 #include "drawing_board/drawing_board_layer.h"
 #include "editor/icons/app_icons.h"
 #include "editor/page/editor_machine.h"
+#include "editor/toolbars/cached_tool_button.h"
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/note_machine.h"
@@ -225,7 +226,7 @@ void PaintPanelTool::rebuild()
 
     const auto add = [&](const QString &name, const QString &asset, int size, const QString &tip,
                          std::function<void()> action, bool turned = false) {
-        auto *button = new QToolButton(m_row);
+        auto *button = new CachedToolButton(m_row);
         button->setObjectName(name);
         button->setToolTip(tip);
         button->setFixedSize(34, 34);

@@ -672,12 +672,12 @@ void Painter::startDeepJob(const QRegion &region)
     cache.jobScale = scale;
     cache.jobCount = cache.count;
     cache.jobRegion = region;
-    auto *watcher = new QFutureWatcher<QImage>(&DeepRenderer::instance());
-    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [watcher, box] {
+    // The worker hands the part back with a queued call, not through a future: the UI thread would
+    // take the future's lock (for its result, or to let go of it) right after the worker reported,
+    // and on a busy machine the worker may be preempted while it still holds that lock.
+    const auto apply = [box](const QImage &part) {
         DeepCache &cache = deepCache();
         cache.running = false;
-        const QImage part = watcher->result();
-        watcher->deleteLater();
         if (cache.generation != cache.jobGeneration || cache.scale != cache.jobScale || cache.count != cache.jobCount)
             return DeepRenderer::instance().finished(); // the image moved on: drawn again when painted
         const QRegion wanted = (cache.jobRegion & QRegion(cache.rect)) - cache.valid;
@@ -689,46 +689,54 @@ void Painter::startDeepJob(const QRegion &region)
             cache.valid += wanted;
         }
         DeepRenderer::instance().finished(box);
+    };
+    DeepRenderer *renderer = &DeepRenderer::instance();
+    boardWorkers().start([renderer, apply, strokes = std::move(strokes), region, box, scale] {
+        const QImage part = drawDeepPart(strokes, region, box, scale);
+        QMetaObject::invokeMethod(renderer, [apply, part] { apply(part); }, Qt::QueuedConnection);
     });
-    watcher->setFuture(QtConcurrent::run(&boardWorkers(), [strokes = std::move(strokes), region, box, scale] {
-        // A tall part is drawn in bands on several threads, each band with the strokes that
-        // reach it (a long stroke leaves out its segments beyond the band).
-        const int bands = std::clamp(box.height() / kDeepBandPixels, 1, kDeepBands);
-        QImage part = blankImage(box.size());
-        const auto drawBand = [&](int band) {
-            const int top = box.top() + box.height() * band / bands;
-            const int bottom = box.top() + box.height() * (band + 1) / bands;
-            const QRect rows(box.left(), top, box.width(), bottom - top);
-            const QRegion clip = region & QRegion(rows);
-            if (clip.isEmpty())
-                return QImage();
-            QImage image = bands == 1 ? std::move(part) : blankImage(rows.size());
-            QPainter canvas(&image);
-            canvas.setClipRegion(clip.translated(-rows.topLeft()));
-            canvas.translate(-QPointF(rows.topLeft()));
-            canvas.scale(scale, scale);
-            const QRectF area = boardRect(clip.boundingRect(), scale);
-            for (const auto &[stroke, bounds] : strokes) {
-                if (!bounds || bounds->intersects(area))
-                    drawStroke(canvas, *stroke, StrokeLayer::deep, &area);
-            }
-            canvas.end();
-            return image;
-        };
-        if (bands == 1)
-            return drawBand(0);
-        std::vector<int> indexes(static_cast<size_t>(bands));
-        std::iota(indexes.begin(), indexes.end(), 0);
-        const QList<QImage> drawn = QtConcurrent::blockingMapped<QList<QImage>>(&boardWorkers(), indexes, drawBand);
-        QPainter canvas(&part);
-        canvas.setCompositionMode(QPainter::CompositionMode_Source);
-        for (int band = 0; band < bands; ++band) {
-            if (!drawn[band].isNull())
-                canvas.drawImage(QPoint(0, box.height() * band / bands), drawn[band]);
+}
+
+QImage Painter::drawDeepPart(const std::vector<std::pair<PaintContentPtr, std::optional<QRectF>>> &strokes,
+                             const QRegion &region, const QRect &box, double scale)
+{
+    // A tall part is drawn in bands on several threads, each band with the strokes that
+    // reach it (a long stroke leaves out its segments beyond the band).
+    const int bands = std::clamp(box.height() / kDeepBandPixels, 1, kDeepBands);
+    QImage part = blankImage(box.size());
+    const auto drawBand = [&](int band) {
+        const int top = box.top() + box.height() * band / bands;
+        const int bottom = box.top() + box.height() * (band + 1) / bands;
+        const QRect rows(box.left(), top, box.width(), bottom - top);
+        const QRegion clip = region & QRegion(rows);
+        if (clip.isEmpty())
+            return QImage();
+        QImage image = bands == 1 ? std::move(part) : blankImage(rows.size());
+        QPainter canvas(&image);
+        canvas.setClipRegion(clip.translated(-rows.topLeft()));
+        canvas.translate(-QPointF(rows.topLeft()));
+        canvas.scale(scale, scale);
+        const QRectF area = boardRect(clip.boundingRect(), scale);
+        for (const auto &[stroke, bounds] : strokes) {
+            if (!bounds || bounds->intersects(area))
+                drawStroke(canvas, *stroke, StrokeLayer::deep, &area);
         }
         canvas.end();
-        return part;
-    }));
+        return image;
+    };
+    if (bands == 1)
+        return drawBand(0);
+    std::vector<int> indexes(static_cast<size_t>(bands));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    const QList<QImage> drawn = QtConcurrent::blockingMapped<QList<QImage>>(&boardWorkers(), indexes, drawBand);
+    QPainter canvas(&part);
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int band = 0; band < bands; ++band) {
+        if (!drawn[band].isNull())
+            canvas.drawImage(QPoint(0, box.height() * band / bands), drawn[band]);
+    }
+    canvas.end();
+    return part;
 }
 
 // Draws the render list's strokes [from, to) into the parts of `image` in `clip` (device pixels).

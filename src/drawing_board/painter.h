@@ -159,6 +159,10 @@ private:
     // image changed: while the worker is busy with an older image, frames ask the same each time.
     [[nodiscard]] qint64 neededDeepWork(const QRegion &region, double scale);
     void startDeepJob(const QRegion &region);
+    // The part `box` of the deep image (device pixels), drawn on a worker: the strokes, with the
+    // board rectangle each may reach, clipped to `region`.
+    [[nodiscard]] static QImage drawDeepPart(const std::vector<std::pair<PaintContentPtr, std::optional<QRectF>>> &strokes,
+                                             const QRegion &region, const QRect &box, double scale);
     // The board rectangle a committed stroke may touch (none: draw it always).
     [[nodiscard]] std::optional<QRectF> strokeBounds(const PaintContent &stroke) const;
     // strokeBounds() of every stroke of the render list, in its order, made once per list.

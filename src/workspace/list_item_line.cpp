@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 constexpr int kDesktopRowHeight = 76;
 constexpr int kPhoneRowHeight = 88;
@@ -73,6 +75,18 @@ QString ListItemLine::toTime(qint64 updateTime, qint64 now)
     if (d >= kSecond)
         return QString::number(d / kSecond) + nl + s.unitSecond();
     return s.justNow();
+}
+
+qint64 ListItemLine::nextAgeChange(qint64 updateTime, qint64 now)
+{
+    const qint64 d = now - updateTime;
+    constexpr qint64 kLastMonth = 12 * kMonth; // beyond it the date is shown
+    if (d > kLastMonth)
+        return -1;
+    if (d < kSecond)
+        return updateTime + kSecond;
+    const qint64 unit = d < kMinute ? kSecond : d < kHour ? kMinute : d < kDay ? kHour : d < kMonth ? kDay : kMonth;
+    return updateTime + std::min((d / unit + 1) * unit, kLastMonth + 1);
 }
 
 QRect ListItemLine::moreButtonRect(const QRect &rowRect) const

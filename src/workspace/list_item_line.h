@@ -35,6 +35,9 @@ public:
     // the epoch): "Just now", seconds, minutes, hours, days, months (of 30 days), or the local
     // date "2023.5.7" beyond 360 days.
     [[nodiscard]] static QString toTime(qint64 updateTime, qint64 now);
+    // The first moment after `now` at which toTime(updateTime, ...) gives another text, or -1 when
+    // the text no longer changes (the date).
+    [[nodiscard]] static qint64 nextAgeChange(qint64 updateTime, qint64 now);
 
     [[nodiscard]] const Geometry &geometry() const { return m_geometry; }
 

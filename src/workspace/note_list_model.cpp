@@ -4,6 +4,7 @@
 #include "l10n/s.h"
 #include "store/clock.h"
 #include "store/note_machine.h"
+#include "workspace/list_item_line.h"
 
 #include <algorithm>
 
@@ -15,26 +16,58 @@ NoteListModel::NoteListModel(NoteMachine &notes, EditorMachine &editor, QObject 
     connect(&notes, &NoteMachine::changed, this, &NoteListModel::refresh);
     connect(&editor, &EditorMachine::changed, this, &NoteListModel::refresh);
     m_ages.setSingleShot(true);
-    connect(&m_ages, &QTimer::timeout, this, [this] {
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {UpdateTimeRole});
-        scheduleAgeRefresh();
-    });
+    // A coarse timer may wake a little early, before any age has changed.
+    m_ages.setTimerType(Qt::PreciseTimer);
+    connect(&m_ages, &QTimer::timeout, this, &NoteListModel::agesDue);
     refresh();
 }
 
 void NoteListModel::scheduleAgeRefresh()
 {
-    if (m_rows.isEmpty()) {
+    m_agesShownAt = Clock::now();
+    startAgeTimer();
+}
+
+void NoteListModel::startAgeTimer()
+{
+    qint64 due = -1;
+    for (const NoteListRow &row : std::as_const(m_rows)) {
+        const qint64 next = ListItemLine::nextAgeChange(row.updateTime, m_agesShownAt);
+        if (next >= 0 && (due < 0 || next < due))
+            due = next;
+    }
+    m_agesDue = due;
+    if (due < 0) {
         m_ages.stop();
         return;
     }
-    qint64 newest = 0;
-    for (const NoteListRow &row : std::as_const(m_rows))
-        newest = std::max(newest, row.updateTime);
-    const qint64 age = std::max<qint64>(0, Clock::now() - newest);
-    const qint64 unit = age < 60000 ? 1000 : 60000;
-    m_ages.start(int(std::clamp<qint64>(unit - age % unit, 1, maxAgeRefreshMs)));
+    m_ages.start(int(std::clamp<qint64>(due - Clock::now(), 1, maxAgeRefreshMs)));
+}
+
+void NoteListModel::agesDue()
+{
+    const qint64 now = Clock::now();
+    if (now < m_agesDue) {
+        startAgeTimer();
+        return;
+    }
+    // The runs of rows whose age text is no longer the one they show.
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const qint64 next = ListItemLine::nextAgeChange(m_rows.at(i).updateTime, m_agesShownAt);
+        if (next < 0 || next > now)
+            continue;
+        if (!runs.empty() && runs.back().second == i - 1)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
+    }
+    if (runs.size() > kMaxAgeRuns)
+        runs = {{runs.front().first, runs.back().second}};
+    for (const auto &[first, last] : runs)
+        emit dataChanged(index(first), index(last), {UpdateTimeRole});
+    m_agesShownAt = now;
+    startAgeTimer();
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const

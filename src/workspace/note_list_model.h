@@ -13,8 +13,8 @@ class NoteMachine;
 // shows: the title or "Untitled", the summary masked while the lock on password-protected notes
 // is on, and whether it is the current note or lies in the recycle bin. The model neither filters
 // nor sorts; it follows the store and the editor machine. The ages the rows show ("29 sec") grow
-// while nothing else happens: the rows are repainted (dataChanged of UpdateTimeRole) when the
-// newest row's age next changes, every second for its first minute, then every minute.
+// while nothing else happens: a row is repainted (dataChanged of UpdateTimeRole) when the text of
+// its age changes, and only then; rows that show their date are left alone.
 class NoteListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -43,7 +43,7 @@ public:
     // lock only repaints.
     void refresh();
 
-    // The longest wait between two repaints of the ages (ms).
+    // The longest wait before the ages are looked at again (ms).
     static inline int maxAgeRefreshMs = 60000;
 
 signals:
@@ -55,7 +55,11 @@ private:
     // false, with nothing changed, otherwise.
     bool dropRowsGone(const QList<NoteListRow> &now);
     static constexpr size_t kMaxRemovedRuns = 64;
+    // The ages shown are those of now: waits for the next one to change.
     void scheduleAgeRefresh();
+    void startAgeTimer();
+    void agesDue();
+    static constexpr size_t kMaxAgeRuns = 64;
 
     NoteMachine &m_notes;
     EditorMachine &m_editor;
@@ -65,4 +69,6 @@ private:
     bool m_locked = true;
     bool m_searching = false;
     QTimer m_ages;
+    qint64 m_agesShownAt = 0; // when the ages shown were last brought up to date
+    qint64 m_agesDue = -1;    // when the next one changes; -1: none will
 };

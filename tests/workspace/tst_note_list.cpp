@@ -8,8 +8,11 @@
 #include "workspace/note_row_actions.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 class TestNoteList : public QObject
 {
@@ -81,6 +84,46 @@ private slots:
         f.editor->switchSecreting();
         QCOMPARE(model.index(secret).data(NoteListModel::SummaryRole).toString(),
                  f.note(QStringLiteral("A2"))->summary);
+    }
+
+    // A row's age is repainted when its text changes, and only then: rows that show their date
+    // stay still, and a row turning a minute old is repainted alone, once.
+    void agesAreRepaintedOnlyWhenTheyChange()
+    {
+        const int maxWait = NoteListModel::maxAgeRefreshMs;
+        NoteListModel::maxAgeRefreshMs = 20;
+        const auto restore = qScopeGuard([maxWait] { NoteListModel::maxAgeRefreshMs = maxWait; });
+        const qint64 day = 24 * 3600 * 1000LL;
+        {
+            Clock::setNow(f.now + 400 * day);
+            NoteListModel model(*f.m, *f.editor);
+            QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+            QTest::qWait(100);
+            QCOMPARE(repaints.count(), 0);
+        }
+
+        // Half past ten minutes on, a new note: the older rows next change in half a minute.
+        f.now += 10 * 60 * 1000 + 30 * 1000;
+        const QString late = f.add(QStringLiteral("Late"));
+        f.m->updateSearchList(f.m->allNoteList);
+        f.m->refresh();
+        const qint64 lateTime = f.now;
+        QElapsedTimer clock;
+        clock.start();
+        Clock::setSource([lateTime, clock] { return lateTime + 59 * 1000 + 950 + clock.elapsed(); });
+        NoteListModel model(*f.m, *f.editor);
+        int row = -1;
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.index(i).data(NoteListModel::IdRole).toString() == late)
+                row = i;
+        QVERIFY(row >= 0);
+        QVERIFY(model.rowCount() > 1);
+        QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(repaints.count(), 1, 2000);
+        QCOMPARE(repaints.at(0).at(0).toModelIndex().row(), row);
+        QCOMPARE(repaints.at(0).at(1).toModelIndex().row(), row);
+        QTest::qWait(100);
+        QCOMPARE(repaints.count(), 1);
     }
 
     void paneShowsRowsSearchingOrNothingFound()

@@ -95,6 +95,32 @@ private slots:
         QCOMPARE(ListItemLine::toTime(now - age, now), expected);
     }
 
+    // The list repaints a row's age when nextAgeChange() says: the text holds until that moment
+    // and changes at it.
+    void nextAgeChange_data()
+    {
+        ageText_data();
+        const qint64 day = 24 * 3600 * 1000LL;
+        QTest::newRow("a moment before the date") << 360 * day - 1 << "  11\nmonth";
+        QTest::newRow("the date") << 361 * day << QString();
+    }
+
+    void nextAgeChange()
+    {
+        QFETCH(qint64, age);
+        const qint64 now = 1760000000000;
+        const qint64 updated = now - age;
+        const QString shown = ListItemLine::toTime(updated, now);
+        const qint64 next = ListItemLine::nextAgeChange(updated, now);
+        if (age > 360 * 24 * 3600 * 1000LL) {
+            QCOMPARE(next, qint64(-1));
+            return;
+        }
+        QVERIFY(next > now);
+        QCOMPARE(ListItemLine::toTime(updated, next - 1), shown);
+        QVERIFY(ListItemLine::toTime(updated, next) != shown);
+    }
+
     void ageTextBeyond360DaysIsTheLocalDate()
     {
         const qint64 day = 24 * 3600 * 1000LL;

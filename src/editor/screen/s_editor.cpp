@@ -11,6 +11,7 @@
 #include "document_editor/graphics_view_scroll_controller.h"
 #include "editor/page/block_builder_registry.h"
 #include "editor/toolbars/custom_text_selection_toolbar.h"
+#include "editor/toolbars/cached_tool_button.h"
 #include "editor/page/diagram_canvas.h"
 #include "editor/screen/editor_board.h"
 #include "editor/page/editor_machine.h"
@@ -178,7 +179,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
             }
         }
     }
-    m_modeButton = new QToolButton(m_outer);
+    m_modeButton = new CachedToolButton(m_outer);
     m_modeButton->setObjectName(QStringLiteral("canvasModeButton"));
     m_modeButton->setFixedSize(40, 40);
     m_modeButton->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; background: rgba(68,138,255,0.15); }"));

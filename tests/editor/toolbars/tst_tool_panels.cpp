@@ -2,12 +2,14 @@
 
 #include "../editor_fixture.h"
 
+#include "editor/toolbars/cached_tool_button.h"
 #include "editor/toolbars/select_tool_panel.h"
 #include "editor/toolbars/tool_panel_look.h"
 #include "editor/toolbars/tool_panel_pc.h"
 #include "l10n/s.h"
 #include "store/device.h"
 
+#include <QProxyStyle>
 #include <QToolButton>
 #include <QtTest>
 
@@ -51,6 +53,73 @@ private slots:
     S::load(QLocale(QStringLiteral("en_US")));
         Device::setInfo({{QStringLiteral("width"), 1160}, {QStringLiteral("height"), 720},
                          {QStringLiteral("type"), QStringLiteral("Pc")}});
+    }
+
+    // A button over the page draws its look once for each state and copies it for every other
+    // paint; what it shows is what the plain button shows in that state.
+    void cachedButtonDrawsEachLookOnce()
+    {
+        class CountingStyle : public QProxyStyle
+        {
+        public:
+            mutable int drawn = 0;
+            void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                    const QWidget *widget) const override
+            {
+                if (control == CC_ToolButton)
+                    ++drawn;
+                QProxyStyle::drawComplexControl(control, option, painter, widget);
+            }
+        };
+        QPixmap iconPixmap(16, 16);
+        iconPixmap.fill(Qt::darkGreen);
+        const auto setUp = [&](QToolButton *button) {
+            button->setFixedSize(34, 34);
+            button->setIcon(QIcon(iconPixmap));
+            button->setIconSize(QSize(16, 16));
+        };
+        CountingStyle counting;
+        CachedToolButton counted;
+        setUp(&counted);
+        counted.setStyle(&counting);
+        for (int i = 0; i < 3; ++i)
+            (void)counted.grab();
+        QCOMPARE(counting.drawn, 1);
+        counted.setDown(true);
+        (void)counted.grab();
+        (void)counted.grab();
+        QCOMPARE(counting.drawn, 2);
+
+        const QString sheet = QStringLiteral("QToolButton { border: 1px solid #3c000000; border-radius: 17px; "
+                                             "background: #ff2196f3; } QToolButton:disabled { background: #ff9e9e9e; }");
+        CachedToolButton cached;
+        QToolButton plain;
+        for (QToolButton *button : {static_cast<QToolButton *>(&cached), &plain}) {
+            setUp(button);
+            button->setStyleSheet(sheet);
+        }
+        // The same up to the rounding of the round edge's blend, drawn on the pixmap first.
+        const auto difference = [](const QPixmap &a, const QPixmap &b) {
+            const QImage x = a.toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage y = b.toImage().convertToFormat(QImage::Format_ARGB32);
+            if (x.size() != y.size())
+                return 255;
+            int most = 0;
+            for (int row = 0; row < x.height(); ++row)
+                for (int column = 0; column < x.width(); ++column) {
+                    const QRgb p = x.pixel(column, row);
+                    const QRgb q = y.pixel(column, row);
+                    most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                     std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                }
+            return most;
+        };
+        QVERIFY2(difference(cached.grab(), plain.grab()) <= 2, qPrintable(QString::number(difference(cached.grab(), plain.grab()))));
+        const QPixmap enabled = cached.grab();
+        cached.setEnabled(false);
+        plain.setEnabled(false);
+        QVERIFY(difference(cached.grab(), plain.grab()) <= 2);
+        QVERIFY(difference(cached.grab(), enabled) > 16);
     }
 
     void insertPanelPlacement_data()
