@@ -431,8 +431,9 @@ void CaretSelectableText::doLayout()
         ownRest = first + 1;
     }
 
-    // The lines an edit lays out again are drawn next: their glyphs are kept from the layout.
-    const bool keepLaidGlyphs = ownAlike;
+    // The lines an edit lays out again are drawn next: their glyphs are kept from the layout; so
+    // are those of a text laid out to be shown at once.
+    const bool keepLaidGlyphs = ownAlike || s_keepLaidGlyphs > 0;
     Source* taken = nullptr;
     const int firstLaidLine = ownAlike ? lineIndex : 0;
     int lastLaidLine = 0;

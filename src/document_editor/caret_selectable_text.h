@@ -52,6 +52,16 @@ public:
     static inline qsizetype glyphBudget = 32768;
     // The characters whose glyphs are kept now.
     static qsizetype keptGlyphCharacters();
+    // While one lives, texts laid out for the first time keep the glyphs their layout shaped, as
+    // texts laid out again by an edit do: for texts drawn right after, which then are not shaped a
+    // second time by their first drawing. UI thread only.
+    class KeepLaidGlyphs {
+    public:
+        KeepLaidGlyphs() { ++s_keepLaidGlyphs; }
+        ~KeepLaidGlyphs() { --s_keepLaidGlyphs; }
+        KeepLaidGlyphs(const KeepLaidGlyphs&) = delete;
+        KeepLaidGlyphs& operator=(const KeepLaidGlyphs&) = delete;
+    };
 
     explicit CaretSelectableText(QGraphicsItem* parent = nullptr);
     ~CaretSelectableText() override;
@@ -179,6 +189,7 @@ private:
     // shows such text next takes them where its lines meet theirs, instead of laying the text out
     // again. UI thread only.
     static constexpr size_t maxLeftTexts = 3;
+    static inline int s_keepLaidGlyphs = 0;
     static std::deque<Laid>& leftPieces();
     Line lineAt(int index) const;
     Line lineForTextPosition(int offset) const;

@@ -4,6 +4,7 @@
 #include "document/document_exception.h"
 #include "document/list_item_node.h"
 #include "document_editor/block_view.h"
+#include "document_editor/caret_selectable_text.h"
 #include "document_editor/default_component_builders.h"
 #include "document_editor/document_editor_log.h"
 #include "document_editor/hidden_node_view.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 struct DefaultDocumentLayout::Slot {
@@ -717,6 +719,11 @@ void DefaultDocumentLayout::setLive(Slot& slot, bool live)
     }
 }
 
+namespace {
+// How far above and below the viewport views stay in the scene.
+double liveMargin(const QRectF& viewport) { return qMax(200.0, viewport.height() / 2); }
+} // namespace
+
 QPair<int, int> DefaultDocumentLayout::liveBandsFor(const QRectF& viewport) const
 {
     const int count = int(m_bands.size());
@@ -724,7 +731,7 @@ QPair<int, int> DefaultDocumentLayout::liveBandsFor(const QRectF& viewport) cons
         return {0, -1};
     if (viewport.isNull())
         return {0, count - 1};
-    const double margin = qMax(200.0, viewport.height() / 2);
+    const double margin = liveMargin(viewport);
     return {qBound(0, bandAtY(viewport.top() - margin), count - 1),
             qBound(0, bandAtY(viewport.bottom() + margin), count - 1)};
 }
@@ -732,6 +739,13 @@ QPair<int, int> DefaultDocumentLayout::liveBandsFor(const QRectF& viewport) cons
 void DefaultDocumentLayout::updateLive()
 {
     const int count = int(m_bands.size());
+    // The texts laid out for the part in view are drawn next: they keep the glyphs shaped for
+    // their layout (those above it and, without a viewport, all texts are laid out to be measured).
+    std::optional<CaretSelectableText::KeepLaidGlyphs> keepGlyphs;
+    if (count > 0 && !m_viewport.isNull()) {
+        bandAtY(m_viewport.top() - liveMargin(m_viewport));
+        keepGlyphs.emplace();
+    }
     const QPair<int, int> range = liveBandsFor(m_viewport);
     if (count > 0)
         ensureLayoutThrough(range.second);

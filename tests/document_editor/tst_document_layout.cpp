@@ -56,6 +56,7 @@ private slots:
     void structuralChanges();
     void oneChangeRelayoutsOneBlock();
     void progressiveLayoutIsExact();
+    void textsInViewKeepTheirShapedGlyphs();
     void onlyVisibleViewsAreInTheScene();
     void blocksLaidOutBeforeTheirStylesFollowThem();
 };
@@ -333,6 +334,40 @@ void TestDocumentLayout::progressiveLayoutIsExact()
     QSignalSpy sizes(layout, &DefaultDocumentLayout::sizeChanged);
     QTRY_VERIFY(layout->isFullyLaidOut());
     QCOMPARE(layout->size(), full.layout->size());
+}
+
+// The texts laid out for the part in view keep the glyphs their layout shaped, so that their first
+// drawing does not shape them again; texts laid out only to be measured (the rest of the page in
+// the background, a layout without a viewport) keep none.
+void TestDocumentLayout::textsInViewKeepTheirShapedGlyphs()
+{
+    QList<NodeMaker> makers;
+    for (int i = 0; i < 600; ++i)
+        makers << p(QStringLiteral("line %1 ").arg(i).repeated(i % 7 + 1));
+    NodeList nodes;
+    for (int i = 0; i < makers.size(); ++i)
+        nodes.append(makers.at(i)(QStringLiteral("n") + QString::number(i)));
+    auto document = std::make_shared<MutableDocument>(nodes);
+    const qsizetype keptBefore = CaretSelectableText::keptGlyphCharacters();
+    QGraphicsScene scene;
+    auto* layout = new DefaultDocumentLayout(document);
+    scene.addItem(layout);
+    layout->setExtensions(testExtensions());
+    layout->setWidth(600);
+    layout->setViewportRect(QRectF(0, 0, 600, 500));
+    layout->flush();
+    qsizetype inView = 0;
+    for (int i = 0; i < layout->laidOutBandCount(); ++i) {
+        auto* text = dynamic_cast<TextComponent*>(layout->viewForNode(nodes.at(i)->id()));
+        QVERIFY(text);
+        inView += text->selectableText().plainText().size();
+    }
+    QVERIFY(inView > 0);
+    QCOMPARE(CaretSelectableText::keptGlyphCharacters() - keptBefore, inView);
+    QTRY_VERIFY(layout->isFullyLaidOut());
+    LayoutFixture measured(document, 600);
+    QVERIFY(measured.layout->isFullyLaidOut());
+    QCOMPARE(CaretSelectableText::keptGlyphCharacters() - keptBefore, inView);
 }
 
 void TestDocumentLayout::onlyVisibleViewsAreInTheScene()

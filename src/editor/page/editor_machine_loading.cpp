@@ -484,7 +484,26 @@ void EditorMachine::takeRest(ReadAhead rest)
     const int startCount = m_startBlocks;
     m_startBlocks = 0;
     const bool sameWidth = rest.estimateWidth > 0 && rest.estimateWidth == estimateWidth();
-    if (rest.startMatches && rest.nodes.size() > startCount) {
+    if (rest.startMatches && rest.nodes.size() > startCount && m_allNodes.size() == startCount && sameWidth) {
+        // The nodes of the start stay (the page shows them) in the first places of the whole
+        // read's list, which the worker has made and stacked: its tens of thousands of nodes are
+        // neither copied into a new list nor stacked again here, only moved by as much as the
+        // start's measured heights moved the first of them. The worker's own start goes back to a
+        // worker to be freed.
+        QList<DocumentNodePtr> whole = std::move(rest.nodes);
+        // The page's list may be shared (the autosave's copy): it is read, not written.
+        const QList<DocumentNodePtr> shown = std::exchange(m_allNodes, {});
+        QList<DocumentNodePtr> readStart(startCount);
+        DocumentNodePtr *into = whole.data();
+        for (int i = 0; i < startCount; ++i) {
+            readStart[i] = std::exchange(into[i], shown.at(i));
+        }
+        letGoOnWorker(std::move(readStart));
+        m_allNodes = std::move(whole);
+        m_documentBottom = rest.bottom;
+        chainPositions(startCount, startCount);
+        culPaintSize();
+    } else if (rest.startMatches && rest.nodes.size() > startCount) {
         // The nodes of the start stay (the page shows them); the rest's follow below them.
         const int keep = int(m_allNodes.size());
         m_allNodes.reserve(keep + rest.nodes.size() - startCount);

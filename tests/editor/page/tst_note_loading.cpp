@@ -401,12 +401,23 @@ void TestNoteLoading::startShownReadOnlyUntilTheRest()
     QCOMPARE(*note->content, stored);
     QVERIFY(!editor.isFullyMeasured());
 
+    // Meanwhile the page measures the blocks it lays out: the start no longer ends where the
+    // whole read stacks it.
+    const double estimatedEnd = editor.allNodes().constLast()->position();
+    QTRY_VERIFY(editor.allNodes().constLast()->position() != estimatedEnd);
+    const QList<DocumentNodePtr> shown = editor.allNodes();
+
     EditorMachine::ReadAhead rest = EditorMachine::readAheadAfterStart(*note, width, startCount, startText);
     QCOMPARE(rest.startMatches, !listOverTheCut);
     editor.takeRest(std::move(rest));
     QVERIFY(!editor.isReadingRest());
     QCOMPARE(serializeForCompare(editor.allNodes()), serializeForCompare(readNoteTextToDocument(text, false)));
     const QList<DocumentNodePtr> &all = editor.allNodes();
+    // The blocks on the page stay the page's.
+    if (!listOverTheCut) {
+        for (qsizetype i = 0; i < startCount; ++i)
+            QCOMPARE(all.at(i), shown.at(i));
+    }
     for (int i = 1; i < all.size(); ++i)
         QVERIFY(qFuzzyCompare(all.at(i)->position(), all.at(i - 1)->position() + all.at(i - 1)->height()));
     QTRY_VERIFY_WITH_TIMEOUT(editor.isFullyMeasured(), 60000);
