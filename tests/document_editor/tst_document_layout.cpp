@@ -32,6 +32,18 @@ int textOffset(const std::optional<DocumentPosition>& position)
     return position && position->nodePosition.asText() ? position->nodePosition.asText()->offset : -99;
 }
 
+// 600 paragraphs "n0".."n599" of one to seven short lines each: longer than a first layout takes.
+std::shared_ptr<MutableDocument> longDocument()
+{
+    QList<NodeMaker> makers;
+    for (int i = 0; i < 600; ++i)
+        makers << p(QStringLiteral("line %1 ").arg(i).repeated(i % 7 + 1));
+    NodeList nodes;
+    for (int i = 0; i < makers.size(); ++i)
+        nodes.append(makers.at(i)(QStringLiteral("n") + QString::number(i)));
+    return std::make_shared<MutableDocument>(nodes);
+}
+
 } // namespace
 
 class TestDocumentLayout : public QObject {
@@ -310,13 +322,7 @@ void TestDocumentLayout::oneChangeRelayoutsOneBlock()
 
 void TestDocumentLayout::progressiveLayoutIsExact()
 {
-    QList<NodeMaker> makers;
-    for (int i = 0; i < 600; ++i)
-        makers << p(QStringLiteral("line %1 ").arg(i).repeated(i % 7 + 1));
-    NodeList nodes;
-    for (int i = 0; i < makers.size(); ++i)
-        nodes.append(makers.at(i)(QStringLiteral("n") + QString::number(i)));
-    auto document = std::make_shared<MutableDocument>(nodes);
+    auto document = longDocument();
     QGraphicsScene scene;
     auto* layout = new DefaultDocumentLayout(document);
     scene.addItem(layout);
@@ -341,13 +347,7 @@ void TestDocumentLayout::progressiveLayoutIsExact()
 // the background, a layout without a viewport) keep none.
 void TestDocumentLayout::textsInViewKeepTheirShapedGlyphs()
 {
-    QList<NodeMaker> makers;
-    for (int i = 0; i < 600; ++i)
-        makers << p(QStringLiteral("line %1 ").arg(i).repeated(i % 7 + 1));
-    NodeList nodes;
-    for (int i = 0; i < makers.size(); ++i)
-        nodes.append(makers.at(i)(QStringLiteral("n") + QString::number(i)));
-    auto document = std::make_shared<MutableDocument>(nodes);
+    auto document = longDocument();
     const qsizetype keptBefore = CaretSelectableText::keptGlyphCharacters();
     QGraphicsScene scene;
     auto* layout = new DefaultDocumentLayout(document);
@@ -358,7 +358,7 @@ void TestDocumentLayout::textsInViewKeepTheirShapedGlyphs()
     layout->flush();
     qsizetype inView = 0;
     for (int i = 0; i < layout->laidOutBandCount(); ++i) {
-        auto* text = dynamic_cast<TextComponent*>(layout->viewForNode(nodes.at(i)->id()));
+        auto* text = dynamic_cast<TextComponent*>(layout->viewForNode(document->nodeAt(i)->id()));
         QVERIFY(text);
         inView += text->selectableText().plainText().size();
     }
