@@ -1,15 +1,16 @@
 #include "editor/page/page_teardown.h"
 
 #include "document_editor/turn_budget.h"
+#include "editor/page/let_go.h"
 #include "editor/page/note_page_scene.h"
 
 #include <QElapsedTimer>
 
 namespace {
 // A slice frees blocks for about this long.
-constexpr qint64 kSliceNs = 3'000'000;
+constexpr qint64 kTeardownSliceNs = 3'000'000;
 // Blocks freed between two looks at the clock.
-constexpr int kBlocksPerStep = 8;
+constexpr int kTeardownBlocksPerStep = 8;
 } // namespace
 
 PageTeardown::PageTeardown(QObject *parent)
@@ -45,10 +46,11 @@ void PageTeardown::slice()
 {
     QElapsedTimer clock;
     clock.start();
-    const qint64 budget = TurnBudget::sliceNs(kSliceNs);
+    const qint64 budget = TurnBudget::sliceNs(kTeardownSliceNs);
     while (!m_pages.empty() && clock.nsecsElapsed() < budget) {
-        if (!m_pages.front()->releaseBlocks(kBlocksPerStep))
+        if (!m_pages.front()->releaseBlocks(kTeardownBlocksPerStep))
             m_pages.pop_front(); // the rest of the page: its title row, the text layer's frame
+        settleFreedMemory();
     }
     if (!m_pages.empty())
         m_timer.start(0);
