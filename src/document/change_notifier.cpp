@@ -95,6 +95,10 @@ void ChangeNotifier::removeListener(ListenerKey key)
             round->removed = true;
         } else {
             m_listeners.erase(it);
+            // The last listener gone: the list's memory goes back now, by the thread that took
+            // it off, rather than with the notifier, wherever that ends.
+            if (m_listeners.empty())
+                std::vector<Entry>().swap(m_listeners);
         }
         return;
     }

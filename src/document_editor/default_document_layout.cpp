@@ -90,6 +90,31 @@ DefaultDocumentLayout::~DefaultDocumentLayout()
     m_slots.clear();
 }
 
+bool DefaultDocumentLayout::releaseBlocks(int count)
+{
+    if (!m_releasing) {
+        m_releasing = true;
+        m_backgroundTimer.stop();
+        m_flushScheduled = false;
+        m_document->removeListener(m_documentKey);
+        // Only the slots themselves are left, taken from the back below.
+        m_dirty.clear();
+        m_live.clear();
+        m_byId.clear();
+        m_bands.clear();
+        m_frontier = 0;
+        m_selectionFirst = m_selectionLast = -1;
+    }
+    for (; count > 0 && !m_slots.empty(); --count) {
+        Slot& slot = *m_slots.back();
+        unsubscribe(slot);
+        if (slot.view && slot.view->parentItem())
+            slot.view->setParentItem(nullptr);
+        m_slots.pop_back();
+    }
+    return !m_slots.empty();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Configuration
 
@@ -243,6 +268,10 @@ void DefaultDocumentLayout::flush()
 {
     if (m_flushing)
         return;
+    if (m_releasing) {
+        m_flushScheduled = false;
+        return;
+    }
     if (!m_structureDirty && m_dirty.empty() && m_numberFrom < 0 && m_liveBands == liveBandsFor(m_viewport)) {
         m_flushScheduled = false;
         return;
@@ -771,7 +800,7 @@ int DefaultDocumentLayout::liveViewCount() const { return int(m_live.size()); }
 
 void DefaultDocumentLayout::continueInBackground()
 {
-    if (m_flushing)
+    if (m_flushing || m_releasing)
         return;
     flush();
     const int count = int(m_bands.size());

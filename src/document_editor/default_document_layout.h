@@ -101,6 +101,12 @@ public:
     void relayoutNode(const QString& nodeId);
     // The node's view when it is built, else none; builds and lays out nothing.
     [[nodiscard]] BlockView* builtViewForNode(const QString& nodeId) const;
+    // For a layout on its way out that frees its blocks a few at a time instead of all in its
+    // destructor: lets go of the views of up to `count` blocks, the last ones first. The first
+    // call stops all laying out for good (the layout shows nothing from then on). Returns whether
+    // blocks are left.
+    bool releaseBlocks(int count);
+    [[nodiscard]] int blockCount() const { return int(m_slots.size()); }
 
     // --- DocumentLayout ---
     DocumentComponent* getComponentByNodeId(const QString& nodeId) const override;
@@ -225,6 +231,7 @@ private:
     std::vector<Slot*> m_live;
     bool m_structureDirty = true;
     bool m_structureHeld = false;
+    bool m_releasing = false; // releaseBlocks() began: nothing is laid out any more
     bool m_flushScheduled = false;
     bool m_flushing = false;
     int m_numberFrom = -1;

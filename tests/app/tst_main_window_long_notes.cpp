@@ -570,6 +570,73 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
 
+    // The click on another note only takes the long note's page out of use; its blocks are freed
+    // in slices once the next note has shown. An edit made before it, a switch straight back while
+    // the page still waits, and quitting meanwhile lose nothing: the note shows its own new page
+    // with the edit, and its file holds the edits.
+    void leftPageIsFreedAfterTheSwitch_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("freed after the switch") << QStringLiteral("freed");
+        QTest::newRow("switch straight back") << QStringLiteral("switch back");
+        QTest::newRow("quit") << QStringLiteral("quit");
+    }
+    void leftPageIsFreedAfterTheSwitch()
+    {
+        QFETCH(QString, meanwhile);
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString other = app.notes().curEntityId;
+        const QString text = longNoteParagraphs(3000);
+        const QString id = openLongNote(app, text);
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.editor().isReadingRest(), 30000);
+        QVERIFY(app.focusText());
+        app.type(QStringLiteral(" edited"));
+        // Unless it is to be freed here, the page waits longer than the test takes.
+        app.editor().timings.pageTeardown = meanwhile == QLatin1String("freed") ? 0 : 600000;
+        QPointer<NotePageScene> left = app.scene();
+        const int blocks = left->textLayout()->blockCount();
+        QVERIFY(blocks > 100);
+        const int waiting = app.editor().leftPageCount();
+
+        clickNoteRow(app, other);
+        // The click's own turn left the page whole, off the screen.
+        QVERIFY(left);
+        QVERIFY(left->views().isEmpty());
+        QCOMPARE(left->textLayout()->blockCount(), blocks);
+        QCOMPARE(app.editor().leftPageCount(), waiting + 1);
+        const auto shows = [&app](const QString &note) {
+            return app.editor().entity() && app.editor().entity()->id == note && !app.editor().isInit()
+                && !app.editor().isReadingRest() && app.textLayer() && app.pageView()->scene() == app.scene();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shows(other), 10000);
+
+        QString expected = storedBlocksOf(text).first() + QStringLiteral(" edited");
+        if (meanwhile == QLatin1String("freed")) {
+            QTRY_VERIFY(!left);
+            QCOMPARE(app.editor().leftPageCount(), 0);
+        } else if (meanwhile == QLatin1String("switch back")) {
+            clickNoteRow(app, id);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(id), 30000);
+            QVERIFY(left);
+            QVERIFY(app.scene() != left);
+            QCOMPARE(app.editor().leftPageCount(), waiting + 2);
+            QCOMPARE(storedBlocksOf(noteTextOf(app.document().nodes())).first(), expected);
+            QVERIFY(app.focusText());
+            app.type(QStringLiteral(" again"));
+            expected += QStringLiteral(" again");
+        } else {
+            QVERIFY(app.restart());
+        }
+        app.flush();
+        const QJsonObject stored = QJsonDocument::fromJson(longNoteFileBytes(app, id)).object();
+        const QStringList storedBlocks = storedBlocksOf(stored.value(QStringLiteral("content")).toString());
+        QCOMPARE(storedBlocks.size(), storedBlocksOf(text).size());
+        QCOMPARE(storedBlocks.first(), expected);
+        QCOMPARE(storedBlocks.mid(1), storedBlocksOf(text).mid(1));
+    }
+
     // Letters typed right after a long paste, before its blocks are in, follow the pasted text;
     // the whole of it reaches the stored note.
     void typingRightAfterALongPaste()

@@ -70,6 +70,7 @@ private slots:
     void progressiveLayoutIsExact();
     void textsInViewKeepTheirShapedGlyphs();
     void onlyVisibleViewsAreInTheScene();
+    void releasedBlocksGoFromTheEnd();
     void blocksLaidOutBeforeTheirStylesFollowThem();
 };
 
@@ -388,6 +389,36 @@ void TestDocumentLayout::onlyVisibleViewsAreInTheScene()
     QVERIFY(f.layout->getComponentByNodeId(f.id(0)));
     QCOMPARE(f.layout->viewForNode(f.id(0))->scene(), nullptr);
     QCOMPARE(f.layout->viewForNode(f.id(145))->scene(), &f.scene);
+}
+
+// A layout on its way out frees its blocks a few at a time, the last first, their views out of
+// the scene; it lays nothing out any more, even when its document changes meanwhile.
+void TestDocumentLayout::releasedBlocksGoFromTheEnd()
+{
+    QList<NodeMaker> makers;
+    for (int i = 0; i < 50; ++i)
+        makers << p(QStringLiteral("paragraph %1").arg(i));
+    LayoutFixture f(makers);
+    const qsizetype inScene = f.scene.items().size();
+    QGraphicsItem *first = f.layout->viewForNode(f.id(0));
+    QVERIFY(first && first->scene() == &f.scene);
+    QVERIFY(f.layout->releaseBlocks(20));
+    QCOMPARE(f.layout->blockCount(), 30);
+    const qsizetype left = f.scene.items().size();
+    QVERIFY(left < inScene);
+    QVERIFY(f.scene.items().contains(first));
+    // Changes to the document meanwhile lay nothing out and bring nothing back.
+    f.document->insertNodeAt(0, p("typed meanwhile")(QStringLiteral("new")));
+    auto node = nodeAs<TextNode>(f.node(1));
+    QVERIFY(node);
+    node->setText(node->text()->insertString(QStringLiteral("x"), 3));
+    QCoreApplication::processEvents();
+    f.layout->flush();
+    QCOMPARE(f.layout->blockCount(), 30);
+    QCOMPARE(f.scene.items().size(), left);
+    QVERIFY(!f.layout->releaseBlocks(100));
+    QCOMPARE(f.layout->blockCount(), 0);
+    QCOMPARE(f.scene.items(), QList<QGraphicsItem *>{f.layout});
 }
 
 // A layout asked for geometry before the editor handed it the selection styles (a caret query

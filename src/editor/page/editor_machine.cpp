@@ -76,8 +76,9 @@ EditorMachine::~EditorMachine()
     // The owner flushes pending saves while the store still exists (flushPendingSaves); what is
     // handed to the writer is finished here.
     m_autoSave->waitForWrites();
-    // The scene goes before the layers whose items it shows.
+    // The scene goes before the layers whose items it shows, with the pages left before it.
     m_editorView.reset();
+    m_pageTeardown.finish();
 }
 
 QString EditorMachine::noteId() const

@@ -7,6 +7,7 @@
 #include "editor/page/diagram_history.h"
 #include "editor/page/editor_timings.h"
 #include "editor/page/loaded_window.h"
+#include "editor/page/page_teardown.h"
 #include "editor/page/pdf_page_image.h"
 #include "editor/page/text_history.h"
 #include "editor/page/text_layer_look.h"
@@ -134,6 +135,8 @@ public:
     [[nodiscard]] PreferenceStore *preferences() const { return m_preferences; }
     [[nodiscard]] EditContext *editContext() const { return m_editContext.get(); }
     [[nodiscard]] NotePageScene *editorView() const { return m_editorView.get(); }
+    // Pages of notes left that are still being freed.
+    [[nodiscard]] int leftPageCount() const { return m_pageTeardown.pageCount(); }
     // The laid-out text of the page (none before the view exists).
     [[nodiscard]] DocumentLayout *documentLayout() const;
     [[nodiscard]] TextController *titleController() const { return m_titleController.get(); }
@@ -711,6 +714,8 @@ private:
     std::shared_ptr<DocumentComposer> m_composer;
     std::shared_ptr<CommonEditorOperations> m_operations;
     std::unique_ptr<EditContext> m_editContext;
+    // Pages of notes that were left, freed in slices after the switch.
+    PageTeardown m_pageTeardown;
     std::unique_ptr<NotePageScene> m_editorView;
     std::unique_ptr<TextController> m_titleController;
     std::unique_ptr<FocusNode> m_editorFocusNode;

@@ -34,6 +34,7 @@
 #include "editor/page/let_go.h"
 #include "editor/page/note_content.h"
 #include "editor/page/note_page_scene.h"
+#include "editor/page/page_teardown.h"
 #include "editor/page/page_scroll_controller.h"
 #include "editor/page/page_geometry.h"
 
@@ -112,10 +113,13 @@ void EditorMachine::cleanData()
         step->stop();
 
     // The scene first: it shows the items of the layers below. Its text width stays the width
-    // that the next note's blocks are estimated for until it has a page of its own.
-    if (m_editorView)
+    // that the next note's blocks are estimated for until it has a page of its own. It is only
+    // taken out of use here; its blocks are freed in slices once the next note had time to show.
+    if (m_editorView) {
         m_lastTextWidth = m_editorView->textWidth();
-    m_editorView.reset();
+        m_editorView->removeEventFilter(this);
+        m_pageTeardown.take(std::move(m_editorView), timings.pageTeardown);
+    }
     m_drawingController.reset();
     m_flowCanvas.reset();
     m_mindCanvas.reset();
@@ -281,10 +285,8 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
     m_editorView->setLayerItems(m_drawingController->item(), m_flowCanvas ? m_flowCanvas->item() : nullptr,
                                 m_mindCanvas ? m_mindCanvas->item() : nullptr);
     m_editorView->setMode(m_mode);
-    if (m_tileLayerFactory) {
-        if (QGraphicsItem *tiles = m_tileLayerFactory(*this, *m_entity))
-            m_editorView->addItem(tiles);
-    }
+    if (m_tileLayerFactory)
+        m_editorView->setTileLayer(m_tileLayerFactory(*this, *m_entity));
     buildTextLayer();
     culPaintSize();
     updateDiagramExtent();

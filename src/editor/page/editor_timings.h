@@ -8,6 +8,8 @@ struct EditorTimings
     int windowPass = 600;       // the loaded window follows the scroll position (restarted)
     int imageCheck = 600;       // the heights are taken again after a picture loaded (restarted)
     int finalHeightCheck = 600; // the page grows to the whole text after the last measuring
+    // A page a note left is freed (in slices) this long after it was left.
+    int pageTeardown = 200;
     int batchedCaret = 600;     // caret of an undo entry, after the window is rebuilt
     int wholeCaret = 100;       // caret of an undo entry in a note shown whole
 

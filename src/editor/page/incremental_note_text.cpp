@@ -24,8 +24,9 @@ IncrementalNoteText::~IncrementalNoteText()
 
 void IncrementalNoteText::clear()
 {
-    // The blocks and nodes of the last note are let go on a worker (a long note has tens of
-    // thousands); the listeners they keep answer to a key and a set no longer used.
+    // What the last note leaves: a long note has tens of thousands of blocks. Their texts, and the
+    // listeners this left on their nodes, were made on the UI thread and are freed there, a part
+    // per turn; the nodes, read on a worker, go back to one once nothing of this is on them.
     if (!m_pieces.isEmpty() || !m_lastNodes.isEmpty()) {
         struct Left
         {
@@ -33,9 +34,27 @@ void IncrementalNoteText::clear()
             QList<DocumentNodePtr> nodes;
             QList<QString> texts;
             std::vector<Slot> places;
+            ChangeNotifier::ListenerKey key = 0;
         };
-        letGoOnWorker(Left{std::exchange(m_pieces, {}), std::exchange(m_lastNodes, {}),
-                           std::exchange(m_lastPieces, {}), std::exchange(m_lastSlots, {})});
+        auto left = std::make_shared<Left>(Left{std::exchange(m_pieces, {}), std::exchange(m_lastNodes, {}),
+                                                std::exchange(m_lastPieces, {}), std::exchange(m_lastSlots, {}), m_key});
+        letGoInSlices([left] {
+            constexpr int kPart = 256;
+            int done = 0;
+            for (auto it = left->pieces.begin(); it != left->pieces.end() && done < kPart; ++done) {
+                if (const DocumentNodePtr node = it->node.lock())
+                    node->removeListener(left->key);
+                it = left->pieces.erase(it);
+            }
+            if (!left->pieces.isEmpty())
+                return true;
+            if (!left->texts.isEmpty()) {
+                left->texts.resize(qMax<qsizetype>(0, left->texts.size() - 4 * kPart));
+                return true;
+            }
+            letGoOnWorker(std::exchange(left->nodes, {}));
+            return false;
+        });
     }
     ++m_calls;
     m_key = ChangeNotifier::newListenerKey();

@@ -8,6 +8,8 @@
 
 #include <QGraphicsView>
 
+#include <utility>
+
 namespace {
 // Stacking of the layers: the one of the current mode on top.
 constexpr double kTopZ = 10;
@@ -38,6 +40,29 @@ void NotePageScene::detachLayerItems()
         if (item && item->scene() == this)
             removeItem(item);
     }
+}
+
+void NotePageScene::retire()
+{
+    if (m_retired)
+        return;
+    m_retired = true;
+    const QList<QGraphicsView *> showing = views();
+    for (QGraphicsView *view : showing)
+        view->setScene(nullptr);
+    // The layers go with their note now; their items must not be left here.
+    detachLayerItems();
+    m_whiteboard = m_flowChart = m_mindMap = nullptr;
+    delete std::exchange(m_tiles, nullptr);
+    disconnect();
+    if (DefaultDocumentLayout *layout = textLayout())
+        layout->releaseBlocks(0);
+}
+
+bool NotePageScene::releaseBlocks(int blocks)
+{
+    DefaultDocumentLayout *layout = textLayout();
+    return layout && layout->releaseBlocks(blocks);
 }
 
 void NotePageScene::setTextEditor(const std::shared_ptr<DocumentEditor> &editor,
@@ -120,6 +145,13 @@ void NotePageScene::setTextWidth(double width)
 double NotePageScene::textHeight() const
 {
     return m_text ? m_text->layout()->size().height() : 0;
+}
+
+void NotePageScene::setTileLayer(QGraphicsItem *tiles)
+{
+    delete std::exchange(m_tiles, tiles);
+    if (m_tiles)
+        addItem(m_tiles);
 }
 
 void NotePageScene::setLayerItems(QGraphicsItem *whiteboard, QGraphicsItem *flowChart, QGraphicsItem *mindMap)

@@ -49,6 +49,9 @@ public:
     // Height of the laid-out text (0 without a text layer).
     [[nodiscard]] double textHeight() const;
 
+    // The page's background tiles (a PDF's pages), owned by the page; they follow the editor,
+    // so they go as soon as the page is taken out of use.
+    void setTileLayer(QGraphicsItem *tiles);
     // The items of the whiteboard and the two canvases (any may be null).
     void setLayerItems(QGraphicsItem *whiteboard, QGraphicsItem *flowChart, QGraphicsItem *mindMap);
     // Where the whiteboard and the two canvases stand (notes of old versions with strokes stand
@@ -60,6 +63,13 @@ public:
     // The paint area (page columns and rows times the page size).
     void setPageSize(const QSizeF &size);
 
+    // Takes the page out of use as its note leaves: off its views, the layers' items back to their
+    // layers, its signals cut and its text no longer laid out. It is then only freed.
+    void retire();
+    [[nodiscard]] bool isRetired() const { return m_retired; }
+    // Frees up to `blocks` of a retired page's text blocks. Returns whether blocks are left.
+    bool releaseBlocks(int blocks);
+
 signals:
     // The text layer's height changed.
     void textHeightChanged();
@@ -70,6 +80,7 @@ private:
 
     BlockEditor *m_text = nullptr;
     QRectF m_viewport;
+    QGraphicsItem *m_tiles = nullptr;
     QGraphicsItem *m_whiteboard = nullptr;
     QGraphicsItem *m_flowChart = nullptr;
     QGraphicsItem *m_mindMap = nullptr;
@@ -79,4 +90,5 @@ private:
     QPointF m_textOrigin;
     double m_textWidth = 880;
     QSizeF m_pageSize;
+    bool m_retired = false;
 };

@@ -415,6 +415,27 @@ private slots:
         QCOMPARE(primed.lastWritten(), 1);
     }
 
+    // Another note's blocks: the listeners the kept blocks left on the last note's nodes come off
+    // on this thread, over later turns (not in the call), while the nodes are still held; what is
+    // written afterwards is right.
+    void forgottenBlocksLeaveNothingOnTheirNodes()
+    {
+        QList<DocumentNodePtr> nodes;
+        for (int i = 0; i < 2000; ++i)
+            nodes << paragraph(QStringLiteral("block %1").arg(i));
+        const auto listened = [&nodes] {
+            return int(std::count_if(nodes.cbegin(), nodes.cend(), [](const DocumentNodePtr &node) { return node->hasListeners(); }));
+        };
+        IncrementalNoteText text;
+        QCOMPARE(text.textOf(nodes), noteTextOf(nodes));
+        QCOMPARE(listened(), int(nodes.size()));
+        text.clear();
+        QCOMPARE(listened(), int(nodes.size()));
+        QTRY_COMPARE(listened(), 0);
+        nodes.removeFirst();
+        QCOMPARE(text.textOf(nodes), noteTextOf(nodes));
+    }
+
     void emptiness_data()
     {
         QTest::addColumn<QList<DocumentNodePtr>>("nodes");
