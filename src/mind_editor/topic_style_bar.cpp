@@ -8,6 +8,7 @@
 #include "editor/pickers/color_dialog_specific.h"
 #include "editor/page/diagram_canvas.h"
 #include "editor/page/editor_machine.h"
+#include "editor/page/page_scroll_bar.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_diagram_canvas.h"
 #include "mind_editor/mind_policy_set.h"
@@ -463,6 +464,8 @@ MindComponentTool::MindComponentTool(EditorMachine &editor, bool isPc, TopicStyl
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar floats over the map and repaints wherever the map beneath it does.
+    m_scroll->setHorizontalScrollBar(new PageScrollBar(Qt::Horizontal));
     m_scroll->setWidgetResizable(false);
     connect(&editor, &EditorMachine::changed, this, &MindComponentTool::refresh);
     if (parent)

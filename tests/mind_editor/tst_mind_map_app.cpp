@@ -29,11 +29,40 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
+
+// Whether `widget` paints while every thread of the global pool is held.
+bool repaintsWithoutThePool(QWidget &widget)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore arrived;
+    QSemaphore leave;
+    std::atomic<int> left{0};
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            arrived.release();
+            (void)leave.tryAcquire(1, 5000);
+            ++left;
+        });
+    }
+    if (!arrived.tryAcquire(threads, 5000))
+        return false;
+    (void)widget.grab();
+    const int leftWhilePainting = left;
+    leave.release(threads);
+    pool->waitForDone();
+    return leftWhilePainting == 0;
+}
 
 MindDiagramCanvas *mindOf(MainWindowFixture &app)
 {
@@ -374,6 +403,21 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     };
     QTRY_VERIFY(shownBar());
     TopicStyleBar *bar = shownBar();
+    // The bar floats over the map and repaints with the map beneath it, with every letter typed:
+    // its sideways scroll bar then waits for no thread of the global pool (the raster engine hands
+    // the style's fills to them), which may be busy or slow to run.
+    QScrollBar *sideways = nullptr;
+    for (auto *area : app.window().findChildren<QScrollArea *>()) {
+        if (area->widget() == bar)
+            sideways = area->horizontalScrollBar();
+    }
+    QVERIFY(sideways);
+    sideways->setRange(0, 300);
+    sideways->setPageStep(700);
+    sideways->setValue(120);
+    sideways->resize(700, 14);
+    (void)sideways->grab(); // a new look is drawn once
+    QVERIFY(repaintsWithoutThePool(*sideways));
     QCOMPARE(bar->edit().topicId(), child);
     QVERIFY(bar->findChild<QRadioButton *>(QStringLiteral("styleSameLevelYes")));
     QVERIFY(!bar->findChild<QToolButton *>(QStringLiteral("styleBranch"))); // level 3

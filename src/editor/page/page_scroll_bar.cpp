@@ -15,7 +15,7 @@ PageScrollBar::PageScrollBar(Qt::Orientation orientation, QWidget *parent)
 bool PageScrollBar::paintsInStrips() const
 {
     // Hovered, pressed or fading in and out, the bar shows states that only QScrollBar knows.
-    if (orientation() != Qt::Vertical || underMouse() || m_pressed || isSliderDown())
+    if (underMouse() || m_pressed || isSliderDown())
         return false;
     QStyleOptionSlider option;
     initStyleOption(&option);
@@ -29,6 +29,7 @@ void PageScrollBar::paintEvent(QPaintEvent *event)
         return;
     }
     // What QScrollBar paints with nothing hovered or pressed.
+    const bool vertical = orientation() == Qt::Vertical;
     QStyleOptionSlider option;
     initStyleOption(&option);
     option.subControls = QStyle::SC_All;
@@ -54,27 +55,35 @@ void PageScrollBar::paintEvent(QPaintEvent *event)
         stale = rect();
     } else if (handle != m_handle) {
         constexpr int kReach = 4; // the style draws the handle's outline just beyond its rectangle
-        stale = QRegion(m_handle.adjusted(0, -kReach, 0, kReach)) + handle.adjusted(0, -kReach, 0, kReach);
+        const QMargins reach = vertical ? QMargins(0, kReach, 0, kReach) : QMargins(kReach, 0, kReach, 0);
+        stale = QRegion(m_handle.marginsAdded(reach)) + handle.marginsAdded(reach);
     }
     m_look = look;
     m_handle = handle;
 
-    const int rows = std::max(1, int(kStripRows / ratio));
-    const QSize stripPixels = (QSizeF(width(), rows) * ratio).toSize();
+    // A vertical bar in strips of rows. A horizontal one is drawn in one piece: the style fills it
+    // with spans along its length, and cut into strips the ends of its lines come out a shade
+    // different. It waits for the pool when its look or handle changes; while it stays as it is, a
+    // repaint only copies it.
+    const int step = vertical ? std::max(1, int(kStripRows / ratio)) : width();
+    const QSize stripSize = vertical ? QSize(width(), step) : size();
+    const QSize stripPixels = (QSizeF(stripSize) * ratio).toSize();
     if (m_strip.size() != stripPixels)
         m_strip = QImage(stripPixels, QImage::Format_ARGB32_Premultiplied);
     m_strip.setDevicePixelRatio(ratio);
-    for (int top = 0; top < height() && !stale.isEmpty(); top += rows) {
-        if (!stale.intersects(QRect(0, top, width(), rows)))
+    const int length = vertical ? height() : width();
+    for (int start = 0; start < length && !stale.isEmpty(); start += step) {
+        const QPoint at = vertical ? QPoint(0, start) : QPoint(start, 0);
+        if (!stale.intersects(QRect(at, stripSize)))
             continue;
         m_strip.fill(Qt::transparent);
         QPainter strip(&m_strip);
-        strip.translate(0, -top);
+        strip.translate(-at);
         style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &strip, this);
         strip.end();
         QPainter whole(&m_image);
         whole.setCompositionMode(QPainter::CompositionMode_Source);
-        whole.drawImage(QPoint(0, top), m_strip);
+        whole.drawImage(at, m_strip);
     }
     QPainter painter(this);
     const QRect area = event->rect();

@@ -4,13 +4,15 @@
 #include <QScrollBar>
 #include <QStyle>
 
-// The note page's scroll bar. A vertical one at rest (no pointer over it, nothing pressed) is drawn
-// by the style in strips a few dozen device pixels tall into an image of the bar, which is then
-// copied: the same pixels, but no fill spans enough rows for the raster engine to split it among
-// the global thread pool's threads and wait for them. Every scroll step repaints the bar; drawn in
-// one piece it cost the UI thread some twenty wake-ups of pool threads per step and a wait for
-// whichever of them the system was slow to run. While only the handle moves, only the strips it
-// left and came to are drawn again.
+// A scroll bar of the note page, or of a bar floating over it. At rest (no pointer over it, nothing
+// pressed) it is drawn by the style into an image of the bar, which is then copied. A vertical one
+// is drawn in strips a few dozen device pixels tall: the same pixels, but no fill spans enough rows
+// for the raster engine to split it among the global thread pool's threads and wait for them.
+// Every scroll step repaints the page's bar; drawn by QScrollBar it cost the UI thread some twenty
+// wake-ups of pool threads per step and a wait for whichever of them the system was slow to run.
+// While only the handle moves, only the strips it left and came to are drawn again. A horizontal
+// bar floating over the page repaints wherever the page beneath it does (on a mind map, with every
+// letter typed into a topic): it is drawn again only when its look or its handle changes.
 class PageScrollBar : public QScrollBar
 {
 public:
@@ -20,7 +22,7 @@ public:
     // the pool, and an outlined rectangle makes two spans on each row.
     static constexpr int kStripRows = 40;
 
-    // Whether the next paint is made in strips (a vertical bar at rest).
+    // Whether the next paint goes through the image (a bar at rest).
     [[nodiscard]] bool paintsInStrips() const;
 
 protected:

@@ -584,25 +584,31 @@ void TestPageGeometry::pointerKindsAndCrossAxisScroll()
 
 void TestPageGeometry::scrollBarInStripsLooksTheSame_data()
 {
+    QTest::addColumn<Qt::Orientation>("orientation");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<QList<int>>("values");
-    QTest::newRow("scrolled down and up") << QSize(16, 640) << 10000 << QList<int>{0, 120, 240, 4321, 4400, 4300, 0};
-    QTest::newRow("to the ends") << QSize(16, 640) << 10000 << QList<int>{9880, 10000, 9880, 120, 0};
-    QTest::newRow("long handle") << QSize(16, 1000) << 900 << QList<int>{300, 310, 899, 900};
-    QTest::newRow("shorter than a strip") << QSize(16, 33) << 10 << QList<int>{5, 6, 10};
-    QTest::newRow("wide") << QSize(40, 500) << 2000 << QList<int>{777, 2000, 1000};
+    QTest::newRow("scrolled down and up") << Qt::Vertical << QSize(16, 640) << 10000
+                                          << QList<int>{0, 120, 240, 4321, 4400, 4300, 0};
+    QTest::newRow("to the ends") << Qt::Vertical << QSize(16, 640) << 10000 << QList<int>{9880, 10000, 9880, 120, 0};
+    QTest::newRow("long handle") << Qt::Vertical << QSize(16, 1000) << 900 << QList<int>{300, 310, 899, 900};
+    QTest::newRow("shorter than a strip") << Qt::Vertical << QSize(16, 33) << 10 << QList<int>{5, 6, 10};
+    QTest::newRow("wide") << Qt::Vertical << QSize(40, 500) << 2000 << QList<int>{777, 2000, 1000};
+    // A floating bar's: the handle at rest, then moved along and to the ends.
+    QTest::newRow("sideways") << Qt::Horizontal << QSize(700, 14) << 300 << QList<int>{120, 120, 0, 1, 299, 300};
+    QTest::newRow("sideways, long") << Qt::Horizontal << QSize(1400, 16) << 5000 << QList<int>{2500, 2600, 5000};
 }
 
 void TestPageGeometry::scrollBarInStripsLooksTheSame()
 {
     // The page's vertical scroll bar at rest is painted in strips and keeps what the handle did
-    // not cross: after each step the same pixels as a bar painted in one go.
+    // not cross, a horizontal one is kept whole: after each step the same pixels as QScrollBar's.
+    QFETCH(Qt::Orientation, orientation);
     QFETCH(QSize, size);
     QFETCH(int, maximum);
     QFETCH(QList<int>, values);
-    PageScrollBar strips(Qt::Vertical);
-    QScrollBar whole(Qt::Vertical);
+    PageScrollBar strips(orientation);
+    QScrollBar whole(orientation);
     for (QScrollBar *bar : {static_cast<QScrollBar *>(&strips), &whole}) {
         bar->setRange(0, maximum);
         bar->setPageStep(700);
