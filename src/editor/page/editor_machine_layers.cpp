@@ -287,7 +287,7 @@ void EditorMachine::storeDiagram(DiagramKind kind, bool now)
     if (!now && since.isValid() && canvas->prepareSerialization()) {
         const std::optional<DiagramCanvas::PreparedText> prepared = canvas->preparedSerialization();
         const bool current = prepared && prepared->revision == canvas->revision();
-        const bool stored = prepared && storeDiagramData(kind, noteDiagramData(kind, prepared->json));
+        const bool stored = prepared && storePreparedDiagram(kind, *prepared);
         if (current) {
             since.invalidate();
             return;
@@ -305,6 +305,20 @@ void EditorMachine::storeDiagram(DiagramKind kind, bool now)
     since.invalidate();
     if (const std::optional<QString> json = diagramData(kind))
         storeDiagramData(kind, *json);
+}
+
+bool EditorMachine::storePreparedDiagram(DiagramKind kind, const DiagramCanvas::PreparedText &prepared)
+{
+    PreparedStore &last = kind == DiagramKind::flowChart ? m_flowPreparedStore : m_mindPreparedStore;
+    const QString &note = kind == DiagramKind::flowChart ? m_entity->flowChartContent : m_entity->mindMapContent;
+    // The same text against the same note text: the answer is the one given then (it was written,
+    // or it equalled the note's text; either way the note holds it now).
+    if (last.revision == prepared.revision && note.isSharedWith(last.stored))
+        return false;
+    const bool written = storeDiagramData(kind, noteDiagramData(kind, prepared.json));
+    last.revision = prepared.revision;
+    last.stored = kind == DiagramKind::flowChart ? m_entity->flowChartContent : m_entity->mindMapContent;
+    return written;
 }
 
 bool EditorMachine::storeDiagramData(DiagramKind kind, const QString &data)
