@@ -678,6 +678,7 @@ private:
     // Stores a text a worker prepared, unless that very text was stored or found unchanged
     // already (while the note still holds what it held then); true when it wrote.
     bool storePreparedDiagram(DiagramKind kind, const DiagramCanvas::PreparedText &prepared);
+    [[nodiscard]] bool isPreparedStored(DiagramKind kind, const DiagramCanvas::PreparedText &prepared) const;
     void diagramChanged(DiagramKind kind);
     void makeCanvases();
     void startTipTimer();
