@@ -527,6 +527,16 @@ void DiagramCanvasTest::layoutMovesInOneNotice()
         for (const ComponentData *topic : side.far)
             QVERIFY(placed(side.shown, topic->id));
     }
+    // Out of the view, and from far below into it: both show at once.
+    layOut(QPointF(0, 2000));
+    for (Side &side : sides)
+        QVERIFY(placed(side.shown, QStringLiteral("m-right")));
+    layOut(QPointF(0, -6700));
+    for (Side &side : sides) {
+        QVERIFY(placed(side.shown, QStringLiteral("far-39")));
+        QVERIFY(!side.shown.items().linkItem(side.far.back()->connections.front().connectionId)->isStale());
+    }
+    QCOMPARE(shot(together), shot(byTopic));
 }
 
 void DiagramCanvasTest::layersByEditorType()
