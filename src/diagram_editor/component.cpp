@@ -130,13 +130,23 @@ Component::~Component()
 
 void Component::rebuild()
 {
+    rebuild(m_data->isMoving());
+}
+
+void Component::recordMoved()
+{
+    rebuild(true);
+}
+
+void Component::rebuild(bool moving)
+{
     // A move changes nothing inside the view: the canvas says when the item takes its new place.
     const ComponentData &c = *m_data;
-    if (m_canvas && c.isMoving() && m_built && m_shown == (c.isShow != 0)) {
+    if (m_canvas && moving && m_built && m_shown == (c.isShow != 0)) {
         m_canvas->componentMoved(this);
         return;
     }
-    rebuildContent();
+    rebuildContent(moving);
     // Into the layer's tile for where it now lies (the first build puts it in its layer).
     CanvasLayer::place(m_layer, this);
 }
@@ -157,7 +167,7 @@ bool Component::liesNear(const QRectF &area, QPointF offset) const
     return area.intersects(m_bounds.translated(m_placedAt)) || area.intersects(m_bounds.translated(m_data->position + offset));
 }
 
-void Component::rebuildContent()
+void Component::rebuildContent(bool moving)
 {
     ++m_builds;
     const ComponentData &c = *m_data;
@@ -165,7 +175,7 @@ void Component::rebuildContent()
     setPos(m_placedAt);
     setZValue(c.zOrder);
     // A move changes nothing inside the view.
-    if (c.isMoving() && m_built && isVisible() == (c.isShow != 0))
+    if (moving && m_built && isVisible() == (c.isShow != 0))
         return;
     m_built = true;
     if (c.isShow == 0) {
@@ -308,14 +318,19 @@ ComponentLayerEntry::~ComponentLayerEntry()
     m_data->removeListener(m_key);
 }
 
+void ComponentLayerEntry::followMove()
+{
+    if (m_content)
+        setPos(pos() + m_data->position - m_builtPosition);
+    m_builtPosition = m_data->position;
+}
+
 void ComponentLayerEntry::rebuild()
 {
     // The items lie in canvas coordinates: after a move of the component they follow it (an entry
     // with nothing to show has nothing to move; its next full build places it anew).
     if (m_data->isMoving() && m_built) {
-        if (m_content)
-            setPos(pos() + m_data->position - m_builtPosition);
-        m_builtPosition = m_data->position;
+        followMove();
         return;
     }
     m_built = true;

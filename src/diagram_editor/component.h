@@ -31,6 +31,9 @@ public:
     [[nodiscard]] bool showsConnectSquares() const { return m_squares != nullptr; }
     [[nodiscard]] int builds() const { return m_builds; }
     void rebuild();
+    // Its record moved and nothing else changed, told by the canvas instead of the record (a
+    // layout's moves come in one notice of the model).
+    void recordMoved();
     // Takes the position of its record (after a move the canvas held back).
     void followMove();
     // Whether it stands, or is to stand, within `area` (its layer's coordinates, the canvas
@@ -52,7 +55,8 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    void rebuildContent();
+    void rebuild(bool moving);
+    void rebuildContent(bool moving);
     void gestureTapUp(const TapUpDetails &details) override;
     void gestureTap() override;
     void gestureScaleStart(const ScaleStartDetails &details) override;
@@ -89,6 +93,8 @@ public:
     ~ComponentLayerEntry() override;
 
     void rebuild();
+    // Follows its component's move (told by the canvas instead of the record).
+    void followMove();
     [[nodiscard]] QGraphicsItem *content() const { return m_content.get(); }
 
     [[nodiscard]] QRectF boundingRect() const override { return {}; }

@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -26,6 +27,9 @@ constexpr double kShownMargin = 400;
 // the time a slice of them may take.
 constexpr int kLateIdleMs = 400;
 constexpr double kLateSliceMs = 4;
+// How far a component's item may reach beyond its record's box (the fold badge, the connect
+// squares).
+constexpr double kItemPad = 32;
 } // namespace
 
 DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
@@ -184,10 +188,35 @@ void DiagramEditorCanvas::sync()
     if (routed && !m_syncAll && m_routed.isEmpty() && !model.isHolding() && !m_syncing) {
         m_syncing = true;
         const std::optional<QRectF> area = viewsArea();
+        takeMoved(*model.movedComponents(), area);
         placeMoved(area);
         int updates = 0;
-        for (const LinkData *link : *routed)
-            updates += syncRouted(m_linkByRecord.value(link), area ? &*area : nullptr) ? 1 : 0;
+        if (area) {
+            // Links are looked at one by one only where they may lie near the views: the link
+            // layer's tiles say which items stand near them, the records where they go.
+            const auto near = static_cast<const CanvasLayer *>(m_layers[links])->itemsNear(*area);
+            bool late = false;
+            for (const LinkData *link : *routed) {
+                Link *item = m_linkByRecord.value(link);
+                if (!item)
+                    continue;
+                if (isInArea(*link, *area) || ((!near || near->contains(item)) && area->intersects(item->boundingRect()))) {
+                    if (item->isStale()) {
+                        item->rebuild();
+                        ++updates;
+                    }
+                } else if (m_lateLinks.contains(item)) {
+                    late = true;
+                } else {
+                    lateItem(item, m_lateLinks, *area);
+                }
+            }
+            if (late)
+                stillLate(*area);
+        } else {
+            for (const LinkData *link : *routed)
+                updates += syncRouted(m_linkByRecord.value(link), nullptr) ? 1 : 0;
+        }
         // Items left behind catch up once the canvas has been still for a while.
         if (std::exchange(m_lateAdded, false))
             m_lateSlice.start(kLateIdleMs);
@@ -197,6 +226,8 @@ void DiagramEditorCanvas::sync()
             runSyncs();
         return;
     }
+    if (routed)
+        takeMoved(*model.movedComponents(), std::nullopt);
     if (!m_moved.empty())
         placeMoved(viewsArea());
     if (routed && !m_syncAll) {
@@ -297,6 +328,54 @@ void DiagramEditorCanvas::componentMoved(Component *item)
             },
             Qt::QueuedConnection);
     }
+}
+
+void DiagramEditorCanvas::stillLate(const QRectF &area)
+{
+    // Every late item lies away from the area they were last checked against.
+    m_lateShown = m_lateShown.intersected(area);
+    m_lateAdded = true;
+}
+
+void DiagramEditorCanvas::takeMoved(const std::vector<ComponentData *> &moved, const std::optional<QRectF> &area)
+{
+    if (moved.empty())
+        return;
+    // The layer entries that show something follow their components; the others have nothing
+    // to move.
+    for (const Layer layer : {under, over}) {
+        const QList<QGraphicsItem *> entries = m_layers[std::size_t(layer)]->childItems();
+        for (QGraphicsItem *entry : entries) {
+            if (auto *follower = qobject_cast<ComponentLayerEntry *>(entry->toGraphicsObject()))
+                follower->followMove();
+        }
+    }
+    // Components that may lie near the views go through the usual check; those that lie away
+    // from them both where they stand and where they go wait, without their items being read
+    // (an item already waiting is not even looked up again).
+    std::optional<QSet<const QGraphicsItem *>> near;
+    if (area)
+        near = static_cast<const CanvasLayer *>(m_layers[components])->itemsNear(*area);
+    const QPointF offset = m_editor.canvasState().position;
+    bool late = false;
+    for (const ComponentData *record : moved) {
+        Component *item = m_componentByRecord.value(record);
+        if (!item)
+            continue;
+        if (!area || !near) {
+            item->recordMoved();
+            continue;
+        }
+        const QRectF box(record->position + offset, record->size);
+        if (near->contains(item) || area->intersects(box.adjusted(-kItemPad, -kItemPad, kItemPad, kItemPad)))
+            item->recordMoved();
+        else if (m_lateComponents.contains(item))
+            late = true;
+        else
+            lateItem(item, m_lateComponents, *area);
+    }
+    if (late)
+        stillLate(*area);
 }
 
 void DiagramEditorCanvas::placeMoved(const std::optional<QRectF> &area)
@@ -423,6 +502,7 @@ void DiagramEditorCanvas::syncOnce()
         const auto record = records.constFind(it.key());
         if (record == records.constEnd() || *record != (*it)->data()) {
             forget(*it);
+            m_componentByRecord.remove((*it)->data().get());
             discardItem(*it);
             discardItem(m_underEntries.take(it.key()));
             discardItem(m_overEntries.take(it.key()));
@@ -495,7 +575,9 @@ void DiagramEditorCanvas::syncOnce()
 void DiagramEditorCanvas::addComponentItem(const std::shared_ptr<ComponentData> &record)
 {
     const QString &id = record->id;
-    m_componentItems.insert(id, new Component(m_editor, record, m_layers[components], this));
+    auto *item = new Component(m_editor, record, m_layers[components], this);
+    m_componentItems.insert(id, item);
+    m_componentByRecord.insert(record.get(), item);
     m_underEntries.insert(id, new ComponentLayerEntry(m_editor, record, false, m_layers[under]));
     m_overEntries.insert(id, new ComponentLayerEntry(m_editor, record, true, m_layers[over]));
 }
@@ -560,14 +642,21 @@ bool DiagramEditorCanvas::isInArea(const LinkData &record, const QRectF &area) c
         return false;
     if (record.linkPoints.isEmpty())
         return true;
-    // Where the item draws on its layer (see Link::rebuild()).
+    // Where the item draws on its layer (see Link::rebuild()), a pixel around each point.
     const CanvasState &state = m_editor.canvasState();
-    QRectF box;
+    const double scale = state.safeScale();
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
     for (const QPointF &p : record.linkPoints) {
-        const QPointF at = p * state.safeScale() + state.position;
-        box = box.united(QRectF(at - QPointF(1, 1), QSizeF(2, 2)));
+        const QPointF at = p * scale + state.position;
+        left = std::min(left, at.x());
+        right = std::max(right, at.x());
+        top = std::min(top, at.y());
+        bottom = std::max(bottom, at.y());
     }
-    return area.intersects(box);
+    return area.intersects(QRectF(QPointF(left - 1, top - 1), QPointF(right + 1, bottom + 1)));
 }
 
 void DiagramEditorCanvas::buildPending(double budgetMs)

@@ -119,6 +119,11 @@ private:
     // Moves the components that told they moved: those near `area` now, the others later (all
     // now without an area: no view shows the canvas).
     void placeMoved(const std::optional<QRectF> &area);
+    // Takes the components a layout moved (told in one notice of the model): those that may lie
+    // near `area` into the moved list, the others left behind (all into the list without an area).
+    void takeMoved(const std::vector<ComponentData *> &moved, const std::optional<QRectF> &area);
+    // Items already left behind moved again, still away from `area`.
+    void stillLate(const QRectF &area);
     // Brings late items up to date: those near `area` (any when it is null) while `budgetMs` lasts
     // (no limit when negative).
     void placeLate(const QRectF &area, double budgetMs);
@@ -135,6 +140,7 @@ private:
     QHash<QString, Component *> m_componentItems;
     QHash<QString, Link *> m_linkItems;
     QHash<const LinkData *, Link *> m_linkByRecord;
+    QHash<const ComponentData *, Component *> m_componentByRecord;
     QHash<QString, ComponentLayerEntry *> m_underEntries;
     QHash<QString, ComponentLayerEntry *> m_overEntries;
     ChangeNotifier::ListenerKey m_modelKey;

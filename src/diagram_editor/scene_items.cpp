@@ -63,6 +63,43 @@ QList<QGraphicsItem *> CanvasLayer::items() const
     return all;
 }
 
+std::optional<QSet<const QGraphicsItem *>> CanvasLayer::itemsNear(const QRectF &area) const
+{
+    if (!m_tiled)
+        return std::nullopt;
+    QSet<const QGraphicsItem *> near;
+    const auto take = [&](const QGraphicsItem *tile) {
+        for (const QGraphicsItem *item : tile->childItems())
+            near.insert(item);
+    };
+    for (const QGraphicsItem *child : childItems()) {
+        if (child->type() != kTileType)
+            near.insert(child);
+    }
+    if (area.isEmpty())
+        return near;
+    // A tile covers two cells from its own: those whose cell lies up to one cell left of or above
+    // the area reach into it.
+    const double left = std::floor(area.left() / kTileSide) - 1;
+    const double top = std::floor(area.top() / kTileSide) - 1;
+    const double right = std::floor(area.right() / kTileSide);
+    const double bottom = std::floor(area.bottom() / kTileSide);
+    if ((right - left + 1) * (bottom - top + 1) > double(m_tiles.size())) {
+        for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+            if ((*it)->boundingRect().intersects(area))
+                take(*it);
+        }
+        return near;
+    }
+    for (double y = top; y <= bottom; ++y) {
+        for (double x = left; x <= right; ++x) {
+            if (const QGraphicsItem *tile = m_tiles.value(QPoint(int(x), int(y))))
+                take(tile);
+        }
+    }
+    return near;
+}
+
 void CanvasLayer::setTiled(bool tiled)
 {
     if (tiled == m_tiled)

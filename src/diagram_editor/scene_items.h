@@ -3,8 +3,10 @@
 #include <QGraphicsObject>
 #include <QHash>
 #include <QPoint>
+#include <QSet>
 
 #include <memory>
+#include <optional>
 
 // Deletes an item of the canvas. It leaves the scene first: an item deleted while in the scene
 // makes the scene go over every one of its items before the next item is added, which on a big
@@ -46,6 +48,10 @@ public:
     // The items of the layer, those in tiles included.
     [[nodiscard]] QList<QGraphicsItem *> items() const;
     [[nodiscard]] int tileCount() const { return int(m_tiles.size()); }
+    // Of a tiled layer: every item that may lie within `area` (those of the tiles that reach into
+    // it and those held by the layer itself), a few more than lie there; none for a layer without
+    // tiles.
+    [[nodiscard]] std::optional<QSet<const QGraphicsItem *>> itemsNear(const QRectF &area) const;
 
 private:
     QHash<QPoint, QGraphicsItem *> m_tiles;

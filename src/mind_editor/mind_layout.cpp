@@ -584,18 +584,17 @@ void MindLayout::finish()
     for (const auto &[component, t] : m_changed)
         changed.emplace_back(component, at(t).restyled);
     m_changed.clear();
-    // The components are spread over the heap: each is asked for a few turns before it is told.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t k = 0; k < std::min(kAhead, changed.size()); ++k)
-        fetchSoon(changed[k].first);
-    for (std::size_t k = 0; k < changed.size(); ++k) {
-        if (k + kAhead < changed.size())
-            fetchSoon(changed[k + kAhead].first);
-        const auto &[component, restyled] = changed[k];
+    // A topic that changed more than its place is told itself; those that only moved are told
+    // together with the re-routed links, in one notice of the model.
+    std::vector<ComponentData *> moved;
+    moved.swap(m_cache.m_spareMoved);
+    moved.clear();
+    moved.reserve(changed.size());
+    for (const auto &[component, restyled] : changed) {
         if (restyled)
             component->notifyListeners();
         else
-            component->notifyMoved();
+            moved.push_back(component);
     }
     changed.clear();
     if (m_cache.m_spareTold.capacity() < changed.capacity())
@@ -604,10 +603,13 @@ void MindLayout::finish()
     routed.swap(m_routed);
     std::sort(routed.begin(), routed.end());
     routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
-    m_model.notifyRouted(routed);
+    m_model.notifyMoved(moved, routed);
     routed.clear();
     if (m_routed.capacity() < routed.capacity())
         m_routed.swap(routed);
+    moved.clear();
+    if (m_cache.m_spareMoved.capacity() < moved.capacity())
+        m_cache.m_spareMoved.swap(moved);
 }
 
 void layoutMindMap(CanvasModel &model, MindLayoutCache *cache)

@@ -128,6 +128,7 @@ private:
     // letter allocates nothing.
     std::vector<std::pair<ComponentData *, quint32>> m_spareChanged;
     std::vector<std::pair<ComponentData *, bool>> m_spareTold;
+    std::vector<ComponentData *> m_spareMoved;
     QList<LinkData *> m_spareRouted;
 };
 
@@ -145,7 +146,7 @@ private:
 // One layout visits each topic a constant number of times: band sizes are remembered for the
 // length of the layout, and what the topics' children and links are comes from the cache. Links
 // are routed again only where their route changed, and only the topics that moved and the links
-// that changed are told.
+// that changed are told: the topics that only moved in one notice of the model with the links.
 class MindLayout
 {
 public:

@@ -10,11 +10,14 @@
 #include "diagram_editor/utils/painter/link_painter.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QImage>
 #include <QMap>
 #include <QTest>
+
+#include <array>
 
 namespace {
 
@@ -127,6 +130,7 @@ private slots:
     void dragTouchesOnlyWhatMoved();
     void bigDiagramItemsNearTheViewFirst();
     void farMovesFollowWhenShown();
+    void layoutMovesInOneNotice();
     void mindMapItemsInTiles();
     void longPressThenDragOnCanvas();
 };
@@ -406,6 +410,133 @@ void DiagramCanvasTest::farMovesFollowWhenShown()
     QVERIFY(!items.componentItem(QStringLiteral("far-b")));
     QTRY_COMPARE(items.lateItemCount(), 0);
     QVERIFY(placed(QStringLiteral("far-a")));
+}
+
+void DiagramCanvasTest::layoutMovesInOneNotice()
+{
+    // The same moves and routes told topic by topic on one canvas, in one notice of the model on
+    // the other: the same items move at once or wait, the selected topic's frame follows, both
+    // paint the same, and scrolled or drawn elsewhere every item is in place.
+    ShownCanvas byTopic(true);
+    ShownCanvas together(true);
+    struct Side
+    {
+        ShownCanvas &shown;
+        std::vector<ComponentData *> far;
+    };
+    std::array<Side, 2> sides{Side{byTopic, {}}, Side{together, {}}};
+    for (Side &side : sides) {
+        ShownCanvas &c = side.shown;
+        c.canvas.editor->setCanvasSize(QSizeF(4000, 6000));
+        c.view.setSceneRect(QRectF(0, 0, 4000, 6000));
+        CanvasWriter &w = c.canvas.context.policySet().canvasWriter();
+        CanvasModelReader &r = c.canvas.context.policySet().canvasReader().modelReader;
+        // A long branch under the right topic, most of it far below the view.
+        for (int i = 0; i < 40; ++i) {
+            const QString id = QStringLiteral("far-%1").arg(i);
+            auto topic = textBox(id, QPointF(700, 200 + 120 * i), QSizeF(110, 45), QStringLiteral("round_rect"),
+                                 id, 3);
+            topic->parentId = QStringLiteral("m-right");
+            w.model.addComponent(topic);
+            ComponentData *parent = r.getComponent(QStringLiteral("m-right"));
+            parent->insertChild(int(parent->childrenIds.size()), id);
+            w.model.connectMindComponents(solidStyle(2, ArrowType::none), QStringLiteral("m-right"), id);
+            side.far.push_back(r.getComponent(id));
+        }
+        c.canvas.policy->onComponentTap(QStringLiteral("m-right"));
+    }
+    const auto layOut = [&](QPointF delta) {
+        for (Side &side : sides) {
+            CanvasModel &model = side.shown.canvas.context.canvasModel();
+            std::vector<ComponentData *> moved{model.getComponent(QStringLiteral("m-right"))};
+            moved.insert(moved.end(), side.far.begin(), side.far.end());
+            QList<LinkData *> routed;
+            for (ComponentData *topic : moved) {
+                topic->position += delta;
+                for (const auto &link : std::as_const(model.links())) {
+                    if (link->targetComponentId == topic->id || link->sourceComponentId == topic->id) {
+                        QPointF points[4];
+                        const int count = model.mindRoute(*model.getComponent(link->sourceComponentId),
+                                                          *model.getComponent(link->targetComponentId), points);
+                        link->updateLinkPoints(QList<QPointF>(points, points + count));
+                        if (!routed.contains(link.get()))
+                            routed << link.get();
+                    }
+                }
+            }
+            if (&side.shown == &together) {
+                model.notifyMoved(moved, routed);
+            } else {
+                for (ComponentData *topic : moved)
+                    topic->notifyMoved();
+                model.notifyRouted(routed);
+            }
+        }
+    };
+    const auto placed = [](ShownCanvas &c, const QString &id) {
+        return c.items().componentItem(id)->pos() == c.component(id)->position;
+    };
+    const auto frame = [](ShownCanvas &c) {
+        const QList<QGraphicsItem *> over = c.items().layer(DiagramEditorCanvas::over)->childItems();
+        const auto *entry = over.size() == 1 ? qobject_cast<ComponentLayerEntry *>(over.front()->toGraphicsObject())
+                                             : nullptr;
+        return entry && entry->content() ? entry->content()->sceneBoundingRect() : QRectF();
+    };
+    const auto shot = [](ShownCanvas &c) {
+        QImage image(c.view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        c.view.render(&painter);
+        return image;
+    };
+
+    for (const QPointF delta : {QPointF(7.5, 0), QPointF(6.25, 0), QPointF(-3, 0)}) {
+        const QRectF framed = frame(together);
+        QVERIFY(!framed.isEmpty());
+        layOut(delta);
+        for (Side &side : sides) {
+            ShownCanvas &c = side.shown;
+            QVERIFY(placed(c, QStringLiteral("m-right")));
+            QVERIFY(placed(c, QStringLiteral("far-0")));
+            QVERIFY(!placed(c, QStringLiteral("far-39")));
+            QCOMPARE(frame(c), framed.translated(delta));
+        }
+        QCOMPARE(together.items().lateItemCount(), byTopic.items().lateItemCount());
+        QCOMPARE(frame(together), frame(byTopic));
+        QCOMPARE(shot(together), shot(byTopic));
+        QCOMPARE(together.canvas.context.diagramForSaving(), byTopic.canvas.context.diagramForSaving());
+    }
+    // Scrolled down: in place before the view paints.
+    for (Side &side : sides) {
+        side.shown.view.centerOn(side.shown.items().mapToScene(QPointF(700, 4800)));
+        side.shown.view.viewport()->repaint();
+        QVERIFY(placed(side.shown, QStringLiteral("far-39")));
+        QVERIFY(!side.shown.items().linkItem(side.far.back()->connections.front().connectionId)->isStale());
+    }
+    QCOMPARE(shot(together), shot(byTopic));
+    // Back up, moved again, then drawn elsewhere: every item is in place.
+    for (Side &side : sides) {
+        side.shown.view.centerOn(side.shown.items().mapToScene(QPointF(330, 220)));
+        side.shown.view.viewport()->repaint();
+    }
+    layOut(QPointF(4, 0));
+    for (Side &side : sides) {
+        QVERIFY(!placed(side.shown, QStringLiteral("far-39")));
+        side.shown.items().buildAllItems();
+        QCOMPARE(side.shown.items().lateItemCount(), 0);
+        for (const ComponentData *topic : side.far)
+            QVERIFY(placed(side.shown, topic->id));
+    }
+    // Out of the view, and from far below into it: both show at once.
+    layOut(QPointF(0, 2000));
+    for (Side &side : sides)
+        QVERIFY(placed(side.shown, QStringLiteral("m-right")));
+    layOut(QPointF(0, -6700));
+    for (Side &side : sides) {
+        QVERIFY(placed(side.shown, QStringLiteral("far-39")));
+        QVERIFY(!side.shown.items().linkItem(side.far.back()->connections.front().connectionId)->isStale());
+    }
+    QCOMPARE(shot(together), shot(byTopic));
 }
 
 void DiagramCanvasTest::layersByEditorType()

@@ -686,6 +686,17 @@ void DiagramModelTest::savingWritesWhatChangedOnly()
     all[1]->move(QPointF(1, 0));
     all[3]->move(QPointF(1, 0));
     saved("moved after its payload changed", 0);
+    // A layout's moves and routes told in one notice of the model.
+    std::vector<ComponentData *> batch;
+    for (std::size_t i = 1; i < all.size(); i += 4) {
+        all[i]->position += QPointF(7.5, 0);
+        batch.push_back(all[i]);
+    }
+    model.getLink(QStringLiteral("l"))->updateLinkPoints({{3, 2}, {9, 8}});
+    const quint64 revision = f.context.revision();
+    model.notifyMoved(batch, {model.getLink(QStringLiteral("l"))});
+    QVERIFY(f.context.revision() > revision);
+    saved("moved in one notice", 0);
     all[5]->size = QSizeF(30, 4); // not notified...
     model.notifyListeners();     // ...until the model is: that record is written again
     saved("model notified", 1);

@@ -275,12 +275,20 @@ void CanvasModel::notifyListeners()
 
 void CanvasModel::notifyRouted(const QList<LinkData *> &links)
 {
+    static const std::vector<ComponentData *> none;
+    notifyMoved(none, links);
+}
+
+void CanvasModel::notifyMoved(const std::vector<ComponentData *> &moved, const QList<LinkData *> &links)
+{
     // A notification inside the listeners of another one is told as it is, then the outer one's
     // state comes back.
     QList<LinkData *> outer = std::exchange(m_routed, links);
+    const std::vector<ComponentData *> *outerMoved = std::exchange(m_moved, &moved);
     const bool outerRouting = std::exchange(m_routing, true);
     ChangeNotifier::notifyListeners();
     m_routed = std::move(outer);
+    m_moved = outerMoved;
     m_routing = outerRouting;
 }
 

@@ -99,6 +99,17 @@ public:
     // The links of the running notification when it only re-routed them; none for any other
     // notification (a view then brings everything in line).
     [[nodiscard]] const QList<LinkData *> *routedLinks() const { return m_routing ? &m_routed : nullptr; }
+    // The same after a layout that also moved `moved` (their positions changed, nothing else):
+    // one notification for all of them instead of one from each component. The component records'
+    // own listeners are not told; the model's listeners find the components in movedComponents()
+    // and bring along what watches them.
+    void notifyMoved(const std::vector<ComponentData *> &moved, const QList<LinkData *> &links);
+    // The components of the running notification that only moved (empty for a notification of
+    // re-routed links alone); none for any other notification.
+    [[nodiscard]] const std::vector<ComponentData *> *movedComponents() const
+    {
+        return m_routing ? m_moved : nullptr;
+    }
 
     // Holds the views back while a command changes many records: as long as a guard lives,
     // isHolding() is true and a view keeps what it was told for later; when the last guard goes,
@@ -129,6 +140,7 @@ public:
 private:
     PolicySet *m_policySet;
     QList<LinkData *> m_routed;
+    const std::vector<ComponentData *> *m_moved = nullptr;
     bool m_routing = false;
     int m_holds = 0;
     quint64 m_changes = 0;

@@ -78,11 +78,18 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
         // Links re-routed and nothing else (a drag, a tree layout): only those links changed, and
         // no record came or went.
         if (const QList<LinkData *> *routed = m_model->routedLinks()) {
-            if (routed->isEmpty())
+            // Components that only moved are told here, all at once, not by their own notices.
+            const std::vector<ComponentData *> &moved = *m_model->movedComponents();
+            if (routed->isEmpty() && moved.empty())
                 return;
+            for (const ComponentData *component : moved)
+                m_texts->recordChanged(component, true);
             for (const LinkData *link : *routed)
                 m_texts->recordChanged(link);
-            Watch::bump(weak, nullptr, routed->constFirst());
+            if (routed->isEmpty())
+                Watch::bump(weak, moved.front(), nullptr, true);
+            else
+                Watch::bump(weak, nullptr, routed->constFirst());
             return;
         }
         Watch::bump(weak, nullptr, nullptr);

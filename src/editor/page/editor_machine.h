@@ -678,6 +678,10 @@ private:
     // Stores `data` in the note and has the note file written, unless the note holds it already;
     // true when it was stored.
     bool storeDiagramData(DiagramKind kind, const QString &data);
+    // Stores a text a worker prepared, unless that very text was stored or found unchanged
+    // already (while the note still holds what it held then); true when it wrote.
+    bool storePreparedDiagram(DiagramKind kind, const DiagramCanvas::PreparedText &prepared);
+    [[nodiscard]] bool isPreparedStored(DiagramKind kind, const DiagramCanvas::PreparedText &prepared) const;
     void diagramChanged(DiagramKind kind);
     void makeCanvases();
     void startTipTimer();
@@ -889,4 +893,13 @@ private:
     DeferredStep m_mindStoreStep;
     QElapsedTimer m_flowChangedSince;
     QElapsedTimer m_mindChangedSince;
+    // The prepared text each store looked at last, and the note's text it left: a store that
+    // waits for a newer preparation does not compare the same long text again and again.
+    struct PreparedStore
+    {
+        std::optional<quint64> revision;
+        QString stored;
+    };
+    PreparedStore m_flowPreparedStore;
+    PreparedStore m_mindPreparedStore;
 };

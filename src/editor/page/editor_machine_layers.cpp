@@ -284,10 +284,19 @@ void EditorMachine::storeDiagram(DiagramKind kind, bool now)
     // A big diagram is written out on a worker thread. What it wrote is stored when it is back;
     // while the canvas keeps changing that is an earlier state, and the changes since then wait
     // for the next store.
-    if (!now && since.isValid() && canvas->prepareSerialization()) {
-        const std::optional<DiagramCanvas::PreparedText> prepared = canvas->preparedSerialization();
+    // A preparation that finished since the last look is stored as it is; a new one is started
+    // only after that (starting one copies what changed on this thread, which a store waiting for
+    // the last one need not do in the middle of the typing).
+    std::optional<DiagramCanvas::PreparedText> finished;
+    if (!now && since.isValid()) {
+        finished = canvas->preparedSerialization();
+        if (finished && isPreparedStored(kind, *finished))
+            finished.reset();
+    }
+    if (!now && since.isValid() && (finished || canvas->prepareSerialization())) {
+        const std::optional<DiagramCanvas::PreparedText> prepared = finished ? finished : canvas->preparedSerialization();
         const bool current = prepared && prepared->revision == canvas->revision();
-        const bool stored = prepared && storeDiagramData(kind, noteDiagramData(kind, prepared->json));
+        const bool stored = prepared && storePreparedDiagram(kind, *prepared);
         if (current) {
             since.invalidate();
             return;
@@ -305,6 +314,26 @@ void EditorMachine::storeDiagram(DiagramKind kind, bool now)
     since.invalidate();
     if (const std::optional<QString> json = diagramData(kind))
         storeDiagramData(kind, *json);
+}
+
+bool EditorMachine::isPreparedStored(DiagramKind kind, const DiagramCanvas::PreparedText &prepared) const
+{
+    const PreparedStore &last = kind == DiagramKind::flowChart ? m_flowPreparedStore : m_mindPreparedStore;
+    const QString &note = kind == DiagramKind::flowChart ? m_entity->flowChartContent : m_entity->mindMapContent;
+    // The same text against the same note text: the answer is the one given then (it was written,
+    // or it equalled the note's text; either way the note holds it now).
+    return last.revision == prepared.revision && note.isSharedWith(last.stored);
+}
+
+bool EditorMachine::storePreparedDiagram(DiagramKind kind, const DiagramCanvas::PreparedText &prepared)
+{
+    PreparedStore &last = kind == DiagramKind::flowChart ? m_flowPreparedStore : m_mindPreparedStore;
+    if (isPreparedStored(kind, prepared))
+        return false;
+    const bool written = storeDiagramData(kind, noteDiagramData(kind, prepared.json));
+    last.revision = prepared.revision;
+    last.stored = kind == DiagramKind::flowChart ? m_entity->flowChartContent : m_entity->mindMapContent;
+    return written;
 }
 
 bool EditorMachine::storeDiagramData(DiagramKind kind, const QString &data)

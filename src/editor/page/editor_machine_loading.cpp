@@ -107,6 +107,8 @@ void EditorMachine::cleanData()
     m_previewing = false;
     m_flowChangedSince.invalidate();
     m_mindChangedSince.invalidate();
+    m_flowPreparedStore = {};
+    m_mindPreparedStore = {};
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep,
                                &m_pageYStep, &m_pageXStep, &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_locateStep,
                                &m_tipStep, &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
