@@ -5,6 +5,7 @@
 
 #include "../app/main_window_fixture.h"
 #include "mind_fixture.h"
+#include "pool_hold.h"
 
 #include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor.h"
@@ -31,38 +32,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
-#include <atomic>
-
 namespace {
-
-// Whether `widget` paints while every thread of the global pool is held.
-bool repaintsWithoutThePool(QWidget &widget)
-{
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    QSemaphore arrived;
-    QSemaphore leave;
-    std::atomic<int> left{0};
-    for (int i = 0; i < threads; ++i) {
-        pool->start([&] {
-            arrived.release();
-            (void)leave.tryAcquire(1, 5000);
-            ++left;
-        });
-    }
-    if (!arrived.tryAcquire(threads, 5000))
-        return false;
-    (void)widget.grab();
-    const int leftWhilePainting = left;
-    leave.release(threads);
-    pool->waitForDone();
-    return leftWhilePainting == 0;
-}
 
 MindDiagramCanvas *mindOf(MainWindowFixture &app)
 {
@@ -417,7 +390,7 @@ void TestMindMapApp::typeStyleDragThemeAndLink()
     sideways->setValue(120);
     sideways->resize(700, 14);
     (void)sideways->grab(); // a new look is drawn once
-    QVERIFY(repaintsWithoutThePool(*sideways));
+    QVERIFY(grabsWithoutThePool(*sideways));
     QCOMPARE(bar->edit().topicId(), child);
     QVERIFY(bar->findChild<QRadioButton *>(QStringLiteral("styleSameLevelYes")));
     QVERIFY(!bar->findChild<QToolButton *>(QStringLiteral("styleBranch"))); // level 3

@@ -10,6 +10,7 @@
 #include "editor/page/pdf_background_document.h"
 #include "editor/page/stored_whiteboard_layer.h"
 #include "../editor_fixture.h"
+#include "pool_hold.h"
 
 #include "store/device.h"
 
@@ -18,13 +19,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QWheelEvent>
 #include <QtTest>
-
-#include <atomic>
 
 class TestPageGeometry : public QObject
 {
@@ -641,24 +638,8 @@ void TestPageGeometry::scrollBarPaintsWhilePoolIsBusy()
     bar->setValue(2500);
     bar->resize(16, 700);
 
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    QSemaphore arrived;
-    QSemaphore leave;
-    std::atomic<int> left{0};
-    for (int i = 0; i < threads; ++i) {
-        pool->start([&] {
-            arrived.release();
-            (void)leave.tryAcquire(1, 5000);
-            ++left;
-        });
-    }
-    QVERIFY(arrived.tryAcquire(threads, 5000));
-    const QImage painted = bar->grab().toImage();
-    const int leftWhilePainting = left;
-    leave.release(threads);
-    QTRY_COMPARE(left.load(), threads);
-    QCOMPARE(leftWhilePainting, 0);
+    QImage painted;
+    QVERIFY(grabsWithoutThePool(*bar, &painted));
     QVERIFY(!painted.isNull());
 }
 
