@@ -44,6 +44,19 @@ std::shared_ptr<MutableDocument> longDocument()
     return std::make_shared<MutableDocument>(nodes);
 }
 
+// A layout of `document` in `scene`, 600 wide, that has laid out what a 500-high view at the top
+// shows and nothing more yet.
+DefaultDocumentLayout* layOutTheTop(QGraphicsScene& scene, const std::shared_ptr<MutableDocument>& document)
+{
+    auto* layout = new DefaultDocumentLayout(document);
+    scene.addItem(layout);
+    layout->setExtensions(testExtensions());
+    layout->setWidth(600);
+    layout->setViewportRect(QRectF(0, 0, 600, 500));
+    layout->flush();
+    return layout;
+}
+
 } // namespace
 
 class TestDocumentLayout : public QObject {
@@ -325,12 +338,7 @@ void TestDocumentLayout::progressiveLayoutIsExact()
 {
     auto document = longDocument();
     QGraphicsScene scene;
-    auto* layout = new DefaultDocumentLayout(document);
-    scene.addItem(layout);
-    layout->setExtensions(testExtensions());
-    layout->setWidth(600);
-    layout->setViewportRect(QRectF(0, 0, 600, 500));
-    layout->flush();
+    auto* layout = layOutTheTop(scene, document);
     QVERIFY(!layout->isFullyLaidOut());
     QVERIFY(layout->laidOutBandCount() < 100);
     // A query far below lays out what it needs and answers what a full layout answers.
@@ -351,12 +359,7 @@ void TestDocumentLayout::textsInViewKeepTheirShapedGlyphs()
     auto document = longDocument();
     const qsizetype keptBefore = CaretSelectableText::keptGlyphCharacters();
     QGraphicsScene scene;
-    auto* layout = new DefaultDocumentLayout(document);
-    scene.addItem(layout);
-    layout->setExtensions(testExtensions());
-    layout->setWidth(600);
-    layout->setViewportRect(QRectF(0, 0, 600, 500));
-    layout->flush();
+    auto* layout = layOutTheTop(scene, document);
     qsizetype inView = 0;
     for (int i = 0; i < layout->laidOutBandCount(); ++i) {
         auto* text = dynamic_cast<TextComponent*>(layout->viewForNode(document->nodeAt(i)->id()));
