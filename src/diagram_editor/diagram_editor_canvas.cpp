@@ -199,14 +199,18 @@ void DiagramEditorCanvas::sync()
                 // Tiled: the items standing near the views (the tiles say which) and those whose
                 // records go there are redrawn now; the others are sorted after the frame.
                 for (QGraphicsItem *shown : *near) {
+                    if (!area->intersects(shown->boundingRect()))
+                        continue;
                     auto *item = qobject_cast<Link *>(shown->toGraphicsObject());
-                    if (item && area->intersects(item->boundingRect()) && item->isStale()) {
+                    if (item && item->isStale()) {
                         item->rebuild();
                         ++updates;
                     }
                 }
+                const CanvasState &state = m_editor.canvasState();
+                const double scale = state.safeScale();
                 for (LinkData *link : *routed) {
-                    if (!isInArea(*link, *area)) {
+                    if (!isInArea(*link, *area, scale, state.position)) {
                         m_farRouted.push_back(link);
                         continue;
                     }
@@ -388,6 +392,8 @@ void DiagramEditorCanvas::takeMoved(const std::vector<ComponentData *> &moved, c
     // there move now; the others are sorted after the frame, without their items being read now.
     const QPointF offset = m_editor.canvasState().position;
     for (QGraphicsItem *shown : *near) {
+        if (!area->intersects(shown->boundingRect().translated(shown->pos())))
+            continue;
         auto *item = qobject_cast<Component *>(shown->toGraphicsObject());
         if (item && item->pos() != item->data()->position + offset)
             item->recordMoved();
@@ -721,19 +727,23 @@ bool DiagramEditorCanvas::isInArea(const ComponentData &record, const QRectF &ar
 
 bool DiagramEditorCanvas::isInArea(const LinkData &record, const QRectF &area) const
 {
+    const CanvasState &state = m_editor.canvasState();
+    return isInArea(record, area, state.safeScale(), state.position);
+}
+
+bool DiagramEditorCanvas::isInArea(const LinkData &record, const QRectF &area, double scale, QPointF offset)
+{
     if (area.isEmpty())
         return false;
     if (record.linkPoints.isEmpty())
         return true;
     // Where the item draws on its layer (see Link::rebuild()), a pixel around each point.
-    const CanvasState &state = m_editor.canvasState();
-    const double scale = state.safeScale();
     double left = std::numeric_limits<double>::infinity();
     double top = left;
     double right = -left;
     double bottom = -left;
     for (const QPointF &p : record.linkPoints) {
-        const QPointF at = p * scale + state.position;
+        const QPointF at = p * scale + offset;
         left = std::min(left, at.x());
         right = std::max(right, at.x());
         top = std::min(top, at.y());

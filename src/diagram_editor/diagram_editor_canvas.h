@@ -109,6 +109,8 @@ private:
     [[nodiscard]] std::optional<QRectF> viewsArea() const;
     [[nodiscard]] bool isInArea(const ComponentData &record, const QRectF &area) const;
     [[nodiscard]] bool isInArea(const LinkData &record, const QRectF &area) const;
+    // The same with the canvas state's scale and offset given.
+    [[nodiscard]] static bool isInArea(const LinkData &record, const QRectF &area, double scale, QPointF offset);
     // Makes pending items: all of those in the shown area, then others for up to `budgetMs`.
     void buildPending(double budgetMs);
     // Redraws the links a drag or a layout re-routed.
