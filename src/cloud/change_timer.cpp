@@ -54,14 +54,18 @@ public:
         const std::optional<QString> &data = prepared.data;
         if (!data)
             return;
+        // A big diagram's text is megabytes long: the same text held twice is not compared.
+        const auto differs = [](const QString &text, const QString &other) {
+            return !text.isSharedWith(other) && text != other;
+        };
         const bool changed = m_flow ? (!m_last.isEmpty() && data->isEmpty())
-                                          || (!data->isEmpty() && !editor.isFlowDataDefault(*data) && *data != m_last)
+                                          || (!data->isEmpty() && !editor.isFlowDataDefault(*data) && differs(*data, m_last))
                                     : !data->isEmpty() && *data != emptyFlowChartJson()
-                                          && !editor.isMindDataDefault(*data) && *data != m_last;
+                                          && !editor.isMindDataDefault(*data) && differs(*data, m_last);
         if (!changed)
             return;
         // Stored by the editor already, as a rule (it stores a change within a second).
-        if (*data != (m_flow ? note.flowChartContent : note.mindMapContent)) {
+        if (differs(*data, m_flow ? note.flowChartContent : note.mindMapContent)) {
             Entity::Update update;
             if (m_flow)
                 update.flowChartContent = *data;

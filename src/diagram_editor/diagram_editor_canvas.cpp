@@ -53,6 +53,8 @@ DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
     connect(&m_pendingSlice, &QTimer::timeout, this, [this] { buildPending(kSliceMs); });
     m_lateSlice.setSingleShot(true);
     connect(&m_lateSlice, &QTimer::timeout, this, [this] { placeLate(QRectF(), kLateSliceMs); });
+    m_farSlice.setSingleShot(true);
+    connect(&m_farSlice, &QTimer::timeout, this, [this] { sortFar(); });
 
     m_editor.canvasModel().addListener(m_modelKey, [this] { sync(); });
     m_editor.canvasState().addListener(m_stateKey, [this] { rebuild(); });
@@ -192,27 +194,53 @@ void DiagramEditorCanvas::sync()
         placeMoved(area);
         int updates = 0;
         if (area) {
-            // Links are looked at one by one only where they may lie near the views: the link
-            // layer's tiles say which items stand near them, the records where they go.
-            const auto near = static_cast<const CanvasLayer *>(m_layers[links])->itemsNear(*area);
-            bool late = false;
-            for (const LinkData *link : *routed) {
-                Link *item = m_linkByRecord.value(link);
-                if (!item)
-                    continue;
-                if (isInArea(*link, *area) || ((!near || near->contains(item)) && area->intersects(item->boundingRect()))) {
-                    if (item->isStale()) {
+            const auto *layer = static_cast<const CanvasLayer *>(m_layers[links]);
+            if (const std::optional<std::vector<QGraphicsItem *>> near = layer->itemListNear(*area)) {
+                // Tiled: the items standing near the views (the tiles say which) and those whose
+                // records go there are redrawn now; the others are sorted after the frame.
+                for (QGraphicsItem *shown : *near) {
+                    if (!area->intersects(shown->boundingRect()))
+                        continue;
+                    auto *item = qobject_cast<Link *>(shown->toGraphicsObject());
+                    if (item && item->isStale()) {
                         item->rebuild();
                         ++updates;
                     }
-                } else if (m_lateLinks.contains(item)) {
-                    late = true;
-                } else {
-                    lateItem(item, m_lateLinks, *area);
                 }
+                const CanvasState &state = m_editor.canvasState();
+                const double scale = state.safeScale();
+                for (LinkData *link : *routed) {
+                    if (!isInArea(*link, *area, scale, state.position)) {
+                        m_farRouted.push_back(link);
+                        continue;
+                    }
+                    Link *item = m_linkByRecord.value(link);
+                    if (item && item->isStale()) {
+                        item->rebuild();
+                        ++updates;
+                    }
+                }
+                leaveFar(*area);
+            } else {
+                bool late = false;
+                for (const LinkData *link : *routed) {
+                    Link *item = m_linkByRecord.value(link);
+                    if (!item)
+                        continue;
+                    if (isInArea(*link, *area) || area->intersects(item->boundingRect())) {
+                        if (item->isStale()) {
+                            item->rebuild();
+                            ++updates;
+                        }
+                    } else if (item->lateListed) {
+                        late = true;
+                    } else {
+                        lateItem(item, m_lateLinks, *area);
+                    }
+                }
+                if (late)
+                    stillLate(*area);
             }
-            if (late)
-                stillLate(*area);
         } else {
             for (const LinkData *link : *routed)
                 updates += syncRouted(m_linkByRecord.value(link), nullptr) ? 1 : 0;
@@ -350,32 +378,85 @@ void DiagramEditorCanvas::takeMoved(const std::vector<ComponentData *> &moved, c
                 follower->followMove();
         }
     }
-    // Components that may lie near the views go through the usual check; those that lie away
-    // from them both where they stand and where they go wait, without their items being read
-    // (an item already waiting is not even looked up again).
-    std::optional<QSet<const QGraphicsItem *>> near;
-    if (area)
-        near = static_cast<const CanvasLayer *>(m_layers[components])->itemsNear(*area);
+    // A layer without tiles (or no view): every moved item goes through the usual check.
+    const auto *layer = static_cast<const CanvasLayer *>(m_layers[components]);
+    const std::optional<std::vector<QGraphicsItem *>> near = area ? layer->itemListNear(*area) : std::nullopt;
+    if (!near) {
+        for (const ComponentData *record : moved) {
+            if (Component *item = m_componentByRecord.value(record))
+                item->recordMoved();
+        }
+        return;
+    }
+    // Tiled: the items standing near the views (the tiles say which) and those whose records go
+    // there move now; the others are sorted after the frame, without their items being read now.
+    const QPointF offset = m_editor.canvasState().position;
+    for (QGraphicsItem *shown : *near) {
+        if (!area->intersects(shown->boundingRect().translated(shown->pos())))
+            continue;
+        auto *item = qobject_cast<Component *>(shown->toGraphicsObject());
+        if (item && item->pos() != item->data()->position + offset)
+            item->recordMoved();
+    }
+    for (ComponentData *record : moved) {
+        const QRectF box(record->position + offset, record->size);
+        if (!area->intersects(box.adjusted(-kItemPad, -kItemPad, kItemPad, kItemPad))) {
+            m_farMoved.push_back(record);
+            continue;
+        }
+        if (Component *item = m_componentByRecord.value(record))
+            item->recordMoved();
+    }
+    leaveFar(*area);
+}
+
+void DiagramEditorCanvas::leaveFar(const QRectF &area)
+{
+    if (m_farMoved.empty() && m_farRouted.empty())
+        return;
+    if (m_farSlice.isActive()) {
+        m_farArea = m_farArea.intersected(area);
+        return;
+    }
+    m_farArea = area;
+    watchViews();
+    // A zero timer runs once the posted events are through, the frame among them.
+    m_farSlice.start(0);
+}
+
+void DiagramEditorCanvas::sortFar()
+{
+    if (m_farMoved.empty() && m_farRouted.empty())
+        return;
+    m_farSlice.stop();
+    // They lie away from m_farArea where they stand and where they go; those that stand where
+    // their records say (moved near the views since, or told again) have nothing to wait for.
     const QPointF offset = m_editor.canvasState().position;
     bool late = false;
-    for (const ComponentData *record : moved) {
+    for (const ComponentData *record : m_farMoved) {
         Component *item = m_componentByRecord.value(record);
         if (!item)
             continue;
-        if (!area || !near) {
-            item->recordMoved();
-            continue;
-        }
-        const QRectF box(record->position + offset, record->size);
-        if (near->contains(item) || area->intersects(box.adjusted(-kItemPad, -kItemPad, kItemPad, kItemPad)))
-            item->recordMoved();
-        else if (m_lateComponents.contains(item))
+        if (item->lateListed)
             late = true;
-        else
-            lateItem(item, m_lateComponents, *area);
+        else if (item->pos() != record->position + offset)
+            lateItem(item, m_lateComponents, m_farArea);
     }
+    for (const LinkData *record : m_farRouted) {
+        Link *item = m_linkByRecord.value(record);
+        if (!item)
+            continue;
+        if (item->lateListed)
+            late = true;
+        else if (item->isStale())
+            lateItem(item, m_lateLinks, m_farArea);
+    }
+    m_farMoved.clear();
+    m_farRouted.clear();
     if (late)
-        stillLate(*area);
+        stillLate(m_farArea);
+    if (std::exchange(m_lateAdded, false))
+        m_lateSlice.start(kLateIdleMs);
 }
 
 void DiagramEditorCanvas::placeMoved(const std::optional<QRectF> &area)
@@ -451,6 +532,12 @@ void DiagramEditorCanvas::watchViews()
 
 bool DiagramEditorCanvas::eventFilter(QObject *watched, QEvent *event)
 {
+    // A view about to show more than the records left far were sorted against sorts them first.
+    if (event->type() == QEvent::Paint && (!m_farMoved.empty() || !m_farRouted.empty())) {
+        auto *view = qobject_cast<QGraphicsView *>(watched->parent());
+        if (!view || view->viewport() != watched || !m_farArea.contains(viewArea(*view)))
+            sortFar();
+    }
     // A view about to paint (scrolled, zoomed, resized, or drawn into an image) first brings the
     // items it is to show up to date.
     if (event->type() == QEvent::Paint && !m_moved.empty() && !m_syncing)
@@ -493,6 +580,8 @@ void DiagramEditorCanvas::syncRouted(const QSet<QString> &linkIds)
 
 void DiagramEditorCanvas::syncOnce()
 {
+    // Records going may leave their memory to new ones: those left far are sorted first.
+    sortFar();
     int updates = 0;
     CanvasModel &model = m_editor.canvasModel();
     auto &records = model.components();
@@ -638,19 +727,23 @@ bool DiagramEditorCanvas::isInArea(const ComponentData &record, const QRectF &ar
 
 bool DiagramEditorCanvas::isInArea(const LinkData &record, const QRectF &area) const
 {
+    const CanvasState &state = m_editor.canvasState();
+    return isInArea(record, area, state.safeScale(), state.position);
+}
+
+bool DiagramEditorCanvas::isInArea(const LinkData &record, const QRectF &area, double scale, QPointF offset)
+{
     if (area.isEmpty())
         return false;
     if (record.linkPoints.isEmpty())
         return true;
     // Where the item draws on its layer (see Link::rebuild()), a pixel around each point.
-    const CanvasState &state = m_editor.canvasState();
-    const double scale = state.safeScale();
     double left = std::numeric_limits<double>::infinity();
     double top = left;
     double right = -left;
     double bottom = -left;
     for (const QPointF &p : record.linkPoints) {
-        const QPointF at = p * scale + state.position;
+        const QPointF at = p * scale + offset;
         left = std::min(left, at.x());
         right = std::max(right, at.x());
         top = std::min(top, at.y());
@@ -709,6 +802,7 @@ void DiagramEditorCanvas::buildPending(double budgetMs)
 
 void DiagramEditorCanvas::buildAllItems()
 {
+    sortFar();
     buildPending(-1);
     if (!m_moved.empty())
         placeMoved(std::nullopt);

@@ -40,7 +40,9 @@ class LinkData;
 //
 // Likewise after a layout or a drag: moved components and re-routed links near the part the views
 // show take their new place at once, the others when a view comes to show them (checked before a
-// view paints) or in slices once the canvas has been still for a while. On a scene without views
+// view paints) or in slices once the canvas has been still for a while. On a tiled layer which
+// ones lie near is asked of the tiles and of the records; the items of the others are not even
+// looked up before the frame. On a scene without views
 // they all follow at once. The records are exact at once; buildAllItems() also brings every item
 // up to date.
 class DiagramEditorCanvas : public QGraphicsObject, private DiagramGestureTarget
@@ -73,7 +75,11 @@ public:
     // A component's record moved and nothing else changed (its item tells, instead of moving).
     void componentMoved(Component *item);
     // Items whose move or redraw still waits.
-    [[nodiscard]] int lateItemCount() const { return int(m_lateComponents.size() + m_lateLinks.size()); }
+    [[nodiscard]] int lateItemCount()
+    {
+        sortFar();
+        return int(m_lateComponents.size() + m_lateLinks.size());
+    }
     // Items the last reconciliation touched (tests and benchmarks read it).
     [[nodiscard]] int lastSyncUpdates() const { return m_lastSyncUpdates; }
 
@@ -103,6 +109,8 @@ private:
     [[nodiscard]] std::optional<QRectF> viewsArea() const;
     [[nodiscard]] bool isInArea(const ComponentData &record, const QRectF &area) const;
     [[nodiscard]] bool isInArea(const LinkData &record, const QRectF &area) const;
+    // The same with the canvas state's scale and offset given.
+    [[nodiscard]] static bool isInArea(const LinkData &record, const QRectF &area, double scale, QPointF offset);
     // Makes pending items: all of those in the shown area, then others for up to `budgetMs`.
     void buildPending(double budgetMs);
     // Redraws the links a drag or a layout re-routed.
@@ -120,10 +128,17 @@ private:
     // now without an area: no view shows the canvas).
     void placeMoved(const std::optional<QRectF> &area);
     // Takes the components a layout moved (told in one notice of the model): those that may lie
-    // near `area` into the moved list, the others left behind (all into the list without an area).
+    // near `area` into the moved list, the others left behind after the frame (all into the list
+    // without an area).
     void takeMoved(const std::vector<ComponentData *> &moved, const std::optional<QRectF> &area);
     // Items already left behind moved again, still away from `area`.
     void stillLate(const QRectF &area);
+    // The records just put in m_farMoved and m_farRouted lie away from `area`: they are sorted
+    // after the frame.
+    void leaveFar(const QRectF &area);
+    // Leaves behind the items of the records in m_farMoved and m_farRouted that do not stand
+    // where their records say.
+    void sortFar();
     // Brings late items up to date: those near `area` (any when it is null) while `budgetMs` lasts
     // (no limit when negative).
     void placeLate(const QRectF &area, double budgetMs);
@@ -172,4 +187,12 @@ private:
     QRectF m_lateShown;
     bool m_lateAdded = false;
     QTimer m_lateSlice;
+    // Records a layout moved or re-routed away from `m_farArea`, both where their items stand and
+    // where they go: their items are looked up after the frame (or before a view shows more than
+    // that area), so that a letter moving half of a big map waits only for what lies near the
+    // views.
+    std::vector<const ComponentData *> m_farMoved;
+    std::vector<const LinkData *> m_farRouted;
+    QRectF m_farArea;
+    QTimer m_farSlice;
 };

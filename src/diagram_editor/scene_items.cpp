@@ -65,16 +65,25 @@ QList<QGraphicsItem *> CanvasLayer::items() const
 
 std::optional<QSet<const QGraphicsItem *>> CanvasLayer::itemsNear(const QRectF &area) const
 {
+    const std::optional<std::vector<QGraphicsItem *>> list = itemListNear(area);
+    if (!list)
+        return std::nullopt;
+    return QSet<const QGraphicsItem *>(list->cbegin(), list->cend());
+}
+
+std::optional<std::vector<QGraphicsItem *>> CanvasLayer::itemListNear(const QRectF &area) const
+{
     if (!m_tiled)
         return std::nullopt;
-    QSet<const QGraphicsItem *> near;
+    std::vector<QGraphicsItem *> near;
     const auto take = [&](const QGraphicsItem *tile) {
-        for (const QGraphicsItem *item : tile->childItems())
-            near.insert(item);
+        const QList<QGraphicsItem *> held = tile->childItems();
+        near.insert(near.end(), held.cbegin(), held.cend());
     };
-    for (const QGraphicsItem *child : childItems()) {
+    const QList<QGraphicsItem *> children = childItems();
+    for (QGraphicsItem *child : children) {
         if (child->type() != kTileType)
-            near.insert(child);
+            near.push_back(child);
     }
     if (area.isEmpty())
         return near;

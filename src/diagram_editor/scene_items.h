@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Deletes an item of the canvas. It leaves the scene first: an item deleted while in the scene
 // makes the scene go over every one of its items before the next item is added, which on a big
@@ -52,6 +53,8 @@ public:
     // it and those held by the layer itself), a few more than lie there; none for a layer without
     // tiles.
     [[nodiscard]] std::optional<QSet<const QGraphicsItem *>> itemsNear(const QRectF &area) const;
+    // The same as a list.
+    [[nodiscard]] std::optional<std::vector<QGraphicsItem *>> itemListNear(const QRectF &area) const;
 
 private:
     QHash<QPoint, QGraphicsItem *> m_tiles;

@@ -131,6 +131,7 @@ private slots:
     void bigDiagramItemsNearTheViewFirst();
     void farMovesFollowWhenShown();
     void layoutMovesInOneNotice();
+    void layoutFarMovesFollowAfterTheFrame();
     void mindMapItemsInTiles();
     void longPressThenDragOnCanvas();
 };
@@ -537,6 +538,59 @@ void DiagramCanvasTest::layoutMovesInOneNotice()
         QVERIFY(!side.shown.items().linkItem(side.far.back()->connections.front().connectionId)->isStale());
     }
     QCOMPARE(shot(together), shot(byTopic));
+}
+
+void DiagramCanvasTest::layoutFarMovesFollowAfterTheFrame()
+{
+    // A layout's moves away from the view are sorted out after the frame: a view scrolled to them
+    // before that shows them in place, and left alone they catch up.
+    ShownCanvas c(true);
+    c.canvas.editor->setCanvasSize(QSizeF(4000, 6000));
+    c.view.setSceneRect(QRectF(0, 0, 4000, 6000));
+    DiagramEditorCanvas &items = c.items();
+    CanvasWriter &w = c.canvas.context.policySet().canvasWriter();
+    CanvasModel &model = c.canvas.context.canvasModel();
+    // A long branch under the right topic, most of it far below the view.
+    std::vector<ComponentData *> branch;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QStringLiteral("far-%1").arg(i);
+        auto topic = textBox(id, QPointF(700, 200 + 120 * i), QSizeF(110, 45), QStringLiteral("round_rect"), id, 3);
+        topic->parentId = QStringLiteral("m-right");
+        w.model.addComponent(topic);
+        ComponentData *parent = model.getComponent(QStringLiteral("m-right"));
+        parent->insertChild(int(parent->childrenIds.size()), id);
+        w.model.connectMindComponents(solidStyle(2, ArrowType::none), QStringLiteral("m-right"), id);
+        branch.push_back(model.getComponent(id));
+    }
+    const auto layOut = [&](QPointF delta) {
+        QList<LinkData *> routed;
+        for (ComponentData *topic : branch) {
+            topic->position += delta;
+            LinkData *link = model.getLink(topic->connections.front().connectionId);
+            QPointF points[4];
+            const int count = model.mindRoute(*model.getComponent(link->sourceComponentId), *topic, points);
+            link->updateLinkPoints(QList<QPointF>(points, points + count));
+            routed << link;
+        }
+        model.notifyMoved(branch, routed);
+    };
+    const auto shown = [&](const ComponentData *topic) {
+        return items.componentItem(topic->id)->pos() == topic->position
+               && !items.linkItem(topic->connections.front().connectionId)->isStale();
+    };
+
+    layOut(QPointF(5, 0));
+    QVERIFY(shown(branch.front()));
+    QVERIFY(!shown(branch.back()));
+    c.view.centerOn(items.mapToScene(QPointF(700, 4800)));
+    c.view.viewport()->repaint();
+    QVERIFY(shown(branch.back()));
+
+    // The branch's top now lies away from the view.
+    layOut(QPointF(5, 0));
+    QVERIFY(shown(branch.back()));
+    QVERIFY(!shown(branch.front()));
+    QTRY_VERIFY(shown(branch.front()));
 }
 
 void DiagramCanvasTest::layersByEditorType()

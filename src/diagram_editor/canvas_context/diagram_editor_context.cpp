@@ -82,10 +82,7 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
             const std::vector<ComponentData *> &moved = *m_model->movedComponents();
             if (routed->isEmpty() && moved.empty())
                 return;
-            for (const ComponentData *component : moved)
-                m_texts->recordChanged(component, true);
-            for (const LinkData *link : *routed)
-                m_texts->recordChanged(link);
+            m_texts->recordsMoved(moved, *routed);
             if (routed->isEmpty())
                 Watch::bump(weak, moved.front(), nullptr, true);
             else

@@ -323,6 +323,8 @@ void DiagramTextCache::reset(const CanvasModel &model)
     m_dirtyComponents.clear();
     m_dirtyLinks.clear();
     m_rewritten.clear();
+    m_movedLater.clear();
+    m_routedLater.clear();
     m_structure = true;
     m_loaded.clear();
     CanvasModel &records = const_cast<CanvasModel &>(model); // read only: the maps have no const getters
@@ -430,8 +432,30 @@ void DiagramTextCache::updateLink(const LinkData &l, const StoredRecords *stored
     setEntry(*it, newEntry(std::move(fields)), m_linkList);
 }
 
+void DiagramTextCache::recordsMoved(const std::vector<ComponentData *> &components, const QList<LinkData *> &links)
+{
+    m_movedLater.insert(m_movedLater.end(), components.cbegin(), components.cend());
+    m_routedLater.insert(m_routedLater.end(), links.cbegin(), links.cend());
+    // Layouts coming one after another without a save between move the same records: past a few
+    // times the canvas's size they are sorted out now.
+    const std::size_t bound = 4 * std::size_t(m_components.size() + m_links.size()) + 4096;
+    if (m_movedLater.size() + m_routedLater.size() > bound)
+        takeMovedLater();
+}
+
+void DiagramTextCache::takeMovedLater()
+{
+    for (const ComponentData *component : m_movedLater)
+        m_dirtyComponents.insert(component);
+    for (const LinkData *link : m_routedLater)
+        m_dirtyLinks.insert(link);
+    m_movedLater.clear();
+    m_routedLater.clear();
+}
+
 bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *stored, QString *error)
 {
+    takeMovedLater();
     CanvasModel &records = const_cast<CanvasModel &>(model);
     // Records come, go and change only with the model telling: until it does, the records that
     // notified are all that changed, each of them known already.

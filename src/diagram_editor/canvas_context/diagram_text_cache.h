@@ -61,6 +61,10 @@ public:
     }
     // A link notified.
     void recordChanged(const LinkData *link) { m_dirtyLinks.insert(link); }
+    // Components that only moved and links re-routed, told in one notice (a layout): kept as
+    // they come and sorted out when the text is next asked for, so that a layout moving half of a
+    // big map costs its notice a copy of the two lists.
+    void recordsMoved(const std::vector<ComponentData *> &components, const QList<LinkData *> &links);
     // The model notified.
     void modelChanged() { m_structure = true; }
 
@@ -123,6 +127,10 @@ private:
     QSet<const ComponentData *> m_dirtyComponents;
     QSet<const LinkData *> m_dirtyLinks;
     QSet<const ComponentData *> m_rewritten;
+    // Told by recordsMoved() since the last refresh, not yet in the sets above.
+    std::vector<const ComponentData *> m_movedLater;
+    std::vector<const LinkData *> m_routedLater;
+    void takeMovedLater();
     bool m_structure = true;
     // The records read by the last load that have not been written since.
     QSet<const void *> m_loaded;
