@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -116,6 +117,8 @@ private slots:
     void hitBands();
     void bandBounds_data();
     void bandBounds();
+    void longCurvesInPieces_data();
+    void longCurvesInPieces();
     void highlightFrame();
     void gridLines();
 
@@ -123,6 +126,7 @@ private slots:
     void zOrderWithChildren();
     void hiddenTopicHidesItsLinks();
     void smoothRootLinks();
+    void longRootLinkDrawnAlikeInParts();
     void foldBadgeAndConnectSquares();
     void initialisedOncePerContext();
     void tapsAndDrags_data();
@@ -285,6 +289,81 @@ void DiagramCanvasTest::bandBounds()
     QFETCH(QList<QPointF>, points);
     const LinkPainter painter(points, 1, solidStyle(1.5));
     QCOMPARE(painter.widerLineBounds(6.5), painter.makeWiderLinePath(6.5).boundingRect());
+}
+
+void DiagramCanvasTest::longCurvesInPieces_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<QRect>("part");
+    QTest::addColumn<bool>("longCurve");
+    // A root's link to a topic 11,000 pixels up, seen around the root.
+    const QList<QPointF> rootLink{{1078.91, 28218}, {1031.68, 19796.25}, {890, 16989}};
+    QTest::newRow("root link, the view near the root")
+        << rootLink << QTransform::fromTranslate(-870, -27950) << QRect(180, 40, 60, 90) << true;
+    QTest::newRow("root link, zoomed out")
+        << rootLink << QTransform::fromScale(0.25, 0.25) * QTransform::fromTranslate(-60, -6900)
+        << QRect(190, 120, 40, 40) << true;
+    QTest::newRow("bent, at fractional pixels") << QList<QPointF>{{-300, -2000}, {700, 300}, {200, 1500}}
+                                                << QTransform::fromTranslate(50.3, 20.7) << QRect(300, 130, 90, 70)
+                                                << true;
+    QTest::newRow("short: drawn whole") << QList<QPointF>{{0, 0}, {600, 50}, {300, 300}}
+                                        << QTransform::fromTranslate(20.5, 10) << QRect(250, 30, 100, 80) << false;
+}
+
+void DiagramCanvasTest::longCurvesInPieces()
+{
+    // A long curve is drawn as the pieces that reach the device: a part of the view drawn alone
+    // shows what drawing the whole view shows there, and the pieces stand where the whole curve
+    // does; a curve that is not long is the whole stroke, to the last bit.
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QTransform, transform);
+    QFETCH(QRect, part);
+    QFETCH(bool, longCurve);
+    LinkStyle style = solidStyle(3);
+    style.color = QColor::fromRgba(0xFF673AB7);
+    const LinkSmoothPainter curve(points, 1, style);
+    const auto draw = [&](QSize size, QPoint origin, const std::function<void(QPainter &)> &paint) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setTransform(transform * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        paint(painter);
+        return image;
+    };
+    const QSize size(400, 300);
+    const auto pieces = [&](QPainter &painter) { curve.paint(painter, QSizeF()); };
+    const QImage whole = draw(size, QPoint(), pieces);
+    QCOMPARE(draw(part.size(), part.topLeft(), pieces), whole.copy(part));
+
+    QPen pen(style.color, style.lineWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    const QImage stroke = draw(size, QPoint(), [&](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(pen);
+        painter.drawPath(curve.curvePath());
+    });
+    QVERIFY(stroke != draw(size, QPoint(), [](QPainter &) {}));
+    if (!longCurve) {
+        QCOMPARE(whole, stroke);
+        return;
+    }
+    int furthest = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = whole.pixel(x, y);
+            const QRgb b = stroke.pixel(x, y);
+            furthest = std::max({furthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    // Their smoothed edges differ from the whole stroke's by a few levels (its offset curves are
+    // fitted to the whole length).
+    QVERIFY2(furthest <= 32, qPrintable(QString::number(furthest)));
+    // Around a small part only a few pieces are drawn.
+    const QRectF partArea = transform.inverted().mapRect(QRectF(part));
+    QVERIFY(curve.curvePath(partArea).elementCount() <= 4 * 4);
 }
 
 void DiagramCanvasTest::highlightFrame()
@@ -613,6 +692,40 @@ void DiagramCanvasTest::smoothRootLinks()
     QVERIFY(model.updateLinks(QStringLiteral("111111"), true));
     QCOMPARE(model.getLink(rootLink)->linkPoints.size(), 4);
     QVERIFY(!mind.items().linkItem(rootLink)->isSmooth());
+}
+
+void DiagramCanvasTest::longRootLinkDrawnAlikeInParts()
+{
+    // The root's link to a topic far below, drawn by the canvas into the whole picture and into
+    // parts of it: each part shows what the whole shows there.
+    ShownCanvas mind(true);
+    mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
+    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    ComponentWriter::MoveOptions options;
+    options.isMindMap = true;
+    QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
+    QVERIFY(w.model.updateComponentLinks(QStringLiteral("m-left"), true));
+    const QString farLink = mind.component(QStringLiteral("m-left"))->connections.front().connectionId;
+    const Link *link = mind.items().linkItem(farLink);
+    QVERIFY(link->isSmooth());
+    QVERIFY(link->boundingRect().height() > 2 * LinkSmoothPainter::kLongLength);
+
+    const auto draw = [&mind](const QRect &part) {
+        QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        mind.canvas.scene.render(&painter, QRectF(image.rect()), mind.items().mapRectToScene(QRectF(part)));
+        return image;
+    };
+    const QRect whole(0, 0, 600, 1600);
+    const QImage all = draw(whole);
+    QImage blank(80, 60, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    for (const QRect &part : {QRect(150, 240, 80, 60), QRect(100, 600, 120, 200), QRect(0, 1100, 300, 400)}) {
+        QVERIFY(all.copy(part) != blank.scaled(part.size()));
+        QCOMPARE(draw(part), all.copy(part));
+    }
 }
 
 void DiagramCanvasTest::foldBadgeAndConnectSquares()
