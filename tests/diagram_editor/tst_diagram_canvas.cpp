@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QImage>
 #include <QMap>
 #include <QTest>
@@ -127,6 +128,7 @@ private slots:
     void hiddenTopicHidesItsLinks();
     void smoothRootLinks();
     void longRootLinkDrawnAlikeInParts();
+    void longRootLinkRepaintsWhatTheViewShows();
     void foldBadgeAndConnectSquares();
     void initialisedOncePerContext();
     void tapsAndDrags_data();
@@ -725,6 +727,62 @@ void DiagramCanvasTest::longRootLinkDrawnAlikeInParts()
     for (const QRect &part : {QRect(150, 240, 80, 60), QRect(100, 600, 120, 200), QRect(0, 1100, 300, 400)}) {
         QVERIFY(all.copy(part) != blank.scaled(part.size()));
         QCOMPARE(draw(part), all.copy(part));
+    }
+}
+
+void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows()
+{
+    // The root moved a little (its text grew) re-routes its long link to a topic far below: the
+    // view repaints the link where it shows it, not the whole stretch of the page it spans, and
+    // what it repaints covers every pixel that changed.
+    ShownCanvas mind(true);
+    mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
+    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    ComponentWriter::MoveOptions options;
+    options.isMindMap = true;
+    QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
+    QVERIFY(w.model.updateComponentLinks(QStringLiteral("m-left"), true));
+    const QString farLink = mind.component(QStringLiteral("m-left"))->connections.front().connectionId;
+    const Link *link = mind.items().linkItem(farLink);
+
+    struct PaintLog : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } log;
+    mind.view.viewport()->installEventFilter(&log);
+    const auto shot = [&mind] {
+        QImage image(mind.view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        mind.view.render(&painter);
+        return image;
+    };
+    // Far from the link where the view shows it, yet within its bounds.
+    const QPoint away(150, mind.view.viewport()->height() - 10);
+    for (const double dx : {6.0, 7.5, -4.0}) {
+        QTest::qWait(20);
+        const QImage before = shot();
+        log.painted = QRegion();
+        QVERIFY(w.model.moveComponent(QStringLiteral("111111"), QPointF(dx, 0), options));
+        QVERIFY(w.model.updateComponentLinks(QStringLiteral("111111"), true));
+        QTRY_VERIFY(!log.painted.isEmpty());
+        QTest::qWait(20);
+        const QImage after = shot();
+        QVERIFY(before != after);
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    QVERIFY2(log.painted.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(link->sceneBoundingRect().contains(mind.view.mapToScene(away)));
+        QVERIFY(!log.painted.contains(away));
     }
 }
 

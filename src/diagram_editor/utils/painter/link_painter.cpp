@@ -185,13 +185,17 @@ void addPieces(QPainterPath &path, const std::array<QPointF, 3> &p, double t0, d
 
 } // namespace
 
+bool LinkSmoothPainter::isLong() const
+{
+    return m_points.size() >= 3
+           && QLineF(m_points[0], m_points[1]).length() + QLineF(m_points[1], m_points[2]).length() > kLongLength;
+}
+
 QPainterPath LinkSmoothPainter::curvePath(const QRectF &area) const
 {
-    if (m_points.size() < 3)
-        return QPainterPath();
-    const double length = QLineF(m_points[0], m_points[1]).length() + QLineF(m_points[1], m_points[2]).length();
-    if (!(length > kLongLength) || area.isNull())
+    if (!isLong() || area.isNull())
         return curvePath();
+    const double length = QLineF(m_points[0], m_points[1]).length() + QLineF(m_points[1], m_points[2]).length();
     int depth = 0;
     while (depth < 16 && length > kPieceLength * double(1 << depth))
         ++depth;

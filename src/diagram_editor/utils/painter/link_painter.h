@@ -63,6 +63,8 @@ public:
     static constexpr double kPieceLength = 128;
 
     void paint(QPainter &painter, QSizeF size) const override;
+    // Whether its control polygon is longer than kLongLength.
+    [[nodiscard]] bool isLong() const;
     [[nodiscard]] QPainterPath curvePath() const;
     // The pieces of the curve that may show within `area` (curvePath() itself for a curve that is
     // not long, or for a null area).
