@@ -12,6 +12,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 Link::Link(DiagramEditor &editor, std::shared_ptr<LinkData> data, QGraphicsItem *parent)
     : QGraphicsObject(nullptr)
@@ -158,10 +160,19 @@ void Link::repaintNearViews(const LinkSmoothPainter &before, const LinkSmoothPai
         return;
     }
     QRectF shown;
-    for (const QGraphicsView *view : views)
+    // The fewest device pixels an item pixel takes in any view.
+    double scale = std::numeric_limits<double>::infinity();
+    for (const QGraphicsView *view : views) {
         shown = shown.united(view->mapToScene(view->viewport()->rect()).boundingRect());
-    // Room for the line and its smoothed edge at any zoom down to a tenth.
-    const double pad = m_paintedStyle.lineWidth + 20;
+        const QTransform toView = sceneTransform() * view->viewportTransform();
+        scale = std::min(scale, std::sqrt(std::abs(toView.determinant())));
+    }
+    if (!(scale > 0)) {
+        update();
+        return;
+    }
+    // Room for the line and two device pixels of its smoothed edge.
+    const double pad = m_paintedStyle.lineWidth + 2 / scale;
     const QRectF area = mapRectFromScene(shown).adjusted(-pad, -pad, pad, pad);
     QRectF dirty;
     for (const LinkSmoothPainter *curve : {&before, &now}) {

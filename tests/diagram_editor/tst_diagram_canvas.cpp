@@ -128,6 +128,7 @@ private slots:
     void hiddenTopicHidesItsLinks();
     void smoothRootLinks();
     void longRootLinkDrawnAlikeInParts();
+    void longRootLinkRepaintsWhatTheViewShows_data();
     void longRootLinkRepaintsWhatTheViewShows();
     void foldBadgeAndConnectSquares();
     void initialisedOncePerContext();
@@ -730,12 +731,21 @@ void DiagramCanvasTest::longRootLinkDrawnAlikeInParts()
     }
 }
 
+void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("2x") << 2.0;
+    QTest::newRow("0.5x") << 0.5;
+}
+
 void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows()
 {
     // The root moved a little (its text grew) re-routes its long link to a topic far below: the
     // view repaints the link where it shows it, not the whole stretch of the page it spans, and
     // what it repaints covers every pixel that changed.
-    ShownCanvas mind(true);
+    QFETCH(double, zoom);
+    ShownCanvas mind(true, zoom);
     mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
     CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
     ComponentWriter::MoveOptions options;
@@ -764,7 +774,7 @@ void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows()
         return image;
     };
     // Far from the link where the view shows it, yet within its bounds.
-    const QPoint away(150, mind.view.viewport()->height() - 10);
+    const QPoint away = mind.at(QPointF(150, 430));
     for (const double dx : {6.0, 7.5, -4.0}) {
         QTest::qWait(20);
         const QImage before = shot();
