@@ -6,10 +6,14 @@
 #include "diagram_editor/scene_items.h"
 #include "diagram_editor/utils/painter/link_painter.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 Link::Link(DiagramEditor &editor, std::shared_ptr<LinkData> data, QGraphicsItem *parent)
     : QGraphicsObject(nullptr)
@@ -104,7 +108,8 @@ void Link::rebuildContent()
     // The painting stays while it would come out the same (a notification for the link's
     // selection, or for the joints of every link).
     if (!m_painter || smooth != m_smooth || points != m_paintedPoints || link.linkStyle != m_paintedStyle) {
-        prepareGeometryChange();
+        const std::unique_ptr<LinkPainter> old = std::move(m_painter);
+        const bool restyled = !old || smooth != m_smooth || link.linkStyle != m_paintedStyle;
         m_smooth = smooth;
         m_paintedPoints = points;
         m_paintedStyle = link.linkStyle;
@@ -121,8 +126,22 @@ void Link::rebuildContent()
         QRectF bounds = m_painter->widerLineBounds(link.linkStyle.lineWidth + 5);
         for (const QPointF &p : std::as_const(points))
             bounds = bounds.united(QRectF(p - QPointF(tip, tip), p + QPointF(tip, tip)));
-        m_bounds = bounds;
-        update();
+        // A long curve keeps bounds with room around it while it stays inside them: moved a little
+        // (its topics moved by a letter typed into the root), it repaints only what the views show
+        // of it, not the whole stretch of the page its bounds span.
+        const auto *curve = m_smooth ? static_cast<const LinkSmoothPainter *>(m_painter.get()) : nullptr;
+        const bool roomy = curve && curve->isLong();
+        const bool fits = m_bounds.contains(bounds) && bounds.left() - m_bounds.left() <= 2 * kCurveRoom
+                          && m_bounds.right() - bounds.right() <= 2 * kCurveRoom
+                          && bounds.top() - m_bounds.top() <= 2 * kCurveRoom
+                          && m_bounds.bottom() - bounds.bottom() <= 2 * kCurveRoom;
+        if (roomy && !restyled && fits) {
+            repaintNearViews(static_cast<const LinkSmoothPainter &>(*old), *curve);
+        } else {
+            prepareGeometryChange();
+            m_bounds = roomy ? bounds.adjusted(-kCurveRoom, -kCurveRoom, kCurveRoom, kCurveRoom) : bounds;
+            update();
+        }
     }
 
     m_widgets = m_editor.policySet().showWidgetsWithLinkData(m_editor, *m_data);
@@ -130,6 +149,40 @@ void Link::rebuildContent()
         widget->setParentItem(this);
     for (auto &widget : oldWidgets)
         discardItem(widget);
+}
+
+void Link::repaintNearViews(const LinkSmoothPainter &before, const LinkSmoothPainter &now)
+{
+    QGraphicsScene *onScene = scene();
+    const QList<QGraphicsView *> views = onScene ? onScene->views() : QList<QGraphicsView *>();
+    if (views.isEmpty()) {
+        update();
+        return;
+    }
+    QRectF shown;
+    // The fewest device pixels an item pixel takes in any view.
+    double scale = std::numeric_limits<double>::infinity();
+    for (const QGraphicsView *view : views) {
+        shown = shown.united(view->mapToScene(view->viewport()->rect()).boundingRect());
+        const QTransform toView = sceneTransform() * view->viewportTransform();
+        scale = std::min(scale, std::sqrt(std::abs(toView.determinant())));
+    }
+    if (!(scale > 0)) {
+        update();
+        return;
+    }
+    // Room for the line and two device pixels of its smoothed edge.
+    const double pad = m_paintedStyle.lineWidth + 2 / scale;
+    const QRectF area = mapRectFromScene(shown).adjusted(-pad, -pad, pad, pad);
+    QRectF dirty;
+    for (const LinkSmoothPainter *curve : {&before, &now}) {
+        const QPainterPath near = curve->curvePath(area);
+        if (!near.isEmpty())
+            dirty = dirty.united(near.boundingRect().adjusted(-pad, -pad, pad, pad));
+    }
+    // Nothing of it shows in any view: a view shows it anew once it comes there.
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void Link::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

@@ -16,6 +16,7 @@ class ComponentData;
 class DiagramEditor;
 class LinkData;
 class LinkPainter;
+class LinkSmoothPainter;
 
 // The view of one link: a LinkPainter over its points (a LinkSmoothPainter for the three-point
 // links of a two-sided mind-map root), with the policy set's items for it stacked above. A pointer
@@ -48,7 +49,12 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    // How far the bounds of a long curve reach beyond it (see rebuildContent()).
+    static constexpr double kCurveRoom = 512;
+
     void rebuildContent();
+    // Repaints the parts of a long curve, as it was and as it is, that the views show.
+    void repaintNearViews(const LinkSmoothPainter &before, const LinkSmoothPainter &now);
     void gestureTapUp(const TapUpDetails &details) override;
     void gestureScaleStart(const ScaleStartDetails &details) override;
     void gestureScaleUpdate(const ScaleUpdateDetails &details) override;

@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QImage>
 #include <QMap>
 #include <QTest>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -116,6 +118,8 @@ private slots:
     void hitBands();
     void bandBounds_data();
     void bandBounds();
+    void longCurvesInPieces_data();
+    void longCurvesInPieces();
     void highlightFrame();
     void gridLines();
 
@@ -123,6 +127,9 @@ private slots:
     void zOrderWithChildren();
     void hiddenTopicHidesItsLinks();
     void smoothRootLinks();
+    void longRootLinkDrawnAlikeInParts();
+    void longRootLinkRepaintsWhatTheViewShows_data();
+    void longRootLinkRepaintsWhatTheViewShows();
     void foldBadgeAndConnectSquares();
     void initialisedOncePerContext();
     void tapsAndDrags_data();
@@ -286,6 +293,81 @@ void DiagramCanvasTest::bandBounds()
     QFETCH(QList<QPointF>, points);
     const LinkPainter painter(points, 1, solidStyle(1.5));
     QCOMPARE(painter.widerLineBounds(6.5), painter.makeWiderLinePath(6.5).boundingRect());
+}
+
+void DiagramCanvasTest::longCurvesInPieces_data()
+{
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<QRect>("part");
+    QTest::addColumn<bool>("longCurve");
+    // A root's link to a topic 11,000 pixels up, seen around the root.
+    const QList<QPointF> rootLink{{1078.91, 28218}, {1031.68, 19796.25}, {890, 16989}};
+    QTest::newRow("root link, the view near the root")
+        << rootLink << QTransform::fromTranslate(-870, -27950) << QRect(180, 40, 60, 90) << true;
+    QTest::newRow("root link, zoomed out")
+        << rootLink << QTransform::fromScale(0.25, 0.25) * QTransform::fromTranslate(-60, -6900)
+        << QRect(190, 120, 40, 40) << true;
+    QTest::newRow("bent, at fractional pixels") << QList<QPointF>{{-300, -2000}, {700, 300}, {200, 1500}}
+                                                << QTransform::fromTranslate(50.3, 20.7) << QRect(300, 130, 90, 70)
+                                                << true;
+    QTest::newRow("short: drawn whole") << QList<QPointF>{{0, 0}, {600, 50}, {300, 300}}
+                                        << QTransform::fromTranslate(20.5, 10) << QRect(250, 30, 100, 80) << false;
+}
+
+void DiagramCanvasTest::longCurvesInPieces()
+{
+    // A long curve is drawn as the pieces that reach the device: a part of the view drawn alone
+    // shows what drawing the whole view shows there, and the pieces stand where the whole curve
+    // does; a curve that is not long is the whole stroke, to the last bit.
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QTransform, transform);
+    QFETCH(QRect, part);
+    QFETCH(bool, longCurve);
+    LinkStyle style = solidStyle(3);
+    style.color = QColor::fromRgba(0xFF673AB7);
+    const LinkSmoothPainter curve(points, 1, style);
+    const auto draw = [&](QSize size, QPoint origin, const std::function<void(QPainter &)> &paint) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setTransform(transform * QTransform::fromTranslate(-origin.x(), -origin.y()));
+        paint(painter);
+        return image;
+    };
+    const QSize size(400, 300);
+    const auto pieces = [&](QPainter &painter) { curve.paint(painter, QSizeF()); };
+    const QImage whole = draw(size, QPoint(), pieces);
+    QCOMPARE(draw(part.size(), part.topLeft(), pieces), whole.copy(part));
+
+    QPen pen(style.color, style.lineWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    const QImage stroke = draw(size, QPoint(), [&](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(pen);
+        painter.drawPath(curve.curvePath());
+    });
+    QVERIFY(stroke != draw(size, QPoint(), [](QPainter &) {}));
+    if (!longCurve) {
+        QCOMPARE(whole, stroke);
+        return;
+    }
+    int furthest = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = whole.pixel(x, y);
+            const QRgb b = stroke.pixel(x, y);
+            furthest = std::max({furthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    // Their smoothed edges differ from the whole stroke's by a few levels (its offset curves are
+    // fitted to the whole length).
+    QVERIFY2(furthest <= 32, qPrintable(QString::number(furthest)));
+    // Around a small part only a few pieces are drawn.
+    const QRectF partArea = transform.inverted().mapRect(QRectF(part));
+    QVERIFY(curve.curvePath(partArea).elementCount() <= 4 * 4);
 }
 
 void DiagramCanvasTest::highlightFrame()
@@ -667,6 +749,105 @@ void DiagramCanvasTest::smoothRootLinks()
     QVERIFY(model.updateLinks(QStringLiteral("111111"), true));
     QCOMPARE(model.getLink(rootLink)->linkPoints.size(), 4);
     QVERIFY(!mind.items().linkItem(rootLink)->isSmooth());
+}
+
+void DiagramCanvasTest::longRootLinkDrawnAlikeInParts()
+{
+    // The root's link to a topic far below, drawn by the canvas into the whole picture and into
+    // parts of it: each part shows what the whole shows there.
+    ShownCanvas mind(true);
+    mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
+    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    ComponentWriter::MoveOptions options;
+    options.isMindMap = true;
+    QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
+    QVERIFY(w.model.updateComponentLinks(QStringLiteral("m-left"), true));
+    const QString farLink = mind.component(QStringLiteral("m-left"))->connections.front().connectionId;
+    const Link *link = mind.items().linkItem(farLink);
+    QVERIFY(link->isSmooth());
+    QVERIFY(link->boundingRect().height() > 2 * LinkSmoothPainter::kLongLength);
+
+    const auto draw = [&mind](const QRect &part) {
+        QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        mind.canvas.scene.render(&painter, QRectF(image.rect()), mind.items().mapRectToScene(QRectF(part)));
+        return image;
+    };
+    const QRect whole(0, 0, 600, 1600);
+    const QImage all = draw(whole);
+    QImage blank(80, 60, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    for (const QRect &part : {QRect(150, 240, 80, 60), QRect(100, 600, 120, 200), QRect(0, 1100, 300, 400)}) {
+        QVERIFY(all.copy(part) != blank.scaled(part.size()));
+        QCOMPARE(draw(part), all.copy(part));
+    }
+}
+
+void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("2x") << 2.0;
+    QTest::newRow("0.5x") << 0.5;
+}
+
+void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows()
+{
+    // The root moved a little (its text grew) re-routes its long link to a topic far below: the
+    // view repaints the link where it shows it, not the whole stretch of the page it spans, and
+    // what it repaints covers every pixel that changed.
+    QFETCH(double, zoom);
+    ShownCanvas mind(true, zoom);
+    mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
+    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    ComponentWriter::MoveOptions options;
+    options.isMindMap = true;
+    QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
+    QVERIFY(w.model.updateComponentLinks(QStringLiteral("m-left"), true));
+    const QString farLink = mind.component(QStringLiteral("m-left"))->connections.front().connectionId;
+    const Link *link = mind.items().linkItem(farLink);
+
+    struct PaintLog : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } log;
+    mind.view.viewport()->installEventFilter(&log);
+    const auto shot = [&mind] {
+        QImage image(mind.view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        mind.view.render(&painter);
+        return image;
+    };
+    // Far from the link where the view shows it, yet within its bounds.
+    const QPoint away = mind.at(QPointF(150, 430));
+    for (const double dx : {6.0, 7.5, -4.0}) {
+        QTest::qWait(20);
+        const QImage before = shot();
+        log.painted = QRegion();
+        QVERIFY(w.model.moveComponent(QStringLiteral("111111"), QPointF(dx, 0), options));
+        QVERIFY(w.model.updateComponentLinks(QStringLiteral("111111"), true));
+        QTRY_VERIFY(!log.painted.isEmpty());
+        QTest::qWait(20);
+        const QImage after = shot();
+        QVERIFY(before != after);
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    QVERIFY2(log.painted.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(link->sceneBoundingRect().contains(mind.view.mapToScene(away)));
+        QVERIFY(!log.painted.contains(away));
+    }
 }
 
 void DiagramCanvasTest::foldBadgeAndConnectSquares()

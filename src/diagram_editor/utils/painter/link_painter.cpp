@@ -2,9 +2,11 @@
 
 #include "diagram_editor/utils/painter/vector_utils.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -148,6 +150,60 @@ QPainterPath LinkSmoothPainter::curvePath() const
     return path;
 }
 
+namespace {
+
+// A point of the polar form of the quadratic curve `p`: (s, s) is the curve at s, and (s, t) the
+// control point of its part from s to t. Neighbouring pieces compute their common end alike.
+QPointF blossom(const std::array<QPointF, 3> &p, double s, double t)
+{
+    return (1 - s) * (1 - t) * p[0] + ((1 - s) * t + s * (1 - t)) * p[1] + s * t * p[2];
+}
+
+// Adds the pieces of the curve between parameters t0 and t1, split `depth` times more, that reach
+// `area`. Each piece lies within the triangle of its ends and its control point.
+void addPieces(QPainterPath &path, const std::array<QPointF, 3> &p, double t0, double t1, int depth,
+               const QRectF &area)
+{
+    const QPointF start = blossom(p, t0, t0);
+    const QPointF control = blossom(p, t0, t1);
+    const QPointF end = blossom(p, t1, t1);
+    const auto [left, right] = std::minmax({start.x(), control.x(), end.x()});
+    const auto [top, bottom] = std::minmax({start.y(), control.y(), end.y()});
+    if (right < area.left() || left > area.right() || bottom < area.top() || top > area.bottom())
+        return;
+    if (depth == 0) {
+        // A subpath of its own: the stroke of each piece is the same whichever pieces go with it,
+        // and overlapping strokes fill once.
+        path.moveTo(start);
+        path.quadTo(control, end);
+        return;
+    }
+    const double middle = (t0 + t1) / 2;
+    addPieces(path, p, t0, middle, depth - 1, area);
+    addPieces(path, p, middle, t1, depth - 1, area);
+}
+
+} // namespace
+
+bool LinkSmoothPainter::isLong() const
+{
+    return m_points.size() >= 3
+           && QLineF(m_points[0], m_points[1]).length() + QLineF(m_points[1], m_points[2]).length() > kLongLength;
+}
+
+QPainterPath LinkSmoothPainter::curvePath(const QRectF &area) const
+{
+    if (!isLong() || area.isNull())
+        return curvePath();
+    const double length = QLineF(m_points[0], m_points[1]).length() + QLineF(m_points[1], m_points[2]).length();
+    int depth = 0;
+    while (depth < 16 && length > kPieceLength * double(1 << depth))
+        ++depth;
+    QPainterPath path;
+    addPieces(path, {m_points[0], m_points[1], m_points[2]}, 0, 1, depth, area);
+    return path;
+}
+
 void LinkSmoothPainter::paint(QPainter &painter, QSizeF) const
 {
     if (m_points.size() < 3)
@@ -156,6 +212,23 @@ void LinkSmoothPainter::paint(QPainter &painter, QSizeF) const
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(linePen(m_style));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(curvePath());
+    // The part of the device that can be painted, in the painter's coordinates, with room for
+    // the line's width and its smoothed edge.
+    QRectF area;
+    bool invertible = false;
+    const QTransform toLogical = painter.combinedTransform().inverted(&invertible);
+    const QPaintDevice *device = painter.device();
+    if (device && device->width() > 0 && device->height() > 0 && invertible) {
+        area = toLogical.mapRect(QRectF(0, 0, device->width(), device->height()).adjusted(-2, -2, 2, 2));
+        if (painter.hasClipping())
+            area = area.intersected(painter.clipBoundingRect());
+        if (area.isEmpty()) {
+            painter.restore();
+            return;
+        }
+        const double pad = std::max(1.0, m_style.lineWidth * m_scale);
+        area.adjust(-pad, -pad, pad, pad);
+    }
+    painter.drawPath(curvePath(area));
     painter.restore();
 }

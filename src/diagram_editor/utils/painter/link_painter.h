@@ -46,11 +46,27 @@ protected:
 
 // A three-point link drawn as one quadratic curve through the middle point as control point:
 // always solid, without tips. Hit tests follow the two straight segments.
+//
+// A long curve (the root's links to far topics of a big map span tens of thousands of pixels) is
+// drawn in pieces of at most kPieceLength along its control polygon, split at fixed parameters,
+// and only the pieces that reach the painter's device: the rasterizer walks every row a drawn line
+// spans, shown or not, for each band of rows it fills. A piece is always drawn the same, so a part
+// of the view painted alone shows what painting the whole view shows there; the pieces together
+// follow the curve at least as closely as the whole stroke (their smoothed edges differ from it
+// by a few levels). A curve whose control polygon is at most kLongLength is drawn whole.
 class LinkSmoothPainter : public LinkPainter
 {
 public:
     using LinkPainter::LinkPainter;
 
+    static constexpr double kLongLength = 1024;
+    static constexpr double kPieceLength = 128;
+
     void paint(QPainter &painter, QSizeF size) const override;
+    // Whether its control polygon is longer than kLongLength.
+    [[nodiscard]] bool isLong() const;
     [[nodiscard]] QPainterPath curvePath() const;
+    // The pieces of the curve that may show within `area` (curvePath() itself for a curve that is
+    // not long, or for a null area).
+    [[nodiscard]] QPainterPath curvePath(const QRectF &area) const;
 };
