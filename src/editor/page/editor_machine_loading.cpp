@@ -94,7 +94,7 @@ void EditorMachine::cleanData()
     }
     // A pending autosave belongs to the note that is leaving: written now, with its own text.
     if (m_autoSave)
-        m_autoSave->flush();
+        m_autoSave->leave();
     // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
     // left: through the note's own save, only when it changed and could be written.
     if (m_entity && m_mindCanvas && m_mode == QLatin1String("MIND")) {
