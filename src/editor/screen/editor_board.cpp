@@ -135,9 +135,29 @@ void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
     m_oldLayout = oldLayout;
     if (m_scene == scene && m_proxy)
         return;
-    if (m_proxy && m_proxy->scene())
-        m_proxy->scene()->removeItem(m_proxy);
-    delete m_proxy;
+    if (m_proxy) {
+        auto *left = qobject_cast<NotePageScene *>(m_proxy->scene());
+        if (left && left->isRetired()) {
+            // The row goes with the page of the note left, freed once the next note shows:
+            // destroying its window would wait on the window system in the switch's turn. Its
+            // field no longer speaks for the note screen.
+            if (QWidget *row = m_proxy->widget()) {
+                for (QObject *part : row->children()) {
+                    part->disconnect(this);
+                    const QObjectList filters = part->children();
+                    for (QObject *filter : filters) {
+                        if (dynamic_cast<TitleFilter *>(filter))
+                            delete filter;
+                    }
+                }
+            }
+            m_proxy = nullptr;
+        } else {
+            if (m_proxy->scene())
+                m_proxy->scene()->removeItem(m_proxy);
+            delete m_proxy;
+        }
+    }
     m_scene = scene;
     if (!scene)
         return;
