@@ -8,8 +8,9 @@
 // window answers between turns however many of these jobs run at once.
 namespace TurnBudget {
 
-// What the background slices of one turn take together.
-inline constexpr qint64 turnNs = 6'000'000;
+// What the background slices of one turn take together. With the turn's other work (a paint, an
+// event) it stays well under a frame even where a busy machine stretches it to twice as long.
+inline constexpr qint64 turnNs = 4'000'000;
 // The least a slice may take, so that every job moves on even in a turn that is spent.
 inline constexpr qint64 leastNs = 500'000;
 

@@ -366,6 +366,9 @@ bool Entity::remove(QString* error) {
         setErrorText(error, QStringLiteral("Refused note id: %1").arg(id));
         return false;
     }
+    // A copy of the note still on its way to the file would bring it back.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        NoteFileWriter::shared().waitForNote(id);
     if (!checkFile(*name)) return true;
     return removeFile(*name, error);
 }

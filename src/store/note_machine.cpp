@@ -324,6 +324,8 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
     connect(&m_contentIndexTimer, &QTimer::timeout, this, [this] { updateContentIndex(); });
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] { writePendingSaves(); });
+    m_indexWriter.setMaxThreadCount(1);
+    m_indexWriter.setExpiryTimeout(-1);
     m_stepTimer.setSingleShot(true);
     m_stepTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { runStep(); });
@@ -1156,16 +1158,22 @@ void NoteMachine::writePendingSaves()
         return;
     auto jobs = std::move(m_pendingSaves);
     m_pendingSaves.clear();
-    m_indexWrite = std::async(std::launch::async, [jobs = std::move(jobs)] {
-        std::vector<IndexWrite> results;
-        for (const auto &[path, snapshot] : jobs) {
-            IndexWrite result;
-            result.path = path;
-            result.text = indexText(*snapshot);
-            result.ok = writeFileBytes(path, result.text, &result.error);
-            results.push_back(std::move(result));
+    auto promise = std::make_shared<std::promise<std::vector<IndexWrite>>>();
+    m_indexWrite = promise->get_future();
+    m_indexWriter.start([jobs = std::move(jobs), promise] {
+        try {
+            std::vector<IndexWrite> results;
+            for (const auto &[path, snapshot] : jobs) {
+                IndexWrite result;
+                result.path = path;
+                result.text = indexText(*snapshot);
+                result.ok = writeFileBytes(path, result.text, &result.error);
+                results.push_back(std::move(result));
+            }
+            promise->set_value(std::move(results));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
         }
-        return results;
     });
     // Polled until it is done, to report how it went on this thread.
     m_saveTimer.start(kNoteQueuePollMs);

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -743,6 +744,9 @@ private:
     // Relative path → index waiting to be written, in the order of the first request.
     QList<QPair<QString, std::shared_ptr<const IndexSnapshot>>> m_pendingSaves;
     // The index writes under way on another thread (made into text and written there, so the UI
-    // thread neither builds the text nor waits for the disk).
+    // thread neither builds the text nor waits for the disk). Its result is ready once the writes
+    // are done: taking it never waits for the thread itself to end.
     std::future<std::vector<IndexWrite>> m_indexWrite;
+    // The thread that writes the index, kept between writes; going, it waits for the write under way.
+    QThreadPool m_indexWriter;
 };

@@ -6,6 +6,7 @@
 #include "main_window_fixture.h"
 
 #include "document/text_node.h"
+#include "editor/screen/editor_board.h"
 #include "editor/screen/editor_notification_bar.h"
 #include "editor/screen/s_editor_state.h"
 #include "store/note_file_writer.h"
@@ -19,6 +20,7 @@
 #include "workspace/workspace_context.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSemaphore>
 #include <QGuiApplication>
 #include <QtTest>
@@ -599,6 +601,9 @@ private slots:
         const int blocks = left->textLayout()->blockCount();
         QVERIFY(blocks > 100);
         const int waiting = app.editor().leftPageCount();
+        // The title row goes with its page.
+        QPointer<QLineEdit> leftTitle = app.screen().board()->titleField();
+        QVERIFY(leftTitle);
 
         clickNoteRow(app, other);
         // The click's own turn left the page whole, off the screen.
@@ -611,15 +616,18 @@ private slots:
                 && !app.editor().isReadingRest() && app.textLayer() && app.pageView()->scene() == app.scene();
         };
         QTRY_VERIFY_WITH_TIMEOUT(shows(other), 10000);
+        QVERIFY(app.screen().board()->titleField() != leftTitle);
 
         QString expected = storedBlocksOf(text).first() + QStringLiteral(" edited");
         if (meanwhile == QLatin1String("freed")) {
             QTRY_VERIFY(!left);
+            QVERIFY(!leftTitle);
             QCOMPARE(app.editor().leftPageCount(), 0);
         } else if (meanwhile == QLatin1String("switch back")) {
             clickNoteRow(app, id);
             QTRY_VERIFY_WITH_TIMEOUT(shows(id), 30000);
             QVERIFY(left);
+            QVERIFY(leftTitle);
             QVERIFY(app.scene() != left);
             QCOMPARE(app.editor().leftPageCount(), waiting + 2);
             QCOMPARE(storedBlocksOf(noteTextOf(app.document().nodes())).first(), expected);

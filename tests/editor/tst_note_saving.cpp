@@ -296,6 +296,43 @@ private slots:
             QVERIFY2(shown.startsWith(QStringLiteral("first second")), qPrintable(shown.left(40)));
     }
 
+    // Leaving a note waits for its text on the way to its file (the note takes that text back as
+    // its own), not for a record on its way (a new page size): the click that opens the next note
+    // does not wait for the disk. Either way the file ends up with the typed text.
+    void leavingANoteWaitsOnlyForItsText_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("a record on its way") << false;
+        QTest::newRow("a text on its way") << true;
+    }
+
+    void leavingANoteWaitsOnlyForItsText()
+    {
+        QFETCH(bool, typed);
+        open(QStringLiteral("A"));
+        NoteAutoSave &save = editor->autoSave();
+        save.delayMs = 1;
+        const QString id = f.id(QStringLiteral("A"));
+        caretAtEnd(*editor, 0);
+        type(*editor, QStringLiteral("kept"));
+        save.flush();
+
+        SlowDisk disk(400);
+        if (typed) {
+            const int saves = save.saveCount();
+            type(*editor, QStringLiteral(" and more"));
+            QTRY_VERIFY(save.saveCount() > saves);
+        } else {
+            save.saveRecord();
+        }
+        QVERIFY(NoteFileWriter::shared().isWriting(id));
+        open(QStringLiteral("B"));
+        QCOMPARE(NoteFileWriter::shared().isWriting(id), !typed);
+        const QString text = typed ? QStringLiteral("kept and more") : QStringLiteral("kept");
+        NoteFileWriter::shared().waitForWrites();
+        QVERIFY2(storedContent(id).contains(text), qPrintable(storedContent(id).left(60)));
+    }
+
     // A block too long to show is shown as a message; whatever is done to that message, the
     // block's own text is what the note file keeps.
     void longBlockKeepsItsText_data()

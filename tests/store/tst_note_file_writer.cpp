@@ -181,6 +181,22 @@ private slots:
         QCOMPARE(writes.load(), 2);
     }
 
+    // A note removed while a copy of it is still on its way to its file stays removed: the copy
+    // lands first, then the file goes.
+    void removedNoteStaysRemoved()
+    {
+        setFileWriteGate([](const QString &) -> std::optional<QString> {
+            QThread::msleep(150); // a busy disk
+            return std::nullopt;
+        });
+        const Entity note = noteWith(QStringLiteral("written, then removed"));
+        NoteFileWriter::shared().write(note);
+        QString error;
+        QVERIFY2(Entity(note).remove(&error), qPrintable(error));
+        NoteFileWriter::shared().waitForWrites();
+        QVERIFY(!QFileInfo::exists(noteFile()));
+    }
+
     // A failed save on the UI thread is kept for another try too.
     void failedSaveIsKept()
     {

@@ -14,6 +14,7 @@
 #include "editor/components/mpv_player.h"
 #include "editor/components/picture_source.h"
 #include "editor/components/video_surface_item.h"
+#include "editor/page/note_page_scene.h"
 #include "l10n/s.h"
 
 #include <QCursor>
@@ -269,6 +270,10 @@ void ImageComponent::ensurePlayer()
 
 void ImageComponent::onPlayingChanged(bool playing)
 {
+    // A video playing on a page stops as soon as its note is left.
+    auto *page = qobject_cast<NotePageScene *>(scene());
+    if (playing && page && m_player)
+        connect(page, &NotePageScene::retiring, m_player, &MpvPlayer::pause, Qt::UniqueConnection);
     if (m_firstPlay) {
         // A new video plays its first second and stops on that frame.
         if (playing && !m_firstPauseScheduled) {

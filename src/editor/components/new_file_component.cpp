@@ -7,6 +7,7 @@
 #include "editor/components/block_button.h"
 #include "editor/components/block_caret_edge.h"
 #include "editor/components/file_audio_controller.h"
+#include "editor/page/note_page_scene.h"
 #include "editor/components/media_icons.h"
 #include "editor/components/media_text.h"
 #include "editor/components/progress_strip.h"
@@ -60,7 +61,15 @@ NewFileComponent::NewFileComponent(ComponentKeyPtr key, FileBlockInputs inputs, 
 {
     setAcceptedMouseButtons(Qt::NoButton);
     m_audio = new FileAudioController(*m_actions, this);
-    connect(m_audio, &FileAudioController::changed, this, [this] { place(); });
+    connect(m_audio, &FileAudioController::changed, this, [this] {
+        place();
+        // Audio playing on a page stops as soon as its note is left.
+        auto *page = qobject_cast<NotePageScene *>(scene());
+        if (m_audio->isPlaying() && page && page != m_pausesWith) {
+            m_pausesWith = page;
+            connect(page, &NotePageScene::retiring, m_audio, [audio = m_audio] { audio->setIsPlaying(false); });
+        }
+    });
     const S& s = S::current();
     m_cloud = makeButton(QStringLiteral("assets/images/offline.png"), 4, kMediaIconGrey, [this] {
         if (!m_uploaded)

@@ -6,6 +6,7 @@
 #include "editor/components/file_kind.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -106,6 +107,8 @@ private:
     FileBlockInputs m_inputs;
     std::unique_ptr<FileBlockActions> m_actions;
     FileAudioController* m_audio;
+    // The page whose leaving pauses the audio.
+    QPointer<QObject> m_pausesWith;
     FileKind m_kind = FileKind::Other;
     bool m_uploaded = false;
     bool m_isPdf = false;

@@ -56,7 +56,10 @@ namespace {
 // The layout's top spacer: the first block of a layout stands this far below its top.
 constexpr double kLayoutTopSpacer = DefaultDocumentLayout::topSpacer;
 // A background measuring slice ends once it has taken this long.
-constexpr qint64 kMeasureSliceNs = 5'000'000;
+constexpr qint64 kMeasureSliceNs = 4'000'000;
+// A chunk of nodes measured between two looks at the clock takes about this long at the last
+// chunk's pace: small, since a busy machine can make the next one several times slower.
+constexpr double kMeasureChunkNs = 1'000'000;
 // While the page has not laid out the window's blocks yet, measuring waits this long.
 constexpr int kMeasureWaitMs = 16;
 
@@ -94,7 +97,7 @@ void EditorMachine::cleanData()
     }
     // A pending autosave belongs to the note that is leaving: written now, with its own text.
     if (m_autoSave)
-        m_autoSave->flush();
+        m_autoSave->leave();
     // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
     // left: through the note's own save, only when it changed and could be written.
     if (m_entity && m_mindCanvas && m_mode == QLatin1String("MIND")) {
@@ -749,10 +752,9 @@ void EditorMachine::measureSlice()
         QElapsedTimer chunk;
         chunk.start();
         measureApart(*page, m_measured, to);
-        // About two milliseconds a chunk.
         const double perNode = double(chunk.nsecsElapsed()) / double(to - m_measured);
         m_measureNsPerNode = perNode;
-        m_measureChunk = qBound(8, int(2'000'000 / qMax(1.0, perNode)), kWindowSize);
+        m_measureChunk = qBound(8, int(kMeasureChunkNs / qMax(1.0, perNode)), kWindowSize);
         m_measured = to;
     }
     int chainFrom = from;

@@ -15,6 +15,9 @@ namespace {
 
 // A slice of letting go takes about this long.
 constexpr qint64 kLetGoSliceNs = 2'000'000;
+// What is let go while nothing else is being freed waits this long for its first slice: what the
+// same click opened (the next note) shows first.
+constexpr int kLetGoStartMs = 200;
 // An allocation too big for the heap's per-size caches and small bins, yet served from the heap
 // itself (not mapped apart).
 constexpr std::size_t kSettleBytes = 4096;
@@ -26,7 +29,6 @@ public:
         : QObject(parent)
     {
         m_timer.setSingleShot(true);
-        m_timer.setInterval(0);
         m_timer.callOnTimeout(this, [this] { slice(); });
     }
 
@@ -34,7 +36,7 @@ public:
     {
         m_steps.push_back(std::move(step));
         if (!m_timer.isActive())
-            m_timer.start();
+            m_timer.start(kLetGoStartMs);
     }
 
 private:
@@ -49,7 +51,7 @@ private:
             settleFreedMemory();
         }
         if (!m_steps.empty())
-            m_timer.start();
+            m_timer.start(0);
     }
 
     std::deque<std::function<bool()>> m_steps;

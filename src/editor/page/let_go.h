@@ -22,8 +22,10 @@ void letGoOnWorker(T &&value)
 
 // Lets go of something the UI thread made, on the UI thread, a part per turn of its event loop:
 // `step` frees a part (a few hundred small pieces) and returns whether anything is left. Steps
-// share the turn's budget for background slices. Called off the UI thread, or without an
-// application, the steps run at once. What is left when the application goes is freed then.
+// share the turn's budget for background slices. The first slice waits a moment (200 ms) unless
+// slices are already under way, so what the same turn opened (the next note) is shown first.
+// Called off the UI thread, or without an application, the steps run at once. What is left when
+// the application goes is freed then.
 void letGoInSlices(std::function<bool()> step);
 
 // Has the heap take in what the calling thread has just freed. glibc leaves freed small blocks

@@ -139,6 +139,16 @@ void NoteAutoSave::flush()
     waitForWrites();
 }
 
+void NoteAutoSave::leave()
+{
+    if (m_timer.isActive()) {
+        m_timer.stop();
+        fire(true);
+    }
+    if (m_textsInFlight > 0)
+        waitForWrites();
+}
+
 void NoteAutoSave::waitForWrites()
 {
     NoteFileWriter::shared().waitForWrites();

@@ -63,6 +63,10 @@ public:
     // Writes a pending save now (with the open note's own text) and waits for the note files
     // being written.
     void flush();
+    // The open note leaves the editor: a pending save is written now (with its own text) and the
+    // texts on their way are waited for, since the note takes each back as its content. Records on
+    // their way (a new page size, say) need nothing more from it: they are not waited for.
+    void leave();
     // Waits until every note file handed to the writer is on disk.
     void waitForWrites();
     // Writes the open note's record (a new page size, say) on the writer, without waiting: with

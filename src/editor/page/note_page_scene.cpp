@@ -47,6 +47,7 @@ void NotePageScene::retire()
     if (m_retired)
         return;
     m_retired = true;
+    emit retiring();
     const QList<QGraphicsView *> showing = views();
     for (QGraphicsView *view : showing)
         view->setScene(nullptr);

@@ -73,6 +73,9 @@ public:
 signals:
     // The text layer's height changed.
     void textHeightChanged();
+    // The page is being taken out of use (retire()): what plays on it stops now, not when its
+    // blocks are freed.
+    void retiring();
 
 private:
     void applyMode();

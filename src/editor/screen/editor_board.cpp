@@ -126,6 +126,8 @@ std::unique_ptr<QWidget> EditorBoard::makeRow()
     });
     connect(title, &QLineEdit::returnPressed, this, [this] { m_state.titleSubmitted(); });
     layout->addWidget(title, 1);
+    // Styled as the theme stands now, so that showing the row does not parse its style sheets.
+    styleRow(title, emoji);
     (void)row->winId();
     return row;
 }
@@ -135,9 +137,29 @@ void EditorBoard::attach(NotePageScene *scene, bool oldLayout)
     m_oldLayout = oldLayout;
     if (m_scene == scene && m_proxy)
         return;
-    if (m_proxy && m_proxy->scene())
-        m_proxy->scene()->removeItem(m_proxy);
-    delete m_proxy;
+    if (m_proxy) {
+        auto *left = qobject_cast<NotePageScene *>(m_proxy->scene());
+        if (left && left->isRetired()) {
+            // The row goes with the page of the note left, freed once the next note shows:
+            // destroying its window would wait on the window system in the switch's turn. Its
+            // field no longer speaks for the note screen.
+            if (QWidget *row = m_proxy->widget()) {
+                for (QObject *part : row->children()) {
+                    part->disconnect(this);
+                    const QObjectList filters = part->children();
+                    for (QObject *filter : filters) {
+                        if (dynamic_cast<TitleFilter *>(filter))
+                            delete filter;
+                    }
+                }
+            }
+            m_proxy = nullptr;
+        } else {
+            if (m_proxy->scene())
+                m_proxy->scene()->removeItem(m_proxy);
+            delete m_proxy;
+        }
+    }
     m_scene = scene;
     if (!scene)
         return;
@@ -190,18 +212,27 @@ void EditorBoard::syncTitle()
     // A title wider than its field shows its start while it is not being edited.
     if (!m_title->hasFocus() && m_title->cursorPosition() != 0)
         m_title->setCursorPosition(0);
+    styleRow(m_title, m_emoji);
+}
+
+void EditorBoard::styleRow(QLineEdit *title, QToolButton *emoji)
+{
+    // Style sheets are set only when they change: each one set is parsed and the widget polished
+    // again, in the turn that shows the next note.
     // The title is drawn in the theme's text colour: the page's proxy does not follow a theme
     // changed while the program runs.
     const ThemePalette &theme = currentAppTheme().palette;
-    const QColor ink = theme.textColor.isValid() ? theme.textColor : m_title->palette().color(QPalette::Text);
+    const QColor ink = theme.textColor.isValid() ? theme.textColor : title->palette().color(QPalette::Text);
     const QString titleStyle = QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(ink.name(QColor::HexArgb));
-    if (m_title->styleSheet() != titleStyle)
-        m_title->setStyleSheet(titleStyle);
+    if (title->styleSheet() != titleStyle)
+        title->setStyleSheet(titleStyle);
     // The emoji icon shows only while the title has the focus; the button still takes clicks.
     const QColor surface = theme.surface;
-    const QColor shown = m_title->hasFocus() && surface.isValid() ? surface : QColor(Qt::transparent);
-    m_emoji->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }")
-                               .arg(shown.name(QColor::HexArgb)));
+    const QColor shown = title->hasFocus() && surface.isValid() ? surface : QColor(Qt::transparent);
+    const QString emojiStyle = QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }")
+                                   .arg(shown.name(QColor::HexArgb));
+    if (emoji->styleSheet() != emojiStyle)
+        emoji->setStyleSheet(emojiStyle);
 }
 
 void EditorBoard::onEmoji()

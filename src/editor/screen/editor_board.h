@@ -54,6 +54,8 @@ private:
     void onEmoji();
     // A new title row (a top-level widget, as the scene's proxy wants it), with its window made.
     [[nodiscard]] std::unique_ptr<QWidget> makeRow();
+    // The style sheets of a title row's field and emoji button, for the theme as it stands.
+    static void styleRow(QLineEdit *title, QToolButton *emoji);
 
     EditorMachine &m_editor;
     SEditorState &m_state;

@@ -12,6 +12,7 @@
 #include "document_editor/selection_style.h"
 #include "editor/components/media_block_box.h"
 #include "editor/components/media_block_builders.h"
+#include "editor/page/note_page_scene.h"
 #include "l10n/s.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ struct MediaPage
     QTemporaryDir dir;
     std::shared_ptr<FakeMediaHost> host;
     std::shared_ptr<MutableDocument> document;
-    QGraphicsScene scene;
+    NotePageScene scene;
     DefaultDocumentLayout* layout = nullptr;
     int changes = 0;
 

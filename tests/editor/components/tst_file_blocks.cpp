@@ -437,6 +437,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!view->audio().isPlaying(), 10000);
     }
 
+    // Audio playing on a page stops as soon as the page is left, while its blocks still wait to
+    // be freed.
+    void leftPageStopsItsAudio()
+    {
+        if (!MpvPlayer::isAvailable())
+            QSKIP("no libmpv");
+        MediaPage page;
+        QVERIFY(writeTestWav(page.filePath("long.wav"), 30));
+        page.open({fileNode("f", "{FILE}/long.wav", "long")});
+        page.select("f");
+        auto* view = page.view<NewFileComponent>("f");
+        view->buttonWithIcon("play")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(view->audio().isPlaying(), 10000);
+        page.scene.retire();
+        QTRY_VERIFY(!view->audio().isPlaying());
+        QVERIFY(page.view<NewFileComponent>("f") == view);
+    }
+
     // A fetch lands in the file folder under the address's last path segment, only when that is
     // one plain name.
     void fetchDestinationsStayInTheFolder_data()

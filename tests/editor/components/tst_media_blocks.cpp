@@ -645,6 +645,25 @@ private slots:
         const QColor centre = shot.pixelColor(shot.width() / 4, shot.height() / 2);
         QVERIFY2(centre != QColor(Qt::black), "the frame is painted");
     }
+
+    // A video playing on a page stops as soon as the page is left, while its blocks still wait
+    // to be freed.
+    void leftPageStopsItsVideo()
+    {
+        if (expectNoMpv())
+            QSKIP("no libmpv");
+        MediaPage page;
+        QVERIFY(writeTestVideo(page.filePath("long.mp4"), 80, 60, 500));
+        page.open({imageNode("v", "{FILE}/long.mp4", "clip::400x400::")});
+        auto* view = page.view<ImageComponent>("v");
+        QVERIFY(view && view->player() && view->player()->isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isFirstPlay(), 10000);
+        view->play();
+        QTRY_VERIFY_WITH_TIMEOUT(view->player()->isPlaying(), 10000);
+        page.scene.retire();
+        QTRY_VERIFY(!view->player()->isPlaying());
+        QVERIFY(page.view<ImageComponent>("v") == view);
+    }
 };
 
 QTEST_MAIN(TestMediaBlocks)

@@ -3,6 +3,7 @@
 // text, and the whiteboard's pen settings.
 
 #include "editor/page/diagram_defaults.h"
+#include "editor/page/let_go.h"
 #include "editor/page/note_content.h"
 #include "editor/page/note_page_scene.h"
 #include "editor/page/stored_whiteboard_layer.h"
@@ -100,6 +101,7 @@ private slots:
     void mergeTouchingRuns();
     void penSettingsArePreferences();
     void constructionAndCleanData();
+    void letGoWaitsForWhatTheTurnOpened();
 };
 
 void TestEditorMachine::init()
@@ -463,6 +465,18 @@ void TestEditorMachine::constructionAndCleanData()
     QVERIFY(!editor.editorView());
     QCOMPARE(editor.pageWidth(), 900.0); // the page size stays
     QVERIFY(!editor.isSecreting());      // the lock is not set again
+}
+
+// What the UI thread lets go of in slices waits a moment before its first slice (the note that
+// the same click opened shows first), then goes in one slice after another until nothing is left.
+void TestEditorMachine::letGoWaitsForWhatTheTurnOpened()
+{
+    int freed = 0;
+    letGoInSlices([&freed] { return ++freed < 3; });
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(freed, 0);
+    QTRY_COMPARE(freed, 3);
 }
 
 QTEST_MAIN(TestEditorMachine)
