@@ -93,6 +93,13 @@ struct ShownCanvas
         release(to);
     }
     DiagramEditorCanvas &items() { return canvas.editor->canvas(); }
+    CanvasWriter &writer() { return canvas.context.policySet().canvasWriter(); }
+    // A canvas of `size`, all of which the view can be scrolled to.
+    void spread(QSizeF size)
+    {
+        canvas.editor->setCanvasSize(size);
+        view.setSceneRect(QRectF(QPointF(), size));
+    }
     ComponentData *component(const QString &id) { return canvas.context.canvasModel().getComponent(id); }
 
     TestCanvas canvas;
@@ -443,10 +450,9 @@ void DiagramCanvasTest::bigDiagramItemsNearTheViewFirst()
 void DiagramCanvasTest::farMovesFollowWhenShown()
 {
     ShownCanvas flow(false);
-    flow.canvas.editor->setCanvasSize(QSizeF(10000, 10000));
-    flow.view.setSceneRect(QRectF(0, 0, 10000, 10000));
+    flow.spread(QSizeF(10000, 10000));
     DiagramEditorCanvas &items = flow.items();
-    CanvasWriter &w = flow.canvas.context.policySet().canvasWriter();
+    CanvasWriter &w = flow.writer();
     // Two boxes and their link far below and right of the 660 × 440 the view shows.
     w.model.addComponent(makeBox(QStringLiteral("far-a"), QPointF(3000, 3000), QSizeF(100, 50)));
     w.model.addComponent(makeBox(QStringLiteral("far-b"), QPointF(3400, 3000), QSizeF(100, 50)));
@@ -510,9 +516,8 @@ void DiagramCanvasTest::layoutMovesInOneNotice()
     std::array<Side, 2> sides{Side{byTopic, {}}, Side{together, {}}};
     for (Side &side : sides) {
         ShownCanvas &c = side.shown;
-        c.canvas.editor->setCanvasSize(QSizeF(4000, 6000));
-        c.view.setSceneRect(QRectF(0, 0, 4000, 6000));
-        CanvasWriter &w = c.canvas.context.policySet().canvasWriter();
+        c.spread(QSizeF(4000, 6000));
+        CanvasWriter &w = c.writer();
         CanvasModelReader &r = c.canvas.context.policySet().canvasReader().modelReader;
         // A long branch under the right topic, most of it far below the view.
         for (int i = 0; i < 40; ++i) {
@@ -627,10 +632,9 @@ void DiagramCanvasTest::layoutFarMovesFollowAfterTheFrame()
     // A layout's moves away from the view are sorted out after the frame: a view scrolled to them
     // before that shows them in place, and left alone they catch up.
     ShownCanvas c(true);
-    c.canvas.editor->setCanvasSize(QSizeF(4000, 6000));
-    c.view.setSceneRect(QRectF(0, 0, 4000, 6000));
+    c.spread(QSizeF(4000, 6000));
     DiagramEditorCanvas &items = c.items();
-    CanvasWriter &w = c.canvas.context.policySet().canvasWriter();
+    CanvasWriter &w = c.writer();
     CanvasModel &model = c.canvas.context.canvasModel();
     // A long branch under the right topic, most of it far below the view.
     std::vector<ComponentData *> branch;
@@ -702,7 +706,7 @@ void DiagramCanvasTest::layersByEditorType()
 void DiagramCanvasTest::zOrderWithChildren()
 {
     ShownCanvas mind(true);
-    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    CanvasWriter &w = mind.writer();
     QVERIFY(w.model.moveComponentToTheFrontWithChildren(QStringLiteral("m-right")));
     Component *topic = mind.items().componentItem(QStringLiteral("m-right"));
     Component *child = mind.items().componentItem(QStringLiteral("m-down"));
@@ -757,7 +761,7 @@ void DiagramCanvasTest::longRootLinkDrawnAlikeInParts()
     // parts of it: each part shows what the whole shows there.
     ShownCanvas mind(true);
     mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
-    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    CanvasWriter &w = mind.writer();
     ComponentWriter::MoveOptions options;
     options.isMindMap = true;
     QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
@@ -801,7 +805,7 @@ void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows()
     QFETCH(double, zoom);
     ShownCanvas mind(true, zoom);
     mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
-    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    CanvasWriter &w = mind.writer();
     ComponentWriter::MoveOptions options;
     options.isMindMap = true;
     QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
@@ -948,7 +952,7 @@ void DiagramCanvasTest::tapsAndDrags()
 void DiagramCanvasTest::dragTouchesOnlyWhatMoved()
 {
     ShownCanvas flow(false);
-    CanvasWriter &w = flow.canvas.context.policySet().canvasWriter();
+    CanvasWriter &w = flow.writer();
     DiagramEditorCanvas &items = flow.items();
     const int stepBuilds = items.componentItem(QStringLiteral("f-step"))->builds();
     const int endBuilds = items.componentItem(QStringLiteral("f-end"))->builds();
@@ -992,7 +996,7 @@ void DiagramCanvasTest::mindMapItemsInTiles()
     QVERIFY(components->isTiled() && links->isTiled());
     QVERIFY(!static_cast<CanvasLayer *>(ShownCanvas(false).items().layer(DiagramEditorCanvas::components))->isTiled());
 
-    CanvasWriter &w = mind.canvas.context.policySet().canvasWriter();
+    CanvasWriter &w = mind.writer();
     const auto move = [&w](const char *id, QPointF delta) {
         ComponentWriter::MoveOptions options;
         options.isMindMap = true;
