@@ -52,6 +52,14 @@ bool near(QPointF a, QPointF b)
 }
 
 // Shows a test canvas in a view at a zoom and sends mouse input the way a user does.
+// Moves a mind-map topic as a layout does, and re-routes its links.
+bool placeTopic(CanvasWriter &w, const QString &id, QPointF position)
+{
+    ComponentWriter::MoveOptions options;
+    options.isMindMap = true;
+    return w.model.moveComponent(id, position, options) && w.model.updateComponentLinks(id, true);
+}
+
 struct ShownCanvas
 {
     explicit ShownCanvas(bool mind, double zoom = 1)
@@ -762,12 +770,8 @@ void DiagramCanvasTest::longRootLinkDrawnAlikeInParts()
     ShownCanvas mind(true);
     mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
     CanvasWriter &w = mind.writer();
-    ComponentWriter::MoveOptions options;
-    options.isMindMap = true;
-    QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
-    QVERIFY(w.model.updateComponentLinks(QStringLiteral("m-left"), true));
-    const QString farLink = mind.component(QStringLiteral("m-left"))->connections.front().connectionId;
-    const Link *link = mind.items().linkItem(farLink);
+    QVERIFY(placeTopic(w, QStringLiteral("m-left"), QPointF(-20, 3000)));
+    const Link *link = mind.items().linkItem(mind.component(QStringLiteral("m-left"))->connections.front().connectionId);
     QVERIFY(link->isSmooth());
     QVERIFY(link->boundingRect().height() > 2 * LinkSmoothPainter::kLongLength);
 
@@ -806,12 +810,8 @@ void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows()
     ShownCanvas mind(true, zoom);
     mind.canvas.editor->setCanvasSize(QSizeF(1200, 4000));
     CanvasWriter &w = mind.writer();
-    ComponentWriter::MoveOptions options;
-    options.isMindMap = true;
-    QVERIFY(w.model.moveComponent(QStringLiteral("m-left"), QPointF(-20, 3000), options));
-    QVERIFY(w.model.updateComponentLinks(QStringLiteral("m-left"), true));
-    const QString farLink = mind.component(QStringLiteral("m-left"))->connections.front().connectionId;
-    const Link *link = mind.items().linkItem(farLink);
+    QVERIFY(placeTopic(w, QStringLiteral("m-left"), QPointF(-20, 3000)));
+    const Link *link = mind.items().linkItem(mind.component(QStringLiteral("m-left"))->connections.front().connectionId);
 
     struct PaintLog : QObject
     {
@@ -837,8 +837,7 @@ void DiagramCanvasTest::longRootLinkRepaintsWhatTheViewShows()
         QTest::qWait(20);
         const QImage before = shot();
         log.painted = QRegion();
-        QVERIFY(w.model.moveComponent(QStringLiteral("111111"), QPointF(dx, 0), options));
-        QVERIFY(w.model.updateComponentLinks(QStringLiteral("111111"), true));
+        QVERIFY(placeTopic(w, QStringLiteral("111111"), QPointF(dx, 0)));
         QTRY_VERIFY(!log.painted.isEmpty());
         QTest::qWait(20);
         const QImage after = shot();
