@@ -19,12 +19,18 @@
 #include "store/preference_store.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QPointer>
 #include <QScreen>
+#include <QThreadPool>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The first widget's accessibility bridge connects to the desktop's session bus, and so does
+    // the secret service later: a connection that takes a while (most of all where no bus runs
+    // and one is looked for) held up building the window. It is made on a worker meanwhile.
+    QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus(); });
     QCoreApplication::setOrganizationName(QStringLiteral("kavenda"));
     QCoreApplication::setApplicationName(QStringLiteral("kavenda"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.5.6"));

@@ -130,7 +130,10 @@ void MainWindow::paintEvent(QPaintEvent *)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    storeWindowSize(m_prefs, width(), height());
+    // Opening at the size the preferences already give (stored or default) has nothing to store:
+    // writing the preference file then only held up the window's first frame.
+    if (size() != storedWindowSize(m_prefs))
+        storeWindowSize(m_prefs, width(), height());
 }
 
 void MainWindow::closeForTermination()

@@ -87,6 +87,8 @@ private slots:
         window.applyWindowOptions();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Opening at the default size writes nothing.
+        QCOMPARE(m_prefs->getInt(QStringLiteral("window_width")), std::nullopt);
         window.resize(1000, 700);
         QTRY_COMPARE(m_prefs->getInt(QStringLiteral("window_width")), std::optional<qint64>(1000));
         QCOMPARE(m_prefs->getInt(QStringLiteral("window_height")), std::optional<qint64>(700));

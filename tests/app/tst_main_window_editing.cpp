@@ -5,6 +5,7 @@
 #include "main_window_fixture.h"
 
 #include "document/file_node.h"
+#include "editor/components/audio_recorder_module.h"
 #include "document/image_node.h"
 #include "document/list_item_node.h"
 #include "document/text_node.h"
@@ -246,6 +247,27 @@ private slots:
         QList<Toast *> toasts;
         QTRY_VERIFY(!(toasts = app.window().findChildren<Toast *>()).isEmpty());
         QCOMPARE(toasts.last()->kind(), ToastKind::Warning);
+    }
+
+    // The recorder (and Qt Multimedia with it) is loaded when a recording is asked for, not at the
+    // start; without a sound input the page says so instead of adding a block.
+    void recordingLoadsTheRecorderWhenAsked()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QVERIFY(!AudioRecorderModule::isLoaded());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.chord(QLatin1Char('a'), Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(AudioRecorderModule::isLoaded());
+        if (AudioRecorderModule::inputAvailable())
+            return; // a machine with a microphone records; the block is tested elsewhere
+        const auto saysNoDevice = [&app] {
+            const QList<Toast *> toasts = app.window().findChildren<Toast *>();
+            return std::any_of(toasts.cbegin(), toasts.cend(), [](const Toast *toast) {
+                return toast->text() == S::current().noRecordingDevice() && toast->kind() == ToastKind::Error;
+            });
+        };
+        QTRY_VERIFY(saysNoDevice());
     }
 
     // Files dropped while the title has the keyboard, over the text or over the title itself (a

@@ -5,7 +5,8 @@
 #include <functional>
 
 // What a recording block needs of an audio recorder. The block's session (RecordingSession)
-// drives it; the application uses the Qt Multimedia one (QtAudioRecorder), tests a fake.
+// drives it; the application uses the Qt Multimedia one (QtAudioRecorder, loaded through
+// audio_recorder_module.h), tests a fake.
 class AudioRecorder
 {
 public:
@@ -20,7 +21,9 @@ public:
         int channels = 1;
     };
 
-    virtual ~AudioRecorder();
+    // Inline, like the rest of this interface: the Qt Multimedia recorder, built as a module of
+    // its own (audio_recorder_module.h), needs nothing of the editor.
+    virtual ~AudioRecorder() = default;
 
     // Whether recording may start: here, whether an audio input exists.
     [[nodiscard]] virtual bool hasPermission() = 0;

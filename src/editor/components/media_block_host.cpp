@@ -2,7 +2,7 @@
 
 #include "editor/components/editor_components_log.h"
 #include "editor/components/file_host.h"
-#include "editor/components/qt_audio_recorder.h"
+#include "editor/components/audio_recorder_module.h"
 
 MediaBlockHost::MediaBlockHost()
     : m_cloud(std::make_shared<AttachmentCloud>()), m_dialogs(std::make_shared<BlockDialogs>())
@@ -63,7 +63,7 @@ void MediaBlockHost::setDialogs(std::shared_ptr<BlockDialogs> dialogs)
 
 std::unique_ptr<AudioRecorder> MediaBlockHost::makeRecorder()
 {
-    return std::make_unique<QtAudioRecorder>();
+    return AudioRecorderModule::makeRecorder();
 }
 
 MpvPlayer::Options MediaBlockHost::playerOptions(bool video) const

@@ -112,3 +112,14 @@ void QtAudioRecorder::release()
     m_input.reset();
     m_session.reset();
 }
+
+// The module's entry points (audio_recorder_module.cpp looks them up by name).
+extern "C" Q_DECL_EXPORT AudioRecorder* kavendaMakeAudioRecorder()
+{
+    return new QtAudioRecorder();
+}
+
+extern "C" Q_DECL_EXPORT bool kavendaAudioInputAvailable()
+{
+    return QtAudioRecorder::inputAvailable();
+}

@@ -10,7 +10,7 @@ class QMediaCaptureSession;
 class QMediaRecorder;
 
 // The audio recorder on Qt Multimedia: the default audio input into an MPEG-4 audio file with
-// AAC. Qt offers no switch for gain control, echo cancellation or noise suppression; the
+// AAC. Built as a module of its own and made through audio_recorder_module.h. Qt offers no switch for gain control, echo cancellation or noise suppression; the
 // platform's capture is used as it comes (GStreamer applies none of them by default).
 class QtAudioRecorder : public AudioRecorder
 {

@@ -26,8 +26,8 @@ target_sources(editor_components PRIVATE
   components/table_tool_menus.h components/table_tool_menus.cpp
   components/media_library.h components/media_library.cpp
   components/mpv_player.h components/mpv_player.cpp
-  components/audio_recorder.h components/audio_recorder.cpp
-  components/qt_audio_recorder.h components/qt_audio_recorder.cpp
+  components/audio_recorder.h
+  components/audio_recorder_module.h components/audio_recorder_module.cpp
   components/recording_session.h components/recording_session.cpp
   components/image_alt_text.h components/image_alt_text.cpp
   components/attachment_reference.h components/attachment_reference.cpp
@@ -60,7 +60,7 @@ target_sources(editor_components PRIVATE
   components/table_component.h components/table_component.cpp
   components/special_block_builders.h components/special_block_builders.cpp
 )
-target_link_libraries(editor_components PUBLIC document document_editor l10n Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
+target_link_libraries(editor_components PUBLIC document document_editor l10n Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg)
 
 # The image, video, file and audio blocks (views on the editor framework).
 target_sources(editor_components PRIVATE
@@ -89,5 +89,16 @@ target_sources(editor_components PRIVATE
   components/file_node_builder.h components/file_node_builder.cpp
   components/media_block_builders.h components/media_block_builders.cpp
 )
-target_link_libraries(editor_components PUBLIC document Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg Qt6::Multimedia)
+target_link_libraries(editor_components PUBLIC document Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Svg)
 target_link_libraries(editor_components PUBLIC document_editor l10n Qt6::Network)
+
+# The audio recorder on Qt Multimedia is a module of its own, loaded on the first recording (or the
+# first check for an audio input): Qt Multimedia pulls in the sound libraries (PulseAudio, FLAC,
+# Vorbis, Opus, MP3...), which a start that never records need not load.
+add_library(kavenda_audio_recorder MODULE components/qt_audio_recorder.h components/qt_audio_recorder.cpp)
+target_include_directories(kavenda_audio_recorder PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
+target_link_libraries(kavenda_audio_recorder PRIVATE Qt6::Core Qt6::Multimedia)
+set_target_properties(kavenda_audio_recorder PROPERTIES AUTOMOC OFF)
+target_compile_definitions(editor_components PRIVATE
+  KAVENDA_AUDIO_RECORDER_MODULE="$<TARGET_FILE:kavenda_audio_recorder>")
+add_dependencies(editor_components kavenda_audio_recorder)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 
 QString appIconResource(const QString &asset)
@@ -31,7 +32,11 @@ QPixmap tintedAppIcon(const QString &asset, const QColor &color, int size)
         return *found;
     if (!hasAppIcon(asset) || size <= 0)
         return QPixmap();
-    const QImage source(appIconResource(asset));
+    // The assets are PNG files: read as such, without asking every image format plugin first
+    // (which loads them all, and the libraries they need, with the first icon of the start).
+    QImageReader reader(appIconResource(asset), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage source = reader.read();
     if (source.isNull())
         return QPixmap();
     QImage image = source.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)

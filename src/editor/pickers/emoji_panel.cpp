@@ -12,7 +12,7 @@
 EmojiPanel::EmojiPanel(EmojiTopic &componentData, std::function<void(EmojiTopic &)> onClose, double left,
                        double top, PreferenceStore *preferences, QWidget *parent)
     : QWidget(parent), m_topic(componentData),
-      m_picker(new EmojiPicker(EmojiRecents(preferences, kPickerKey), EmojiCatalog::system()))
+      m_picker(new EmojiPicker(EmojiRecents(preferences, kPickerKey), &EmojiCatalog::system))
 {
     m_close = buildEmojiBox(this, m_picker, QSize(340, 238));
     setFixedSize(374, 250);

@@ -105,7 +105,7 @@ private:
     {
         if (index < 0 || index >= m_emoji.size())
             return;
-        const EmojiEntry *entry = m_picker->m_catalog.find(m_emoji.at(index));
+        const EmojiEntry *entry = m_picker->catalog().find(m_emoji.at(index));
         if (!entry || !entry->hasTones())
             return;
         QMenu menu(this);
@@ -124,8 +124,13 @@ private:
 };
 
 EmojiPicker::EmojiPicker(EmojiRecents recents, const EmojiCatalog &catalog, QWidget *parent)
-    : QWidget(parent), m_recents(std::move(recents)), m_catalog(catalog), m_scroll(new QScrollArea(this)),
-      m_grid(new Grid(this))
+    : EmojiPicker(std::move(recents), CatalogSource([&catalog]() -> const EmojiCatalog & { return catalog; }), parent)
+{
+}
+
+EmojiPicker::EmojiPicker(EmojiRecents recents, CatalogSource catalog, QWidget *parent)
+    : QWidget(parent), m_recents(std::move(recents)), m_catalogSource(std::move(catalog)),
+      m_scroll(new QScrollArea(this)), m_grid(new Grid(this))
 {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -134,9 +139,18 @@ EmojiPicker::EmojiPicker(EmojiRecents recents, const EmojiCatalog &catalog, QWid
     setCurrentTab(0);
 }
 
+const EmojiCatalog &EmojiPicker::catalog() const
+{
+    if (!m_catalog) {
+        static const EmojiCatalog none;
+        m_catalog = m_catalogSource ? &m_catalogSource() : &none;
+    }
+    return *m_catalog;
+}
+
 int EmojiPicker::tabCount() const
 {
-    return int(m_catalog.categories().size()) + 1;
+    return int(catalog().categories().size()) + 1;
 }
 
 QStringList EmojiPicker::shownEmoji() const
@@ -146,12 +160,13 @@ QStringList EmojiPicker::shownEmoji() const
 
 void EmojiPicker::setCurrentTab(int tab)
 {
-    m_tab = std::clamp(tab, 0, tabCount() - 1);
+    // The recent tab needs no catalogue: opening on it leaves the catalogue unread.
+    m_tab = tab <= 0 ? 0 : std::clamp(tab, 0, tabCount() - 1);
     QStringList emoji;
     if (m_tab == 0) {
         emoji = m_recents.list();
     } else {
-        for (const EmojiEntry &entry : m_catalog.categories().at(m_tab - 1).emoji)
+        for (const EmojiEntry &entry : catalog().categories().at(m_tab - 1).emoji)
             emoji.append(entry.text);
     }
     m_grid->setEmoji(emoji);
@@ -214,7 +229,7 @@ void EmojiPicker::paintEvent(QPaintEvent *)
             p.restore();
         } else {
             p.setOpacity(t == m_tab ? 1.0 : 0.55);
-            p.drawText(r, Qt::AlignCenter, m_catalog.categories().at(t - 1).icon);
+            p.drawText(r, Qt::AlignCenter, catalog().categories().at(t - 1).icon);
             p.setOpacity(1.0);
         }
     }

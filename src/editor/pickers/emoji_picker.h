@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class EmojiCatalog;
 class QScrollArea;
 
@@ -18,7 +20,12 @@ public:
     static constexpr int kEmojiSize = 20;
     static constexpr int kTabHeight = 36;
 
+    // Gives the catalogue; asked once, the first time the picker needs more than its recent list
+    // (drawn, or asked for a category), so that a picker that is never opened never reads it.
+    using CatalogSource = std::function<const EmojiCatalog &()>;
+
     EmojiPicker(EmojiRecents recents, const EmojiCatalog &catalog, QWidget *parent = nullptr);
+    EmojiPicker(EmojiRecents recents, CatalogSource catalog, QWidget *parent = nullptr);
 
     // 0 is the recent tab, 1… the catalogue's categories.
     [[nodiscard]] int currentTab() const { return m_tab; }
@@ -46,8 +53,11 @@ protected:
 private:
     class Grid;
 
+    [[nodiscard]] const EmojiCatalog &catalog() const;
+
     EmojiRecents m_recents;
-    const EmojiCatalog &m_catalog;
+    CatalogSource m_catalogSource;
+    mutable const EmojiCatalog *m_catalog = nullptr;
     QScrollArea *m_scroll;
     Grid *m_grid;
     int m_tab = 0;

@@ -11,7 +11,7 @@
 EmojiToolPanel::EmojiToolPanel(EditorMachine &editor, bool isPhone, std::function<void(const QString &)> onPick,
                                std::function<void()> onClose, QWidget *parent)
     : QWidget(parent), m_editor(editor), m_isPhone(isPhone),
-      m_picker(new EmojiPicker(EmojiRecents(editor.preferences(), kPickerKey), EmojiCatalog::system()))
+      m_picker(new EmojiPicker(EmojiRecents(editor.preferences(), kPickerKey), &EmojiCatalog::system))
 {
     const QSize box = boxSize(isPhone);
     m_close = buildEmojiBox(this, m_picker, QSize(box.width() - 34, 250 - 12));

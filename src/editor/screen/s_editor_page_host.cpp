@@ -1,6 +1,6 @@
 #include "editor/screen/s_editor_page_host.h"
 
-#include "editor/components/qt_audio_recorder.h"
+#include "editor/components/audio_recorder_module.h"
 #include "editor/screen/s_editor_state.h"
 
 #include <QFileDialog>
@@ -48,7 +48,7 @@ void SEditorPageHost::handlePaste(const std::optional<DocumentSelection> &select
 
 bool SEditorPageHost::hasAudioInput() const
 {
-    return QtAudioRecorder::inputAvailable();
+    return AudioRecorderModule::inputAvailable();
 }
 
 void SEditorPageHost::toast(const QString &text, PageToastKind kind)

@@ -1,3 +1,4 @@
+#include "editor/components/audio_recorder_module.h"
 #include "editor/components/recording_session.h"
 
 #include <QSignalSpy>
@@ -57,6 +58,18 @@ class TestRecordingSession : public QObject
     Q_OBJECT
 private slots:
     void init() { RecordingSession::tickMs = 20; }
+
+    // The Qt Multimedia recorder is loaded from its module on first use, and is a real one.
+    void systemRecorderComesFromItsModule()
+    {
+        QVERIFY(!AudioRecorderModule::isLoaded());
+        std::unique_ptr<AudioRecorder> recorder = AudioRecorderModule::makeRecorder();
+        QVERIFY(recorder);
+        QVERIFY(AudioRecorderModule::isLoaded());
+        QCOMPARE(recorder->state(), AudioRecorder::State::Stopped);
+        QCOMPARE(recorder->hasPermission(), AudioRecorderModule::inputAvailable());
+        recorder->release();
+    }
 
     void recordPauseResumeStop()
     {

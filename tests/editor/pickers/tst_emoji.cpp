@@ -65,6 +65,7 @@ private slots:
     void toolPanelPosition_data();
     void toolPanelPosition();
     void pickerRecordsAndEmits();
+    void pickerReadsCatalogOnlyWhenNeeded();
     void topicPickFitsWidth();
 };
 
@@ -182,6 +183,32 @@ void TestEmoji::pickerRecordsAndEmits()
     QCOMPARE(picked.first().first().toString(), QString::fromUtf8("😀"));
     picker.setCurrentTab(0);
     QCOMPARE(picker.shownEmoji(), QStringList{QString::fromUtf8("😀")});
+}
+
+void TestEmoji::pickerReadsCatalogOnlyWhenNeeded()
+{
+    // Every note page builds a picker; only one that is opened reads the (large) catalogue.
+    const EmojiCatalog catalog = EmojiCatalog::parse(QString::fromUtf8(kSample));
+    int reads = 0;
+    EmojiPicker picker(EmojiRecents(nullptr, QStringLiteral("lazy")), [&]() -> const EmojiCatalog & {
+        ++reads;
+        return catalog;
+    });
+    picker.resize(340, 238);
+    picker.recents().add(QString::fromUtf8("🏁"));
+    picker.refresh();
+    QCOMPARE(picker.shownEmoji(), QStringList{QString::fromUtf8("🏁")});
+    QCOMPARE(reads, 0);
+
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QTRY_COMPARE(reads, 1); // the tabs are drawn
+    QCOMPARE(picker.tabCount(), 9);
+    picker.setCurrentTab(8);
+    QCOMPARE(picker.shownEmoji(), QStringList{QString::fromUtf8("🏁")});
+    picker.setCurrentTab(1);
+    QCOMPARE(picker.shownEmoji().size(), 3);
+    QCOMPARE(reads, 1);
 }
 
 void TestEmoji::topicPickFitsWidth()

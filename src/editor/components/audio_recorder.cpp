@@ -1,3 +1,0 @@
-#include "editor/components/audio_recorder.h"
-
-AudioRecorder::~AudioRecorder() = default;
