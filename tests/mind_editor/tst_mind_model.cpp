@@ -1158,14 +1158,21 @@ void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()
     editor->setPlainText(QStringLiteral("W"));
     QCOMPARE(f.d(kFirst)->text, QStringLiteral("W"));
     const double narrow = f.c(kFirst)->size.width();
-    QVERIFY(narrow >= minimum);
+    QCOMPARE(narrow, minimum);
+    // A letter that leaves the width at its minimum moves nothing: the map is not laid out.
+    const int laidOut = relayouts;
+    editor->setPlainText(QStringLiteral("Wi"));
+    QCOMPARE(f.c(kFirst)->size.width(), minimum);
+    QCOMPARE(relayouts, laidOut);
     const QString longText = QStringLiteral("A much longer topic text than before");
     editor->setPlainText(longText);
     const double wide = TopicTextEditor::boundingTextSize(longText, f.d(kFirst)->textSize, false).width() + 26;
     QCOMPARE(f.c(kFirst)->size.width(), wide);
-    QVERIFY(relayouts > 0);
+    QVERIFY(relayouts > laidOut);
+    const int grown = relayouts;
     editor->setPlainText(QString()); // empty: keeps its last width
     QCOMPARE(f.c(kFirst)->size.width(), wide);
+    QCOMPARE(relayouts, grown);
     // Only the first 29 lines count.
     QStringList lines(40, QStringLiteral("x"));
     lines[35] = QStringLiteral("a line far too long to count for the width");
