@@ -11,6 +11,8 @@ namespace {
 // Deeper recursion than this means the stored children form a chain no user builds by hand; it
 // is cut off rather than running out of stack.
 constexpr int kMaxDepth = 2000;
+// How far ahead in its lists a layout asks for the records it is to read.
+constexpr std::size_t kFetchAhead = 16;
 
 bool isRoot(const ComponentData &c)
 {
@@ -348,6 +350,7 @@ void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Si
         fetchSoon(&c->position);
         fetchSoon(&c->size);
     }
+    fetchAhead(t);
     if (idCount == 1) {
         if (children.count != 0) {
             const Child only = children[0];
@@ -450,6 +453,32 @@ void MindLayout::route(const MindLayoutCache::Route &route)
     std::copy(points, points + count, m_points.begin());
     link.updateLinkPoints(m_points);
     m_routed << &link;
+}
+
+void MindLayout::fetchAhead(quint32 t)
+{
+    // The cache lists the children of the topics and their links in the order a layout first
+    // visited the topics, which is the order the next ones are placed in: what lies a little
+    // further in the lists is asked for now, so that a layout of thousands of topics spread over
+    // the heap waits for many of them at once instead of for one after another.
+    const Topic &entry = at(t);
+    const std::vector<Child> &children = m_cache.m_children;
+    const std::size_t childEnd = std::min(children.size(), std::size_t(entry.firstChild) + entry.childCount + kFetchAhead);
+    for (std::size_t k = std::size_t(entry.firstChild) + kFetchAhead; k < childEnd; ++k) {
+        const ComponentData *c = children[k].component;
+        fetchSoon(&c->isShow);
+        fetchSoon(&c->size);
+    }
+    const std::vector<MindLayoutCache::Route> &routes = m_cache.m_routes;
+    const std::size_t routeEnd = std::min(routes.size(), std::size_t(entry.firstRoute) + entry.routeCount + kFetchAhead);
+    for (std::size_t k = std::size_t(entry.firstRoute) + kFetchAhead; k < routeEnd; ++k) {
+        fetchSoon(&routes[k].link->linkPoints);
+        fetchSoon(&m_cache.m_bases[routes[k].basis]);
+    }
+    // The points of the nearer links: their records have come by now.
+    const std::size_t pointsEnd = std::min(routes.size(), std::size_t(entry.firstRoute) + entry.routeCount + kFetchAhead / 2);
+    for (std::size_t k = std::size_t(entry.firstRoute) + kFetchAhead / 2; k < pointsEnd; ++k)
+        fetchSoon(routes[k].link->linkPoints.constData());
 }
 
 void MindLayout::routeLinks(quint32 t)

@@ -212,6 +212,7 @@ private:
     void calculateLeft(ComponentData &topic, Children children);
     void calculateDown(ComponentData &topic, Children children);
     void place(Child child, double x, double y, Side side);
+    void fetchAhead(quint32 t);
     void routeLinks(quint32 t);
     void route(const MindLayoutCache::Route &route);
 
