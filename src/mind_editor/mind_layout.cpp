@@ -158,10 +158,13 @@ quint32 MindLayout::fresh(quint32 topic, ComponentData &component)
             ComponentData *target = record.isOut() ? other : &component;
             const auto [basis, added] =
                 m_cache.m_baseIndex.try_emplace({link, source}, quint32(m_cache.m_bases.size()));
-            if (added)
+            if (added) {
                 m_cache.m_bases.emplace_back();
-            else
+                if (m_cache.m_baseIndex.count({link, target}) != 0)
+                    m_cache.m_splitBases = true;
+            } else {
                 m_cache.m_bases[basis->second].known = false; // worked out again, as for a new record
+            }
             m_cache.m_routes.push_back({link, source, target, basis->second});
         }
         t->routeCount = quint32(m_cache.m_routes.size() - t->firstRoute);
@@ -452,6 +455,9 @@ void MindLayout::route(const MindLayoutCache::Route &route)
     m_points.resize(count); // one list for every route of the layout
     std::copy(points, points + count, m_points.begin());
     link.updateLinkPoints(m_points);
+    if (r.routedPass == m_cache.m_pass)
+        m_routedTwice = true;
+    r.routedPass = m_cache.m_pass;
     m_routed << &link;
 }
 
@@ -630,8 +636,11 @@ void MindLayout::finish()
         m_cache.m_spareTold.swap(changed);
     QList<LinkData *> routed;
     routed.swap(m_routed);
-    std::sort(routed.begin(), routed.end());
-    routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
+    // Each link once: as the layout routed them unless one may have come twice.
+    if (std::exchange(m_routedTwice, false) || m_cache.m_splitBases) {
+        std::sort(routed.begin(), routed.end());
+        routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
+    }
     m_model.notifyMoved(moved, routed);
     routed.clear();
     if (m_routed.capacity() < routed.capacity())

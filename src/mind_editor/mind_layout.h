@@ -37,6 +37,7 @@ public:
         m_baseIndex.clear();
         m_staleChildren = 0;
         m_staleRoutes = 0;
+        m_splitBases = false;
         m_model = nullptr;
         m_modelChanges.reset();
     }
@@ -55,6 +56,8 @@ private:
         const QChar *targetDirection = nullptr;
         QRectF sourceBox;
         QRectF targetBox;
+        // The layout that last told of the link as re-routed.
+        quint64 routedPass = 0;
     };
     struct Route
     {
@@ -116,6 +119,9 @@ private:
         }
     };
     std::unordered_map<BasisKey, quint32, BasisKeyHash> m_baseIndex;
+    // Some link has a basis at each end (its ends' records disagree on the end it leaves): a
+    // layout may re-route it twice without its basis telling.
+    bool m_splitBases = false;
     std::size_t m_staleChildren = 0;
     std::size_t m_staleRoutes = 0;
     const CanvasModel *m_model = nullptr;
@@ -229,7 +235,8 @@ private:
     // The smallest coordinates a component was moved to by this layout.
     double m_movedMinX = 0;
     double m_movedMinY = 0;
-    QList<LinkData *> m_routed; // may name a link twice until finish()
+    QList<LinkData *> m_routed; // may name a link twice (then m_routedTwice) until finish()
+    bool m_routedTwice = false;
     QList<QPointF> m_points;
     int m_depth = 0;
 };
