@@ -481,10 +481,6 @@ void MindLayout::fetchAhead(quint32 t)
         fetchSoon(&routes[k].link->linkPoints);
         fetchSoon(&m_cache.m_bases[routes[k].basis]);
     }
-    // The points of the nearer links: their records have come by now.
-    const std::size_t pointsEnd = std::min(routes.size(), std::size_t(entry.firstRoute) + entry.routeCount + kFetchAhead / 2);
-    for (std::size_t k = std::size_t(entry.firstRoute) + kFetchAhead / 2; k < pointsEnd; ++k)
-        fetchSoon(routes[k].link->linkPoints.constData());
 }
 
 void MindLayout::routeLinks(quint32 t)
