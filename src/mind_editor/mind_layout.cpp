@@ -165,7 +165,7 @@ quint32 MindLayout::fresh(quint32 topic, ComponentData &component)
             } else {
                 m_cache.m_bases[basis->second].known = false; // worked out again, as for a new record
             }
-            m_cache.m_routes.push_back({link, source, target, basis->second});
+            m_cache.m_routes.push_back({link, source, target, basis->second, nullptr});
         }
         t->routeCount = quint32(m_cache.m_routes.size() - t->firstRoute);
         t->resolved = true;
@@ -429,7 +429,7 @@ void MindLayout::calculateDown(ComponentData &topic, Children children)
     }
 }
 
-void MindLayout::route(const MindLayoutCache::Route &route)
+void MindLayout::route(MindLayoutCache::Route &route)
 {
     MindLayoutCache::RouteBasis &r = m_cache.m_bases[route.basis];
     const ComponentData &source = *route.source;
@@ -455,6 +455,7 @@ void MindLayout::route(const MindLayoutCache::Route &route)
     m_points.resize(count); // one list for every route of the layout
     std::copy(points, points + count, m_points.begin());
     link.updateLinkPoints(m_points);
+    route.points = link.linkPoints.constData();
     if (r.routedPass == m_cache.m_pass)
         m_routedTwice = true;
     r.routedPass = m_cache.m_pass;
@@ -480,6 +481,8 @@ void MindLayout::fetchAhead(quint32 t)
     for (std::size_t k = std::size_t(entry.firstRoute) + kFetchAhead; k < routeEnd; ++k) {
         fetchSoon(&routes[k].link->linkPoints);
         fetchSoon(&m_cache.m_bases[routes[k].basis]);
+        if (routes[k].points)
+            fetchSoon(routes[k].points);
     }
 }
 

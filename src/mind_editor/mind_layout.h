@@ -65,6 +65,9 @@ private:
         ComponentData *source;
         ComponentData *target;
         quint32 basis; // in m_bases
+        // Where the link's points lay when this record last routed it (the next layout asks for
+        // them ahead; they may have moved since, which costs nothing but the asking).
+        const void *points = nullptr;
     };
     struct Child
     {
@@ -220,7 +223,7 @@ private:
     void place(Child child, double x, double y, Side side);
     void fetchAhead(quint32 t);
     void routeLinks(quint32 t);
-    void route(const MindLayoutCache::Route &route);
+    void route(MindLayoutCache::Route &route);
 
     CanvasModel &m_model;
     MindLayoutCache m_ownCache;
