@@ -30,6 +30,18 @@ constexpr double kLateSliceMs = 4;
 // How far a component's item may reach beyond its record's box (the fold badge, the connect
 // squares).
 constexpr double kItemPad = 32;
+// How far ahead in a list of thousands of records spread over the heap they are asked for.
+constexpr qsizetype kFetchAhead = 16;
+
+// Asks for the memory at `p` ahead of its use.
+inline void fetchSoon(const void *p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
 } // namespace
 
 DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
@@ -209,7 +221,15 @@ void DiagramEditorCanvas::sync()
                 }
                 const CanvasState &state = m_editor.canvasState();
                 const double scale = state.safeScale();
-                for (LinkData *link : *routed) {
+                // Thousands of records spread over the heap: those a little further in the list
+                // are asked for while one is looked at (the points once their record has come).
+                const qsizetype count = routed->size();
+                for (qsizetype k = 0; k < count; ++k) {
+                    LinkData *link = routed->at(k);
+                    if (k + kFetchAhead < count)
+                        fetchSoon(&routed->at(k + kFetchAhead)->linkPoints);
+                    if (k + kFetchAhead / 2 < count)
+                        fetchSoon(routed->at(k + kFetchAhead / 2)->linkPoints.constData());
                     if (!isInArea(*link, *area, scale, state.position)) {
                         m_farRouted.push_back(link);
                         continue;
@@ -398,7 +418,10 @@ void DiagramEditorCanvas::takeMoved(const std::vector<ComponentData *> &moved, c
         if (item && item->pos() != item->data()->position + offset)
             item->recordMoved();
     }
-    for (ComponentData *record : moved) {
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+        ComponentData *record = moved[k];
+        if (k + std::size_t(kFetchAhead) < moved.size())
+            fetchSoon(&moved[k + std::size_t(kFetchAhead)]->position);
         const QRectF box(record->position + offset, record->size);
         if (!area->intersects(box.adjusted(-kItemPad, -kItemPad, kItemPad, kItemPad))) {
             m_farMoved.push_back(record);

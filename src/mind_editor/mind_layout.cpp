@@ -11,6 +11,8 @@ namespace {
 // Deeper recursion than this means the stored children form a chain no user builds by hand; it
 // is cut off rather than running out of stack.
 constexpr int kMaxDepth = 2000;
+// How far ahead in its lists a layout asks for the records it is to read.
+constexpr std::size_t kFetchAhead = 16;
 
 bool isRoot(const ComponentData &c)
 {
@@ -156,11 +158,14 @@ quint32 MindLayout::fresh(quint32 topic, ComponentData &component)
             ComponentData *target = record.isOut() ? other : &component;
             const auto [basis, added] =
                 m_cache.m_baseIndex.try_emplace({link, source}, quint32(m_cache.m_bases.size()));
-            if (added)
+            if (added) {
                 m_cache.m_bases.emplace_back();
-            else
+                if (m_cache.m_baseIndex.count({link, target}) != 0)
+                    m_cache.m_splitBases = true;
+            } else {
                 m_cache.m_bases[basis->second].known = false; // worked out again, as for a new record
-            m_cache.m_routes.push_back({link, source, target, basis->second});
+            }
+            m_cache.m_routes.push_back({link, source, target, basis->second, nullptr});
         }
         t->routeCount = quint32(m_cache.m_routes.size() - t->firstRoute);
         t->resolved = true;
@@ -348,6 +353,7 @@ void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Si
         fetchSoon(&c->position);
         fetchSoon(&c->size);
     }
+    fetchAhead(t);
     if (idCount == 1) {
         if (children.count != 0) {
             const Child only = children[0];
@@ -423,7 +429,7 @@ void MindLayout::calculateDown(ComponentData &topic, Children children)
     }
 }
 
-void MindLayout::route(const MindLayoutCache::Route &route)
+void MindLayout::route(MindLayoutCache::Route &route)
 {
     MindLayoutCache::RouteBasis &r = m_cache.m_bases[route.basis];
     const ComponentData &source = *route.source;
@@ -449,7 +455,35 @@ void MindLayout::route(const MindLayoutCache::Route &route)
     m_points.resize(count); // one list for every route of the layout
     std::copy(points, points + count, m_points.begin());
     link.updateLinkPoints(m_points);
+    route.points = link.linkPoints.constData();
+    if (r.routedPass == m_cache.m_pass)
+        m_routedTwice = true;
+    r.routedPass = m_cache.m_pass;
     m_routed << &link;
+}
+
+void MindLayout::fetchAhead(quint32 t)
+{
+    // The cache lists the children of the topics and their links in the order a layout first
+    // visited the topics, which is the order the next ones are placed in: what lies a little
+    // further in the lists is asked for now, so that a layout of thousands of topics spread over
+    // the heap waits for many of them at once instead of for one after another.
+    const Topic &entry = at(t);
+    const std::vector<Child> &children = m_cache.m_children;
+    const std::size_t childEnd = std::min(children.size(), std::size_t(entry.firstChild) + entry.childCount + kFetchAhead);
+    for (std::size_t k = std::size_t(entry.firstChild) + kFetchAhead; k < childEnd; ++k) {
+        const ComponentData *c = children[k].component;
+        fetchSoon(&c->isShow);
+        fetchSoon(&c->size);
+    }
+    const std::vector<MindLayoutCache::Route> &routes = m_cache.m_routes;
+    const std::size_t routeEnd = std::min(routes.size(), std::size_t(entry.firstRoute) + entry.routeCount + kFetchAhead);
+    for (std::size_t k = std::size_t(entry.firstRoute) + kFetchAhead; k < routeEnd; ++k) {
+        fetchSoon(&routes[k].link->linkPoints);
+        fetchSoon(&m_cache.m_bases[routes[k].basis]);
+        if (routes[k].points)
+            fetchSoon(routes[k].points);
+    }
 }
 
 void MindLayout::routeLinks(quint32 t)
@@ -601,8 +635,11 @@ void MindLayout::finish()
         m_cache.m_spareTold.swap(changed);
     QList<LinkData *> routed;
     routed.swap(m_routed);
-    std::sort(routed.begin(), routed.end());
-    routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
+    // Each link once: as the layout routed them unless one may have come twice.
+    if (std::exchange(m_routedTwice, false) || m_cache.m_splitBases) {
+        std::sort(routed.begin(), routed.end());
+        routed.erase(std::unique(routed.begin(), routed.end()), routed.end());
+    }
     m_model.notifyMoved(moved, routed);
     routed.clear();
     if (m_routed.capacity() < routed.capacity())

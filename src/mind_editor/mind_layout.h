@@ -37,6 +37,7 @@ public:
         m_baseIndex.clear();
         m_staleChildren = 0;
         m_staleRoutes = 0;
+        m_splitBases = false;
         m_model = nullptr;
         m_modelChanges.reset();
     }
@@ -55,6 +56,8 @@ private:
         const QChar *targetDirection = nullptr;
         QRectF sourceBox;
         QRectF targetBox;
+        // The layout that last told of the link as re-routed.
+        quint64 routedPass = 0;
     };
     struct Route
     {
@@ -62,6 +65,9 @@ private:
         ComponentData *source;
         ComponentData *target;
         quint32 basis; // in m_bases
+        // Where the link's points lay when this record last routed it (the next layout asks for
+        // them ahead; they may have moved since, which costs nothing but the asking).
+        const void *points = nullptr;
     };
     struct Child
     {
@@ -116,6 +122,9 @@ private:
         }
     };
     std::unordered_map<BasisKey, quint32, BasisKeyHash> m_baseIndex;
+    // Some link has a basis at each end (its ends' records disagree on the end it leaves): a
+    // layout may re-route it twice without its basis telling.
+    bool m_splitBases = false;
     std::size_t m_staleChildren = 0;
     std::size_t m_staleRoutes = 0;
     const CanvasModel *m_model = nullptr;
@@ -212,8 +221,9 @@ private:
     void calculateLeft(ComponentData &topic, Children children);
     void calculateDown(ComponentData &topic, Children children);
     void place(Child child, double x, double y, Side side);
+    void fetchAhead(quint32 t);
     void routeLinks(quint32 t);
-    void route(const MindLayoutCache::Route &route);
+    void route(MindLayoutCache::Route &route);
 
     CanvasModel &m_model;
     MindLayoutCache m_ownCache;
@@ -228,7 +238,8 @@ private:
     // The smallest coordinates a component was moved to by this layout.
     double m_movedMinX = 0;
     double m_movedMinY = 0;
-    QList<LinkData *> m_routed; // may name a link twice until finish()
+    QList<LinkData *> m_routed; // may name a link twice (then m_routedTwice) until finish()
+    bool m_routedTwice = false;
     QList<QPointF> m_points;
     int m_depth = 0;
 };

@@ -179,11 +179,12 @@ void TopicTextEditor::onTextChanged()
     m_writing = true;
     data->text = text;
     // The topic grows (or shrinks) to the text's width + 26, never below its minimum width; it
-    // tells its views once, text and size together.
+    // tells its views once, text and size together. A width that stays moves nothing: no layout.
     const QSizeF measured = boundingTextSize(text, data->textSize, data->textBold);
     const double delta = measured.width() + 26 - m_topic->size.width();
-    const bool resized = delta != 0 && !std::isnan(delta);
-    if (resized && m_topic->size.width() + delta >= m_topic->minSize.width())
+    const bool resized =
+        delta != 0 && !std::isnan(delta) && m_topic->size.width() + delta >= m_topic->minSize.width();
+    if (resized)
         m_topic->updateSize(QSizeF(m_topic->size.width() + delta, m_topic->size.height()), m_topic->minSize);
     m_topic->notifyListeners();
     if (resized && m_callbacks.relayout)

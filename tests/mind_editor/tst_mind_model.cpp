@@ -987,6 +987,7 @@ void TestMindModel::widthChangePlacesAsTheWholeTree_data()
     QTest::newRow("deep topic, left") << 5 << QString() << QStringLiteral("4.1.0") << 12.75;
     QTest::newRow("deep topic, right") << 5 << QString() << QStringLiteral("0.1") << -6.5;
     QTest::newRow("left past the edge") << 5 << QString() << QStringLiteral("4.0.0") << 900.0;
+    QTest::newRow("branch past the edge") << 5 << QString() << QStringLiteral("4") << 900.0;
     QTest::newRow("down") << 4 << QStringLiteral("down") << QStringLiteral("1") << 40.0;
     QTest::newRow("right") << 5 << QStringLiteral("right") << QStringLiteral("2.0") << 40.0;
 }
@@ -1025,7 +1026,28 @@ void TestMindModel::widthChangePlacesAsTheWholeTree()
         topic->notifyListeners();
     }
     whole.layout();
+    QHash<QString, QList<QPointF>> routes;
+    for (const auto &l : std::as_const(part.model().links()))
+        routes.insert(l->id, l->linkPoints);
+    QList<LinkData *> told;
+    const ChangeNotifier::ListenerKey key = part.model().addListener([&] {
+        if (const QList<LinkData *> *routed = part.model().routedLinks())
+            told << *routed;
+    });
     layoutMindMapAfterWidthChange(part.model(), *part.c(id), &cache);
+    part.model().removeListener(key);
+    // One notice names each re-routed link once, and only those.
+    QStringList rerouted;
+    for (const auto &l : std::as_const(part.model().links())) {
+        if (routes.value(l->id) != l->linkPoints)
+            rerouted << l->id;
+    }
+    QStringList toldIds;
+    for (const LinkData *l : std::as_const(told))
+        toldIds << l->id;
+    rerouted.sort();
+    toldIds.sort();
+    QCOMPARE(toldIds, rerouted);
 
     for (const auto &c : std::as_const(whole.model().components())) {
         QCOMPARE(part.c(c->id)->position, c->position);
@@ -1158,14 +1180,21 @@ void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()
     editor->setPlainText(QStringLiteral("W"));
     QCOMPARE(f.d(kFirst)->text, QStringLiteral("W"));
     const double narrow = f.c(kFirst)->size.width();
-    QVERIFY(narrow >= minimum);
+    QCOMPARE(narrow, minimum);
+    // A letter that leaves the width at its minimum moves nothing: the map is not laid out.
+    const int laidOut = relayouts;
+    editor->setPlainText(QStringLiteral("Wi"));
+    QCOMPARE(f.c(kFirst)->size.width(), minimum);
+    QCOMPARE(relayouts, laidOut);
     const QString longText = QStringLiteral("A much longer topic text than before");
     editor->setPlainText(longText);
     const double wide = TopicTextEditor::boundingTextSize(longText, f.d(kFirst)->textSize, false).width() + 26;
     QCOMPARE(f.c(kFirst)->size.width(), wide);
-    QVERIFY(relayouts > 0);
+    QVERIFY(relayouts > laidOut);
+    const int grown = relayouts;
     editor->setPlainText(QString()); // empty: keeps its last width
     QCOMPARE(f.c(kFirst)->size.width(), wide);
+    QCOMPARE(relayouts, grown);
     // Only the first 29 lines count.
     QStringList lines(40, QStringLiteral("x"));
     lines[35] = QStringLiteral("a line far too long to count for the width");
