@@ -1,6 +1,7 @@
 #include "diagram_editor/diagram_editor_canvas.h"
 
 #include "diagram_editor/canvas_context/canvas_model.h"
+#include "diagram_editor/canvas_context/fetch_soon.h"
 #include "diagram_editor/component.h"
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/link.h"
@@ -32,16 +33,6 @@ constexpr double kLateSliceMs = 4;
 constexpr double kItemPad = 32;
 // How far ahead in a list of thousands of records spread over the heap they are asked for.
 constexpr qsizetype kFetchAhead = 16;
-
-// Asks for the memory at `p` ahead of its use.
-inline void fetchSoon(const void *p)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    Q_UNUSED(p);
-#endif
-}
 } // namespace
 
 DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)

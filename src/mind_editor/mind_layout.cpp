@@ -1,6 +1,7 @@
 #include "mind_editor/mind_layout.h"
 
 #include "diagram_editor/canvas_context/canvas_model.h"
+#include "diagram_editor/canvas_context/fetch_soon.h"
 #include "mind_editor/mind_topic_ids.h"
 
 #include <algorithm>
@@ -22,17 +23,6 @@ bool isRoot(const ComponentData &c)
 const QString kRight = QStringLiteral("right");
 const QString kLeft = QStringLiteral("left");
 const QString kDown = QStringLiteral("down");
-
-// Asks for the memory at `p` ahead of its use, so that records spread over the heap are fetched
-// side by side instead of one after another.
-inline void fetchSoon(const void *p)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    Q_UNUSED(p);
-#endif
-}
 
 } // namespace
 
