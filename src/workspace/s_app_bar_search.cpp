@@ -95,8 +95,12 @@ SAppBarSearch::SAppBarSearch(SearchFieldController *controller, const QString &h
             m_input->clear();
     });
     updateClear();
+    // Only a field in sight takes the keys: one made hidden (for later) leaves them where they are.
     if (m_options.autoFocus)
-        QTimer::singleShot(0, m_input, [input = m_input] { input->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(0, m_input, [input = m_input] {
+            if (input->isVisible())
+                input->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 SAppBarSearch::~SAppBarSearch()

@@ -100,25 +100,13 @@ public:
     // warning saying what did not happen) when that takes more than `timeoutMs`.
     [[nodiscard]] bool start(QSize size = QSize(1160, 720), int timeoutMs = 10000)
     {
-        Device::resetInfo();
-        Device::setInfo({{QStringLiteral("dpr"), 1.0},
-                         {QStringLiteral("width"), double(size.width())},
-                         {QStringLiteral("height"), double(size.height())},
-                         {QStringLiteral("type"), QStringLiteral("Pc")}});
-        // As main() does before it builds the window: the interface texts (English here).
-        if (!S::isLoaded())
-            S::load(LocaleId{QStringLiteral("en"), QString()});
-        MainWindowRoot::Pieces pieces;
-        pieces.preferences = m_preferences;
-        pieces.credentials = credentialStore ? credentialStore : m_credentials;
-        pieces.downloads = std::make_shared<NoDownloads>();
-        pieces.documentsFolder = m_dir.path();
-        pieces.startup.dataPath = dataFolder();
-        pieces.analysisDelayMs = 0;
-        pieces.reportLoading = false;
-        pieces.exportPlatform = exportPlatform;
-        m_root = std::make_unique<MainWindowRoot>(std::move(pieces));
-        window().resize(size);
+        build(size);
+        return show(timeoutMs);
+    }
+
+    // Shows the window build() made and waits as start() does.
+    [[nodiscard]] bool show(int timeoutMs = 10000)
+    {
         window().show();
         if (!QTest::qWaitForWindowExposed(&window()))
             return fail("the window was not exposed");
@@ -140,6 +128,31 @@ public:
         if (!focusText())
             return fail("no caret after a click into the text");
         return true;
+    }
+
+    // Builds the window at `size` as start() does, without showing it: nothing of it has been
+    // drawn yet.
+    void build(QSize size = QSize(1160, 720))
+    {
+        Device::resetInfo();
+        Device::setInfo({{QStringLiteral("dpr"), 1.0},
+                         {QStringLiteral("width"), double(size.width())},
+                         {QStringLiteral("height"), double(size.height())},
+                         {QStringLiteral("type"), QStringLiteral("Pc")}});
+        // As main() does before it builds the window: the interface texts (English here).
+        if (!S::isLoaded())
+            S::load(LocaleId{QStringLiteral("en"), QString()});
+        MainWindowRoot::Pieces pieces;
+        pieces.preferences = m_preferences;
+        pieces.credentials = credentialStore ? credentialStore : m_credentials;
+        pieces.downloads = std::make_shared<NoDownloads>();
+        pieces.documentsFolder = m_dir.path();
+        pieces.startup.dataPath = dataFolder();
+        pieces.analysisDelayMs = 0;
+        pieces.reportLoading = false;
+        pieces.exportPlatform = exportPlatform;
+        m_root = std::make_unique<MainWindowRoot>(std::move(pieces));
+        window().resize(size);
     }
 
     // Closes the window (pending saves written, as on quitting) and starts the program again on

@@ -592,10 +592,12 @@ void TestRelations::editorHostHasThePickerAndTheBoard()
     QWidget *host = f.context->editorViews().createEditorHost(*f.context, &window);
     host->resize(1000, 700);
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     f.context->opener().open(f.id(QStringLiteral("A")), NoteOpener::Options());
     QTRY_VERIFY(!f.editor->isInit());
+    // The note page's panels follow its first frame.
+    QTRY_VERIFY(host->findChild<RelationPanelPc *>());
     RelationPanelPc *panel = host->findChild<RelationPanelPc *>();
-    QVERIFY(panel);
     QVERIFY(!panel->isVisible());
     f.editor->showRelation(QRectF(40, 40, 2, 20), QString());
     QVERIFY(panel->isVisible());

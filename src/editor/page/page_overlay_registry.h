@@ -10,7 +10,8 @@ class SEditor;
 
 // The panels other parts of the editor lay over the note screen, filled by the libraries that
 // build them. The screen makes each filled slot's widget once, as a child of its outer stack (or
-// of its side bar), in this order from bottom to top:
+// of its side bar), after its first frame or as soon as its state shows one of them, in this
+// order from bottom to top:
 //   text-mode panels: "ai", "toolPanelPc", "relationPanel", "toolPanelPhone", "selectToolPanel",
 //                     "linkToolPanel", "emojiToolPanel";
 //   side bar:         "searchBar", "outline" (a column, top to bottom);

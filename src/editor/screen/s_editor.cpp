@@ -104,13 +104,6 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     m_sideBar->setFixedWidth(kSideBarWidth);
     auto *sideColumn = new QVBoxLayout(m_sideBar);
     sideColumn->setContentsMargins(0, 0, 0, 0);
-    for (const QString &slot : PageOverlayRegistry::sideBarOrder()) {
-        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
-            if (QWidget *widget = factory(*this, m_sideBar))
-                sideColumn->addWidget(widget, slot == QLatin1String("outline") ? 1 : 0);
-        }
-    }
-    sideColumn->addStretch(0);
     m_sideBar->hide();
     // Escape anywhere in the side bar closes it and gives the keyboard back to the text.
     auto *closeSideBar = new QShortcut(QKeySequence(Qt::Key_Escape), m_sideBar);
@@ -167,18 +160,6 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     m_tagRow = new TagChipRow(m_outer);
     connect(m_tagRow, &TagChipRow::removeRequested, this, [this](const QString &tag) { m_state->removeTag(tag); });
     m_tagRow->hide();
-    for (const QString &slot : PageOverlayRegistry::textPanelOrder()) {
-        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
-            if (QWidget *widget = factory(*this, m_outer)) {
-                // A click on a panel's buttons (which take no focus) must leave the keyboard, and
-                // with it the selection, on the page: any focus the click gives the panel goes to
-                // the page view instead of a widget further out.
-                widget->setFocusPolicy(Qt::ClickFocus);
-                widget->setFocusProxy(m_view);
-                m_textPanels << widget;
-            }
-        }
-    }
     m_modeButton = new CachedToolButton(m_outer);
     m_modeButton->setObjectName(QStringLiteral("canvasModeButton"));
     m_modeButton->setFixedSize(40, 40);
@@ -195,27 +176,6 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     m_componentBar = new QFrame(m_outer);
     m_componentBar->setObjectName(QStringLiteral("flowComponentBar"));
     m_componentBar->setFrameShape(QFrame::StyledPanel);
-    {
-        auto *scroll = new QScrollArea(m_componentBar);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto *content = new QWidget(scroll);
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(4, 4, 4, 4);
-        column->addWidget(heading(S().generalItem(), content));
-        if (const auto factory = PageOverlayRegistry::factory(QStringLiteral("flowComponents")))
-            if (QWidget *widget = factory(*this, content))
-                column->addWidget(widget);
-        column->addWidget(heading(S().otherItem(), content));
-        if (const auto factory = PageOverlayRegistry::factory(QStringLiteral("otherComponents")))
-            if (QWidget *widget = factory(*this, content))
-                column->addWidget(widget);
-        column->addStretch(1);
-        scroll->setWidget(content);
-        auto *outer = new QVBoxLayout(m_componentBar);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(scroll);
-    }
     m_componentBar->hide();
     m_canvasTitle = new QLineEdit(m_outer);
     m_canvasTitle->setObjectName(QStringLiteral("canvasTitleField"));
@@ -250,39 +210,10 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
         QStringLiteral("QLabel { background: #fff3e0; color: #8a4b00; border: 1px solid #ffb74d; border-radius: 6px; }"));
     m_diagramNotice->hide();
 
-    // The canvas tools: they place, show and raise themselves. The two palettes live in the
-    // component bar above, never loose on the page.
-    for (const QString &slot : PageOverlayRegistry::canvasToolOrder()) {
-        if (slot == QLatin1String("flowComponents") || slot == QLatin1String("otherComponents"))
-            continue;
-        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
-            QWidget *widget = factory(*this, m_outer);
-            // The canvas tool bar belongs to the drawing layers: over the text it would hide words.
-            if (slot == QLatin1String("paintTools"))
-                m_canvasBar = widget;
-        }
-    }
-
-    // The AI assistant's panel over the bottom of the page.
-    {
-        AiPanel::Config config;
-        config.askFocusNode = &m_state->askFocusNode();
-        config.openAi = [this](bool isOpen, bool isPad, bool isPhone) { m_state->openAi(isOpen, isPad, isPhone); };
-        config.askSubmit = [this](const QString &label) { m_state->askSubmit(label); };
-        config.labelChosen = [this](const QString &label) {
-            if (m_notes)
-                m_notes->setAiType(label);
-        };
-        config.hintText = m_state->hintText();
-        m_aiPanel = new AiPanel(std::move(config), m_outer);
-        m_aiPanel->hide();
-        m_state->askFocusNode().setRequester([this] { m_aiPanel->focusQuestion(); });
-        connect(m_aiPanel->questionField(), &QPlainTextEdit::textChanged, this, [this] {
-            m_state->askController().setText(m_aiPanel->text());
-        });
-        m_state->askController().addListener([this] { m_aiPanel->setText(m_state->askController().text()); });
-        connect(m_state.get(), &SEditorState::aiStateChanged, this, &SEditor::updateAiPanel);
-    }
+    // The search bar, the outline, the text-mode panels, the canvas tools and the AI panel are
+    // hidden on a new screen: they are built after its first frame, or sooner when the state
+    // asks for one of them (buildPanels).
+    connect(m_state.get(), &SEditorState::aiStateChanged, this, &SEditor::updateAiPanel);
 
     // The notification bars on top.
     updateSyncBar();
@@ -320,6 +251,7 @@ SEditor::SEditor(EditorMachine &editor, NoteMachine *notes, QWidget *parent)
     // The stack changes size without the screen doing so (the side bar opens or closes beside
     // it): the page and its overlays follow it every time.
     m_outer->installEventFilter(this);
+    m_cover->installEventFilter(this);
 }
 
 SEditor::~SEditor()
@@ -357,6 +289,118 @@ SEditor::VersionFlags SEditor::versionFlags(const QString &version)
     else if (number >= 290)
         flags.newLayout = true;
     return flags;
+}
+
+void SEditor::buildPanels()
+{
+    if (m_panelsBuilt)
+        return;
+    m_panelsBuilt = true;
+    // A widget made inside a shown one stays hidden until it is shown: what a panel did not hide
+    // itself is shown, as it would have been with the screen. Over the page, the new panels
+    // stand under the notification bars, which stay on top of everything.
+    const QObjectList outerBefore = m_outer->children();
+    const QObjectList sideBefore = m_sideBar->children();
+    const QObjectList componentBefore = m_componentBar->children();
+    auto showNew = [](QWidget *parent, const QObjectList &before, QWidget *under) {
+        for (QObject *child : parent->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (!widget || before.contains(child))
+                continue;
+            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                widget->show();
+            if (under)
+                widget->stackUnder(under);
+        }
+    };
+
+    auto *sideColumn = static_cast<QVBoxLayout *>(m_sideBar->layout());
+    for (const QString &slot : PageOverlayRegistry::sideBarOrder()) {
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+            if (QWidget *widget = factory(*this, m_sideBar))
+                sideColumn->addWidget(widget, slot == QLatin1String("outline") ? 1 : 0);
+        }
+    }
+    sideColumn->addStretch(0);
+
+    for (const QString &slot : PageOverlayRegistry::textPanelOrder()) {
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+            if (QWidget *widget = factory(*this, m_outer)) {
+                // A click on a panel's buttons (which take no focus) must leave the keyboard, and
+                // with it the selection, on the page: any focus the click gives the panel goes to
+                // the page view instead of a widget further out.
+                widget->setFocusPolicy(Qt::ClickFocus);
+                widget->setFocusProxy(m_view);
+                m_textPanels << widget;
+            }
+        }
+    }
+
+    {
+        auto *scroll = new QScrollArea(m_componentBar);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *content = new QWidget(scroll);
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(4, 4, 4, 4);
+        column->addWidget(heading(S().generalItem(), content));
+        if (const auto factory = PageOverlayRegistry::factory(QStringLiteral("flowComponents")))
+            if (QWidget *widget = factory(*this, content))
+                column->addWidget(widget);
+        column->addWidget(heading(S().otherItem(), content));
+        if (const auto factory = PageOverlayRegistry::factory(QStringLiteral("otherComponents")))
+            if (QWidget *widget = factory(*this, content))
+                column->addWidget(widget);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        auto *outer = new QVBoxLayout(m_componentBar);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(scroll);
+    }
+
+    // The canvas tools: they place, show and raise themselves. The two palettes live in the
+    // component bar above, never loose on the page.
+    for (const QString &slot : PageOverlayRegistry::canvasToolOrder()) {
+        if (slot == QLatin1String("flowComponents") || slot == QLatin1String("otherComponents"))
+            continue;
+        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+            QWidget *widget = factory(*this, m_outer);
+            // The canvas tool bar belongs to the drawing layers: over the text it would hide words.
+            if (slot == QLatin1String("paintTools"))
+                m_canvasBar = widget;
+        }
+    }
+
+    // The AI assistant's panel over the bottom of the page.
+    {
+        AiPanel::Config config;
+        config.askFocusNode = &m_state->askFocusNode();
+        config.openAi = [this](bool isOpen, bool isPad, bool isPhone) { m_state->openAi(isOpen, isPad, isPhone); };
+        config.askSubmit = [this](const QString &label) { m_state->askSubmit(label); };
+        config.labelChosen = [this](const QString &label) {
+            if (m_notes)
+                m_notes->setAiType(label);
+        };
+        config.hintText = m_state->hintText();
+        m_aiPanel = new AiPanel(std::move(config), m_outer);
+        m_aiPanel->hide();
+        if (!m_state->askController().text().isEmpty())
+            m_aiPanel->setText(m_state->askController().text());
+        m_state->askFocusNode().setRequester([this] { m_aiPanel->focusQuestion(); });
+        connect(m_aiPanel->questionField(), &QPlainTextEdit::textChanged, this, [this] {
+            m_state->askController().setText(m_aiPanel->text());
+        });
+        m_state->askController().addListener([this] { m_aiPanel->setText(m_state->askController().text()); });
+    }
+    showNew(m_outer, outerBefore, m_syncBar);
+    showNew(m_sideBar, sideBefore, nullptr);
+    showNew(m_componentBar, componentBefore, nullptr);
+
+    // The panels took their state from the editor as they were made; the screen places them.
+    if (m_state->isAiOpen())
+        updateAiPanel();
+    else
+        layoutOverlays();
 }
 
 void SEditor::installTextLayerLook()
@@ -527,6 +571,11 @@ void SEditor::build()
     if (m_building)
         return;
     m_building = true;
+    // Once the screen has been drawn, or as soon as the state shows one of them (a canvas layer,
+    // the side bar, the AI panel), the hidden panels are made: each takes its state as it is made.
+    if (!m_panelsBuilt
+        && (m_drawn || m_editor.mode() != kText || m_editor.isSearchBarShow() || m_state->isAiOpen()))
+        buildPanels();
     BuildValues values;
     const QString type = Device::info().value(QStringLiteral("type")).toString();
     values.isPad = type == QLatin1String("Pad");
@@ -771,7 +820,7 @@ void SEditor::layoutOverlays()
         m_sideBar->setGeometry(area.width() - kSideBarWidth, 0, kSideBarWidth, area.height());
         m_sideBar->raise();
     }
-    if (m_aiPanel->isVisibleTo(m_outer)) {
+    if (m_aiPanel && m_aiPanel->isVisibleTo(m_outer)) {
         m_aiPanel->place(QRect(0, 0, right, area.height()));
         m_aiPanel->raise();
     }
@@ -794,6 +843,11 @@ void SEditor::placeCanvasTitle()
 void SEditor::updateAiPanel()
 {
     const bool shown = m_state->isAiOpen();
+    if (!m_aiPanel) {
+        if (!shown)
+            return;
+        buildPanels();
+    }
     if (shown && m_notes)
         m_aiPanel->setStoredLabel(m_notes->aiType);
     m_aiPanel->setReadOnly(m_state->isAiBusy());
@@ -908,6 +962,12 @@ bool SEditor::eventFilter(QObject *watched, QEvent *event)
         return m_state->titleHandleKey(*static_cast<QKeyEvent *>(event));
     } else if (watched == m_outer && event->type() == QEvent::Resize) {
         layoutOverlays();
+    }
+    if (event->type() == QEvent::Paint && !m_drawn
+        && (watched == m_view->viewport() || watched == m_outer || watched == m_cover)) {
+        // The panels nobody sees yet follow the first frame.
+        m_drawn = true;
+        QTimer::singleShot(0, this, &SEditor::buildPanels);
     }
     return QWidget::eventFilter(watched, event);
 }

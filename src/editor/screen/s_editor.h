@@ -95,7 +95,12 @@ public:
     // Parts, for the panels that lie over the screen and for tests.
     [[nodiscard]] NotePageView *pageView() const { return m_view; }
     [[nodiscard]] QWidget *outerStack() const { return m_outer; }
-    [[nodiscard]] QWidget *sideBar() const { return m_sideBar; }
+    // The side bar, its search bar and outline built.
+    [[nodiscard]] QWidget *sideBar()
+    {
+        buildPanels();
+        return m_sideBar;
+    }
     [[nodiscard]] EditorBoard *board() const { return m_board.get(); }
     [[nodiscard]] EmptyNoteTips *tips() const { return m_tips.get(); }
     [[nodiscard]] TagChipRow *tagRow() const { return m_tagRow; }
@@ -104,16 +109,33 @@ public:
     [[nodiscard]] PdfBackgroundPoll &pdfPoll() const { return *m_pdfPoll; }
     [[nodiscard]] SecretCover *secretCover() const { return m_cover; }
     [[nodiscard]] QToolButton *modeButton() const { return m_modeButton; }
-    [[nodiscard]] QFrame *componentBar() const { return m_componentBar; }
+    [[nodiscard]] QFrame *componentBar()
+    {
+        buildPanels();
+        return m_componentBar;
+    }
     [[nodiscard]] QLineEdit *canvasTitleField() const { return m_canvasTitle; }
     // The canvas tool bar (none when no library filled its slot).
-    [[nodiscard]] QWidget *canvasBar() const { return m_canvasBar; }
+    [[nodiscard]] QWidget *canvasBar()
+    {
+        buildPanels();
+        return m_canvasBar;
+    }
     // The notice over a flowchart or mind map that could not be read whole.
     [[nodiscard]] QLabel *diagramNotice() const { return m_diagramNotice; }
     [[nodiscard]] EditorNotificationBar *syncBar() const { return m_syncBar; }
     // How far the page has measured a long paste (shown once that takes a while).
     [[nodiscard]] EditorNotificationBar *pasteBar() const { return m_pasteBar; }
-    [[nodiscard]] AiPanel *aiPanel() const { return m_aiPanel; }
+    [[nodiscard]] AiPanel *aiPanel()
+    {
+        buildPanels();
+        return m_aiPanel;
+    }
+    // Builds the panels a new screen leaves for later (the search bar and outline, the text-mode
+    // panels, the flowchart palettes, the canvas tools, the AI panel); nothing once they are.
+    // The screen builds them itself after its first frame, or at once when its state shows one.
+    void buildPanels();
+    [[nodiscard]] bool panelsBuilt() const { return m_panelsBuilt; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -187,6 +209,9 @@ private:
     bool m_wasEditorFocused = false;
     bool m_caretSidewaysPending = false;
     bool m_building = false;
+    bool m_panelsBuilt = false;
+    // The screen had its first paint.
+    bool m_drawn = false;
     BuildValues m_values;
     QLabel *m_dropOverlay = nullptr;
 };
