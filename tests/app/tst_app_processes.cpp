@@ -162,6 +162,30 @@ private slots:
         terminate(next);
     }
 
+    // The program is linked from the libraries' code: it must hold their resources too, or every
+    // tool bar shows stand-in glyphs instead of its icons.
+    void programHoldsEveryIcon()
+    {
+        const QByteArray program = readBytes(QStringLiteral(KAVENDA_EXECUTABLE));
+        QVERIFY(!program.isEmpty());
+        QFile map(QStringLiteral(KAVENDA_ICON_MAP));
+        QVERIFY(map.open(QIODevice::ReadOnly | QIODevice::Text));
+        int names = 0;
+        while (!map.atEnd()) {
+            const QString line = QString::fromUtf8(map.readLine()).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            // A resource's name is stored as UTF-16, high byte first.
+            const QString file = line.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('\t'), 0, 0) + QStringLiteral(".png");
+            QByteArray stored;
+            for (const QChar c : file)
+                stored.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+            QVERIFY2(program.contains(stored), qPrintable(file));
+            ++names;
+        }
+        QVERIFY(names > 10);
+    }
+
     // Arrays nested 50,000 deep in the index and in the current note once crashed every start.
     void deeplyNestedJsonDoesNotCrash()
     {
