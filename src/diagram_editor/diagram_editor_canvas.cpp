@@ -58,7 +58,10 @@ DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
     connect(&m_lateSlice, &QTimer::timeout, this, [this] { placeLate(QRectF(), kLateSliceMs); });
     m_farSlice.setSingleShot(true);
     connect(&m_farSlice, &QTimer::timeout, this, [this] { sortFar(); });
+    m_settleSlice.setSingleShot(true);
+    connect(&m_settleSlice, &QTimer::timeout, this, [this] { m_editor.canvasModel().settle(); });
 
+    m_editor.canvasModel().setViews(&m_views);
     m_editor.canvasModel().addListener(m_modelKey, [this] { sync(); });
     m_editor.canvasState().addListener(m_stateKey, [this] { rebuild(); });
     rebuild();
@@ -66,6 +69,8 @@ DiagramEditorCanvas::DiagramEditorCanvas(DiagramEditor &editor)
 
 DiagramEditorCanvas::~DiagramEditorCanvas()
 {
+    if (m_editor.canvasModel().views() == &m_views)
+        m_editor.canvasModel().setViews(nullptr);
     m_editor.canvasModel().removeListener(m_modelKey);
     m_editor.canvasState().removeListener(m_stateKey);
     m_editor.policySet().disposeAnimationController();
@@ -546,6 +551,13 @@ void DiagramEditorCanvas::watchViews()
 
 bool DiagramEditorCanvas::eventFilter(QObject *watched, QEvent *event)
 {
+    // A view about to show more than a layout placed first has it finish.
+    if (event->type() == QEvent::Paint && m_editor.canvasModel().hasDeferred()) {
+        auto *view = qobject_cast<QGraphicsView *>(watched->parent());
+        if (!view || view->viewport() != watched
+            || !m_editor.canvasModel().deferredArea().contains(recordArea(viewArea(*view))))
+            m_editor.canvasModel().settle();
+    }
     // A view about to show more than the records left far were sorted against sorts them first.
     if (event->type() == QEvent::Paint && (!m_farMoved.empty() || !m_farRouted.empty())) {
         auto *view = qobject_cast<QGraphicsView *>(watched->parent());
@@ -723,6 +735,37 @@ std::optional<QRectF> DiagramEditorCanvas::viewsArea() const
     return shown;
 }
 
+QRectF DiagramEditorCanvas::recordArea(const QRectF &layerArea) const
+{
+    // Components stand at their record's position plus the offset, links draw their points
+    // scaled first (see isInArea()): the area holds both.
+    const CanvasState &state = m_editor.canvasState();
+    const QRectF moved = layerArea.translated(-state.position);
+    const double scale = state.safeScale();
+    return moved.united(QRectF(moved.topLeft() / scale, moved.size() / scale));
+}
+
+std::optional<QRectF> DiagramEditorCanvas::Views::shownRecordArea() const
+{
+    const std::optional<QRectF> area = m_canvas.viewsArea();
+    if (!area || area->isEmpty())
+        return std::nullopt;
+    return m_canvas.recordArea(*area);
+}
+
+void DiagramEditorCanvas::settleModel()
+{
+    m_editor.canvasModel().settle();
+}
+
+void DiagramEditorCanvas::Views::placingDeferred()
+{
+    m_canvas.watchViews();
+    // A zero timer runs once the posted events are through, the frame among them.
+    if (!m_canvas.m_settleSlice.isActive())
+        m_canvas.m_settleSlice.start(0);
+}
+
 QRectF DiagramEditorCanvas::viewArea(const QGraphicsView &view) const
 {
     const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
@@ -816,6 +859,7 @@ void DiagramEditorCanvas::buildPending(double budgetMs)
 
 void DiagramEditorCanvas::buildAllItems()
 {
+    m_editor.canvasModel().settle();
     sortFar();
     buildPending(-1);
     if (!m_moved.empty())

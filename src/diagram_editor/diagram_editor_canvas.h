@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagram_editor/diagram_gesture_recognizer.h"
+#include "diagram_editor/canvas_context/canvas_model.h"
 #include "document/change_notifier.h"
 
 #include <QGraphicsObject>
@@ -45,6 +46,10 @@ class LinkData;
 // looked up before the frame. On a scene without views
 // they all follow at once. The records are exact at once; buildAllItems() also brings every item
 // up to date.
+//
+// A layout may leave what lies away from the views for later (CanvasModel::deferPlacing): the
+// canvas finishes it after the frame, or before a view shows more than the area it was left
+// away from.
 class DiagramEditorCanvas : public QGraphicsObject, private DiagramGestureTarget
 {
     Q_OBJECT
@@ -77,6 +82,7 @@ public:
     // Items whose move or redraw still waits.
     [[nodiscard]] int lateItemCount()
     {
+        settleModel();
         sortFar();
         return int(m_lateComponents.size() + m_lateLinks.size());
     }
@@ -143,6 +149,9 @@ private:
     // (no limit when negative).
     void placeLate(const QRectF &area, double budgetMs);
     void watchViews();
+    void settleModel();
+    // The part one view shows, in record coordinates.
+    [[nodiscard]] QRectF recordArea(const QRectF &layerArea) const;
     void forget(Component *item);
     void forget(Link *item);
     void arrangeLayers();
@@ -195,4 +204,20 @@ private:
     std::vector<const LinkData *> m_farRouted;
     QRectF m_farArea;
     QTimer m_farSlice;
+    // What the model asks of the views.
+    class Views : public CanvasViews
+    {
+    public:
+        explicit Views(DiagramEditorCanvas &canvas)
+            : m_canvas(canvas)
+        {
+        }
+        [[nodiscard]] std::optional<QRectF> shownRecordArea() const override;
+        void placingDeferred() override;
+
+    private:
+        DiagramEditorCanvas &m_canvas;
+    };
+    Views m_views{*this};
+    QTimer m_settleSlice;
 };

@@ -14,6 +14,8 @@ namespace {
 constexpr int kMaxDepth = 2000;
 // How far ahead in its lists a layout asks for the records it is to read.
 constexpr std::size_t kFetchAhead = 16;
+// Further right than any topic lies.
+constexpr double kFarRight = 1e15;
 
 bool isRoot(const ComponentData &c)
 {
@@ -52,6 +54,8 @@ MindLayout::MindLayout(CanvasModel &model, MindLayoutCache *cache)
     : m_model(model)
     , m_cache(cache ? *cache : m_ownCache)
 {
+    // What an earlier layout left for later is placed first: this one starts from the whole tree.
+    model.settle();
     if (m_cache.m_model != &model || m_cache.m_modelChanges != model.changeCount()) {
         m_cache.clear();
         m_cache.m_model = &model;
@@ -170,12 +174,20 @@ double MindLayout::bandHeight(ComponentData &topic, Children children, bool isFi
         sum = topic.size.height() + 4;
     } else if (m_depth < kMaxDepth) {
         ++m_depth;
+        bool hidden = false;
         for (quint32 k = 0; k < children.count; ++k) {
             const Child c = children[k];
-            if (c.component->isShow == 1)
+            if (c.component->isShow == 1) {
                 sum += ownHeight(c);
+                if (hidden)
+                    m_cache.m_irregular = true; // placed below the hidden one's band
+            } else {
+                hidden = true;
+            }
         }
         --m_depth;
+    } else {
+        m_cache.m_irregular = true;
     }
     double minimum = topic.leve == 2 ? 64 : 36;
     if (!isFirst)
@@ -260,9 +272,16 @@ int MindLayout::getAllChildWidth(ComponentData &topic, const QStringList *childr
     return std::max(sum, topic.leve == 2 ? 130 : 76);
 }
 
-void MindLayout::place(Child child, double x, double y, Side side)
+void MindLayout::place(Child child, double x, double y, Side side, double bandTop, double bandHeight)
 {
     ComponentData &c = *child.component;
+    const double oldX = c.position.x();
+    if (!m_partial) {
+        Topic &placed = at(child.topic);
+        if (placed.placedPass == m_cache.m_pass)
+            m_cache.m_irregular = true;
+        placed.placedPass = m_cache.m_pass;
+    }
     const QString &name = side == Side::left ? kLeft : side == Side::down ? kDown : kRight;
     const QPointF position(x, y);
     const bool turned = c.direction != name;
@@ -277,7 +296,16 @@ void MindLayout::place(Child child, double x, double y, Side side)
             c.direction = name;
         markChanged(c, child.topic, turned);
     }
-    placeChildren(c, fresh(child.topic, c), side);
+    const quint32 t = fresh(child.topic, c);
+    if (m_awayFrom && side == Side::right && !turned && !std::isnan(bandTop) && at(t).idCount != 0) {
+        // Right of the topic's left edge (where it stood or stands now), inside its band.
+        const QRectF extent(QPointF(std::min(oldX, x), bandTop), QPointF(kFarRight, bandTop + bandHeight));
+        if (!m_awayFrom->intersects(extent)) {
+            m_cache.m_later.push_back({&c, t, m_depth});
+            return;
+        }
+    }
+    placeChildren(c, t, side);
 }
 
 void MindLayout::updateChildCompsPosition(const QString &topicId, const std::optional<QString> &parentDirection)
@@ -298,14 +326,21 @@ void MindLayout::updateChildCompsPosition(const QString &topicId, const std::opt
         else
             side = Side::none;
     }
+    if (!m_partial && isRoot(*topic))
+        m_cache.m_irregular = false; // found again by this layout
     placeChildren(*topic, entry(*topic), side);
 }
 
 void MindLayout::placeChildren(ComponentData &topic, quint32 t, std::optional<Side> parentSide)
 {
     const quint32 idCount = at(t).idCount;
-    if (idCount == 0 || m_depth >= kMaxDepth)
+    if (idCount == 0)
         return;
+    if (m_depth >= kMaxDepth) {
+        if (!m_partial)
+            m_cache.m_irregular = true;
+        return;
+    }
     if (at(t).placing)
         return;
     at(t).placing = true;
@@ -386,7 +421,7 @@ void MindLayout::calculateRight(ComponentData &topic, Children children)
     for (quint32 k = 0; k < children.count; ++k) {
         const Child c = children[k];
         const double d = ownHeight(c);
-        place(c, sx, sy + sum + d / 2 - c.component->size.height() / 2, Side::right);
+        place(c, sx, sy + sum + d / 2 - c.component->size.height() / 2, Side::right, sy + sum, d);
         sum += d;
     }
 }
@@ -564,8 +599,32 @@ bool MindLayout::placeAfterWidthChange(ComponentData &topic)
     return true;
 }
 
+void MindLayout::deferAwayFrom(const QRectF &area)
+{
+    if (&m_cache != &m_ownCache && !m_cache.m_irregular)
+        m_awayFrom = area;
+}
+
+void MindLayout::placeDeferred()
+{
+    std::vector<MindLayoutCache::Later> later;
+    later.swap(m_cache.m_later);
+    // The bands are the ones the layouts that left them found.
+    m_partial = true;
+    const int depth = m_depth;
+    for (const MindLayoutCache::Later &l : later) {
+        m_depth = l.depth;
+        placeChildren(*l.component, fresh(l.topic, *l.component), Side::right);
+    }
+    m_depth = depth;
+}
+
 void MindLayout::autoMoveCompsPosition()
 {
+    // Something moved past the left or top edge: everything shifts, what was left for later
+    // placed first.
+    if (hasDeferred() && (m_movedMinX < 0 || m_movedMinY < 0))
+        placeDeferred();
     // What this layout did not move still lies where the last one left it, in view.
     if (m_partial && m_movedMinX >= 0 && m_movedMinY >= 0)
         return;
@@ -649,13 +708,39 @@ void layoutMindMap(CanvasModel &model, MindLayoutCache *cache)
         cache->m_laidOut = true;
 }
 
+namespace {
+
+// Places what layouts of `model` left for later in `cache`.
+void placeDeferredMindMap(CanvasModel &model, MindLayoutCache &cache)
+{
+    MindLayout layout(model, &cache);
+    layout.placeDeferred();
+    layout.autoMoveCompsPosition();
+    layout.finish();
+}
+
+} // namespace
+
 void layoutMindMapAfterWidthChange(CanvasModel &model, ComponentData &topic, MindLayoutCache *cache)
 {
     {
         MindLayout layout(model, cache);
+        // With a view, what lies away from it waits for the frame.
+        const std::optional<QRectF> shown = cache ? model.shownRecordArea() : std::nullopt;
+        if (shown)
+            layout.deferAwayFrom(*shown);
         if (layout.placeAfterWidthChange(topic)) {
             layout.autoMoveCompsPosition();
             layout.finish();
+            if (cache && !cache->m_later.empty()) {
+                // The cache goes with the model (a later change of the model settles first).
+                model.deferPlacing(*shown, [&model, cache] {
+                    if (cache->m_model == &model && cache->m_modelChanges == model.changeCount())
+                        placeDeferredMindMap(model, *cache);
+                    else
+                        layoutMindMap(model, cache);
+                });
+            }
             return;
         }
     }

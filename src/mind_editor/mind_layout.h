@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtNumeric>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -38,6 +39,8 @@ public:
         m_staleChildren = 0;
         m_staleRoutes = 0;
         m_splitBases = false;
+        m_irregular = false;
+        m_later.clear();
         m_model = nullptr;
         m_modelChanges.reset();
     }
@@ -45,6 +48,7 @@ public:
 private:
     friend class MindLayout;
     friend void layoutMindMap(CanvasModel &model, MindLayoutCache *cache);
+    friend void layoutMindMapAfterWidthChange(CanvasModel &model, ComponentData &topic, MindLayoutCache *cache);
     // What a link's route was last worked out from: while both ends stay as they were, it stands.
     // One for each link, shared by the link's records at both of its ends, so that a link both
     // ends route in one layout is worked out once.
@@ -83,6 +87,8 @@ private:
         bool hasHeight = false;
         bool hasWidth = false;
         bool placing = false;
+        // Placed in the layout of the whole tree of `placedPass`.
+        quint64 placedPass = 0;
         // Moved in the layout of `changedPass`; `restyled`: more than its position changed.
         bool restyled = false;
         quint64 changedPass = 0;
@@ -133,6 +139,20 @@ private:
     // The whole tree was placed since the model last changed: the positions are the layout's own,
     // so a change that moves only part of the tree may place just that part.
     bool m_laidOut = false;
+    // The last layout of the whole tree placed some topic twice (listed as a child by two topics,
+    // or in a loop), went as deep as it goes, or met a shown topic after a hidden sibling (placed
+    // past its parent's band): a subtree's extent is then not known without walking it, and
+    // nothing is left for later.
+    bool m_irregular = false;
+    // Topics whose children a layout left for later (see MindLayout::deferAwayFrom), in the
+    // order it met them, with how deep the layout was there.
+    struct Later
+    {
+        ComponentData *component;
+        quint32 topic;
+        int depth;
+    };
+    std::vector<Later> m_later;
     // Lists a layout fills and empties again, kept for the next one so that a layout after a
     // letter allocates nothing.
     std::vector<std::pair<ComponentData *, quint32>> m_spareChanged;
@@ -175,6 +195,16 @@ public:
     // cannot be done (the "down" layout, where a width changes the bands of the topic's
     // ancestors; a topic the tree does not reach; no earlier layout).
     bool placeAfterWidthChange(ComponentData &topic);
+    // Lets placeAfterWidthChange() leave for later the children of a topic on the right whose
+    // subtree lies away from `area` (record coordinates) both where it stands and where it goes:
+    // it lies right of the topic's left edge, old or new, and inside the topic's band, which a
+    // width change leaves alone. The topic itself is placed, so that its link is routed. Only with
+    // a cache, and only after a regular layout of the whole tree (MindLayoutCache::m_irregular).
+    void deferAwayFrom(const QRectF &area);
+    // Whether the cache holds placing left for later.
+    [[nodiscard]] bool hasDeferred() const { return !m_cache.m_later.empty(); }
+    // Places what earlier layouts left for later, as they would have placed it.
+    void placeDeferred();
     // Shifts every component so that none lies left of or above the origin (the leftmost or
     // topmost edge lands at 100); routes the links of the moved components.
     void autoMoveCompsPosition();
@@ -220,7 +250,8 @@ private:
     void calculateRight(ComponentData &topic, Children children);
     void calculateLeft(ComponentData &topic, Children children);
     void calculateDown(ComponentData &topic, Children children);
-    void place(Child child, double x, double y, Side side);
+    // `bandTop`, `bandHeight`: the band of the child's subtree, when known.
+    void place(Child child, double x, double y, Side side, double bandTop = qQNaN(), double bandHeight = 0);
     void fetchAhead(quint32 t);
     void routeLinks(quint32 t);
     void route(MindLayoutCache::Route &route);
@@ -242,11 +273,14 @@ private:
     bool m_routedTwice = false;
     QList<QPointF> m_points;
     int m_depth = 0;
+    std::optional<QRectF> m_awayFrom;
 };
 
 // The layout every edit ends with: the tree from the root "111111", the shift into view, then
 // one notification of everything that changed.
 void layoutMindMap(CanvasModel &model, MindLayoutCache *cache = nullptr);
 // The same after only `topic`'s width changed (a letter typed into it): places only what that
-// moves when it can (MindLayout::placeAfterWidthChange), else the whole tree.
+// moves when it can (MindLayout::placeAfterWidthChange), else the whole tree. Of what moves, the
+// subtrees that lie away from the part the views show are left to the model's deferred placing
+// (CanvasModel::deferPlacing), which every reader of the records runs first.
 void layoutMindMapAfterWidthChange(CanvasModel &model, ComponentData &topic, MindLayoutCache *cache = nullptr);

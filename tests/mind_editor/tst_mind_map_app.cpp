@@ -11,6 +11,7 @@
 #include "diagram_editor/diagram_editor.h"
 #include "diagram_editor/diagram_editor_canvas.h"
 #include "mind_editor/mind_diagram_canvas.h"
+#include "mind_editor/mind_layout.h"
 #include "mind_editor/mind_map.h"
 #include "drawing_board/paint_panel_tool.h"
 #include "editor/pickers/emoji_panel.h"
@@ -113,6 +114,7 @@ private slots:
 
     void growFoldDeleteAndReopen();
     void bigMapOpensWithItsRootInView();
+    void letterIntoTheRootOfABigMap();
     void unreadableMapIsKept();
     void keyChordsReachTheMindMap();
     void typeStyleDragThemeAndLink();
@@ -261,6 +263,76 @@ void TestMindMapApp::bigMapOpensWithItsRootInView()
     QTRY_VERIFY(rootOnScreen());
     const QPointF middle = QRectF(app.pageView()->viewport()->rect()).center();
     QVERIFY2(std::abs(rootOnScreen()->y() - middle.y()) < 30, "the root is in the middle of the view");
+}
+
+// A letter widening the root of a big map places at once what the view shows; the subtrees away
+// from it follow after the frame, or before the view shows more, and the map and its items come
+// out as a layout of the whole tree makes them.
+void TestMindMapApp::letterIntoTheRootOfABigMap()
+{
+    MainWindowFixture app;
+    QVERIFY(app.start());
+    QVERIFY(openMindTab(app));
+    MindDiagramCanvas *canvas = mindOf(app);
+    MindPolicySet &policy = canvas->policySet();
+    CanvasModel &model = canvas->context().canvasModel();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(policy.addChildComponent(kRoot));
+    const QStringList mains = model.getComponent(kRoot)->childrenIds;
+    for (const QString &main : mains) {
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(policy.addChildComponent(policy.addChildComponent(main).value_or(QString())));
+    }
+    policy.updateChildPosition();
+    QVERIFY(tapTopic(app, kRoot));
+    QTRY_VERIFY(policy.textEditor() && policy.textEditor()->topicId() == kRoot && policy.textEditor()->hasFocus());
+    QTest::qWait(50);
+    // Far from the view: the top of the first main topic's band. Held from before, as a lookup
+    // would place what waits.
+    const ComponentData *far = model.getComponent(model.getComponent(mains[0])->childrenIds.first());
+    const ComponentData *farChild = model.getComponent(far->childrenIds.first());
+    const ComponentData *root = model.getComponent(kRoot);
+    const double width = root->size.width();
+    const QPointF farWas = farChild->position;
+
+    const auto showRoot = [&] {
+        app.pageView()->ensureVisible(QRectF(pagePoint(*canvas, root->center()) - QPointF(60, 60), QSizeF(120, 120)));
+        app.pageView()->viewport()->repaint();
+    };
+    showRoot();
+    QTest::keyClick(app.keyTarget(), 'w');
+    QVERIFY(root->size.width() > width);
+    QVERIFY(model.hasDeferred());
+    QCOMPARE(farChild->position, farWas);
+    // The view goes there before the frame: it finds the topic in its new place.
+    app.pageView()->ensureVisible(QRectF(pagePoint(*canvas, farChild->center()) - QPointF(60, 60), QSizeF(120, 120)));
+    app.pageView()->viewport()->repaint();
+    QVERIFY(!model.hasDeferred());
+    QVERIFY(farChild->position != farWas);
+    DiagramEditorCanvas &items = canvas->view().editor()->canvas();
+    const QPointF offset = canvas->context().canvasState().position;
+    QCOMPARE(items.componentItem(farChild->id)->pos(), farChild->position + offset);
+
+    // Two letters in one turn, then the frame: as a fresh layout of the whole tree.
+    showRoot();
+    QTest::keyClick(app.keyTarget(), 'x');
+    QTest::keyClick(app.keyTarget(), 'y');
+    QTest::qWait(50);
+    QVERIFY(!model.hasDeferred());
+    QHash<QString, QPointF> positions;
+    QHash<QString, QList<QPointF>> routes;
+    for (const auto &c : std::as_const(model.components()))
+        positions.insert(c->id, c->position);
+    for (const auto &l : std::as_const(model.links()))
+        routes.insert(l->id, l->linkPoints);
+    layoutMindMap(model);
+    for (const auto &c : std::as_const(model.components()))
+        QCOMPARE(positions.value(c->id), c->position);
+    for (const auto &l : std::as_const(model.links()))
+        QCOMPARE(routes.value(l->id), l->linkPoints);
+    items.buildAllItems();
+    for (const auto &c : std::as_const(model.components()))
+        QCOMPARE(items.componentItem(c->id)->pos(), c->position + offset);
 }
 
 void TestMindMapApp::unreadableMapIsKept()

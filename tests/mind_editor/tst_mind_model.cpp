@@ -37,6 +37,16 @@ int countOnSide(MindFixture &f, const QString &side)
     return n;
 }
 
+// Views that show only `area` of the canvas.
+class ShownPart : public CanvasViews
+{
+public:
+    QRectF area;
+    int deferred = 0;
+    [[nodiscard]] std::optional<QRectF> shownRecordArea() const override { return area; }
+    void placingDeferred() override { ++deferred; }
+};
+
 } // namespace
 
 class TestMindModel : public QObject
@@ -88,6 +98,8 @@ private slots:
     void widthChangePlacesAsTheWholeTree();
     void letterAfterAChangeOfTheTree_data();
     void letterAfterAChangeOfTheTree();
+    void farSubtreesWaitForTheirReader_data();
+    void farSubtreesWaitForTheirReader();
     void textEditorGrowsAndTurnsKeysIntoActions();
 };
 
@@ -1157,6 +1169,124 @@ void TestMindModel::letterAfterAChangeOfTheTree()
         QCOMPARE(positions.value(c->id), c->position);
     for (const auto &l : std::as_const(model.links()))
         QCOMPARE(routes.value(l->id), l->linkPoints);
+}
+
+void TestMindModel::farSubtreesWaitForTheirReader_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<bool>("hiddenFirst"); // a right main topic's first child folded away alone
+    for (const char *reader : {"after the frame", "lookup", "saving", "revision", "next letter", "whole layout",
+                               "change of the tree"})
+        QTest::newRow(reader) << QString::fromLatin1(reader) << false;
+    QTest::newRow("shown after hidden") << QStringLiteral("after the frame") << true;
+}
+
+// A letter that widens the root of a map of which the views show only the root places only the
+// root, the topics beside it and their links at once; the subtrees away from the view wait until
+// the frame is out or until anybody reads the records, and then come out as a layout of the whole
+// tree makes them.
+void TestMindModel::farSubtreesWaitForTheirReader()
+{
+    QFETCH(QString, reader);
+    QFETCH(bool, hiddenFirst);
+    MindFixture made;
+    for (int i = 1; i < 5; ++i)
+        made.addChild(kRoot);
+    for (const QString &main : made.c(kRoot)->childrenIds) {
+        for (int i = 0; i < 3; ++i)
+            made.addChild(made.addChild(main));
+    }
+    if (hiddenFirst)
+        made.c(made.c(made.c(kRoot)->childrenIds.at(0))->childrenIds.at(0))->isShow = 0;
+    made.layout();
+    const QString before = made.json();
+
+    MindFixture whole(before);
+    MindFixture part(before);
+    MindLayoutCache cache;
+    layoutMindMap(part.model(), &cache);
+    QCOMPARE(part.json(), before);
+    ShownPart shown;
+    const ComponentData *root = part.c(kRoot);
+    shown.area = QRectF(root->position, root->size);
+    part.model().setViews(&shown);
+    // Held from before: a lookup would place what waits.
+    QHash<QString, const ComponentData *> topics;
+    QHash<QString, const LinkData *> links;
+    for (const auto &c : std::as_const(part.model().components()))
+        topics.insert(c->id, c.get());
+    for (const auto &l : std::as_const(part.model().links()))
+        links.insert(l->id, l.get());
+    const auto letter = [&](double grow) {
+        for (MindFixture *f : {&whole, &part}) {
+            ComponentData *topic = f->c(kRoot);
+            topic->updateSize(topic->size + QSizeF(grow, 0), topic->minSize);
+            topic->notifyListeners();
+        }
+        whole.layout();
+        layoutMindMapAfterWidthChange(part.model(), *part.c(kRoot), &cache);
+    };
+    letter(23.5);
+
+    int waiting = 0;
+    for (const auto &c : std::as_const(whole.model().components())) {
+        const ComponentData &now = *topics.value(c->id);
+        if (now.position != c->position) {
+            ++waiting;
+            QVERIFY(!QRectF(now.position, now.size).intersects(shown.area));
+            QVERIFY(now.leve > 2);
+        }
+    }
+    if (hiddenFirst) {
+        // A shown topic may lie past its parent's band: nothing waits.
+        QCOMPARE(shown.deferred, 0);
+        QCOMPARE(waiting, 0);
+    } else {
+        QCOMPARE(shown.deferred, 1);
+        QVERIFY(part.model().hasDeferred());
+        QVERIFY(waiting > 0);
+        // The links of the root run into the view: they are routed to their ends' new places.
+        for (const QString &child : whole.c(kRoot)->childrenIds) {
+            for (const Connection &connection : whole.c(child)->connections) {
+                if (connection.isIn())
+                    QCOMPARE(links.value(connection.connectionId)->linkPoints,
+                             whole.model().getLink(connection.connectionId)->linkPoints);
+            }
+        }
+    }
+
+    if (reader == QLatin1String("after the frame")) {
+        part.model().settle();
+    } else if (reader == QLatin1String("lookup")) {
+        QVERIFY(part.model().getComponent(kFirst));
+    } else if (reader == QLatin1String("saving")) {
+        QCOMPARE(part.json(), whole.json());
+    } else if (reader == QLatin1String("revision")) {
+        QVERIFY(part.context.revision() > 0);
+    } else if (reader == QLatin1String("next letter")) {
+        letter(-7.25);
+        QVERIFY(part.model().hasDeferred());
+        part.model().settle();
+    } else if (reader == QLatin1String("whole layout")) {
+        layoutMindMap(part.model(), &cache);
+    } else if (reader == QLatin1String("change of the tree")) {
+        // A main topic folded on the left: its records change before the layout that follows.
+        const QString main = whole.c(kRoot)->childrenIds.last();
+        for (MindFixture *f : {&whole, &part}) {
+            f->policy->closeComponentChildren(main);
+            f->layout();
+        }
+    }
+    QVERIFY(!part.model().hasDeferred());
+    for (const auto &c : std::as_const(whole.model().components())) {
+        QCOMPARE(topics.value(c->id)->position, c->position);
+    }
+    for (const auto &l : std::as_const(whole.model().links())) {
+        if (links.contains(l->id))
+            QCOMPARE(links.value(l->id)->linkPoints, l->linkPoints);
+    }
+    QCOMPARE(part.json(), whole.json());
+    part.model().setViews(nullptr);
 }
 
 void TestMindModel::textEditorGrowsAndTurnsKeysIntoActions()

@@ -30,12 +30,14 @@ CanvasModel::CanvasModel(PolicySet *policySet)
 
 ComponentData *CanvasModel::getComponent(const QString &id) const
 {
+    settle();
     const auto it = m_components.constFind(id);
     return it == m_components.constEnd() ? nullptr : it->get();
 }
 
 LinkData *CanvasModel::getLink(const QString &id) const
 {
+    settle();
     const auto it = m_links.constFind(id);
     return it == m_links.constEnd() ? nullptr : it->get();
 }
@@ -47,6 +49,7 @@ QString CanvasModel::newLinkId() const
 
 QString CanvasModel::addComponent(std::shared_ptr<ComponentData> component)
 {
+    settle();
     Q_ASSERT(component);
     const QString id = component->id;
     m_components.insert(id, std::move(component));
@@ -56,6 +59,7 @@ QString CanvasModel::addComponent(std::shared_ptr<ComponentData> component)
 
 QString CanvasModel::addFreeLink(const QList<QPointF> &points, const LinkStyle &style)
 {
+    settle();
     LinkData::Options options;
     options.type = kFreeLinkType;
     const QString id = newLinkId();
@@ -66,6 +70,7 @@ QString CanvasModel::addFreeLink(const QList<QPointF> &points, const LinkStyle &
 
 bool CanvasModel::removeLink(const QString &linkId)
 {
+    settle();
     const auto it = m_links.find(linkId);
     if (it == m_links.end()) {
         qCWarning(lcDiagram) << "removeLink: no link" << linkId;
@@ -85,6 +90,7 @@ bool CanvasModel::removeLink(const QString &linkId)
 
 bool CanvasModel::removeComponentConnections(const QString &componentId)
 {
+    settle();
     ComponentData *component = getComponent(componentId);
     if (!component)
         return false;
@@ -104,6 +110,7 @@ bool CanvasModel::removeComponentConnections(const QString &componentId)
 
 bool CanvasModel::removeComponent(const QString &componentId)
 {
+    settle();
     if (!removeComponentConnections(componentId))
         return false;
     m_components.remove(componentId);
@@ -113,6 +120,7 @@ bool CanvasModel::removeComponent(const QString &componentId)
 
 void CanvasModel::removeAllComponents()
 {
+    settle();
     m_links.clear();
     for (const auto &component : std::as_const(m_components)) {
         component->childrenIds.clear();
@@ -124,6 +132,7 @@ void CanvasModel::removeAllComponents()
 
 std::optional<int> CanvasModel::moveComponentToTheFront(const QString &componentId)
 {
+    settle();
     ComponentData *component = getComponent(componentId);
     if (!component)
         return std::nullopt;
@@ -137,6 +146,7 @@ std::optional<int> CanvasModel::moveComponentToTheFront(const QString &component
 
 std::optional<int> CanvasModel::moveComponentToTheBack(const QString &componentId)
 {
+    settle();
     ComponentData *component = getComponent(componentId);
     if (!component)
         return std::nullopt;
@@ -150,6 +160,7 @@ std::optional<int> CanvasModel::moveComponentToTheBack(const QString &componentI
 
 bool CanvasModel::setComponentZOrder(const QString &componentId, int zOrder)
 {
+    settle();
     ComponentData *component = getComponent(componentId);
     if (!component)
         return false;
@@ -160,6 +171,7 @@ bool CanvasModel::setComponentZOrder(const QString &componentId, int zOrder)
 
 std::optional<QString> CanvasModel::connectTwoComponents(const ConnectOptions &options)
 {
+    settle();
     const QString id = newLinkId();
     ComponentData *source = getComponent(options.sourceComponentId);
     ComponentData *target = getComponent(options.targetComponentId);
@@ -184,6 +196,7 @@ std::optional<QString> CanvasModel::connectTwoComponents(const ConnectOptions &o
 std::optional<QString> CanvasModel::connectMindComponents(const LinkStyle &linkStyle, const QString &sourceComponentId,
                                                           const QString &targetComponentId)
 {
+    settle();
     const QString id = newLinkId();
     ComponentData *a = getComponent(sourceComponentId);
     ComponentData *b = getComponent(targetComponentId);
@@ -205,6 +218,7 @@ std::optional<QString> CanvasModel::connectMindComponents(const LinkStyle &linkS
 
 bool CanvasModel::moveLink(const QString &linkId, QPointF delta, double scale)
 {
+    settle();
     LinkData *link = getLink(linkId);
     const std::optional<QPointF> step = canvasDelta(delta, scale);
     if (!link || !link->isFree() || !step)
@@ -220,6 +234,7 @@ bool CanvasModel::moveLink(const QString &linkId, QPointF delta, double scale)
 
 bool CanvasModel::resizeLink(const QString &linkId, QPointF delta, bool fourPoints, bool vertical, double scale)
 {
+    settle();
     LinkData *link = getLink(linkId);
     const std::optional<QPointF> step = canvasDelta(delta, scale);
     if (!link || !link->isFree() || link->linkPoints.size() < 2 || !step)
@@ -241,6 +256,7 @@ bool CanvasModel::resizeLink(const QString &linkId, QPointF delta, bool fourPoin
 
 DiagramData CanvasModel::getDiagram() const
 {
+    settle();
     DiagramData diagram;
     diagram.components.reserve(std::size_t(m_components.size()));
     for (const auto &c : m_components)
@@ -256,6 +272,7 @@ DiagramData CanvasModel::getDiagram() const
 
 void CanvasModel::addDiagram(const DiagramData &diagram)
 {
+    settle();
     for (const auto &component : diagram.components)
         m_components.insert(component->id, component);
     for (const auto &link : diagram.links) {
@@ -267,6 +284,7 @@ void CanvasModel::addDiagram(const DiagramData &diagram)
 
 void CanvasModel::notifyListeners()
 {
+    settle();
     ++m_changes;
     const bool outerRouting = std::exchange(m_routing, false);
     ChangeNotifier::notifyListeners();
@@ -281,6 +299,7 @@ void CanvasModel::notifyRouted(const QList<LinkData *> &links)
 
 void CanvasModel::notifyMoved(const std::vector<ComponentData *> &moved, const QList<LinkData *> &links)
 {
+    settle();
     // A notification inside the listeners of another one is told as it is, then the outer one's
     // state comes back.
     QList<LinkData *> outer = std::exchange(m_routed, links);
@@ -290,6 +309,28 @@ void CanvasModel::notifyMoved(const std::vector<ComponentData *> &moved, const Q
     m_routed = std::move(outer);
     m_moved = outerMoved;
     m_routing = outerRouting;
+}
+
+std::optional<QRectF> CanvasModel::shownRecordArea() const
+{
+    if (!m_views)
+        return std::nullopt;
+    return m_views->shownRecordArea();
+}
+
+void CanvasModel::deferPlacing(const QRectF &area, std::function<void()> place)
+{
+    m_deferredArea = m_deferred ? m_deferredArea.intersected(area) : area;
+    m_deferred = std::move(place);
+    if (m_views)
+        m_views->placingDeferred();
+}
+
+void CanvasModel::settleNow() const
+{
+    // Taken first: the placing looks into the model itself.
+    const std::function<void()> place = std::exchange(m_deferred, nullptr);
+    place();
 }
 
 CanvasModel::Hold::Hold(CanvasModel &model)
@@ -306,6 +347,7 @@ CanvasModel::Hold::~Hold()
 
 QRectF CanvasModel::bounds() const
 {
+    settle();
     double left = 0;
     double top = 0;
     double right = 0;

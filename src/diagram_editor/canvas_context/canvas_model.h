@@ -11,10 +11,24 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class PolicySet;
+
+// What the views of a canvas tell the canvas's layouts.
+class CanvasViews
+{
+public:
+    virtual ~CanvasViews() = default;
+    // The part of the canvas the views show, in record coordinates and with a margin; none when
+    // no view shows the canvas.
+    [[nodiscard]] virtual std::optional<QRectF> shownRecordArea() const = 0;
+    // A layout left some placing for later (CanvasModel::deferPlacing): it is to be finished
+    // once the frame is out, or before a view shows more than the area it was left away from.
+    virtual void placingDeferred() = 0;
+};
 
 // All components and links of one diagram canvas, each under its id. The maps keep no order;
 // whatever must be repeatable sorts. Every normal link's ends exist in the components map and the
@@ -31,8 +45,16 @@ public:
     // the flowchart router.
     explicit CanvasModel(PolicySet *policySet);
 
-    [[nodiscard]] ComponentMap &components() { return m_components; }
-    [[nodiscard]] LinkMap &links() { return m_links; }
+    [[nodiscard]] ComponentMap &components()
+    {
+        settle();
+        return m_components;
+    }
+    [[nodiscard]] LinkMap &links()
+    {
+        settle();
+        return m_links;
+    }
     [[nodiscard]] ComponentData *getComponent(const QString &id) const;
     [[nodiscard]] LinkData *getLink(const QString &id) const;
     [[nodiscard]] PolicySet *policySet() const { return m_policySet; }
@@ -131,6 +153,27 @@ public:
     // boxes of their ends); empty for an empty canvas.
     [[nodiscard]] QRectF bounds() const;
 
+    // The views that show the canvas (none: no view does); they outlive neither the model nor
+    // their registration.
+    void setViews(CanvasViews *views) { m_views = views; }
+    [[nodiscard]] CanvasViews *views() const { return m_views; }
+    [[nodiscard]] std::optional<QRectF> shownRecordArea() const;
+    // A layout placed only what lies near `area` (record coordinates) and leaves the rest, which
+    // lies away from it both where it stands and where it goes, to `place`. Every way into the
+    // records (the maps, a lookup, a change or a notification, the diagram, the bounds) first
+    // runs it, so that nobody reads a position the layout has not given yet; the views run it
+    // after the frame. A second deferral before the first ran keeps both: `place` then finishes
+    // everything, and the area is the part of both.
+    void deferPlacing(const QRectF &area, std::function<void()> place);
+    // Finishes what a layout left for later (nothing when nothing waits).
+    void settle() const
+    {
+        if (m_deferred)
+            settleNow();
+    }
+    [[nodiscard]] bool hasDeferred() const { return bool(m_deferred); }
+    [[nodiscard]] const QRectF &deferredArea() const { return m_deferredArea; }
+
     // Components and links sorted by id (code unit order), so equal canvases give equal texts.
     [[nodiscard]] DiagramData getDiagram() const;
     // Puts every record of `diagram` into the maps (replacing records with the same ids),
@@ -138,7 +181,12 @@ public:
     void addDiagram(const DiagramData &diagram);
 
 private:
+    void settleNow() const;
+
     PolicySet *m_policySet;
+    CanvasViews *m_views = nullptr;
+    mutable std::function<void()> m_deferred;
+    QRectF m_deferredArea;
     QList<LinkData *> m_routed;
     const std::vector<ComponentData *> *m_moved = nullptr;
     bool m_routing = false;

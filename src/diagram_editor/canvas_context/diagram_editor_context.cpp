@@ -132,6 +132,7 @@ void DiagramEditorContext::watchRecords()
 
 quint64 DiagramEditorContext::revision() const
 {
+    m_model->settle();
     return m_watch->revision;
 }
 
@@ -198,6 +199,8 @@ void DiagramEditorContext::startBaseline()
 
 bool DiagramEditorContext::isSavingReady() const
 {
+    // What a layout left for later changes the records first.
+    m_model->settle();
     if (m_savingHeld || m_watch->revision == m_loadRevision || !m_baseline.valid())
         return true;
     return m_baseline.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -205,6 +208,7 @@ bool DiagramEditorContext::isSavingReady() const
 
 std::optional<QString> DiagramEditorContext::diagramForSaving(QString *error)
 {
+    m_model->settle();
     if (m_savingHeld) {
         if (error)
             *error = QStringLiteral("the stored diagram was not read; it is kept as it is");
@@ -250,6 +254,7 @@ void DiagramEditorContext::collectPrepared()
 
 bool DiagramEditorContext::prepareSaving()
 {
+    m_model->settle();
     if (m_savingHeld)
         return false;
     collectPrepared();
@@ -285,6 +290,7 @@ bool DiagramEditorContext::prepareSaving()
 
 std::optional<DiagramEditorContext::Prepared> DiagramEditorContext::preparedForSaving()
 {
+    m_model->settle();
     collectPrepared();
     return m_prepared;
 }
