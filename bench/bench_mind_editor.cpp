@@ -247,7 +247,9 @@ void BM_MindSavePreparedAfterGrowth(benchmark::State &state)
     layoutMindMap(model, &cache);
     root->resizeYDelta(QPointF(128, 0));
     layoutMindMapAfterWidthChange(model, *root, &cache);
-    map.context.prepareSaving();
+    // The records compared with the stored ones, as the event loop does after a change.
+    while (!map.context.isSavingReady() || !map.context.prepareSaving())
+        QCoreApplication::processEvents();
     QThreadPool::globalInstance()->waitForDone();
     double grow = 8;
     for (auto _ : state) {
