@@ -29,6 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 const QString kRoot = QStringLiteral("111111");
@@ -244,7 +247,9 @@ void BM_MindSavePreparedAfterGrowth(benchmark::State &state)
     layoutMindMap(model, &cache);
     root->resizeYDelta(QPointF(128, 0));
     layoutMindMapAfterWidthChange(model, *root, &cache);
-    map.context.prepareSaving();
+    // The records compared with the stored ones, as the event loop does after a change.
+    while (!map.context.isSavingReady() || !map.context.prepareSaving())
+        QCoreApplication::processEvents();
     QThreadPool::globalInstance()->waitForDone();
     double grow = 8;
     for (auto _ : state) {
@@ -266,6 +271,41 @@ BENCHMARK(BM_MindSavePreparedAfterGrowth)
     ->ArgsProduct({{1000, 5000}, {0, 1}})
     ->ArgNames({"topics", "grows"})
     ->Unit(benchmark::kMillisecond);
+
+// What the first save after opening a map costs the UI thread: the map is opened, a letter
+// changes one topic, the stored text is read for comparison and the event loop runs until the save
+// may go ahead (isSavingReady(), as the note's store waits for it); then the save's part on the UI
+// thread (prepareSaving(); the text is joined on a worker, outside the timing). "longest_turn_ms":
+// the longest turn of the event loop while the save waited.
+void BM_MindFirstSaveAfterOpen(benchmark::State &state)
+{
+    const QString json = mapText(int(state.range(0)));
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto map = std::make_unique<Map>(json);
+        ComponentData *topic = map->context.canvasModel().getComponent(middleTopic(*map));
+        topic->data->mindData()->text += QLatin1Char('a');
+        topic->notifyListeners();
+        QElapsedTimer waited;
+        waited.start();
+        while (!map->context.isSavingReady() && waited.elapsed() < 10000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(map->context.prepareSaving());
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        map.reset();
+        state.ResumeTiming();
+    }
+    state.counters["topics"] = double(state.range(0));
+    state.counters["longest_turn_ms"] = longest;
+}
+BENCHMARK(BM_MindFirstSaveAfterOpen)->Arg(1000)->Arg(5000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

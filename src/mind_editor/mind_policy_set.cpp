@@ -729,11 +729,7 @@ std::unique_ptr<QGraphicsItem> MindPolicySet::showCustomWidgetWithComponentDataO
                                                                    - editor->document()->size().height()) / 2)));
         if (focused && !editor->hasFocus())
             editor->setFocus(Qt::OtherFocusReason);
-        QPointer<TopicTextEditor> guard(editor);
-        QTimer::singleShot(100, editor, [guard] {
-            if (guard)
-                guard->settle();
-        });
+        editor->settleSoon();
     }
     return overlay;
 }

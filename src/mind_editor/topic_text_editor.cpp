@@ -49,6 +49,9 @@ TopicTextEditor::TopicTextEditor(ComponentData &topic, Callbacks callbacks)
     applyStyle();
     setBox(topic.size);
     connect(document(), &QTextDocument::contentsChanged, this, &TopicTextEditor::onTextChanged);
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(100);
+    connect(&m_settleTimer, &QTimer::timeout, this, &TopicTextEditor::settle);
 }
 
 void TopicTextEditor::applyStyle()
@@ -122,6 +125,11 @@ void TopicTextEditor::settle()
         cursor.select(QTextCursor::Document);
         setTextCursor(cursor);
     }
+}
+
+void TopicTextEditor::settleSoon()
+{
+    m_settleTimer.start();
 }
 
 bool TopicTextEditor::handleKey(QKeyEvent *event)

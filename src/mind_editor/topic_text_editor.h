@@ -2,6 +2,7 @@
 
 #include <QGraphicsTextItem>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -33,6 +34,9 @@ public:
     [[nodiscard]] QSizeF box() const { return m_box; }
     // Takes the keyboard when it does not have it and selects a default topic text whole.
     void settle();
+    // settle() a moment from now; asked again before then, the moment moves (one wait however
+    // often the overlay is made again).
+    void settleSoon();
     // Tab, Backtab, Enter without Shift and Delete on an empty text: the tree actions. True when
     // the key was used.
     bool handleKey(QKeyEvent *event);
@@ -59,4 +63,5 @@ private:
     Callbacks m_callbacks;
     QSizeF m_box;
     bool m_writing = false;
+    QTimer m_settleTimer;
 };

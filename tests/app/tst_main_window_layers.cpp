@@ -446,6 +446,44 @@ private slots:
         QCOMPARE(storedValueBytes(file, "mindMapContent"), stored.toUtf8());
     }
 
+    // A map changed and closed before its records were compared with the stored ones (the
+    // comparison runs in slices once the stored text is read) is saved whole on the way out, at
+    // every point of that comparison.
+    void mindMapClosedWhileComparingKeepsItsChanges_data()
+    {
+        QTest::addColumn<int>("turns");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after a few turns") << 3;
+    }
+    void mindMapClosedWhileComparingKeepsItsChanges()
+    {
+        QFETCH(int, turns);
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString id = app.notes().curEntityId;
+        QVERIFY(pressTab(app, QStringLiteral("MIND")));
+        MindDiagramCanvas *mind = mindOf(app);
+        QVERIFY(mind);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(mind->policySet().addChildComponent(QStringLiteral("111111")));
+        QVERIFY(app.restart());
+        mind = mindOf(app);
+        QVERIFY(mind);
+        const qsizetype topics = mind->context().canvasModel().components().size();
+        QVERIFY(topics > 40);
+        const std::optional<QString> added = mind->policySet().addChildComponent(QStringLiteral("222222"));
+        QVERIFY(added);
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(app.restart());
+        const QByteArray onDisk = storedValueBytes(fileBytes(noteFile(app, id)), "mindMapContent");
+        QVERIFY(onDisk.contains(added->toUtf8()));
+        mind = mindOf(app);
+        QVERIFY(mind);
+        QVERIFY(mind->context().canvasModel().getComponent(*added));
+        QCOMPARE(mind->context().canvasModel().components().size(), topics + 1);
+    }
+
     // Mind-map edits reach the note file as promptly as typed text: none waits longer than the
     // autosave's longest wait, however long the editing goes on.
     void mindMapEditsStoredAsPromptlyAsText()

@@ -8,6 +8,7 @@
 #include "store/stored_json.h"
 #include "store/stored_numbers.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -124,6 +125,8 @@ private slots:
     void textFollowsEveryKindOfChange();
     void preparedTextFollowsTheCanvas();
     void savingWritesWhatChangedOnly();
+    void firstSaveComparesInSlices_data();
+    void firstSaveComparesInSlices();
 
     void resizeRules_data();
     void resizeRules();
@@ -723,6 +726,103 @@ void DiagramModelTest::savingWritesWhatChangedOnly()
     all[2]->position.setX(4);
     all[2]->notifyMoved();
     saved("finite again", 0);
+}
+
+void DiagramModelTest::firstSaveComparesInSlices_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("the save waits for the slices") << false;
+    QTest::newRow("saved at once midway") << true; // a quit, a note switch
+}
+
+void DiagramModelTest::firstSaveComparesInSlices()
+{
+    // After a load, once the stored text is read, the records are compared with it a slice at a
+    // time on the event loop: the first save waits for the slices rather than comparing every
+    // record at once, and finds nothing left. What changes between two slices (a record compared
+    // and then changed, one changed before its turn, records removed) is saved as the canvas is; a
+    // save that cannot wait compares what is left at once.
+    QFETCH(bool, atOnce);
+    QStringList boxes;
+    for (int i = 0; i < 3000; ++i)
+        boxes << QString(kComponent).replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"c%1")").arg(i));
+    QStringList links;
+    for (int i = 0; i < 600; ++i)
+        links << linkWith(kStyle).replace(QStringLiteral(R"("id":"l")"), QStringLiteral(R"("id":"l%1")").arg(i));
+    ContextFixture f;
+    QVERIFY(f.context.loadDiagram(kFlowChartEditorType, diagramWith(boxes.join(QLatin1Char(',')), links.join(QLatin1Char(','))),
+                                  testDecoder()));
+    CanvasModel &model = f.model();
+    const auto whole = [&] { return encodeDiagram(model.getDiagram()).value_or(QStringLiteral("none")); };
+    const auto typed = [&](const QString &id, const char *text) {
+        ComponentData *c = model.getComponent(id);
+        c->data = std::make_unique<TestPayload>(OrderedJson::object({{"text", text}}));
+        c->notifyListeners();
+    };
+    QStringList order; // the order the records are compared in
+    for (auto it = model.components().cbegin(); it != model.components().cend(); ++it)
+        order << it.key();
+    const qsizetype records = model.components().size() + model.links().size();
+
+    typed(QStringLiteral("c7"), "a letter");
+    QVERIFY(!f.context.isSavingReady());
+    QVERIFY(!f.context.prepareSaving()); // the stored text is being read
+    // One turn of the event loop compares one slice at most.
+    int slices = 0;
+    const auto turn = [&] {
+        const quint64 before = f.context.comparedRecords();
+        QCoreApplication::processEvents();
+        const quint64 compared = f.context.comparedRecords() - before;
+        QVERIFY2(compared <= DiagramEditorContext::kRecordsPerSlice, qPrintable(QString::number(compared)));
+        if (compared > 0)
+            ++slices;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (slices == 0 && waited.elapsed() < 10000) {
+        turn();
+        QThread::msleep(1);
+    }
+    QCOMPARE(slices, 1);
+    QVERIFY(!f.context.isSavingReady());
+    QVERIFY(!f.context.prepareSaving());
+
+    typed(order.constFirst(), "compared, then changed");
+    typed(order.constLast(), "changed before its turn");
+    ComponentData *moved = model.getComponent(order.at(1));
+    moved->move(QPointF(5, 5));
+    turn();
+    // Removed midway (the comparison starts over: the model's notice may stand for anything).
+    QVERIFY(model.removeComponent(order.at(2)));
+    QVERIFY(model.removeComponent(order.at(order.size() - 2)));
+    QVERIFY(model.removeLink(QStringLiteral("l5")));
+    turn();
+    typed(order.at(3), "changed between slices");
+
+    if (atOnce) {
+        QVERIFY(!f.context.isSavingReady());
+        QCOMPARE(f.context.diagramForSaving().value_or(QString()), whole());
+        QVERIFY(f.context.isSavingReady());
+    } else {
+        while (!f.context.isSavingReady() && waited.elapsed() < 10000)
+            turn();
+        QVERIFY(f.context.isSavingReady());
+        QVERIFY(slices > records / qsizetype(DiagramEditorContext::kRecordsPerSlice));
+        // The save compares only the record changed after its slice.
+        const quint64 before = f.context.comparedRecords();
+        QVERIFY(f.context.prepareSaving());
+        QCOMPARE(f.context.comparedRecords(), before + 1);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(f.context.preparedForSaving()->json, whole());
+    }
+    // Later saves compare what notified, and nothing else.
+    typed(order.constFirst(), "later");
+    const quint64 before = f.context.comparedRecords();
+    QVERIFY(f.context.prepareSaving());
+    QCOMPARE(f.context.comparedRecords(), before + 1);
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(f.context.preparedForSaving()->json, whole());
+    QCOMPARE(f.context.diagramForSaving().value_or(QString()), whole());
 }
 
 void DiagramModelTest::resizeRules_data()

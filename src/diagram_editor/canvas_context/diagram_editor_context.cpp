@@ -3,8 +3,10 @@
 #include "diagram_editor/diagram_log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -18,6 +20,8 @@ struct DiagramEditorContext::Watch
     std::function<void()> callback;
     // Run at the first change after a load (the context starts reading its stored text).
     std::function<void()> firstChange;
+    // Run on the UI thread once the stored text was read.
+    std::function<void()> baselineRead;
     ChangeNotifier::ListenerKey key = ChangeNotifier::newListenerKey();
     // Told which record notified (none: the model); the context's, while it lives.
     DiagramTextCache *texts = nullptr;
@@ -74,6 +78,7 @@ DiagramEditorContext::DiagramEditorContext(std::shared_ptr<PolicySet> policySet)
     m_policySet->initializePolicy(makeReader(), makeWriter());
     const std::weak_ptr<Watch> weak = m_watch;
     m_watch->texts = m_texts.get();
+    m_watch->baselineRead = [this] { beginComparing(); };
     m_modelKey = m_model->addListener([this, weak] {
         // Links re-routed and nothing else (a drag, a tree layout): only those links changed, and
         // no record came or went.
@@ -101,6 +106,7 @@ DiagramEditorContext::~DiagramEditorContext()
 {
     // A reading of the stored text still running finishes on its own; nobody waits for it.
     m_watch->firstChange = nullptr;
+    m_watch->baselineRead = nullptr;
     m_watch->callback = nullptr;
     m_watch->texts = nullptr;
 }
@@ -179,6 +185,9 @@ bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString 
     m_replacedText.reset();
     m_failedRevision.reset();
     m_texts->reset(*m_model);
+    m_comparingBegun = false;
+    if (m_compareTimer)
+        m_compareTimer->stop();
     m_loadRevision = m_watch->revision;
     m_watch->firstChange = [this] { startBaseline(); };
     return true;
@@ -192,9 +201,60 @@ void DiagramEditorContext::startBaseline()
     // be dropped.
     auto promise = std::make_shared<std::promise<std::shared_ptr<const DiagramTextCache::StoredRecords>>>();
     m_baseline = promise->get_future().share();
-    QThreadPool::globalInstance()->start([promise, text = m_storedText, decoder = m_decoder] {
+    QThreadPool::globalInstance()->start([promise, text = m_storedText, decoder = m_decoder,
+                                          weak = std::weak_ptr<Watch>(m_watch)] {
         promise->set_value(DiagramTextCache::readStored(text, decoder));
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [weak] {
+                    if (const std::shared_ptr<Watch> watch = weak.lock(); watch && watch->baselineRead)
+                        watch->baselineRead();
+                },
+                Qt::QueuedConnection);
+        }
     });
+}
+
+bool DiagramEditorContext::isBaselineRead() const
+{
+    return m_baseline.valid() && m_baseline.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void DiagramEditorContext::beginComparing()
+{
+    // A notice of an earlier load's reading finds this one's not read yet: its own comes later.
+    if (m_comparingBegun || m_savingHeld || !isBaselineRead())
+        return;
+    m_comparingBegun = true;
+    if (!QCoreApplication::instance() || !m_texts->beginComparing())
+        return;
+    if (!m_compareTimer) {
+        m_compareTimer = std::make_unique<QTimer>();
+        m_compareTimer->setInterval(0);
+        QObject::connect(m_compareTimer.get(), &QTimer::timeout, [this] { compareSlice(); });
+    }
+    m_compareTimer->start();
+}
+
+void DiagramEditorContext::compareSlice()
+{
+    // A few milliseconds at most: a bounded number of records, fewer when they take long.
+    constexpr std::size_t step = 64;
+    constexpr qint64 budgetNs = 3'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    const DiagramTextCache::StoredRecords *stored = m_baseline.get().get();
+    for (std::size_t left = kRecordsPerSlice; left > 0; left -= std::min(left, step)) {
+        if (left < kRecordsPerSlice && m_texts->isComparingLastStep())
+            return;
+        if (m_texts->compareSome(*m_model, stored, std::min(left, step))) {
+            m_compareTimer->stop();
+            return;
+        }
+        if (spent.nsecsElapsed() > budgetNs)
+            return;
+    }
 }
 
 bool DiagramEditorContext::isSavingReady() const
@@ -203,7 +263,13 @@ bool DiagramEditorContext::isSavingReady() const
     m_model->settle();
     if (m_savingHeld || m_watch->revision == m_loadRevision || !m_baseline.valid())
         return true;
-    return m_baseline.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (!isBaselineRead())
+        return false;
+    // The comparison begins on the event loop once the reading told; without one, the save
+    // compares.
+    if (!m_comparingBegun)
+        return !QCoreApplication::instance();
+    return !m_texts->isComparing();
 }
 
 std::optional<QString> DiagramEditorContext::diagramForSaving(QString *error)
@@ -268,7 +334,12 @@ bool DiagramEditorContext::prepareSaving()
         return true;
     }
     startBaseline();
-    if (m_baseline.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!isBaselineRead())
+        return false;
+    // Until the slices compared every record the save waits (isSavingReady() tells), rather than
+    // comparing them all now.
+    beginComparing();
+    if (m_texts->isComparing())
         return false;
     std::optional<DiagramTextCache::Pieces> pieces = m_texts->pieces(*m_model, m_baseline.get().get());
     if (!pieces)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 // One diagram canvas: its model, its view state and the editor's policy set, which gets the
 // canvas's reading and writing facades when the context is made. The canvas view is given a
 // context and shows its model and state.
@@ -49,7 +51,10 @@ public:
     // JSON cannot hold. May wait for the stored text's reading to finish (see isSavingReady()).
     [[nodiscard]] std::optional<QString> diagramForSaving(QString *error = nullptr);
     [[nodiscard]] bool isSavingHeld() const { return m_savingHeld; }
-    // Whether diagramForSaving() answers without waiting.
+    // Whether diagramForSaving() answers without waiting, and prepareSaving() without comparing
+    // every record: once the stored text is read, the records are compared with it a slice at a
+    // time on the event loop (a slice takes a few milliseconds), and a save is ready when that is
+    // over. diagramForSaving() compares what is left at once.
     [[nodiscard]] bool isSavingReady() const;
     [[nodiscard]] Reading reading() const { return m_reading; }
     // Writing the canvas out away from the UI thread, for saving while it keeps changing (a big
@@ -67,6 +72,11 @@ public:
     [[nodiscard]] std::optional<Prepared> preparedForSaving();
     // The records of the stored text the last load left out.
     [[nodiscard]] int unreadRecords() const { return m_unread; }
+    // How many records were compared with the stored ones or with what they were written with
+    // since the last load (DiagramTextCache::comparedRecords()).
+    [[nodiscard]] quint64 comparedRecords() const { return m_texts->comparedRecords(); }
+    // The most records one slice of that comparison compares.
+    static constexpr std::size_t kRecordsPerSlice = 1024;
 
     // A number that moves whenever the model or one of its components or links notifies: equal
     // numbers mean nothing on the canvas changed in between.
@@ -83,6 +93,10 @@ private:
     void startBaseline();
     // Takes the text of a finished preparation.
     void collectPrepared();
+    // Once the stored text is read: starts comparing the records with it, a slice per turn of
+    // the event loop (compareSlice()). Once per load.
+    void beginComparing();
+    void compareSlice();
 
     std::shared_ptr<PolicySet> m_policySet;
     std::unique_ptr<CanvasModel> m_model;
@@ -97,6 +111,9 @@ private:
     PayloadDecoder m_decoder;
     quint64 m_loadRevision = 0;
     std::shared_future<std::shared_ptr<const DiagramTextCache::StoredRecords>> m_baseline;
+    [[nodiscard]] bool isBaselineRead() const;
+    bool m_comparingBegun = false;
+    std::unique_ptr<QTimer> m_compareTimer;
     // The canvas's text record by record: a change writes out the records it touched.
     std::unique_ptr<DiagramTextCache> m_texts;
     // The preparation running (the revision it was started at) and the last one finished.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <mutex>
 
 // A record's text: given when it is made, or written by whoever needs it first, on any thread and
@@ -327,6 +328,10 @@ void DiagramTextCache::reset(const CanvasModel &model)
     m_routedLater.clear();
     m_structure = true;
     m_loaded.clear();
+    m_ownComponents.clear();
+    m_ownLinks.clear();
+    m_pass = Pass();
+    m_compared = 0;
     CanvasModel &records = const_cast<CanvasModel &>(model); // read only: the maps have no const getters
     m_loaded.reserve(records.components().size() + records.links().size());
     for (const auto &c : std::as_const(records.components()))
@@ -350,16 +355,17 @@ void DiagramTextCache::setEntry(Slot<Entry> &slot, std::shared_ptr<const Entry> 
     slot.entry = std::move(entry);
 }
 
-bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecords *stored, QString *error)
+bool DiagramTextCache::updateComponent(const ComponentData &c, bool notified, bool moved, const StoredRecords *stored,
+                                       QString *error)
 {
+    ++m_compared;
     const auto it = m_components.find(&c);
     const bool known = it != m_components.end();
     const std::shared_ptr<const ComponentEntry> *entry = known ? &it->entry : nullptr;
-    const bool notified = m_dirtyComponents.contains(&c);
-    const bool moved = notified && !m_rewritten.contains(&c);
     // Only moved, and nothing else changed: the entry shares what it had.
     if (entry && moved && unchangedButPosition(c, (*entry)->fields()) && !(*entry)->body->payload.isNull()) {
         setEntry(*it, std::make_shared<const ComponentEntry>((*entry)->body, c.position), m_componentList);
+        m_ownComponents.insert(&c);
         return true;
     }
     ComponentFields fields = ComponentFields::of(c);
@@ -374,6 +380,7 @@ bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecor
     // Untouched since the load and as stored: the stored record's text stands for it.
     if (kept && !notified && (*kept)->sameAs(fields)) {
         m_components.insert(&c, Slot<ComponentEntry>{*kept});
+        m_ownComponents.remove(&c);
         m_orderValid = false;
         return true;
     }
@@ -392,6 +399,7 @@ bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecor
         payload = std::move(*text);
     }
     m_loaded.remove(&c);
+    m_ownComponents.insert(&c);
     if (!entry || (*entry)->id() != fields.id) {
         m_orderValid = false;
         m_components.insert(&c, Slot<ComponentEntry>{newEntry(std::move(fields), std::move(payload))});
@@ -401,15 +409,16 @@ bool DiagramTextCache::updateComponent(const ComponentData &c, const StoredRecor
     return true;
 }
 
-void DiagramTextCache::updateLink(const LinkData &l, const StoredRecords *stored)
+void DiagramTextCache::updateLink(const LinkData &l, bool notified, const StoredRecords *stored)
 {
+    ++m_compared;
     const auto it = m_links.find(&l);
     const bool known = it != m_links.end();
     const std::shared_ptr<const LinkEntry> *entry = known ? &it->entry : nullptr;
-    const bool notified = m_dirtyLinks.contains(&l);
     // Re-routed, and nothing else changed: the entry shares what it had.
     if (entry && notified && unchangedButPoints(l, (*entry)->body->fields)) {
         setEntry(*it, std::make_shared<const LinkEntry>((*entry)->body, l.linkPoints), m_linkList);
+        m_ownLinks.insert(&l);
         return;
     }
     LinkFields fields = LinkFields::of(l);
@@ -419,11 +428,13 @@ void DiagramTextCache::updateLink(const LinkData &l, const StoredRecords *stored
         const auto kept = stored->links.constFind(fields.id);
         if (kept != stored->links.constEnd() && (*kept)->sameAs(fields)) {
             m_links.insert(&l, Slot<LinkEntry>{*kept});
+            m_ownLinks.remove(&l);
             m_orderValid = false;
             return;
         }
     }
     m_loaded.remove(&l);
+    m_ownLinks.insert(&l);
     if (!entry || (*entry)->id() != fields.id) {
         m_orderValid = false;
         m_links.insert(&l, Slot<LinkEntry>{newEntry(std::move(fields))});
@@ -443,6 +454,123 @@ void DiagramTextCache::recordsMoved(const std::vector<ComponentData *> &componen
         takeMovedLater();
 }
 
+void DiagramTextCache::dropGone(CanvasModel &records)
+{
+    if (m_components.size() != records.components().size()) {
+        for (auto it = m_components.begin(); it != m_components.end();) {
+            if (records.getComponent(it.value().entry->id()) != it.key()) {
+                m_loaded.remove(it.key());
+                m_ownComponents.remove(it.key());
+                it = m_components.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_orderValid = false;
+    }
+    if (m_links.size() != records.links().size()) {
+        for (auto it = m_links.begin(); it != m_links.end();) {
+            if (records.getLink(it.value().entry->id()) != it.key()) {
+                m_loaded.remove(it.key());
+                m_ownLinks.remove(it.key());
+                it = m_links.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_orderValid = false;
+    }
+}
+
+bool DiagramTextCache::beginComparing()
+{
+    if (!m_structure)
+        return false;
+    m_pass.open = true;
+    m_pass.listed = false;
+    return true;
+}
+
+bool DiagramTextCache::compareSome(const CanvasModel &model, const StoredRecords *stored, std::size_t count)
+{
+    if (!m_pass.open)
+        return true;
+    if (model.hasDeferred())
+        return false;
+    return compare(const_cast<CanvasModel &>(model), stored, count, nullptr) != Step::more;
+}
+
+DiagramTextCache::Step DiagramTextCache::compare(CanvasModel &records, const StoredRecords *stored, std::size_t count,
+                                                 QString *error)
+{
+    takeMovedLater();
+    if (!m_pass.listed) {
+        // After a notice of the model every record is compared again, told of what notified
+        // before (records compared in an earlier listing took theirs already).
+        m_pass.dirtyComponents.unite(m_dirtyComponents);
+        m_pass.rewritten.unite(m_rewritten);
+        m_pass.dirtyLinks.unite(m_dirtyLinks);
+        m_dirtyComponents.clear();
+        m_rewritten.clear();
+        m_dirtyLinks.clear();
+        m_pass.components.clear();
+        m_pass.links.clear();
+        m_pass.components.reserve(std::size_t(records.components().size()));
+        for (const auto &c : std::as_const(records.components()))
+            m_pass.components.push_back(c);
+        m_pass.links.reserve(std::size_t(records.links().size()));
+        for (const auto &l : std::as_const(records.links()))
+            m_pass.links.push_back(l);
+        m_pass.next = 0;
+        m_pass.listed = true;
+    }
+    const std::size_t components = m_pass.components.size();
+    const std::size_t total = components + m_pass.links.size();
+    for (; count > 0 && m_pass.next < total; --count, ++m_pass.next) {
+        if (m_pass.next < components) {
+            const std::shared_ptr<ComponentData> c = m_pass.components[m_pass.next].lock();
+            if (!c || records.getComponent(c->id) != c.get())
+                continue; // gone since it was listed
+            const bool dirty = m_dirtyComponents.remove(c.get());
+            const bool rewritten = m_rewritten.remove(c.get());
+            const bool notified = m_pass.dirtyComponents.remove(c.get()) || dirty;
+            const bool moved = notified && !(m_pass.rewritten.remove(c.get()) || rewritten);
+            if (!updateComponent(*c, notified, moved, stored, error)) {
+                if (notified)
+                    m_dirtyComponents.insert(c.get());
+                if (notified && !moved)
+                    m_rewritten.insert(c.get());
+                abandonComparing();
+                return Step::failed;
+            }
+        } else {
+            const std::shared_ptr<LinkData> l = m_pass.links[m_pass.next - components].lock();
+            if (!l || records.getLink(l->id) != l.get())
+                continue;
+            const bool dirty = m_dirtyLinks.remove(l.get());
+            updateLink(*l, m_pass.dirtyLinks.remove(l.get()) || dirty, stored);
+        }
+    }
+    if (m_pass.next < total)
+        return Step::more;
+    // Every record the model holds was compared since its last notice.
+    m_pass = Pass();
+    dropGone(records);
+    sortEntries();
+    m_structure = false;
+    return Step::done;
+}
+
+void DiagramTextCache::abandonComparing()
+{
+    // The model's last notice stands: the text compares every record, as without a comparison.
+    m_dirtyComponents.unite(m_pass.dirtyComponents);
+    m_rewritten.unite(m_pass.rewritten);
+    m_dirtyLinks.unite(m_pass.dirtyLinks);
+    m_pass = Pass();
+    m_structure = true;
+}
+
 void DiagramTextCache::takeMovedLater()
 {
     for (const ComponentData *component : m_movedLater)
@@ -457,6 +585,9 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
 {
     takeMovedLater();
     CanvasModel &records = const_cast<CanvasModel &>(model);
+    // What a comparison under way has left is compared now: a save cannot wait for it.
+    if (m_pass.open && compare(records, stored, std::numeric_limits<std::size_t>::max(), error) == Step::failed)
+        return false;
     // Records come, go and change only with the model telling: until it does, the records that
     // notified are all that changed, each of them known already.
     bool whole = m_structure || m_components.size() != records.components().size()
@@ -467,47 +598,27 @@ bool DiagramTextCache::refresh(const CanvasModel &model, const StoredRecords *st
         whole = !m_links.contains(*it);
     if (whole) {
         for (const auto &c : std::as_const(records.components())) {
-            if (!m_structure && !m_dirtyComponents.contains(c.get()) && m_components.contains(c.get()))
+            const bool notified = m_dirtyComponents.contains(c.get());
+            if (!m_structure && !notified && m_components.contains(c.get()))
                 continue;
-            if (!updateComponent(*c, stored, error))
+            if (!updateComponent(*c, notified, notified && !m_rewritten.contains(c.get()), stored, error))
                 return false; // a record that could not be written stays to be written
         }
         for (const auto &l : std::as_const(records.links())) {
-            if (!m_structure && !m_dirtyLinks.contains(l.get()) && m_links.contains(l.get()))
+            const bool notified = m_dirtyLinks.contains(l.get());
+            if (!m_structure && !notified && m_links.contains(l.get()))
                 continue;
-            updateLink(*l, stored);
+            updateLink(*l, notified, stored);
         }
     } else {
         for (const ComponentData *c : std::as_const(m_dirtyComponents)) {
-            if (!updateComponent(*c, stored, error))
+            if (!updateComponent(*c, true, !m_rewritten.contains(c), stored, error))
                 return false;
         }
         for (const LinkData *l : std::as_const(m_dirtyLinks))
-            updateLink(*l, stored);
+            updateLink(*l, true, stored);
     }
-    // Records that left the model.
-    if (m_components.size() != records.components().size()) {
-        for (auto it = m_components.begin(); it != m_components.end();) {
-            if (records.getComponent(it.value().entry->id()) != it.key()) {
-                m_loaded.remove(it.key());
-                it = m_components.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        m_orderValid = false;
-    }
-    if (m_links.size() != records.links().size()) {
-        for (auto it = m_links.begin(); it != m_links.end();) {
-            if (records.getLink(it.value().entry->id()) != it.key()) {
-                m_loaded.remove(it.key());
-                it = m_links.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        m_orderValid = false;
-    }
+    dropGone(records);
     m_dirtyComponents.clear();
     m_dirtyLinks.clear();
     m_rewritten.clear();
@@ -540,6 +651,33 @@ std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasMod
 {
     if (!refresh(model, stored, error))
         return std::nullopt;
+    sortEntries();
+
+    Pieces result;
+    result.components = m_componentList;
+    result.links = m_linkList;
+    result.retired.swap(m_retired);
+    // As stored: the same records, each with the stored record's text (those whose entry is a
+    // stored record's have it).
+    bool asStored = stored && stored->components.size() == m_components.size() && stored->links.size() == m_links.size();
+    const auto asKept = [](const auto &entry, const auto &storedEntries) {
+        const auto kept = storedEntries.constFind(entry->id());
+        return kept != storedEntries.constEnd() && (*kept == entry || sameText(**kept, *entry));
+    };
+    for (auto it = m_ownComponents.cbegin(); asStored && it != m_ownComponents.cend(); ++it)
+        asStored = asKept(m_components.value(*it).entry, stored->components);
+    for (auto it = m_ownLinks.cbegin(); asStored && it != m_ownLinks.cend(); ++it)
+        asStored = asKept(m_links.value(*it).entry, stored->links);
+    result.asStored = asStored;
+    if (asStored) { // the stored text itself stands for the canvas: nothing to join
+        result.components.reset();
+        result.links.reset();
+    }
+    return result;
+}
+
+void DiagramTextCache::sortEntries()
+{
     if (!m_orderValid) {
         // A new list each (pieces taken earlier keep theirs), in id order; each record learns its
         // place in it.
@@ -561,27 +699,6 @@ std::optional<DiagramTextCache::Pieces> DiagramTextCache::pieces(const CanvasMod
         order(m_links, m_linkList);
         m_orderValid = true;
     }
-
-    Pieces result;
-    result.components = m_componentList;
-    result.links = m_linkList;
-    result.retired.swap(m_retired);
-    // As stored: the same records, each with the stored record's text.
-    bool asStored = stored && stored->components.size() == m_components.size() && stored->links.size() == m_links.size();
-    const auto asKept = [](const auto &entry, const auto &storedEntries) {
-        const auto kept = storedEntries.constFind(entry->id());
-        return kept != storedEntries.constEnd() && (*kept == entry || sameText(**kept, *entry));
-    };
-    for (auto it = m_componentList->cbegin(); asStored && it != m_componentList->cend(); ++it)
-        asStored = asKept(*it, stored->components);
-    for (auto it = m_linkList->cbegin(); asStored && it != m_linkList->cend(); ++it)
-        asStored = asKept(*it, stored->links);
-    result.asStored = asStored;
-    if (asStored) { // the stored text itself stands for the canvas: nothing to join
-        result.components.reset();
-        result.links.reset();
-    }
-    return result;
 }
 
 std::optional<QString> DiagramTextCache::join(const Pieces &pieces)

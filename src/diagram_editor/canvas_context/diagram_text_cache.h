@@ -66,7 +66,32 @@ public:
     // big map costs its notice a copy of the two lists.
     void recordsMoved(const std::vector<ComponentData *> &components, const QList<LinkData *> &links);
     // The model notified.
-    void modelChanged() { m_structure = true; }
+    void modelChanged()
+    {
+        m_structure = true;
+        m_pass.listed = false; // a comparison under way starts again
+    }
+
+    // The comparison of every record that a load or a notice of the model asks for, done a few
+    // records at a time ahead of the text being asked for: after beginComparing(), each
+    // compareSome() compares up to `count` records (with the stored records, or with what they
+    // were written with), and text() or pieces() compare only what is left. A notice of the
+    // model while it runs starts it again (a record compared before may have changed without
+    // telling); a record that notifies after it was compared is compared again by the text.
+    // beginComparing() is false when there is nothing to compare.
+    bool beginComparing();
+    // True when nothing is left to compare. A record that cannot be written (a number JSON cannot
+    // hold) ends the comparison and is left to the text, which tells why. Waits while a layout
+    // left placing for later (the records are compared once it is done).
+    bool compareSome(const CanvasModel &model, const StoredRecords *stored, std::size_t count);
+    [[nodiscard]] bool isComparing() const { return m_pass.open; }
+    // Every record is compared: what is left is putting the records in order (a slice of its own).
+    [[nodiscard]] bool isComparingLastStep() const
+    {
+        return m_pass.open && m_pass.listed && m_pass.next >= m_pass.components.size() + m_pass.links.size();
+    }
+    // How many records were compared since the last reset (each costs a copy of its fields).
+    [[nodiscard]] quint64 comparedRecords() const { return m_compared; }
 
     struct Text
     {
@@ -102,8 +127,17 @@ public:
 private:
     bool refresh(const CanvasModel &model, const StoredRecords *stored, QString *error);
     // Makes the entry of a component that is new, notified or (after the model notified) changed.
-    bool updateComponent(const ComponentData &component, const StoredRecords *stored, QString *error);
-    void updateLink(const LinkData &link, const StoredRecords *stored);
+    // `notified`: it notified since it was last compared; `moved`: of a move only.
+    bool updateComponent(const ComponentData &component, bool notified, bool moved, const StoredRecords *stored,
+                         QString *error);
+    void updateLink(const LinkData &link, bool notified, const StoredRecords *stored);
+    enum class Step { more, done, failed };
+    Step compare(CanvasModel &model, const StoredRecords *stored, std::size_t count, QString *error);
+    // Ends the comparison; what it had not told the records yet goes back to the notices.
+    void abandonComparing();
+    // Forgets the entries of records the model no longer holds.
+    void dropGone(CanvasModel &model);
+    void sortEntries();
 
     // Each record's entry, and its place in the list of its kind while that is in order.
     template <class Entry>
@@ -134,4 +168,27 @@ private:
     bool m_structure = true;
     // The records read by the last load that have not been written since.
     QSet<const void *> m_loaded;
+    // The records whose entry is their own, not a stored record's: only they can make the
+    // canvas read other than as stored.
+    QSet<const ComponentData *> m_ownComponents;
+    QSet<const LinkData *> m_ownLinks;
+
+    // The comparison under way (see compareSome()). The records are held weakly: one that goes
+    // meanwhile is passed over.
+    struct Pass
+    {
+        bool open = false;
+        // The records are listed (again after a notice of the model).
+        bool listed = false;
+        std::vector<std::weak_ptr<ComponentData>> components;
+        std::vector<std::weak_ptr<LinkData>> links;
+        std::size_t next = 0;
+        // The notices taken when the records were listed, each told to its record when it is
+        // compared (a record no longer held may stay in them: they are only looked up).
+        QSet<const ComponentData *> dirtyComponents;
+        QSet<const ComponentData *> rewritten;
+        QSet<const LinkData *> dirtyLinks;
+    };
+    Pass m_pass;
+    quint64 m_compared = 0;
 };
