@@ -564,6 +564,14 @@ bool DiagramEditorCanvas::eventFilter(QObject *watched, QEvent *event)
         if (!view || view->viewport() != watched || !m_farArea.contains(viewArea(*view)))
             sortFar();
     }
+    // A view about to show more (scrolled, zoomed out, resized) than the part whose records got
+    // their items first makes those it shows now, not on the next slice.
+    if (event->type() == QEvent::Paint && (!m_pendingComponents.isEmpty() || !m_pendingLinks.isEmpty())) {
+        auto *view = qobject_cast<QGraphicsView *>(watched->parent());
+        if (view && view->isVisible() && view->scene() == scene() && view->viewport() == watched
+            && !m_pendingShown.contains(viewArea(*view)))
+            buildPending(0);
+    }
     // A view about to paint (scrolled, zoomed, resized, or drawn into an image) first brings the
     // items it is to show up to date.
     if (event->type() == QEvent::Paint && !m_moved.empty() && !m_syncing)
@@ -680,8 +688,12 @@ void DiagramEditorCanvas::syncOnce()
         addLinkItem(*it);
         ++updates;
     }
-    if ((!m_pendingComponents.isEmpty() || !m_pendingLinks.isEmpty()) && !m_pendingSlice.isActive())
-        m_pendingSlice.start(0);
+    if (!m_pendingComponents.isEmpty() || !m_pendingLinks.isEmpty()) {
+        // A view about to show more than the part made first makes the rest of what it shows.
+        watchViews();
+        if (!m_pendingSlice.isActive())
+            m_pendingSlice.start(0);
+    }
     // The background, foreground and select layers follow the canvas state and the set's own
     // flags, not the records: components and links coming or going leave them as they are.
     m_lastSyncUpdates = updates;

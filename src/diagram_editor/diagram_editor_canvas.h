@@ -36,8 +36,9 @@ class LinkData;
 //
 // A big diagram coming at once (a note opened) gets items at once only for the records near the
 // part the views show; the others follow in slices of a few milliseconds on later turns of the
-// event loop, those the views show first, without moving any view. buildAllItems() makes them all
-// at once (before the canvas is drawn somewhere other than a view).
+// event loop, those the views show first, without moving any view. A view about to show more of the
+// canvas (scrolled, zoomed out) first makes those it shows. buildAllItems() makes them all at once
+// (before the canvas is drawn somewhere other than a view).
 //
 // Likewise after a layout or a drag: moved components and re-routed links near the part the views
 // show take their new place at once, the others when a view comes to show them (checked before a

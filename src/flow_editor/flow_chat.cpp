@@ -118,11 +118,13 @@ void FlowChat::fitToPage()
     QGraphicsScene *page = scene();
     if (!page)
         return;
+    // The whole paint area, which the view may show at any zoom and scroll (it grows to hold the
+    // chart), and at least the page the source gives. The canvas clips what it holds to its box.
     QSizeF area = page->sceneRect().size();
     if (m_pageSize) {
         const QSizeF size = m_pageSize();
         if (size.width() > 0 && size.height() > 0)
-            area = size;
+            area = area.expandedTo(size);
     }
     // The host keeps a strip of 80 below the canvas.
     const double width = qMax(200.0, area.width() - pos().x());

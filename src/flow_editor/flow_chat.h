@@ -13,8 +13,8 @@ class MyPolicySet;
 
 // The flowchart on the note page: a box `width` wide and `height` − 80 high that holds the
 // canvas of `editorContext` inset by 5 pixels on every side. It keeps no state of its own. Placed
-// on a page, it takes the page's size from `pageSize` whenever the page changes (without one, the
-// whole scene's).
+// on a page, it covers the page's whole paint area (the scene's rectangle) and at least the size
+// `pageSize` gives, taken again whenever the page changes.
 class FlowChat : public QGraphicsObject
 {
     Q_OBJECT

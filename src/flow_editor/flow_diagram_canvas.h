@@ -21,7 +21,7 @@ class MyPolicySet;
 class FlowDiagramCanvas : public DiagramCanvas
 {
 public:
-    // `pageSize` gives the size of the note's page, which the canvas covers.
+    // `pageSize` gives the size of the note's page, which the canvas covers at least.
     explicit FlowDiagramCanvas(const DiagramCanvasSetup &setup, std::function<QSizeF()> pageSize = {});
     ~FlowDiagramCanvas() override;
 

@@ -435,10 +435,17 @@ void DiagramCanvasTest::bigDiagramItemsNearTheViewFirst()
     QVERIFY(items.componentItemCount() < all / 10);
     QCOMPARE(items.componentItemCount() + items.pendingItemCount(), all);
 
+    // Zoomed out, the view's next frame already has every box it shows, before any slice ran.
+    shown.view.setSceneRect(QRectF(0, 0, 10000, 10000));
+    shown.view.setTransform(QTransform::fromScale(0.25, 0.25));
+    shown.view.viewport()->repaint();
+    QVERIFY(items.componentItem(QStringLiteral("b6-10"))); // at (2000, 1200), shown now
+    QVERIFY(!items.componentItem(QStringLiteral("b49-49")));
+    shown.view.setTransform(QTransform());
+
     // Scrolled to the far corner: its items come with the next slices; a record removed meanwhile
     // gets none.
     model.removeComponent(QStringLiteral("b48-48"));
-    shown.view.setSceneRect(QRectF(0, 0, 10000, 10000));
     shown.view.centerOn(items.mapToScene(QPointF(9900, 9825)));
     QTRY_VERIFY(items.componentItem(QStringLiteral("b49-49")));
     QTRY_COMPARE(items.pendingItemCount(), 0);

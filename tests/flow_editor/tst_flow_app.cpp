@@ -91,6 +91,30 @@ void holdCtrl(MainWindowFixture &app, bool down)
     QCoreApplication::processEvents();
 }
 
+// Adds a shape of `type` filled with pure red, without text, at canvas point `at`.
+QString addRedShape(MainWindowFixture &app, QPointF at)
+{
+    std::shared_ptr<ComponentData> shape = getComponentData(QStringLiteral("rect"));
+    flowDataOf(*shape)->color = QColor(255, 0, 0);
+    flowDataOf(*shape)->text.clear();
+    shape->position = at;
+    return flowCanvas(app)->policySet().canvasWriter().model.addComponent(shape);
+}
+
+// Whether the page view shows the middle of component `id` red, as its fill is.
+bool showsRed(MainWindowFixture &app, const QString &id)
+{
+    const ComponentData *shape = flowCanvas(app)->context().canvasModel().getComponent(id);
+    if (!shape)
+        return false;
+    const QPoint at = app.viewPoint(pagePoint(app, shape->center()));
+    QWidget *viewport = app.pageView()->viewport();
+    if (!viewport->rect().contains(at))
+        return false;
+    const QColor seen = viewport->grab().toImage().pixelColor(at * viewport->devicePixelRatioF());
+    return seen.red() > 200 && seen.green() < 60 && seen.blue() < 60;
+}
+
 } // namespace
 
 class TestFlowApp : public QObject
@@ -504,6 +528,43 @@ private slots:
         const QPointF grab = decodePaletteDrag(payload)->grab;
         const QPointF canvasPoint = flowCanvas(app)->host().editor()->mapFromScene(onPage) - grab;
         QVERIFY((components(app).first()->position - canvasPoint).manhattanLength() < 2);
+    }
+
+    // Shapes beyond the part of the page first shown are drawn once the page is scrolled to them,
+    // and once it is zoomed out with the canvas bar and scrolled to its far corner.
+    void farShapesAreDrawnAfterScrollingAndZoomingOut()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QTest::mouseClick(app.window().findChild<QToolButton *>(QStringLiteral("modeTabFLOW")), Qt::LeftButton);
+        QTRY_COMPARE(app.editor().mode(), QStringLiteral("FLOW"));
+        QVERIFY(flowCanvas(app));
+        const QString near = addRedShape(app, QPointF(60, 60));
+        const QString right = addRedShape(app, QPointF(2000, 200));
+        const QString far = addRedShape(app, QPointF(2600, 2000));
+        QTRY_VERIFY(showsRed(app, near));
+        // The page grows to hold the chart.
+        const auto farOnPage = [&app, &far] {
+            const ComponentData *shape = flowCanvas(app)->context().canvasModel().getComponent(far);
+            return QRectF(pagePoint(app, shape->position), shape->size);
+        };
+        QTRY_VERIFY(app.scene()->sceneRect().contains(farOnPage()));
+
+        // At the first zoom, scrolled to the right.
+        app.pageView()->ensureVisible(QRectF(pagePoint(app, QPointF(2000, 200)), QSizeF(100, 60)));
+        QTRY_VERIFY(showsRed(app, right));
+
+        // Zoomed out with the canvas bar's button, then scrolled to the far corner.
+        QToolButton *zoomOut = nullptr;
+        QTRY_VERIFY((zoomOut = app.window().findChild<QToolButton *>(QStringLiteral("canvasZoomOut")))
+                    && zoomOut->isVisible());
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(zoomOut, Qt::LeftButton);
+        QTRY_COMPARE(app.editor().scale(), 0.4);
+        app.pageView()->ensureVisible(farOnPage());
+        QTRY_VERIFY(showsRed(app, far));
+        app.pageView()->ensureVisible(QRectF(pagePoint(app, QPointF(2000, 200)), QSizeF(100, 60)));
+        QTRY_VERIFY(showsRed(app, right));
     }
 
     // The canvas reaches across the whole editor area, wider than one page, and follows the window.

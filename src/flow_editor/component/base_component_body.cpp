@@ -161,7 +161,8 @@ void BaseComponentBody::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     if (!m_layout)
         return;
     painter->save();
-    painter->setClipRect(m_insetBox);
+    // Within whatever clip the body is painted under (its canvas's box, the exposed part).
+    painter->setClipRect(m_insetBox, Qt::IntersectClip);
     painter->setPen(m_textColor);
     m_layout->draw(painter, m_textRect.topLeft());
     painter->restore();
