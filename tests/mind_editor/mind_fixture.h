@@ -8,6 +8,7 @@
 #include "editor/page/diagram_defaults.h"
 #include "l10n/s.h"
 #include "mind_editor/mind_component_data.h"
+#include "mind_editor/mind_layout.h"
 #include "mind_editor/mind_policy_set.h"
 
 #include <QLocale>
@@ -48,3 +49,20 @@ struct MindFixture
     void settle() { QTest::qWait(20); }
     [[nodiscard]] QString json() { return context.diagramForSaving().value_or(QString()); }
 };
+
+// Every topic and link of `model` stands where a fresh layout of the whole tree puts it (the
+// layout runs, so the model ends laid out afresh either way).
+inline void compareWithAFreshLayout(CanvasModel &model)
+{
+    QHash<QString, QPointF> positions;
+    QHash<QString, QList<QPointF>> routes;
+    for (const auto &c : std::as_const(model.components()))
+        positions.insert(c->id, c->position);
+    for (const auto &l : std::as_const(model.links()))
+        routes.insert(l->id, l->linkPoints);
+    layoutMindMap(model);
+    for (const auto &c : std::as_const(model.components()))
+        QCOMPARE(positions.value(c->id), c->position);
+    for (const auto &l : std::as_const(model.links()))
+        QCOMPARE(routes.value(l->id), l->linkPoints);
+}

@@ -319,17 +319,9 @@ void TestMindMapApp::letterIntoTheRootOfABigMap()
     QTest::keyClick(app.keyTarget(), 'y');
     QTest::qWait(50);
     QVERIFY(!model.hasDeferred());
-    QHash<QString, QPointF> positions;
-    QHash<QString, QList<QPointF>> routes;
-    for (const auto &c : std::as_const(model.components()))
-        positions.insert(c->id, c->position);
-    for (const auto &l : std::as_const(model.links()))
-        routes.insert(l->id, l->linkPoints);
-    layoutMindMap(model);
-    for (const auto &c : std::as_const(model.components()))
-        QCOMPARE(positions.value(c->id), c->position);
-    for (const auto &l : std::as_const(model.links()))
-        QCOMPARE(routes.value(l->id), l->linkPoints);
+    compareWithAFreshLayout(model);
+    if (QTest::currentTestFailed())
+        return;
     items.buildAllItems();
     for (const auto &c : std::as_const(model.components()))
         QCOMPARE(items.componentItem(c->id)->pos(), c->position + offset);

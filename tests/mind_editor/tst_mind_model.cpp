@@ -1158,17 +1158,7 @@ void TestMindModel::letterAfterAChangeOfTheTree()
     letter(typed, 13);
     letter(kRoot, -4);
 
-    QHash<QString, QPointF> positions;
-    QHash<QString, QList<QPointF>> routes;
-    for (const auto &c : std::as_const(model.components()))
-        positions.insert(c->id, c->position);
-    for (const auto &l : std::as_const(model.links()))
-        routes.insert(l->id, l->linkPoints);
-    layoutMindMap(model); // afresh
-    for (const auto &c : std::as_const(model.components()))
-        QCOMPARE(positions.value(c->id), c->position);
-    for (const auto &l : std::as_const(model.links()))
-        QCOMPARE(routes.value(l->id), l->linkPoints);
+    compareWithAFreshLayout(model);
 }
 
 void TestMindModel::farSubtreesWaitForTheirReader_data()
