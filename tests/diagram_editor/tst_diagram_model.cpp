@@ -467,6 +467,22 @@ void DiagramModelTest::recordByRecordReadMatchesTheDocument_data()
     for (int i = 0; i < 600; ++i)
         many << QString(kComponent).replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"c%1")").arg(i));
     QTest::newRow("many records") << diagramWith(many.join(QLatin1Char(','))) << 600 << 0;
+    // Read in as many parts as the processors allow, of about equal length of text: records of
+    // very different lengths (components with a long text, short links) end up in one part or
+    // spread over several.
+    QStringList wordy;
+    for (int i = 0; i < 600; ++i)
+        wordy << QString(kComponent)
+                     .replace(QStringLiteral(R"("id":"c")"), QStringLiteral(R"("id":"d%1")").arg(i))
+                     .replace(QStringLiteral(R"("dynamic_data":{})"),
+                              QStringLiteral(R"("dynamic_data":{"text":"%1"})").arg(QString(400 + i, QLatin1Char('w'))));
+    QStringList lines;
+    for (int i = 0; i < 1100; ++i)
+        lines << linkWith(kStyle).replace(QStringLiteral(R"("id":"l")"), QStringLiteral(R"("id":"l%1")").arg(i));
+    QTest::newRow("many records and links")
+        << diagramWith(wordy.join(QLatin1Char(',')) + QLatin1Char(',') + many.join(QLatin1Char(',')),
+                       lines.join(QLatin1Char(',')))
+        << 1200 << 0;
     QTest::newRow("an array") << QStringLiteral(R"([{"components":[],"links":[]}])") << 0 << 0;
     // The general parser ends the text at a NUL byte.
     QTest::newRow("a NUL byte after a record") << diagramWith(kComponent + QChar(u'\0')) << 0 << 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <future>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 OrderedJson DiagramData::toJson() const
@@ -521,16 +522,36 @@ std::optional<ReadRecords> readRecordsSplit(std::string_view text, const Payload
     read.components.resize(spans->components.size());
     read.links.resize(spans->links.size());
     const std::size_t total = spans->components.size() + spans->links.size();
-    const int parts = int(std::clamp<std::size_t>(total / 256, 1, 4));
+    const auto spanAt = [&](std::size_t i) {
+        return i < spans->components.size() ? spans->components[i] : spans->links[i - spans->components.size()];
+    };
+    // One part per processor (a few at most), each of about the same length of text: a component
+    // with its payload takes several times a link's, so equal counts would leave the parts with
+    // the links waiting for those with the components.
+    const std::size_t processors = std::max(2u, std::thread::hardware_concurrency());
+    const int parts = int(std::clamp<std::size_t>(total / 256, 1, std::min<std::size_t>(processors, 8)));
+    std::vector<std::size_t> bounds{0};
+    if (parts > 1) {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < total; ++i)
+            bytes += spanAt(i).second - spanAt(i).first;
+        std::size_t sum = 0;
+        for (std::size_t i = 0; i < total && int(bounds.size()) < parts; ++i) {
+            sum += spanAt(i).second - spanAt(i).first;
+            if (sum * std::size_t(parts) >= bytes * bounds.size())
+                bounds.push_back(i + 1);
+        }
+    }
+    while (bounds.size() <= std::size_t(parts))
+        bounds.push_back(total);
     // Elements nest two levels below the top.
     constexpr int kElementDepth = kStoredJsonMaxDepth - 2;
     const auto readPart = [&](int part) {
-        const std::size_t from = total * std::size_t(part) / std::size_t(parts);
-        const std::size_t to = total * std::size_t(part + 1) / std::size_t(parts);
+        const std::size_t from = bounds[std::size_t(part)];
+        const std::size_t to = bounds[std::size_t(part) + 1];
         for (std::size_t i = from; i < to; ++i) {
             const bool isComponent = i < spans->components.size();
-            const RecordSpans::Span span =
-                isComponent ? spans->components[i] : spans->links[i - spans->components.size()];
+            const RecordSpans::Span span = spanAt(i);
             std::optional<OrderedJson> record =
                 parseStoredJson<OrderedJson>(text.substr(span.first, span.second - span.first), nullptr, kElementDepth);
             if (!record)
