@@ -13,18 +13,10 @@
 set -u
 exe=${1:?usage: strokerun.sh KAVENDA_EXE [DISPLAY_NUMBER] [STEPLOG]}; dn=${2:-}; log=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-repo=${KAVENDA_REPO:-$(cd "$here/../.." && pwd)}
-cache=${BOARD_HOME_CACHE:-/tmp/board-home-10000}
-w=$(mktemp -d); pids=(); trap 'exec 2>/dev/null; for p in "${pids[@]}"; do kill $p; done; sleep 0.5; rm -rf "$w"' EXIT
+BOARD_APP_PREFIX="${STROKE_PRELOAD:+LD_PRELOAD=$STROKE_PRELOAD} ${STROKE_ENV:-}"
+. "$here/board-start.sh"
 cc -O2 -o "$w/xdrag" "$here/xdrag-steps.c" -lX11 -lXdamage -lXtst -lXfixes || exit 1
-[ -d "$cache" ] || python3 "$repo/bench/make_board_home.py" "$cache" 10000 PAINT || exit 1
-cp -r "$cache" "$w/home"; home=$w/home
-if [ -z "$dn" ]; then dn=90; while [ -e /tmp/.X11-unix/X$dn ]; do dn=$((dn+1)); done; fi
-Xvfb :$dn -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & xp=$!; pids+=($xp); sleep 1; export DISPLAY=:$dn
-env ${STROKE_PRELOAD:+LD_PRELOAD=$STROKE_PRELOAD} ${STROKE_ENV:-} HOME=$home XDG_CONFIG_HOME=$home/.config "$exe" >/dev/null 2>&1 & p=$!; pids+=($p); sleep 12
-win=$(xdotool search --onlyvisible --pid $p 2>/dev/null | head -n1)
-[ -n "$win" ] || { echo "no window"; exit 1; }
-xdotool windowfocus $win; eval "$(xdotool getwindowgeometry --shell $win)"
+xdotool windowfocus $win
 # The pen: the first tool of the drawing tool bar.
 xdotool mousemove $((X + 633)) $((Y + 65)) click 1; sleep 1
 xdotool mousemove $((X + 470)) $((Y + 250)); sleep 1

@@ -2,26 +2,7 @@
 // at_ms on CLOCK_MONOTONIC) X Y DX DY STEPS [HOLDMS]: presses button 1 at (X,Y) (root coords), moves STEPS times by (DX,DY),
 // each time timing the repaint: ms from the motion to the first damage (>=100 px^2) and to the last damage
 // before 25 ms of quiet. Prints median/p90/max of both, then releases. Needs XTest + XDamage.
-#define _GNU_SOURCE
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
-#include <X11/extensions/XTest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-#include <poll.h>
-#include <unistd.h>
-static double now(void){struct timespec t;clock_gettime(CLOCK_MONOTONIC,&t);return t.tv_sec*1e3+t.tv_nsec/1e6;}
-static int cmp(const void*a,const void*b){double x=*(double*)a,y=*(double*)b;return x<y?-1:x>y;}
-static Display*d;static int ev;
-static void drain(void){while(XPending(d)){XEvent e;XNextEvent(d,&e);}}
-static int wait_damage(double until,double*tfirst,double*tlast,double quiet){
-  int got=0;int fd=ConnectionNumber(d);
-  for(;;){double t=now();if(t>until)break;if(got&&t-*tlast>quiet)break;
-    struct pollfd p={fd,POLLIN,0};poll(&p,1,2);
-    while(XPending(d)){XEvent e;XNextEvent(d,&e);if(e.type==ev+XDamageNotify){XDamageNotifyEvent*de=(XDamageNotifyEvent*)&e;
-      if(de->area.width*de->area.height>=100){double tt=now();if(!got){*tfirst=tt;got=1;}*tlast=tt;}}}}
-  return got;}
+#include "xdamage-wait.h"
 int main(int argc,char**argv){
   int x=atoi(argv[1]),y=atoi(argv[2]),dx=atoi(argv[3]),dy=atoi(argv[4]),n=atoi(argv[5]);
   d=XOpenDisplay(NULL);int er;XDamageQueryExtension(d,&ev,&er);

@@ -2,26 +2,7 @@
 // down, then half up), each timed from the button event to the first damage (>=100 px^2) and to the
 // last damage before 25 ms of quiet. Prints median/p90/max of both and the count over 16 ms;
 // XWHEEL_SLOW=1 names each slow step and each step that repainted nothing. Needs XTest + XDamage.
-#define _GNU_SOURCE
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
-#include <X11/extensions/XTest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-#include <poll.h>
-#include <unistd.h>
-static double now(void){struct timespec t;clock_gettime(CLOCK_MONOTONIC,&t);return t.tv_sec*1e3+t.tv_nsec/1e6;}
-static int cmp(const void*a,const void*b){double x=*(double*)a,y=*(double*)b;return x<y?-1:x>y;}
-static Display*d;static int ev;
-static void drain(void){while(XPending(d)){XEvent e;XNextEvent(d,&e);}}
-static int wait_damage(double until,double*tf,double*tl,double quiet){
-  int got=0;int fd=ConnectionNumber(d);
-  for(;;){double t=now();if(t>until)break;if(got&&t-*tl>quiet)break;
-    struct pollfd p={fd,POLLIN,0};poll(&p,1,2);
-    while(XPending(d)){XEvent e;XNextEvent(d,&e);if(e.type==ev+XDamageNotify){XDamageNotifyEvent*de=(XDamageNotifyEvent*)&e;
-      if(de->area.width*de->area.height>=100){double tt=now();if(!got){*tf=tt;got=1;}*tl=tt;}}}}
-  return got;}
+#include "xdamage-wait.h"
 int main(int argc,char**argv){
   if(argc<4){fprintf(stderr,"usage: xwheel X Y STEPS [GAPMS]\n");return 2;}
   int x=atoi(argv[1]),y=atoi(argv[2]),n=atoi(argv[3]);int gap=argc>4?atoi(argv[4]):100;
