@@ -5,6 +5,7 @@
 #include "store/credential_store.h"
 #include <QPointer>
 #include "store/data_folder.h"
+#include "store/diagram_read_ahead.h"
 #include "store/file_functions.h"
 #include "store/note_save_queue.h"
 #include "store/note_services.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <future>
+#include <vector>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -201,7 +204,7 @@ void NoteMachine::startFolderPreload()
             p->currentId = *p->index->parsed->curEntity;
             p->currentStamp = fileStampOf(p->folder + QLatin1Char('/') + p->currentId + QStringLiteral(".json"));
             if (p->currentStamp.exists && !p->currentStamp.isLink)
-                p->current = readNoteFile(p->currentId).entity;
+                p->current = readNoteFile(p->currentId, true).entity;
         }
         p->indexRead.store(true, std::memory_order_release);
         // A machine destroyed meanwhile drops the call: it waits for this thread first.
@@ -765,7 +768,7 @@ std::optional<QByteArray> NoteMachine::rawNoteBytes(const QString &id, qint64 ma
 
 std::optional<Entity> NoteMachine::readNoteForOpening(const QString &id)
 {
-    return readNoteFile(id).entity;
+    return readNoteFile(id, true).entity;
 }
 
 void NoteMachine::adoptReadNote(Entity note)
@@ -808,9 +811,39 @@ NoteReadProblem jsonReadProblem(const QString &why)
     return {NoteReadProblem::Kind::NotJson, match.hasMatch() ? match.captured(1) : QString()};
 }
 
+// A diagram text being read ahead on a thread of its own.
+struct DiagramReadStart
+{
+    DiagramField field;
+    std::future<std::shared_ptr<DiagramTextRead>> read;
+};
+
+// Starts reading the big diagram texts of a note file's object ahead (diagram_read_ahead.h); the
+// object must stay as it is until they are read.
+std::vector<DiagramReadStart> startDiagramReads(const OrderedJson &obj)
+{
+    std::vector<DiagramReadStart> reads;
+    const DiagramTextReader &reader = diagramTextReader();
+    if (!reader)
+        return reads;
+    for (const auto &[field, key] : {std::pair{DiagramField::mindMap, "mindMapContent"},
+                                     std::pair{DiagramField::flowChart, "flowChartContent"}}) {
+        const auto it = obj.find(key);
+        if (it == obj.end() || !it->is_string())
+            continue;
+        const std::string &text = it->get_ref<const std::string &>();
+        if (text.size() < kDiagramReadAheadBytes)
+            continue;
+        reads.push_back({field, std::async(std::launch::async, [&reader, field, bytes = std::string_view(text)] {
+                             return reader(field, bytes);
+                         })});
+    }
+    return reads;
+}
+
 } // namespace
 
-NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
+NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id, bool forOpening)
 {
     NoteRead result;
     const std::optional<QString> name = Entity::fileNameFor(id);
@@ -866,8 +899,21 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
         result.problem = {Kind::OtherId, fileId};
         return result;
     }
+    // A big diagram is read into its editor's records while the note is made of the same bytes.
+    std::vector<DiagramReadStart> diagramReads;
+    if (forOpening)
+        diagramReads = startDiagramReads(*obj);
     QString badField;
     result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why, &badField);
+    for (DiagramReadStart &read : diagramReads) {
+        std::shared_ptr<DiagramTextRead> done = read.read.get();
+        if (!result.entity || !done)
+            continue;
+        const bool mind = read.field == DiagramField::mindMap;
+        const QString &text = mind ? result.entity->mindMapContent : result.entity->flowChartContent;
+        (mind ? result.entity->mindMapReadAhead : result.entity->flowChartReadAhead) =
+            std::make_shared<DiagramReadAhead>(text, std::move(done));
+    }
     if (!result.entity) {
         result.problem = {Kind::WrongFieldType, badField};
         return result;
