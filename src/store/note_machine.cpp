@@ -7,8 +7,10 @@
 #include "store/data_folder.h"
 #include "store/diagram_read_ahead.h"
 #include "store/file_functions.h"
+#include "store/large_pages.h"
 #include "store/note_save_queue.h"
 #include "store/note_services.h"
+#include "store/path_guard.h"
 #include "store/note_text_split_reader.h"
 #include "store/preference_store.h"
 #include "store/store_log.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
@@ -811,16 +814,18 @@ NoteReadProblem jsonReadProblem(const QString &why)
     return {NoteReadProblem::Kind::NotJson, match.hasMatch() ? match.captured(1) : QString()};
 }
 
-// A diagram text being read ahead on a thread of its own.
+// A diagram text being read ahead on a thread of its own, from its UTF-8 taken out of the note's
+// object.
 struct DiagramReadStart
 {
     DiagramField field;
+    std::shared_ptr<const std::string> bytes;
     std::future<std::shared_ptr<DiagramTextRead>> read;
 };
 
-// Starts reading the big diagram texts of a note file's object ahead (diagram_read_ahead.h); the
-// object must stay as it is until they are read.
-std::vector<DiagramReadStart> startDiagramReads(const OrderedJson &obj)
+// Takes the big diagram texts out of a note file's object (leaving them empty there) and starts
+// reading them ahead (diagram_read_ahead.h).
+std::vector<DiagramReadStart> startDiagramReads(OrderedJson &obj)
 {
     std::vector<DiagramReadStart> reads;
     const DiagramTextReader &reader = diagramTextReader();
@@ -831,14 +836,30 @@ std::vector<DiagramReadStart> startDiagramReads(const OrderedJson &obj)
         const auto it = obj.find(key);
         if (it == obj.end() || !it->is_string())
             continue;
-        const std::string &text = it->get_ref<const std::string &>();
+        std::string &text = it->get_ref<std::string &>();
         if (text.size() < kDiagramReadAheadBytes)
             continue;
-        reads.push_back({field, std::async(std::launch::async, [&reader, field, bytes = std::string_view(text)] {
-                             return reader(field, bytes);
-                         })});
+        auto bytes = std::make_shared<const std::string>(std::exchange(text, std::string()));
+        auto read = std::async(std::launch::async, [&reader, field, bytes] { return reader(field, *bytes); });
+        reads.push_back({field, std::move(bytes), std::move(read)});
     }
     return reads;
+}
+
+// The text of valid UTF-8 `bytes` as QString::fromUtf8() makes it (a leading byte-order mark
+// dropped), in memory asked for in large pages (a big diagram's text fills megabytes).
+QString textOfUtf8(const std::string &bytes)
+{
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized); // never more units than bytes
+    askForLargePages(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const qsizetype units = end - text.constData();
+    text.truncate(units);
+    // Text of many multi-byte characters leaves much of the room unused: given back.
+    if (text.capacity() - units > units / 4)
+        text.squeeze();
+    return text;
 }
 
 } // namespace
@@ -906,10 +927,12 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id, bool forOpeni
     QString badField;
     result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why, &badField);
     for (DiagramReadStart &read : diagramReads) {
+        const bool mind = read.field == DiagramField::mindMap;
+        if (result.entity)
+            (mind ? result.entity->mindMapContent : result.entity->flowChartContent) = textOfUtf8(*read.bytes);
         std::shared_ptr<DiagramTextRead> done = read.read.get();
         if (!result.entity || !done)
             continue;
-        const bool mind = read.field == DiagramField::mindMap;
         const QString &text = mind ? result.entity->mindMapContent : result.entity->flowChartContent;
         (mind ? result.entity->mindMapReadAhead : result.entity->flowChartReadAhead) =
             std::make_shared<DiagramReadAhead>(text, std::move(done));

@@ -754,11 +754,14 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("forOpening");
         QTest::addColumn<bool>("readAhead");
+        QTest::addColumn<QString>("start");
         const int big = int(kDiagramReadAheadBytes) + 10;
-        QTest::newRow("big mind map") << "mindMapContent" << big << true << true;
-        QTest::newRow("big flowchart") << "flowChartContent" << big << true << true;
-        QTest::newRow("small mind map") << "mindMapContent" << 1000 << true << false;
-        QTest::newRow("not for opening") << "mindMapContent" << big << false << false;
+        QTest::newRow("big mind map") << "mindMapContent" << big << true << true << QString();
+        QTest::newRow("big flowchart") << "flowChartContent" << big << true << true << QString();
+        // Dropped, as the general reader drops it.
+        QTest::newRow("byte-order mark first") << "mindMapContent" << big << true << true << QStringLiteral("\uFEFF");
+        QTest::newRow("small mind map") << "mindMapContent" << 1000 << true << false << QString();
+        QTest::newRow("not for opening") << "mindMapContent" << big << false << false << QString();
     }
     void bigDiagramsAreReadAheadForOpening()
     {
@@ -766,6 +769,7 @@ private slots:
         QFETCH(int, size);
         QFETCH(bool, forOpening);
         QFETCH(bool, readAhead);
+        QFETCH(QString, start);
         struct Read : DiagramTextRead
         {
             DiagramField field;
@@ -781,7 +785,7 @@ private slots:
         });
         const auto uninstall = qScopeGuard([] { setDiagramTextReader(nullptr); });
         // Quotes and a character outside the BMP: escaped in the file, not in what is read.
-        QString text = QStringLiteral("{\"t\":\"😀 ");
+        QString text = start + QStringLiteral("{\"t\":\"😀 ");
         text += QString(size - text.size() - 2, QLatin1Char('x')) + QStringLiteral("\"}");
         OrderedJson file = OrderedJson::parse(noteFile(kNoteA, QStringLiteral("A")).toStdString());
         file[field.toStdString()] = text.toStdString();
@@ -801,7 +805,7 @@ private slots:
         }
         const bool mind = field == QLatin1String("mindMapContent");
         const QString &stored = mind ? note->mindMapContent : note->flowChartContent;
-        QCOMPARE(stored, text);
+        QCOMPARE(stored, QString::fromUtf8(text.toUtf8()));
         QCOMPARE(calls.load(), readAhead ? 1 : 0);
         std::shared_ptr<DiagramReadAhead> &ahead = mind ? note->mindMapReadAhead : note->flowChartReadAhead;
         QCOMPARE(bool(ahead), readAhead);
