@@ -16,8 +16,11 @@
 #include "export/export_editor_services.h"
 #include "export/export_platform.h"
 #include "export/markdown_import_reader.h"
+#include "flow_editor/flow_diagram_canvas.h"
 #include "l10n/s.h"
+#include "mind_editor/mind_diagram_canvas.h"
 #include "store/data_folder.h"
+#include "store/diagram_read_ahead.h"
 #include "store/note_machine.h"
 #include "store/preference_store.h"
 #include "workspace/framed_page_dialogs.h"
@@ -74,6 +77,10 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     PageDialogs::install(std::make_shared<FramedPageDialogs>());
     // Whiteboards are read straight into the board's strokes, from the first note on.
     installStrokeListBuilder();
+    // A big diagram is read into its editor's records with the note file that holds it.
+    setDiagramTextReader([](DiagramField field, std::string_view utf8) {
+        return field == DiagramField::mindMap ? readMindMapText(utf8) : readFlowChartText(utf8);
+    });
     m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);

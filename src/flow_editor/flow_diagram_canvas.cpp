@@ -102,6 +102,11 @@ DiagramCanvas::Reading FlowDiagramCanvas::reading() const
 
 void FlowDiagramCanvas::load(const QString &json)
 {
+    loadReadAhead(json, nullptr);
+}
+
+void FlowDiagramCanvas::loadReadAhead(const QString &json, std::shared_ptr<DiagramTextRead> readAhead)
+{
     MyPolicySet &policy = *m_policy;
     policy.optionComponentId.reset();
     policy.optionLinkId.reset();
@@ -110,8 +115,18 @@ void FlowDiagramCanvas::load(const QString &json)
     policy.multipleComponentIds.clear();
     policy.multipleLinkIds.clear();
     QString why;
-    if (!m_context->loadDiagram(kFlowChartEditorType, json, flowPayloadDecoder(), &why))
+    auto *read = dynamic_cast<ReadDiagramText *>(readAhead.get());
+    const bool loaded =
+        read && read->editorType == kFlowChartEditorType
+            ? m_context->loadDiagram(kFlowChartEditorType, json, flowPayloadDecoder(), std::move(read->read), &why)
+            : m_context->loadDiagram(kFlowChartEditorType, json, flowPayloadDecoder(), &why);
+    if (!loaded)
         qCWarning(lcFlow) << "stored flowchart not read:" << why;
+}
+
+std::shared_ptr<DiagramTextRead> readFlowChartText(std::string_view utf8)
+{
+    return readDiagramText(kFlowChartEditorType, utf8, flowPayloadDecoder());
 }
 
 void FlowDiagramCanvas::rebuildContext()

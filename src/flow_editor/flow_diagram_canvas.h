@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class DiagramEditorContext;
 class FlowChat;
@@ -30,6 +31,7 @@ public:
     bool prepareSerialization() override;
     [[nodiscard]] std::optional<PreparedText> preparedSerialization() override;
     void load(const QString &json) override;
+    void loadReadAhead(const QString &json, std::shared_ptr<DiagramTextRead> readAhead) override;
     [[nodiscard]] quint64 revision() const override;
     [[nodiscard]] Reading reading() const override;
     void rebuildContext() override;
@@ -62,6 +64,9 @@ private:
                                              m_extentChanged();
                                      }};
 };
+
+// Reads a flowchart's stored text ahead of its load (the flowchart field's DiagramTextReader).
+[[nodiscard]] std::shared_ptr<DiagramTextRead> readFlowChartText(std::string_view utf8);
 
 // The address filter of the flowchart's links: the note page's rule (web, mail and note links).
 [[nodiscard]] bool isOpenableFlowLink(const QString &address);

@@ -96,13 +96,28 @@ DiagramCanvas::Reading MindDiagramCanvas::reading() const
 
 void MindDiagramCanvas::load(const QString &json)
 {
+    loadReadAhead(json, nullptr);
+}
+
+void MindDiagramCanvas::loadReadAhead(const QString &json, std::shared_ptr<DiagramTextRead> readAhead)
+{
     m_policy->deferred().cancelAll();
     m_policy->resetSelection();
     QString error;
-    m_loaded = m_context->loadDiagram(kMindMapEditorType, json, MindComponentData::decoder(), &error);
+    auto *read = dynamic_cast<ReadDiagramText *>(readAhead.get());
+    if (read && read->editorType == kMindMapEditorType)
+        m_loaded = m_context->loadDiagram(kMindMapEditorType, json, MindComponentData::decoder(), std::move(read->read),
+                                          &error);
+    else
+        m_loaded = m_context->loadDiagram(kMindMapEditorType, json, MindComponentData::decoder(), &error);
     if (!m_loaded)
         qCWarning(lcMind) << "mind map not read, it is kept as stored:" << error;
     m_view->refresh();
+}
+
+std::shared_ptr<DiagramTextRead> readMindMapText(std::string_view utf8)
+{
+    return readDiagramText(kMindMapEditorType, utf8, MindComponentData::decoder());
 }
 
 void MindDiagramCanvas::rebuildContext()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class DiagramEditorContext;
 class MindMap;
@@ -29,6 +30,7 @@ public:
     bool prepareSerialization() override;
     [[nodiscard]] std::optional<PreparedText> preparedSerialization() override;
     void load(const QString &json) override;
+    void loadReadAhead(const QString &json, std::shared_ptr<DiagramTextRead> readAhead) override;
     [[nodiscard]] quint64 revision() const override;
     [[nodiscard]] Reading reading() const override;
     void rebuildContext() override;
@@ -71,3 +73,6 @@ private:
 [[nodiscard]] std::function<std::unique_ptr<DiagramCanvas>(const DiagramCanvasSetup &)>
 withMindMapCanvas(std::function<std::unique_ptr<DiagramCanvas>(const DiagramCanvasSetup &)> previous,
                   MindDiagramCanvas::Confirm confirm);
+
+// Reads a mind map's stored text ahead of its load (the mind-map field's DiagramTextReader).
+[[nodiscard]] std::shared_ptr<DiagramTextRead> readMindMapText(std::string_view utf8);

@@ -114,12 +114,16 @@ void Entity::update(const Update& u) {
         stamp = true;
     }
     if (u.mindMapContent) {
+        // What was read ahead of other data is of no use, and holds that data.
+        if (u.mindMapContent->constData() != mindMapContent.constData()) mindMapReadAhead.reset();
         stamp = stamp || *u.mindMapContent != mindMapContent;
         if (*u.mindMapContent != mindMapContent)
             mindMapStoredValue.reset();
         mindMapContent = *u.mindMapContent;
     }
     if (u.flowChartContent) {
+        // What was read ahead of other data is of no use, and holds that data.
+        if (u.flowChartContent->constData() != flowChartContent.constData()) flowChartReadAhead.reset();
         stamp = stamp || *u.flowChartContent != flowChartContent;
         if (*u.flowChartContent != flowChartContent)
             flowChartStoredValue.reset();
@@ -380,4 +384,6 @@ void Entity::clearContent() {
     flowChartContent.clear();
     mindMapStoredValue.reset();
     flowChartStoredValue.reset();
+    mindMapReadAhead.reset();
+    flowChartReadAhead.reset();
 }

@@ -7,8 +7,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
+
+class DiagramReadAhead;
 
 // One note: identity, place in the note tree, text, drawing and diagram
 // layers, tags, AI chat history and times.
@@ -176,6 +179,10 @@ public:
     // its text form meanwhile).
     std::optional<OrderedJson> flowChartStoredValue;
     std::optional<OrderedJson> mindMapStoredValue;
+    // Memory only: the diagram texts as read ahead with the note file for opening (null when
+    // nothing was), for the editor that opens the note to take.
+    std::shared_ptr<DiagramReadAhead> flowChartReadAhead;
+    std::shared_ptr<DiagramReadAhead> mindMapReadAhead;
 
 private:
     // The members of the note file after "paint", in their stored order.

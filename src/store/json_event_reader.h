@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/large_pages.h"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -57,6 +59,8 @@ public:
 
 private:
     enum Container : char { kObject = 'o', kArray = 'a' };
+    // A decoded string this long is given its room at once (readString()).
+    static constexpr std::size_t kLongText = 1024 * 1024;
 
     // The bytes among the eight at `p` that end a plain run of string text ('"', '\\', a control
     // character or a byte outside ASCII), each marked by its high bit; 0 when there is none.
@@ -192,7 +196,15 @@ inline JsonEventReader::Text JsonEventReader::readString(const char*& p, const c
             if (n == 0) return Text::Refused;
             p += n;
         }
-        m_buffer.append(run, std::size_t(p - run));
+        const std::size_t n = std::size_t(p - run);
+        // A long text (a diagram inside a note file) gets room for what is left of the input at
+        // once (decoded, the rest of it is never longer): grown by doubling it would be copied
+        // over and over, each larger copy into memory fresh from the system.
+        if (m_buffer.size() + n > m_buffer.capacity() && m_buffer.capacity() >= kLongText) {
+            m_buffer.reserve(m_buffer.size() + n + std::size_t(end - p));
+            askForLargePages(m_buffer.data() + m_buffer.size(), m_buffer.capacity() - m_buffer.size());
+        }
+        m_buffer.append(run, n);
         if (p == end) return Text::Refused;
         const char c = *p;
         if (c == '"') {

@@ -5,9 +5,12 @@
 #include "store/credential_store.h"
 #include <QPointer>
 #include "store/data_folder.h"
+#include "store/diagram_read_ahead.h"
 #include "store/file_functions.h"
+#include "store/large_pages.h"
 #include "store/note_save_queue.h"
 #include "store/note_services.h"
+#include "store/path_guard.h"
 #include "store/note_text_split_reader.h"
 #include "store/preference_store.h"
 #include "store/store_log.h"
@@ -20,10 +23,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <future>
+#include <vector>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
@@ -201,7 +207,7 @@ void NoteMachine::startFolderPreload()
             p->currentId = *p->index->parsed->curEntity;
             p->currentStamp = fileStampOf(p->folder + QLatin1Char('/') + p->currentId + QStringLiteral(".json"));
             if (p->currentStamp.exists && !p->currentStamp.isLink)
-                p->current = readNoteFile(p->currentId).entity;
+                p->current = readNoteFile(p->currentId, true).entity;
         }
         p->indexRead.store(true, std::memory_order_release);
         // A machine destroyed meanwhile drops the call: it waits for this thread first.
@@ -765,7 +771,7 @@ std::optional<QByteArray> NoteMachine::rawNoteBytes(const QString &id, qint64 ma
 
 std::optional<Entity> NoteMachine::readNoteForOpening(const QString &id)
 {
-    return readNoteFile(id).entity;
+    return readNoteFile(id, true).entity;
 }
 
 void NoteMachine::adoptReadNote(Entity note)
@@ -808,9 +814,57 @@ NoteReadProblem jsonReadProblem(const QString &why)
     return {NoteReadProblem::Kind::NotJson, match.hasMatch() ? match.captured(1) : QString()};
 }
 
+// A diagram text being read ahead on a thread of its own, from its UTF-8 taken out of the note's
+// object.
+struct DiagramReadStart
+{
+    DiagramField field;
+    std::shared_ptr<const std::string> bytes;
+    std::future<std::shared_ptr<DiagramTextRead>> read;
+};
+
+// Takes the big diagram texts out of a note file's object (leaving them empty there) and starts
+// reading them ahead (diagram_read_ahead.h).
+std::vector<DiagramReadStart> startDiagramReads(OrderedJson &obj)
+{
+    std::vector<DiagramReadStart> reads;
+    const DiagramTextReader &reader = diagramTextReader();
+    if (!reader)
+        return reads;
+    for (const auto &[field, key] : {std::pair{DiagramField::mindMap, "mindMapContent"},
+                                     std::pair{DiagramField::flowChart, "flowChartContent"}}) {
+        const auto it = obj.find(key);
+        if (it == obj.end() || !it->is_string())
+            continue;
+        std::string &text = it->get_ref<std::string &>();
+        if (text.size() < kDiagramReadAheadBytes)
+            continue;
+        auto bytes = std::make_shared<const std::string>(std::exchange(text, std::string()));
+        auto read = std::async(std::launch::async, [&reader, field, bytes] { return reader(field, *bytes); });
+        reads.push_back({field, std::move(bytes), std::move(read)});
+    }
+    return reads;
+}
+
+// The text of valid UTF-8 `bytes` as QString::fromUtf8() makes it (a leading byte-order mark
+// dropped), in memory asked for in large pages (a big diagram's text fills megabytes).
+QString textOfUtf8(const std::string &bytes)
+{
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized); // never more units than bytes
+    askForLargePages(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(text.data(), QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const qsizetype units = end - text.constData();
+    text.truncate(units);
+    // Text of many multi-byte characters leaves much of the room unused: given back.
+    if (text.capacity() - units > units / 4)
+        text.squeeze();
+    return text;
+}
+
 } // namespace
 
-NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
+NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id, bool forOpening)
 {
     NoteRead result;
     const std::optional<QString> name = Entity::fileNameFor(id);
@@ -866,8 +920,23 @@ NoteMachine::NoteRead NoteMachine::readNoteFile(const QString &id)
         result.problem = {Kind::OtherId, fileId};
         return result;
     }
+    // A big diagram is read into its editor's records while the note is made of the same bytes.
+    std::vector<DiagramReadStart> diagramReads;
+    if (forOpening)
+        diagramReads = startDiagramReads(*obj);
     QString badField;
     result.entity = Entity::fromMap(stored.version(), *obj, fileId, *status, &why, &badField);
+    for (DiagramReadStart &read : diagramReads) {
+        const bool mind = read.field == DiagramField::mindMap;
+        if (result.entity)
+            (mind ? result.entity->mindMapContent : result.entity->flowChartContent) = textOfUtf8(*read.bytes);
+        std::shared_ptr<DiagramTextRead> done = read.read.get();
+        if (!result.entity || !done)
+            continue;
+        const QString &text = mind ? result.entity->mindMapContent : result.entity->flowChartContent;
+        (mind ? result.entity->mindMapReadAhead : result.entity->flowChartReadAhead) =
+            std::make_shared<DiagramReadAhead>(text, std::move(done));
+    }
     if (!result.entity) {
         result.problem = {Kind::WrongFieldType, badField};
         return result;

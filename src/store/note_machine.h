@@ -559,7 +559,9 @@ private:
         bool missing = false;
         NoteReadProblem problem;
     };
-    [[nodiscard]] static NoteRead readNoteFile(const QString &id);
+    // `forOpening`: the note is about to be opened, and its big diagram texts are read ahead
+    // (Entity::mindMapReadAhead, diagram_read_ahead.h).
+    [[nodiscard]] static NoteRead readNoteFile(const QString &id, bool forOpening = false);
     // The note of `id` as the current note, noting unreadableNoteId when its file cannot be read.
     std::shared_ptr<Entity> readCurrentNote(const QString &id, bool isSwitch);
     // Why the last note file that getEntityDetailById() found but could not read was refused.

@@ -4,6 +4,7 @@
 #include "store/note_save_queue.h"
 #include "store/stored_json.h"
 #include "store/json_string_decoder.h"
+#include "store/large_pages.h"
 #include "store/stroke_list.h"
 
 #include <QFile>
@@ -15,10 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -706,24 +703,6 @@ bool copyFileBytes(QFile &source, qint64 from, qint64 to, QIODevice &out)
     return true;
 }
 
-// Asks the system to back the untouched memory of a big text with large pages: filling it then
-// costs a page fault per 2 MB instead of one per 4 KB (each costs tens of microseconds).
-void askForLargePages(void *data, qsizetype bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr quintptr kLargePage = 2 * 1024 * 1024;
-    if (bytes < qsizetype(4 * kLargePage))
-        return;
-    const quintptr start = (quintptr(data) + kLargePage - 1) & ~(kLargePage - 1);
-    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(kLargePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
-
 // The text kept by keepTextForNextRead().
 struct KeptText
 {
@@ -796,23 +775,34 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
     if (paintRange.begin >= 0)
         cuts.push_back({paintRange, QByteArrayLiteral("\"[]\"")});
     std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.range.begin < b.range.begin; });
-    QByteArray rest;
     qint64 kept = size;
     for (const Cut &cut : cuts)
         kept -= cut.range.end - cut.range.begin - cut.standIn.size();
-    rest.reserve(kept);
+    if (kept < 0 || kept > std::numeric_limits<qsizetype>::max())
+        return std::nullopt;
+    // Read straight into its place: a diagram in the rest can make it megabytes long, and a
+    // buffer of each read copied over would be that much more memory touched for the first time.
+    QByteArray rest(qsizetype(kept), Qt::Uninitialized);
+    askForLargePages(rest.data(), std::size_t(rest.size()));
+    qsizetype filled = 0;
+    const auto readInto = [&](qint64 from, qint64 to) {
+        const qint64 n = to - from;
+        if (n < 0 || n > rest.size() - filled || !file.seek(from) || file.read(rest.data() + filled, n) != n)
+            return false;
+        filled += qsizetype(n);
+        return true;
+    };
     qint64 at = 0;
     for (const Cut &cut : cuts) {
-        if (!file.seek(at))
+        if (!readInto(at, cut.range.begin) || cut.standIn.size() > rest.size() - filled)
             return std::nullopt;
-        rest += file.read(cut.range.begin - at);
-        rest += cut.standIn;
+        std::memcpy(rest.data() + filled, cut.standIn.constData(), size_t(cut.standIn.size()));
+        filled += cut.standIn.size();
         at = cut.range.end;
     }
-    if (!file.seek(at))
-        return std::nullopt;
-    rest += file.readAll();
-    if (rest.size() != kept)
+    // The file ends where the first pass found its end.
+    char beyond = 0;
+    if (!readInto(at, size) || filled != rest.size() || file.read(&beyond, 1) != 0)
         return std::nullopt;
     std::optional<OrderedJson> object
         = parseStoredJson<OrderedJson>(std::string_view(rest.constData(), size_t(rest.size())));
@@ -832,7 +822,7 @@ std::optional<SplitNoteJson> readNoteJsonSplit(const QString &absolutePath)
         split.content.resize(qsizetype(length));
     else
         split.content = QString(qsizetype(length), Qt::Uninitialized);
-    askForLargePages(split.content.data(), split.content.size() * qsizetype(sizeof(QChar)));
+    askForLargePages(split.content.data(), std::size_t(split.content.size()) * sizeof(QChar));
     if (!in.seek(range->begin + 1))
         return std::nullopt;
     const qsizetype units = decodeJsonStringText<true>(in, length, reinterpret_cast<char16_t *>(split.content.data()));

@@ -21,6 +21,8 @@
 #include "mind_editor/topic_overlay.h"
 #include "mind_editor/topic_style_bar.h"
 #include "mind_editor/topic_text_editor.h"
+#include "store/diagram_read_ahead.h"
+#include "store/note_machine.h"
 #include "workspace/layer_controls.h"
 #include "workspace/note_opener.h"
 #include "workspace/workspace_context.h"
@@ -114,6 +116,7 @@ private slots:
 
     void growFoldDeleteAndReopen();
     void bigMapOpensWithItsRootInView();
+    void bigMapReadAheadWithItsNote();
     void letterIntoTheRootOfABigMap();
     void unreadableMapIsKept();
     void keyChordsReachTheMindMap();
@@ -263,6 +266,85 @@ void TestMindMapApp::bigMapOpensWithItsRootInView()
     QTRY_VERIFY(rootOnScreen());
     const QPointF middle = QRectF(app.pageView()->viewport()->rect()).center();
     QVERIFY2(std::abs(rootOnScreen()->y() - middle.y()) < 30, "the root is in the middle of the view");
+}
+
+// A big map is read into its records with the note file that holds it, at start-up and when a
+// note is read for opening: it opens as a load of its text would open it, keeps its stored text
+// byte for byte until it changes, and saves a change as any map does.
+void TestMindMapApp::bigMapReadAheadWithItsNote()
+{
+    MainWindowFixture app;
+    QVERIFY(app.start());
+    QVERIFY(openMindTab(app));
+    MindDiagramCanvas *canvas = mindOf(app);
+    MindPolicySet &policy = canvas->policySet();
+    CanvasModel &model = canvas->context().canvasModel();
+    for (int i = 0; i < 260; ++i) {
+        const std::optional<QString> id = policy.addChildComponent(kFirst);
+        QVERIFY(id);
+        // A character outside the BMP in every topic.
+        model.getComponent(*id)->data->mindData()->text = QStringLiteral("Topic 😀 %1").arg(i);
+    }
+    policy.updateChildPosition();
+    QVERIFY(openTextTab(app));
+    app.flush();
+    const QString stored = app.notes().curEntity->mindMapContent;
+    QVERIFY(stored.toUtf8().size() > qsizetype(kDiagramReadAheadBytes));
+    const QString id = app.notes().curEntity->id;
+    QCOMPARE(app.storedNote().value(QStringLiteral("mindMapContent")).toString(), stored);
+
+    // The records of the map as it shows, and the same text loaded without reading ahead.
+    const auto records = [](MindDiagramCanvas &map) {
+        QStringList dumps;
+        for (const auto &c : std::as_const(map.context().canvasModel().components()))
+            dumps.append(QString::fromStdString(c->toJson().dump()));
+        for (const auto &l : std::as_const(map.context().canvasModel().links()))
+            dumps.append(QString::fromStdString(l->toJson().dump()));
+        dumps.sort();
+        return dumps;
+    };
+    const auto opensAsItsText = [&] {
+        MindDiagramCanvas *opened = mindOf(app);
+        QVERIFY(opened);
+        QCOMPARE(opened->reading(), DiagramCanvas::Reading::read);
+        QCOMPARE(opened->serialize().value(), stored);
+        const QStringList shown = records(*opened);
+        QCOMPARE(shown.size(), 2 * 262 - 1);
+        opened->load(stored);
+        QCOMPARE(records(*opened), shown);
+    };
+
+    // Read for opening: the note carries the map's records, which the editor takes.
+    std::optional<Entity> read = NoteMachine::readNoteForOpening(id);
+    QVERIFY(read && read->mindMapReadAhead);
+    auto readNote = std::make_shared<Entity>(std::move(*read));
+    const std::shared_ptr<DiagramReadAhead> ahead = readNote->mindMapReadAhead;
+    app.editor().reInit(readNote);
+    app.editor().reInitDone();
+    QVERIFY(!readNote->mindMapReadAhead);
+    QVERIFY(!ahead->take(readNote->mindMapContent)); // taken
+    opensAsItsText();
+    if (QTest::currentTestFailed())
+        return;
+    app.editor().reInit(app.notes().curEntity);
+    app.editor().reInitDone();
+
+    // Started again on the same folder, the current note's map is read with it.
+    QVERIFY(app.restart());
+    opensAsItsText();
+    if (QTest::currentTestFailed())
+        return;
+    app.flush();
+    QCOMPARE(app.storedNote().value(QStringLiteral("mindMapContent")).toString(), stored);
+    QVERIFY(openMindTab(app));
+    canvas = mindOf(app);
+    QVERIFY(canvas->policySet().addChildComponent(kRoot));
+    QVERIFY(openTextTab(app));
+    app.flush();
+    const QString changed = app.storedNote().value(QStringLiteral("mindMapContent")).toString();
+    QVERIFY(changed != stored);
+    QCOMPARE(changed, canvas->serialize().value());
+    QCOMPARE(canvas->context().canvasModel().components().size(), qsizetype(263));
 }
 
 // A letter widening the root of a big map places at once what the view shows; the subtrees away

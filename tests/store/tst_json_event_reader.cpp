@@ -106,6 +106,12 @@ void TestJsonEventReader::readsOrLeaves_data()
                              << true;
     QTest::newRow("UTF-8") << QByteArray("[\"Gr\xc3\xbc\xc3\x9f \xe4\xbd\xa0 \xf0\x9f\x98\x80\"]") << true;
     QTest::newRow("long plain string") << "[\"" + QByteArray(1000, 'x') + "\"]" << true;
+    // Past a megabyte a decoded text is given its room at once: the texts after it still read.
+    QByteArray longEscaped;
+    while (longEscaped.size() < 1200 * 1024)
+        longEscaped += "\\\"k\\\":\\\"Gr\xc3\xbc\xc3\x9f \\u4f60\\ud83d\\ude00 \xf0\x9f\x98\x80\\n\\\",";
+    QTest::newRow("long escaped strings") << "[\"" + longEscaped + "\",\"" + longEscaped + "x\",{\"a\":\"\\\"b\"}]" << true;
+    QTest::newRow("long escaped string torn") << "[\"" + longEscaped << false;
     QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[1]") << true;
     QTest::newRow("numbers") << QByteArray("[0,-0,0.0,-0.0,1e5,1E-5,2.5e+3,9223372036854775807,"
                                            "-9223372036854775808,18446744073709551615,1.7976931348623157e308]")

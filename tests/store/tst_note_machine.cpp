@@ -5,6 +5,7 @@
 #include "store/credential_store.h"
 #include "store/data_folder.h"
 #include "store/json_util.h"
+#include "store/diagram_read_ahead.h"
 #include "store/note_machine.h"
 #include "store/note_services.h"
 #include "store/preference_store.h"
@@ -741,6 +742,95 @@ private slots:
         QCOMPARE(read->title, QStringLiteral("Big"));
         QCOMPARE(read->updateTime, qint64(1700000000000));
         QCOMPARE(read->width, 880);
+    }
+
+    // A note read for opening hands its big diagram texts to the installed reader, with the bytes
+    // the note's own text is made of (escapes decoded); the note carries what was read, given out
+    // once and only for that very text. A small diagram, and a note read for any other purpose,
+    // read nothing ahead.
+    void bigDiagramsAreReadAheadForOpening_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("forOpening");
+        QTest::addColumn<bool>("readAhead");
+        QTest::addColumn<QString>("start");
+        const int big = int(kDiagramReadAheadBytes) + 10;
+        QTest::newRow("big mind map") << "mindMapContent" << big << true << true << QString();
+        QTest::newRow("big flowchart") << "flowChartContent" << big << true << true << QString();
+        // Dropped, as the general reader drops it.
+        QTest::newRow("byte-order mark first") << "mindMapContent" << big << true << true << QStringLiteral("\uFEFF");
+        QTest::newRow("small mind map") << "mindMapContent" << 1000 << true << false << QString();
+        QTest::newRow("not for opening") << "mindMapContent" << big << false << false << QString();
+    }
+    void bigDiagramsAreReadAheadForOpening()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, size);
+        QFETCH(bool, forOpening);
+        QFETCH(bool, readAhead);
+        QFETCH(QString, start);
+        struct Read : DiagramTextRead
+        {
+            DiagramField field;
+            std::string bytes;
+        };
+        std::atomic<int> calls{0};
+        setDiagramTextReader([&calls](DiagramField field, std::string_view utf8) {
+            ++calls;
+            auto read = std::make_shared<Read>();
+            read->field = field;
+            read->bytes = std::string(utf8);
+            return read;
+        });
+        const auto uninstall = qScopeGuard([] { setDiagramTextReader(nullptr); });
+        // Quotes and a character outside the BMP: escaped in the file, not in what is read.
+        QString text = start + QStringLiteral("{\"t\":\"😀 ");
+        text += QString(size - text.size() - 2, QLatin1Char('x')) + QStringLiteral("\"}");
+        OrderedJson file = OrderedJson::parse(noteFile(kNoteA, QStringLiteral("A")).toStdString());
+        file[field.toStdString()] = text.toStdString();
+        writeMachineBytes(noteFilePath(kNoteA), QByteArray::fromStdString(file.dump()));
+        writeIndex(twoNoteIndex(QStringLiteral("A")));
+
+        std::shared_ptr<Entity> note;
+        if (forOpening) {
+            std::optional<Entity> read = NoteMachine::readNoteForOpening(kNoteA);
+            QVERIFY(read);
+            note = std::make_shared<Entity>(std::move(*read));
+        } else {
+            auto m = makeMachine();
+            QVERIFY(m->init());
+            note = m->getEntityDetailById(kNoteA);
+            QVERIFY(note);
+        }
+        const bool mind = field == QLatin1String("mindMapContent");
+        const QString &stored = mind ? note->mindMapContent : note->flowChartContent;
+        QCOMPARE(stored, QString::fromUtf8(text.toUtf8()));
+        QCOMPARE(calls.load(), readAhead ? 1 : 0);
+        std::shared_ptr<DiagramReadAhead> &ahead = mind ? note->mindMapReadAhead : note->flowChartReadAhead;
+        QCOMPARE(bool(ahead), readAhead);
+        QVERIFY(!(mind ? note->flowChartReadAhead : note->mindMapReadAhead));
+        if (!readAhead)
+            return;
+        // An equal text held elsewhere is not the text read.
+        QVERIFY(!ahead->take(QString(stored.constData(), stored.size())));
+        const QString shared = stored;
+        const auto *read = dynamic_cast<Read *>(ahead->take(shared).get());
+        QVERIFY(read);
+        QCOMPARE(read->field, mind ? DiagramField::mindMap : DiagramField::flowChart);
+        QCOMPARE(read->bytes, text.toStdString());
+        QVERIFY(!ahead->take(stored)); // once
+
+        // Another version of the diagram drops what was read of this one, and so does unloading.
+        std::optional<Entity> again = NoteMachine::readNoteForOpening(kNoteA);
+        QVERIFY(again && (mind ? again->mindMapReadAhead : again->flowChartReadAhead));
+        Entity::Update update;
+        (mind ? update.mindMapContent : update.flowChartContent) = stored;
+        again->update(update);
+        QVERIFY(!(mind ? again->mindMapReadAhead : again->flowChartReadAhead));
+        again = NoteMachine::readNoteForOpening(kNoteA);
+        again->clearContent();
+        QVERIFY(!again->mindMapReadAhead && !again->flowChartReadAhead);
     }
 
     // A note read on a worker for opening is taken into the map only while nothing newer of it

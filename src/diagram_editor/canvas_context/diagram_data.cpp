@@ -646,10 +646,15 @@ std::optional<DiagramData> decodeDiagram(const QString &text, const PayloadDecod
 std::optional<DiagramData> decodeReadableParts(const QString &text, const PayloadDecoder &decoder, int *unread,
                                                QString *error)
 {
+    const QByteArray utf8 = text.toUtf8();
+    return decodeReadableParts(std::string_view(utf8.constData(), std::size_t(utf8.size())), decoder, unread, error);
+}
+
+std::optional<DiagramData> decodeReadableParts(std::string_view bytes, const PayloadDecoder &decoder, int *unread,
+                                               QString *error)
+{
     if (unread)
         *unread = 0;
-    const QByteArray utf8 = text.toUtf8();
-    const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
     if (bytes.size() >= kSplitReadBytes) {
         if (std::optional<ReadRecords> read = readRecordsSplit(bytes, decoder))
             return assemble(std::move(*read), unread, error);
@@ -669,4 +674,23 @@ ReadDiagram readDiagram(const QString &text, const PayloadDecoder &decoder)
     ReadDiagram read;
     read.diagram = decodeReadableParts(text, decoder, &read.unread, &read.error);
     return read;
+}
+
+ReadDiagram readDiagram(std::string_view utf8, const PayloadDecoder &decoder)
+{
+    ReadDiagram read;
+    read.diagram = decodeReadableParts(utf8, decoder, &read.unread, &read.error);
+    return read;
+}
+
+ReadDiagramText::ReadDiagramText(QString editorType, ReadDiagram read)
+    : editorType(std::move(editorType))
+    , read(std::move(read))
+{
+}
+
+std::shared_ptr<DiagramTextRead> readDiagramText(const QString &editorType, std::string_view utf8,
+                                                 const PayloadDecoder &decoder)
+{
+    return std::make_shared<ReadDiagramText>(editorType, readDiagram(utf8, decoder));
 }

@@ -2,9 +2,11 @@
 
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/link_data.h"
+#include "store/diagram_read_ahead.h"
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The serialisable view of a canvas: {"components": [...], "links": [...]}.
@@ -35,6 +37,9 @@ struct DiagramData
 // JSON or not a diagram. Read record by record: no document of the whole text is made.
 [[nodiscard]] std::optional<DiagramData> decodeReadableParts(const QString &text, const PayloadDecoder &decoder,
                                                              int *unread, QString *error = nullptr);
+// The same for the text as UTF-8.
+[[nodiscard]] std::optional<DiagramData> decodeReadableParts(std::string_view utf8, const PayloadDecoder &decoder,
+                                                             int *unread, QString *error = nullptr);
 
 // A diagram JSON text read into its readable parts, with what was left out (any thread).
 struct ReadDiagram
@@ -44,3 +49,16 @@ struct ReadDiagram
     QString error;
 };
 [[nodiscard]] ReadDiagram readDiagram(const QString &text, const PayloadDecoder &decoder);
+[[nodiscard]] ReadDiagram readDiagram(std::string_view utf8, const PayloadDecoder &decoder);
+
+// A note's diagram text read ahead with the note file (diagram_read_ahead.h), by the editor of
+// `editorType` with its decoder; taken by that editor's canvas once it loads the same text.
+struct ReadDiagramText final : public DiagramTextRead
+{
+    ReadDiagramText(QString editorType, ReadDiagram read);
+    QString editorType;
+    ReadDiagram read;
+};
+// The reader of the diagram editor of `editorType` (a DiagramTextReader for its field).
+[[nodiscard]] std::shared_ptr<DiagramTextRead> readDiagramText(const QString &editorType, std::string_view utf8,
+                                                               const PayloadDecoder &decoder);

@@ -150,14 +150,20 @@ void DiagramEditorContext::setChangeCallback(std::function<void()> callback)
 bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString &json, const PayloadDecoder &decoder,
                                        QString *error)
 {
+    return loadDiagram(editorType, json, decoder, readDiagram(json, decoder), error);
+}
+
+bool DiagramEditorContext::loadDiagram(const QString &editorType, const QString &json, const PayloadDecoder &decoder,
+                                       ReadDiagram read, QString *error)
+{
     m_state->editorType = editorType;
     // The records going and coming are no change of the diagram.
     m_watch->firstChange = nullptr;
     const std::function<void()> callback = std::exchange(m_watch->callback, nullptr);
     const auto restoreCallback = qScopeGuard([this, &callback] { m_watch->callback = callback; });
-    QString why;
-    int unread = 0;
-    std::optional<DiagramData> diagram = decodeReadableParts(json, decoder, &unread, &why);
+    const QString why = std::move(read.error);
+    const int unread = read.unread;
+    std::optional<DiagramData> &diagram = read.diagram;
     if (!diagram) {
         qCWarning(lcDiagram) << "stored diagram not read, saving held:" << why;
         m_savingHeld = true;

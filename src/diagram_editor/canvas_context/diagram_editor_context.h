@@ -3,6 +3,7 @@
 #include "diagram_editor/abstraction_layer/policy/policy_set.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/canvas_state.h"
+#include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/canvas_context/diagram_text_cache.h"
 
 #include <functional>
@@ -45,6 +46,9 @@ public:
     // that is no diagram at all leaves the canvas exactly as it was and holds saving
     // (diagramForSaving() gives none) until a later load reads one.
     bool loadDiagram(const QString &editorType, const QString &json, const PayloadDecoder &decoder,
+                     QString *error = nullptr);
+    // The same with `json` already read (readDiagram(json, decoder), on another thread).
+    bool loadDiagram(const QString &editorType, const QString &json, const PayloadDecoder &decoder, ReadDiagram read,
                      QString *error = nullptr);
     // The diagram JSON to store: the stored text itself while the canvas holds what was read from
     // it, else the canvas written out; none while saving is held or when the canvas holds a number

@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DiagramTextRead;
 class FocusNode;
 class QGraphicsItem;
 
@@ -55,6 +57,13 @@ public:
     [[nodiscard]] virtual std::optional<PreparedText> preparedSerialization() { return std::nullopt; }
     // Empties the canvas and reads `json` into it.
     virtual void load(const QString &json) = 0;
+    // The same with what was read of `json` ahead of the load (with the note file), when this
+    // canvas's editor read it; otherwise as load(json).
+    virtual void loadReadAhead(const QString &json, std::shared_ptr<DiagramTextRead> readAhead)
+    {
+        Q_UNUSED(readAhead);
+        load(json);
+    }
     // A number that moves whenever something on the canvas changes: while it stays the same,
     // serialize() gives the same text.
     [[nodiscard]] virtual quint64 revision() const = 0;

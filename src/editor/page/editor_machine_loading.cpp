@@ -44,6 +44,7 @@
 #include "editor/page/text_controller.h"
 #include "store/clock.h"
 #include "store/device.h"
+#include "store/diagram_read_ahead.h"
 #include "store/entity.h"
 
 #include <QElapsedTimer>
@@ -345,15 +346,23 @@ void EditorMachine::makeCanvases()
         return canvas ? std::move(canvas) : std::make_unique<StoredDiagramCanvas>(setup);
     };
 
+    // What was read of the diagrams with the note file, taken once (what is not taken here is
+    // of no further use).
+    const auto readAhead = [](std::shared_ptr<DiagramReadAhead> &ahead,
+                              const QString &text) -> std::shared_ptr<DiagramTextRead> {
+        const std::shared_ptr<DiagramReadAhead> taken = std::exchange(ahead, nullptr);
+        return taken ? taken->take(text) : nullptr;
+    };
+
     m_flowCanvas = make(setupFor(DiagramKind::flowChart, m_isShowBg));
     const QString flow = m_entity->flowChartContent.isEmpty() ? emptyFlowChartJson() : m_entity->flowChartContent;
-    m_flowCanvas->load(flow);
+    m_flowCanvas->loadReadAhead(flow, readAhead(m_entity->flowChartReadAhead, flow));
     flowHistoryAdd(flow, true);
 
     m_mindCanvas = make(setupFor(DiagramKind::mindMap, false));
     const QString &stored = m_entity->mindMapContent;
     const QString mind = stored.isEmpty() || stored == emptyFlowChartJson() ? m_defaultMindData : stored;
-    m_mindCanvas->load(mind);
+    m_mindCanvas->loadReadAhead(mind, readAhead(m_entity->mindMapReadAhead, mind));
     mindHistoryAdd(mind, true);
     controlBg();
 }
