@@ -231,7 +231,8 @@ private slots:
         dialog->submit();
         QTRY_VERIFY(QFileInfo::exists(dialogs->save + QStringLiteral(".zip")));
         QVERIFY(QFileInfo(dialogs->save + QStringLiteral(".zip")).size() > 0);
-        QVERIFY(QDir(m_app->dataFolder()).entryList({QStringLiteral("export*")}, QDir::AllEntries).isEmpty());
+        // The work folder goes once the archive is in place.
+        QTRY_VERIFY(QDir(m_app->dataFolder()).entryList({QStringLiteral("export*")}, QDir::AllEntries).isEmpty());
     }
 
     // "Export to PDF/Print" in the note toolbar opens "/pdf" with the note's pages; a cancelled
