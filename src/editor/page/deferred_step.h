@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -25,9 +26,16 @@ public:
     void startIfIdle(int ms, std::function<void()> action);
     void stop();
     [[nodiscard]] bool isActive() const { return m_timer.isActive(); }
+    // Runs the pending action at once when its time has come but the timer has not fired yet (a
+    // timer may fire some milliseconds late, or after input that came after its time); true when
+    // it ran.
+    bool runIfDue();
 
 private:
+    void fire();
+
     QTimer m_timer;
+    QDeadlineTimer m_due;
     Generation m_current;
     std::function<void()> m_action;
     quint64 m_generation = 0;

@@ -350,6 +350,9 @@ public:
     // The same for the width (1.6 s; at least six pages and 1000).
     void updatePageX(std::optional<int> newWidth = {}, bool needUpdate = false,
                      std::function<void(int)> cb = nullptr);
+    // Applies a growth whose time has come before its timer fired: a scroll step taken after
+    // that time finds the grown page.
+    void applyDueGrowth();
     // Grows the note's page area to hold everything drawn (`usedWidth` x `usedHeight`), the whole
     // PDF background and three pages each way; saves the note when it grew.
     void autoSetSquare(int usedWidth, int usedHeight, std::optional<double> totalPdfHeight = {});

@@ -216,6 +216,12 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, bool needUpdate, st
     });
 }
 
+void EditorMachine::applyDueGrowth()
+{
+    m_pageYStep.runIfDue();
+    m_pageXStep.runIfDue();
+}
+
 void EditorMachine::startPageGrowth(DeferredStep &step, int ms, std::function<void()> grow)
 {
     step.start(ms, [this, &step, ms, grow = std::move(grow)]() mutable {

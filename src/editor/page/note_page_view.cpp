@@ -298,6 +298,9 @@ void NotePageView::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
+    // A step at the end of the page while the page's growth is due (its timer is a few
+    // milliseconds late) scrolls into the grown page.
+    m_editor.applyDueGrowth();
     QGraphicsView::wheelEvent(event);
 }
 

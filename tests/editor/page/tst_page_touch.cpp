@@ -5,6 +5,7 @@
 #include "../../store/note_tree_fixture.h"
 #include "../editor_fixture.h"
 
+#include "editor/page/layer_modes.h"
 #include "editor/page/note_auto_save.h"
 #include "editor/page/note_page_view.h"
 #include "editor/page/page_scroll_behaviour.h"
@@ -16,6 +17,8 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QThread>
+#include <QWheelEvent>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(PageScrollBehaviour)
@@ -341,6 +344,30 @@ private slots:
         bar->setValue(bar->maximum() - 60); // ends inside the range: nothing more to grow
         QTRY_VERIFY((vertical ? note->height : note->width) > before);
         QCOMPARE(atEdge.count(), 1);
+    }
+
+    // A wheel step taken once the growth is due scrolls into the grown page, also when the
+    // growth's timer has not fired yet (a timer may fire some milliseconds late).
+    void wheelStepAfterTheGrowthIsDueScrolls()
+    {
+        openScreen(QStringLiteral("Pc"), LayerModes::kPaint);
+        editor->timings.pageHeightGrowth = 50;
+        Entity *note = editor->entity();
+        NotePageView *view = screen->pageView();
+        QScrollBar *bar = view->verticalScrollBar();
+        QSignalSpy atEdge(view, &NotePageView::scrollEndedAtEdge);
+        bar->setValue(bar->maximum());
+        const int end = bar->value();
+        QVERIFY(atEdge.wait(1000)); // the growth is due 50 ms from now
+        const qint64 before = note->height;
+        QThread::msleep(80); // due now; no event is handled meanwhile, so its timer has not run
+
+        const QPointF at(300, 300);
+        QWheelEvent step(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &step);
+        QVERIFY(note->height > before);
+        QVERIFY(bar->value() > end);
     }
 };
 
