@@ -13,9 +13,11 @@
 #include "app/startup_messages.h"
 #include "app/startup_prompts.h"
 #include "document/markdown/markdown_reader.h"
+#include "drawing_board/stroke_history.h"
 #include "l10n/language_setting.h"
 #include "l10n/s.h"
 #include "store/device.h"
+#include "store/note_machine.h"
 #include "store/preference_store.h"
 
 #include <QApplication>
@@ -62,7 +64,6 @@ int main(int argc, char *argv[])
                      {QStringLiteral("openFile"), openFile}});
 
     StartupValues startup = initBaseData(*prefs);
-    AppFonts::registerMsyh();
 
     LanguageSetting language;
     language.language = startup.language;
@@ -100,6 +101,12 @@ int main(int argc, char *argv[])
     offerKeptChanges(prompts, *dataFolder);
     if (signalWatcher.terminationRequested())
         return 0;
+
+    // The index and the current note (with its whiteboard read straight into the board's strokes)
+    // are read from here on, while the fonts and the window are set up.
+    installStrokeListBuilder();
+    NoteMachine::startReadingAhead(*prefs);
+    AppFonts::registerMsyh();
 
     MainWindowRoot::Pieces pieces;
     pieces.preferences = prefs;
