@@ -140,7 +140,7 @@ void TestBoardNoteFile::bigNoteReadBack()
 
 void TestBoardNoteFile::blockEdgesAnywhere()
 {
-    // The file is read in blocks of 1 MiB: with the text a byte longer each time, an edge falls on
+    // The file is read in blocks of 256 KiB: with the text a byte longer each time, an edge falls on
     // every byte of a stroke (a quote inside it, a quote around it, a separator) in turn.
     installStrokeListBuilder();
     const std::vector<std::string> texts = boardPenStrokes(110, 9);

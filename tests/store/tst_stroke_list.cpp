@@ -214,7 +214,7 @@ private slots:
 
     // A big file's texts are found by the backslashes before their quotes: texts that hold runs
     // of backslashes and quotes of any length read back as they were, wherever the runs fall
-    // within the bytes read at a time and across the edge of a read block (1 MiB).
+    // within the bytes read at a time and across the edge of a read block (every 256 KiB).
     void backslashRunsReadBack()
     {
         std::vector<std::string> specials;
@@ -226,7 +226,7 @@ private slots:
         setStrokeListBuilder([&escapedOnly] { return std::make_unique<TextsBuilder>(escapedOnly); });
         const auto restore = qScopeGuard([] { setStrokeListBuilder({}); });
         // The first text moves the others along by a byte each time (the list starts 2 bytes into
-        // the "paint" string, which is read in blocks of 1 MiB from there).
+        // the "paint" string, which is read in blocks of 256 KiB from there).
         for (int shift = 0; shift < 48; ++shift) {
             std::vector<std::string> texts{std::string(std::size_t(1024 * 1024 - 600 + shift), 'f')};
             texts.insert(texts.end(), specials.begin(), specials.end());
