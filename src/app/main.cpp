@@ -16,6 +16,7 @@
 #include "l10n/language_setting.h"
 #include "l10n/s.h"
 #include "store/device.h"
+#include "store/note_machine.h"
 #include "store/preference_store.h"
 
 #include <QApplication>
@@ -62,7 +63,6 @@ int main(int argc, char *argv[])
                      {QStringLiteral("openFile"), openFile}});
 
     StartupValues startup = initBaseData(*prefs);
-    AppFonts::registerMsyh();
 
     LanguageSetting language;
     language.language = startup.language;
@@ -100,6 +100,13 @@ int main(int argc, char *argv[])
     offerKeptChanges(prompts, *dataFolder);
     if (signalWatcher.terminationRequested())
         return 0;
+
+    // The index and the current note (a whiteboard read straight into the board's strokes, a big
+    // diagram into its editor's records) are read from here on, while the fonts and the window
+    // are set up.
+    MainWindowRoot::installNoteReaders();
+    NoteMachine::startReadingAhead(*prefs);
+    AppFonts::registerMsyh();
 
     MainWindowRoot::Pieces pieces;
     pieces.preferences = prefs;

@@ -46,6 +46,14 @@ void reportLoadingOnce(MainWindow &window, NoteMachine &machine, const QString &
 
 } // namespace
 
+void MainWindowRoot::installNoteReaders()
+{
+    installStrokeListBuilder();
+    setDiagramTextReader([](DiagramField field, std::string_view utf8) {
+        return field == DiagramField::mindMap ? readMindMapText(utf8) : readFlowChartText(utf8);
+    });
+}
+
 MainWindowRoot::MainWindowRoot(Pieces pieces)
     : m_preferences(pieces.preferences ? std::move(pieces.preferences) : std::make_shared<PreferenceStore>())
 {
@@ -75,12 +83,7 @@ MainWindowRoot::MainWindowRoot(Pieces pieces)
     LaterEditorServices::install(std::make_shared<ExportEditorServices>(exportPlatform));
     // The note page's questions and messages in the frame of the window's other dialogs.
     PageDialogs::install(std::make_shared<FramedPageDialogs>());
-    // Whiteboards are read straight into the board's strokes, from the first note on.
-    installStrokeListBuilder();
-    // A big diagram is read into its editor's records with the note file that holds it.
-    setDiagramTextReader([](DiagramField field, std::string_view utf8) {
-        return field == DiagramField::mindMap ? readMindMapText(utf8) : readFlowChartText(utf8);
-    });
+    installNoteReaders();
     m_app = new MyApp(std::make_unique<NoteMachine>(services), std::move(pieces.startup), nullptr, cloud);
     m_app->reactor()->setExportPlatform(exportPlatform);
     m_window->setContent(m_app);

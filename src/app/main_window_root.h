@@ -30,6 +30,10 @@ class WorkspaceContext;
 class MainWindowRoot
 {
 public:
+    // Has note files read for opening go straight into what their editors show: a whiteboard into
+    // the board's strokes, a big diagram into its editor's records. Before any note is read.
+    static void installNoteReaders();
+
     // What the window is built from. Null members get what the program uses.
     struct Pieces
     {

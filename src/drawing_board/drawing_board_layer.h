@@ -69,6 +69,7 @@ public:
     void updateHistoryFromCenter() override { m_controller->updateHistoryFromCenter(); }
     void setDark(bool dark) override;
     [[nodiscard]] QGraphicsItem *item() override { return m_board.get(); }
+    void prepareView(const QGraphicsView &view) override { m_board->painter().prepareView(view); }
 
     [[nodiscard]] DrawingController &controller() const { return *m_controller; }
     [[nodiscard]] DrawConfig &config() const { return *m_config; }

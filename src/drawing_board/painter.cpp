@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -89,11 +90,21 @@ bool isPathKind(PaintType type)
         || type == PaintType::eraser;
 }
 
+// A transparent image of `size`. Its memory is asked for cleared (all zero is transparent): memory
+// fresh from the system then costs nothing until it is drawn on, instead of a page fault every 4 KB
+// right here (a deep image of a large window is ten megabytes).
 QImage blankImage(const QSize &size)
 {
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
+    const QSize room = size.expandedTo(QSize(1, 1));
+    const qsizetype bytesPerLine = qsizetype(room.width()) * 4;
+    void *bytes = std::calloc(size_t(bytesPerLine) * size_t(room.height()), 1);
+    if (!bytes) {
+        QImage image(room, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+    return QImage(static_cast<uchar *>(bytes), room.width(), room.height(), bytesPerLine,
+                  QImage::Format_ARGB32_Premultiplied, [](void *memory) { std::free(memory); }, bytes);
 }
 
 // The size of a layer image that holds a part of `size`: rounded up, so that the next part of about
@@ -225,6 +236,18 @@ QRectF boardRect(const QRect &rect, double scale)
     return QRectF(QPointF(rect.topLeft()) / scale, QSizeF(rect.size()) / scale);
 }
 
+// The device pixels per board unit of a paint through `world` (board to device coordinates).
+double deviceScale(const QTransform &world, double dpr)
+{
+    return std::max(1e-3, std::sqrt(std::abs(world.determinant()))) * dpr;
+}
+
+// The device pixels at `scale` that hold the board rectangle `visible`.
+QRect devicePart(const QRectF &visible, double scale)
+{
+    return QRectF(visible.topLeft() * scale, visible.bottomRight() * scale).toAlignedRect();
+}
+
 } // namespace
 
 Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem *parent)
@@ -336,7 +359,7 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     // Everything below is in board coordinates.
     const QTransform world = QTransform::fromTranslate(m_shift.x(), m_shift.y()) * painter->worldTransform();
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const double scale = std::max(1e-3, std::sqrt(std::abs(world.determinant()))) * dpr;
+    const double scale = deviceScale(world, dpr);
     QRectF visible = boardArea();
     if (widget && !world.isRotating())
         visible &= world.inverted().mapRect(QRectF(widget->rect()));
@@ -344,7 +367,7 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
         visible &= option->exposedRect.translated(-m_shift);
     if (visible.isEmpty())
         return;
-    const QRect rect = QRectF(visible.topLeft() * scale, visible.bottomRight() * scale).toAlignedRect();
+    const QRect rect = devicePart(visible, scale);
     QRectF target = option ? option->exposedRect.translated(-m_shift) & boardRect(rect, scale) : boardRect(rect, scale);
     if (target.isEmpty())
         return;
@@ -418,21 +441,45 @@ QRect Painter::deepCover(const QRect &rect, double share) const
     return rect.adjusted(-dx, -dy, dx, dy);
 }
 
-void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target)
+void Painter::prepareView(const QGraphicsView &view)
+{
+    const QWidget *viewport = view.viewport();
+    if (!viewport || !viewport->isVisible() || !isVisible() || view.scene() != scene()
+        || m_controller.historyRender().empty())
+        return;
+    // What paint() will be given: the item's transform into the viewport, and the viewport.
+    const QTransform world = QTransform::fromTranslate(m_shift.x(), m_shift.y()) * deviceTransform(view.viewportTransform());
+    if (world.isRotating())
+        return;
+    const double dpr = viewport->devicePixelRatioF();
+    const double scale = deviceScale(world, dpr);
+    const QRectF visible = boardArea() & world.inverted().mapRect(QRectF(viewport->rect()));
+    if (visible.isEmpty())
+        return;
+    m_viewportPixels = (QSizeF(viewport->size()) * dpr).toSize();
+    prepareDeep(devicePart(visible, scale), scale);
+}
+
+QSize Painter::deepRoom(const QRect &cover) const
+{
+    return deepCover(QRect(QPoint(), m_viewportPixels), 1.0).size().expandedTo(cover.size());
+}
+
+bool Painter::prepareDeep(const QRect &rect, double scale)
 {
     DeepCache &cache = deepCache();
     const std::vector<PaintContentPtr> &list = m_controller.historyRender();
     m_deepVisible = rect;
     m_deepScale = scale;
     if (list.empty())
-        return;
+        return false;
     const quint64 generation = m_controller.renderGeneration();
     // The image covers the visible part and a margin around it, drawn on the worker while nothing
     // else waits: a scroll then only shows what is drawn already.
     const QRect cover = deepCover(rect, 1.0);
     // The image has room for the cover of the whole window, whatever part of it the board takes,
     // so that a zoom or a pan hands the same memory on.
-    const QSize room = deepCover(QRect(QPoint(), m_viewportPixels), 1.0).size().expandedTo(cover.size());
+    const QSize room = deepRoom(cover);
     // Beyond the board there is nothing to draw: those parts of the image count as drawn. (The
     // image keeps its size at the board's edges, so that the next one can take its memory.)
     const QRegion beyondBoard = QRegion(cover) - QRegion(QRectF(QPointF(), m_size * scale).toAlignedRect());
@@ -499,6 +546,14 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             startDeepJob(needed);
         }
     }
+    return true;
+}
+
+void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target)
+{
+    if (!prepareDeep(rect, scale))
+        return;
+    DeepCache &cache = deepCache();
     // The margin's next part is started once this frame is out: the worker woken for it may take
     // this thread's processor before the frame reaches the screen.
     if (!cache.running && !(QRegion(cache.rect) - cache.valid).isEmpty())
@@ -508,7 +563,7 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
     if (missing.isEmpty()) {
         keepSpare(std::move(cache.stale));
         cache.stale = QImage();
-        prepareImages(room, rect.size());
+        prepareImages(deepRoom(deepCover(rect, 1.0)), rect.size());
     } else {
         // The image may hold old pixels where nothing is drawn yet: cleared, the stand-in shows.
         QPainter clear(&cache.image);

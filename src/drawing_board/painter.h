@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsView;
 class QTabletEvent;
 class QTouchEvent;
 class QWidget;
@@ -70,6 +71,9 @@ public:
     [[nodiscard]] QPainterPath shape() const override;
     [[nodiscard]] bool contains(const QPointF &point) const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // Starts what `view` is about to show of the board, as its first paint would, ahead of that
+    // paint: a board just opened is drawn on the worker while the rest of the page is being set up.
+    void prepareView(const QGraphicsView &view);
 
     // The routing of pointer input (what the Qt event handlers call).
     void pointerDown(const Pointer &pointer);
@@ -140,6 +144,12 @@ private:
     [[nodiscard]] bool keepsPixelsForMove();
 
     void paintDeep(QPainter &painter, const QRect &rect, double scale, const QRectF &target);
+    // What paintDeep() does before it draws: the deep image set up for the visible part `rect`
+    // (device pixels at `scale`), what it lacks there drawn or started on the worker. False when
+    // the board shows no strokes.
+    bool prepareDeep(const QRect &rect, double scale);
+    // The size the deep image has room for, for the cover `cover` of the visible part.
+    [[nodiscard]] QSize deepRoom(const QRect &cover) const;
     // After the viewport only moved (DrawingController::viewportMove()), keeps the deep image for
     // the new one instead of drawing it again.
     void keepDeepForMove(quint64 generation, double scale);

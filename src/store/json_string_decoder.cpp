@@ -191,10 +191,103 @@ std::optional<bool> decodeSimpleInside(std::string_view text, std::string &out)
     return true;
 }
 
+// The character a one-letter escape stands for (the letter after the backslash); 0 for a \u escape
+// or a letter that is no escape.
+char simpleEscape(char letter)
+{
+    switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+    }
+}
+
+// The next character of the inside of a string that `p` reads (a plain byte, or the one a
+// one-letter escape stands for), moving `p` past it; -1 at the end, at a quote or a control
+// character, or at any other escape.
+int nextSimpleCharacter(const char *&p, const char *end)
+{
+    if (p == end)
+        return -1;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '\\') {
+        if (end - p < 2)
+            return -1;
+        const char letter = simpleEscape(p[1]);
+        if (letter == 0)
+            return -1;
+        p += 2;
+        return static_cast<unsigned char>(letter);
+    }
+    if (c == '"' || c < 0x20)
+        return -1;
+    ++p;
+    return c;
+}
+
+// Decodes the inside of a string escaped twice over in one pass, as decoding it once and then the
+// result again would: the first decoding's characters go straight into the second. False when
+// either decoding meets a \u escape or anything it refuses (the two decodings then decide).
+bool decodeTwiceSimple(std::string_view text, std::string &out)
+{
+    out.resize(text.size());
+    char *to = out.data();
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p != end) {
+        // A byte both decodings keep as it is.
+        const std::size_t run = plainJsonRun(p, std::size_t(end - p));
+        std::memcpy(to, p, run);
+        to += run;
+        p += run;
+        if (p == end)
+            break;
+        // Anything else must be an escape of the first decoding. The two a stroke text is full of
+        // first: a quote of its own, and one inside a string it holds.
+        if (end - p >= 4 && std::memcmp(p, R"(\\\")", 4) == 0) {
+            *to++ = '"';
+            p += 4;
+            continue;
+        }
+        if (end - p >= 8 && std::memcmp(p, R"(\\\\\\\")", 8) == 0) {
+            *to++ = '\\';
+            *to++ = '"';
+            p += 8;
+            continue;
+        }
+        if (*p != '\\')
+            return false;
+        const int first = nextSimpleCharacter(p, end);
+        if (first < 0 || first == '"' || first < 0x20)
+            return false;
+        if (first != '\\') {
+            *to++ = char(first); // "\\/" is "/" to the second decoding
+            continue;
+        }
+        // An escape of the second decoding: its letter is the next character of the first.
+        const int letter = nextSimpleCharacter(p, end);
+        const char decoded = letter < 0 ? 0 : simpleEscape(char(letter));
+        if (decoded == 0)
+            return false;
+        *to++ = decoded;
+    }
+    out.resize(std::size_t(to - out.data()));
+    return true;
+}
+
 } // namespace
 
 bool decodeJsonStringInside(std::string_view escaped, int times, std::string &out)
 {
+    // A stroke text of a note file is escaped twice: read in one pass unless it needs the decoder.
+    if (times == 2 && decodeTwiceSimple(escaped, out))
+        return true;
     std::string inner;
     std::string_view text = escaped;
     for (int level = 0; level < times; ++level) {

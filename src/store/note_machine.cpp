@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <vector>
 #include <QElapsedTimer>
 #include <QFile>
@@ -162,8 +163,11 @@ struct NoteMachine::FolderPreload
     QString currentId;
     FileStamp currentStamp;
     std::optional<Entity> current;
-    // Set once `index` is there, just before the thread asks for the start of init().
+    // Set once `index` is there, just before the thread asks the store that took this over (when one
+    // has) for the start of init().
     std::atomic<bool> indexRead{false};
+    std::mutex storeMutex;
+    NoteMachine *store = nullptr;
     std::future<void> indexDone;
     std::future<void> done;
 
@@ -176,16 +180,28 @@ struct NoteMachine::FolderPreload
     }
 };
 
-void NoteMachine::startFolderPreload()
+std::unique_ptr<NoteMachine::FolderPreload> &NoteMachine::readingAhead()
+{
+    static std::unique_ptr<FolderPreload> preload;
+    return preload;
+}
+
+void NoteMachine::startReadingAhead(const PreferenceStore &preferences)
+{
+    if (!readingAhead())
+        readingAhead() = startFolderPreload(preferences);
+}
+
+std::unique_ptr<NoteMachine::FolderPreload> NoteMachine::startFolderPreload(const PreferenceStore &preferences)
 {
     const std::optional<QString> folder = localFile(QStringLiteral("entity"));
     if (getLocalPath().isEmpty() || !folder)
-        return;
+        return nullptr;
     auto preload = std::make_unique<FolderPreload>();
     preload->folder = *folder;
     preload->startedMs = QDateTime::currentMSecsSinceEpoch();
     // The index file init() reads unless the profile names another account by then.
-    const QString phone = preferences().getString(kUserPrefix + QStringLiteral("phone")).value_or(QString());
+    const QString phone = preferences.getString(kUserPrefix + QStringLiteral("phone")).value_or(QString());
     preload->indexPath =
         getLocalPath() + QLatin1Char('/') + (phone.isEmpty() ? kDbFile : accountIndexFileName(phone));
     FolderPreload *p = preload.get();
@@ -193,7 +209,7 @@ void NoteMachine::startFolderPreload()
     // the index has none or cannot be read), for the files outside it to be found there.
     std::promise<std::optional<QStringList>> allNotesRead;
     std::shared_future<std::optional<QStringList>> allNotes = allNotesRead.get_future().share();
-    p->indexDone = std::async(std::launch::async, [this, p, told = std::move(allNotesRead)]() mutable {
+    p->indexDone = std::async(std::launch::async, [p, told = std::move(allNotesRead)]() mutable {
         bool sent = false;
         const auto tell = [&](const std::optional<QStringList> &list) {
             if (!std::exchange(sent, true))
@@ -209,9 +225,12 @@ void NoteMachine::startFolderPreload()
             if (p->currentStamp.exists && !p->currentStamp.isLink)
                 p->current = readNoteFile(p->currentId, true).entity;
         }
+        std::lock_guard lock(p->storeMutex);
         p->indexRead.store(true, std::memory_order_release);
-        // A machine destroyed meanwhile drops the call: it waits for this thread first.
-        QMetaObject::invokeMethod(this, [this] { initOnceIndexRead(); }, Qt::QueuedConnection);
+        // A machine destroyed meanwhile drops the call: it waits for this thread first. One that
+        // takes this over later finds it read.
+        if (NoteMachine *store = p->store)
+            QMetaObject::invokeMethod(store, [store] { store->initOnceIndexRead(); }, Qt::QueuedConnection);
     });
     p->done = std::async(std::launch::async, [p, allNotes] {
         p->stamp = fileStampOf(p->folder);
@@ -231,7 +250,7 @@ void NoteMachine::startFolderPreload()
                 known.outside.append(std::move(id));
         }
     });
-    m_folderPreload = std::move(preload);
+    return preload;
 }
 
 void NoteMachine::initOnceIndexRead()
@@ -346,7 +365,15 @@ NoteMachine::NoteMachine(Services services, QObject *parent)
     m_dateFormatTimer.start();
 
     if (m_services.autoInit) {
-        startFolderPreload();
+        // What was started ahead of the store is taken over (init() checks that it read the files
+        // it would read, as they are); else it is started here.
+        m_folderPreload = std::exchange(readingAhead(), nullptr);
+        if (!m_folderPreload)
+            m_folderPreload = startFolderPreload(preferences());
+        if (m_folderPreload) {
+            std::lock_guard lock(m_folderPreload->storeMutex);
+            m_folderPreload->store = this;
+        }
         m_autoInitPending = true;
         QTimer::singleShot(0, this, [this] { initOnceIndexRead(); });
     }

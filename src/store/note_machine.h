@@ -139,6 +139,12 @@ public:
     // The note with its content loaded (read from its file when needed), or none. A note read
     // again keeps its expanded flag; `isSwitch` sets it.
     std::shared_ptr<Entity> getEntityDetailById(const QString &id, bool isSwitch = false);
+    // Starts reading what the first store made with autoInit reads first (the data folder's index,
+    // its current note, the note folder's listing) on worker threads before that store is made:
+    // the start-up's work before the store (fonts, the window) then overlaps the reading of a big
+    // current note. The store takes it over as its own reading ahead. Once the data folder is
+    // settled; `preferences` as the store will have them.
+    static void startReadingAhead(const PreferenceStore &preferences);
     // The note of `id` read from its file with nothing of the store touched, so that a big note
     // can be read on a worker thread; none when its file is missing or cannot be read.
     [[nodiscard]] static std::optional<Entity> readNoteForOpening(const QString &id);
@@ -595,7 +601,9 @@ private:
     // so that the listing overlaps building the window. init() takes it when the folder is
     // unchanged since, else lists it again.
     struct FolderPreload;
-    void startFolderPreload();
+    [[nodiscard]] static std::unique_ptr<FolderPreload> startFolderPreload(const PreferenceStore &preferences);
+    // The reading started by startReadingAhead(), until a store takes it over.
+    [[nodiscard]] static std::unique_ptr<FolderPreload> &readingAhead();
     [[nodiscard]] std::optional<NoteFolderListing> takeFolderPreload(const QString &entityFolder);
     // The index file read ahead, when `indexPath` is the one read and it is unchanged since.
     struct IndexRead;

@@ -17,6 +17,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes read from the file at a time.
@@ -215,11 +219,13 @@ bool decodeStrokeListString(SplitChunkSource &in, StrokeListReader &strokes)
 
 enum class FastStrokes { read, notSure };
 
-// Blocks of the file handed to the builder's threads, used again once they let go of them.
+// Blocks of the file handed to the builder's threads, used again once they let go of them. A block
+// is scanned right after it is read, while its bytes are still in the processor's nearest caches:
+// blocks of a quarter megabyte read a big whiteboard a fifth faster than blocks of one.
 class BlockPool : public std::enable_shared_from_this<BlockPool>
 {
 public:
-    static constexpr std::size_t kBlockBytes = 1024 * 1024;
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
 
     std::shared_ptr<char> take()
     {
@@ -248,6 +254,49 @@ private:
     std::vector<std::unique_ptr<char[]>> m_free;
 };
 
+// The first quote in p[at, n) that ends a text of the list: one behind a run of backslashes whose
+// length is not 4n+3 (such a quote lies inside the text). `run` is the run of backslashes just
+// before p[at] (the text's own, from earlier blocks too) and becomes the run before the quote
+// found, or before p[n] when there is none (then n is given).
+std::size_t findTextEnd(const char *p, std::size_t n, std::size_t at, std::size_t &run)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: where the quotes and the backslashes are, as bits.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; at + 16 <= n; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        const unsigned backslashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
+        while (quotes) {
+            const int bit = qCountTrailingZeroBits(quotes);
+            quotes &= quotes - 1;
+            // The backslashes right before the quote in these bytes, and before them when all are.
+            const std::size_t inside =
+                bit == 0 ? 0 : std::size_t(qCountLeadingZeroBits(quint16(~(backslashes << (16 - bit)))));
+            const std::size_t before = inside == std::size_t(bit) ? run + inside : inside;
+            if (before % 4 != 3) {
+                run = before;
+                return at + std::size_t(bit);
+            }
+        }
+        run = backslashes == 0xFFFF ? run + 16 : std::size_t(qCountLeadingZeroBits(quint16(~backslashes)));
+    }
+#endif
+    for (; at < n; ++at) {
+        if (p[at] == '\\') {
+            ++run;
+        } else if (p[at] == '"') {
+            if (run % 4 != 3)
+                return at;
+            run = 0;
+        } else {
+            run = 0;
+        }
+    }
+    return n;
+}
+
 // Reads the rest of a "paint" string (from `from`, just after its opening quote) as the board
 // writes it: a list of texts, each escaped twice, one after another with nothing between them but
 // the separators. Its items are found by their quotes alone (a quote behind 4n+1 backslashes is a
@@ -264,6 +313,8 @@ FastStrokes readStrokeListFast(QFile &file, qint64 from, StrokeListBuilder &buil
     // An item that began in an earlier block: what it holds so far.
     std::string carry;
     bool carrying = false;
+    // The backslashes just before the next byte of the item being read.
+    std::size_t run = 0;
     qint64 offset = from;
     if (!file.seek(from))
         return FastStrokes::notSure;
@@ -278,25 +329,14 @@ FastStrokes readStrokeListFast(QFile &file, qint64 from, StrokeListBuilder &buil
         std::size_t itemStart = 0; // where the item's bytes in this block begin
         while (at < n) {
             if (step == Step::item) {
-                const void *found = std::memchr(p + at, '"', n - at);
-                if (!found) {
+                // Quotes behind 4n+3 backslashes lie inside the text and are passed over.
+                const std::size_t quote = findTextEnd(p, n, at, run);
+                if (quote == n) {
                     at = n;
                     break;
                 }
-                const std::size_t quote = std::size_t(static_cast<const char *>(found) - p);
                 at = quote + 1;
-                std::size_t backslashes = 0;
-                std::size_t i = quote;
-                while (i > itemStart && p[i - 1] == '\\') {
-                    ++backslashes;
-                    --i;
-                }
-                if (i == itemStart && carrying) {
-                    for (std::size_t k = carry.size(); k > 0 && carry[k - 1] == '\\'; --k)
-                        ++backslashes;
-                }
-                if (backslashes % 4 == 3)
-                    continue; // a quote inside the text
+                const std::size_t backslashes = std::exchange(run, 0);
                 if (backslashes % 4 != 1)
                     return FastStrokes::notSure; // the string ends inside a text
                 if (carrying) {
@@ -329,6 +369,7 @@ FastStrokes readStrokeListFast(QFile &file, qint64 from, StrokeListBuilder &buil
                     return FastStrokes::notSure;
                 step = Step::item;
                 itemStart = at;
+                run = 0;
                 break;
             case Step::afterItem:
                 if (c == ',')

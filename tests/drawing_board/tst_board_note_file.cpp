@@ -9,9 +9,12 @@
 #include "store/entity.h"
 #include "store/note_file_writer.h"
 #include "store/note_machine.h"
+#include "store/preference_store.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,6 +86,7 @@ private slots:
     void bigNoteReadBack();
     void blockEdgesAnywhere();
     void handedOverListStaysAsItWas();
+    void currentBoardReadBeforeTheStore();
 
 private:
     QString noteFile() const { return getLocalPath() + QStringLiteral("/entity/") + kBoardNoteId + QStringLiteral(".json"); }
@@ -136,7 +140,7 @@ void TestBoardNoteFile::bigNoteReadBack()
 
 void TestBoardNoteFile::blockEdgesAnywhere()
 {
-    // The file is read in blocks of 1 MiB: with the text a byte longer each time, an edge falls on
+    // The file is read in blocks of 256 KiB: with the text a byte longer each time, an edge falls on
     // every byte of a stroke (a quote inside it, a quote around it, a separator) in turn.
     installStrokeListBuilder();
     const std::vector<std::string> texts = boardPenStrokes(110, 9);
@@ -175,6 +179,53 @@ void TestBoardNoteFile::handedOverListStaysAsItWas()
     QCOMPARE(after.size(), texts.size());
     QVERIFY(std::equal(texts.begin(), texts.end() - 1, after.begin()));
     QVERIFY(after.back() != texts.back());
+}
+
+void TestBoardNoteFile::currentBoardReadBeforeTheStore()
+{
+    // As the program starts: the current note is read before the store is made, its whiteboard
+    // straight into the board's strokes. The store opens it with the strokes as written, and the
+    // board takes them as they are.
+    installStrokeListBuilder();
+    const std::vector<std::string> texts = boardPenStrokes(300, 11);
+    Entity note(QStringLiteral("3.5.6"), Entity::NewOptions{.id = kBoardNoteId});
+    Entity::Update update;
+    update.content = QString(1000, QLatin1Char('x'));
+    update.paint = StrokeList(texts);
+    note.update(update);
+    QVERIFY(note.save());
+    NoteFileWriter::shared().waitForWrites();
+    OrderedJson index;
+    index["entityVos"][kBoardNoteId.toStdString()] = note.toSubJson();
+    index["allNoteList"] = OrderedJson::array({kBoardNoteId.toStdString()});
+    index["foldList"] = OrderedJson::array({kBoardNoteId.toStdString()});
+    index["curEntity"] = kBoardNoteId.toStdString();
+    QFile indexFile(getLocalPath() + QStringLiteral("/db.json"));
+    QVERIFY(indexFile.open(QIODevice::WriteOnly));
+    QVERIFY(indexFile.write(QByteArray::fromStdString(index.dump())) > 0);
+    indexFile.close();
+    // Written a while ago, as the files are at start-up.
+    for (const QString &path : {indexFile.fileName(), noteFile()}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+
+    NoteMachine::Services services;
+    services.preferences = std::make_shared<PreferenceStore>(m_tmp->filePath(QStringLiteral("prefs.ini")));
+    services.analysisDelayMs = 1 << 30;
+    NoteMachine::startReadingAhead(*services.preferences);
+    NoteMachine store(services);
+    QSignalSpy loaded(&store, &NoteMachine::loaded);
+    QTRY_COMPARE(loaded.count(), 1);
+    QVERIFY(store.curEntity);
+    QCOMPARE(store.curEntity->id, kBoardNoteId);
+    QVERIFY(!store.curEntity->paint.isDamaged());
+    QCOMPARE(store.curEntity->paint.texts(), texts);
+    DrawConfig config;
+    DrawingController controller(config);
+    controller.setRenderHistory({}, 4400, 6290, store.curEntity->paint);
+    QVERIFY(controller.strokeList().sharesStrokesWith(store.curEntity->paint));
 }
 
 QTEST_GUILESS_MAIN(TestBoardNoteFile)

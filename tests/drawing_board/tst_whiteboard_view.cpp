@@ -8,8 +8,10 @@
 #include "drawing_board/drawing_board_layer.h"
 #include "drawing_board/paint_panel_tool.h"
 #include "drawing_board/painter.h"
+#include "drawing_board/stroke_record.h"
 #include "drawing_board/whiteboard_layer_controls.h"
 #include "editor/page/note_page_scene.h"
+#include "editor/page/note_page_view.h"
 #include "l10n/s.h"
 #include "store/color_converter.h"
 #include "store/preference_store.h"
@@ -61,6 +63,28 @@ int darkestNear(const QImage &image, QPoint at)
         for (int dx = -3; dx <= 3; ++dx)
             darkest = std::min(darkest, qGray(image.pixel(at + QPoint(dx, dy))));
     return darkest;
+}
+
+// `count` level pen strokes as a note file holds them, 20 apart from y = 40 down, from x = 40 to 540.
+std::vector<std::string> levelStrokes(int count)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        StrokeRecord record;
+        record.paintType = QStringLiteral("smoothLine");
+        record.thickness = 3.0;
+        const double y = 40 + 20 * i;
+        RangeBox range;
+        for (int x = 40; x <= 540; x += 5) {
+            record.path.push_back(PathItem{double(x), y, 0, std::uint8_t(PathItem::Readable)});
+            range.grow(x, y);
+        }
+        record.startPoint = record.path.front().point();
+        record.endPoint = record.path.back().point();
+        record.bounds = range.box();
+        texts.push_back(writeStrokeRecord(record));
+    }
+    return texts;
 }
 
 // Counts the paints a widget gets.
@@ -148,6 +172,7 @@ private slots:
     void shortcutHooksReachTheBoard();
     void wheelScrollsThePage_data();
     void wheelScrollsThePage();
+    void pageViewStartsTheStrokesBeforeItsFirstPaint();
 };
 
 void TestWhiteboardView::initTestCase()
@@ -698,6 +723,45 @@ void TestWhiteboardView::wheelScrollsThePage()
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(board.viewport(), &wheel);
     QVERIFY(bar->value() > 0);
+}
+
+void TestWhiteboardView::pageViewStartsTheStrokesBeforeItsFirstPaint()
+{
+    // Strokes too many to be drawn within a frame: the page's view starts drawing those it shows
+    // on the worker as it takes the page, before its first paint, and that paint keeps the image
+    // they are drawn into (it is not set up again).
+    const qint64 sync = Painter::syncDeepPoints;
+    Painter::syncDeepPoints = 0; // every part of the deep image is drawn on the worker
+    const auto restore = qScopeGuard([sync] { Painter::syncDeepPoints = sync; });
+    NoteFolder folder;
+    QTemporaryDir dir;
+    PreferenceStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
+    EditorMachine editor(nullptr, &preferences);
+    useFastTimings(editor);
+    installDrawingBoard(editor);
+    std::shared_ptr<Entity> note = makeNote(QStringLiteral("text"));
+    note->mode = QStringLiteral("PAINT");
+    Entity::Update update;
+    update.paint = StrokeList(levelStrokes(20));
+    note->update(update);
+    editor.reInit(note);
+    NotePageView view(editor);
+    view.setFixedSize(600, 500);
+    view.follow(true); // no page yet
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.scene(), nullptr);
+    const Painter::DeepStats before = Painter::deepStats();
+    view.follow(false);
+    QCOMPARE(Painter::deepStats().recorded, before.recorded + 1);
+    Painter &painter = drawingBoardOf(editor)->board().painter();
+    QTRY_VERIFY(painter.isDeepShown());
+    const QImage shot = view.viewport()->grab().toImage();
+    QCOMPARE(Painter::deepStats().recorded, before.recorded + 1);
+    const QPoint first = view.mapFromScene(painter.mapToScene(QPointF(300, 40)));
+    QVERIFY(shot.rect().adjusted(3, 3, -3, -13).contains(first));
+    QVERIFY(darkestNear(shot, first) < 128);
+    QVERIFY(darkestNear(shot, first + QPoint(0, 10)) > 200);
 }
 
 QTEST_MAIN(TestWhiteboardView)

@@ -270,17 +270,22 @@ private slots:
         QVERIFY(!again->getEntityById(kSubId)->isLoaded());
     }
 
-    // The index is read on another thread while the window is built; init() takes that read only
-    // while the file is the one read, else reads the file as it is then.
+    // The index is read on another thread while the window is built (from the store's making, or
+    // from before it); init() takes that read only while the file is the one read, else reads the
+    // file as it is then.
     void indexReadAheadHoldsWhileTheFileIsUnchanged_data()
     {
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("unchanged") << false;
-        QTest::newRow("replaced before the load") << true;
+        QTest::addColumn<bool>("beforeTheStore");
+        QTest::newRow("unchanged") << false << false;
+        QTest::newRow("replaced before the load") << true << false;
+        QTest::newRow("read before the store, unchanged") << false << true;
+        QTest::newRow("read before the store, replaced before the load") << true << true;
     }
     void indexReadAheadHoldsWhileTheFileIsUnchanged()
     {
         QFETCH(bool, replaced);
+        QFETCH(bool, beforeTheStore);
         // A is the current note (read from its file), B is known from the index alone.
         writeMachineBytes(noteFilePath(kNoteA), noteFile(kNoteA, QStringLiteral("A")));
         writeMachineBytes(noteFilePath(kNoteB), noteFile(kNoteB, QStringLiteral("B")));
@@ -292,6 +297,8 @@ private slots:
             QVERIFY(index.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         }
         const NoteMachine::Services s = startingServices();
+        if (beforeTheStore)
+            NoteMachine::startReadingAhead(*s.preferences);
         auto m = std::make_unique<NoteMachine>(s); // reads the index now, loads from the event loop
         QSignalSpy loaded(m.get(), &NoteMachine::loaded);
         if (replaced) {

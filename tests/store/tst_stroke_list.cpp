@@ -7,11 +7,15 @@
 #include "store/file_functions.h"
 #include "store/json_string_decoder.h"
 #include "store/note_machine.h"
+#include "store/note_file_writer.h"
 #include "store/stroke_list.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -47,6 +51,42 @@ QByteArray paintMember(const QByteArray &file)
     const qsizetype end = file.indexOf(",\"height\":", begin);
     return file.mid(begin, end - begin);
 }
+
+// Keeps the texts it is given. Each one that finishes tells whether all of its texts came still
+// escaped, as the reader that finds them in the file by their quotes hands them over (the general
+// reader hands them over decoded).
+class TextsBuilder final : public StrokeListBuilder
+{
+public:
+    explicit TextsBuilder(std::vector<bool> &escapedOnly)
+        : m_escapedOnly(escapedOnly)
+    {
+    }
+    void add(std::string text) override
+    {
+        m_texts.push_back(std::move(text));
+        m_decodedGiven = true;
+    }
+    void addEscaped(std::string escaped, int times) override { addEscaped({}, escaped, times); }
+    void addEscaped(std::shared_ptr<const void>, std::string_view escaped, int times) override
+    {
+        std::string text;
+        if (decodeStoredStrokeText(escaped, times, text))
+            m_texts.push_back(std::move(text));
+        else
+            m_decodeFailed = true;
+    }
+    StrokeList finish() override
+    {
+        m_escapedOnly.push_back(!m_decodedGiven && !m_texts.empty());
+        return StrokeList(std::exchange(m_texts, {}));
+    }
+
+private:
+    std::vector<bool> &m_escapedOnly;
+    std::vector<std::string> m_texts;
+    bool m_decodedGiven = false;
+};
 
 } // namespace
 
@@ -121,6 +161,13 @@ private slots:
         QTest::newRow("a quote of the list") << QByteArray("a\\\"b") << 2 << false << QByteArray();
         QTest::newRow("lone surrogate") << QByteArray("\\\\ud83d") << 2 << false << QByteArray();
         QTest::newRow("control character") << QByteArray("a\nb") << 1 << false << QByteArray();
+        QTest::newRow("quote inside a string inside") << QByteArray("a\\\\\\\\\\\\\\\"b") << 2 << true << QByteArray("a\\\"b");
+        QTest::newRow("backslashes") << QByteArray(8, '\\') << 2 << true << QByteArray(2, '\\');
+        QTest::newRow("slash escaped first") << QByteArray("\\/") << 2 << true << QByteArray("/");
+        QTest::newRow("slash escaped second") << QByteArray("\\\\/") << 2 << true << QByteArray("/");
+        QTest::newRow("unicode escape of a backslash first") << QByteArray("\\u005cn") << 2 << true << QByteArray("\n");
+        QTest::newRow("unicode escape of a backslash second") << QByteArray("\\\\u005cn") << 2 << true << QByteArray("\\n");
+        QTest::newRow("newline escaped first") << QByteArray("\\n") << 2 << false << QByteArray();
     }
     void decodesEscapedTexts()
     {
@@ -132,6 +179,71 @@ private slots:
         QCOMPARE(decodeStoredStrokeText(escaped.toStdString(), times, out), ok);
         if (ok)
             QCOMPARE(QByteArray::fromStdString(out), text);
+    }
+
+    // A text escaped twice over decodes to what decoding it once, then the result again, gives (or
+    // to nothing when either refuses): for every text of up to six of the characters that matter.
+    void twiceOverDecodesAsOnceAndAgain()
+    {
+        const std::string letters = std::string("a\\\"/nub") + '\x01';
+        std::string text;
+        int checked = 0;
+        const std::function<void()> each = [&] {
+            std::string once;
+            std::string again;
+            const bool twice = decodeJsonStringInside(text, 1, once) && decodeJsonStringInside(once, 1, again);
+            std::string decoded;
+            QCOMPARE(decodeJsonStringInside(text, 2, decoded), twice);
+            if (twice)
+                QCOMPARE(decoded, again);
+            ++checked;
+            if (text.size() == 6)
+                return;
+            for (const char letter : letters) {
+                text.push_back(letter);
+                each();
+                text.pop_back();
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        };
+        each();
+        QVERIFY2(!QTest::currentTestFailed(), text.c_str());
+        QCOMPARE(checked, 299593); // 1 + 8 + ... + 8^6
+    }
+
+    // A big file's texts are found by the backslashes before their quotes: texts that hold runs
+    // of backslashes and quotes of any length read back as they were, wherever the runs fall
+    // within the bytes read at a time and across the edge of a read block (every 256 KiB).
+    void backslashRunsReadBack()
+    {
+        std::vector<std::string> specials;
+        for (int k = 0; k <= 12; ++k)
+            specials.push_back("a" + std::string(std::size_t(k), '\\') + "\"" + std::string(std::size_t(k), '\\'));
+        specials.push_back(std::string(40, '\\'));
+        specials.push_back(std::string(40, '"'));
+        std::vector<bool> escapedOnly;
+        setStrokeListBuilder([&escapedOnly] { return std::make_unique<TextsBuilder>(escapedOnly); });
+        const auto restore = qScopeGuard([] { setStrokeListBuilder({}); });
+        // The first text moves the others along by a byte each time (the list starts 2 bytes into
+        // the "paint" string, which is read in blocks of 256 KiB from there).
+        for (int shift = 0; shift < 48; ++shift) {
+            std::vector<std::string> texts{std::string(std::size_t(1024 * 1024 - 600 + shift), 'f')};
+            texts.insert(texts.end(), specials.begin(), specials.end());
+            Entity note(QStringLiteral("3.5.6"), Entity::NewOptions{.id = kListNoteId});
+            Entity::Update update;
+            update.content = QStringLiteral("text");
+            update.paint = StrokeList(texts);
+            note.update(update);
+            QVERIFY(note.save());
+            NoteFileWriter::shared().waitForWrites();
+            std::optional<Entity> read = NoteMachine::readNoteForOpening(kListNoteId);
+            QVERIFY(read);
+            QVERIFY2(!read->paint.isDamaged() && read->paint.texts() == texts,
+                     qPrintable(QStringLiteral("moved by %1").arg(shift)));
+            // Found by their quotes, not left to the general reader.
+            QVERIFY2(!escapedOnly.empty() && escapedOnly.back(), qPrintable(QStringLiteral("moved by %1").arg(shift)));
+        }
     }
 
     // A "paint" member that is not a readable list of texts: the note opens, the strokes that

@@ -99,6 +99,11 @@ void NotePageView::follow(bool hidden)
         scroll->setJumpHandler([this](double x) { horizontalScrollBar()->setValue(int(x)); });
     m_following = false;
     updateViewport();
+    // The strokes in view are drawn on the worker from here on, not from the first paint.
+    if (m_shown) {
+        if (WhiteboardLayer *board = m_editor.drawingController())
+            board->prepareView(*this);
+    }
 }
 
 void NotePageView::scrollContentsBy(int dx, int dy)

@@ -20,6 +20,7 @@ public:
     void updateHistoryFromCenter() override {}
     void setDark(bool dark) override { m_setup.isDark = dark; }
     [[nodiscard]] QGraphicsItem *item() override { return m_item.get(); }
+    void prepareView(const QGraphicsView &) override {}
 
     [[nodiscard]] const WhiteboardSetup &setup() const { return m_setup; }
     [[nodiscard]] QPointF renderOffset() const { return m_offset; }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QGraphicsItem;
+class QGraphicsView;
 
 // What the whiteboard of a note is built from (its drawing configuration).
 struct WhiteboardSetup
@@ -42,4 +43,7 @@ public:
     virtual void setDark(bool dark) = 0;
     // The layer's item on the page scene.
     [[nodiscard]] virtual QGraphicsItem *item() = 0;
+    // The view shows the page scene from now on (its first paint is still to come): what it will
+    // show of the strokes may be started now.
+    virtual void prepareView(const QGraphicsView &view) = 0;
 };
