@@ -15,6 +15,7 @@
 #include "editor/page/note_auto_save.h"
 #include "editor/screen/s_editor.h"
 #include "l10n/s.h"
+#include "store/clock.h"
 #include "store/device.h"
 #include "store/file_functions.h"
 #include "store/note_file_writer.h"
@@ -426,6 +427,79 @@ private slots:
         QTRY_VERIFY(editor->isFullyMeasured());
         editor->flushPendingSaves();
         QCOMPARE(storedContent(f.id(QStringLiteral("A"))).count(longBlock), 1);
+    }
+
+    // Ctrl+Z after a paste gives back the note as it stood before the paste: its file and its
+    // blocks, the empty paragraph at its end included, and the save the key itself asks for
+    // changes nothing. The typing saved before the paste ends in one empty paragraph (reading
+    // that text as a note opens would make five). A long paste is made on a worker and turns the
+    // note into a long one; a short one changes a few blocks. A paste soon after that save takes
+    // its place in the history: the undo then goes back to the note as opened, which the save of
+    // the key ends the same way.
+    void undoOfALongPasteGivesBackTheNote_data()
+    {
+        QTest::addColumn<int>("pastedLines");
+        QTest::addColumn<int>("pasteAfterMs");
+        QTest::newRow("long paste, long after the typing's save") << 1000 << 10'000;
+        QTest::newRow("long paste, soon after the typing's save") << 1000 << 1'000;
+        QTest::newRow("short paste, long after the typing's save") << 3 << 10'000;
+    }
+
+    void undoOfALongPasteGivesBackTheNote()
+    {
+        QFETCH(int, pastedLines);
+        QFETCH(int, pasteAfterMs);
+        QStringList blocks;
+        for (int i = 1; i <= 20; ++i)
+            blocks << QStringLiteral("Paragraph %1 lorem ipsum dolor sit amet.").arg(i);
+        setContent(QStringLiteral("A"), blocks.join(QStringLiteral("\n\n")));
+        const QString id = f.id(QStringLiteral("A"));
+        NoteAutoSave &save = editor->autoSave();
+        Clock::setNow(1'800'000'000'000);
+        open(QStringLiteral("A"));
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_VERIFY(editor->editorView() && editor->editorView()->textEditor());
+        screen->state().editorFocus();
+        QTRY_VERIFY(editor->editorFocusNode()->hasFocus());
+        QTest::keyClick(screen->pageView(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(screen->pageView(), Qt::Key_X);
+        QTest::keyClick(screen->pageView(), Qt::Key_Backspace);
+        // The typing's save, then the one of the empty paragraph it adds at the note's end.
+        QTRY_VERIFY(!save.isPending());
+        save.waitForWrites();
+        QCOMPARE(editor->history().size(), 2);
+        const QString textBefore = editor->getFullContent();
+        const QString storedBefore = storedContent(id);
+        QVERIFY(storedBefore.endsWith(QStringLiteral(".\n\n\n\n")));
+
+        Clock::setNow(Clock::now() + pasteAfterMs);
+        QStringList pasted;
+        for (int i = 1; i <= pastedLines; ++i)
+            pasted << QStringLiteral("Pasted %1 ").arg(i, 4, 10, QLatin1Char('0')) + QStringLiteral("text ").repeated(14);
+        const QString last = pasted.last().trimmed();
+        QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char('\n')));
+        QTest::keyClick(screen->pageView(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY(storedContent(id).contains(last));
+        QCOMPARE(editor->isBatched(), pastedLines > 400);
+
+        Clock::setNow(Clock::now() + 10'000);
+        QTest::keyClick(screen->pageView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(storedContent(id), storedBefore);
+        QTRY_VERIFY(!save.isPending());
+        save.waitForWrites();
+        QCOMPARE(storedContent(id), storedBefore);
+        QCOMPARE(editor->getFullContent(), textBefore);
+        QVERIFY(!editor->isBatched());
+
+        // Taken back to the typing's step, the paste is there to be brought back.
+        if (pasteAfterMs > editor->timings.historyMerge) {
+            QTest::keyClick(screen->pageView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY(storedContent(id).contains(last));
+            QVERIFY(editor->getFullContent().contains(last));
+        }
+        QGuiApplication::clipboard()->clear();
+        Clock::reset();
     }
 
     // A save writes the text as it stood when the save was made: what is typed while it is on its

@@ -478,3 +478,17 @@ QList<DocumentNodePtr> readNoteTextToDocument(const QString& text, bool legacy)
         --end;
     return readBlocks(text, end, end < text.size() ? 5 : 0, legacy);
 }
+
+QList<DocumentNodePtr> readWrittenNoteTextToDocument(const QString& text, bool legacy)
+{
+    if (text.contains(QLatin1String("![placeholder::::l]()")))
+        return readNoteTextToDocument(text, legacy);
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char('\n'))
+        --end;
+    const qsizetype feeds = text.size() - end;
+    if (end == 0 || feeds < 2 || feeds % 2 != 0)
+        return readNoteTextToDocument(text, legacy);
+    // The last block's own blank line, then one empty block for each further one.
+    return readBlocks(text, end, int(feeds / 2 - 1), legacy);
+}

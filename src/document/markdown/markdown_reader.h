@@ -24,6 +24,12 @@
 // of `text` itself (KeptBlockText), so opening a note of one huge line holds that line once.
 [[nodiscard]] QList<DocumentNodePtr> readNoteTextToDocument(const QString& text, bool legacy);
 
+// A note's text as a page wrote it (each block followed by "\n\n", an empty block by "\n\n"
+// alone) read back into the blocks that wrote it: the empty blocks at its end as many as it
+// holds, where readNoteTextToDocument always makes five. A text whose ending a page cannot have
+// written (no line feed, or an odd run of them) is read as readNoteTextToDocument reads it.
+[[nodiscard]] QList<DocumentNodePtr> readWrittenNoteTextToDocument(const QString& text, bool legacy);
+
 // The kept text of a block too long to show: a part of the note text it was read from, which it
 // shares instead of copying (QString is implicitly shared).
 struct KeptBlockText {

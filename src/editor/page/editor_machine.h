@@ -170,8 +170,10 @@ public:
     // Parses `text` into the document: drops image placeholders, ends the text with exactly ten
     // line feeds, reads it in the legacy inline format when the note was last changed at or
     // before the cut-off; above 400 nodes the document is the window at the note's start and the
-    // measuring of the whole note starts. Returns the document.
-    std::shared_ptr<MutableDocument> getNewDocument(const QString &text);
+    // measuring of the whole note starts. Returns the document. `asWritten`: the text is one the
+    // page wrote (an undo step), read back into the blocks that wrote it, the empty ones at its
+    // end as many as it holds (readWrittenNoteTextToDocument).
+    std::shared_ptr<MutableDocument> getNewDocument(const QString &text, bool asWritten = false);
     // Notes changed at or before this time (ms since the epoch) are read in the legacy format.
     static constexpr qint64 kLegacyCutOff = 1753367186457;
     // A note's text read into document nodes ahead of reInit, as getNewDocument reads it; for a
@@ -655,8 +657,9 @@ private:
     void restoreCaretLater(const QString &posi);
     // Gives the open document the text `text` by reading and replacing only the blocks that
     // differ from the document's own (the rest of the page stays as laid out). False, with
-    // nothing changed, where that cannot give what reading the whole text gives.
-    bool applyChangedBlocks(const QString &text);
+    // nothing changed, where that cannot give what reading the whole text gives (as
+    // getNewDocument(text, asWritten) reads it).
+    bool applyChangedBlocks(const QString &text, bool asWritten);
     // The document becomes the window (no text layer built); `showWindow` builds it and keeps the
     // caret and the keyboard.
     void setWindow(const NodeWindow &window);

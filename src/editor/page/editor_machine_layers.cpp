@@ -470,7 +470,7 @@ void EditorMachine::historyRedo()
         historyChange();
 }
 
-bool EditorMachine::applyChangedBlocks(const QString &text)
+bool EditorMachine::applyChangedBlocks(const QString &text, bool asWritten)
 {
     // Only a loaded text layer in today's format, whose blocks the autosave keeps one by one.
     if (!m_document || !m_composer || !m_autoSave || isLegacyNote())
@@ -483,12 +483,14 @@ bool EditorMachine::applyChangedBlocks(const QString &text)
         return false;
 
     // The text as the reader makes blocks of it: its own blocks, then five empty ones when it
-    // ends in line feeds.
+    // ends in line feeds; a text the page wrote, its own empty blocks at its end.
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == QLatin1Char('\n'))
         --end;
     const QStringView body = QStringView(text).left(end);
-    const qsizetype trailing = end < text.size() ? 10 : 0;
+    const qsizetype feeds = text.size() - end;
+    const bool ownEnding = asWritten && end > 0 && feeds >= 2 && feeds % 2 == 0;
+    const qsizetype trailing = ownEnding ? feeds - 2 : (feeds > 0 ? 10 : 0);
     const qsizetype size = end + 2 + trailing;
     const auto at = [&](qsizetype i) { return i < end ? body.at(i) : QChar(u'\n'); };
     const auto matches = [&](qsizetype from, const QString &block) {
@@ -513,10 +515,16 @@ bool EditorMachine::applyChangedBlocks(const QString &text)
         from += blocks.at(head++).size();
     while (head > 0 && nodeAs<TableNode>(nodes.at(head - 1)))
         from -= blocks.at(--head).size();
+    // A block of the text starts after a blank line: an empty block never stands for the blank
+    // line that ends the block before it.
+    const auto startsBlock = [&](qsizetype i) {
+        return i == 0 || (i >= 2 && at(i - 1) == QLatin1Char('\n') && at(i - 2) == QLatin1Char('\n'));
+    };
     qsizetype tail = 0;
     qsizetype to = size;
     while (tail < count - head && isCutBlock(blocks.at(count - 1 - tail))
-           && to - blocks.at(count - 1 - tail).size() >= from && matches(to - blocks.at(count - 1 - tail).size(), blocks.at(count - 1 - tail))) {
+           && to - blocks.at(count - 1 - tail).size() >= from && startsBlock(to - blocks.at(count - 1 - tail).size())
+           && matches(to - blocks.at(count - 1 - tail).size(), blocks.at(count - 1 - tail))) {
         to -= blocks.at(count - 1 - tail).size();
         ++tail;
     }
@@ -586,6 +594,9 @@ void EditorMachine::historyChange()
         return;
     const QString content = m_history.contAt(m_history.index());
     const QString posi = m_history.posiAt(m_history.index());
+    // A step that a save took is read back into the blocks that wrote it (the empty ones at the
+    // note's end included); the text as opened is read as the note opens.
+    const bool asWritten = !m_history.isOpened(m_history.index());
     // The text layer is rebuilt below: the keyboard comes back to the new one if the old had it.
     const bool hadFocus = m_isEditorFocused || (m_editorFocusNode && m_editorFocusNode->hasFocus());
     Entity::Update update;
@@ -594,7 +605,7 @@ void EditorMachine::historyChange()
     // Written on the note writer, after the autosave's writes handed over before it.
     NoteFileWriter::shared().write(*m_entity);
     // Most steps change a few blocks: only those are read and replaced, the page keeps the rest.
-    if (applyChangedBlocks(content)) {
+    if (applyChangedBlocks(content, asWritten)) {
         m_caretStep.stop();
         if (m_isBatched) {
             // The window follows the position the entry was taken at; the caret comes back there.
@@ -606,7 +617,7 @@ void EditorMachine::historyChange()
             restoreCaretLater(posi);
         return;
     }
-    getNewDocument(content);
+    getNewDocument(content, asWritten);
     if (m_isBatched) {
         m_position = 0;
         if (m_scrollController)

@@ -253,6 +253,7 @@ void EditorMachine::reInit(const std::shared_ptr<Entity> &entity)
             m_history.add(text, QStringLiteral("0-0-0"), opened, timings.historyMerge, m_readAhead->historyEnds);
         else
             m_history.add(text, QStringLiteral("0-0-0"), opened, timings.historyMerge);
+        m_history.markOpened();
     }
     getNewDocument(text);
     // A note in the older inline format starts its history in today's format: undoing back to
@@ -560,7 +561,7 @@ void EditorMachine::refuseWhileReading()
 
 // ---- Parsing and the loaded window ----
 
-std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &text)
+std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &text, bool asWritten)
 {
     ++m_loadGeneration;
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep})
@@ -578,6 +579,8 @@ std::shared_ptr<MutableDocument> EditorMachine::getNewDocument(const QString &te
         onlyStart = m_readAhead->onlyStart;
         if (m_readAhead->estimateWidth > 0 && m_readAhead->estimateWidth == estimateWidth())
             stackedBottom = m_readAhead->bottom;
+    } else if (asWritten) {
+        nodes = readWrittenNoteTextToDocument(text, isLegacyNote());
     } else {
         nodes = readNoteTextToDocument(text, isLegacyNote());
     }

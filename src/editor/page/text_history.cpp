@@ -233,6 +233,17 @@ void TextHistory::clear()
     m_stamp = 0;
 }
 
+void TextHistory::markOpened()
+{
+    if (m_index >= 0 && m_index < m_entries.size())
+        m_entries[m_index].opened = true;
+}
+
+bool TextHistory::isOpened(int i) const
+{
+    return i >= 0 && i < m_entries.size() && m_entries.at(i).opened;
+}
+
 QString TextHistory::contAt(int i) const
 {
     if (i < 0 || i >= m_entries.size())

@@ -51,6 +51,10 @@ public:
     bool undo(qint64 now);
     bool redo(qint64 now);
     void clear();
+    // The entry at the index is the note's text as it was opened (read back as the note opens,
+    // not as the page wrote it). An entry made in its place later is not.
+    void markOpened();
+    [[nodiscard]] bool isOpened(int i) const;
 
     [[nodiscard]] int size() const { return int(m_entries.size()); }
     [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
@@ -75,6 +79,7 @@ private:
     {
         QList<Chunk> chunks;
         QString posi;
+        bool opened = false;
     };
 
     [[nodiscard]] Entry makeEntry(const QString &cont, const QString &posi) const;

@@ -308,8 +308,9 @@ void TestEditorHistories::undoAfterEditsInSeveralBlocks_data()
 void TestEditorHistories::undoAfterEditsInSeveralBlocks()
 {
     // Undo and redo after edits spread over the note: the note's text and its blocks are exactly
-    // what reading the entry's text gives, whether the page replaced only the changed blocks or
-    // read the whole text again.
+    // what reading the entry's text gives (as the note opens, or back into the blocks a save
+    // wrote it from), whether the page replaced only the changed blocks or read the whole text
+    // again.
     QFETCH(int, paragraphs);
     QFETCH(QString, edit);
     QFETCH(bool, keepsPage);
@@ -368,9 +369,14 @@ void TestEditorHistories::undoAfterEditsInSeveralBlocks()
         const QString entry = editor.history().contAt(editor.history().index());
         QCOMPARE(*note->content, entry);
         QTRY_VERIFY(editor.isFullyMeasured());
-        const QList<DocumentNodePtr> read = readNoteTextToDocument(entry, false);
+        // The text as opened is read as the note opens; the step a save took, into the blocks that
+        // wrote it (the empty ones at the end as many as there were).
+        const QList<DocumentNodePtr> read = undo ? readNoteTextToDocument(entry, false)
+                                                 : readWrittenNoteTextToDocument(entry, false);
         QCOMPARE(blocksOf(editor.allNodes()), blocksOf(read));
         QCOMPARE(editor.getFullContent(), noteTextOf(read));
+        if (!undo)
+            QCOMPARE(editor.getFullContent(), entry);
         QCOMPARE(editor.document() == page, keepsPage);
         // The caret comes back where the entry was taken (the opened note: at its start).
         QTRY_VERIFY(editor.historySelection().has_value());
