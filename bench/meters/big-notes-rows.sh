@@ -34,9 +34,9 @@ here=$(cd "$(dirname "$0")" && pwd); repo=$(cd "$here/../.." && pwd)
 lat=${KAVENDA_LATENCY_TOOLS:-$repo/../shared/tools/latency}
 [ -f "$lat/xlatency.c" ] || lat=/work/shared/tools/latency
 out=${ROWS_OUT:-$(mktemp -d /tmp/big-notes-rows.XXXXXX)}; mkdir -p "$out"
-w=$(mktemp -d); app=; xp=; clip=
+w=$(mktemp -d); app=; xp=; clip=; watch=
 stop_app() { [ -n "$app" ] && { kill $app 2>/dev/null; for _ in $(seq 20); do kill -0 $app 2>/dev/null || break; sleep 0.1; done; kill -9 $app 2>/dev/null; }; app=; }
-stop_x() { stop_app; [ -n "$clip" ] && kill $clip 2>/dev/null; clip=; [ -n "$xp" ] && kill $xp 2>/dev/null; xp=; sleep 0.3; }
+stop_x() { stop_app; [ -n "$clip" ] && kill $clip 2>/dev/null; clip=; [ -n "$watch" ] && kill $watch 2>/dev/null; watch=; [ -n "$xp" ] && kill $xp 2>/dev/null; xp=; sleep 0.3; }
 trap 'exec 2>/dev/null; stop_x; rm -rf "$w"' EXIT
 
 # ---- tools
@@ -70,11 +70,13 @@ start_x() {
 }
 # launch HOME QUIET_MS [STALL_LOG]: starts the program on HOME (with stallmon when a log is named)
 # and waits until the screen is quiet for QUIET_MS; sets L (xlaunch's line), app, t0, win, X Y
-# WIDTH HEIGHT. The page area is the default window's (1160x720 at 379,179 on this screen).
+# WIDTH HEIGHT. The page area is the default window's (1160x720 at 379,179 on this screen); its
+# strip that tells the page painted leaves out the bottom 62 px, where the page's round tool buttons
+# float for a while after the start.
 launch() {
     local home=$1 quiet=$2 log=${3:-} pre=()
     [ -n "$log" ] && { rm -f "$log"; pre=(LD_PRELOAD=$b/stallmon.so STALLMON_LOG=$log STALLMON_SAMPLE_MS=8); }
-    L=$(XLAUNCH_KEEP=1 XLAUNCH_OUT=$out/app.log "$b/xlaunch" "$quiet" 60000 813 222 710 662 \
+    L=$(XLAUNCH_KEEP=1 XLAUNCH_OUT=$out/app.log XLAUNCH_STRIP="80 0 70 600" "$b/xlaunch" "$quiet" 60000 813 222 710 662 \
         env "${pre[@]}" HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share "$exe" 2>/dev/null)
     app=$(val pid "$L"); t0=$(val t0 "$L")
     win=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n1)
@@ -198,7 +200,7 @@ PY
     # The note as the program writes it unchanged (it may end its text differently from the file made
     # here): a letter typed and taken back, then its save.
     # Every version of the note file, with its time (CLOCK_MONOTONIC), length and ending.
-    python3 - "$f" > "$out/row2-file.log" <<'PY' & local watch=$!
+    python3 - "$f" > "$out/row2-file.log" <<'PY' &
 import json, os, sys, time
 f = sys.argv[1]; stamp = None; t = time.monotonic()
 while time.monotonic() - t < 120:
@@ -210,6 +212,7 @@ while time.monotonic() - t < 120:
     except (OSError, ValueError, KeyError): pass
     time.sleep(0.02)
 PY
+    watch=$!
     local m0; m0=$(stat -c %y "$f"); xdotool type x; xdotool key BackSpace
     for _ in $(seq 50); do [ "$(stat -c %y "$f")" != "$m0" ] && break; sleep 0.2; done; sleep 0.5
     content "$f" > "$w/before.txt"
@@ -238,7 +241,6 @@ PY
     content "$f" > "$w/before2.txt"; xdotool key ctrl+End; sleep 3
     local p2; p2=$("$b/xact" 30000 300 key ctrl+v); xdotool key ctrl+z
     local back2; back2=$(settled_as_before "$f" "$w/before2.txt" "$lastline")
-    kill $watch 2>/dev/null
     echo "row2 paste 1MB: load $ld  paste first $(val first_ms "$p")ms last $(val last_ms "$p")ms gap_max $(val gap_max_ms "$p")ms  stalls: $pst | caret in view after the paste: $oncaret (ctrl+End changes ${diff}px) | ctrl+z once the paste is saved ($saved): first $(val first_ms "$u")ms last $(val last_ms "$u")ms stalls: $ust  file as before: $back | ctrl+z $(python3 -c "print('%.0f' % (float('$(val last_ms "$p2")') + 300))")ms after the paste: file as before: $back2  [$out/row2-paste-350ms.png, row2-file.log]"
     stop_x
 }
