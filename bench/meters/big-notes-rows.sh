@@ -5,11 +5,14 @@
 # row (two for row 5) with the machine's load at its start; pictures and logs go to $ROWS_OUT
 # (default a new /tmp/big-notes-rows.* folder, named on the first line).
 #   1 open a 5 MB note (make-switch-home, 46,000 paragraphs): launch -> window's first paint, the
-#     page's strip painted as it stays (painted), last paint; then whether the view still shows the
-#     note's start (the page does not change when Ctrl+Home is pressed) and the stalls meanwhile.
-#   2 paste 1 MB of text (xclip) at the end of a 20-paragraph note: repaints and UI stalls after
-#     Ctrl+V (a picture 350 ms after it shows any progress), then Ctrl+Z at once and whether the note
-#     file comes back to its text from before the paste.
+#     page painted as it stays (the start of its text lines), last paint (the page's floating round
+#     buttons go about 3 s after the start); then whether the view still shows the note's start (the
+#     page does not change when Ctrl+Home is pressed), and the stalls from the first paint on.
+#   2 paste 1 MB of text (xclip; 9,943 lines) at the end of a 20-paragraph note, 3 s after a letter
+#     typed and taken back: repaints and UI stalls after Ctrl+V (a picture 350 ms after it shows any
+#     progress); whether the caret is in view once it settles (Ctrl+End must not move the page);
+#     Ctrl+Z once the paste is saved, and whether the note file settles on its text from before the
+#     paste; then the paste again and Ctrl+Z as soon as the screen is quiet, the same check.
 #   3 drop "Note 1002" on "All notes" in the tree of 10,000 notes, then "Change the sorting?" is
 #     confirmed with Return: stalls after the confirm; whether the note heads the root list.
 #   4 start-up: launch -> first and last paint with an empty home and with 10,000 notes (the empty
@@ -32,7 +35,6 @@ set -u
 exe=$(realpath "${1:?usage: big-notes-rows.sh KAVENDA_EXE [DISPLAY_BASE] [ROWS]}"); dn=${2:-210}; rows=${3:-1 2 3 4 5 6 7}
 here=$(cd "$(dirname "$0")" && pwd); repo=$(cd "$here/../.." && pwd)
 lat=${KAVENDA_LATENCY_TOOLS:-$repo/../shared/tools/latency}
-[ -f "$lat/xlatency.c" ] || lat=/work/shared/tools/latency
 out=${ROWS_OUT:-$(mktemp -d /tmp/big-notes-rows.XXXXXX)}; mkdir -p "$out"
 w=$(mktemp -d); app=; xp=; clip=; watch=
 stop_app() { [ -n "$app" ] && { kill $app 2>/dev/null; for _ in $(seq 20); do kill -0 $app 2>/dev/null || break; sleep 0.1; done; kill -9 $app 2>/dev/null; }; app=; }
