@@ -858,8 +858,10 @@ std::vector<DiagramReadStart> startDiagramReads(OrderedJson &obj)
     const DiagramTextReader &reader = diagramTextReader();
     if (!reader)
         return reads;
-    for (const auto &[field, key] : {std::pair{DiagramField::mindMap, "mindMapContent"},
-                                     std::pair{DiagramField::flowChart, "flowChartContent"}}) {
+    for (const auto &fieldKey : {std::pair{DiagramField::mindMap, "mindMapContent"},
+                                 std::pair{DiagramField::flowChart, "flowChartContent"}}) {
+        const DiagramField field = fieldKey.first;
+        const char *const key = fieldKey.second;
         const auto it = obj.find(key);
         if (it == obj.end() || !it->is_string())
             continue;
