@@ -190,10 +190,17 @@ public:
     bool focusText()
     {
         window().activateWindow();
-        const std::optional<QRectF> end = blockEnd(0);
-        if (!end || !clickAt(end->center() + QPointF(2, 0)))
-            return false;
-        return QTest::qWaitFor([this] { return editor().composer() && editor().composer()->selection(); }, 2000);
+        // The page may still be laid out, or moved by a panel made after the first frame, when
+        // the first click comes: click again where the first line then ends.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::optional<QRectF> end;
+            if (!QTest::qWaitFor([&] { return (end = blockEnd(0)).has_value(); }, 2000)
+                || !clickAt(end->center() + QPointF(2, 0)))
+                continue;
+            if (QTest::qWaitFor([this] { return editor().composer() && editor().composer()->selection(); }, 2000))
+                return true;
+        }
+        return false;
     }
 
     // The caret rectangle at the end of block `index`, on the page; none when it is not laid out.

@@ -822,7 +822,8 @@ private slots:
         // An equal text held elsewhere is not the text read.
         QVERIFY(!ahead->take(QString(stored.constData(), stored.size())));
         const QString shared = stored;
-        const auto *read = dynamic_cast<Read *>(ahead->take(shared).get());
+        const std::shared_ptr<DiagramTextRead> taken = ahead->take(shared);
+        const auto *read = dynamic_cast<const Read *>(taken.get());
         QVERIFY(read);
         QCOMPARE(read->field, mind ? DiagramField::mindMap : DiagramField::flowChart);
         QCOMPARE(read->bytes, text.toStdString());
