@@ -191,11 +191,15 @@ public:
     {
         window().activateWindow();
         // The page may still be laid out, or moved by a panel made after the first frame, when
-        // the first click comes: click again where the first line then ends.
+        // the first click comes; the first line's end may lie just below a small window's view:
+        // bring it into view and click again where it then ends.
         for (int attempt = 0; attempt < 3; ++attempt) {
             std::optional<QRectF> end;
-            if (!QTest::qWaitFor([&] { return (end = blockEnd(0)).has_value(); }, 2000)
-                || !clickAt(end->center() + QPointF(2, 0)))
+            if (!QTest::qWaitFor([&] { return (end = blockEnd(0)).has_value(); }, 2000))
+                continue;
+            pageView()->ensureVisible(*end, 0, 8);
+            QCoreApplication::processEvents();
+            if (!(end = blockEnd(0)) || !clickAt(end->center() + QPointF(2, 0)))
                 continue;
             if (QTest::qWaitFor([this] { return editor().composer() && editor().composer()->selection(); }, 2000))
                 return true;
