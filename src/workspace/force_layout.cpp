@@ -22,6 +22,22 @@ ForceLayout::ForceLayout(int vertexCount, const QList<QPair<int, int>> &edges, c
         if (b >= 0 && b < vertexCount && b != a)
             ++m_degree[b];
     }
+    // The steps until rest: as many as the usual calming takes while their pair visits stay
+    // within the budget, else fewer, with the moves shrinking sooner and faster.
+    const double pairs = double(vertexCount) * double(vertexCount - 1) / 2;
+    const double toRest = std::log(0.9 * m_settings.restMove / m_settings.maxMove);
+    m_calmAfter = m_settings.calmAfter;
+    m_calm = m_settings.calm;
+    m_restStep = m_calmAfter + int(std::ceil(toRest / std::log(m_calm)));
+    if (pairs * m_restStep > m_settings.workBudget) {
+        m_restStep = qMax(m_settings.fewestSteps, int(m_settings.workBudget / pairs));
+        m_calmAfter = m_restStep * 2 / 5;
+        m_calm = std::exp(toRest / (m_restStep - m_calmAfter));
+    }
+    // Circles about as wide as the room a vertex gets: in a big graph that is less than the usual
+    // size.
+    if (vertexCount > 150)
+        m_radiusScale = qMax(0.35, std::sqrt(150.0 / vertexCount));
     for (int i = 0; i < vertexCount; ++i)
         m_positions.append(QPointF(view.left() + rng.generateDouble() * view.width(),
                                    view.top() + rng.generateDouble() * view.height()));
@@ -29,7 +45,7 @@ ForceLayout::ForceLayout(int vertexCount, const QList<QPair<int, int>> &edges, c
 
 double ForceLayout::radius(int i) const
 {
-    return 16 + 2 * std::sqrt(double(m_degree.at(i)));
+    return (16 + 2 * std::sqrt(double(m_degree.at(i)))) * m_radiusScale;
 }
 
 double ForceLayout::step()
@@ -135,7 +151,7 @@ double ForceLayout::finishStep()
     const QRectF box(c.x() - m_view.width() * s.boxShrink / 2, c.y() - m_view.height() * s.boxShrink / 2,
                      m_view.width() * s.boxShrink, m_view.height() * s.boxShrink);
     ++m_steps;
-    const double calm = m_steps > s.calmAfter ? std::pow(s.calm, m_steps - s.calmAfter) : 1.0;
+    const double calm = m_steps > m_calmAfter ? std::pow(m_calm, m_steps - m_calmAfter) : 1.0;
     double largest = 0;
     for (int i = 0; i < n; ++i) {
         if (m_pinned && *m_pinned == i)

@@ -23,6 +23,12 @@
 // to rest; reheat() starts the count again (a vertex was dragged). A pinned vertex (the one being
 // dragged) does not move by itself.
 //
+// A step costs a visit of every two vertices, so a big graph cannot make as many steps as a small
+// one in the same time: when the steps up to rest would visit more than `workBudget` pairs, the
+// moves begin to shrink sooner and faster, so that the layout comes to rest after about
+// workBudget / pairs steps (never fewer than `fewestSteps`). The circles of a big graph are
+// smaller (see radius()): its vertices lie closer together than their usual circles are wide.
+//
 // A step over many vertices costs a lot (every two of them push each other), so it can also be
 // made in pieces: advance() works on the current step until a time limit and finishes it once
 // every pair was visited. The pieces of a step see the places the step began with, so a step made
@@ -43,6 +49,10 @@ public:
         double maxMove = 30;
         int calmAfter = 600;
         double calm = 0.995;
+        // The largest move at which the layout is at rest.
+        double restMove = 0.05;
+        double workBudget = 3.6e8;
+        int fewestSteps = 60;
     };
 
     ForceLayout() = default;
@@ -66,8 +76,13 @@ public:
     [[nodiscard]] const QList<QPointF> &positions() const { return m_positions; }
     [[nodiscard]] QPointF position(int i) const { return m_positions.at(i); }
     void setPosition(int i, const QPointF &p) { m_positions[i] = p; }
-    // The radius of a vertex's circle (bigger with more edges).
+    // The radius of a vertex's circle (bigger with more edges, smaller in a graph of more than
+    // 150 vertices).
     [[nodiscard]] double radius(int i) const;
+    // The step after which the largest move is below restMove at the latest (while nothing
+    // reheats the layout), and the steps made since the start or the last reheat().
+    [[nodiscard]] int restStep() const { return m_restStep; }
+    [[nodiscard]] int steps() const { return m_steps; }
     [[nodiscard]] int degree(int i) const { return m_degree.at(i); }
     [[nodiscard]] const QList<QPair<int, int>> &edges() const { return m_edges; }
     void setPinned(std::optional<int> vertex) { m_pinned = vertex; }
@@ -90,6 +105,11 @@ private:
     std::optional<int> m_pinned;
     double m_lastMove = 0;
     int m_steps = 0;
+    // How the moves calm down for this graph (see workBudget), and the circles' scale.
+    int m_calmAfter = 0;
+    double m_calm = 1;
+    int m_restStep = 0;
+    double m_radiusScale = 1;
     // The step under way: the places it began with, the forces gathered so far and the next
     // vertex row to visit (-1: no step under way).
     QList<QPointF> m_start;

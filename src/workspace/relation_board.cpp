@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kOpenDelayMs = 100;
+constexpr int kLegendLeft = 40;
 
 struct LegendRow
 {
@@ -166,6 +167,8 @@ RelationBoard::RelationBoard(NoteMachine &notes, EditorMachine &editor, bool isP
     };
 
     m_legend = new Legend(this);
+    // The graph is fitted beside the legend's column, which stays over the background.
+    m_graph->fitMargins = QMargins(kLegendLeft + m_legend->width() + 10, 20, 20, 20);
     m_switch = new RelationSwitch([this] { return m_notes.showFather; }, [this] { toggleShowFather(); }, this);
     m_switchLabel = new QLabel(this);
     m_switchLabel->setTextFormat(Qt::PlainText);
@@ -309,7 +312,7 @@ void RelationBoard::place()
 {
     const int h = height();
     m_graph->setGeometry(rect());
-    m_legend->move(40, h - 76 - m_legend->height());
+    m_legend->move(kLegendLeft, h - 76 - m_legend->height());
     m_switch->move(26, h - 40 - m_switch->height());
     m_switchLabel->move(80, h - (m_isPc ? 52 : 56) - m_switchLabel->height() / 2);
     m_loading->setGeometry(rect());

@@ -95,12 +95,13 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
             pairs.append({a, b});
     }
     const QRectF view(QPointF(0, 0), QSizeF(qMax(width(), 200), qMax(height(), 200)));
-    m_layout = ForceLayout(int(vertexes.size()), pairs, view, seed);
+    m_layout = ForceLayout(int(vertexes.size()), pairs, view, seed, layoutSettings);
     ++m_layoutGeneration;
     m_stepJob = false; // steps of the graph before are dropped when they come back
     m_reheated = false;
     m_zoom = 1;
     m_pan = QPointF();
+    m_autoFit = true;
     m_steps = 0;
     setHover(std::nullopt, std::nullopt);
     delete m_panel;
@@ -110,6 +111,7 @@ void RelationGraphView::setGraph(const QList<Vertex> &vertexes, const QList<Edge
     m_resumeOnShow = false;
     if (m_layout.size() > 0)
         startLayout();
+    fitView();
     update();
 }
 
@@ -145,34 +147,7 @@ void RelationGraphView::runSlice()
     if (!measureLabels(clock, deadline / 2))
         update();
     if (m_layout.size() >= layoutOnWorkerFrom) {
-        // A big graph's steps cost more than a frame: they are made on a worker from a copy of
-        // the layout, a slice's worth at a time, while this thread goes on drawing.
-        if (m_stepJob)
-            return;
-        m_stepJob = true;
-        m_reheated = false;
-        const QPointer<RelationGraphView> self(this);
-        const int generation = m_layoutGeneration;
-        const int stepsBefore = m_steps;
-        QThreadPool::globalInstance()->start(
-            [self, layout = m_layout, generation, stepsBefore, deadline]() mutable {
-                QElapsedTimer watch;
-                watch.start();
-                int made = 0;
-                bool done = false;
-                do {
-                    layout.step();
-                    ++made;
-                    done = layout.lastMove() < kTolerance || stepsBefore + made >= kMaxSteps;
-                } while (!done && watch.nsecsElapsed() < deadline);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, layout = std::move(layout), made, done, generation]() mutable {
-                        if (self)
-                            self->takeSteps(std::move(layout), made, done, generation);
-                    },
-                    Qt::QueuedConnection);
-            });
+        startWorkerSteps();
         return;
     }
     bool stepped = false;
@@ -186,8 +161,73 @@ void RelationGraphView::runSlice()
             break;
         }
     } while (clock.nsecsElapsed() < deadline);
-    if (stepped)
+    if (stepped) {
+        fitView();
         update();
+    }
+}
+
+void RelationGraphView::startWorkerSteps()
+{
+    // A big graph's steps cost more than a frame: they are made on a worker from a copy of the
+    // layout, a slice's worth at a time (at least one step), while this thread goes on drawing.
+    // The next batch starts as soon as one comes back.
+    if (m_stepJob)
+        return;
+    const qint64 deadline = qint64(sliceMs) * 1000000;
+    m_stepJob = true;
+    m_reheated = false;
+    const QPointer<RelationGraphView> self(this);
+    const int generation = m_layoutGeneration;
+    const int stepsBefore = m_steps;
+    QThreadPool::globalInstance()->start(
+        [self, layout = m_layout, generation, stepsBefore, deadline]() mutable {
+            QElapsedTimer watch;
+            watch.start();
+            int made = 0;
+            bool done = false;
+            do {
+                layout.step();
+                ++made;
+                done = layout.lastMove() < kTolerance || stepsBefore + made >= kMaxSteps;
+            } while (!done && watch.nsecsElapsed() < deadline);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, layout = std::move(layout), made, done, generation]() mutable {
+                    if (self)
+                        self->takeSteps(std::move(layout), made, done, generation);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void RelationGraphView::fitView()
+{
+    if (!m_autoFit || m_layout.size() == 0 || width() <= 0 || height() <= 0)
+        return;
+    QRectF box;
+    for (int i = 0; i < m_layout.size(); ++i) {
+        const QPointF c = m_layout.position(i);
+        const double r = m_layout.radius(i);
+        const QRectF circle(c.x() - r, c.y() - r, 2 * r, 2 * r);
+        box = i == 0 ? circle : box.united(circle);
+    }
+    QRectF target = QRectF(rect()).marginsRemoved(fitMargins.toMarginsF());
+    if (target.width() < width() / 2.0 || target.height() < height() / 2.0)
+        target = QRectF(rect()).adjusted(20, 20, -20, -20);
+    if (target.width() < 1 || target.height() < 1)
+        target = rect();
+    const double fit = qMin(target.width() / box.width(), target.height() / box.height());
+    const double zoom = qBound(kMinZoom, qMin(1.0, fit), kMaxZoom);
+    // While the layout runs the zoom changes in steps of a few per cent (the circles are drawn
+    // anew at every zoom): out a little further than needed, in only when that gains more.
+    if (!m_tick.isActive())
+        m_zoom = zoom;
+    else if (zoom < m_zoom)
+        m_zoom = qMax(kMinZoom, zoom * 0.97);
+    else if (zoom > m_zoom * 1.03)
+        m_zoom = zoom;
+    m_pan = target.center() - box.center() * m_zoom;
 }
 
 void RelationGraphView::takeSteps(ForceLayout stepped, int made, bool done, int generation)
@@ -214,12 +254,16 @@ void RelationGraphView::takeSteps(ForceLayout stepped, int made, bool done, int 
         m_tick.stop();
         m_resumeOnShow = false;
     }
+    fitView();
     update();
+    if (m_tick.isActive())
+        startWorkerSteps();
 }
 
 void RelationGraphView::resizeEvent(QResizeEvent *)
 {
     m_layout.setView(QRectF(QPointF(0, 0), QSizeF(qMax(width(), 200), qMax(height(), 200))));
+    fitView();
 }
 
 std::optional<int> RelationGraphView::vertexAt(QPointF viewPoint) const
@@ -838,6 +882,8 @@ void RelationGraphView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF at = event->position();
     if (event->buttons() & Qt::LeftButton) {
+        // The user takes the view over: it no longer follows the layout.
+        m_autoFit = false;
         if ((at - m_pressAt).manhattanLength() > 3)
             m_moved = true;
         if (m_dragVertex) {
@@ -881,6 +927,7 @@ void RelationGraphView::wheelEvent(QWheelEvent *event)
     const QPointF graph = toGraph(at);
     m_zoom = zoom;
     m_pan = at - graph * m_zoom; // the point under the pointer stays put
+    m_autoFit = false;
     setHover(std::nullopt, std::nullopt);
     update();
     event->accept();

@@ -18,7 +18,10 @@
 
 // A force-directed graph view: circles joined by straight lines, laid out by ForceLayout in time
 // slices of the UI thread (a few milliseconds per tick, never a stall; a big graph's steps are
-// made on a worker and its picture drawn there), zoomed (0.2 to 4) with the wheel and panned by dragging the background. A vertex can be dragged; a click on one calls
+// made on a worker, one batch after the other, and its picture drawn there), zoomed (0.2 to 4)
+// with the wheel and panned by dragging the background. Until the user zooms, pans or drags a
+// vertex, the view follows the layout: the graph is centred in the view less `fitMargins` and,
+// when it is bigger than that, zoomed out until it fits (never below 0.2, never above 1). A vertex can be dragged; a click on one calls
 // `onVertexTap`. While the pointer rests on a vertex, every vertex but it and its neighbours is
 // drawn at 0.3 opacity (on an edge: all but its two ends), and a hover panel made by the panel
 // builders stands beside it until 500 ms after the pointer has left. Labels never overlap: one
@@ -60,11 +63,18 @@ public:
     QColor background = QColor(0xF5, 0xF5, 0xF5);
     QColor lineColor = QColor(0x99, 0x99, 0x99);
     QColor labelColor = Qt::black;
+    // The part of the view the graph is fitted into (the rest may hold what is laid over the
+    // graph); when it leaves less than half the view's width, 20 on every side.
+    QMargins fitMargins = QMargins(20, 20, 20, 20);
+    // The layout's settings for the graphs given from now on.
+    ForceLayout::Settings layoutSettings;
 
     // Layout and view state, for tests and tools.
     [[nodiscard]] const ForceLayout &layout() const { return m_layout; }
     [[nodiscard]] bool isLayoutRunning() const { return m_tick.isActive(); }
     [[nodiscard]] double zoom() const { return m_zoom; }
+    // Whether the view still follows the layout (no zoom, pan or drag since the graph came).
+    [[nodiscard]] bool followsLayout() const { return m_autoFit; }
     [[nodiscard]] QPointF toView(QPointF graph) const { return graph * m_zoom + m_pan; }
     [[nodiscard]] QPointF toGraph(QPointF view) const { return (view - m_pan) / m_zoom; }
     [[nodiscard]] std::optional<int> vertexAt(QPointF viewPoint) const;
@@ -109,6 +119,11 @@ protected:
 
 private:
     void runSlice();
+    // Starts the next steps of a big graph on the worker.
+    void startWorkerSteps();
+    // Centres the graph in the view less fitMargins, zoomed out when it does not fit, while the
+    // view follows the layout.
+    void fitView();
     // Starts the layout's ticks, or lets them start when the hidden view is shown again.
     void startLayout();
     // Takes the places of the steps made on the worker (`made` of them, `done` when the layout
@@ -206,6 +221,7 @@ private:
     bool m_resumeOnShow = false;
     double m_zoom = 1;
     QPointF m_pan;
+    bool m_autoFit = true;
     std::optional<int> m_hoverVertex;
     std::optional<int> m_hoverEdge;
     QSet<int> m_neighbours;

@@ -49,6 +49,15 @@ QList<QPair<int, int>> chain(int n)
     return edges;
 }
 
+// Each vertex a child of the one a third of its number.
+QList<QPair<int, int>> ternaryTree(int n)
+{
+    QList<QPair<int, int>> edges;
+    for (int i = 1; i < n; ++i)
+        edges.append({(i - 1) / 3, i});
+    return edges;
+}
+
 // The smallest gap between two circles (negative when they overlap).
 double smallestGap(const ForceLayout &layout)
 {
@@ -63,6 +72,37 @@ double smallestGap(const ForceLayout &layout)
 
 } // namespace
 
+namespace {
+
+// A tree of `n` notes, each a child of the one a third of its number, with three tags.
+void treeGraph(int n, QList<RelationGraphView::Vertex> &vertexes, QList<RelationGraphView::Edge> &edges)
+{
+    for (int i = 0; i < n; ++i) {
+        vertexes.append({QStringLiteral("v%1").arg(i), QStringLiteral("Note %1").arg(i), QString(),
+                         QStringLiteral("t%1").arg(i % 3), {}});
+        if (i > 0)
+            edges.append({QStringLiteral("v%1").arg((i - 1) / 3), QStringLiteral("v%1").arg(i), QStringLiteral("parent"), 0});
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Counts the paint events of the widgets it watches.
+struct PaintCount : QObject
+{
+    QHash<QObject *, int> paints;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+} // namespace
+
 class TestRelations : public QObject
 {
     Q_OBJECT
@@ -73,6 +113,10 @@ private slots:
     void forceLayoutSettles_data();
     void forceLayoutSettles();
     void forceLayoutIsDeterministicAndKeepsAPinnedVertex();
+    void bigLayoutRestsWithinItsBudget_data();
+    void bigLayoutRestsWithinItsBudget();
+    void boardFitsTheGraphBesideTheLegend_data();
+    void boardFitsTheGraphBesideTheLegend();
     void boardShowsTheRelationData();
     void labelsNeverOverlap_data();
     void labelsNeverOverlap();
@@ -176,6 +220,107 @@ void TestRelations::forceLayoutIsDeterministicAndKeepsAPinnedVertex()
     QCOMPARE(pieces.position(5), QPointF(7, 9));
 }
 
+void TestRelations::bigLayoutRestsWithinItsBudget_data()
+{
+    QTest::addColumn<int>("vertexes");
+    QTest::addColumn<double>("budget");
+    QTest::addColumn<int>("restStep");
+    QTest::addColumn<bool>("calmedSooner");
+
+    // Within the budget: the usual calming (600 steps, then 0.995 a step down to 0.05).
+    QTest::newRow("star of 30") << 31 << 3.6e8 << 1898 << false;
+    // Beyond it: the steps up to rest visit about as many pairs as the budget allows.
+    QTest::newRow("tree of 300, budget of 90 steps") << 300 << 300 * 299 / 2 * 90.0 << 90 << true;
+    QTest::newRow("tree of 300, the fewest steps") << 300 << 1000.0 << 60 << true;
+}
+
+// A graph whose steps up to rest would cost more than the budget calms down sooner and is at rest
+// by its last step; a small one keeps the usual calming.
+void TestRelations::bigLayoutRestsWithinItsBudget()
+{
+    QFETCH(int, vertexes);
+    QFETCH(double, budget);
+    QFETCH(int, restStep);
+    QFETCH(bool, calmedSooner);
+    ForceLayout::Settings settings;
+    settings.workBudget = budget;
+    const Edges edges = vertexes == 31 ? star(30) : ternaryTree(vertexes);
+    ForceLayout layout(vertexes, edges, QRectF(0, 0, 727, 680), 5, settings);
+    QCOMPARE(layout.restStep(), restStep);
+    const int steps = layout.run(4000, settings.restMove);
+    QVERIFY2(steps <= restStep, qPrintable(QStringLiteral("%1 steps").arg(steps)));
+    QVERIFY(layout.lastMove() < settings.restMove);
+    // Calmed sooner, but not stopped at once: the vertices got apart from their random start
+    // first.
+    if (calmedSooner)
+        QVERIFY2(steps > restStep / 2, qPrintable(QStringLiteral("%1 steps").arg(steps)));
+}
+
+void TestRelations::boardFitsTheGraphBesideTheLegend_data()
+{
+    QTest::addColumn<int>("vertexes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("zoomedOut");
+
+    QTest::newRow("one vertex") << 1 << QSize(727, 680) << false;
+    QTest::newRow("tree of 30") << 30 << QSize(727, 680) << false;
+    QTest::newRow("tree of 300 in a small pane") << 300 << QSize(600, 460) << true;
+    QTest::newRow("tree of 500 on a worker") << 500 << QSize(727, 680) << true;
+}
+
+// From the start and once at rest the view shows every circle, none under the legend's column, at
+// the usual size when the graph fits and zoomed out (not below 0.2) when it does not; at rest
+// nothing is painted any more.
+void TestRelations::boardFitsTheGraphBesideTheLegend()
+{
+    QFETCH(int, vertexes);
+    QFETCH(QSize, size);
+    QFETCH(bool, zoomedOut);
+    QList<RelationGraphView::Vertex> nodes;
+    QList<RelationGraphView::Edge> edges;
+    treeGraph(vertexes, nodes, edges);
+    RelationBoard board(*f.m, *f.editor, true);
+    board.resize(size);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    RelationGraphView &view = *board.graph();
+    view.layoutSettings.workBudget = 3e6; // a short layout
+    const QWidget *legend = board.findChild<QWidget *>(QStringLiteral("relationLegend"));
+    QVERIFY(legend && legend->isVisible());
+    const auto check = [&](const char *when) {
+        const ForceLayout &layout = view.layout();
+        QVERIFY(view.zoom() >= 0.2 && view.zoom() <= 1);
+        for (int i = 0; i < layout.size(); ++i) {
+            const QPointF c = view.toView(layout.position(i));
+            const double r = layout.radius(i) * view.zoom();
+            const QRectF circle(c.x() - r, c.y() - r, 2 * r, 2 * r);
+            QVERIFY2(QRectF(view.rect()).contains(circle) && !circle.intersects(legend->geometry()),
+                     qPrintable(QStringLiteral("%1: vertex %2 at %3, %4").arg(when).arg(i).arg(c.x()).arg(c.y())));
+        }
+    };
+    view.setGraph(nodes, edges);
+    QVERIFY(view.isLayoutRunning());
+    check("start");
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLayoutRunning(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isDrawingLines(), 10000);
+    check("at rest");
+    QVERIFY(view.followsLayout());
+    QCOMPARE(view.zoom() < 1, zoomedOut);
+
+    QTest::qWait(50);
+    PaintCount count;
+    view.installEventFilter(&count);
+    QTest::qWait(300);
+    QCOMPARE(count.paints.value(&view), 0);
+
+    // Zoomed by the user: the view no longer follows the layout.
+    const QPointF at = view.rect().center();
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    QVERIFY(!view.followsLayout());
+}
+
 void TestRelations::boardShowsTheRelationData()
 {
     f.buildTree();
@@ -256,36 +401,7 @@ void TestRelations::labelsNeverOverlap()
     QCOMPARE(under, below);
 }
 
-namespace {
 
-// A tree of `n` notes, each a child of the one a third of its number, with three tags.
-void treeGraph(int n, QList<RelationGraphView::Vertex> &vertexes, QList<RelationGraphView::Edge> &edges)
-{
-    for (int i = 0; i < n; ++i) {
-        vertexes.append({QStringLiteral("v%1").arg(i), QStringLiteral("Note %1").arg(i), QString(),
-                         QStringLiteral("t%1").arg(i % 3), {}});
-        if (i > 0)
-            edges.append({QStringLiteral("v%1").arg((i - 1) / 3), QStringLiteral("v%1").arg(i), QStringLiteral("parent"), 0});
-    }
-}
-
-} // namespace
-
-namespace {
-
-// Counts the paint events of the widgets it watches.
-struct PaintCount : QObject
-{
-    QHash<QObject *, int> paints;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints[watched];
-        return false;
-    }
-};
-
-} // namespace
 
 // In the editor pane the board lies over the note's page: the graph's frames leave the page beneath
 // unpainted (with a picture made here and one made on a worker), and once the graph is hidden
@@ -360,8 +476,9 @@ void TestRelations::linesFromAWorkerLookTheSame()
         } else if (step == QStringLiteral("zoom")) {
             QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
+            const double before = view.zoom();
             QApplication::sendEvent(&view, &wheel);
-            QVERIFY(view.zoom() > 1.5);
+            QVERIFY(view.zoom() > 1.5 * before);
         }
         view.linesOnWorkerFrom = 1 << 30;
         const QImage own = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
