@@ -212,6 +212,13 @@ void RelationGraphView::fitView()
         const QRectF circle(c.x() - r, c.y() - r, 2 * r, 2 * r);
         box = i == 0 ? circle : box.united(circle);
     }
+    // Room for the labels centred below the outer circles, once they are measured.
+    if (m_labelSizes.size() >= m_layout.size()) {
+        QSizeF widest;
+        for (const QSizeF &label : std::as_const(m_labelSizes))
+            widest = widest.expandedTo(label);
+        box.adjust(-widest.width() / 2, 0, widest.width() / 2, widest.height() + 2);
+    }
     QRectF target = QRectF(rect()).marginsRemoved(fitMargins.toMarginsF());
     if (target.width() < width() / 2.0 || target.height() < height() / 2.0)
         target = QRectF(rect()).adjusted(20, 20, -20, -20);
@@ -357,10 +364,16 @@ void RelationGraphView::paintEvent(QPaintEvent *event)
     // are measured.
     QElapsedTimer clock;
     clock.start();
-    const bool labelsReady = m_tick.isActive() ? m_labelTexts.size() >= m_layout.size()
-                                               : measureLabels(clock, kLabelBudgetNs);
+    const bool measuredBefore = m_labelTexts.size() >= m_layout.size();
+    const bool labelsReady = m_tick.isActive() ? measuredBefore : measureLabels(clock, kLabelBudgetNs);
     if (!labelsReady && !m_tick.isActive())
         QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
+    // The view fitted before the labels were measured makes room for them now.
+    if (labelsReady && !measuredBefore && m_autoFit)
+        QTimer::singleShot(0, this, [this] {
+            fitView();
+            update();
+        });
 
     // A big graph takes longer to draw than a frame: its picture comes from a worker as an image,
     // drawn from the places of a moment before.

@@ -20,8 +20,9 @@
 // slices of the UI thread (a few milliseconds per tick, never a stall; a big graph's steps are
 // made on a worker, one batch after the other, and its picture drawn there), zoomed (0.2 to 4)
 // with the wheel and panned by dragging the background. Until the user zooms, pans or drags a
-// vertex, the view follows the layout: the graph is centred in the view less `fitMargins` and,
-// when it is bigger than that, zoomed out until it fits (never below 0.2, never above 1). A vertex can be dragged; a click on one calls
+// vertex, the view follows the layout: the graph (with room for the labels below its outer
+// circles) is centred in the view less `fitMargins` and, when it is bigger than that, zoomed out
+// until it fits (never below 0.2, never above 1). A vertex can be dragged; a click on one calls
 // `onVertexTap`. While the pointer rests on a vertex, every vertex but it and its neighbours is
 // drawn at 0.3 opacity (on an edge: all but its two ends), and a hover panel made by the panel
 // builders stands beside it until 500 ms after the pointer has left. Labels never overlap: one

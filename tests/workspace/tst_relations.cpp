@@ -301,9 +301,13 @@ void TestRelations::boardFitsTheGraphBesideTheLegend()
     view.setGraph(nodes, edges);
     QVERIFY(view.isLayoutRunning());
     check("start");
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(!view.isLayoutRunning(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!view.isDrawingLines(), 10000);
     check("at rest");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(view.followsLayout());
     QCOMPARE(view.zoom() < 1, zoomedOut);
 
