@@ -531,6 +531,37 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
 
+    // A long paste at the note's end whose paragraphs the page guesses twice as tall as they are
+    // (a little longer than the line it guesses, of narrow letters that take one line on it): the guess shrinks under
+    // the caret while the pasted blocks are measured, and the view goes on showing the caret, at
+    // once and when all is measured. Ctrl+End then leaves the view where it is.
+    void longPasteAtTheNoteEndStaysOnTheCaret()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QVERIFY(!openLongNote(app, QStringLiteral("Short.\n\nNote.")).isEmpty());
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        const int guessedLine = int(app.editor().estimateWidth() / 8.5);
+        QStringList pasted;
+        for (int i = 1; i <= 2000; ++i) {
+            const QString line = QStringLiteral("Pasted %1 ").arg(i, 4, 10, QLatin1Char('0')) + QStringLiteral("fill ").repeated(guessedLine);
+            pasted << line.left(guessedLine + 4).trimmed();
+        }
+        QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char('\n')));
+        app.chord(QLatin1Char('v'), Qt::ControlModifier);
+        QTRY_VERIFY(app.editor().getFullContent().contains(pasted.last()));
+        QTRY_VERIFY(longNoteCaretInView(app));
+        QTRY_VERIFY_WITH_TIMEOUT(app.editor().isFullyMeasured(), 60000);
+        QTest::qWait(100);
+        QVERIFY(longNoteCaretInView(app));
+        const int shown = app.pageView()->verticalScrollBar()->value();
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(longNoteCaretInView(app));
+        QVERIFY(qAbs(app.pageView()->verticalScrollBar()->value() - shown) < app.pageView()->viewport()->height() / 2);
+        QGuiApplication::clipboard()->clear();
+    }
+
     // A long paste of Markdown becomes structure like a short one, although the page then holds
     // only the blocks around the caret and the paste started far above them.
     void longMarkdownPasteBecomesStructure()
