@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -47,6 +48,8 @@ private:
     void releaseKeysWhenFocused();
     void releaseKeys();
     [[nodiscard]] bool isPageReady() const;
+    // Reads the rest of a big note whose page shows its first `startCount` blocks.
+    void readRest(const std::shared_ptr<Entity> &note, double width, qsizetype startCount, const QString &startText);
 
     EditorMachine &m_editor;
     NoteMachine &m_notes;
