@@ -6,6 +6,7 @@
 #include "main_window_fixture.h"
 
 #include "document/text_node.h"
+#include "editor/screen/d_editor.h"
 #include "editor/screen/editor_board.h"
 #include "editor/screen/editor_notification_bar.h"
 #include "editor/screen/s_editor_state.h"
@@ -141,11 +142,13 @@ struct WholeReadGate
     WholeReadGate()
     {
         NoteOpener::beforeWholeRead = [held = held] { held->acquire(); };
+        DEditor::beforeWholeRead = [held = held] { held->acquire(); };
     }
     ~WholeReadGate()
     {
         release();
         NoteOpener::beforeWholeRead = nullptr;
+        DEditor::beforeWholeRead = nullptr;
     }
     void release()
     {
@@ -283,6 +286,36 @@ private slots:
         const QStringList after = storedBlocksOf(app.storedContent());
         QCOMPARE(after.size(), storedBlocksOf(text).size());
         QCOMPARE(after.mid(1), storedBlocksOf(text).mid(1));
+    }
+
+    // A big note that is current when the program starts shows its start while the rest is read
+    // (read once), read-only until then; the whole note follows, the view still at its start.
+    void bigCurrentNoteShowsItsStartAtStartUp()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString text = longNoteParagraphs(12000);
+        const QString id = openLongNote(app, text);
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.editor().isReadingRest(), 30000);
+        app.flush();
+
+        auto gate = std::make_unique<WholeReadGate>();
+        // The window as the program builds it when it starts again.
+        app.build();
+        app.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+        QTRY_VERIFY(app.host() && !app.host()->isShowingSpinner() && app.textLayer());
+        QCOMPARE(app.editor().entity()->id, id);
+        QVERIFY(app.editor().isReadingRest());
+        QCOMPARE(storedBlocksOf(noteTextOf(app.document().nodes())).first(), storedBlocksOf(text).first());
+
+        gate->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.editor().isReadingRest(), 30000);
+        QCOMPARE(app.editor().allNodes().size(), storedBlocksOf(text).size());
+        QCOMPARE(noteTextOf(app.editor().allNodes()), noteTextOf(readNoteTextToDocument(text, false)));
+        QCOMPARE(app.pageView()->verticalScrollBar()->value(), 0);
+        gate.reset();
     }
 
     // A big note's start is on the page before the switch delay after the tap is over: read-only,

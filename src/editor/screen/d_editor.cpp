@@ -225,7 +225,9 @@ void DEditor::readRest(const std::shared_ptr<Entity> &note, double width, qsizet
         if (note && m_editor.entity() == note.get() && m_editor.isReadingRest())
             m_editor.takeRest(watcher->future().takeResult());
     });
-    watcher->setFuture(QtConcurrent::run([copy = Entity(*note), width, startCount, startText] {
+    watcher->setFuture(QtConcurrent::run([copy = Entity(*note), width, startCount, startText, gate = beforeWholeRead] {
+        if (gate)
+            gate();
         return EditorMachine::readAheadAfterStart(copy, width, startCount, startText);
     }));
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
 
     // How long keys are held at most before they go to whatever has the focus (ms).
     static inline int maxKeyHoldMs = 3000;
+    // Run on the worker before a big note is read whole (after its start): tests hold the whole
+    // read back there to look at the note while it shows only its start.
+    static inline std::function<void()> beforeWholeRead;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
