@@ -58,8 +58,10 @@ void NoteOpener::followReload()
     // longer holds: the list and the path would name one note while typing went into another.
     const NoteMachine &notes = m_context.notes();
     EditorMachine &editor = m_context.editor();
-    if (editor.entity() == notes.curEntity.get())
-        return; // the first load: the editor is built for the current note as it shows
+    // The first load: the editor is built for the current note as it shows (a big note read on
+    // workers meanwhile).
+    if (editor.entity() == notes.curEntity.get() || (!editor.entity() && !editor.editorView()))
+        return;
     const quint64 sequence = ++m_sequence;
     editor.setIsInit();
     QTimer::singleShot(m_context.delays.switchMs, this, [this, sequence] {

@@ -6,6 +6,7 @@
 #include "main_window_fixture.h"
 
 #include "document/text_node.h"
+#include "editor/screen/d_editor.h"
 #include "editor/screen/editor_board.h"
 #include "editor/screen/editor_notification_bar.h"
 #include "editor/screen/s_editor_state.h"
@@ -141,11 +142,13 @@ struct WholeReadGate
     WholeReadGate()
     {
         NoteOpener::beforeWholeRead = [held = held] { held->acquire(); };
+        DEditor::beforeWholeRead = [held = held] { held->acquire(); };
     }
     ~WholeReadGate()
     {
         release();
         NoteOpener::beforeWholeRead = nullptr;
+        DEditor::beforeWholeRead = nullptr;
     }
     void release()
     {
@@ -283,6 +286,36 @@ private slots:
         const QStringList after = storedBlocksOf(app.storedContent());
         QCOMPARE(after.size(), storedBlocksOf(text).size());
         QCOMPARE(after.mid(1), storedBlocksOf(text).mid(1));
+    }
+
+    // A big note that is current when the program starts shows its start while the rest is read
+    // (read once), read-only until then; the whole note follows, the view still at its start.
+    void bigCurrentNoteShowsItsStartAtStartUp()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        const QString text = longNoteParagraphs(12000);
+        const QString id = openLongNote(app, text);
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.editor().isReadingRest(), 30000);
+        app.flush();
+
+        auto gate = std::make_unique<WholeReadGate>();
+        // The window as the program builds it when it starts again.
+        app.build();
+        app.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+        QTRY_VERIFY(app.host() && !app.host()->isShowingSpinner() && app.textLayer());
+        QCOMPARE(app.editor().entity()->id, id);
+        QVERIFY(app.editor().isReadingRest());
+        QCOMPARE(storedBlocksOf(noteTextOf(app.document().nodes())).first(), storedBlocksOf(text).first());
+
+        gate->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.editor().isReadingRest(), 30000);
+        QCOMPARE(app.editor().allNodes().size(), storedBlocksOf(text).size());
+        QCOMPARE(noteTextOf(app.editor().allNodes()), noteTextOf(readNoteTextToDocument(text, false)));
+        QCOMPARE(app.pageView()->verticalScrollBar()->value(), 0);
+        gate.reset();
     }
 
     // A big note's start is on the page before the switch delay after the tap is over: read-only,
@@ -528,6 +561,37 @@ private slots:
         app.chord(QLatin1Char('z'), Qt::ControlModifier);
         QTRY_COMPARE(storedBlocksOf(app.editor().getFullContent()), storedBlocksOf(before));
         QTRY_COMPARE(storedBlocksOf(app.storedContent()), storedBlocksOf(before));
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // A long paste at the note's end whose paragraphs the page guesses twice as tall as they are
+    // (a little longer than the line it guesses, of narrow letters that take one line on it): the guess shrinks under
+    // the caret while the pasted blocks are measured, and the view goes on showing the caret, at
+    // once and when all is measured. Ctrl+End then leaves the view where it is.
+    void longPasteAtTheNoteEndStaysOnTheCaret()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QVERIFY(!openLongNote(app, QStringLiteral("Short.\n\nNote.")).isEmpty());
+        QVERIFY(app.focusText());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        const int guessedLine = int(app.editor().estimateWidth() / 8.5);
+        QStringList pasted;
+        for (int i = 1; i <= 2000; ++i) {
+            const QString line = QStringLiteral("Pasted %1 ").arg(i, 4, 10, QLatin1Char('0')) + QStringLiteral("fill ").repeated(guessedLine);
+            pasted << line.left(guessedLine + 4).trimmed();
+        }
+        QGuiApplication::clipboard()->setText(pasted.join(QLatin1Char('\n')));
+        app.chord(QLatin1Char('v'), Qt::ControlModifier);
+        QTRY_VERIFY(app.editor().getFullContent().contains(pasted.last()));
+        QTRY_VERIFY(longNoteCaretInView(app));
+        QTRY_VERIFY_WITH_TIMEOUT(app.editor().isFullyMeasured(), 60000);
+        QTest::qWait(100);
+        QVERIFY(longNoteCaretInView(app));
+        const int shown = app.pageView()->verticalScrollBar()->value();
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(longNoteCaretInView(app));
+        QVERIFY(qAbs(app.pageView()->verticalScrollBar()->value() - shown) < app.pageView()->viewport()->height() / 2);
         QGuiApplication::clipboard()->clear();
     }
 

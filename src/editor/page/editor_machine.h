@@ -649,8 +649,9 @@ private:
     // Takes the heights of the window's blocks that the page has laid out; false when some are not.
     bool measureWindowFromPage(bool all);
     // The window's top moved from `oldTop` (nodes above it measured): the text layer and the view
-    // move with it, so nothing in sight moves.
-    void followWindowTop(double oldTop);
+    // move with it, so nothing in sight moves. `pageResized`: the text's bottom moved too, and the
+    // page follows it.
+    void followWindowTop(double oldTop, bool pageResized);
     void windowPass();
     void restoreHistoryCaret(int nodeIndex, int offset);
     // The caret of history position `posi` ("index-offset-scroll") restored after the delay.

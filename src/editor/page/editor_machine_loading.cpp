@@ -793,9 +793,7 @@ void EditorMachine::measureSlice()
         // where blocks may have been typed, lies down there, or the estimates were just scaled).
         const bool measuredOnly = !calibrated && m_window.end <= m_measured;
         chainPositions(chainFrom, measuredOnly ? m_measured : -1);
-        if (m_documentBottom != oldBottom)
-            culPaintSize();
-        followWindowTop(oldTop);
+        followWindowTop(oldTop, m_documentBottom != oldBottom);
     }
     if (m_measured < count) {
         m_measureStep.start(waiting ? kMeasureWaitMs : 0, [this] { measureSlice(); });
@@ -845,24 +843,31 @@ bool EditorMachine::measureWindowFromPage(bool all)
     return true;
 }
 
-void EditorMachine::followWindowTop(double oldTop)
+void EditorMachine::followWindowTop(double oldTop, bool pageResized)
 {
-    if (!m_isBatched || m_window.size() <= 0 || m_window.start >= m_allNodes.size())
+    const double delta = m_isBatched && m_window.size() > 0 && m_window.start < m_allNodes.size()
+        ? m_allNodes.at(m_window.start)->position() - oldTop
+        : 0;
+    if (delta == 0) {
+        if (pageResized)
+            culPaintSize();
         return;
-    const double top = m_allNodes.at(m_window.start)->position();
-    const double delta = top - oldTop;
-    if (delta == 0)
-        return;
-    m_windowTop = m_startPlaceholderHeight = top;
+    }
+    m_windowTop = m_startPlaceholderHeight = m_allNodes.at(m_window.start)->position();
     m_textTop += delta;
     if (m_editorView)
         m_editorView->setTextTop(m_textTop);
-    // The view moves with the text, so what is in sight stays; the page reaches below the text
-    // where it stands now first.
-    culPaintSize();
+    // The view moves with the text, so what is in sight stays. The page reaches below the text
+    // where it stands now before the view moves down, and is made shorter only once the view has
+    // moved up: a page shortened first would hold the view at its new end, and the view would
+    // then move up by as much again (away from the caret after a long paste at the note's end).
     m_position += delta * m_scale;
+    if (delta > 0)
+        culPaintSize();
     if (m_scrollController)
         m_scrollController->jumpTo(m_position);
+    if (delta < 0)
+        culPaintSize();
 }
 
 void EditorMachine::windowPass()
@@ -989,9 +994,7 @@ void EditorMachine::updateDocumentNodesSecond()
     const double oldBottom = m_documentBottom;
     measureWindowFromPage(false);
     chainPositions(m_window.start);
-    if (m_documentBottom != oldBottom)
-        culPaintSize();
-    followWindowTop(oldTop);
+    followWindowTop(oldTop, m_documentBottom != oldBottom);
 }
 
 const QList<DocumentNodePtr> &EditorMachine::renderedNodes() const

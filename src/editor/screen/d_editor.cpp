@@ -22,6 +22,8 @@
 namespace {
 // A current note longer than this (in characters) is read into its blocks on a worker.
 constexpr qsizetype kReadAheadChars = 512 * 1024;
+// A big note shows its first this many blocks while the rest is read.
+constexpr int kStartBlocks = 800;
 } // namespace
 
 DEditor::DEditor(EditorMachine &editor, NoteMachine &notes, QWidget *parent)
@@ -176,20 +178,30 @@ void DEditor::refresh()
             m_readingAhead = note;
             m_spinnerText->setText(QStringLiteral("  ") + S().loading());
             m_stack->setCurrentIndex(0);
+            // The note's first blocks, for its page to show at once (read-only until the rest is
+            // in); the whole note when it is not that long.
+            const double width = m_editor.estimateWidth();
             auto *watcher = new QFutureWatcher<EditorMachine::ReadAhead>(this);
-            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, note] {
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, note, width] {
                 watcher->deleteLater();
                 EditorMachine::ReadAhead read = watcher->future().takeResult();
                 if (m_readingAhead.lock() != note)
                     return;
                 m_readingAhead.reset();
                 m_readAhead = note;
+                const qsizetype startCount = read.onlyStart ? read.nodes.size() : 0;
+                const QString startText = read.startText;
                 // Used only when that very text is still the current note's (reInit checks).
                 if (m_notes.curEntity == note && !m_editor.editorView())
                     m_editor.offerReadAhead(std::move(read));
                 refresh();
+                if (startCount > 0 && m_editor.entity() == note.get() && m_editor.isReadingRest())
+                    readRest(note, width, startCount, startText);
             });
-            watcher->setFuture(QtConcurrent::run([copy = Entity(*note)] { return EditorMachine::readAhead(copy); }));
+            watcher->setFuture(QtConcurrent::run([copy = Entity(*note), width] {
+                EditorMachine::ReadAhead start = EditorMachine::readStartAhead(copy, width, kStartBlocks);
+                return start.nodes.isEmpty() ? EditorMachine::readAhead(copy, width) : start;
+            }));
             return;
         }
         m_readAhead.reset();
@@ -199,6 +211,25 @@ void DEditor::refresh()
         m_editor.refresh();
     }
     m_stack->setCurrentIndex(1);
+}
+
+void DEditor::readRest(const std::shared_ptr<Entity> &note, double width, qsizetype startCount, const QString &startText)
+{
+    // The whole note, read from the same text (shared, not copied); the page takes it once the
+    // note is still the one it shows from its start.
+    auto *watcher = new QFutureWatcher<EditorMachine::ReadAhead>(this);
+    const std::weak_ptr<Entity> shown = note;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, shown] {
+        watcher->deleteLater();
+        const std::shared_ptr<Entity> note = shown.lock();
+        if (note && m_editor.entity() == note.get() && m_editor.isReadingRest())
+            m_editor.takeRest(watcher->future().takeResult());
+    });
+    watcher->setFuture(QtConcurrent::run([copy = Entity(*note), width, startCount, startText, gate = beforeWholeRead] {
+        if (gate)
+            gate();
+        return EditorMachine::readAheadAfterStart(copy, width, startCount, startText);
+    }));
 }
 
 #include "moc_d_editor.cpp"

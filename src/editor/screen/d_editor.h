@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,9 @@ public:
 
     // How long keys are held at most before they go to whatever has the focus (ms).
     static inline int maxKeyHoldMs = 3000;
+    // Run on the worker before a big note is read whole (after its start): tests hold the whole
+    // read back there to look at the note while it shows only its start.
+    static inline std::function<void()> beforeWholeRead;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,6 +52,8 @@ private:
     void releaseKeysWhenFocused();
     void releaseKeys();
     [[nodiscard]] bool isPageReady() const;
+    // Reads the rest of a big note whose page shows its first `startCount` blocks.
+    void readRest(const std::shared_ptr<Entity> &note, double width, qsizetype startCount, const QString &startText);
 
     EditorMachine &m_editor;
     NoteMachine &m_notes;
