@@ -175,11 +175,18 @@ void prepareImages(const QSize &deepRoom, const QSize &layerSize)
         }
     });
     watcher->setFuture(QtConcurrent::run(&boardWorkers(), [deep, layer, needDeep, needLayers] {
+        // Filled here, not asked for cleared: memory fresh from the system would be paged in only
+        // where the UI thread first draws on it.
+        const auto resident = [](const QSize &size) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
         Made made;
         if (needDeep)
-            made.first = blankImage(deep);
+            made.first = resident(deep);
         for (int i = 0; i < needLayers; ++i)
-            made.second.push_back(blankImage(layer));
+            made.second.push_back(resident(layer));
         return made;
     }));
 }
