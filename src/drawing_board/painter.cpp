@@ -385,6 +385,12 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     if (widget) {
         m_viewportPixels = (QSizeF(widget->size()) * dpr).toSize();
         paintDeep(*painter, rect, scale, target);
+        // The worker of a viewport the page's scroll asked for starts once this frame is out.
+        if (m_controller.isViewportWorkerWaiting()) {
+            QMetaObject::invokeMethod(
+                &m_controller, [controller = &m_controller] { controller->startViewportWorker(); },
+                Qt::QueuedConnection);
+        }
     } else {
         // Exported or printed: the layers are drawn for this paint only, the shared image stays.
         Buffer deep;
