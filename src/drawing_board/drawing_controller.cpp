@@ -12,6 +12,7 @@
 #include "store/path_guard.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -21,6 +22,9 @@
 #include <thread>
 
 namespace {
+
+// The longest a prepared viewport's worker waits for the frame it starts after (ms).
+constexpr int kViewportWorkerWaitMs = 50;
 
 double squaredDistance(const QPointF &a, const QPointF &b)
 {
@@ -660,23 +664,41 @@ bool DrawingController::prepareViewport(const QPointF &offset, double width, dou
             refreshDeep();
         emit viewportChanged();
     });
-    watcher->setFuture(QtConcurrent::run(&boardWorkers(), [job, offset, dark, view, count] {
-        // The strokes that meet the new viewport, found here too: a walk over every record of a big
-        // board is itself a few milliseconds.
-        for (int i = 0; i < count; ++i) {
-            const StrokeRecord &record = job->records[size_t(i)];
-            if (!record.isPicture() && record.readable && boxMeets(record.bounds, view))
-                job->indexes.push_back(i);
-        }
-        job->made.resize(job->indexes.size());
-        runInParts(job->indexes.size(), [&](size_t from, size_t to) {
-            for (size_t k = from; k < to; ++k) {
-                const int i = job->indexes[k];
-                job->made[k] = dataToPaintContent(job->records[size_t(i)], i, offset, dark);
+    // A worker still waiting for its start belongs to a viewport replaced by this one.
+    delete std::exchange(m_waitingWorker, {}).watcher;
+    m_waitingWorker.watcher = watcher;
+    m_waitingWorker.job = number;
+    m_waitingWorker.start = [watcher, job, offset, dark, view, count] {
+        watcher->setFuture(QtConcurrent::run(&boardWorkers(), [job, offset, dark, view, count] {
+            // The strokes that meet the new viewport, found here too: a walk over every record of a big
+            // board is itself a few milliseconds.
+            for (int i = 0; i < count; ++i) {
+                const StrokeRecord &record = job->records[size_t(i)];
+                if (!record.isPicture() && record.readable && boxMeets(record.bounds, view))
+                    job->indexes.push_back(i);
             }
-        });
-    }));
+            job->made.resize(job->indexes.size());
+            runInParts(job->indexes.size(), [&](size_t from, size_t to) {
+                for (size_t k = from; k < to; ++k) {
+                    const int i = job->indexes[k];
+                    job->made[k] = dataToPaintContent(job->records[size_t(i)], i, offset, dark);
+                }
+            });
+        }));
+    };
+    QTimer::singleShot(kViewportWorkerWaitMs, this, [this] { startViewportWorker(); });
     return true;
+}
+
+void DrawingController::startViewportWorker()
+{
+    WaitingWorker waiting = std::exchange(m_waitingWorker, {});
+    if (!waiting.watcher)
+        return;
+    if (m_pendingViewport && m_pendingViewport->job == waiting.job)
+        waiting.start();
+    else
+        delete waiting.watcher; // dropped before it started
 }
 
 void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,

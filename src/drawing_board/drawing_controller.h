@@ -170,6 +170,11 @@ public:
     static inline size_t asyncDrawables = 2048;
     // Whether a viewport is being prepared that way.
     [[nodiscard]] bool isViewportPending() const { return m_pendingViewport.has_value(); }
+    // The worker of a viewport prepared that way starts once the frame of the step that asked for
+    // it is out (its threads would take processors from that frame): the board's view starts it
+    // after its paint, a timer when no paint comes.
+    [[nodiscard]] bool isViewportWorkerWaiting() const { return m_waitingWorker.watcher != nullptr; }
+    void startViewportWorker();
     // The last rebuild of the deep list that only followed such a viewport (no stroke changed with
     // it): the render generations before and after it and the viewport offset before.
     struct ViewportMove
@@ -241,6 +246,14 @@ private:
         quint64 job = 0;
     };
     std::optional<PendingViewport> m_pendingViewport;
+    // The worker of the viewport being prepared, not started yet (see startViewportWorker()).
+    struct WaitingWorker
+    {
+        QObject *watcher = nullptr; // the job's watcher, let go of when the job is not started
+        quint64 job = 0;
+        std::function<void()> start;
+    };
+    WaitingWorker m_waitingWorker;
     std::optional<ViewportMove> m_viewportMove;
     quint64 m_viewportJobs = 0;
     QPointF m_drawablesOffset;

@@ -175,11 +175,18 @@ void prepareImages(const QSize &deepRoom, const QSize &layerSize)
         }
     });
     watcher->setFuture(QtConcurrent::run(&boardWorkers(), [deep, layer, needDeep, needLayers] {
+        // Filled here, not asked for cleared: memory fresh from the system would be paged in only
+        // where the UI thread first draws on it.
+        const auto resident = [](const QSize &size) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
         Made made;
         if (needDeep)
-            made.first = blankImage(deep);
+            made.first = resident(deep);
         for (int i = 0; i < needLayers; ++i)
-            made.second.push_back(blankImage(layer));
+            made.second.push_back(resident(layer));
         return made;
     }));
 }
@@ -378,6 +385,12 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     if (widget) {
         m_viewportPixels = (QSizeF(widget->size()) * dpr).toSize();
         paintDeep(*painter, rect, scale, target);
+        // The worker of a viewport the page's scroll asked for starts once this frame is out.
+        if (m_controller.isViewportWorkerWaiting()) {
+            QMetaObject::invokeMethod(
+                &m_controller, [controller = &m_controller] { controller->startViewportWorker(); },
+                Qt::QueuedConnection);
+        }
     } else {
         // Exported or printed: the layers are drawn for this paint only, the shared image stays.
         Buffer deep;

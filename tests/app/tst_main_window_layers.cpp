@@ -19,7 +19,10 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -202,6 +205,37 @@ private slots:
             QVERIFY(narrow < pageWidth);
             QCOMPARE(wide, pageWidth);
         }
+    }
+
+    // A whiteboard's page grown by a wheel step at its end, the window closed right after that
+    // step: the next start finds the grown page.
+    void pageGrownByAWheelStepIsKeptOnQuit()
+    {
+        MainWindowFixture app;
+        QVERIFY(app.start());
+        QVERIFY(pressTab(app, QStringLiteral("PAINT")));
+        app.editor().timings.pageHeightGrowth = 300;
+        NotePageView *view = app.pageView();
+        view->scrollEndDelayMs = 5;
+        QScrollBar *bar = view->verticalScrollBar();
+        QSignalSpy atEdge(view, &NotePageView::scrollEndedAtEdge);
+        // (Until the page has settled after the layer switch, its place may still be restored.)
+        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), !atEdge.isEmpty()), 5000);
+        const QString id = app.notes().curEntityId;
+        const qint64 before = app.editor().entity()->height;
+        QThread::msleep(350); // the growth is due; its timer has not run
+
+        view->scrollEndDelayMs = 60000; // still scrolling when the window closes
+        const QPointF at(300, 300);
+        QWheelEvent step(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &step);
+        const qint64 grown = app.editor().entity()->height;
+        QVERIFY(grown > before);
+
+        QVERIFY(app.restart());
+        QCOMPARE(storedValueBytes(fileBytes(noteFile(app, id)), "height"), QByteArray::number(grown));
+        QCOMPARE(app.editor().entity()->height, grown);
     }
 
     // A start on a note kept in a drawing layer, at the default window with both panes shown: the

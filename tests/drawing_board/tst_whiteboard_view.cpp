@@ -159,6 +159,7 @@ private slots:
     void tabletPressureAndEraserEnd();
     void deepLayerKeepsAppendsAndRecords();
     void deepLayerFollowsViewportMove();
+    void viewportWorkerStartsAfterTheFrame();
     void viewportMoveRepaintsWhatChanged_data();
     void viewportMoveRepaintsWhatChanged();
     void selectionDragMovesAndTapCommits();
@@ -384,6 +385,36 @@ void TestWhiteboardView::deepLayerFollowsViewportMove()
     QVERIFY(darkestNear(shot, {200, 410}) < 128);
     QVERIFY(darkestNear(shot, {200, 210}) > 200);
     QVERIFY(darkestNear(shot, {200, 360}) > 200);
+}
+
+void TestWhiteboardView::viewportWorkerStartsAfterTheFrame()
+{
+    // The scroll step that moves the render area paints its frame before the worker making the
+    // new viewport's strokes takes processors; without a frame it starts a moment later.
+    const size_t threshold = DrawingController::asyncDrawables;
+    DrawingController::asyncDrawables = 1;
+    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    ViewBoard board;
+    board.mouseStroke({100, 300}, {300, 320});
+    board.mouseStroke({100, 400}, {300, 420});
+    board.controller().updateHistoryFromCenter();
+    (void)board.viewport()->grab();
+    DrawingController &controller = board.controller();
+
+    controller.setRenderHistory({0, 100}, controller.viewWidth(), controller.viewHeight());
+    QVERIFY(controller.isViewportPending());
+    QVERIFY(controller.isViewportWorkerWaiting());
+    (void)board.viewport()->grab(); // the frame
+    QVERIFY(controller.isViewportWorkerWaiting());
+    QCoreApplication::sendPostedEvents(&controller, QEvent::MetaCall);
+    QVERIFY(!controller.isViewportWorkerWaiting());
+    QTRY_VERIFY(!controller.isViewportPending());
+    QCOMPARE(controller.viewOffset(), QPointF(0, 100));
+
+    controller.setRenderHistory({0, 200}, controller.viewWidth(), controller.viewHeight());
+    QVERIFY(controller.isViewportWorkerWaiting());
+    QTRY_VERIFY(!controller.isViewportPending()); // no frame: started by its timer
+    QCOMPARE(controller.viewOffset(), QPointF(0, 200));
 }
 
 void TestWhiteboardView::viewportMoveRepaintsWhatChanged_data()

@@ -49,6 +49,7 @@ EditorMachine::EditorMachine(QObject *parent, PreferenceStore *preferences)
     , m_pageXStep([this] { return m_generation; })
     , m_pdfStep([this] { return m_generation; })
     , m_snapStep([this] { return m_generation; })
+    , m_grownSaveStep([this] { return m_generation; })
     , m_zoomScrollStep([this] { return m_generation; })
     , m_locateStep([this] { return m_generation; })
     , m_tipStep([this] { return m_generation; })
@@ -111,6 +112,7 @@ void EditorMachine::flushPendingSaves()
         if (m_entity && isDiagramStorePending(kind))
             storeDiagram(kind, true);
     }
+    runGrownSaves();
     m_autoSave->flush();
     // The mind map shown as the note leaves (or the window closes) is kept, as when its layer is
     // left: through the note's own save, only when it changed and could be written.

@@ -353,8 +353,11 @@ public:
     void updatePageX(std::optional<int> newWidth = {}, bool needUpdate = false,
                      std::function<void(int)> cb = nullptr);
     // Applies a growth whose time has come before its timer fired: a scroll step taken after
-    // that time finds the grown page.
-    void applyDueGrowth();
+    // that time finds the grown page; true when one was applied. The grown size is the note's at
+    // once; the callback that saves it runs once the page rests (a note's save in the middle of a
+    // scroll takes a processor from the scroll's frames), and before the note leaves the editor
+    // or the window closes (flushPendingSaves()).
+    bool applyDueGrowth();
     // Grows the note's page area to hold everything drawn (`usedWidth` x `usedHeight`), the whole
     // PDF background and three pages each way; saves the note when it grew.
     void autoSetSquare(int usedWidth, int usedHeight, std::optional<double> totalPdfHeight = {});
@@ -632,6 +635,11 @@ private:
     void startPageGrowth(DeferredStep &step, int ms, std::function<void()> grow);
     // The snap of a position just right of the left edge back to it, once the page rests.
     void armHorizontalSnap();
+    // The callbacks of a growth applied during a scroll step (see applyDueGrowth()): kept until
+    // the page rests, then run.
+    void deferGrownSave(std::function<void()> save);
+    void armGrownSave();
+    void runGrownSaves();
     // Loading.
     void clearLoadingState();
     // A long note's nodes from `from` on stand one band below the other (a row's blocks side by
@@ -889,6 +897,10 @@ private:
     DeferredStep m_snapStep;
     bool m_horizontalHeld = false;
     bool m_pageScrolling = false;
+    // Set while applyDueGrowth() runs a growth.
+    bool m_growingInStep = false;
+    std::vector<std::function<void()>> m_grownSaves;
+    DeferredStep m_grownSaveStep;
     DeferredStep m_zoomScrollStep;
     DeferredStep m_locateStep;
     DeferredStep m_tipStep;

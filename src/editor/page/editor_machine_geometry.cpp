@@ -185,7 +185,9 @@ void EditorMachine::updatePageY(std::optional<int> newHeight, bool needUpdate, s
         m_entity->update(update);
         culPaintSize();
         refresh();
-        if (cb)
+        if (cb && m_growingInStep)
+            deferGrownSave([cb, wanted] { cb(wanted); });
+        else if (cb)
             cb(wanted);
     });
 }
@@ -211,15 +213,44 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, bool needUpdate, st
         m_entity->update(update);
         culPaintSize();
         refresh();
-        if (cb)
+        if (cb && m_growingInStep)
+            deferGrownSave([cb, wanted] { cb(wanted); });
+        else if (cb)
             cb(wanted);
     });
 }
 
-void EditorMachine::applyDueGrowth()
+bool EditorMachine::applyDueGrowth()
 {
-    m_pageYStep.runIfDue();
-    m_pageXStep.runIfDue();
+    m_growingInStep = true;
+    const bool y = m_pageYStep.runIfDue();
+    const bool x = m_pageXStep.runIfDue();
+    m_growingInStep = false;
+    return x || y;
+}
+
+void EditorMachine::deferGrownSave(std::function<void()> save)
+{
+    m_grownSaves.push_back(std::move(save));
+    armGrownSave();
+}
+
+void EditorMachine::armGrownSave()
+{
+    m_grownSaveStep.start(timings.grownPageSave, [this] {
+        if (m_pageScrolling)
+            armGrownSave();
+        else
+            runGrownSaves();
+    });
+}
+
+void EditorMachine::runGrownSaves()
+{
+    m_grownSaveStep.stop();
+    const std::vector<std::function<void()>> saves = std::exchange(m_grownSaves, {});
+    for (const std::function<void()> &save : saves)
+        save();
 }
 
 void EditorMachine::startPageGrowth(DeferredStep &step, int ms, std::function<void()> grow)

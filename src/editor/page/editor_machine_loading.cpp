@@ -96,6 +96,8 @@ void EditorMachine::cleanData()
         if (m_entity && isDiagramStorePending(kind))
             storeDiagram(kind, true);
     }
+    // So does the save of its page grown during a scroll.
+    runGrownSaves();
     // A pending autosave belongs to the note that is leaving: written now, with its own text.
     if (m_autoSave)
         m_autoSave->leave();
@@ -115,7 +117,7 @@ void EditorMachine::cleanData()
     m_mindPreparedStore = {};
     for (DeferredStep *step : {&m_measureStep, &m_windowStep, &m_imageCheckStep, &m_heightCheckStep, &m_caretStep,
                                &m_pageYStep, &m_pageXStep, &m_pdfStep, &m_snapStep, &m_zoomScrollStep, &m_locateStep,
-                               &m_tipStep, &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep})
+                               &m_tipStep, &m_emptyChangeStep, &m_flowStoreStep, &m_mindStoreStep, &m_grownSaveStep})
         step->stop();
 
     // The scene first: it shows the items of the layers below. Its text width stays the width

@@ -16,6 +16,9 @@ struct EditorTimings
     // Page geometry.
     int pageHeightGrowth = 1000;
     int pageWidthGrowth = 1600;
+    // The save of a page grown during a scroll step, once the page rests (restarted while it is
+    // scrolled).
+    int grownPageSave = 300;
     int pdfPageUpdate = 600;
     int horizontalSnap = 600;
     int zoomScroll = 1; // the zoom's position correction

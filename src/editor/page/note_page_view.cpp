@@ -55,6 +55,7 @@ NotePageView::NotePageView(EditorMachine &editor, QWidget *parent)
     , m_gestures(editor, isDesktopDevice())
 {
     setVerticalScrollBar(new PageScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new PageScrollBar(Qt::Horizontal, this));
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     for (QTimer *timer : {&m_verticalEnd, &m_horizontalEnd})
         timer->setSingleShot(true);
@@ -305,7 +306,11 @@ void NotePageView::wheelEvent(QWheelEvent *event)
     }
     // A step at the end of the page while the page's growth is due (its timer is a few
     // milliseconds late) scrolls into the grown page.
-    m_editor.applyDueGrowth();
+    if (m_editor.applyDueGrowth()) {
+        // The new scroll range lays the bars out again through a queued call, which would come
+        // after this step's frame and paint them in a second one: taken now, one frame shows all.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
     QGraphicsView::wheelEvent(event);
 }
 

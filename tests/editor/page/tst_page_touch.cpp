@@ -12,6 +12,7 @@
 #include "editor/screen/s_editor.h"
 #include "l10n/s.h"
 #include "store/device.h"
+#include "store/note_file_writer.h"
 #include "store/stored_json.h"
 
 #include <QPointingDevice>
@@ -368,6 +369,64 @@ private slots:
         QCoreApplication::sendEvent(view->viewport(), &step);
         QVERIFY(note->height > before);
         QVERIFY(bar->value() > end);
+    }
+
+    void pageGrownInAWheelStepIsSavedLater_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("once the page rests") << QStringLiteral("rest");
+        QTest::newRow("when another note opens") << QStringLiteral("switch");
+        QTest::newRow("when the window closes") << QStringLiteral("close");
+    }
+
+    // The page grown by a wheel step is the note's at once; the note is written (and the size
+    // sent to the cloud) once the scroll has ended, not inside the step, and at the latest when
+    // the note leaves the editor or the window closes.
+    void pageGrownInAWheelStepIsSavedLater()
+    {
+        QFETCH(QString, then);
+        openScreen(QStringLiteral("Pc"), LayerModes::kPaint);
+        editor->timings.pageHeightGrowth = 50;
+        editor->timings.grownPageSave = 20;
+        const QString id = f.id(QStringLiteral("A"));
+        Entity *note = editor->entity();
+        NotePageView *view = screen->pageView();
+        QScrollBar *bar = view->verticalScrollBar();
+        QSignalSpy atEdge(view, &NotePageView::scrollEndedAtEdge);
+        bar->setValue(bar->maximum());
+        QVERIFY(atEdge.wait(1000));
+        NoteFileWriter::shared().waitForWrites();
+        const qint64 before = storedNumber(id, "height");
+        QCOMPARE(note->height, before);
+        QThread::msleep(80); // the growth is due
+
+        view->scrollEndDelayMs = 1000; // the scroll the step starts goes on for a second
+        const QPointF at(300, 300);
+        QWheelEvent step(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &step);
+        const qint64 grown = note->height;
+        QVERIFY(grown > before);
+        QVERIFY(!NoteFileWriter::shared().isWriting(id));
+        QVERIFY(f.cloud->extras.isEmpty());
+
+        if (then == QLatin1String("rest")) {
+            QTest::qWait(200);
+            QCOMPARE(storedNumber(id, "height"), before);
+            QTRY_COMPARE_WITH_TIMEOUT(storedNumber(id, "height"), grown, 5000);
+        } else if (then == QLatin1String("switch")) {
+            editor->setIsInit();
+            f.m->switchEntity(f.id(QStringLiteral("B")));
+            editor->reInit(f.m->curEntity.get());
+            editor->reInitDone();
+            NoteFileWriter::shared().waitForWrites();
+            QCOMPARE(storedNumber(id, "height"), grown);
+        } else {
+            editor->flushPendingSaves();
+            NoteFileWriter::shared().waitForWrites();
+            QCOMPARE(storedNumber(id, "height"), grown);
+        }
+        QCOMPARE(f.cloud->extras, QStringList{id + "|height|" + QString::number(grown)});
     }
 };
 
