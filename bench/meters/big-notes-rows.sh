@@ -225,12 +225,13 @@ PY
     p=$(XACT_SHOT="$w/p350.ppm" XACT_SHOT_MS=350 "$b/xact" 30000 1500 key ctrl+v); png "$w/p350.ppm" "$out/row2-paste-350ms.png"
     local pt0; pt0=$(val t0 "$p")
     local pst; pst=$("$here/stall-sum" "$out/row2.stalls" "$pt0" "$(add "$pt0" "$(val last_ms "$p")")")
-    # Is the caret (at the end of the pasted text) in view once the paste settled? Ctrl+End must not
-    # move the page.
+    # Is the caret (at the end of the pasted text) in view once the paste settled? Ctrl+End keeps
+    # the caret (already at the note's end) and brings it to its place near the view's bottom: the
+    # page may move by less than the view's height, the same lines staying in sight.
     import -window root "$w/a.png"; xdotool key ctrl+End; sleep 1; import -window root "$w/b.png"
     convert "$w/a.png" -crop 700x640+818+230 +repage "$w/a.ppm"; convert "$w/b.png" -crop 700x640+818+230 +repage "$w/b.ppm"
-    local diff; diff=$(compare -metric AE -fuzz 10% "$w/a.ppm" "$w/b.ppm" null: 2>&1 | cut -d' ' -f1)
-    local oncaret=no; [ "${diff%.*}" -lt 400 ] 2>/dev/null && oncaret=yes
+    local diff; diff=$(python3 "$here/view-shift" "$w/a.ppm" "$w/b.ppm")
+    local oncaret=no; [ "$diff" != none ] && oncaret=yes
     cp "$w/a.png" "$out/row2-pasted.png"
     # Ctrl+Z once the paste is saved: the file must end as before.
     local saved; saved=$(wait_file "$f" 20 "'$lastline' in c")
@@ -243,7 +244,7 @@ PY
     content "$f" > "$w/before2.txt"; xdotool key ctrl+End; sleep 3
     local p2; p2=$("$b/xact" 30000 300 key ctrl+v); xdotool key ctrl+z
     local back2; back2=$(settled_as_before "$f" "$w/before2.txt" "$lastline")
-    echo "row2 paste 1MB: load $ld  paste first $(val first_ms "$p")ms last $(val last_ms "$p")ms gap_max $(val gap_max_ms "$p")ms  stalls: $pst | caret in view after the paste: $oncaret (ctrl+End changes ${diff}px) | ctrl+z once the paste is saved ($saved): first $(val first_ms "$u")ms last $(val last_ms "$u")ms stalls: $ust  file as before: $back | ctrl+z $(python3 -c "print('%.0f' % (float('$(val last_ms "$p2")') + 300))")ms after the paste: file as before: $back2  [$out/row2-paste-350ms.png, row2-file.log]"
+    echo "row2 paste 1MB: load $ld  paste first $(val first_ms "$p")ms last $(val last_ms "$p")ms gap_max $(val gap_max_ms "$p")ms  stalls: $pst | caret in view after the paste: $oncaret (ctrl+End moves the view by ${diff} px) | ctrl+z once the paste is saved ($saved): first $(val first_ms "$u")ms last $(val last_ms "$u")ms stalls: $ust  file as before: $back | ctrl+z $(python3 -c "print('%.0f' % (float('$(val last_ms "$p2")') + 300))")ms after the paste: file as before: $back2  [$out/row2-paste-350ms.png, row2-file.log]"
     stop_x
 }
 
