@@ -1,7 +1,7 @@
 // The note page's hidden panels in the real main window: none is made before the window's first
-// frame, all are made right after it, and one the state asks for sooner (a drawing layer, the
-// side bar, the AI panel) is made at once and shows that state, as does one made after a theme
-// or note change.
+// frame, all are made right after it, and one the state asks for sooner (the side bar, the AI
+// panel) is made at once and shows that state, as does one made after a theme or note change. A
+// drawing layer has its own tools made at once, the rest after the first frame, hidden there.
 
 #include "main_window_fixture.h"
 
@@ -74,21 +74,23 @@ private slots:
         QTRY_COMPARE(bar->countText(), S().total2() + QStringLiteral(" 1 ") + S().place());
     }
 
-    // A state that shows a panel before the first frame makes the panels at once, and that panel
-    // shows.
+    // A state that shows a panel before the first frame makes that panel at once (with all the
+    // others, but for a drawing layer's tools, whose others follow the first frame), and it shows.
     void stateAsksForAPanel_data()
     {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("panel");
-        QTest::newRow("whiteboard") << QStringLiteral("PAINT") << QStringLiteral("PaintPanelTool");
-        QTest::newRow("flowchart palettes") << QStringLiteral("FLOW") << QStringLiteral("DraggableMenu");
-        QTest::newRow("side bar") << QStringLiteral("side bar") << QStringLiteral("OutlineViewNote");
-        QTest::newRow("AI") << QStringLiteral("AI") << QStringLiteral("AiPanel");
+        QTest::addColumn<bool>("all");
+        QTest::newRow("whiteboard") << QStringLiteral("PAINT") << QStringLiteral("PaintPanelTool") << false;
+        QTest::newRow("flowchart palettes") << QStringLiteral("FLOW") << QStringLiteral("DraggableMenu") << false;
+        QTest::newRow("side bar") << QStringLiteral("side bar") << QStringLiteral("OutlineViewNote") << true;
+        QTest::newRow("AI") << QStringLiteral("AI") << QStringLiteral("AiPanel") << true;
     }
     void stateAsksForAPanel()
     {
         QFETCH(QString, asked);
         QFETCH(QString, panel);
+        QFETCH(bool, all);
         MainWindowFixture app;
         QVERIFY(buildUnshown(app));
         QVERIFY(!app.screen().panelsBuilt());
@@ -103,10 +105,23 @@ private slots:
                 app.editor().setFlowMenuVisible(true);
             app.editor().refresh();
         }
-        QVERIFY(app.screen().panelsBuilt());
+        QCOMPARE(app.screen().panelsBuilt(), all);
         QWidget *widget = panelNamed(app, qPrintable(panel));
         QVERIFY(widget);
         QTRY_VERIFY(widget->isVisibleTo(&app.window()));
+        if (all)
+            return;
+        for (const char *name : {"SearchBarNote", "AiPanel", "RelationPanelPc"})
+            QVERIFY2(!panelNamed(app, name), name);
+        QVERIFY(app.show());
+        QTRY_VERIFY(app.screen().panelsBuilt());
+        QVERIFY(widget->isVisibleTo(&app.window()));
+        // The text layer's panels, made over the drawing layer, are not shown over it.
+        QVERIFY(panelNamed(app, "ToolPanelPc"));
+        for (QWidget *made : app.host()->findChildren<QWidget *>()) {
+            if (made->inherits("RelationPanelPc") || made->inherits("ToolPanelPc") || made->inherits("AiPanel"))
+                QVERIFY2(!made->isVisibleTo(&app.window()), made->metaObject()->className());
+        }
     }
 
     // The outline made after the theme turned dark and another note was opened has the dark

@@ -291,50 +291,33 @@ SEditor::VersionFlags SEditor::versionFlags(const QString &version)
     return flags;
 }
 
-void SEditor::buildPanels()
+namespace {
+
+// A widget made inside a shown one stays hidden until it is shown: what a panel did not hide itself
+// is shown, as it would have been with the screen, and put under `under` when given.
+void showNew(QWidget *parent, const QObjectList &before, QWidget *under)
 {
-    if (m_panelsBuilt)
+    for (QObject *child : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || before.contains(child))
+            continue;
+        if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+        if (under)
+            widget->stackUnder(under);
+    }
+}
+
+} // namespace
+
+void SEditor::buildCanvasPanels()
+{
+    if (m_canvasPanelsBuilt)
         return;
-    m_panelsBuilt = true;
-    // A widget made inside a shown one stays hidden until it is shown: what a panel did not hide
-    // itself is shown, as it would have been with the screen. Over the page, the new panels
-    // stand under the notification bars, which stay on top of everything.
+    m_canvasPanelsBuilt = true;
+    // Over the page, the new panels stand under the notification bars, which stay on top.
     const QObjectList outerBefore = m_outer->children();
-    const QObjectList sideBefore = m_sideBar->children();
     const QObjectList componentBefore = m_componentBar->children();
-    auto showNew = [](QWidget *parent, const QObjectList &before, QWidget *under) {
-        for (QObject *child : parent->children()) {
-            auto *widget = qobject_cast<QWidget *>(child);
-            if (!widget || before.contains(child))
-                continue;
-            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                widget->show();
-            if (under)
-                widget->stackUnder(under);
-        }
-    };
-
-    auto *sideColumn = static_cast<QVBoxLayout *>(m_sideBar->layout());
-    for (const QString &slot : PageOverlayRegistry::sideBarOrder()) {
-        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
-            if (QWidget *widget = factory(*this, m_sideBar))
-                sideColumn->addWidget(widget, slot == QLatin1String("outline") ? 1 : 0);
-        }
-    }
-    sideColumn->addStretch(0);
-
-    for (const QString &slot : PageOverlayRegistry::textPanelOrder()) {
-        if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
-            if (QWidget *widget = factory(*this, m_outer)) {
-                // A click on a panel's buttons (which take no focus) must leave the keyboard, and
-                // with it the selection, on the page: any focus the click gives the panel goes to
-                // the page view instead of a widget further out.
-                widget->setFocusPolicy(Qt::ClickFocus);
-                widget->setFocusProxy(m_view);
-                m_textPanels << widget;
-            }
-        }
-    }
 
     {
         auto *scroll = new QScrollArea(m_componentBar);
@@ -371,6 +354,63 @@ void SEditor::buildPanels()
         }
     }
 
+    showNew(m_outer, outerBefore, m_syncBar);
+    showNew(m_componentBar, componentBefore, nullptr);
+    layoutOverlays();
+}
+
+void SEditor::buildPanels()
+{
+    while (buildNextPanels()) {
+    }
+}
+
+void SEditor::buildPanelsLater()
+{
+    if (buildNextPanels())
+        QTimer::singleShot(0, this, &SEditor::buildPanelsLater);
+}
+
+bool SEditor::buildNextPanels()
+{
+    if (m_panelsBuilt)
+        return false;
+    if (!m_canvasPanelsBuilt) {
+        // The canvas tools and palettes first: a drawing layer shows them with its first frame.
+        buildCanvasPanels();
+        return true;
+    }
+    // What is made here is shown once all of it is, placed.
+    if (m_panelStep == 0) {
+        m_outerBefore = m_outer->children();
+        m_sideBefore = m_sideBar->children();
+        auto *sideColumn = static_cast<QVBoxLayout *>(m_sideBar->layout());
+        for (const QString &slot : PageOverlayRegistry::sideBarOrder()) {
+            if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+                if (QWidget *widget = factory(*this, m_sideBar))
+                    sideColumn->addWidget(widget, slot == QLatin1String("outline") ? 1 : 0);
+            }
+        }
+        sideColumn->addStretch(0);
+        ++m_panelStep;
+        return true;
+    }
+    if (m_panelStep == 1) {
+        for (const QString &slot : PageOverlayRegistry::textPanelOrder()) {
+            if (const PageOverlayRegistry::Factory factory = PageOverlayRegistry::factory(slot)) {
+                if (QWidget *widget = factory(*this, m_outer)) {
+                    // A click on a panel's buttons (which take no focus) must leave the keyboard,
+                    // and with it the selection, on the page: any focus the click gives the panel
+                    // goes to the page view instead of a widget further out.
+                    widget->setFocusPolicy(Qt::ClickFocus);
+                    widget->setFocusProxy(m_view);
+                    m_textPanels << widget;
+                }
+            }
+        }
+        ++m_panelStep;
+        return true;
+    }
     // The AI assistant's panel over the bottom of the page.
     {
         AiPanel::Config config;
@@ -392,15 +432,21 @@ void SEditor::buildPanels()
         });
         m_state->askController().addListener([this] { m_aiPanel->setText(m_state->askController().text()); });
     }
-    showNew(m_outer, outerBefore, m_syncBar);
-    showNew(m_sideBar, sideBefore, nullptr);
-    showNew(m_componentBar, componentBefore, nullptr);
+    m_panelsBuilt = true;
+    // As the screen has them while a drawing layer is on top (hidden before they are shown).
+    if (m_editor.mode() != kText) {
+        for (QWidget *panel : std::as_const(m_textPanels))
+            panel->hide();
+    }
+    showNew(m_outer, std::exchange(m_outerBefore, {}), m_syncBar);
+    showNew(m_sideBar, std::exchange(m_sideBefore, {}), nullptr);
 
     // The panels took their state from the editor as they were made; the screen places them.
     if (m_state->isAiOpen())
         updateAiPanel();
     else
         layoutOverlays();
+    return false;
 }
 
 void SEditor::installTextLayerLook()
@@ -571,11 +617,13 @@ void SEditor::build()
     if (m_building)
         return;
     m_building = true;
-    // Once the screen has been drawn, or as soon as the state shows one of them (a canvas layer,
-    // the side bar, the AI panel), the hidden panels are made: each takes its state as it is made.
-    if (!m_panelsBuilt
-        && (m_drawn || m_editor.mode() != kText || m_editor.isSearchBarShow() || m_state->isAiOpen()))
+    // After the screen's first frame (a part at a time), or as soon as the state shows one of them
+    // (the side bar, the AI panel), the hidden panels are made: each takes its state as it is
+    // made. A canvas layer shows its tools with its first frame: they are made at once.
+    if (!m_panelsBuilt && (m_editor.isSearchBarShow() || m_state->isAiOpen()))
         buildPanels();
+    else if (!m_panelsBuilt && m_editor.mode() != kText)
+        buildCanvasPanels();
     BuildValues values;
     const QString type = Device::info().value(QStringLiteral("type")).toString();
     values.isPad = type == QLatin1String("Pad");
@@ -965,9 +1013,11 @@ bool SEditor::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::Paint && !m_drawn
         && (watched == m_view->viewport() || watched == m_outer || watched == m_cover)) {
-        // The panels nobody sees yet follow the first frame.
+        // The panels nobody sees yet follow the first frame, a part at a time. Over a drawing
+        // layer they wait a little longer: what it draws of its first view on the workers (a
+        // board's strokes) reaches the screen first.
         m_drawn = true;
-        QTimer::singleShot(0, this, &SEditor::buildPanels);
+        QTimer::singleShot(m_editor.mode() == kText ? 0 : panelDelayMs, this, &SEditor::buildPanelsLater);
     }
     return QWidget::eventFilter(watched, event);
 }

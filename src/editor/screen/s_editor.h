@@ -89,6 +89,9 @@ public:
     void build();
     // Delay of the two passes after a build (ms; tests shorten it).
     int passDelayMs = 100;
+    // How long after its first frame a screen opened in a drawing layer makes the panels it does
+    // not show (ms).
+    int panelDelayMs = 150;
     // Length of the page's resize when the side bar opens or closes beside it (ms).
     int resizeAnimationMs = 200;
 
@@ -136,6 +139,9 @@ public:
     // The screen builds them itself after its first frame, or at once when its state shows one.
     void buildPanels();
     [[nodiscard]] bool panelsBuilt() const { return m_panelsBuilt; }
+    // Of those, the ones a drawing layer shows (the canvas tools, the flowchart palettes): a
+    // screen opening in one builds them at once and the rest after its first frame.
+    void buildCanvasPanels();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -148,6 +154,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Makes the next part of the panels; false once all are made.
+    bool buildNextPanels();
+    // The parts one event-loop turn after another.
+    void buildPanelsLater();
     void installTextLayerLook();
     void attachScene();
     void followComposer();
@@ -210,6 +220,11 @@ private:
     bool m_caretSidewaysPending = false;
     bool m_building = false;
     bool m_panelsBuilt = false;
+    bool m_canvasPanelsBuilt = false;
+    // The next part of the panels to make, and what the parents held before the first.
+    int m_panelStep = 0;
+    QObjectList m_outerBefore;
+    QObjectList m_sideBefore;
     // The screen had its first paint.
     bool m_drawn = false;
     BuildValues m_values;
