@@ -25,6 +25,7 @@
 #include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,16 @@ struct PaintCounter : QObject
         return false;
     }
     int paints = 0;
+};
+
+// While it lives, every render-area move makes its strokes on a worker.
+struct AsyncDrawables
+{
+    AsyncDrawables() : threshold(std::exchange(DrawingController::asyncDrawables, 1)) {}
+    ~AsyncDrawables() { DrawingController::asyncDrawables = threshold; }
+    AsyncDrawables(const AsyncDrawables &) = delete;
+    AsyncDrawables &operator=(const AsyncDrawables &) = delete;
+    size_t threshold;
 };
 
 // An open note whose page is shown in a view, in the whiteboard mode.
@@ -365,9 +376,7 @@ void TestWhiteboardView::deepLayerFollowsViewportMove()
 {
     // The render area moving by part of a page (its strokes made on a worker) keeps the deep image,
     // moved to the new viewport, instead of drawing it again.
-    const size_t threshold = DrawingController::asyncDrawables;
-    DrawingController::asyncDrawables = 1;
-    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    const AsyncDrawables async;
     ViewBoard board;
     board.mouseStroke({100, 300}, {300, 320});
     board.mouseStroke({100, 400}, {300, 420});
@@ -391,9 +400,7 @@ void TestWhiteboardView::viewportWorkerStartsAfterTheFrame()
 {
     // The scroll step that moves the render area paints its frame before the worker making the
     // new viewport's strokes takes processors; without a frame it starts a moment later.
-    const size_t threshold = DrawingController::asyncDrawables;
-    DrawingController::asyncDrawables = 1;
-    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    const AsyncDrawables async;
     ViewBoard board;
     board.mouseStroke({100, 300}, {300, 320});
     board.mouseStroke({100, 400}, {300, 420});
@@ -429,9 +436,7 @@ void TestWhiteboardView::viewportMoveRepaintsWhatChanged_data()
 void TestWhiteboardView::viewportMoveRepaintsWhatChanged()
 {
     QFETCH(bool, strokeWaits);
-    const size_t threshold = DrawingController::asyncDrawables;
-    DrawingController::asyncDrawables = 1;
-    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    const AsyncDrawables async;
     ViewBoard board;
     DrawingController &controller = board.controller();
     board.mouseStroke({100, 300}, {300, 320});
