@@ -10,7 +10,7 @@
 #     page does not change when Ctrl+Home is pressed), and the stalls from the first paint on.
 #   2 paste 1 MB of text (xclip; 9,943 lines) at the end of a 20-paragraph note, 3 s after a letter
 #     typed and taken back: repaints and UI stalls after Ctrl+V (a picture 350 ms after it shows any
-#     progress); whether the caret is in view once it settles (Ctrl+End must not move the page);
+#     progress); whether the caret is in view once it settles (Ctrl+End moves the page by less than the view);
 #     Ctrl+Z once the paste is saved, and whether the note file settles on its text from before the
 #     paste; then the paste again and Ctrl+Z as soon as the screen is quiet, the same check.
 #   3 drop "Note 1002" on "All notes" in the tree of 10,000 notes, then "Change the sorting?" is
@@ -20,7 +20,7 @@
 #     after the last.
 #   5 relation graph of the 3,000-note tree (bench/make_relation_home.py) at the default window and
 #     at 1900x1040: repaints and stalls while it settles after its tab is clicked (for at most
-#     RELATION_SETTLE_MS, default 15000; it takes about a minute), then 20 wheel steps, 100 hover
+#     RELATION_SETTLE_MS, default 15000), then 20 wheel steps, 100 hover
 #     moves and a 100-step drag from the graph's middle (while it still moves, only the stalls are
 #     figures of the input), and the click back on the text tab.
 #   6 delete "Subtree root" (1,000 notes) in the folder of 10,000 (its menu, then Return on the
