@@ -10,7 +10,8 @@
 #     page does not change when Ctrl+Home is pressed), and the stalls from the first paint on.
 #   2 paste 1 MB of text (xclip; 9,943 lines) at the end of a 20-paragraph note, 3 s after a letter
 #     typed and taken back: repaints and UI stalls after Ctrl+V (a picture 350 ms after it shows any
-#     progress); whether the caret is in view once it settles (Ctrl+End moves the page by less than the view);
+#     progress); whether the caret is in view once it settles (Ctrl+End, which puts the caret 300 px above
+#     the view's bottom, moves the page by less than that);
 #     Ctrl+Z once the paste is saved, and whether the note file settles on its text from before the
 #     paste; then the paste again and Ctrl+Z as soon as the screen is quiet, the same check.
 #   3 drop "Note 1002" on "All notes" in the tree of 10,000 notes, then "Change the sorting?" is
@@ -226,12 +227,12 @@ PY
     local pt0; pt0=$(val t0 "$p")
     local pst; pst=$("$here/stall-sum" "$out/row2.stalls" "$pt0" "$(add "$pt0" "$(val last_ms "$p")")")
     # Is the caret (at the end of the pasted text) in view once the paste settled? Ctrl+End keeps
-    # the caret (already at the note's end) and brings it to its place near the view's bottom: the
-    # page may move by less than the view's height, the same lines staying in sight.
+    # the caret (already at the note's end) and puts it 300 px above the view's bottom: a caret in
+    # view lay less than that away, so the page moves by less.
     import -window root "$w/a.png"; xdotool key ctrl+End; sleep 1; import -window root "$w/b.png"
     convert "$w/a.png" -crop 700x640+818+230 +repage "$w/a.ppm"; convert "$w/b.png" -crop 700x640+818+230 +repage "$w/b.ppm"
     local diff; diff=$(python3 "$here/view-shift" "$w/a.ppm" "$w/b.ppm")
-    local oncaret=no; [ "$diff" != none ] && oncaret=yes
+    local oncaret=no; [ "$diff" != none ] && [ "${diff#-}" -lt 300 ] && oncaret=yes
     cp "$w/a.png" "$out/row2-pasted.png"
     # Ctrl+Z once the paste is saved: the file must end as before.
     local saved; saved=$(wait_file "$f" 20 "'$lastline' in c")
