@@ -40,6 +40,8 @@
 
 #include <cstdio>
 
+#include <set>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QScopeGuard>
@@ -223,6 +225,37 @@ private slots:
         QCOMPARE(app.scene(), page.data());
         QVERIFY(!app.editor().isInit());
         QVERIFY(app.editor().composer() && app.editor().composer()->selection());
+    }
+
+    // The page of the note current at start-up follows the store's load within a few turns of
+    // the event loop (not after the delay of a note switch), built once, and then takes typing.
+    void firstPageFollowsTheLoad()
+    {
+        MainWindowFixture app;
+        app.build();
+        QVERIFY(!app.notes().curEntity || !app.notes().curEntity->isLoaded());
+        std::set<NotePageScene *> pages;
+        QObject watch; // goes before the window does
+        connect(&app.editor(), &EditorMachine::changed, &watch, [&app, &pages] {
+            if (app.scene())
+                pages.insert(app.scene());
+        });
+        bool loaded = false;
+        connect(&app.notes(), &NoteMachine::loaded, &watch, [&loaded] { loaded = true; });
+        app.window().show();
+        QVERIFY(QTest::qWaitFor([&loaded] { return loaded; }, 10000));
+        int turns = 0;
+        for (; turns < 20 && !(app.host() && !app.host()->isShowingSpinner() && app.textLayer()); ++turns)
+            QCoreApplication::processEvents();
+        QVERIFY2(turns < 20, "the page did not follow the load");
+        QVERIFY(!app.editor().isInit());
+        QVERIFY(app.show());
+        QTest::qWait(3 * app.root().workspace().delays.switchMs);
+        QCOMPARE(pages.size(), size_t(1));
+        QCOMPARE(app.scene(), *pages.begin());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.type(QStringLiteral(" earlybird"));
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("earlybird")));
     }
 
     // Ctrl+/ opens the insert panel with every tool; Down moves the highlight and scrolls the

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace {
 // A current note longer than this (in characters) is read into its blocks on a worker.
 constexpr qsizetype kReadAheadChars = 512 * 1024;
@@ -205,9 +207,31 @@ void DEditor::refresh()
             return;
         }
         m_readAhead.reset();
+        // While the spinner shows (the note current at start-up), the page is built in a turn of
+        // its own: the notification that brought the note also fills the tree and the note list,
+        // and all of it in one turn held the window too long.
+        if (m_stack->currentIndex() == 0 && m_pageBuildDue.lock() != note) {
+            m_pageBuildDue = note;
+            // The page's title row (a window of its own) is made on the turn between.
+            QTimer::singleShot(0, this, [this] {
+                if (m_screen)
+                    m_screen->board()->prepareRow();
+                QTimer::singleShot(0, this, [this] { refresh(); });
+            });
+            return;
+        }
+        m_pageBuildDue.reset();
         m_editor.entityToEditor(note);
+        if (m_stack->currentIndex() == 0) {
+            // The page built behind the spinner shows on the next turn.
+            m_layerNoticeDue = true;
+            QTimer::singleShot(0, this, [this] { refresh(); });
+            return;
+        }
         // The note came up in its stored layer without a notification: everything that follows
         // the layer (this screen, the canvas tool bar, the pane's tools) is told now.
+        m_editor.refresh();
+    } else if (std::exchange(m_layerNoticeDue, false)) {
         m_editor.refresh();
     }
     m_stack->setCurrentIndex(1);

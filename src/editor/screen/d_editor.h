@@ -67,4 +67,8 @@ private:
     // The note whose blocks are being read on a worker, and the one they were read for.
     std::weak_ptr<Entity> m_readingAhead;
     std::weak_ptr<Entity> m_readAhead;
+    // The note whose page is built on the next turn.
+    std::weak_ptr<Entity> m_pageBuildDue;
+    // A page built behind the spinner whose layer is still to be told (as it shows).
+    bool m_layerNoticeDue = false;
 };

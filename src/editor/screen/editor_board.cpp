@@ -91,6 +91,12 @@ double EditorBoard::textTop() const
     return kTopInset + 1 + kTitleRowHeight + (m_oldLayout ? 6 : kTextTopInset);
 }
 
+void EditorBoard::prepareRow()
+{
+    if (!m_spareRow)
+        m_spareRow = makeRow();
+}
+
 std::unique_ptr<QWidget> EditorBoard::makeRow()
 {
     auto row = std::make_unique<QWidget>();

@@ -38,6 +38,8 @@ public:
 
     // Builds the title row into `scene` (a new note's scene) and places the text column.
     void attach(NotePageScene *scene, bool oldLayout);
+    // Makes the title row the next page takes, when none is ready.
+    void prepareRow();
     // Shows the title row (text mode) or the strip standing in for it.
     void setShowTitle(bool show);
     // Width of the board (the text width); the title field is that less 168 px, at least 138.
