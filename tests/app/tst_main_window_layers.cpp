@@ -219,18 +219,27 @@ private slots:
         view->scrollEndDelayMs = 5;
         QScrollBar *bar = view->verticalScrollBar();
         QSignalSpy atEdge(view, &NotePageView::scrollEndedAtEdge);
-        // (Until the page has settled after the layer switch, its place may still be restored.)
-        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), !atEdge.isEmpty()), 5000);
         const QString id = app.notes().curEntityId;
-        const qint64 before = app.editor().entity()->height;
-        QThread::msleep(350); // the growth is due; its timer has not run
-
-        view->scrollEndDelayMs = 60000; // still scrolling when the window closes
         const QPointF at(300, 300);
         QWheelEvent step(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view->viewport(), &step);
-        const qint64 grown = app.editor().entity()->height;
+        qint64 before = 0;
+        qint64 grown = 0;
+        // Until the page has settled after the layer switch, its place may still be restored: a
+        // restore that comes after the scroll to the end is a scroll of its own, which holds the
+        // growth back. The scroll to the end is then made again (a slow machine, a few times).
+        for (int attempt = 0; attempt < 3 && grown <= before; ++attempt) {
+            view->scrollEndDelayMs = 5;
+            bar->setValue(bar->minimum()); // a scroll of its own, which ends within 5 ms
+            atEdge.clear();
+            QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), !atEdge.isEmpty()), 5000);
+            before = app.editor().entity()->height;
+            QThread::msleep(350); // the growth is due; its timer has not run
+
+            view->scrollEndDelayMs = 60000; // still scrolling when the window closes
+            QCoreApplication::sendEvent(view->viewport(), &step);
+            grown = app.editor().entity()->height;
+        }
         QVERIFY(grown > before);
 
         QVERIFY(app.restart());
