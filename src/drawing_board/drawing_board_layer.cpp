@@ -192,11 +192,25 @@ void DrawingBoardLayer::setRenderHistory(const QPointF &offset, double width, do
 {
     if (history) {
         m_controller->setReadOnly(history->isDamaged());
-        m_controller->setRenderHistory(offset, width, height, *history);
+        m_controller->setRenderHistory(offset, width, height, *history, shownFirst());
     }
     else
         m_controller->setRenderHistory(offset, width, height);
     m_board->followViewport();
+}
+
+std::optional<StrokeBox> DrawingBoardLayer::shownFirst() const
+{
+    if (!m_editor || m_editor->scale() <= 0 || m_editor->getContentWidth() <= 0 || m_editor->contentHeight() <= 0)
+        return std::nullopt;
+    // The part of the page the view shows, with some room for what lies between the page's edge
+    // and the board (the board is checked against the view when painted).
+    constexpr double kRoom = 64;
+    const double scale = m_editor->scale();
+    const double left = m_editor->positionX() / scale;
+    const double top = m_editor->position() / scale;
+    return StrokeBox{left - kRoom, left + m_editor->getContentWidth() / scale + kRoom, top - kRoom,
+                     top + m_editor->contentHeight() / scale + kRoom};
 }
 
 DrawingBoardLayer *drawingBoardOf(const EditorMachine &editor)

@@ -85,6 +85,8 @@ private:
     void onDraw(bool changed, bool needRefresh);
     // Hands the strokes to the note and its writer; false when there was nothing to save.
     bool savePaint();
+    // The part of the board (canvas coordinates) the editor's view shows of a note being opened.
+    [[nodiscard]] std::optional<StrokeBox> shownFirst() const;
 
     EditorMachine *m_editor = nullptr;
     std::unique_ptr<DrawConfig> m_config;

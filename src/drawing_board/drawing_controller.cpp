@@ -146,6 +146,7 @@ void DrawingController::cleanCurrentData()
 
 void DrawingController::startDraw(const QPointF &point, double pressure)
 {
+    completeRenderList();
     cleanCurrentData();
     if (m_readOnly)
         return;
@@ -436,6 +437,7 @@ void DrawingController::updateHistory()
 
 void DrawingController::undo()
 {
+    completeRenderList();
     ensureSelectSave();
     if (m_currentIndex <= 0 || m_readOnly)
         return;
@@ -446,6 +448,7 @@ void DrawingController::undo()
 
 void DrawingController::redo()
 {
+    completeRenderList();
     ensureSelectSave();
     if (m_currentIndex >= int(m_history.size()) || m_readOnly)
         return;
@@ -458,6 +461,8 @@ void DrawingController::clear()
 {
     if (m_readOnly)
         return;
+    m_partialBox.reset();
+    m_completionJob = 0;
     m_historyRender.clear();
     m_historyCenter.clear();
     m_history.clear();
@@ -536,6 +541,120 @@ void DrawingController::makeMissingDrawables(const StrokeBox &view)
     });
 }
 
+namespace {
+
+// Whether the ink of a stroke with the points' bounds `b` may reach into `box`.
+bool inkMayReach(const StrokeBox &b, const StrokeBox &box)
+{
+    constexpr double reach = DrawingController::kInkReach;
+    return b.left - reach <= box.right && b.right + reach >= box.left && b.top - reach <= box.bottom
+        && b.bottom + reach >= box.top;
+}
+
+} // namespace
+
+std::vector<int> DrawingController::strokesNear(const StrokeBox &box, bool near) const
+{
+    const StrokeBox view = viewBox();
+    std::vector<int> indexes;
+    for (int i = 0; i < m_currentIndex; ++i) {
+        const StrokeRecord &record = m_history[size_t(i)];
+        if (!record.isPicture() && record.readable && boxMeets(record.bounds, view)
+            && inkMayReach(record.bounds, box) == near)
+            indexes.push_back(i);
+    }
+    return indexes;
+}
+
+void DrawingController::buildPartialRenderList(const StrokeBox &shown)
+{
+    m_completionJob = 0; // a completion of a list before is dropped
+    updateHistoryFromCenter();
+    m_historyRender.clear();
+    if (m_drawablesOffset != m_viewOffset || m_drawablesDark != isDark())
+        invalidateDrawables();
+    if (m_drawables.size() < m_history.size())
+        m_drawables.resize(m_history.size());
+    const std::vector<int> near = strokesNear(shown, true);
+    const QPointF offset = m_viewOffset;
+    const bool dark = isDark();
+    runInParts(near.size(), [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const auto i = size_t(near[k]);
+            if (!m_drawables[i])
+                m_drawables[i] = dataToPaintContent(m_history[i], int(i), offset, dark);
+        }
+    });
+    m_historyRender.reserve(near.size());
+    for (const int i : near) {
+        if (const PaintContentPtr &drawable = m_drawables[size_t(i)])
+            m_historyRender.push_back(drawable);
+    }
+    renderChanged();
+    m_partialBox = shown;
+    // Started by the board's view once the part is painted; by this timer when no paint comes.
+    QTimer::singleShot(kCompletionWaitMs, this, [this] { startRenderCompletion(); });
+}
+
+void DrawingController::completeRenderList()
+{
+    if (!m_partialBox)
+        return;
+    const RenderCompletion completion{m_renderGeneration, 0, *m_partialBox};
+    rebuildRenderList();
+    m_renderCompletion = RenderCompletion{completion.from, m_renderGeneration, completion.box};
+}
+
+void DrawingController::startRenderCompletion()
+{
+    if (!m_partialBox || m_completionJob != 0)
+        return;
+    struct Job
+    {
+        StrokeHistory records; // shares the history's strokes as they are now
+        std::vector<int> indexes;
+        std::vector<PaintContentPtr> made;
+    };
+    auto job = std::make_shared<Job>();
+    job->records = m_history;
+    job->indexes = strokesNear(*m_partialBox, false);
+    const quint64 number = m_completionJob = ++m_completionJobs;
+    const QPointF offset = m_viewOffset;
+    const bool dark = isDark();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, job, number, offset, dark] {
+        watcher->deleteLater();
+        std::vector<PaintContentPtr> made = std::move(job->made);
+        if (m_completionJob == number && m_partialBox && offset == m_viewOffset && offset == m_drawablesOffset
+            && dark == isDark() && dark == m_drawablesDark) {
+            // Nothing changes the strokes while the list is partial (it is completed first), but a
+            // record replaced meanwhile would be made again below.
+            for (size_t k = 0; k < job->indexes.size(); ++k) {
+                const auto i = size_t(job->indexes[k]);
+                if (i < m_history.size() && i < m_drawables.size() && !m_drawables[i]
+                    && &m_history.stroke(i) == &job->records.stroke(i))
+                    m_drawables[i] = std::move(made[k]);
+            }
+            m_completionJob = 0;
+            completeRenderList();
+            emit renderListCompleted();
+        } else if (m_completionJob == number) {
+            m_completionJob = 0;
+        }
+        // Drawables not taken are let go of on a worker.
+        (void)QtConcurrent::run(&boardWorkers(), [made = std::move(made)]() mutable { made.clear(); });
+    });
+    watcher->setFuture(QtConcurrent::run(&boardWorkers(), [job, offset, dark] {
+        job->made.resize(job->indexes.size());
+        runInParts(job->indexes.size(), [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k) {
+                const int i = job->indexes[k];
+                job->made[k] = dataToPaintContent(job->records[size_t(i)], i, offset, dark);
+            }
+        });
+    }));
+}
+
 void DrawingController::updateRenderHistory()
 {
     rebuildRenderList();
@@ -544,6 +663,9 @@ void DrawingController::updateRenderHistory()
 
 void DrawingController::rebuildRenderList()
 {
+    // The whole list is built: a partial one and a completion on its way are dropped.
+    m_partialBox.reset();
+    m_completionJob = 0;
     updateHistoryFromCenter();
     m_historyRender.clear();
     const StrokeBox view = viewBox();
@@ -576,6 +698,11 @@ void DrawingController::setViewport(const QPointF &offset, double width, double 
 
 void DrawingController::setRenderHistory(const QPointF &offset, double width, double height)
 {
+    // The same viewport with its drawables as they are: the deep list stays as it is.
+    if (!m_pendingViewport && offset == m_viewOffset && width == m_viewWidth && height == m_viewHeight
+        && m_drawablesOffset == m_viewOffset && m_drawablesDark == isDark())
+        return;
+    completeRenderList();
     if (prepareViewport(offset, width, height))
         return;
     setViewport(offset, width, height);
@@ -711,7 +838,7 @@ void DrawingController::setRenderHistory(const QPointF &offset, double width, do
 }
 
 void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,
-                                         const StrokeList &historyIn)
+                                         const StrokeList &historyIn, const std::optional<StrokeBox> &shownFirst)
 {
     setViewport(offset, width, height);
     if (m_history.adopt(historyIn)) {
@@ -720,7 +847,12 @@ void DrawingController::setRenderHistory(const QPointF &offset, double width, do
         const std::vector<std::string> texts = historyIn.texts();
         loadHistory(std::vector<std::string_view>(texts.begin(), texts.end()));
     }
-    updateRenderHistory();
+    if (shownFirst && size_t(std::max(m_currentIndex, 0)) >= asyncDrawables) {
+        buildPartialRenderList(*shownFirst);
+        refreshDeep();
+    } else {
+        updateRenderHistory();
+    }
 }
 
 void DrawingController::setRenderHistory(const QPointF &offset, double width, double height,
@@ -1026,6 +1158,8 @@ void DrawingController::dispose()
 {
     blockSignals(true); // the layer notifiers are gone
     m_pendingViewport.reset();
+    m_partialBox.reset();
+    m_completionJob = 0;
     m_historyRender.clear();
     m_historyCenter.clear();
     m_history.clear();

@@ -85,7 +85,11 @@ public:
     void setRenderHistory(const QPointF &offset, double width, double height, const nlohmann::ordered_json &historyIn);
     // The same with the strokes a note holds: strokes the store read with this library's builder
     // (installStrokeListBuilder()) or that a board handed to the note are taken as they are.
-    void setRenderHistory(const QPointF &offset, double width, double height, const StrokeList &historyIn);
+    // `shownFirst` (canvas coordinates) is the part of the board the page shows first: on a big
+    // board the deep list then holds at first only the strokes that may reach into it, and the
+    // rest are made on a worker once that part is painted (see partialBox()).
+    void setRenderHistory(const QPointF &offset, double width, double height, const StrokeList &historyIn,
+                          const std::optional<StrokeBox> &shownFirst = std::nullopt);
 
     // ---- Lasso selection
     [[nodiscard]] bool isInRangeThird(const PathItems &path);
@@ -168,6 +172,30 @@ public:
     // (a page of the render area) gets its drawables made on a worker: the board keeps the viewport
     // it has, which still holds what is in view, until they are ready (viewportChanged()).
     static inline size_t asyncDrawables = 2048;
+    // While the deep list holds only the strokes near the part of the board shown first (a big
+    // board just opened): that part (canvas coordinates), inside which the list lacks no stroke.
+    // Anything that needs the rest (a paint beyond it, a stroke, undo, redo, a moved viewport)
+    // completes the list first; else a worker makes the rest once the part is painted.
+    [[nodiscard]] const std::optional<StrokeBox> &partialBox() const { return m_partialBox; }
+    // Makes the strokes the deep list lacks at once.
+    void completeRenderList();
+    // Starts making them on a worker (the board's view asks for it once the part shown first is
+    // painted; a timer when no paint comes).
+    void startRenderCompletion();
+    // The last completion of the deep list (from the render generation before to the one after) and
+    // the part in which the list was complete before it: a deep image of the list before keeps what
+    // it holds there.
+    struct RenderCompletion
+    {
+        quint64 from = 0;
+        quint64 to = 0;
+        StrokeBox box;
+    };
+    [[nodiscard]] const std::optional<RenderCompletion> &renderCompletion() const { return m_renderCompletion; }
+    // How far beyond its points a stroke's ink may reach (the widest pen and the eraser).
+    static constexpr double kInkReach = 100;
+    // The longest a partial deep list waits for the paint that starts its completion (ms).
+    static constexpr int kCompletionWaitMs = 300;
     // Whether a viewport is being prepared that way.
     [[nodiscard]] bool isViewportPending() const { return m_pendingViewport.has_value(); }
     // The worker of a viewport prepared that way starts once the frame of the step that asked for
@@ -192,6 +220,9 @@ signals:
     void selectRepaint();
     // The viewport changed after the fact (a prepared viewport was taken).
     void viewportChanged();
+    // A partial deep list was completed on a worker (see renderCompletion()): what the board shows
+    // stays as it is.
+    void renderListCompleted();
 
 private:
     void cleanCurrentData();
@@ -212,6 +243,10 @@ private:
     void setViewport(const QPointF &offset, double width, double height);
     // updateRenderHistory() without the repaint signal.
     void rebuildRenderList();
+    // Builds the deep list of the strokes that may reach into `shown` only (see partialBox()).
+    void buildPartialRenderList(const StrokeBox &shown);
+    // The strokes of the viewport that may reach into `box`, or that may not.
+    [[nodiscard]] std::vector<int> strokesNear(const StrokeBox &box, bool near) const;
     // Starts making the drawables of a nearby viewport on a worker; false when it is to be taken
     // at once (see asyncDrawables).
     bool prepareViewport(const QPointF &offset, double width, double height);
@@ -255,6 +290,11 @@ private:
     };
     WaitingWorker m_waitingWorker;
     std::optional<ViewportMove> m_viewportMove;
+    std::optional<StrokeBox> m_partialBox;
+    std::optional<RenderCompletion> m_renderCompletion;
+    // The number of the completion job being made on a worker (0: none).
+    quint64 m_completionJob = 0;
+    quint64 m_completionJobs = 0;
     quint64 m_viewportJobs = 0;
     QPointF m_drawablesOffset;
     bool m_drawablesDark = false;

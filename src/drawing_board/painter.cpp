@@ -59,6 +59,13 @@ struct DeepCache
     double jobScale = 0;
     size_t jobCount = 0;
     QRegion jobRegion;
+    // Whether `image` is memory fresh from the system (not a spare), untouched where nothing is drawn.
+    bool fresh = false;
+    // Set when the job draws an image of the whole of `rect`, the image holding nothing of the
+    // board yet when it started (what was drawn then: `jobValid`): it takes the image's place.
+    bool jobWhole = false;
+    QRect jobRect;
+    QRegion jobValid;
     Painter::DeepStats stats;
 };
 
@@ -117,19 +124,24 @@ QSize layerRoom(const QSize &size)
 }
 
 // A blank image with room for `size` for the deep cache, made of a spare image that has the room.
-QImage blankDeepImage(const QSize &wanted)
+// `fresh` tells whether it is new memory instead (none of it touched yet).
+QImage blankDeepImage(const QSize &wanted, bool *fresh = nullptr)
 {
+    if (fresh)
+        *fresh = false;
     DeepCache &cache = deepCache();
     const QSize size = layerRoom(wanted);
     for (auto it = cache.spares.begin(); it != cache.spares.end(); ++it) {
         if (it->size() == size) {
-            // Not cleared: what of it is shown is drawn first, or cleared when it is to be shown
-            // before that (see paintDeep()).
+            // Not cleared: only what is drawn of it is shown (see paintDeep()), and what it showed
+            // is cleared before it stands in for the next image.
             QImage image = std::move(*it);
             cache.spares.erase(it);
             return image;
         }
     }
+    if (fresh)
+        *fresh = true;
     return blankImage(size);
 }
 
@@ -249,6 +261,15 @@ double deviceScale(const QTransform &world, double dpr)
     return std::max(1e-3, std::sqrt(std::abs(world.determinant()))) * dpr;
 }
 
+// The whole device pixels at `scale` inside the canvas box `box` of a viewport at `offset`.
+QRect pixelsInside(const StrokeBox &box, const QPointF &offset, double scale)
+{
+    const QRectF part(QPointF(box.left - offset.x(), box.top - offset.y()) * scale,
+                      QPointF(box.right - offset.x(), box.bottom - offset.y()) * scale);
+    return {QPoint(int(std::ceil(part.left())), int(std::ceil(part.top()))),
+            QPoint(int(std::floor(part.right())) - 1, int(std::floor(part.bottom())) - 1)};
+}
+
 // The device pixels at `scale` that hold the board rectangle `visible`.
 QRect devicePart(const QRectF &visible, double scale)
 {
@@ -276,6 +297,14 @@ Painter::Painter(DrawingController &controller, Callback callback, QGraphicsItem
         update();
     });
     connect(&m_controller, &DrawingController::deepRepaint, this, [this] { update(); });
+    connect(&m_controller, &DrawingController::renderListCompleted, this, [this] {
+        // The view stays as it is where the deep image keeps what it showed; its margin follows.
+        keepDeepForCompletion(m_controller.renderGeneration(), m_deepScale);
+        if (isDeepShown())
+            fillDeepMargin();
+        else
+            update();
+    });
     connect(&DeepRenderer::instance(), &DeepRenderer::ready, this, [this](const QRect &part) {
         // A part beyond the visible one is only kept; the margin goes on being drawn. A dropped
         // part (the image moved on meanwhile) repaints only when the view still misses something.
@@ -391,8 +420,15 @@ void Painter::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
                 &m_controller, [controller = &m_controller] { controller->startViewportWorker(); },
                 Qt::QueuedConnection);
         }
+        // Once the part of a big board shown first is painted, the rest of its strokes are made.
+        if (m_controller.partialBox() && isDeepShown()) {
+            QMetaObject::invokeMethod(
+                &m_controller, [controller = &m_controller] { controller->startRenderCompletion(); },
+                Qt::QueuedConnection);
+        }
     } else {
         // Exported or printed: the layers are drawn for this paint only, the shared image stays.
+        m_controller.completeRenderList();
         Buffer deep;
         paintBuffer(deep, *painter, rect, scale, target, [this](QPainter &canvas) {
             drawStrokes(canvas, m_controller.historyRender(), StrokeLayer::deep);
@@ -478,10 +514,23 @@ QSize Painter::deepRoom(const QRect &cover) const
     return deepCover(QRect(QPoint(), m_viewportPixels), 1.0).size().expandedTo(cover.size());
 }
 
+std::optional<QRect> Painter::partialRect(double scale) const
+{
+    const std::optional<StrokeBox> &box = m_controller.partialBox();
+    if (!box)
+        return std::nullopt;
+    return pixelsInside(*box, m_controller.viewOffset(), scale);
+}
+
 bool Painter::prepareDeep(const QRect &rect, double scale)
 {
     DeepCache &cache = deepCache();
+    // A deep list of the strokes near the part shown first only is completed before anything
+    // beyond that part is shown.
+    if (const std::optional<QRect> partial = partialRect(scale); partial && !partial->contains(rect))
+        m_controller.completeRenderList();
     const std::vector<PaintContentPtr> &list = m_controller.historyRender();
+    const QRect shownBefore = m_deepVisible;
     m_deepVisible = rect;
     m_deepScale = scale;
     if (list.empty())
@@ -496,12 +545,21 @@ bool Painter::prepareDeep(const QRect &rect, double scale)
     // Beyond the board there is nothing to draw: those parts of the image count as drawn. (The
     // image keeps its size at the board's edges, so that the next one can take its memory.)
     const QRegion beyondBoard = QRegion(cover) - QRegion(QRectF(QPointF(), m_size * scale).toAlignedRect());
+    keepDeepForCompletion(generation, scale);
     keepDeepForMove(generation, scale);
     if (cache.image.isNull() || cache.generation != generation || cache.scale != scale || m_controller.isDeepDirty()
         || cache.count > list.size()) {
         // New content: what the old image showed stands in until the new one is drawn.
         QImage previous = std::move(cache.image);
         if (!previous.isNull() && !cache.valid.isEmpty()) {
+            // What it showed of its visible part was only what was drawn (see paintDeep()): the
+            // rest is cleared before it stands in.
+            if (const QRegion blank = (QRegion(shownBefore) & QRegion(cache.rect)) - cache.valid; !blank.isEmpty()) {
+                QPainter clear(&previous);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const QRect &part : blank)
+                    clear.fillRect(part.translated(-cache.rect.topLeft()), Qt::transparent);
+            }
             keepSpare(std::move(cache.stale));
             cache.stale = std::move(previous);
             cache.staleRect = cache.rect;
@@ -510,7 +568,7 @@ bool Painter::prepareDeep(const QRect &rect, double scale)
         } else {
             keepSpare(std::move(previous));
         }
-        cache.image = blankDeepImage(room);
+        cache.image = blankDeepImage(room, &cache.fresh);
         cache.rect = cover;
         cache.scale = scale;
         cache.offset = m_controller.viewOffset();
@@ -534,6 +592,7 @@ bool Painter::prepareDeep(const QRect &rect, double scale)
                 copy.drawImage(overlap.topLeft() - cover.topLeft(), cache.image, overlap.translated(-cache.rect.topLeft()));
             }
             keepSpare(std::exchange(cache.image, std::move(next)));
+            cache.fresh = false;
         }
         cache.rect = cover;
         cache.valid = (cache.valid & QRegion(cover)) + beyondBoard;
@@ -577,12 +636,6 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
         keepSpare(std::move(cache.stale));
         cache.stale = QImage();
         prepareImages(deepRoom(deepCover(rect, 1.0)), rect.size());
-    } else {
-        // The image may hold old pixels where nothing is drawn yet: cleared, the stand-in shows.
-        QPainter clear(&cache.image);
-        clear.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &part : missing)
-            clear.fillRect(part.translated(-cache.rect.topLeft()), Qt::transparent);
     }
     if (!missing.isEmpty() && !cache.stale.isNull()) {
         for (const QRect &part : missing) {
@@ -593,8 +646,20 @@ void Painter::paintDeep(QPainter &painter, const QRect &rect, double scale, cons
             painter.drawImage(local, cache.stale, source);
         }
     }
-    const QRectF source((target.topLeft() * scale) - QPointF(cache.rect.topLeft()), target.size() * scale);
-    painter.drawImage(target, cache.image, source);
+    // Only what is drawn of the image is shown (where nothing is drawn yet it may hold old pixels,
+    // or none of its memory may have been touched yet); the stand-in shows elsewhere.
+    const auto show = [&](const QRectF &part) {
+        const QRectF source((part.topLeft() * scale) - QPointF(cache.rect.topLeft()), part.size() * scale);
+        painter.drawImage(part, cache.image, source);
+    };
+    if (missing.isEmpty()) {
+        show(target);
+    } else {
+        for (const QRect &drawn : QRegion(rect) & cache.valid) {
+            if (const QRectF part = boardRect(drawn, scale) & target; !part.isEmpty())
+                show(part);
+        }
+    }
 }
 
 bool Painter::keepsPixelsForMove()
@@ -654,9 +719,34 @@ void Painter::keepDeepForMove(quint64 generation, double scale)
     ++cache.stats.panned;
 }
 
+void Painter::keepDeepForCompletion(quint64 generation, double scale)
+{
+    DeepCache &cache = deepCache();
+    const std::optional<DrawingController::RenderCompletion> &completion = m_controller.renderCompletion();
+    if (!completion || completion->to != generation || completion->from != cache.generation || cache.scale != scale
+        || cache.image.isNull() || m_controller.isDeepDirty())
+        return;
+    // The strokes the list lacked reach nowhere into the part where it was complete: what the
+    // image holds there stays, and so does what lies beyond the board.
+    const QRect inside = pixelsInside(completion->box, m_controller.viewOffset(), scale);
+    const QRegion board(QRectF(QPointF(), m_size * scale).toAlignedRect());
+    cache.valid = (cache.valid & QRegion(inside)) + (cache.valid - board);
+    cache.generation = generation;
+    cache.count = m_controller.historyRender().size();
+    // A part being drawn lies inside that part too (nothing beyond it is drawn before).
+    if (cache.running && cache.jobGeneration == completion->from && cache.jobScale == scale) {
+        cache.jobGeneration = generation;
+        cache.jobCount = cache.count;
+    }
+    m_deepWorkAnswer = DeepWorkAnswer();
+}
+
 void Painter::fillDeepMargin()
 {
     DeepCache &cache = deepCache();
+    // The margin waits for a partial deep list to be completed.
+    if (m_controller.partialBox())
+        return;
     if (cache.running || cache.image.isNull() || cache.generation != m_controller.renderGeneration()
         || cache.scale != m_deepScale || cache.count != m_controller.historyRender().size())
         return;
@@ -740,46 +830,72 @@ void Painter::startDeepJob(const QRegion &region)
     cache.jobScale = scale;
     cache.jobCount = cache.count;
     cache.jobRegion = region;
+    // An image of fresh memory that holds nothing of the board yet (a board just opened) is drawn
+    // whole on the worker and takes the place of the blank one: the UI thread then copies nothing
+    // into memory it has not touched yet. (A spare's memory is in use already: the part is copied
+    // into it.)
+    cache.jobWhole = cache.fresh
+        && (cache.valid & QRegion(QRectF(QPointF(), m_size * scale).toAlignedRect())).isEmpty()
+        && cache.rect.contains(box);
+    cache.jobRect = cache.rect;
+    cache.jobValid = cache.valid;
+    const QRect frame = cache.jobWhole ? QRect(cache.rect.topLeft(), cache.image.size()) : box;
     // The worker hands the part back with a queued call, not through a future: the UI thread would
     // take the future's lock (for its result, or to let go of it) right after the worker reported,
     // and on a busy machine the worker may be preempted while it still holds that lock.
-    const auto apply = [box](const QImage &part) {
+    const auto apply = [box, frame](QImage part) {
         DeepCache &cache = deepCache();
         cache.running = false;
         if (cache.generation != cache.jobGeneration || cache.scale != cache.jobScale || cache.count != cache.jobCount)
             return DeepRenderer::instance().finished(); // the image moved on: drawn again when painted
         const QRegion wanted = (cache.jobRegion & QRegion(cache.rect)) - cache.valid;
         if (!wanted.isEmpty()) {
-            QPainter canvas(&cache.image);
-            canvas.setClipRegion(wanted.translated(-cache.rect.topLeft()));
-            canvas.setCompositionMode(QPainter::CompositionMode_Source);
-            canvas.drawImage(box.topLeft() - cache.rect.topLeft(), part);
+            if (cache.jobWhole && cache.rect == cache.jobRect && cache.valid == cache.jobValid
+                && part.size() == cache.image.size()) {
+                // Still blank: the worker's image is the image (its parts not drawn are empty and
+                // stay out of `valid`). The blank one is let go of: kept, it would pass for a spare
+                // whose memory is in use, and no spare would be made ready on the worker.
+                cache.image = std::move(part);
+            } else {
+                QPainter canvas(&cache.image);
+                canvas.setClipRegion(wanted.translated(-cache.rect.topLeft()));
+                canvas.setCompositionMode(QPainter::CompositionMode_Source);
+                canvas.drawImage(box.topLeft() - cache.rect.topLeft(), part,
+                                 QRect(box.topLeft() - frame.topLeft(), box.size()));
+            }
             cache.valid += wanted;
         }
         DeepRenderer::instance().finished(box);
     };
     DeepRenderer *renderer = &DeepRenderer::instance();
-    boardWorkers().start([renderer, apply, strokes = std::move(strokes), region, box, scale] {
-        const QImage part = drawDeepPart(strokes, region, box, scale);
-        QMetaObject::invokeMethod(renderer, [apply, part] { apply(part); }, Qt::QueuedConnection);
+    boardWorkers().start([renderer, apply, strokes = std::move(strokes), region, frame, scale] {
+        QImage part = drawDeepPart(strokes, region, frame, scale);
+        QMetaObject::invokeMethod(renderer, [apply, part = std::move(part)]() mutable { apply(std::move(part)); },
+                                  Qt::QueuedConnection);
     });
 }
 
 QImage Painter::drawDeepPart(const std::vector<std::pair<PaintContentPtr, std::optional<QRectF>>> &strokes,
-                             const QRegion &region, const QRect &box, double scale)
+                             const QRegion &region, const QRect &frame, double scale)
 {
     // A tall part is drawn in bands on several threads, each band with the strokes that
-    // reach it (a long stroke leaves out its segments beyond the band).
+    // reach it (a long stroke leaves out its segments beyond the band), each straight into its
+    // rows of the image.
+    const QRect box = region.boundingRect();
     const int bands = std::clamp(box.height() / kDeepBandPixels, 1, kDeepBands);
-    QImage part = blankImage(box.size());
+    QImage part = blankImage(frame.size());
+    uchar *const bits = part.bits();
+    const qsizetype bytesPerLine = part.bytesPerLine();
     const auto drawBand = [&](int band) {
         const int top = box.top() + box.height() * band / bands;
         const int bottom = box.top() + box.height() * (band + 1) / bands;
         const QRect rows(box.left(), top, box.width(), bottom - top);
         const QRegion clip = region & QRegion(rows);
         if (clip.isEmpty())
-            return QImage();
-        QImage image = bands == 1 ? std::move(part) : blankImage(rows.size());
+            return;
+        // The band's rows of the image (no copy of them).
+        QImage image(bits + qsizetype(top - frame.top()) * bytesPerLine + qsizetype(box.left() - frame.left()) * 4,
+                     rows.width(), rows.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
         QPainter canvas(&image);
         canvas.setClipRegion(clip.translated(-rows.topLeft()));
         canvas.translate(-QPointF(rows.topLeft()));
@@ -790,20 +906,14 @@ QImage Painter::drawDeepPart(const std::vector<std::pair<PaintContentPtr, std::o
                 drawStroke(canvas, *stroke, StrokeLayer::deep, &area);
         }
         canvas.end();
-        return image;
     };
-    if (bands == 1)
-        return drawBand(0);
+    if (bands == 1) {
+        drawBand(0);
+        return part;
+    }
     std::vector<int> indexes(static_cast<size_t>(bands));
     std::iota(indexes.begin(), indexes.end(), 0);
-    const QList<QImage> drawn = QtConcurrent::blockingMapped<QList<QImage>>(&boardWorkers(), indexes, drawBand);
-    QPainter canvas(&part);
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    for (int band = 0; band < bands; ++band) {
-        if (!drawn[band].isNull())
-            canvas.drawImage(QPoint(0, box.height() * band / bands), drawn[band]);
-    }
-    canvas.end();
+    QtConcurrent::blockingMap(&boardWorkers(), indexes, [&drawBand](int band) { drawBand(band); });
     return part;
 }
 

@@ -153,6 +153,12 @@ private:
     // After the viewport only moved (DrawingController::viewportMove()), keeps the deep image for
     // the new one instead of drawing it again.
     void keepDeepForMove(quint64 generation, double scale);
+    // After a partial deep list was completed (DrawingController::renderCompletion()), keeps what the
+    // deep image holds inside the part where the list was complete.
+    void keepDeepForCompletion(quint64 generation, double scale);
+    // The part of the board (device pixels at `scale`) inside which a partial deep list lacks no
+    // stroke; none when the list is whole.
+    [[nodiscard]] std::optional<QRect> partialRect(double scale) const;
     // The part of the board the deep image covers for the visible part `rect` (device pixels):
     // `share` of the margins around it.
     [[nodiscard]] QRect deepCover(const QRect &rect, double share) const;
@@ -169,10 +175,10 @@ private:
     // image changed: while the worker is busy with an older image, frames ask the same each time.
     [[nodiscard]] qint64 neededDeepWork(const QRegion &region, double scale);
     void startDeepJob(const QRegion &region);
-    // The part `box` of the deep image (device pixels), drawn on a worker: the strokes, with the
-    // board rectangle each may reach, clipped to `region`.
+    // The strokes, with the board rectangle each may reach, clipped to `region` (device pixels), drawn
+    // on a worker into an image of the part `frame` of the board (which holds the region).
     [[nodiscard]] static QImage drawDeepPart(const std::vector<std::pair<PaintContentPtr, std::optional<QRectF>>> &strokes,
-                                             const QRegion &region, const QRect &box, double scale);
+                                             const QRegion &region, const QRect &frame, double scale);
     // The board rectangle a committed stroke may touch (none: draw it always).
     [[nodiscard]] std::optional<QRectF> strokeBounds(const PaintContent &stroke) const;
     // strokeBounds() of every stroke of the render list, in its order, made once per list.

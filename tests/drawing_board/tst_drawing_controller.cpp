@@ -148,6 +148,8 @@ private slots:
     void viewportCulling();
 
     void manyStrokesShown();
+    void partialListAtOpen_data();
+    void partialListAtOpen();
     void nearbyViewportPrepared_data();
     void nearbyViewportPrepared();
     void lassoSelectsByBox();
@@ -1145,6 +1147,91 @@ void TestDrawingController::manyStrokesShown()
     check({0, 3000}, 300);
     board.controller.undo();
     check({0, 3000}, 299);
+}
+
+void TestDrawingController::partialListAtOpen_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<int>("shown");
+    // The rest of the strokes are made on a worker: the list is then the whole one.
+    QTest::newRow("completed on a worker") << QStringLiteral("worker") << QPointF() << 600;
+    QTest::newRow("completed when no paint asks") << QString() << QPointF() << 600;
+    // Whatever needs every stroke completes the list first.
+    QTest::newRow("completed for undo") << QStringLiteral("undo") << QPointF() << 599;
+    QTest::newRow("completed for a stroke") << QStringLiteral("stroke") << QPointF() << 601;
+    QTest::newRow("completed for a lasso") << QStringLiteral("lasso") << QPointF() << 600;
+    QTest::newRow("completed for a moved viewport") << QStringLiteral("scroll") << QPointF(0, 1258) << 450;
+    QTest::newRow("completed at once") << QStringLiteral("now") << QPointF() << 600;
+}
+
+void TestDrawingController::partialListAtOpen()
+{
+    // A big board opened with the part the page shows first: its deep list holds at first only
+    // the strokes that may reach into that part, and later every stroke of the viewport, in
+    // history order, as if it had been made whole at once.
+    QFETCH(QString, meanwhile);
+    QFETCH(QPointF, offset);
+    QFETCH(int, shown);
+    const size_t threshold = DrawingController::asyncDrawables;
+    DrawingController::asyncDrawables = 100;
+    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    Board board;
+    DrawingController &controller = board.controller;
+    QSignalSpy completed(&controller, &DrawingController::renderListCompleted);
+    const StrokeBox shownFirst{0, 600, 0, 500};
+    controller.setRenderHistory({}, 4400, 6290, StrokeList(strokeRows()), shownFirst);
+    // Rows 0 and 1, columns 0 to 4 reach within 100 of the part.
+    checkRenderList(controller, {}, 10);
+    QVERIFY(controller.partialBox() == shownFirst);
+    const quint64 partial = controller.renderGeneration();
+    // The same viewport again (the page's geometry as it is set up) leaves the list as it is.
+    controller.setRenderHistory({}, 4400, 6290);
+    QCOMPARE(controller.renderGeneration(), partial);
+
+    if (meanwhile == QLatin1String("worker")) {
+        controller.startRenderCompletion();
+        QVERIFY(controller.partialBox()); // not yet: the worker makes the rest
+        QTRY_VERIFY(!controller.partialBox());
+        QCOMPARE(completed.size(), 1);
+    } else if (meanwhile == QLatin1String("undo")) {
+        controller.undo();
+    } else if (meanwhile == QLatin1String("stroke")) {
+        board.stroke(PaintType::rectangle, {{100, 3000}, {200, 3100}});
+        controller.updateHistoryFromCenter(); // merged after the history it follows
+    } else if (meanwhile == QLatin1String("lasso")) {
+        // Around the first stroke of row 10, which the partial list does not hold.
+        board.stroke(PaintType::selectPenNew, square(0, 2990, 60));
+        const auto &selection = controller.selection();
+        QCOMPARE(int(selection.size()), 2); // the stroke and the lasso
+        QCOMPARE(selection.front().index, 300);
+        // Hidden from the deep list while selected, and there only once.
+        const auto &render = controller.historyRender();
+        QCOMPARE(int(std::count_if(render.begin(), render.end(),
+                                   [](const PaintContentPtr &d) { return d->currentIndex == std::optional<int>(300); })),
+                 1);
+        QCOMPARE(render[300]->type, PaintType::empty);
+        controller.selectSave();
+    } else if (meanwhile == QLatin1String("scroll")) {
+        controller.setRenderHistory(offset, 4400, 6290);
+        QTRY_VERIFY(!controller.isViewportPending());
+    } else if (meanwhile == QLatin1String("now")) {
+        controller.completeRenderList();
+        const std::optional<DrawingController::RenderCompletion> &completion = controller.renderCompletion();
+        QVERIFY(completion);
+        QCOMPARE(completion->from, partial);
+        QCOMPARE(completion->to, controller.renderGeneration());
+        QVERIFY(completion->box == shownFirst);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.partialBox(), DrawingController::kCompletionWaitMs + 2000);
+    }
+    QVERIFY(!controller.partialBox());
+    checkRenderList(controller, offset, shown);
+    QTest::qWait(20); // a completion dropped meanwhile changes nothing when it ends
+    QVERIFY(!controller.partialBox());
+    checkRenderList(controller, offset, shown);
+    const int kept = meanwhile == QLatin1String("undo") ? 599 : meanwhile == QLatin1String("stroke") ? 601 : 600;
+    QCOMPARE(int(controller.getHistoryData().size()), kept);
 }
 
 void TestDrawingController::nearbyViewportPrepared_data()

@@ -66,15 +66,15 @@ int darkestNear(const QImage &image, QPoint at)
     return darkest;
 }
 
-// `count` level pen strokes as a note file holds them, 20 apart from y = 40 down, from x = 40 to 540.
-std::vector<std::string> levelStrokes(int count)
+// `count` level pen strokes as a note file holds them, 20 apart from y = `top` down, from x = 40 to 540.
+std::vector<std::string> levelStrokes(int count, double top = 40)
 {
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         StrokeRecord record;
         record.paintType = QStringLiteral("smoothLine");
         record.thickness = 3.0;
-        const double y = 40 + 20 * i;
+        const double y = top + 20 * i;
         RangeBox range;
         for (int x = 40; x <= 540; x += 5) {
             record.path.push_back(PathItem{double(x), y, 0, std::uint8_t(PathItem::Readable)});
@@ -185,6 +185,7 @@ private slots:
     void wheelScrollsThePage_data();
     void wheelScrollsThePage();
     void pageViewStartsTheStrokesBeforeItsFirstPaint();
+    void bigBoardMakesTheRestAfterItsFirstView();
 };
 
 void TestWhiteboardView::initTestCase()
@@ -798,6 +799,62 @@ void TestWhiteboardView::pageViewStartsTheStrokesBeforeItsFirstPaint()
     QVERIFY(shot.rect().adjusted(3, 3, -3, -13).contains(first));
     QVERIFY(darkestNear(shot, first) < 128);
     QVERIFY(darkestNear(shot, first + QPoint(0, 10)) > 200);
+}
+
+void TestWhiteboardView::bigBoardMakesTheRestAfterItsFirstView()
+{
+    // A big board just opened makes only the strokes near the part the page shows first before
+    // that part is painted; the rest follow on a worker once it is, without drawing the part
+    // again, and are painted when the page is scrolled to them.
+    const AsyncDrawables big;
+    const qint64 sync = Painter::syncDeepPoints;
+    Painter::syncDeepPoints = 0; // every part of the deep image is drawn on the worker
+    const auto restore = qScopeGuard([sync] { Painter::syncDeepPoints = sync; });
+    NoteFolder folder;
+    QTemporaryDir dir;
+    PreferenceStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
+    EditorMachine editor(nullptr, &preferences);
+    useFastTimings(editor);
+    installDrawingBoard(editor);
+    editor.setContentWidth(600);
+    editor.setContentHeight(500);
+    std::shared_ptr<Entity> note = makeNote(QStringLiteral("text"));
+    note->mode = QStringLiteral("PAINT");
+    std::vector<std::string> strokes = levelStrokes(20);
+    for (std::string &far : levelStrokes(5, 1000))
+        strokes.push_back(std::move(far));
+    Entity::Update update;
+    update.paint = StrokeList(strokes);
+    note->update(update);
+    editor.reInit(note);
+    DrawingController &controller = drawingBoardOf(editor)->controller();
+    QVERIFY(controller.partialBox());
+    QCOMPARE(int(controller.historyRender().size()), 20);
+
+    NotePageView view(editor);
+    view.setFixedSize(600, 500);
+    view.follow(true);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const Painter::DeepStats before = Painter::deepStats();
+    view.follow(false);
+    Painter &painter = drawingBoardOf(editor)->board().painter();
+    QTRY_VERIFY(painter.isDeepShown());
+    const QImage first = view.viewport()->grab().toImage(); // (a paint that starts the rest)
+    QTRY_VERIFY(!controller.partialBox());
+    QCOMPARE(int(controller.historyRender().size()), 25);
+    QCOMPARE(view.viewport()->grab().toImage(), first);
+    QVERIFY(painter.isDeepShown());
+    QCOMPARE(Painter::deepStats().recorded, before.recorded + 1); // the image set up at the start
+    QCOMPARE(controller.getHistoryData(), strokes);
+
+    QScrollBar *bar = view.verticalScrollBar();
+    QVERIFY(bar->maximum() >= 800);
+    bar->setValue(800);
+    const QPoint far = view.mapFromScene(painter.mapToScene(QPointF(300, 1000)));
+    QVERIFY(view.viewport()->rect().adjusted(3, 3, -3, -13).contains(far));
+    QTRY_VERIFY(darkestNear(view.viewport()->grab().toImage(), far) < 128);
+    QVERIFY(darkestNear(view.viewport()->grab().toImage(), far - QPoint(0, 10)) > 200);
 }
 
 QTEST_MAIN(TestWhiteboardView)

@@ -620,10 +620,11 @@ void SEditor::build()
     // After the screen's first frame (a part at a time), or as soon as the state shows one of them
     // (the side bar, the AI panel), the hidden panels are made: each takes its state as it is
     // made. A canvas layer shows its tools with its first frame: they are made at once.
+    // (Those of a canvas layer once the page view has the page: its board starts drawing what
+    // the view shows on the workers meanwhile.)
+    const bool canvasPanels = !m_panelsBuilt && m_editor.mode() != kText;
     if (!m_panelsBuilt && (m_editor.isSearchBarShow() || m_state->isAiOpen()))
         buildPanels();
-    else if (!m_panelsBuilt && m_editor.mode() != kText)
-        buildCanvasPanels();
     BuildValues values;
     const QString type = Device::info().value(QStringLiteral("type")).toString();
     values.isPad = type == QLatin1String("Pad");
@@ -636,6 +637,8 @@ void SEditor::build()
     // A note shown ahead of its switch is laid out as it will stand once open.
     const bool preview = m_editor.isPreviewing();
     if (!note || (m_editor.isInit() && !preview) || mode == kRelation) {
+        if (canvasPanels)
+            buildCanvasPanels();
         m_values = values;
         m_view->follow(true);
         for (QWidget *widget : {static_cast<QWidget *>(m_tagRow), static_cast<QWidget *>(m_pdf),
@@ -691,6 +694,8 @@ void SEditor::build()
         scene->setLayerOffset(QPointF(0, values.strokeShift));
         scene->setTextWidth(values.textWidth);
     }
+    if (canvasPanels)
+        buildCanvasPanels();
 
     if (textMode) {
         // Also while a long note still loads: what is typed meanwhile must reach the autosave,
