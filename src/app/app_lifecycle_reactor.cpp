@@ -155,6 +155,15 @@ bool AppLifecycleReactor::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void AppLifecycleReactor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Made before it sat in the window, this view could not reach the window's caption then: the
+    // caption is set for the page shown before the window's first frame, so that frame is not
+    // painted with it and then painted whole again without it.
+    showWindowCaption();
+}
+
 void AppLifecycleReactor::desktopThemeChanged()
 {
     m_readingDesktopPalette = true;

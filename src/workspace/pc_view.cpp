@@ -9,6 +9,7 @@
 #include "workspace/workspace_key_listener.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QTimer>
 
@@ -40,6 +41,19 @@ PcView::~PcView()
 {
     // Focus moves while the children go; this view no longer follows it.
     disconnect(qApp, nullptr, this, nullptr);
+}
+
+// This view draws nothing of its own, so gaining or losing the focus changes no pixel of it. The
+// focus comes with the window's activation, just after the window's first frame: repainting the
+// whole view then painted that frame a second time.
+void PcView::focusInEvent(QFocusEvent *event)
+{
+    event->accept();
+}
+
+void PcView::focusOutEvent(QFocusEvent *event)
+{
+    event->accept();
 }
 
 void PcView::setArea(double width, double height, double contentWidth)

@@ -27,6 +27,10 @@ public:
     [[nodiscard]] RightSide *rightSide() const { return m_right; }
     [[nodiscard]] WorkspaceKeyListener *keyListener() const { return m_keys; }
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
 private:
     void followStore(bool animate);
     void onFocusChange(QWidget *now);

@@ -60,6 +60,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "workspace/pc_view.h"
+#include "workspace/left_side.h"
+
 namespace {
 
 // From the first to the last column of `area` in `image` that holds a pixel differing clearly
@@ -213,6 +216,46 @@ class TestMainWindowScreens : public QObject
 
 private slots:
     void cleanup() { m_app.reset(); }
+
+    // The window's first frame is the home page as it stays: the caption bar of the other pages is
+    // gone before it is drawn, and the keyboard focus the home page takes when the window becomes
+    // active repaints none of it.
+    void firstFrameIsNotPaintedTwice()
+    {
+        m_app = std::make_unique<MainWindowFixture>();
+        m_app->build();
+        QWidget *caption = m_app->window().findChild<QWidget *>(QStringLiteral("windowCaption"));
+        QVERIFY(caption);
+        m_app->window().show();
+        QVERIFY(caption->isHidden());
+        QVERIFY(m_app->show());
+        auto *home = m_app->window().findChild<PcView *>();
+        QVERIFY(home);
+
+        struct PaintCount : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } count;
+        QWidget *pane = home->leftSide();
+        pane->installEventFilter(&count);
+        QVERIFY(home->isVisible());
+        auto *other = new QLineEdit(&m_app->window());
+        other->setGeometry(0, 0, 1, 1);
+        other->show();
+        for (QWidget *to : {static_cast<QWidget *>(other), static_cast<QWidget *>(home)}) {
+            to->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY(to->hasFocus());
+        }
+        QTest::qWait(50);
+        QCOMPARE(count.paints, 0);
+        pane->removeEventFilter(&count);
+        delete other;
+    }
     // "Export to Txt/Markdown" in the note toolbar asks for the type and saves an archive with the
     // note's file; the work folder is gone afterwards.
     void toolbarExportsTheNote()
