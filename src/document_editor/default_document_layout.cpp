@@ -20,6 +20,7 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 struct DefaultDocumentLayout::Slot {
     DocumentNodePtr node;
@@ -258,10 +259,19 @@ void DefaultDocumentLayout::scheduleFlush()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_flushScheduled)
+            if (m_flushScheduled && !m_scheduledFlushesHeld)
                 flush();
         },
         Qt::QueuedConnection);
+}
+
+void DefaultDocumentLayout::holdScheduledFlushes(bool held)
+{
+    if (held == m_scheduledFlushesHeld)
+        return;
+    m_scheduledFlushesHeld = held;
+    if (!held && std::exchange(m_flushScheduled, false))
+        scheduleFlush();
 }
 
 void DefaultDocumentLayout::flush()

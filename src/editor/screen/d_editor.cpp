@@ -151,7 +151,8 @@ QString DEditor::shownTitle() const
 
 void DEditor::refresh()
 {
-    if (!m_screen)
+    // A page being made behind the spinner shows once its last piece is made.
+    if (!m_screen || m_pageSteps)
         return;
     const bool loaded = m_notes.curEntity && m_notes.curEntity->isLoaded();
     // A note shown ahead of its switch (read-only, its start) has its page while it opens.
@@ -221,13 +222,15 @@ void DEditor::refresh()
             return;
         }
         m_pageBuildDue.reset();
-        m_editor.entityToEditor(note);
         if (m_stack->currentIndex() == 0) {
-            // The page built behind the spinner shows on the next turn.
+            // Behind the spinner the page is made a piece per turn: the note's editor, the
+            // screen around it, the text in view; it shows on the next turn, with its layer's
+            // notification.
             m_layerNoticeDue = true;
-            QTimer::singleShot(0, this, [this] { refresh(); });
+            buildPageInSteps(note);
             return;
         }
+        m_editor.entityToEditor(note);
         // The note came up in its stored layer without a notification: everything that follows
         // the layer (this screen, the canvas tool bar, the pane's tools) is told now.
         m_editor.refresh();
@@ -235,6 +238,26 @@ void DEditor::refresh()
         m_editor.refresh();
     }
     m_stack->setCurrentIndex(1);
+}
+
+void DEditor::buildPageInSteps(const std::shared_ptr<Entity> &note)
+{
+    m_pageSteps = true;
+    m_screen->holdBuilds();
+    m_editor.entityToEditor(note);
+    QTimer::singleShot(0, this, [this] {
+        // The spinner's place is the one the page takes.
+        if (QWidget *shown = m_stack->currentWidget(); shown && shown != m_screen && shown->isVisible())
+            m_screen->takeGeometryHidden(shown->geometry());
+        m_screen->releaseBuilds();
+        QTimer::singleShot(0, this, [this] {
+            m_screen->layOutTextInView();
+            QTimer::singleShot(0, this, [this] {
+                m_pageSteps = false;
+                refresh();
+            });
+        });
+    });
 }
 
 void DEditor::readRest(const std::shared_ptr<Entity> &note, double width, qsizetype startCount, const QString &startText)

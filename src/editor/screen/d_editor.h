@@ -52,6 +52,8 @@ private:
     void releaseKeysWhenFocused();
     void releaseKeys();
     [[nodiscard]] bool isPageReady() const;
+    // Makes the page of `note` behind the spinner, a piece per turn, and then shows it.
+    void buildPageInSteps(const std::shared_ptr<Entity> &note);
     // Reads the rest of a big note whose page shows its first `startCount` blocks.
     void readRest(const std::shared_ptr<Entity> &note, double width, qsizetype startCount, const QString &startText);
 
@@ -71,4 +73,6 @@ private:
     std::weak_ptr<Entity> m_pageBuildDue;
     // A page built behind the spinner whose layer is still to be told (as it shows).
     bool m_layerNoticeDue = false;
+    // The page is being made behind the spinner (buildPageInSteps).
+    bool m_pageSteps = false;
 };

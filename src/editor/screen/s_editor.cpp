@@ -39,6 +39,8 @@
 #include "store/note_services.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -57,6 +59,8 @@
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace {
 
@@ -612,10 +616,75 @@ std::function<void(int)> SEditor::grownPageSaver(const QString &field) const
     };
 }
 
+namespace {
+
+// What showing does for a widget given a geometry while hidden: its resize event and its
+// layout, then the same for its shown children, parents first.
+void sendPendingResizes(QWidget *widget)
+{
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resize(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &resize);
+    }
+    if (QLayout *layout = widget->layout())
+        layout->activate();
+    for (QObject *child : widget->children()) {
+        if (auto *part = qobject_cast<QWidget *>(child); part && !part->isWindow() && !part->isHidden())
+            sendPendingResizes(part);
+    }
+}
+
+} // namespace
+
+void SEditor::takeGeometryHidden(const QRect &rect)
+{
+    if (isVisible() || !rect.isValid())
+        return;
+    setGeometry(rect);
+    sendPendingResizes(this);
+}
+
+void SEditor::holdBuilds()
+{
+    m_buildsHeld = true;
+}
+
+void SEditor::releaseBuilds()
+{
+    if (!std::exchange(m_buildsHeld, false))
+        return;
+    m_textLayoutHeld = true;
+    build();
+    m_textLayoutHeld = false;
+}
+
+void SEditor::layOutTextInView()
+{
+    if (QPointer<DefaultDocumentLayout> held = std::exchange(m_heldText, nullptr))
+        held->holdScheduledFlushes(false);
+    if (!std::exchange(m_textLayoutDue, false))
+        return;
+    if (NotePageScene *scene = m_view->pageScene(); scene && scene == m_editor.editorView()) {
+        if (DefaultDocumentLayout *text = scene->textLayout())
+            text->flush();
+    }
+}
+
 void SEditor::build()
 {
     if (m_building)
         return;
+    if (m_buildsHeld) {
+        NotePageScene *scene = m_editor.editorView();
+        if (DefaultDocumentLayout *text = scene ? scene->textLayout() : nullptr; text && text != m_heldText) {
+            if (m_heldText)
+                m_heldText->holdScheduledFlushes(false);
+            m_heldText = text;
+            text->holdScheduledFlushes(true);
+        }
+        return;
+    }
     m_building = true;
     // After the screen's first frame (a part at a time), or as soon as the state shows one of them
     // (the side bar, the AI panel), the hidden panels are made: each takes its state as it is
@@ -786,7 +855,9 @@ void SEditor::build()
     schedulePasses(textMode);
     // A page just put in the view has its text in sight laid out now, so that its first frame
     // shows the text rather than a bare page followed by the text a frame later.
-    if (newPage && textMode) {
+    if (newPage && textMode && m_textLayoutHeld) {
+        m_textLayoutDue = true;
+    } else if (newPage && textMode) {
         if (DefaultDocumentLayout *text = m_view->pageScene()->textLayout())
             text->flush();
     }
