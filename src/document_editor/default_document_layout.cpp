@@ -20,7 +20,6 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
-#include <utility>
 
 struct DefaultDocumentLayout::Slot {
     DocumentNodePtr node;
@@ -259,19 +258,10 @@ void DefaultDocumentLayout::scheduleFlush()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_flushScheduled && !m_scheduledFlushesHeld)
+            if (m_flushScheduled)
                 flush();
         },
         Qt::QueuedConnection);
-}
-
-void DefaultDocumentLayout::holdScheduledFlushes(bool held)
-{
-    if (held == m_scheduledFlushesHeld)
-        return;
-    m_scheduledFlushesHeld = held;
-    if (!held && std::exchange(m_flushScheduled, false))
-        scheduleFlush();
 }
 
 void DefaultDocumentLayout::flush()

@@ -92,10 +92,6 @@ public:
     // still lay out their own changes): for a change that another layout shows right after, such
     // as a long paste shown as a window of its blocks. Letting go follows them at the next flush.
     void holdStructure(bool held);
-    // While held, the flushes the layout schedules for itself wait (queries and flush() still lay
-    // out what they need): for a page made before its view gives it the part in view, without
-    // which the whole document would be laid out. Letting go schedules the flush that waited.
-    void holdScheduledFlushes(bool held);
     // Rebuilds every view and regroups the rows: for changes of the plain node fields (`ind`,
     // `wid`, `isShow`, `height`) that notify nobody.
     void rebuild();
@@ -235,7 +231,6 @@ private:
     std::vector<Slot*> m_live;
     bool m_structureDirty = true;
     bool m_structureHeld = false;
-    bool m_scheduledFlushesHeld = false;
     bool m_releasing = false; // releaseBlocks() began: nothing is laid out any more
     bool m_flushScheduled = false;
     bool m_flushing = false;

@@ -259,7 +259,7 @@ private slots:
     }
 
     // Behind the spinner the first page is made a piece per turn of the event loop: the note's
-    // editor, then the screen taking the page, then the text in view laid out, then the page
+    // editor with the screen taking the page, then the text in view laid out, then the page
     // shows; no turn does it all. The text is laid out for the view the page shows in (not for
     // the hidden screen's size, nor for the whole note).
     void firstPageIsMadeInPieces()
@@ -292,7 +292,7 @@ private slots:
                 shown = turn;
         }
         QVERIFY2(shown >= 0, "the page did not follow the load");
-        QVERIFY2(made < taken && taken < laidOut && laidOut < shown,
+        QVERIFY2(made >= 0 && made == taken && taken < laidOut && laidOut < shown,
                  qPrintable(QStringLiteral("made %1, taken %2, laid out %3, shown %4").arg(made).arg(taken).arg(laidOut).arg(shown)));
         const QWidget *viewport = app.screen().pageView()->viewport();
         QCOMPARE(laidOutFor.size().toSize(), viewport->size());

@@ -223,9 +223,9 @@ void DEditor::refresh()
         }
         m_pageBuildDue.reset();
         if (m_stack->currentIndex() == 0) {
-            // Behind the spinner the page is made a piece per turn: the note's editor, the
-            // screen around it, the text in view; it shows on the next turn, with its layer's
-            // notification.
+            // Behind the spinner the page is made a piece per turn: the note's editor with the
+            // screen around it, then the text in view; it shows on the next turn, with its
+            // layer's notification.
             m_layerNoticeDue = true;
             buildPageInSteps(note);
             return;
@@ -243,19 +243,17 @@ void DEditor::refresh()
 void DEditor::buildPageInSteps(const std::shared_ptr<Entity> &note)
 {
     m_pageSteps = true;
-    m_screen->holdBuilds();
+    // The spinner's place is the one the page takes: the page is made for the view it shows in.
+    if (QWidget *shown = m_stack->currentWidget(); shown && shown != m_screen && shown->isVisible())
+        m_screen->takeGeometryHidden(shown->geometry());
+    m_screen->deferTextLayout(true);
     m_editor.entityToEditor(note);
+    m_screen->deferTextLayout(false);
     QTimer::singleShot(0, this, [this] {
-        // The spinner's place is the one the page takes.
-        if (QWidget *shown = m_stack->currentWidget(); shown && shown != m_screen && shown->isVisible())
-            m_screen->takeGeometryHidden(shown->geometry());
-        m_screen->releaseBuilds();
+        m_screen->layOutTextInView();
         QTimer::singleShot(0, this, [this] {
-            m_screen->layOutTextInView();
-            QTimer::singleShot(0, this, [this] {
-                m_pageSteps = false;
-                refresh();
-            });
+            m_pageSteps = false;
+            refresh();
         });
     });
 }

@@ -645,24 +645,8 @@ void SEditor::takeGeometryHidden(const QRect &rect)
     sendPendingResizes(this);
 }
 
-void SEditor::holdBuilds()
-{
-    m_buildsHeld = true;
-}
-
-void SEditor::releaseBuilds()
-{
-    if (!std::exchange(m_buildsHeld, false))
-        return;
-    m_textLayoutHeld = true;
-    build();
-    m_textLayoutHeld = false;
-}
-
 void SEditor::layOutTextInView()
 {
-    if (QPointer<DefaultDocumentLayout> held = std::exchange(m_heldText, nullptr))
-        held->holdScheduledFlushes(false);
     if (!std::exchange(m_textLayoutDue, false))
         return;
     if (NotePageScene *scene = m_view->pageScene(); scene && scene == m_editor.editorView()) {
@@ -675,16 +659,6 @@ void SEditor::build()
 {
     if (m_building)
         return;
-    if (m_buildsHeld) {
-        NotePageScene *scene = m_editor.editorView();
-        if (DefaultDocumentLayout *text = scene ? scene->textLayout() : nullptr; text && text != m_heldText) {
-            if (m_heldText)
-                m_heldText->holdScheduledFlushes(false);
-            m_heldText = text;
-            text->holdScheduledFlushes(true);
-        }
-        return;
-    }
     m_building = true;
     // After the screen's first frame (a part at a time), or as soon as the state shows one of them
     // (the side bar, the AI panel), the hidden panels are made: each takes its state as it is

@@ -13,7 +13,6 @@
 #include <memory>
 
 class AiPanel;
-class DefaultDocumentLayout;
 class EditorBoard;
 class GraphicsViewScrollController;
 class EditorMachine;
@@ -88,15 +87,14 @@ public:
 
     // Builds the screen for the current state (connected to every notification).
     void build();
-    // While held (a page being made behind the spinner, a piece per turn of the event loop) the
-    // builds wait. The release makes the one build they stood for, except that the text in view
-    // is laid out by layOutTextInView, on a turn of its own.
-    void holdBuilds();
-    void releaseBuilds();
+    // While deferred (a page being made behind the spinner, a piece per turn of the event loop),
+    // a build that puts a new page in the view leaves its text in view to layOutTextInView, on a
+    // turn of its own.
+    void deferTextLayout(bool deferred) { m_textLayoutHeld = deferred; }
+    void layOutTextInView();
     // Takes `rect` while hidden (behind the spinner) and lays its parts out as showing would, so
     // that the page is built for the view it will have.
     void takeGeometryHidden(const QRect &rect);
-    void layOutTextInView();
     // Delay of the two passes after a build (ms; tests shorten it).
     int passDelayMs = 100;
     // How long after its first frame a screen opened in a drawing layer makes the panels it does
@@ -229,13 +227,9 @@ private:
     bool m_wasEditorFocused = false;
     bool m_caretSidewaysPending = false;
     bool m_building = false;
-    bool m_buildsHeld = false;
-    // The build after the release leaves the text in view to layOutTextInView.
+    // A build leaves the text in view to layOutTextInView (deferTextLayout), and one did.
     bool m_textLayoutHeld = false;
     bool m_textLayoutDue = false;
-    // The text of the page made while the builds are held, kept from laying itself out until
-    // the view has given it the part in view (without one it lays out the whole note).
-    QPointer<DefaultDocumentLayout> m_heldText;
     bool m_panelsBuilt = false;
     bool m_canvasPanelsBuilt = false;
     // The next part of the panels to make, and what the parents held before the first.
