@@ -302,6 +302,44 @@ private slots:
         QTRY_VERIFY(app.storedContent().contains(QStringLiteral("piecewise")));
     }
 
+    // Keys typed into the first page while it is still made behind the spinner (its text given
+    // the keyboard as soon as it exists) are all in the note: once the page shows, or when the
+    // window closes before that (the program told to end).
+    void keysTypedWhileTheFirstPageIsMade_data()
+    {
+        QTest::addColumn<bool>("closeEarly");
+        QTest::newRow("the page shows") << false;
+        QTest::newRow("the window closes first") << true;
+    }
+    void keysTypedWhileTheFirstPageIsMade()
+    {
+        QFETCH(bool, closeEarly);
+        MainWindowFixture app;
+        app.build();
+        app.window().setExitHandler([](int) {});
+        bool loaded = false;
+        QObject watch; // goes before the window does
+        connect(&app.notes(), &NoteMachine::loaded, &watch, [&loaded] { loaded = true; });
+        app.window().show();
+        QVERIFY(QTest::qWaitFor([&loaded] { return loaded; }, 10000));
+        for (int turn = 0; turn < 20 && !app.scene(); ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(app.scene());
+        QVERIFY2(app.host()->isShowingSpinner(), "the page showed with its editor");
+        app.screen().state().editorFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(app.pageView()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("early"));
+        QVERIFY(app.host()->isShowingSpinner());
+        if (closeEarly) {
+            app.window().close();
+            QVERIFY(app.storedContent().contains(QStringLiteral("early")));
+            return;
+        }
+        QTRY_VERIFY(!app.host()->isShowingSpinner());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bird"));
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("earlybird")));
+    }
+
     // Ctrl+/ opens the insert panel with every tool; Down moves the highlight and scrolls the
     // list with it; Enter inserts the highlighted tool's block (a table).
     void insertPanelFromTheKeyboard()

@@ -469,18 +469,19 @@ void SEditor::attachScene()
     m_board->attach(scene, m_values.version.oldNote);
     m_tips->attach(scene, scene ? scene->textOrigin() : QPointF());
     if (FocusNode *node = m_editor.editorFocusNode()) {
-        NotePageView *view = m_view;
-        EditorMachine *editor = &m_editor;
-        node->setRequester([view, editor] {
-            NotePageScene *page = editor->editorView();
-            if (!page || !page->textEditor() || view->scene() != page)
+        node->setRequester([this] {
+            NotePageScene *page = m_editor.editorView();
+            if (!page || !page->textEditor() || m_view->scene() != page)
                 return;
             // After a dialog the main window may not be the active one again by itself.
-            if (QWidget *top = view->window(); top && top->isVisible() && !top->isActiveWindow()
+            if (QWidget *top = m_view->window(); top && top->isVisible() && !top->isActiveWindow()
                 && !QApplication::activeModalWidget())
                 top->activateWindow();
-            view->setFocus(Qt::OtherFocusReason);
+            m_view->setFocus(Qt::OtherFocusReason);
             page->setFocusItem(page->textEditor(), Qt::OtherFocusReason);
+            // A hidden view's scene is not active: it keeps the item only as the one to focus on
+            // its next focus-in, which a view focused while hidden does not get when it shows.
+            m_textFocusOnShow = !m_view->isVisible();
         });
     }
 }
@@ -948,6 +949,19 @@ void SEditor::updateAiPanel()
     if (m_aiPanel->isVisibleTo(m_outer) != shown)
         m_aiPanel->setVisible(shown);
     layoutOverlays();
+}
+
+void SEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The text asked for the keyboard while the page was hidden (behind the spinner): now that
+    // the view shows (its scene active), the text takes it, unless the keyboard went elsewhere.
+    if (!std::exchange(m_textFocusOnShow, false))
+        return;
+    NotePageScene *page = m_editor.editorView();
+    if (page && page->textEditor() && m_view->scene() == page && m_view->isVisible() && m_view->hasFocus()
+        && !page->focusItem())
+        page->setFocusItem(page->textEditor(), Qt::OtherFocusReason);
 }
 
 void SEditor::resizeEvent(QResizeEvent *event)

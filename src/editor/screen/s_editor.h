@@ -152,6 +152,7 @@ public:
     void buildCanvasPanels();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -227,6 +228,8 @@ private:
     bool m_wasEditorFocused = false;
     bool m_caretSidewaysPending = false;
     bool m_building = false;
+    // The text was given the keyboard while the view was hidden: it takes it when it shows.
+    bool m_textFocusOnShow = false;
     // A build leaves the text in view to layOutTextInView (deferTextLayout), and one did.
     bool m_textLayoutHeld = false;
     bool m_textLayoutDue = false;
