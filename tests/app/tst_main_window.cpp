@@ -258,6 +258,88 @@ private slots:
         QTRY_VERIFY(app.storedContent().contains(QStringLiteral("earlybird")));
     }
 
+    // Behind the spinner the first page is made a piece per turn of the event loop: the note's
+    // editor with the screen taking the page, then the text in view laid out, then the page
+    // shows; no turn does it all. The text is laid out for the view the page shows in (not for
+    // the hidden screen's size, nor for the whole note).
+    void firstPageIsMadeInPieces()
+    {
+        MainWindowFixture app;
+        app.build();
+        bool loaded = false;
+        QObject watch; // goes before the window does
+        connect(&app.notes(), &NoteMachine::loaded, &watch, [&loaded] { loaded = true; });
+        app.window().show();
+        QVERIFY(QTest::qWaitFor([&loaded] { return loaded; }, 10000));
+        int made = -1;
+        int taken = -1;
+        int laidOut = -1;
+        int shown = -1;
+        QRectF laidOutFor;
+        for (int turn = 0; turn < 20 && shown < 0; ++turn) {
+            QCoreApplication::processEvents();
+            NotePageScene *page = app.scene();
+            DefaultDocumentLayout *text = page ? page->textLayout() : nullptr;
+            if (made < 0 && page)
+                made = turn;
+            if (taken < 0 && page && app.screen().pageView()->pageScene() == page)
+                taken = turn;
+            if (laidOut < 0 && text && text->isFullyLaidOut()) {
+                laidOut = turn;
+                laidOutFor = text->viewportRect();
+            }
+            if (!app.host()->isShowingSpinner())
+                shown = turn;
+        }
+        QVERIFY2(shown >= 0, "the page did not follow the load");
+        QVERIFY2(made >= 0 && made == taken && taken < laidOut && laidOut < shown,
+                 qPrintable(QStringLiteral("made %1, taken %2, laid out %3, shown %4").arg(made).arg(taken).arg(laidOut).arg(shown)));
+        const QWidget *viewport = app.screen().pageView()->viewport();
+        QCOMPARE(laidOutFor.size().toSize(), viewport->size());
+        QVERIFY(app.show());
+        app.keys(Qt::Key_End, Qt::ControlModifier);
+        app.type(QStringLiteral(" piecewise"));
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("piecewise")));
+    }
+
+    // Keys typed into the first page while it is still made behind the spinner (its text given
+    // the keyboard as soon as it exists) are all in the note: once the page shows, or when the
+    // window closes before that (the program told to end).
+    void keysTypedWhileTheFirstPageIsMade_data()
+    {
+        QTest::addColumn<bool>("closeEarly");
+        QTest::newRow("the page shows") << false;
+        QTest::newRow("the window closes first") << true;
+    }
+    void keysTypedWhileTheFirstPageIsMade()
+    {
+        QFETCH(bool, closeEarly);
+        MainWindowFixture app;
+        app.build();
+        app.window().setExitHandler([](int) {});
+        bool loaded = false;
+        QObject watch; // goes before the window does
+        connect(&app.notes(), &NoteMachine::loaded, &watch, [&loaded] { loaded = true; });
+        app.window().show();
+        QVERIFY(QTest::qWaitFor([&loaded] { return loaded; }, 10000));
+        for (int turn = 0; turn < 20 && !app.scene(); ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(app.scene());
+        QVERIFY2(app.host()->isShowingSpinner(), "the page showed with its editor");
+        app.screen().state().editorFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(app.pageView()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("early"));
+        QVERIFY(app.host()->isShowingSpinner());
+        if (closeEarly) {
+            app.window().close();
+            QVERIFY(app.storedContent().contains(QStringLiteral("early")));
+            return;
+        }
+        QTRY_VERIFY(!app.host()->isShowingSpinner());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bird"));
+        QTRY_VERIFY(app.storedContent().contains(QStringLiteral("earlybird")));
+    }
+
     // Ctrl+/ opens the insert panel with every tool; Down moves the highlight and scrolls the
     // list with it; Enter inserts the highlighted tool's block (a table).
     void insertPanelFromTheKeyboard()

@@ -71,11 +71,15 @@ DEditor::DEditor(EditorMachine &editor, NoteMachine &notes, QWidget *parent)
     refresh();
 }
 
-void DEditor::holdKeys()
+void DEditor::holdKeys(bool pageOnly)
 {
-    if (m_holding)
+    // Holding everything typed outweighs holding only the page's keys.
+    if (m_holding) {
+        m_pageKeysOnly = m_pageKeysOnly && pageOnly;
         return;
+    }
     m_holding = true;
+    m_pageKeysOnly = pageOnly;
     m_heldSince.start();
     qApp->installEventFilter(this);
     m_release.start();
@@ -83,14 +87,23 @@ void DEditor::holdKeys()
 
 bool DEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_holding && event->type() == QEvent::Close && watched == window()) {
+        // The window closes (the program may be told to end) with keys held: they go into the
+        // page now, before its pending saves are written.
+        finishPageNow();
+        releaseKeys();
+        return QWidget::eventFilter(watched, event);
+    }
     if (!m_holding || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return QWidget::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
     const auto *key = static_cast<QKeyEvent *>(event);
     // Typing only: chords stay with their shortcuts, other windows and text fields (of a page
-    // opened meanwhile, the search field, the assistant's question) keep their keys.
+    // opened meanwhile, the search field, the assistant's question) keep their keys; while the
+    // first page is made, only the keys sent to it.
     if (!widget || widget->window() != window() || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
-        || (!qobject_cast<QGraphicsView *>(widget) && widget->testAttribute(Qt::WA_InputMethodEnabled)))
+        || (!qobject_cast<QGraphicsView *>(widget) && widget->testAttribute(Qt::WA_InputMethodEnabled))
+        || (m_pageKeysOnly && !m_screen->isAncestorOf(widget)))
         return QWidget::eventFilter(watched, event);
     // The page has the keyboard again: what was held goes first, then this key its own way.
     if (isPageReady()) {
@@ -117,6 +130,9 @@ void DEditor::releaseKeysWhenFocused()
     // Held for as long as the note is read-only (its rest being read), however long that takes.
     if (isPageReady() || (m_heldSince.elapsed() >= maxKeyHoldMs && !m_editor.isReadingRest()))
         releaseKeys();
+    // The first page shows with nothing typed for it: nothing is held from here on.
+    else if (m_pageKeysOnly && m_heldKeys.empty() && !m_pageSteps && !isShowingSpinner())
+        releaseKeys();
 }
 
 void DEditor::releaseKeys()
@@ -124,6 +140,7 @@ void DEditor::releaseKeys()
     m_release.stop();
     qApp->removeEventFilter(this);
     m_holding = false;
+    m_pageKeysOnly = false;
     std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_heldKeys);
     m_heldKeys.clear();
     for (const std::unique_ptr<QKeyEvent> &key : keys) {
@@ -151,7 +168,8 @@ QString DEditor::shownTitle() const
 
 void DEditor::refresh()
 {
-    if (!m_screen)
+    // A page being made behind the spinner shows once its last piece is made.
+    if (!m_screen || m_pageSteps)
         return;
     const bool loaded = m_notes.curEntity && m_notes.curEntity->isLoaded();
     // A note shown ahead of its switch (read-only, its start) has its page while it opens.
@@ -221,13 +239,15 @@ void DEditor::refresh()
             return;
         }
         m_pageBuildDue.reset();
-        m_editor.entityToEditor(note);
         if (m_stack->currentIndex() == 0) {
-            // The page built behind the spinner shows on the next turn.
+            // Behind the spinner the page is made a piece per turn: the note's editor with the
+            // screen around it, then the text in view; it shows on the next turn, with its
+            // layer's notification.
             m_layerNoticeDue = true;
-            QTimer::singleShot(0, this, [this] { refresh(); });
+            buildPageInSteps(note);
             return;
         }
+        m_editor.entityToEditor(note);
         // The note came up in its stored layer without a notification: everything that follows
         // the layer (this screen, the canvas tool bar, the pane's tools) is told now.
         m_editor.refresh();
@@ -235,6 +255,35 @@ void DEditor::refresh()
         m_editor.refresh();
     }
     m_stack->setCurrentIndex(1);
+}
+
+void DEditor::buildPageInSteps(const std::shared_ptr<Entity> &note)
+{
+    m_pageSteps = true;
+    // The page exists from the first piece on and can be given the keyboard (its view does not
+    // show yet, nor its scene take keys): what is typed into it waits for it to show.
+    holdKeys(true);
+    // The spinner's place is the one the page takes: the page is made for the view it shows in.
+    if (QWidget *shown = m_stack->currentWidget(); shown && shown != m_screen && shown->isVisible())
+        m_screen->takeGeometryHidden(shown->geometry());
+    m_screen->deferTextLayout(true);
+    m_editor.entityToEditor(note);
+    m_screen->deferTextLayout(false);
+    QTimer::singleShot(0, this, [this] {
+        if (!m_pageSteps)
+            return;
+        m_screen->layOutTextInView();
+        QTimer::singleShot(0, this, [this] { finishPageNow(); });
+    });
+}
+
+void DEditor::finishPageNow()
+{
+    if (!m_pageSteps)
+        return;
+    m_screen->layOutTextInView();
+    m_pageSteps = false;
+    refresh();
 }
 
 void DEditor::readRest(const std::shared_ptr<Entity> &note, double width, qsizetype startCount, const QString &startText)

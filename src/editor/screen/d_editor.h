@@ -24,7 +24,9 @@ class SEditor;
 //
 // Keys typed while the page gives way to the spinner (a new note, another note opening) are held,
 // unless another text field of the window has the keyboard, and handed to the page once it shows
-// again and has given the focus to the title or the text: none is lost or lands elsewhere.
+// again and has given the focus to the title or the text: none is lost or lands elsewhere. So
+// are keys typed into the first page while it is made behind the spinner; a window closing
+// meanwhile (the program told to end) hands them to the page before its saves are written.
 class DEditor : public QWidget
 {
     Q_OBJECT
@@ -48,10 +50,15 @@ protected:
 
 private:
     void refresh();
-    void holdKeys();
+    // Holds what is typed (only what is typed into the page with `pageOnly`).
+    void holdKeys(bool pageOnly = false);
     void releaseKeysWhenFocused();
     void releaseKeys();
     [[nodiscard]] bool isPageReady() const;
+    // Makes the page of `note` behind the spinner, a piece per turn, and then shows it.
+    void buildPageInSteps(const std::shared_ptr<Entity> &note);
+    // Makes what is left of that page at once and shows it.
+    void finishPageNow();
     // Reads the rest of a big note whose page shows its first `startCount` blocks.
     void readRest(const std::shared_ptr<Entity> &note, double width, qsizetype startCount, const QString &startText);
 
@@ -61,6 +68,7 @@ private:
     QLabel *m_spinnerText = nullptr;
     SEditor *m_screen = nullptr;
     bool m_holding = false;
+    bool m_pageKeysOnly = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
     QElapsedTimer m_heldSince;
     QTimer m_release;
@@ -71,4 +79,6 @@ private:
     std::weak_ptr<Entity> m_pageBuildDue;
     // A page built behind the spinner whose layer is still to be told (as it shows).
     bool m_layerNoticeDue = false;
+    // The page is being made behind the spinner (buildPageInSteps).
+    bool m_pageSteps = false;
 };

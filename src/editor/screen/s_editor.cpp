@@ -39,6 +39,8 @@
 #include "store/note_services.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -57,6 +59,8 @@
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace {
 
@@ -465,18 +469,19 @@ void SEditor::attachScene()
     m_board->attach(scene, m_values.version.oldNote);
     m_tips->attach(scene, scene ? scene->textOrigin() : QPointF());
     if (FocusNode *node = m_editor.editorFocusNode()) {
-        NotePageView *view = m_view;
-        EditorMachine *editor = &m_editor;
-        node->setRequester([view, editor] {
-            NotePageScene *page = editor->editorView();
-            if (!page || !page->textEditor() || view->scene() != page)
+        node->setRequester([this] {
+            NotePageScene *page = m_editor.editorView();
+            if (!page || !page->textEditor() || m_view->scene() != page)
                 return;
             // After a dialog the main window may not be the active one again by itself.
-            if (QWidget *top = view->window(); top && top->isVisible() && !top->isActiveWindow()
+            if (QWidget *top = m_view->window(); top && top->isVisible() && !top->isActiveWindow()
                 && !QApplication::activeModalWidget())
                 top->activateWindow();
-            view->setFocus(Qt::OtherFocusReason);
+            m_view->setFocus(Qt::OtherFocusReason);
             page->setFocusItem(page->textEditor(), Qt::OtherFocusReason);
+            // A hidden view's scene is not active: it keeps the item only as the one to focus on
+            // its next focus-in, which a view focused while hidden does not get when it shows.
+            m_textFocusOnShow = !m_view->isVisible();
         });
     }
 }
@@ -610,6 +615,45 @@ std::function<void(int)> SEditor::grownPageSaver(const QString &field) const
         if (notes)
             notes->cloud().updateExtraApi(*notes, note->id, field, QString::number(size));
     };
+}
+
+namespace {
+
+// What showing does for a widget given a geometry while hidden: its resize event and its
+// layout, then the same for its shown children, parents first.
+void sendPendingResizes(QWidget *widget)
+{
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resize(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &resize);
+    }
+    if (QLayout *layout = widget->layout())
+        layout->activate();
+    for (QObject *child : widget->children()) {
+        if (auto *part = qobject_cast<QWidget *>(child); part && !part->isWindow() && !part->isHidden())
+            sendPendingResizes(part);
+    }
+}
+
+} // namespace
+
+void SEditor::takeGeometryHidden(const QRect &rect)
+{
+    if (isVisible() || !rect.isValid())
+        return;
+    setGeometry(rect);
+    sendPendingResizes(this);
+}
+
+void SEditor::layOutTextInView()
+{
+    if (!std::exchange(m_textLayoutDue, false))
+        return;
+    if (NotePageScene *scene = m_view->pageScene(); scene && scene == m_editor.editorView()) {
+        if (DefaultDocumentLayout *text = scene->textLayout())
+            text->flush();
+    }
 }
 
 void SEditor::build()
@@ -791,7 +835,9 @@ void SEditor::build()
     schedulePasses(textMode);
     // A page just put in the view has its text in sight laid out now, so that its first frame
     // shows the text rather than a bare page followed by the text a frame later.
-    if (newPage && textMode) {
+    if (newPage && textMode && m_textLayoutHeld) {
+        m_textLayoutDue = true;
+    } else if (newPage && textMode) {
         if (DefaultDocumentLayout *text = m_view->pageScene()->textLayout())
             text->flush();
     }
@@ -908,6 +954,19 @@ void SEditor::updateAiPanel()
     if (m_aiPanel->isVisibleTo(m_outer) != shown)
         m_aiPanel->setVisible(shown);
     layoutOverlays();
+}
+
+void SEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The text asked for the keyboard while the page was hidden (behind the spinner): now that
+    // the view shows (its scene active), the text takes it, unless the keyboard went elsewhere.
+    if (!std::exchange(m_textFocusOnShow, false))
+        return;
+    NotePageScene *page = m_editor.editorView();
+    if (page && page->textEditor() && m_view->scene() == page && m_view->isVisible() && m_view->hasFocus()
+        && !page->focusItem())
+        page->setFocusItem(page->textEditor(), Qt::OtherFocusReason);
 }
 
 void SEditor::resizeEvent(QResizeEvent *event)

@@ -87,6 +87,14 @@ public:
 
     // Builds the screen for the current state (connected to every notification).
     void build();
+    // While deferred (a page being made behind the spinner, a piece per turn of the event loop),
+    // a build that puts a new page in the view leaves its text in view to layOutTextInView, on a
+    // turn of its own.
+    void deferTextLayout(bool deferred) { m_textLayoutHeld = deferred; }
+    void layOutTextInView();
+    // Takes `rect` while hidden (behind the spinner) and lays its parts out as showing would, so
+    // that the page is built for the view it will have.
+    void takeGeometryHidden(const QRect &rect);
     // Delay of the two passes after a build (ms; tests shorten it).
     int passDelayMs = 100;
     // How long after its first frame a screen opened in a drawing layer makes the panels it does
@@ -144,6 +152,7 @@ public:
     void buildCanvasPanels();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -219,6 +228,11 @@ private:
     bool m_wasEditorFocused = false;
     bool m_caretSidewaysPending = false;
     bool m_building = false;
+    // The text was given the keyboard while the view was hidden: it takes it when it shows.
+    bool m_textFocusOnShow = false;
+    // A build leaves the text in view to layOutTextInView (deferTextLayout), and one did.
+    bool m_textLayoutHeld = false;
+    bool m_textLayoutDue = false;
     bool m_panelsBuilt = false;
     bool m_canvasPanelsBuilt = false;
     // The next part of the panels to make, and what the parents held before the first.
