@@ -126,5 +126,9 @@ int main(int argc, char *argv[])
     shownWindow = &window;
 
     moveLnkFileToDesktopIfWindows();
-    return app.exec();
+    const int code = app.exec();
+    // The preference changes of the last moments (the window closed right after one) are
+    // written before the program ends.
+    prefs->flush();
+    return code;
 }

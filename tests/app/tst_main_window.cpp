@@ -700,7 +700,7 @@ private slots:
         const QString token = app.notes().userInfo.value(QStringLiteral("token")).toString();
         QVERIFY(!token.isEmpty());
         app.notes().flushPendingSaves();
-        app.preferences().sync();
+        QVERIFY(app.preferences().flush());
         QDirIterator files(app.documentsFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());

@@ -498,7 +498,7 @@ private slots:
         QVERIFY(f.post(QStringLiteral("/doc/tags")).ok);
         f.m->save();
         QVERIFY(f.m->flushPendingSaves());
-        f.prefs->sync();
+        QVERIFY(f.prefs->flush());
         QVERIFY(!LogCapture::lines().isEmpty() || true);
         for (const QString &line : LogCapture::lines())
             QVERIFY2(!line.contains(token), qPrintable(line));

@@ -1079,6 +1079,7 @@ private slots:
         QVERIFY(!m_prefs->contains(QStringLiteral("user_token")));
         QCOMPARE(m_credentials->read(QStringLiteral("user_token")),
                  std::optional<QString>(QStringLiteral("tok-2")));
+        QVERIFY(m_prefs->flush());
         QVERIFY(!readMachineBytes(m_dir->path() + QStringLiteral("/prefs.ini")).contains("tok-"));
     }
 

@@ -106,7 +106,7 @@ void EmojiRecents::seedDefaults()
 {
     if (!list().isEmpty())
         return;
-    // As if added one after the other, but written once (each write waits for the disk).
+    // As if added one after the other, but stored once.
     QStringList seeded;
     for (const auto &entry : defaults()) {
         seeded.removeAll(entry.first);
