@@ -6,6 +6,7 @@
 #include "l10n/s.h"
 #include "store/entity.h"
 #include "store/note_machine.h"
+#include "workspace/activation_repaint.h"
 #include "workspace/fold_actions.h"
 #include "workspace/fold_item_line.h"
 #include "workspace/fold_machine.h"
@@ -516,6 +517,8 @@ void FoldList::leaveEvent(QEvent *event)
 
 bool FoldList::viewportEvent(QEvent *event)
 {
+    if (activationChangesNoColour(event, viewport()))
+        return QAbstractScrollArea::viewportEvent(event);
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());

@@ -3,6 +3,7 @@
 #include "l10n/s.h"
 #include "store/app_theme.h"
 #include "store/note_machine.h"
+#include "workspace/activation_repaint.h"
 #include "workspace/list_item_line.h"
 #include "workspace/note_list_model.h"
 #include "workspace/note_opener.h"
@@ -20,6 +21,20 @@
 #include <QVBoxLayout>
 
 namespace {
+class NoteListView final : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        if (activationChangesNoColour(event, viewport()))
+            return QAbstractScrollArea::viewportEvent(event);
+        return QListView::viewportEvent(event);
+    }
+};
+
 WorkspaceIcon iconFor(const QString &value, bool recycled)
 {
     if (recycled)
@@ -46,7 +61,7 @@ ListDrawer::ListDrawer(WorkspaceContext &context, bool isPhone, int width, QWidg
     m_actions = new NoteRowActions(context, this);
     m_delegate = new ListItemLine(ListItemLine::geometryFor(isPhone, width), this);
 
-    m_view = new QListView(this);
+    m_view = new NoteListView(this);
     m_view->setObjectName(QStringLiteral("noteList"));
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);

@@ -44,6 +44,7 @@
 #include "workspace/note_opener.h"
 #include "workspace/workspace_context.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -256,6 +257,60 @@ private slots:
         pane->removeEventFilter(&count);
         delete other;
     }
+    // The window becoming active or inactive (as it does just after its first frame) repaints no row
+    // of the home page's lists while their colours are the same either way, as the themes give
+    // them; a list whose colours do differ then is repainted.
+    void activationRepaintsListsOnlyForOtherColours_data()
+    {
+        QTest::addColumn<bool>("otherInactiveColours");
+        QTest::newRow("theme colours") << false;
+        QTest::newRow("other inactive selection") << true;
+    }
+    void activationRepaintsListsOnlyForOtherColours()
+    {
+        QFETCH(bool, otherInactiveColours);
+        m_app = std::make_unique<MainWindowFixture>();
+        QVERIFY(m_app->start());
+        QList<QAbstractItemView *> lists;
+        for (QAbstractItemView *view : m_app->window().findChildren<QAbstractItemView *>()) {
+            if (view->isVisible() && view->window() == &m_app->window())
+                lists.append(view);
+        }
+        QVERIFY(!lists.isEmpty());
+        QVERIFY(m_app->window().findChild<FoldList *>()->isVisible());
+        if (otherInactiveColours) {
+            for (QAbstractItemView *view : lists) {
+                QPalette palette = view->palette();
+                palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xC0, 0x20, 0x20));
+                view->setPalette(palette);
+            }
+        }
+        QTest::qWait(50);
+
+        struct PaintCount : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } count;
+        for (QAbstractItemView *view : lists)
+            view->viewport()->installEventFilter(&count);
+        for (QEvent::Type type : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+            QEvent change(type);
+            QCoreApplication::sendEvent(&m_app->window(), &change);
+            QTest::qWait(30);
+        }
+        if (otherInactiveColours)
+            QVERIFY(count.paints >= lists.size());
+        else
+            QCOMPARE(count.paints, 0);
+        for (QAbstractItemView *view : lists)
+            view->viewport()->removeEventFilter(&count);
+    }
+
     // "Export to Txt/Markdown" in the note toolbar asks for the type and saves an archive with the
     // note's file; the work folder is gone afterwards.
     void toolbarExportsTheNote()
