@@ -498,9 +498,13 @@ void TestFileCenter::hostileCloudNames()
     CenterFixture f;
     QVERIFY(f.start());
     f.server->extraFileList.append(QJsonObject{{"name", name}, {"size", 4}, {"modified", 99}});
+    // The folder also holds the preference file, written on a thread of its own: its save file may
+    // come and go while it writes.
+    QVERIFY(f.prefs->flush());
     const QStringList before = QDir(QFileInfo(f.root).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QVERIFY(f.pass());
     QVERIFY(!f.center->fileCenterMap.contains(name));
+    QVERIFY(f.prefs->flush());
     QCOMPARE(QDir(QFileInfo(f.root).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/escape.txt")));
     // Deletes of such names are refused before anything is sent.
