@@ -91,6 +91,17 @@ int inkWidth(const QImage &image, const QRect &area)
     return first < 0 ? 0 : last - first + 1;
 }
 
+// Counts the paint events of the widgets it filters.
+struct PaintCount : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMainWindowScreens : public QObject
@@ -233,15 +244,7 @@ private slots:
         auto *home = m_app->window().findChild<PcView *>();
         QVERIFY(home);
 
-        struct PaintCount : QObject
-        {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } count;
+        PaintCount count;
         QWidget *pane = home->leftSide();
         pane->installEventFilter(&count);
         QVERIFY(home->isVisible());
@@ -287,15 +290,7 @@ private slots:
         }
         QTest::qWait(50);
 
-        struct PaintCount : QObject
-        {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } count;
+        PaintCount count;
         for (QAbstractItemView *view : lists)
             view->viewport()->installEventFilter(&count);
         for (QEvent::Type type : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
