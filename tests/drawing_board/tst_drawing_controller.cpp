@@ -1130,6 +1130,16 @@ void checkRenderList(const DrawingController &controller, const QPointF &offset,
     }
 }
 
+// Boards of 100 strokes or more make their drawables on workers while it lives.
+struct AsyncFrom100
+{
+    AsyncFrom100() : threshold(std::exchange(DrawingController::asyncDrawables, 100)) {}
+    ~AsyncFrom100() { DrawingController::asyncDrawables = threshold; }
+    AsyncFrom100(const AsyncFrom100 &) = delete;
+    AsyncFrom100 &operator=(const AsyncFrom100 &) = delete;
+    size_t threshold;
+};
+
 } // namespace
 
 void TestDrawingController::manyStrokesShown()
@@ -1173,9 +1183,7 @@ void TestDrawingController::partialListAtOpen()
     QFETCH(QString, meanwhile);
     QFETCH(QPointF, offset);
     QFETCH(int, shown);
-    const size_t threshold = DrawingController::asyncDrawables;
-    DrawingController::asyncDrawables = 100;
-    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    const AsyncFrom100 async;
     Board board;
     DrawingController &controller = board.controller;
     QSignalSpy completed(&controller, &DrawingController::renderListCompleted);
@@ -1256,9 +1264,7 @@ void TestDrawingController::nearbyViewportPrepared()
     QFETCH(QString, meanwhile);
     QFETCH(QPointF, offset);
     QFETCH(int, shown);
-    const size_t threshold = DrawingController::asyncDrawables;
-    DrawingController::asyncDrawables = 100;
-    const auto restore = qScopeGuard([threshold] { DrawingController::asyncDrawables = threshold; });
+    const AsyncFrom100 async;
     Board board;
     board.controller.setRenderHistory({}, 4400, 6290, strokeRows());
     QSignalSpy moved(&board.controller, &DrawingController::viewportChanged);

@@ -102,6 +102,16 @@ struct PaintCounter : QObject
 };
 
 // While it lives, every render-area move makes its strokes on a worker.
+// Every part of a board's deep image drawn on the worker while it lives.
+struct DeepOnWorker
+{
+    DeepOnWorker() : sync(std::exchange(Painter::syncDeepPoints, 0)) {}
+    ~DeepOnWorker() { Painter::syncDeepPoints = sync; }
+    DeepOnWorker(const DeepOnWorker &) = delete;
+    DeepOnWorker &operator=(const DeepOnWorker &) = delete;
+    qint64 sync;
+};
+
 struct AsyncDrawables
 {
     AsyncDrawables() : threshold(std::exchange(DrawingController::asyncDrawables, 1)) {}
@@ -767,9 +777,7 @@ void TestWhiteboardView::pageViewStartsTheStrokesBeforeItsFirstPaint()
     // Strokes too many to be drawn within a frame: the page's view starts drawing those it shows
     // on the worker as it takes the page, before its first paint, and that paint keeps the image
     // they are drawn into (it is not set up again).
-    const qint64 sync = Painter::syncDeepPoints;
-    Painter::syncDeepPoints = 0; // every part of the deep image is drawn on the worker
-    const auto restore = qScopeGuard([sync] { Painter::syncDeepPoints = sync; });
+    const DeepOnWorker onWorker;
     NoteFolder folder;
     QTemporaryDir dir;
     PreferenceStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
@@ -807,9 +815,7 @@ void TestWhiteboardView::bigBoardMakesTheRestAfterItsFirstView()
     // that part is painted; the rest follow on a worker once it is, without drawing the part
     // again, and are painted when the page is scrolled to them.
     const AsyncDrawables big;
-    const qint64 sync = Painter::syncDeepPoints;
-    Painter::syncDeepPoints = 0; // every part of the deep image is drawn on the worker
-    const auto restore = qScopeGuard([sync] { Painter::syncDeepPoints = sync; });
+    const DeepOnWorker onWorker;
     NoteFolder folder;
     QTemporaryDir dir;
     PreferenceStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
