@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QScopedValueRollback>
 #include <QTest>
 
 #include <QStandardPaths>
@@ -1130,16 +1131,6 @@ void checkRenderList(const DrawingController &controller, const QPointF &offset,
     }
 }
 
-// Boards of 100 strokes or more make their drawables on workers while it lives.
-struct AsyncFrom100
-{
-    AsyncFrom100() : threshold(std::exchange(DrawingController::asyncDrawables, 100)) {}
-    ~AsyncFrom100() { DrawingController::asyncDrawables = threshold; }
-    AsyncFrom100(const AsyncFrom100 &) = delete;
-    AsyncFrom100 &operator=(const AsyncFrom100 &) = delete;
-    size_t threshold;
-};
-
 } // namespace
 
 void TestDrawingController::manyStrokesShown()
@@ -1183,7 +1174,7 @@ void TestDrawingController::partialListAtOpen()
     QFETCH(QString, meanwhile);
     QFETCH(QPointF, offset);
     QFETCH(int, shown);
-    const AsyncFrom100 async;
+    const QScopedValueRollback async(DrawingController::asyncDrawables, size_t(100));
     Board board;
     DrawingController &controller = board.controller;
     QSignalSpy completed(&controller, &DrawingController::renderListCompleted);
@@ -1264,7 +1255,7 @@ void TestDrawingController::nearbyViewportPrepared()
     QFETCH(QString, meanwhile);
     QFETCH(QPointF, offset);
     QFETCH(int, shown);
-    const AsyncFrom100 async;
+    const QScopedValueRollback async(DrawingController::asyncDrawables, size_t(100));
     Board board;
     board.controller.setRenderHistory({}, 4400, 6290, strokeRows());
     QSignalSpy moved(&board.controller, &DrawingController::viewportChanged);

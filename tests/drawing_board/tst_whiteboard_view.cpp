@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QGraphicsView>
 #include <QPointingDevice>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -102,16 +103,6 @@ struct PaintCounter : QObject
 };
 
 // While it lives, every render-area move makes its strokes on a worker.
-// Every part of a board's deep image drawn on the worker while it lives.
-struct DeepOnWorker
-{
-    DeepOnWorker() : sync(std::exchange(Painter::syncDeepPoints, 0)) {}
-    ~DeepOnWorker() { Painter::syncDeepPoints = sync; }
-    DeepOnWorker(const DeepOnWorker &) = delete;
-    DeepOnWorker &operator=(const DeepOnWorker &) = delete;
-    qint64 sync;
-};
-
 struct AsyncDrawables
 {
     AsyncDrawables() : threshold(std::exchange(DrawingController::asyncDrawables, 1)) {}
@@ -119,6 +110,23 @@ struct AsyncDrawables
     AsyncDrawables(const AsyncDrawables &) = delete;
     AsyncDrawables &operator=(const AsyncDrawables &) = delete;
     size_t threshold;
+};
+
+// An editor with the drawing board, its note not yet opened.
+struct BoardEditor
+{
+    BoardEditor()
+        : preferences(dir.filePath(QStringLiteral("prefs.ini")))
+        , editor(nullptr, &preferences)
+    {
+        useFastTimings(editor);
+        installDrawingBoard(editor);
+    }
+
+    NoteFolder folder;
+    QTemporaryDir dir;
+    PreferenceStore preferences;
+    EditorMachine editor;
 };
 
 // An open note whose page is shown in a view, in the whiteboard mode.
@@ -777,13 +785,10 @@ void TestWhiteboardView::pageViewStartsTheStrokesBeforeItsFirstPaint()
     // Strokes too many to be drawn within a frame: the page's view starts drawing those it shows
     // on the worker as it takes the page, before its first paint, and that paint keeps the image
     // they are drawn into (it is not set up again).
-    const DeepOnWorker onWorker;
-    NoteFolder folder;
-    QTemporaryDir dir;
-    PreferenceStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
-    EditorMachine editor(nullptr, &preferences);
-    useFastTimings(editor);
-    installDrawingBoard(editor);
+    // every part of the deep image is drawn on the worker
+    const QScopedValueRollback onWorker(Painter::syncDeepPoints, qint64(0));
+    BoardEditor board;
+    EditorMachine &editor = board.editor;
     std::shared_ptr<Entity> note = makeNote(QStringLiteral("text"));
     note->mode = QStringLiteral("PAINT");
     Entity::Update update;
@@ -815,13 +820,10 @@ void TestWhiteboardView::bigBoardMakesTheRestAfterItsFirstView()
     // that part is painted; the rest follow on a worker once it is, without drawing the part
     // again, and are painted when the page is scrolled to them.
     const AsyncDrawables big;
-    const DeepOnWorker onWorker;
-    NoteFolder folder;
-    QTemporaryDir dir;
-    PreferenceStore preferences(dir.filePath(QStringLiteral("prefs.ini")));
-    EditorMachine editor(nullptr, &preferences);
-    useFastTimings(editor);
-    installDrawingBoard(editor);
+    // every part of the deep image is drawn on the worker
+    const QScopedValueRollback onWorker(Painter::syncDeepPoints, qint64(0));
+    BoardEditor board;
+    EditorMachine &editor = board.editor;
     editor.setContentWidth(600);
     editor.setContentHeight(500);
     std::shared_ptr<Entity> note = makeNote(QStringLiteral("text"));
